@@ -1,0 +1,49 @@
+#include "Support/HomePath.h"
+
+#include <QDir>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace plenwick::HomePath {
+
+namespace {
+QString trimmed(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+} // namespace
+
+QString processHome()
+{
+    const QByteArray env = qgetenv("HOME");
+    if (!env.isEmpty() && env.startsWith('/'))
+        return trimmed(QFile::decodeName(env));
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return trimmed(QFile::decodeName(pw->pw_dir));
+    return QStringLiteral("/");
+}
+
+QString location(const QString& home, const QString& relative)
+{
+    if (relative.isEmpty())
+        return home;
+    if (home.endsWith(u'/'))
+        return home + relative;
+    return home + u'/' + relative;
+}
+
+QString display(const QString& path, const QString& home)
+{
+    const QString h = trimmed(home);
+    if (h.isEmpty() || h == QLatin1String("/") || !h.startsWith(u'/'))
+        return path;
+    if (path == h)
+        return QStringLiteral("~");
+    if (path.size() > h.size() && path.startsWith(h) && path.at(h.size()) == u'/')
+        return u'~' + path.mid(h.size());
+    return path;
+}
+
+} // namespace plenwick::HomePath

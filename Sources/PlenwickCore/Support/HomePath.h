@@ -1,0 +1,22 @@
+#pragma once
+// The home folder of the running process, the one helper that builds home-relative locations,
+// and the home display form ("~/…") of a path. Safe from any thread.
+
+#include <QString>
+
+namespace plenwick::HomePath {
+
+// The running user's home folder as the operating system reports it (HOME, else the password
+// database), absolute, without a trailing "/".
+QString processHome();
+
+// `relative` under `home` ("Library/Caches" under "/home/al" is "/home/al/Library/Caches").
+// Every home-relative location of the engine is built here, so a platform map has one place.
+QString location(const QString& home, const QString& relative);
+
+// "~" followed by the rest when `path` is `home` itself or continues with "/" after it;
+// any other path unchanged. An empty or "/" home shortens nothing.
+QString display(const QString& path, const QString& home);
+inline QString display(const QString& path) { return display(path, processHome()); }
+
+} // namespace plenwick::HomePath

@@ -1,0 +1,226 @@
+#include "TestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace plenwick::testkit {
+
+namespace {
+QByteArray enc(const QString& p) { return QFile::encodeName(p); }
+
+void makeParent(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+}
+
+QString shellQuote(const QByteArray& bytes)
+{
+    QString out = QStringLiteral("'");
+    for (char c : bytes) {
+        if (c == '\'')
+            out += QStringLiteral("'\\''");
+        else
+            out += QChar::fromLatin1(c);
+    }
+    return out + u'\'';
+}
+} // namespace
+
+TempHome::TempHome() : m_dir(QDir::tempPath() + QStringLiteral("/plenwick-home-XXXXXX"))
+{
+    // Resolve so that paths compare equal to what the file system reports.
+    m_path = QFileInfo(m_dir.path()).canonicalFilePath();
+}
+
+TempHome::~TempHome()
+{
+    // Tests may leave folders without permissions behind: open them up before removal.
+    const QByteArray root = enc(m_path);
+    std::function<void(const QString&)> fix = [&](const QString& dir) {
+        ::chmod(enc(dir).constData(), 0755);
+        QDir d(dir);
+        for (const QFileInfo& fi : d.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (!fi.isSymLink())
+                fix(fi.filePath());
+        }
+    };
+    fix(m_path);
+    (void)root;
+}
+
+QString TempHome::abs(const QString& relative) const
+{
+    return relative.isEmpty() ? m_path : m_path + u'/' + relative;
+}
+
+QString TempHome::dir(const QString& relative) const
+{
+    QDir().mkpath(abs(relative));
+    return abs(relative);
+}
+
+QString TempHome::file(const QString& relative, qint64 size) const
+{
+    const QString p = abs(relative);
+    makeParent(p);
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QByteArray chunk(64 * 1024, 'x');
+        qint64 left = size;
+        while (left > 0) {
+            const qint64 n = std::min<qint64>(left, chunk.size());
+            f.write(chunk.constData(), n);
+            left -= n;
+        }
+    }
+    return p;
+}
+
+QString TempHome::write(const QString& relative, const QByteArray& contents) const
+{
+    const QString p = abs(relative);
+    makeParent(p);
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(contents);
+    return p;
+}
+
+QString TempHome::hardlink(const QString& existingRelative, const QString& relative) const
+{
+    const QString p = abs(relative);
+    makeParent(p);
+    ::link(enc(abs(existingRelative)).constData(), enc(p).constData());
+    return p;
+}
+
+QString TempHome::symlink(const QString& target, const QString& relative) const
+{
+    const QString p = abs(relative);
+    makeParent(p);
+    ::symlink(enc(target).constData(), enc(p).constData());
+    return p;
+}
+
+void TempHome::touch(const QString& relative, const QDateTime& when) const
+{
+    const qint64 ms = when.toMSecsSinceEpoch();
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ms / 1000;
+    times[0].tv_nsec = times[1].tv_nsec = (ms % 1000) * 1000000;
+    ::utimensat(AT_FDCWD, enc(abs(relative)).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+void TempHome::chmod(const QString& relative, unsigned mode) const
+{
+    ::chmod(enc(abs(relative)).constData(), mode);
+}
+
+FakeTools::FakeTools() : m_dir(QDir::tempPath() + QStringLiteral("/plenwick-tools-XXXXXX"))
+{
+    m_path = QFileInfo(m_dir.path()).canonicalFilePath();
+}
+
+QString FakeTools::add(const QString& name, const QString& body) const
+{
+    const QString p = m_path + u'/' + name;
+    const QString argsFile = p + QStringLiteral(".args");
+    QString script = QStringLiteral("#!/bin/sh\n: > %1\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> %1; done\n")
+                         .arg(shellQuote(enc(argsFile)));
+    script += body;
+    script += u'\n';
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(script.toUtf8());
+    f.close();
+    ::chmod(enc(p).constData(), 0755);
+    return p;
+}
+
+QString FakeTools::canned(const QString& name, const QByteArray& out, int status, const QByteArray& err) const
+{
+    const QString outFile = m_path + u'/' + name + QStringLiteral(".out");
+    const QString errFile = m_path + u'/' + name + QStringLiteral(".err");
+    QFile o(outFile);
+    if (o.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        o.write(out);
+    QFile e(errFile);
+    if (e.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        e.write(err);
+    return add(name, QStringLiteral("cat %1\ncat %2 >&2\nexit %3")
+                         .arg(shellQuote(enc(outFile)), shellQuote(enc(errFile)))
+                         .arg(status));
+}
+
+QStringList FakeTools::arguments(const QString& name) const
+{
+    QFile f(m_path + u'/' + name + QStringLiteral(".args"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool FakeTools::ran(const QString& name) const
+{
+    return QFile::exists(m_path + u'/' + name + QStringLiteral(".args"));
+}
+
+int runUnprivileged(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0
+            || ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(125);
+        ::_exit(body());
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void openUpFolders(const QString& path, const QString& upTo)
+{
+    QString p = path;
+    while (!p.isEmpty() && p != upTo && p != QLatin1String("/")) {
+        struct stat st {};
+        if (::lstat(enc(p).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            ::chmod(enc(p).constData(), (st.st_mode & 07777) | 0755);
+        p = QFileInfo(p).path();
+    }
+}
+
+TmpfsMount::TmpfsMount(const QString& where, qint64 sizeBytes) : m_path(where)
+{
+    QDir().mkpath(where);
+    const QByteArray options = "size=" + QByteArray::number(sizeBytes);
+    if (::mount("plenwick-test", enc(where).constData(), "tmpfs", 0, options.constData()) == 0) {
+        m_ok = true;
+    } else {
+        m_reason = QStringLiteral("this machine refuses a tmpfs mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+}
+
+TmpfsMount::~TmpfsMount()
+{
+    if (m_ok)
+        ::umount2(enc(m_path).constData(), MNT_DETACH);
+}
+
+} // namespace plenwick::testkit

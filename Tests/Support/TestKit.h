@@ -1,0 +1,96 @@
+#pragma once
+// Fixtures shared by the engine's tests: a temporary home folder, a folder of fake tools,
+// a child process that runs as an unprivileged user, and a tmpfs mount point.
+// Nothing here touches the real home folder, real caches or the network.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+namespace plenwick::testkit {
+
+// A fresh folder standing in for the user's home; removed with everything in it.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    // Absolute path of the home folder (no trailing "/").
+    QString path() const { return m_path; }
+    // Absolute path of `relative` inside the home folder.
+    QString abs(const QString& relative) const;
+
+    // Creates the folder and its parents; returns its absolute path.
+    QString dir(const QString& relative) const;
+    // Creates a file of `size` bytes (real data, so it is allocated), parents included.
+    QString file(const QString& relative, qint64 size = 0) const;
+    // Creates a file holding `contents`.
+    QString write(const QString& relative, const QByteArray& contents) const;
+    // A hard link `relative` to the existing `existingRelative`.
+    QString hardlink(const QString& existingRelative, const QString& relative) const;
+    // A symbolic link `relative` whose target is `target` as given (relative or absolute).
+    QString symlink(const QString& target, const QString& relative) const;
+    // Sets the modification time of `relative` (not following a symbolic link).
+    void touch(const QString& relative, const QDateTime& when) const;
+    // Permission bits of `relative`.
+    void chmod(const QString& relative, unsigned mode) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// A folder of small executable shell scripts standing in for developer tools. Each script
+// records its arguments, one per line, in "<name>.args" beside itself, then does its body.
+class FakeTools {
+public:
+    FakeTools();
+    QString path() const { return m_path; }
+    // Writes tool `name` whose shell body runs after the arguments are recorded.
+    QString add(const QString& name, const QString& body) const;
+    // A tool that prints `out` on standard output, `err` on standard error, exits with `status`.
+    QString canned(const QString& name, const QByteArray& out, int status = 0,
+                   const QByteArray& err = {}) const;
+    // The arguments of the last run of `name` (empty when it never ran).
+    QStringList arguments(const QString& name) const;
+    bool ran(const QString& name) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+// Runs `body` in a forked child that dropped to uid/gid 65534 (no supplementary groups).
+// Returns the child's exit status (the body's return value), or -1 when the child could not
+// be made or died by a signal. The body must only make system calls and return.
+int runUnprivileged(const std::function<int()>& body);
+
+// The unprivileged user used by runUnprivileged.
+constexpr unsigned kNobody = 65534;
+
+// Makes every folder from `path` up to (not including) `upTo` searchable by everyone, so an
+// unprivileged child is refused for the reason the test sets up and not for the temporary folder.
+void openUpFolders(const QString& path, const QString& upTo = QStringLiteral("/"));
+
+// A tmpfs mounted on a new folder; unmounted (detached) when destroyed.
+// `ok()` is false when this machine refuses the mount: skip the test with `reason()`.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(const QString& where, qint64 sizeBytes = 8 << 20);
+    ~TmpfsMount();
+    bool ok() const { return m_ok; }
+    QString reason() const { return m_reason; }
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_ok = false;
+    QString m_reason;
+};
+
+} // namespace plenwick::testkit
