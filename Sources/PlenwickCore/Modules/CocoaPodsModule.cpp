@@ -1,0 +1,61 @@
+#include "Modules/CocoaPodsModule.h"
+
+#include "Support/ByteFormat.h"
+#include "Support/CoreStrings.h"
+#include "Support/HomePath.h"
+
+namespace plenwick {
+
+namespace {
+const QString kMarker = QStringLiteral(".cocoapods");
+const QString kCache = QStringLiteral("Library/Caches/CocoaPods");
+const QString kRepos = QStringLiteral(".cocoapods/repos");
+} // namespace
+
+bool CocoaPodsModule::isPresent(const ScanContext& context) const
+{
+    return ScanContext::exists(context.path(kMarker)) || ScanContext::exists(context.path(kCache));
+}
+
+ModuleResult CocoaPodsModule::scan(const ScanContext& context) const
+{
+    if (!isPresent(context))
+        return ModuleResult(id(), {}, {}, false);
+
+    QList<CleanupItem> items;
+
+    const QString cache = context.path(kCache);
+    if (const auto measurement = context.measure(cache)) {
+        const Explanation explanation(
+            QStringLiteral("Pod archives CocoaPods downloaded while installing dependencies."),
+            QStringLiteral("The next `pod install` downloads what it needs again."),
+            QStringLiteral("It is a download cache. Every pod in it is published elsewhere and is fetched again on the "
+                           "next install."),
+            Regeneration::command(QStringLiteral("pod install")),
+            {Fact(QStringLiteral("Last modified"), context.relativeAge(measurement->newestModified))});
+        items.append(CleanupItem(QStringLiteral("cocoapods.cache"), id(), QStringLiteral("CocoaPods cache"),
+                                 HomePath::display(cache), *measurement, Classification::safe, explanation,
+                                 RemovalStrategy::deletePaths({cache})));
+    }
+
+    const QString repos = context.path(kRepos);
+    if (const auto measurement = context.measure(repos)) {
+        // Private spec repositories and their history may exist nowhere else: shown, never removed.
+        const Explanation explanation(
+            QStringLiteral("CocoaPods spec indexes may include private repositories and local Git history."),
+            QStringLiteral("Kept intact. Review repositories with CocoaPods directly; Plenwick does not remove Git "
+                           "repositories."),
+            std::nullopt, Regeneration::command(QStringLiteral("pod setup")),
+            {Fact(QStringLiteral("Last updated"), context.relativeAge(measurement->newestModified)),
+             Fact(QStringLiteral("Files"), ByteFormat::count(measurement->fileCount))});
+        items.append(CleanupItem(
+            QStringLiteral("cocoapods.repos"), id(), QStringLiteral("CocoaPods spec repository"),
+            CoreStrings::localizedf(QStringLiteral("%@ \u00b7 spec indexes and possible private Git repositories"),
+                                    HomePath::display(repos)),
+            *measurement, Classification::protected_, explanation, RemovalStrategy::deletePaths({})));
+    }
+
+    return ModuleResult(id(), items, {}, true);
+}
+
+} // namespace plenwick

@@ -1,0 +1,178 @@
+#include "Modules/LeftoversModule.h"
+
+#include "Cleaning/SafetyGuard.h"
+#include "Support/CoreStrings.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace plenwick {
+
+namespace {
+
+struct Entry {
+    const LeftoversModule::Location* location;
+    QString path;
+    DirectoryMeasurement measurement;
+};
+
+QString lastComponent(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+} // namespace
+
+LeftoversModule::LeftoversModule(quint64 floor, std::shared_ptr<const ApplicationLocator> locator)
+    : floor(floor), m_locator(locator ? std::move(locator) : ApplicationLocator::system())
+{
+}
+
+const QList<LeftoversModule::Location>& LeftoversModule::locations()
+{
+    static const QList<Location> table{
+        {QStringLiteral("Library/Application Support"), QStringLiteral("settings, databases and anything the app chose to keep")},
+        {QStringLiteral("Library/Containers"), QStringLiteral("the sandboxed home folder, including its documents")},
+        {QStringLiteral("Library/Caches"), QStringLiteral("downloaded and generated files the app can rebuild")},
+        {QStringLiteral("Library/HTTPStorages"), QStringLiteral("cookies and cached web responses")},
+        {QStringLiteral("Library/WebKit"), QStringLiteral("web content storage")},
+        {QStringLiteral("Library/Saved Application State"), QStringLiteral("which windows were open last time")},
+        {QStringLiteral("Library/Logs"), QStringLiteral("the app's own log files")},
+    };
+    return table;
+}
+
+const QSet<QString>& LeftoversModule::proofOfApplication()
+{
+    static const QSet<QString> folders{QStringLiteral("Library/Containers"),
+                                       QStringLiteral("Library/Saved Application State")};
+    return folders;
+}
+
+bool LeftoversModule::isPresent(const ScanContext& context) const
+{
+    for (const Location& location : locations()) {
+        if (ScanContext::exists(context.path(location.directory)))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> LeftoversModule::bundleIdentifier(const QString& name)
+{
+    QString identifier = name;
+    for (const QLatin1StringView suffix : {QLatin1StringView(".savedState"), QLatin1StringView(".binarycookies")}) {
+        if (identifier.endsWith(suffix))
+            identifier.chop(suffix.size());
+    }
+    if (!SafetyGuard::looksLikeBundleIdentifier(identifier))
+        return std::nullopt;
+    return identifier;
+}
+
+bool LeftoversModule::isNotInstalled(const QString& identifier) const
+{
+    return !m_locator->isInstalled(identifier);
+}
+
+QString LeftoversModule::readableName(const QString& identifier)
+{
+    const QStringList pieces = identifier.split(u'.', Qt::SkipEmptyParts);
+    QString piece;
+    if (pieces.size() >= 3)
+        piece = pieces.at(2);
+    else if (!pieces.isEmpty())
+        piece = pieces.last();
+    if (piece.isEmpty())
+        return identifier;
+    // The first character may be a surrogate pair; upper-case it whole.
+    const qsizetype firstLength = piece.at(0).isHighSurrogate() && piece.size() > 1 ? 2 : 1;
+    return piece.left(firstLength).toUpper() + piece.mid(firstLength);
+}
+
+ModuleResult LeftoversModule::scan(const ScanContext& context) const
+{
+    // Groups in the order their identifiers were first met, so equal sizes keep a stable order.
+    QStringList order;
+    QHash<QString, QList<Entry>> groups;
+    QSet<QString> proven;
+
+    bool cancelled = false;
+    for (const Location& location : locations()) {
+        if (cancelled || context.isCancelled())
+            break;
+        const QString folder = context.path(location.directory);
+        if (!ScanContext::exists(folder))
+            continue;
+        const bool isProof = proofOfApplication().contains(location.directory);
+        for (const ScanContext::Entry& child : context.children(folder)) {
+            if (context.isCancelled()) {
+                cancelled = true;
+                break;
+            }
+            const std::optional<QString> identifier = bundleIdentifier(lastComponent(child.url));
+            if (!identifier || !isNotInstalled(*identifier))
+                continue;
+            if (isProof)
+                proven.insert(*identifier);
+            const std::optional<DirectoryMeasurement> measurement = context.measure(child.url);
+            if (!measurement)
+                continue;
+            if (!groups.contains(*identifier))
+                order.append(*identifier);
+            groups[*identifier].append(Entry{&location, child.url, *measurement});
+        }
+    }
+
+    QList<CleanupItem> items;
+    for (const QString& identifier : order) {
+        if (!proven.contains(identifier))
+            continue;
+        const QList<Entry>& entries = groups.value(identifier);
+        DirectoryMeasurement measurement;
+        QStringList paths;
+        QStringList folderNames;
+        QHash<QString, QString> whatByFolder;
+        for (const Entry& entry : entries) {
+            measurement.allocatedBytes += entry.measurement.allocatedBytes;
+            measurement.logicalBytes += entry.measurement.logicalBytes;
+            if (entry.measurement.newestModified
+                && (!measurement.newestModified || *entry.measurement.newestModified > *measurement.newestModified))
+                measurement.newestModified = entry.measurement.newestModified;
+            paths.append(entry.path);
+            const QString folderName = lastComponent(entry.location->directory);
+            if (!folderNames.contains(folderName)) {
+                folderNames.append(folderName);
+                whatByFolder.insert(folderName, entry.location->what);
+            }
+        }
+        if (measurement.allocatedBytes < floor)
+            continue;
+        std::sort(paths.begin(), paths.end());
+        std::sort(folderNames.begin(), folderNames.end());
+
+        const QString title = readableName(identifier);
+        QList<Fact> facts;
+        for (const QString& folderName : folderNames)
+            facts.append(Fact(folderName, whatByFolder.value(folderName)));
+        facts.append(Fact(QStringLiteral("Last changed"), context.relativeAge(measurement.newestModified)));
+        const Explanation explanation(
+            CoreStrings::localizedf(QStringLiteral("Files left in ~/Library by %@, which is not installed on this Mac. "
+                                                   "Removing an application does not remove these."),
+                                    title),
+            CoreStrings::localizedf(QStringLiteral("The space is freed. If you install %@ again it starts as though for "
+                                                   "the first time: its settings, accounts and local data are gone. "
+                                                   "Nothing outside these folders is touched."),
+                                    title),
+            QStringLiteral("The application that wrote these folders is not installed on this Mac. Uninstalling an app "
+                           "leaves them behind and nothing else removes them."),
+            std::nullopt, facts);
+        items.append(CleanupItem(QStringLiteral("leftovers.") + identifier, id(), title,
+                                 identifier + QStringLiteral(" \u00b7 ") + folderNames.join(QStringLiteral(", ")),
+                                 measurement, Classification::review, explanation, RemovalStrategy::deletePaths(paths)));
+    }
+
+    std::stable_sort(items.begin(), items.end(),
+                     [](const CleanupItem& a, const CleanupItem& b) { return a.bytes() > b.bytes(); });
+    return ModuleResult(id(), items, {}, true);
+}
+
+} // namespace plenwick

@@ -1,0 +1,71 @@
+#include "Modules/PythonRuntimesModule.h"
+
+#include "Support/CoreStrings.h"
+#include "Support/HomePath.h"
+
+#include <algorithm>
+
+namespace plenwick {
+
+namespace {
+const QString kVirtualenvs = QStringLiteral(".virtualenvs");
+const QString kPyenvVersions = QStringLiteral(".pyenv/versions");
+} // namespace
+
+bool PythonRuntimesModule::isPresent(const ScanContext& context) const
+{
+    return ScanContext::exists(context.path(kVirtualenvs)) || ScanContext::exists(context.path(kPyenvVersions));
+}
+
+ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
+{
+    if (!isPresent(context))
+        return ModuleResult(id(), {}, {}, false);
+
+    QList<CleanupItem> items;
+
+    const QString virtualenvs = context.path(kVirtualenvs);
+    if (const auto measurement = context.measure(virtualenvs)) {
+        const qint64 environments = context.children(virtualenvs).size();
+        const Explanation explanation(
+            QStringLiteral("Virtual environments kept outside any project, usually by virtualenvwrapper. Plenwick "
+                           "cannot tell which project each one belongs to, or whether anything still points at it."),
+            QStringLiteral("Any environment you still use has to be recreated and its packages reinstalled. If you have "
+                           "no requirements file for it, working out what was in it is on you."),
+            QStringLiteral("These sit outside every project, so Plenwick cannot tell what still points at them. It "
+                           "shows them rather than deciding for you."),
+            Regeneration::command(QStringLiteral("mkvirtualenv <name> && pip install -r requirements.txt")),
+            {Fact(QStringLiteral("Environments"), QString::number(environments)),
+             Fact(QStringLiteral("Last used"), context.relativeAge(measurement->newestModified))});
+        items.append(CleanupItem(
+            QStringLiteral("python.virtualenvs"), id(), QStringLiteral("Shared virtualenvs"),
+            CoreStrings::localizedf(QStringLiteral("%d environments \u00b7 %@"), environments,
+                                    HomePath::display(virtualenvs)),
+            *measurement, Classification::review, explanation, RemovalStrategy::deletePaths({virtualenvs})));
+    }
+
+    const QString versionsFolder = context.path(kPyenvVersions);
+    if (const auto measurement = context.measure(versionsFolder)) {
+        QStringList versions;
+        for (const ScanContext::Entry& entry : context.children(versionsFolder))
+            versions.append(entry.url.mid(entry.url.lastIndexOf(u'/') + 1));
+        // Plain text order, as the folder names read ("3.10.4" before "3.9.18").
+        std::sort(versions.begin(), versions.end());
+        const Explanation explanation(
+            QStringLiteral("Complete Python installations, one per version pyenv has built for you."),
+            QStringLiteral("Any project pinned to a removed version stops working until it is installed again, which "
+                           "means recompiling Python \u2014 minutes, not seconds."),
+            QStringLiteral("They are complete, re-installable Python builds. They are listed because they are large and "
+                           "reproducible, not because anything says they are unused."),
+            Regeneration::command(QStringLiteral("pyenv install <version>")),
+            {Fact(QStringLiteral("Versions"), QString::number(versions.size())),
+             Fact(QStringLiteral("Last used"), context.relativeAge(measurement->newestModified))});
+        items.append(CleanupItem(QStringLiteral("python.pyenv"), id(), QStringLiteral("pyenv versions"),
+                                 versions.join(QStringLiteral(", ")), *measurement, Classification::review, explanation,
+                                 RemovalStrategy::deletePaths({versionsFolder})));
+    }
+
+    return ModuleResult(id(), items, {}, true);
+}
+
+} // namespace plenwick

@@ -1,0 +1,93 @@
+#include "Platform/ApplicationLocator.h"
+
+#include "Support/HomePath.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace plenwick {
+
+namespace {
+
+bool existsAt(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info {};
+    return !encoded.isEmpty() && ::stat(encoded.constData(), &info) == 0;
+}
+
+// An identifier becomes a file name below a folder: anything that could name another place
+// ("a/b", "..") or is empty cannot be an application's identifier.
+bool isUsableIdentifier(const QString& identifier)
+{
+    return !identifier.isEmpty() && !identifier.contains(u'/') && !identifier.contains(QChar(0))
+        && identifier != QLatin1String(".") && identifier != QLatin1String("..");
+}
+
+void appendOnce(QStringList& list, const QString& entry)
+{
+    if (!list.contains(entry))
+        list.append(entry);
+}
+
+} // namespace
+
+XdgApplicationLocator::XdgApplicationLocator(QStringList applicationFolders, QStringList flatpakInstallations)
+    : m_applicationFolders(std::move(applicationFolders)), m_flatpakInstallations(std::move(flatpakInstallations))
+{
+}
+
+XdgApplicationLocator XdgApplicationLocator::fromEnvironment(const QString& home, const QByteArray& dataHome,
+                                                             const QByteArray& dataDirs)
+{
+    const QString defaultDataHome = HomePath::location(home, QStringLiteral(".local/share"));
+    QString userData = QFile::decodeName(dataHome);
+    if (!userData.startsWith(u'/'))
+        userData = defaultDataHome;
+
+    QStringList dataFolders{userData};
+    const QString systemDirs = dataDirs.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share")
+                                                  : QFile::decodeName(dataDirs);
+    for (const QString& dir : systemDirs.split(u':', Qt::SkipEmptyParts)) {
+        if (dir.startsWith(u'/'))
+            appendOnce(dataFolders, dir);
+    }
+
+    QStringList applications;
+    for (const QString& folder : dataFolders)
+        appendOnce(applications, HomePath::location(folder, QStringLiteral("applications")));
+
+    QStringList flatpak;
+    appendOnce(flatpak, HomePath::location(defaultDataHome, QStringLiteral("flatpak")));
+    appendOnce(flatpak, HomePath::location(userData, QStringLiteral("flatpak")));
+    appendOnce(flatpak, QStringLiteral("/var/lib/flatpak"));
+    return XdgApplicationLocator(applications, flatpak);
+}
+
+bool XdgApplicationLocator::isInstalled(const QString& identifier) const
+{
+    if (!isUsableIdentifier(identifier))
+        return false;
+    const QString entryName = identifier + QStringLiteral(".desktop");
+    for (const QString& folder : m_applicationFolders) {
+        if (existsAt(HomePath::location(folder, entryName)))
+            return true;
+    }
+    const QString appFolder = QStringLiteral("app/") + identifier;
+    for (const QString& installation : m_flatpakInstallations) {
+        if (existsAt(HomePath::location(installation, appFolder)))
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<const ApplicationLocator> ApplicationLocator::system()
+{
+    static const std::shared_ptr<const ApplicationLocator> locator = std::make_shared<XdgApplicationLocator>(
+        XdgApplicationLocator::fromEnvironment(HomePath::processHome(), qgetenv("XDG_DATA_HOME"),
+                                               qgetenv("XDG_DATA_DIRS")));
+    return locator;
+}
+
+} // namespace plenwick
