@@ -38,9 +38,9 @@ QStringList identifiers(const ModuleResult& result)
     return ids;
 }
 
-QStringList guardObjections(const ModuleResult& result, const QString& home)
+QStringList guardObjections(const ModuleResult& result, const QString& home, const QSet<QString>& leftovers)
 {
-    const SafetyGuard guard(home);
+    const SafetyGuard guard(home, {}, {}, leftovers);
     const SafetyVerdict protectedRefusal = SafetyVerdict::refused(QStringLiteral("classified protected"));
     QStringList objections;
     for (const CleanupItem& item : result.items) {

@@ -4,6 +4,7 @@
 // about every finding. Nothing here touches the real home folder.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,10 +26,11 @@ QStringList locationsOf(const QList<ProtectedSpec>& specs);
 // The findings' identifiers in result order.
 QStringList identifiers(const ModuleResult& result);
 
-// What a safety guard for `home` (no protected paths, nothing vouched for) says against the
-// findings of `result`: one line per removable finding it refuses, and one per protected
-// finding it does not refuse as protected. Empty when the guard agrees with every finding.
-QStringList guardObjections(const ModuleResult& result, const QString& home);
+// What a safety guard for `home` (no protected paths, no project folders, `leftovers` vouched as
+// application leftovers) says against the findings of `result`: one line per removable finding
+// it refuses, and one per protected finding it does not refuse as protected. Empty when the
+// guard agrees with every finding.
+QStringList guardObjections(const ModuleResult& result, const QString& home, const QSet<QString>& leftovers = {});
 
 // One finding a module must report when every location of its tables is filled.
 struct ExpectedFinding {

@@ -1,6 +1,7 @@
 #include "Modules/LeftoversModule.h"
 
-#include "ModuleTestKit.h"
+#include "Model/ScanReport.h"
+#include "Support/ModuleFixture.h"
 #include "Support/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,6 @@ const QString kCaches = QStringLiteral("Library/Caches/");
 const QString kSavedState = QStringLiteral("Library/Saved Application State/");
 const QString kHttp = QStringLiteral("Library/HTTPStorages/");
 
-QStringList ids(const ModuleResult& result)
-{
-    QStringList list;
-    for (const CleanupItem& item : result.items)
-        list.append(item.id);
-    return list;
-}
-
 class LeftoversModuleTest : public ::testing::Test {
 protected:
     testkit::TempHome home;
@@ -30,12 +23,12 @@ protected:
     ModuleResult scan(quint64 floor, const QSet<QString>& apps = {}, const CancellationTest& cancel = {}) const
     {
         const LeftoversModule module(floor, std::make_shared<FixedApplicationLocator>(apps));
-        return module.scan(testkit::scanContext(home.path(), QDateTime::currentDateTime(), cancel));
+        return module.scan(ScanContext::fresh(home.path(), cancel));
     }
     // Allocated bytes of what lies at `relative`, as the scan measures it.
     quint64 measured(const QString& relative) const
     {
-        return testkit::scanContext(home.path()).measure(home.abs(relative))->allocatedBytes;
+        return ScanContext::fresh(home.path()).measure(home.abs(relative))->allocatedBytes;
     }
 };
 
@@ -76,11 +69,13 @@ TEST_F(LeftoversModuleTest, AnUninstalledApplicationWithProofBecomesOneReviewFin
     EXPECT_FALSE(item.explanation.regeneratedBy.has_value());
 
     // The scan report vouches these paths, and the guard then accepts every one of them.
-    const QSet<QString> vouched = testkit::vouchedLeftoverPaths(result);
+    ScanReport report;
+    report.modules = {result};
+    const QSet<QString> vouched = report.vouchedLeftoverPaths();
     EXPECT_EQ(vouched.size(), 3);
-    for (const testkit::GuardAnswer& answer : testkit::guardAnswers(result.items, home.path(), vouched))
-        EXPECT_TRUE(answer.verdict.isAllowed()) << answer.subject.toStdString() << ": "
-                                                << answer.verdict.reason().value_or(QString()).toStdString();
+    EXPECT_EQ(testkit::guardObjections(result, home.path(), vouched), QStringList());
+    // Unvouched, the same paths are ordinary ones, and most lie where nothing may be cleaned.
+    EXPECT_NE(testkit::guardObjections(result, home.path()), QStringList());
 }
 
 TEST_F(LeftoversModuleTest, AnInstalledApplicationYieldsNothingFromAnyFolder)
@@ -88,8 +83,8 @@ TEST_F(LeftoversModuleTest, AnInstalledApplicationYieldsNothingFromAnyFolder)
     home.file(kContainers + "org.example.Editor/data", 8192);
     home.file(kCaches + "org.example.Editor/data", 8192);
     home.file(kContainers + "net.other.Gone/data", 8192);
-    EXPECT_EQ(ids(scan(1, {"org.example.Editor"})), QStringList({"leftovers.net.other.Gone"}));
-    EXPECT_EQ(ids(scan(1)).size(), 2);
+    EXPECT_EQ(testkit::identifiers(scan(1, {"org.example.Editor"})), QStringList({"leftovers.net.other.Gone"}));
+    EXPECT_EQ(testkit::identifiers(scan(1)).size(), 2);
 }
 
 TEST_F(LeftoversModuleTest, WithoutAnEntryInAProofFolderNothingIsOffered)
@@ -105,7 +100,7 @@ TEST_F(LeftoversModuleTest, SavedStateAloneIsProofAndCookiesJoinTheGroup)
     home.file(kHttp + "io.sample.Viewer.binarycookies", 4096);
     home.file(kHttp + "io.sample.Viewer/cache", 4096);
     const ModuleResult result = scan(1);
-    ASSERT_EQ(ids(result), QStringList({"leftovers.io.sample.Viewer"}));
+    ASSERT_EQ(testkit::identifiers(result), QStringList({"leftovers.io.sample.Viewer"}));
     EXPECT_EQ(result.items[0].removal.affectedPaths(),
               QStringList({home.abs(kHttp + "io.sample.Viewer"), home.abs(kHttp + "io.sample.Viewer.binarycookies"),
                            home.abs(kSavedState + "io.sample.Viewer.savedState")}));
@@ -131,7 +126,7 @@ TEST_F(LeftoversModuleTest, IdentifiersDifferingInCaseAreSeparateApplications)
 {
     home.file(kContainers + "org.example.app/data", 8192);
     home.file(kCaches + "org.example.App/data", 8192);
-    EXPECT_EQ(ids(scan(1)), QStringList({"leftovers.org.example.app"}));
+    EXPECT_EQ(testkit::identifiers(scan(1)), QStringList({"leftovers.org.example.app"}));
 }
 
 TEST_F(LeftoversModuleTest, HiddenAndUnidentifiedEntriesAreNeverConsidered)
@@ -152,7 +147,7 @@ TEST_F(LeftoversModuleTest, LargestFirstAndEqualSizesInTheOrderTheyWereFound)
     EXPECT_EQ(result.items[0].id, "leftovers.org.example.Large");
     // The two equal ones keep the order the folder listing gave them.
     QStringList listed;
-    for (const ScanContext::Entry& entry : testkit::scanContext(home.path()).children(home.abs(kContainers))) {
+    for (const ScanContext::Entry& entry : ScanContext::fresh(home.path()).children(home.abs(kContainers))) {
         if (!entry.url.endsWith("Large"))
             listed.append("leftovers." + entry.url.mid(entry.url.lastIndexOf('/') + 1));
     }
@@ -162,10 +157,10 @@ TEST_F(LeftoversModuleTest, LargestFirstAndEqualSizesInTheOrderTheyWereFound)
 TEST_F(LeftoversModuleTest, PresenceAndCancellation)
 {
     const LeftoversModule module(20000000, installed);
-    EXPECT_FALSE(module.isPresent(testkit::scanContext(home.path())));
+    EXPECT_FALSE(module.isPresent(ScanContext::fresh(home.path())));
     for (const LeftoversModule::Location& location : LeftoversModule::locations())
         home.dir(location.directory);
-    EXPECT_TRUE(module.isPresent(testkit::scanContext(home.path())));
+    EXPECT_TRUE(module.isPresent(ScanContext::fresh(home.path())));
     const ModuleResult empty = scan(1);
     EXPECT_TRUE(empty.items.isEmpty());
     EXPECT_TRUE(empty.isToolchainInstalled);

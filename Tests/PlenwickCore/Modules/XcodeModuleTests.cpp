@@ -1,6 +1,6 @@
 #include "Modules/XcodeModule.h"
 
-#include "ModuleTestKit.h"
+#include "Support/ModuleFixture.h"
 #include "Support/ByteFormat.h"
 #include "Support/HomePath.h"
 #include "Support/Plural.h"
@@ -34,24 +34,18 @@ const CleanupItem* findItem(const ModuleResult& result, const QString& id)
     return nullptr;
 }
 
-QStringList ids(const ModuleResult& result)
-{
-    QStringList list;
-    for (const CleanupItem& item : result.items)
-        list.append(item.id);
-    return list;
-}
-
 class XcodeModuleTest : public ::testing::Test {
 protected:
     testkit::TempHome home;
     testkit::FakeTools tools;
     QDateTime now = QDateTime::currentDateTime();
 
-    XcodeModule module() const { return XcodeModule(ProcessRunner({tools.path()}), tools.path() + "/xcrun"); }
+    // The fake tools are shell scripts: they need the system's own folders to run.
+    ProcessRunner runner() const { return ProcessRunner({tools.path(), "/usr/bin", "/bin"}); }
+    XcodeModule module() const { return XcodeModule(runner(), tools.path() + "/xcrun"); }
     ModuleResult scan(const CancellationTest& cancel = {}) const
     {
-        return module().scan(testkit::scanContext(home.path(), now, cancel));
+        return module().scan(ScanContext::fresh(home.path(), cancel));
     }
     void listing(const QByteArray& json, int status = 0) const { tools.canned("xcrun", json, status); }
 };
@@ -95,7 +89,7 @@ TEST_F(XcodeModuleTest, FindsEverySixFindingInOrderWithTheirTextsAndRemovals)
     const ModuleResult result = scan();
     EXPECT_TRUE(result.isToolchainInstalled);
     EXPECT_TRUE(result.unreachable.isEmpty());
-    EXPECT_EQ(ids(result), QStringList({"xcode.derivedData", "xcode.archives", "xcode.deviceSupport", "xcode.spm",
+    ASSERT_EQ(testkit::identifiers(result), QStringList({"xcode.derivedData", "xcode.archives", "xcode.deviceSupport", "xcode.spm",
                                         "xcode.simulators.unavailable", "xcode.simulators.caches"}));
     EXPECT_EQ(tools.arguments("xcrun"), XcodeModule::listingArguments());
 
@@ -150,20 +144,17 @@ TEST_F(XcodeModuleTest, FindsEverySixFindingInOrderWithTheirTextsAndRemovals)
     EXPECT_EQ(caches.classification, Classification::safe);
     EXPECT_EQ(caches.removal, RemovalStrategy::deletePaths({home.abs("Library/Developer/CoreSimulator/Caches")}));
 
-    for (const testkit::GuardAnswer& answer : testkit::guardAnswers(result.items, home.path()))
-        EXPECT_TRUE(answer.verdict.isAllowed())
-            << answer.findingID.toStdString() << ": " << answer.subject.toStdString() << ": "
-            << answer.verdict.reason().value_or(QString()).toStdString();
+    EXPECT_EQ(testkit::guardObjections(result, home.path()), QStringList());
 }
 
 TEST_F(XcodeModuleTest, OnlyTheSimulatorFolderIsEnoughAndAnEmptyDerivedDataStillCounts)
 {
     home.dir("Library/Developer/CoreSimulator");
-    EXPECT_TRUE(module().isPresent(testkit::scanContext(home.path(), now)));
+    EXPECT_TRUE(module().isPresent(ScanContext::fresh(home.path())));
 
     home.dir("Library/Developer/Xcode/DerivedData");
     const ModuleResult result = scan();
-    ASSERT_EQ(ids(result), QStringList({"xcode.derivedData"}));
+    ASSERT_EQ(testkit::identifiers(result), QStringList({"xcode.derivedData"}));
     EXPECT_TRUE(result.items[0].storedDetail.endsWith(Plural::projects(0)));
     EXPECT_FALSE(tools.ran("xcrun")); // no Devices folder, no listing
 }
@@ -204,7 +195,7 @@ TEST_F(XcodeModuleTest, AFailedListingIsOneUnreachableDevicesFolderAndNothingEls
         listing(c.output, c.status);
         const ModuleResult result = scan();
         EXPECT_TRUE(result.isToolchainInstalled);
-        EXPECT_EQ(ids(result), QStringList({"xcode.simulators.caches"}));
+        EXPECT_EQ(testkit::identifiers(result), QStringList({"xcode.simulators.caches"}));
         EXPECT_EQ(result.unreachable,
                   QList<UnreachableLocation>({UnreachableLocation(
                       home.abs(kDevices), Reason::toolchainNotRunning,
@@ -215,8 +206,8 @@ TEST_F(XcodeModuleTest, AFailedListingIsOneUnreachableDevicesFolderAndNothingEls
 TEST_F(XcodeModuleTest, AMissingToolIsAFailedListing)
 {
     home.dir(kDevices);
-    const ModuleResult result = XcodeModule(ProcessRunner({tools.path()}), tools.path() + "/no-such-xcrun")
-                                    .scan(testkit::scanContext(home.path(), now));
+    const ModuleResult result = XcodeModule(runner(), tools.path() + "/no-such-xcrun")
+                                    .scan(ScanContext::fresh(home.path()));
     ASSERT_EQ(result.unreachable.size(), 1);
     EXPECT_EQ(result.unreachable[0].reason, Reason::toolchainNotRunning);
 }

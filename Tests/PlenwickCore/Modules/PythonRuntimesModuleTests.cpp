@@ -1,0 +1,71 @@
+#include "Modules/PythonRuntimesModule.h"
+
+#include "Cleaning/SafetyGuard.h"
+#include "Support/HomePath.h"
+#include "Support/ModuleFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace plenwick {
+namespace {
+
+TEST(PythonRuntimesModule, AbsentWithoutEitherFolder)
+{
+    testkit::TempHome home;
+    home.dir(".pyenv");
+    const ModuleResult result = PythonRuntimesModule().scan(ScanContext::fresh(home.path()));
+    EXPECT_EQ(result.moduleID, ModuleID::python);
+    EXPECT_TRUE(result.items.isEmpty());
+    EXPECT_FALSE(result.isToolchainInstalled);
+}
+
+TEST(PythonRuntimesModule, SharedEnvironmentsAndPyenvVersionsAreOfferedForReview)
+{
+    testkit::TempHome home;
+    for (const char* env : {"api", "tools", "scratch"})
+        home.file(QStringLiteral(".virtualenvs/%1/bin/python").arg(QString::fromUtf8(env)), 4096);
+    home.file(".virtualenvs/.project", 10);
+    for (const char* version : {"3.9.18", "3.12.1", "3.10.4"})
+        home.file(QStringLiteral(".pyenv/versions/%1/bin/python").arg(QString::fromUtf8(version)), 4096);
+    const ModuleResult result = PythonRuntimesModule().scan(ScanContext::fresh(home.path()));
+    EXPECT_TRUE(result.isToolchainInstalled);
+    ASSERT_EQ(testkit::identifiers(result), QStringList({"python.virtualenvs", "python.pyenv"}));
+
+    const CleanupItem& envs = result.items[0];
+    EXPECT_EQ(envs.classification, Classification::review);
+    EXPECT_EQ(envs.storedDetail, "3 environments \u00b7 " + HomePath::display(home.abs(".virtualenvs")));
+    EXPECT_EQ(envs.explanation.facts[0], Fact("Environments", "3"));
+    EXPECT_EQ(envs.removal, RemovalStrategy::deletePaths({home.abs(".virtualenvs")}));
+
+    const CleanupItem& pyenv = result.items[1];
+    EXPECT_EQ(pyenv.classification, Classification::review);
+    EXPECT_EQ(pyenv.storedDetail, "3.10.4, 3.12.1, 3.9.18");
+    EXPECT_EQ(pyenv.explanation.facts[0], Fact("Versions", "3"));
+    EXPECT_EQ(pyenv.removal, RemovalStrategy::deletePaths({home.abs(".pyenv/versions")}));
+}
+
+TEST(PythonRuntimesModule, OnlyPyenvVersionsEvenEmptyGivesOnlyThePyenvFinding)
+{
+    testkit::TempHome home;
+    home.dir(".pyenv/versions");
+    const ModuleResult result = PythonRuntimesModule().scan(ScanContext::fresh(home.path()));
+    ASSERT_EQ(testkit::identifiers(result), QStringList({"python.pyenv"}));
+    EXPECT_EQ(result.items[0].storedDetail, "");
+    EXPECT_EQ(result.items[0].explanation.facts[0], Fact("Versions", "0"));
+}
+
+// The guard's table names ".virtualenvs" itself as a place to clean, yet refuses to delete a
+// place that is a single component below the home folder, so the shared environments finding
+// cannot be removed as it stands. Kept visible here until the guard and the finding agree.
+TEST(PythonRuntimesModule, TheGuardRefusesTheSharedEnvironmentsFolderItself)
+{
+    testkit::TempHome home;
+    home.file(".virtualenvs/api/bin/python", 4096);
+    home.file(".pyenv/versions/3.12.1/bin/python", 4096);
+    const ModuleResult result = PythonRuntimesModule().scan(ScanContext::fresh(home.path()));
+    EXPECT_EQ(testkit::guardObjections(result, home.path()),
+              QStringList({"python.virtualenvs: too close to the top of the home folder"}));
+}
+
+} // namespace
+} // namespace plenwick
