@@ -38,6 +38,15 @@ QStringList identifiers(const ModuleResult& result)
     return ids;
 }
 
+const CleanupItem* finding(const ModuleResult& result, const QString& id)
+{
+    for (const CleanupItem& item : result.items) {
+        if (item.id == id)
+            return &item;
+    }
+    return nullptr;
+}
+
 QStringList guardObjections(const ModuleResult& result, const QString& home, const QSet<QString>& leftovers)
 {
     const SafetyGuard guard(home, {}, {}, leftovers);

@@ -26,6 +26,9 @@ QStringList locationsOf(const QList<ProtectedSpec>& specs);
 // The findings' identifiers in result order.
 QStringList identifiers(const ModuleResult& result);
 
+// The finding of `result` with identifier `id`, or nullptr.
+const CleanupItem* finding(const ModuleResult& result, const QString& id);
+
 // What a safety guard for `home` (no protected paths, no project folders, `leftovers` vouched as
 // application leftovers) says against the findings of `result`: one line per removable finding
 // it refuses, and one per protected finding it does not refuse as protected. Empty when the

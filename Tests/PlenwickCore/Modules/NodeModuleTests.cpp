@@ -9,15 +9,6 @@
 namespace plenwick {
 namespace {
 
-const CleanupItem* findItem(const ModuleResult& result, const QString& id)
-{
-    for (const CleanupItem& item : result.items) {
-        if (item.id == id)
-            return &item;
-    }
-    return nullptr;
-}
-
 TEST(NodeModule, AbsentWithoutAnyOfItsFolders)
 {
     testkit::TempHome home;
@@ -86,7 +77,7 @@ TEST(NodeModule, AStoreFoundOnlyInTheHomeFolderAndAlreadyLinkedFromAProject)
     const ScanContext context = ScanContext::fresh(home.path());
     ASSERT_TRUE(context.measure(home.abs("Work/app/node_modules")).has_value()); // the project, measured first
     const ModuleResult result = NodeModule().scan(context);
-    const CleanupItem* pnpm = findItem(result, "node.pnpmStore");
+    const CleanupItem* pnpm = testkit::finding(result, "node.pnpmStore");
     ASSERT_NE(pnpm, nullptr);
     EXPECT_EQ(pnpm->clears, home.abs(".pnpm-store"));
     EXPECT_EQ(pnpm->storedDetail,

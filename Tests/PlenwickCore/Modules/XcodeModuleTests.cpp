@@ -25,15 +25,6 @@ QByteArray device(const QString& udid, bool available)
         .toUtf8();
 }
 
-const CleanupItem* findItem(const ModuleResult& result, const QString& id)
-{
-    for (const CleanupItem& item : result.items) {
-        if (item.id == id)
-            return &item;
-    }
-    return nullptr;
-}
-
 class XcodeModuleTest : public ::testing::Test {
 protected:
     testkit::TempHome home;
@@ -93,7 +84,7 @@ TEST_F(XcodeModuleTest, FindsEverySixFindingInOrderWithTheirTextsAndRemovals)
                                         "xcode.simulators.unavailable", "xcode.simulators.caches"}));
     EXPECT_EQ(tools.arguments("xcrun"), XcodeModule::listingArguments());
 
-    const CleanupItem& derived = *findItem(result, "xcode.derivedData");
+    const CleanupItem& derived = *testkit::finding(result, "xcode.derivedData");
     const QString derivedPath = home.abs("Library/Developer/Xcode/DerivedData");
     EXPECT_EQ(derived.classification, Classification::safe);
     EXPECT_EQ(derived.storedDetail, HomePath::display(derivedPath) + QStringLiteral(" \u00b7 ") + Plural::projects(2));
@@ -107,7 +98,7 @@ TEST_F(XcodeModuleTest, FindsEverySixFindingInOrderWithTheirTextsAndRemovals)
     EXPECT_EQ(derived.explanation.regeneratedBy, Regeneration::action("Build the project again in Xcode"));
 
     // Only the entries older than 90 whole days are measured and removed.
-    const CleanupItem& archives = *findItem(result, "xcode.archives");
+    const CleanupItem& archives = *testkit::finding(result, "xcode.archives");
     const QString archivesPath = home.abs("Library/Developer/Xcode/Archives");
     EXPECT_EQ(archives.classification, Classification::review);
     EXPECT_EQ(archives.storedDetail, Plural::archiveFolders(2) + " of 3 \u00b7 " + HomePath::display(archivesPath));
@@ -119,16 +110,16 @@ TEST_F(XcodeModuleTest, FindsEverySixFindingInOrderWithTheirTextsAndRemovals)
     EXPECT_EQ(archives.explanation.facts, QList<Fact>({Fact("Older than 90 days", "2"), Fact("Newer folders kept", "1")}));
     EXPECT_FALSE(archives.explanation.regeneratedBy.has_value());
 
-    const CleanupItem& support = *findItem(result, "xcode.deviceSupport");
+    const CleanupItem& support = *testkit::finding(result, "xcode.deviceSupport");
     EXPECT_EQ(support.storedDetail, "2 iOS versions cached for debugging");
     EXPECT_EQ(support.explanation.facts[0], Fact("iOS versions", "2"));
 
-    const CleanupItem& spm = *findItem(result, "xcode.spm");
+    const CleanupItem& spm = *testkit::finding(result, "xcode.spm");
     EXPECT_EQ(spm.storedDetail, HomePath::display(home.abs("Library/Caches/org.swift.swiftpm")));
     EXPECT_EQ(spm.explanation.regeneratedBy, Regeneration::command("swift package resolve"));
 
     // Unavailable devices only, each once, sorted; the bootable one is never walked.
-    const CleanupItem& retired = *findItem(result, "xcode.simulators.unavailable");
+    const CleanupItem& retired = *testkit::finding(result, "xcode.simulators.unavailable");
     EXPECT_EQ(retired.classification, Classification::review);
     EXPECT_EQ(retired.storedDetail, "2 devices whose runtime is unavailable");
     EXPECT_EQ(retired.removal, RemovalStrategy::runCommand("/usr/bin/xcrun", {"simctl", "delete", "unavailable"}));
@@ -140,7 +131,7 @@ TEST_F(XcodeModuleTest, FindsEverySixFindingInOrderWithTheirTextsAndRemovals)
               QList<Fact>({Fact("Device IDs", kUuidA + "\n" + kUuidB),
                            Fact("Removed via", "xcrun simctl delete unavailable")}));
 
-    const CleanupItem& caches = *findItem(result, "xcode.simulators.caches");
+    const CleanupItem& caches = *testkit::finding(result, "xcode.simulators.caches");
     EXPECT_EQ(caches.classification, Classification::safe);
     EXPECT_EQ(caches.removal, RemovalStrategy::deletePaths({home.abs("Library/Developer/CoreSimulator/Caches")}));
 
@@ -164,7 +155,7 @@ TEST_F(XcodeModuleTest, ArchivesWhoseOldEntriesHoldNothingGiveNoFinding)
     home.file("Library/Developer/Xcode/Archives/empty-archive", 0);
     home.touch("Library/Developer/Xcode/Archives/empty-archive", now.addDays(-200));
     home.file("Library/Developer/Xcode/Archives/recent/App.xcarchive/dSYM", 8192);
-    EXPECT_EQ(findItem(scan(), "xcode.archives"), nullptr);
+    EXPECT_EQ(testkit::finding(scan(), "xcode.archives"), nullptr);
 }
 
 TEST_F(XcodeModuleTest, AFailedListingIsOneUnreachableDevicesFolderAndNothingElseChanges)
