@@ -31,7 +31,8 @@ CacheSpec row(const QString& relativePath, std::optional<CacheSpec::Command> com
 // shown without the real home folder; the previous value comes back afterwards.
 class HomeVariableScope {
 public:
-    explicit HomeVariableScope(const QString& home) : m_had(qEnvironmentVariableIsSet("HOME")), m_previous(qgetenv("HOME"))
+    explicit HomeVariableScope(const QString& home)
+        : m_had(qEnvironmentVariableIsSet("HOME")), m_previous(qgetenv("HOME"))
     {
         qputenv("HOME", QFile::encodeName(home));
     }
@@ -90,16 +91,14 @@ TEST_F(CacheSpecTest, ARowWithACommandIsRemovedByItAndClearsTheFolderWithoutIden
 {
     home.file(".cache/uv/archive/x", 8000);
     const QString location = home.abs(".cache/uv");
-    const CacheSpec spec = row(QStringLiteral(".cache/uv"),
-                               CacheSpec::Command{QStringLiteral("/usr/bin/env"),
-                                                  {QStringLiteral("uv"), QStringLiteral("cache"), QStringLiteral("clean")}});
+    const CacheSpec::Command clean{QStringLiteral("/usr/bin/env"),
+                                   {QStringLiteral("uv"), QStringLiteral("cache"), QStringLiteral("clean")}};
+    const CacheSpec spec = row(QStringLiteral(".cache/uv"), clean);
 
     const std::optional<CleanupItem> item = spec.item(context, ModuleID::python);
 
     ASSERT_TRUE(item.has_value());
-    EXPECT_EQ(item->removal, RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
-                                                         {QStringLiteral("uv"), QStringLiteral("cache"),
-                                                          QStringLiteral("clean")}));
+    EXPECT_EQ(item->removal, RemovalStrategy::runCommand(clean.executable, clean.arguments));
     EXPECT_EQ(item->clears, location);
     EXPECT_TRUE(item->pathIdentities.isEmpty());
     EXPECT_GE(item->bytes(), quint64(8000));
@@ -154,14 +153,14 @@ TEST_F(CacheSpecTest, TheLastModifiedFactIsTheAgeOfTheNewestFile)
 
 TEST_F(CacheSpecTest, TheTableScanKeepsTableOrderAndLeavesOutAbsentRows)
 {
-    const QList<CacheSpec> specs{row(QStringLiteral("one")), row(QStringLiteral("two")), row(QStringLiteral("three"))};
-    QList<CacheSpec> keyed = specs;
-    keyed[0].key = QStringLiteral("one");
-    keyed[1].key = QStringLiteral("two");
-    keyed[2].key = QStringLiteral("three");
+    QList<CacheSpec> specs;
+    for (const QString& name : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
+        specs.append(row(name));
+        specs.last().key = name;
+    }
     testkit::fillLocations(home, {QStringLiteral("three"), QStringLiteral("one")});
 
-    const QList<CleanupItem> items = CacheSpec::items(keyed, context, ModuleID::tools);
+    const QList<CleanupItem> items = CacheSpec::items(specs, context, ModuleID::tools);
     QStringList ids;
     for (const CleanupItem& item : items)
         ids.append(item.id);
