@@ -1,6 +1,7 @@
 #include "Modules/CacheSpec.h"
 
 #include "Modules/ScanContext.h"
+#include "Support/EnvironmentScope.h"
 #include "Support/HomePath.h"
 #include "Support/ModuleFixture.h"
 #include "Support/QtValues.h"
@@ -26,28 +27,6 @@ CacheSpec row(const QString& relativePath, std::optional<CacheSpec::Command> com
         Classification::safe,
     };
 }
-
-// Points the process's HOME at another folder for one test, so the home display form can be
-// shown without the real home folder; the previous value comes back afterwards.
-class HomeVariableScope {
-public:
-    explicit HomeVariableScope(const QString& home)
-        : m_had(qEnvironmentVariableIsSet("HOME")), m_previous(qgetenv("HOME"))
-    {
-        qputenv("HOME", QFile::encodeName(home));
-    }
-    ~HomeVariableScope()
-    {
-        if (m_had)
-            qputenv("HOME", m_previous);
-        else
-            qunsetenv("HOME");
-    }
-
-private:
-    bool m_had;
-    QByteArray m_previous;
-};
 
 class CacheSpecTest : public ::testing::Test {
 protected:
@@ -132,11 +111,12 @@ TEST_F(CacheSpecTest, TheDetailIsShortenedAgainstTheRunningUsersHomeNotTheScansH
     home.file("Library/Caches/pip/a", 100);
     const CacheSpec spec = row(QStringLiteral("Library/Caches/pip"));
     {
-        const HomeVariableScope running(home.path());
+        // The running user's home, as the platform reports it, is where the scan looks.
+        const testkit::EnvironmentScope running("HOME", QFile::encodeName(home.path()));
         EXPECT_EQ(spec.item(context, ModuleID::python)->storedDetail, QStringLiteral("~/Library/Caches/pip"));
     }
     testkit::TempHome elsewhere;
-    const HomeVariableScope running(elsewhere.path());
+    const testkit::EnvironmentScope running("HOME", QFile::encodeName(elsewhere.path()));
     EXPECT_EQ(spec.item(context, ModuleID::python)->storedDetail, home.abs("Library/Caches/pip"));
 }
 
