@@ -1,6 +1,7 @@
 #include "Support/Plural.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/ScopedOverride.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -26,7 +27,8 @@ QString filled(const QString& format, qint64 count)
 
 class PluralTest : public ::testing::Test {
 protected:
-    void TearDown() override { Plural::setOverrideLanguage(std::nullopt); }
+    testkit::ScopedOverride<std::optional<QString>, Plural::overrideLanguage, Plural::setOverrideLanguage> language{
+        std::nullopt};
 };
 
 struct PhraseFunction {
