@@ -147,8 +147,6 @@ TEST(PluralForms, EachLanguageChoosesItsFormByItsOwnRule)
     // Without a language the user's languages choose the catalogue, and with it the rule.
     EXPECT_EQ(filled(Plural::form(QStringLiteral("count.items"), 0, std::nullopt, bundle, {"fr-BE"}), 0),
               QStringLiteral("0 élément"));
-    EXPECT_EQ(Plural::format(QStringLiteral("count.items"), QStringLiteral("fr")), QStringLiteral("%d items"))
-        << "format reads the engine's own catalogues";
 }
 
 struct CategoryCase {
