@@ -465,6 +465,16 @@ DirectoryMeasurement DirectorySizer::measureConcurrently(const QString& path, Ha
 {
     if (isCancelled && isCancelled())
         return {};
+    try {
+        return splitAndWalk(path, hardlinks, isCancelled);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkTracker* hardlinks,
+                                                  const CancellationTest& isCancelled) const
+{
     const std::string root = QFile::encodeName(path).toStdString();
     struct stat rootStatus {};
     if (::fstatat(AT_FDCWD, root.c_str(), &rootStatus, AT_SYMLINK_NOFOLLOW) != 0)
@@ -559,15 +569,19 @@ QHash<QString, DirectoryMeasurement> DirectorySizer::measurePaths(const QStringL
 {
     QHash<QString, DirectoryMeasurement> results;
     std::mutex lock;
-    TaskGroup group;
-    for (const QString& path : paths) {
-        group.run([this, &results, &lock, &hardlinks, &isCancelled, path] {
-            DirectoryMeasurement measurement = measure(path, &hardlinks, isCancelled);
-            std::lock_guard<std::mutex> locker(lock);
-            results.insert(path, std::move(measurement));
-        });
+    try {
+        TaskGroup group;
+        for (const QString& path : paths) {
+            group.run([this, &results, &lock, &hardlinks, &isCancelled, path] {
+                DirectoryMeasurement measurement = measure(path, &hardlinks, isCancelled);
+                std::lock_guard<std::mutex> locker(lock);
+                results.insert(path, std::move(measurement));
+            });
+        }
+        group.wait();
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the walks that finished are still worth returning.
     }
-    group.wait();
     return results;
 }
 
