@@ -95,7 +95,8 @@ void expectFindings(const ScanModule& module, const QList<ExpectedFinding>& expe
             EXPECT_EQ(item.clears, std::nullopt);
             EXPECT_EQ(item.explanation.storedWhatHappensNext, ProtectedSpec::nothingRemovedSentence());
         } else if (finding.command) {
-            EXPECT_EQ(item.removal, RemovalStrategy::runCommand(finding.command->executable, finding.command->arguments));
+            EXPECT_EQ(item.removal,
+                      RemovalStrategy::runCommand(finding.command->executable, finding.command->arguments));
             EXPECT_EQ(item.clears, location);
             EXPECT_TRUE(item.pathIdentities.isEmpty());
         } else {

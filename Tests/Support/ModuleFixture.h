@@ -50,8 +50,8 @@ struct ExpectedFinding {
 // module installed, and the safety guard for that home agreeing with every finding.
 void expectFindings(const ScanModule& module, const QList<ExpectedFinding>& expected);
 
-// A home without any location gives no findings and no installed tool; a home where every location exists but measures 0 bytes gives only the findings kept
-// when empty.
+// A home without any location gives no findings and no installed tool; a home where every
+// location exists but measures 0 bytes gives only the findings kept when empty.
 void expectNothingWhenAbsentOrEmpty(const ScanModule& module, const QList<ExpectedFinding>& expected);
 
 } // namespace plenwick::testkit

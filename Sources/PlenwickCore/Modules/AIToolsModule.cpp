@@ -1,7 +1,5 @@
 #include "Modules/AIToolsModule.h"
 
-#include "Modules/ScanContext.h"
-
 namespace plenwick {
 
 namespace {
@@ -76,21 +74,18 @@ QList<ProtectedSpec> protectedTable()
 
 } // namespace
 
-AIToolsModule::AIToolsModule() : specs(cacheTable()), protectedSpecs(protectedTable()) {}
+AIToolsModule::AIToolsModule() : TableModule(ModuleID::ai, cacheTable()), protectedSpecs(protectedTable()) {}
 
 bool AIToolsModule::isPresent(const ScanContext& context) const
 {
-    if (CacheSpec::anyExists(specs, context))
-        return true;
-    return ProtectedSpec::anyExists(protectedSpecs, context);
+    return TableModule::isPresent(context) || ProtectedSpec::anyExists(protectedSpecs, context);
 }
 
 ModuleResult AIToolsModule::scan(const ScanContext& context) const
 {
-    const bool installed = isPresent(context);
-    QList<CleanupItem> items = CacheSpec::items(specs, context, id());
-    items.append(ProtectedSpec::items(protectedSpecs, context, id(), ProtectedSpec::Presentation::likeCache));
-    return ModuleResult(id(), items, {}, installed);
+    ModuleResult result = TableModule::scan(context);
+    result.items.append(ProtectedSpec::items(protectedSpecs, context, id(), ProtectedSpec::Presentation::likeCache));
+    return result;
 }
 
 } // namespace plenwick

@@ -7,23 +7,20 @@
 
 #include <QList>
 
-#include "Modules/CacheSpec.h"
 #include "Modules/ProtectedSpec.h"
-#include "Modules/ScanModule.h"
+#include "Modules/TableModule.h"
 
 namespace plenwick {
 
-class AIToolsModule : public ScanModule {
+class AIToolsModule : public TableModule {
 public:
     AIToolsModule();
 
-    ModuleID id() const override { return ModuleID::ai; }
     // A cache row's location exists, else one of the protected locations does.
     bool isPresent(const ScanContext& context) const override;
     // The cache findings in table order, then the protected ones.
     ModuleResult scan(const ScanContext& context) const override;
 
-    QList<CacheSpec> specs;
     QList<ProtectedSpec> protectedSpecs;
 };
 

@@ -1,7 +1,5 @@
 #include "Modules/DeveloperToolsModule.h"
 
-#include "Modules/ScanContext.h"
-
 namespace plenwick {
 
 namespace {
@@ -116,21 +114,21 @@ QList<ProtectedSpec> measuredOnlyTable()
 
 } // namespace
 
-DeveloperToolsModule::DeveloperToolsModule() : specs(cacheTable()), measuredOnly(measuredOnlyTable()) {}
+DeveloperToolsModule::DeveloperToolsModule()
+    : TableModule(ModuleID::tools, cacheTable()), measuredOnly(measuredOnlyTable())
+{
+}
 
 bool DeveloperToolsModule::isPresent(const ScanContext& context) const
 {
-    if (CacheSpec::anyExists(specs, context))
-        return true;
-    return ProtectedSpec::anyExists(measuredOnly, context);
+    return TableModule::isPresent(context) || ProtectedSpec::anyExists(measuredOnly, context);
 }
 
 ModuleResult DeveloperToolsModule::scan(const ScanContext& context) const
 {
-    const bool installed = isPresent(context);
-    QList<CleanupItem> items = CacheSpec::items(specs, context, id());
-    items.append(ProtectedSpec::items(measuredOnly, context, id(), ProtectedSpec::Presentation::bare));
-    return ModuleResult(id(), items, {}, installed);
+    ModuleResult result = TableModule::scan(context);
+    result.items.append(ProtectedSpec::items(measuredOnly, context, id(), ProtectedSpec::Presentation::bare));
+    return result;
 }
 
 } // namespace plenwick

@@ -7,23 +7,20 @@
 
 #include <QList>
 
-#include "Modules/CacheSpec.h"
 #include "Modules/ProtectedSpec.h"
-#include "Modules/ScanModule.h"
+#include "Modules/TableModule.h"
 
 namespace plenwick {
 
-class DeveloperToolsModule : public ScanModule {
+class DeveloperToolsModule : public TableModule {
 public:
     DeveloperToolsModule();
 
-    ModuleID id() const override { return ModuleID::tools; }
     // A row's location exists, else one of the measured-only locations does.
     bool isPresent(const ScanContext& context) const override;
     // The table findings, then the measured-only ones.
     ModuleResult scan(const ScanContext& context) const override;
 
-    QList<CacheSpec> specs;
     QList<ProtectedSpec> measuredOnly;
 };
 

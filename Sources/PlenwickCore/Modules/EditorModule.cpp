@@ -1,7 +1,5 @@
 #include "Modules/EditorModule.h"
 
-#include "Modules/ScanContext.h"
-
 namespace plenwick {
 
 namespace {
@@ -50,17 +48,6 @@ QList<CacheSpec> cacheTable()
 
 } // namespace
 
-EditorModule::EditorModule() : specs(cacheTable()) {}
-
-bool EditorModule::isPresent(const ScanContext& context) const
-{
-    return CacheSpec::anyExists(specs, context);
-}
-
-ModuleResult EditorModule::scan(const ScanContext& context) const
-{
-    const bool installed = isPresent(context);
-    return ModuleResult(id(), CacheSpec::items(specs, context, id()), {}, installed);
-}
+EditorModule::EditorModule() : TableModule(ModuleID::ide, cacheTable()) {}
 
 } // namespace plenwick

@@ -4,22 +4,13 @@
 // module list; an immutable value whose scan runs on the scanner's module task and blocks it
 // while the folders are measured. Safe from any thread.
 
-#include <QList>
-
-#include "Modules/CacheSpec.h"
-#include "Modules/ScanModule.h"
+#include "Modules/TableModule.h"
 
 namespace plenwick {
 
-class EditorModule : public ScanModule {
+class EditorModule : public TableModule {
 public:
     EditorModule();
-
-    ModuleID id() const override { return ModuleID::ide; }
-    bool isPresent(const ScanContext& context) const override;
-    ModuleResult scan(const ScanContext& context) const override;
-
-    QList<CacheSpec> specs;
 };
 
 } // namespace plenwick

@@ -71,13 +71,14 @@ const QStringList& toolNames()
 PythonModule::PythonModule() : PythonModule(ProcessRunner::developerPaths(), QStringLiteral("/usr/bin/")) {}
 
 PythonModule::PythonModule(QStringList searchPath, QString systemToolFolder)
-    : specs(cacheTable()), m_searchPath(std::move(searchPath)), m_systemToolFolder(std::move(systemToolFolder))
+    : TableModule(ModuleID::python, cacheTable()), m_searchPath(std::move(searchPath)),
+      m_systemToolFolder(std::move(systemToolFolder))
 {
 }
 
 bool PythonModule::isPresent(const ScanContext& context) const
 {
-    if (CacheSpec::anyExists(specs, context))
+    if (TableModule::isPresent(context))
         return true;
     for (const QString& folder : toolFolders()) {
         if (context.exists(HomePath::location(context.home, folder)))
@@ -91,12 +92,6 @@ bool PythonModule::isPresent(const ScanContext& context) const
             return true;
     }
     return false;
-}
-
-ModuleResult PythonModule::scan(const ScanContext& context) const
-{
-    const bool installed = isPresent(context);
-    return ModuleResult(id(), CacheSpec::items(specs, context, id()), {}, installed);
 }
 
 } // namespace plenwick

@@ -5,16 +5,14 @@
 // module list (tools looked up on the tool runner's search path); tests give their own search
 // path. An immutable value whose scan runs on the scanner's module task. Safe from any thread.
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
-#include "Modules/CacheSpec.h"
-#include "Modules/ScanModule.h"
+#include "Modules/TableModule.h"
 
 namespace plenwick {
 
-class PythonModule : public ScanModule {
+class PythonModule : public TableModule {
 public:
     // Tools are looked up on the tool runner's search path; "/usr/bin/" holds the system's own.
     PythonModule();
@@ -22,13 +20,9 @@ public:
     // ending in "/") is the system's own copy and does not count.
     PythonModule(QStringList searchPath, QString systemToolFolder);
 
-    ModuleID id() const override { return ModuleID::python; }
     // A cache row's location exists; else a uv, pyenv or Poetry folder; else uv, Poetry or
     // pip3 found on the search path outside the system's tool folder.
     bool isPresent(const ScanContext& context) const override;
-    ModuleResult scan(const ScanContext& context) const override;
-
-    QList<CacheSpec> specs;
 
 private:
     QStringList m_searchPath;

@@ -1,7 +1,5 @@
 #include "Modules/SystemNoiseModule.h"
 
-#include "Modules/ScanContext.h"
-
 namespace plenwick {
 
 namespace {
@@ -36,17 +34,6 @@ QList<CacheSpec> cacheTable()
 
 } // namespace
 
-SystemNoiseModule::SystemNoiseModule() : specs(cacheTable()) {}
-
-bool SystemNoiseModule::isPresent(const ScanContext& context) const
-{
-    return CacheSpec::anyExists(specs, context);
-}
-
-ModuleResult SystemNoiseModule::scan(const ScanContext& context) const
-{
-    const bool installed = isPresent(context);
-    return ModuleResult(id(), CacheSpec::items(specs, context, id()), {}, installed);
-}
+SystemNoiseModule::SystemNoiseModule() : TableModule(ModuleID::system, cacheTable()) {}
 
 } // namespace plenwick

@@ -5,22 +5,13 @@
 // Built with no arguments into the scanner's module list; an immutable value whose scan runs on
 // the scanner's module task. Safe from any thread.
 
-#include <QList>
-
-#include "Modules/CacheSpec.h"
-#include "Modules/ScanModule.h"
+#include "Modules/TableModule.h"
 
 namespace plenwick {
 
-class SystemNoiseModule : public ScanModule {
+class SystemNoiseModule : public TableModule {
 public:
     SystemNoiseModule();
-
-    ModuleID id() const override { return ModuleID::system; }
-    bool isPresent(const ScanContext& context) const override;
-    ModuleResult scan(const ScanContext& context) const override;
-
-    QList<CacheSpec> specs;
 };
 
 } // namespace plenwick

@@ -77,8 +77,9 @@ TEST(AIToolsModule, LeavesOutAbsentRowsAndKeepsTheOrderOfTheRest)
     fillLocations(home, {QStringLiteral(".claude/file-history"), QStringLiteral(".codeium/ws-browser"),
                          QStringLiteral("Library/Caches/claude-cli-nodejs")});
     const ModuleResult result = AIToolsModule().scan(ScanContext::fresh(home.path()));
-    EXPECT_EQ(identifiers(result), QStringList({QStringLiteral("ai.claudeCodeNode"), QStringLiteral("ai.codeiumBrowser"),
-                                                QStringLiteral("ai.claudeCodeFileHistory")}));
+    EXPECT_EQ(identifiers(result),
+              QStringList({QStringLiteral("ai.claudeCodeNode"), QStringLiteral("ai.codeiumBrowser"),
+                           QStringLiteral("ai.claudeCodeFileHistory")}));
 }
 
 } // namespace

@@ -51,7 +51,8 @@ TEST(AndroidModule, WithoutAnySignOfAndroidNothingIsMeasured)
 
 TEST(AndroidModule, EachSignAloneMakesItPresent)
 {
-    for (const QString& sign : {QStringLiteral(".gradle"), QStringLiteral(".android"), QStringLiteral("Library/Android/sdk")}) {
+    for (const QString& sign :
+         {QStringLiteral(".gradle"), QStringLiteral(".android"), QStringLiteral("Library/Android/sdk")}) {
         SCOPED_TRACE(sign.toStdString());
         testkit::TempHome home;
         home.dir(sign);

@@ -1,6 +1,7 @@
 #include "Modules/CacheSpec.h"
 
 #include "Modules/ScanContext.h"
+#include "Support/EnvironmentScope.h"
 #include "Support/HomePath.h"
 #include "Support/ModuleFixture.h"
 #include "Support/QtValues.h"
@@ -26,27 +27,6 @@ CacheSpec row(const QString& relativePath, std::optional<CacheSpec::Command> com
         Classification::safe,
     };
 }
-
-// Points the process's HOME at another folder for one test, so the home display form can be
-// shown without the real home folder; the previous value comes back afterwards.
-class HomeVariableScope {
-public:
-    explicit HomeVariableScope(const QString& home) : m_had(qEnvironmentVariableIsSet("HOME")), m_previous(qgetenv("HOME"))
-    {
-        qputenv("HOME", QFile::encodeName(home));
-    }
-    ~HomeVariableScope()
-    {
-        if (m_had)
-            qputenv("HOME", m_previous);
-        else
-            qunsetenv("HOME");
-    }
-
-private:
-    bool m_had;
-    QByteArray m_previous;
-};
 
 class CacheSpecTest : public ::testing::Test {
 protected:
@@ -90,16 +70,14 @@ TEST_F(CacheSpecTest, ARowWithACommandIsRemovedByItAndClearsTheFolderWithoutIden
 {
     home.file(".cache/uv/archive/x", 8000);
     const QString location = home.abs(".cache/uv");
-    const CacheSpec spec = row(QStringLiteral(".cache/uv"),
-                               CacheSpec::Command{QStringLiteral("/usr/bin/env"),
-                                                  {QStringLiteral("uv"), QStringLiteral("cache"), QStringLiteral("clean")}});
+    const CacheSpec::Command clean{QStringLiteral("/usr/bin/env"),
+                                   {QStringLiteral("uv"), QStringLiteral("cache"), QStringLiteral("clean")}};
+    const CacheSpec spec = row(QStringLiteral(".cache/uv"), clean);
 
     const std::optional<CleanupItem> item = spec.item(context, ModuleID::python);
 
     ASSERT_TRUE(item.has_value());
-    EXPECT_EQ(item->removal, RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
-                                                         {QStringLiteral("uv"), QStringLiteral("cache"),
-                                                          QStringLiteral("clean")}));
+    EXPECT_EQ(item->removal, RemovalStrategy::runCommand(clean.executable, clean.arguments));
     EXPECT_EQ(item->clears, location);
     EXPECT_TRUE(item->pathIdentities.isEmpty());
     EXPECT_GE(item->bytes(), quint64(8000));
@@ -133,11 +111,12 @@ TEST_F(CacheSpecTest, TheDetailIsShortenedAgainstTheRunningUsersHomeNotTheScansH
     home.file("Library/Caches/pip/a", 100);
     const CacheSpec spec = row(QStringLiteral("Library/Caches/pip"));
     {
-        const HomeVariableScope running(home.path());
+        // The running user's home, as the platform reports it, is where the scan looks.
+        const testkit::EnvironmentScope running("HOME", QFile::encodeName(home.path()));
         EXPECT_EQ(spec.item(context, ModuleID::python)->storedDetail, QStringLiteral("~/Library/Caches/pip"));
     }
     testkit::TempHome elsewhere;
-    const HomeVariableScope running(elsewhere.path());
+    const testkit::EnvironmentScope running("HOME", QFile::encodeName(elsewhere.path()));
     EXPECT_EQ(spec.item(context, ModuleID::python)->storedDetail, home.abs("Library/Caches/pip"));
 }
 
@@ -154,14 +133,14 @@ TEST_F(CacheSpecTest, TheLastModifiedFactIsTheAgeOfTheNewestFile)
 
 TEST_F(CacheSpecTest, TheTableScanKeepsTableOrderAndLeavesOutAbsentRows)
 {
-    const QList<CacheSpec> specs{row(QStringLiteral("one")), row(QStringLiteral("two")), row(QStringLiteral("three"))};
-    QList<CacheSpec> keyed = specs;
-    keyed[0].key = QStringLiteral("one");
-    keyed[1].key = QStringLiteral("two");
-    keyed[2].key = QStringLiteral("three");
+    QList<CacheSpec> specs;
+    for (const QString& name : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
+        specs.append(row(name));
+        specs.last().key = name;
+    }
     testkit::fillLocations(home, {QStringLiteral("three"), QStringLiteral("one")});
 
-    const QList<CleanupItem> items = CacheSpec::items(keyed, context, ModuleID::tools);
+    const QList<CleanupItem> items = CacheSpec::items(specs, context, ModuleID::tools);
     QStringList ids;
     for (const CleanupItem& item : items)
         ids.append(item.id);
