@@ -43,18 +43,15 @@ QList<CacheSpec> cacheTable()
 
 GoModule::GoModule() : GoModule(ProcessRunner::developerPaths()) {}
 
-GoModule::GoModule(QStringList searchPath) : specs(cacheTable()), m_searchPath(std::move(searchPath)) {}
+GoModule::GoModule(QStringList searchPath)
+    : TableModule(ModuleID::go, cacheTable()), m_searchPath(std::move(searchPath))
+{
+}
 
 bool GoModule::isPresent(const ScanContext& context) const
 {
-    return CacheSpec::anyExists(specs, context) || ScanContext::exists(context.path(QStringLiteral("go")))
+    return TableModule::isPresent(context) || ScanContext::exists(context.path(QStringLiteral("go")))
         || ProcessRunner::locate(QStringLiteral("go"), m_searchPath).has_value();
-}
-
-ModuleResult GoModule::scan(const ScanContext& context) const
-{
-    const bool installed = isPresent(context);
-    return ModuleResult(id(), CacheSpec::items(specs, context, id()), {}, installed);
 }
 
 } // namespace plenwick

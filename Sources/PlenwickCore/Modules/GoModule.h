@@ -5,27 +5,21 @@
 // arguments into the scanner's module list; tests give their own search path. An immutable
 // value whose scan runs on the scanner's module task. Safe from any thread.
 
-#include <QList>
 #include <QStringList>
 
-#include "Modules/CacheSpec.h"
-#include "Modules/ScanModule.h"
+#include "Modules/TableModule.h"
 
 namespace plenwick {
 
-class GoModule : public ScanModule {
+class GoModule : public TableModule {
 public:
     // The go tool is looked up on the tool runner's search path.
     GoModule();
     // The go tool is looked up on `searchPath`.
     explicit GoModule(QStringList searchPath);
 
-    ModuleID id() const override { return ModuleID::go; }
     // A row's location exists; else "go"; else the go tool is found on the search path.
     bool isPresent(const ScanContext& context) const override;
-    ModuleResult scan(const ScanContext& context) const override;
-
-    QList<CacheSpec> specs;
 
 private:
     QStringList m_searchPath;

@@ -4,23 +4,16 @@
 // exists; its scan is the plain table scan. Built with no arguments into the scanner's module
 // list; an immutable value whose scan runs on the scanner's module task. Safe from any thread.
 
-#include <QList>
-
-#include "Modules/CacheSpec.h"
-#include "Modules/ScanModule.h"
+#include "Modules/TableModule.h"
 
 namespace plenwick {
 
-class RustModule : public ScanModule {
+class RustModule : public TableModule {
 public:
     RustModule();
 
-    ModuleID id() const override { return ModuleID::rust; }
     // A row's location exists; else ".cargo/bin"; else ".rustup".
     bool isPresent(const ScanContext& context) const override;
-    ModuleResult scan(const ScanContext& context) const override;
-
-    QList<CacheSpec> specs;
 };
 
 } // namespace plenwick
