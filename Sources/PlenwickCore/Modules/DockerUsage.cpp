@@ -1,0 +1,142 @@
+#include "Modules/DockerUsage.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace plenwick {
+
+namespace {
+
+// Docker prints counts sometimes as JSON numbers and sometimes as strings of digits, depending
+// on the client's version. Anything else (null, a fraction, an empty string) counts as 0, so a
+// row is never lost over a count.
+struct FlexibleInt {
+    qint64 value = 0;
+
+    static FlexibleInt decode(const QJsonValue& json)
+    {
+        if (json.isDouble()) {
+            // toInteger answers its fallback for fractions and numbers outside 64 bits: two
+            // different fallbacks agreeing means the number really is a 64-bit integer.
+            const qint64 a = json.toInteger(0);
+            const qint64 b = json.toInteger(1);
+            return {a == b ? a : 0};
+        }
+        if (json.isString())
+            return {parseDecimal(json.toString()).value_or(0)};
+        return {};
+    }
+
+    // An optional sign, then digits only, within the signed 64-bit range.
+    static std::optional<qint64> parseDecimal(const QString& text)
+    {
+        QByteArray bytes = text.toUtf8();
+        const bool plus = bytes.startsWith('+');
+        if (plus)
+            bytes.remove(0, 1);
+        if (bytes.isEmpty() || (plus && bytes.startsWith('-')))
+            return std::nullopt;
+        const char* begin = bytes.constData();
+        const char* end = begin + bytes.size();
+        qint64 number = 0;
+        const auto [ptr, ec] = std::from_chars(begin, end, number, 10);
+        if (ec != std::errc() || ptr != end)
+            return std::nullopt;
+        return number;
+    }
+};
+
+struct UnitSuffix {
+    QLatin1StringView suffix;
+    double multiplier;
+};
+
+// Tried in this order: every other suffix also ends in "B", so the bare byte comes last.
+constexpr UnitSuffix kUnits[] = {
+    {QLatin1StringView("TB"), 1e12},
+    {QLatin1StringView("GB"), 1e9},
+    {QLatin1StringView("MB"), 1e6},
+    {QLatin1StringView("kB"), 1e3},
+    {QLatin1StringView("KB"), 1e3},
+    {QLatin1StringView("B"), 1},
+};
+
+// The whole of `text` as a finite decimal number, read the same way whatever the user's locale
+// says about decimal separators.
+std::optional<double> parseNumber(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.startsWith('+') && bytes.size() > 1 && bytes.at(1) != '-' && bytes.at(1) != '+')
+        bytes.remove(0, 1);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    double number = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, number, std::chars_format::general);
+    if (ec != std::errc() || ptr != end || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+QList<DockerUsage> DockerUsage::parseReport(const QString& output)
+{
+    QList<DockerUsage> rows;
+    const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        // Warnings and partial output share the stream with the rows; only rows name a type.
+        if (!line.contains(QLatin1StringView("\"Type\"")))
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            continue;
+        const QJsonObject object = document.object();
+        const QJsonValue type = object.value(QLatin1StringView("Type"));
+        const QJsonValue reclaimable = object.value(QLatin1StringView("Reclaimable"));
+        if (!type.isString() || !reclaimable.isString()
+            || !object.contains(QLatin1StringView("TotalCount")) || !object.contains(QLatin1StringView("Active")))
+            continue;
+        DockerUsage row;
+        row.type = type.toString();
+        row.totalCount = FlexibleInt::decode(object.value(QLatin1StringView("TotalCount"))).value;
+        row.active = FlexibleInt::decode(object.value(QLatin1StringView("Active"))).value;
+        row.reclaimableBytes = parseBytes(reclaimable.toString());
+        rows.append(row);
+    }
+    return rows;
+}
+
+quint64 DockerUsage::parseBytes(const QString& text)
+{
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return 0;
+    const QString& word = words.first();
+    for (const UnitSuffix& unit : kUnits) {
+        if (!word.endsWith(unit.suffix))
+            continue;
+        const std::optional<double> number = parseNumber(word.chopped(unit.suffix.size()));
+        if (!number)
+            return 0;
+        const double bytes = *number * unit.multiplier;
+        // A size below zero or beyond 64 bits is not a size Docker could have meant: converting
+        // it would wrap or be undefined, so it is read as no size at all.
+        constexpr double kLimit = 18446744073709551616.0; // 2^64
+        if (!std::isfinite(bytes) || bytes < 0 || bytes >= kLimit)
+            return 0;
+        return static_cast<quint64>(bytes);
+    }
+    return 0;
+}
+
+} // namespace plenwick
