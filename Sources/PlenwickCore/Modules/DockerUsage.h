@@ -7,16 +7,40 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "Model/Classification.h"
+#include "Model/Regeneration.h"
 
 namespace plenwick {
 
 struct DockerUsage {
+    // Docker's own prune command for one kind of its data, with the texts of the offer. The
+    // texts are English lookup keys, localised when the finding is read.
+    struct Spec {
+        QString key;
+        QString title;
+        Classification classification = Classification::review;
+        QString whatItIs;
+        QString whatHappensNext;
+        QString whySuggested;
+        std::optional<Regeneration> regeneratedBy;
+        QString executable;
+        QStringList arguments;
+        bool operator==(const Spec&) const = default;
+    };
+
     // Docker's name of the row, exactly as printed ("Build Cache", "Images", "Containers",
     // "Local Volumes").
     QString type;
     qint64 totalCount = 0;
     qint64 active = 0;
     quint64 reclaimableBytes = 0;
+
+    // The prune offer for this row's type (exact, case-sensitive), or nothing for a type Docker
+    // has no safe prune command for.
+    std::optional<Spec> cleanupSpec() const;
 
     // The rows of the tool's standard output, in output order. Only lines that mention "Type"
     // are read; a line that is not one JSON object with the four keys is skipped, so output with

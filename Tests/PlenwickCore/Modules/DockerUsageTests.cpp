@@ -119,4 +119,35 @@ TEST(DockerReport, OutputWithoutRowsGivesAnEmptyList)
     EXPECT_TRUE(DockerUsage::parseReport(QStringLiteral("unknown flag: --format\n")).isEmpty());
 }
 
+TEST(DockerCleanupSpec, OffersDockersOwnPruneCommandForTheFourKnownRowTypesOnly)
+{
+    struct Case {
+        const char* type;
+        const char* key;
+        Classification classification;
+        QStringList arguments;
+        std::optional<Regeneration> regeneratedBy;
+    };
+    const Case cases[] = {
+        {"Build Cache", "buildCache", Classification::safe, {"builder", "prune", "-af"},
+         Regeneration::command(QStringLiteral("docker build"))},
+        {"Images", "images", Classification::review, {"image", "prune", "-a", "-f"},
+         Regeneration::command(QStringLiteral("docker pull <image>"))},
+        {"Containers", "containers", Classification::review, {"container", "prune", "-f"},
+         Regeneration::command(QStringLiteral("docker run"))},
+        {"Local Volumes", "volumes", Classification::review, {"volume", "prune", "-f"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<DockerUsage::Spec> spec = DockerUsage{QString::fromUtf8(c.type), 1, 0, 1}.cleanupSpec();
+        ASSERT_TRUE(spec.has_value()) << c.type;
+        EXPECT_EQ(spec->key, QString::fromUtf8(c.key));
+        EXPECT_EQ(spec->classification, c.classification) << c.type;
+        EXPECT_EQ(spec->executable, QStringLiteral("docker"));
+        EXPECT_EQ(spec->arguments, c.arguments) << c.type;
+        EXPECT_EQ(spec->regeneratedBy, c.regeneratedBy) << c.type;
+    }
+    for (const char* other : {"build cache", "Volumes", "Local Volumes ", ""})
+        EXPECT_FALSE(DockerUsage{QString::fromUtf8(other), 1, 0, 1}.cleanupSpec().has_value()) << other;
+}
+
 } // namespace plenwick
