@@ -147,7 +147,7 @@ TEST(DockerCleanupSpec, OffersDockersOwnPruneCommandForTheFourKnownRowTypesOnly)
         EXPECT_EQ(spec->regeneratedBy, c.regeneratedBy) << c.type;
     }
     for (const char* other : {"build cache", "Volumes", "Local Volumes ", ""})
-        EXPECT_FALSE(DockerUsage{QString::fromUtf8(other), 1, 0, 1}.cleanupSpec().has_value()) << other;
+        EXPECT_FALSE((DockerUsage{QString::fromUtf8(other), 1, 0, 1}.cleanupSpec().has_value())) << other;
 }
 
 } // namespace plenwick
