@@ -9,7 +9,7 @@ DecodingError::DecodingError(Kind kind, const QString& description)
 {
 }
 
-namespace json {
+namespace decoding {
 
 QString typeName(const QJsonValue& value)
 {
@@ -76,5 +76,11 @@ std::optional<QString> optionalString(const QJsonObject& object, const QString& 
     return found.value().toString();
 }
 
-} // namespace json
+DecodingError invalidRawValue(const char* typeName, const QString& raw)
+{
+    return DecodingError(DecodingError::Kind::dataCorrupted,
+                         QStringLiteral("Cannot initialize %1 from invalid String value %2").arg(QLatin1String(typeName), raw));
+}
+
+} // namespace decoding
 } // namespace plenwick
