@@ -55,7 +55,8 @@ CleanupItem footprint(const QString& folder, const DirectoryMeasurement& measure
     return CleanupItem(QStringLiteral("docker.footprint"), ModuleID::docker, QStringLiteral("Docker disk image"), folder,
                        measurement, Classification::protected_,
                        Explanation(whatItIs,
-                                   QStringLiteral("Nothing, until Docker is running. Plenwick never edits this file directly: doing so would destroy every image and volume at once.")),
+                                   QStringLiteral("Nothing, until Docker is running. Plenwick never edits this file directly: doing so would destroy every image and volume at once."),
+                                   std::nullopt, std::nullopt, facts),
                        RemovalStrategy::deletePaths({}));
 }
 
@@ -85,10 +86,12 @@ bool DockerModule::isPresent(const ScanContext& context) const
 
 std::optional<QList<DockerUsage>> DockerModule::readUsage(const ScanContext& context) const
 {
+    // Asked without the variables the prune commands are run without, so the daemon sized here
+    // is the one a prune acts on.
     ProcessResult result;
     try {
         result = runner.run(kDocker, {QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"), QStringLiteral("json")},
-                            m_timeLimitSeconds, context.isCancelled, {});
+                            m_timeLimitSeconds, context.isCancelled, {}, ProcessRunner::removalCommandVariables());
     } catch (const std::exception&) {
         // Missing, stopped, timed out or cancelled: all mean Docker did not answer.
         return std::nullopt;

@@ -118,7 +118,10 @@ HomebrewModule::HomebrewModule() : HomebrewModule(ProcessRunner()) {}
 HomebrewModule::HomebrewModule(const ProcessRunner& runner, double timeLimitSeconds)
     : executable(ProcessRunner::locate(QStringLiteral("brew"), runner.searchPath())),
       run([runner, timeLimitSeconds](const QString& executable, const QStringList& arguments, const ScanContext& context) {
-          return runner.run(executable, arguments, timeLimitSeconds, context.isCancelled, {});
+          // Without the variables the removal commands are run without, so brew describes the
+          // installation that "brew autoremove" will act on.
+          return runner.run(executable, arguments, timeLimitSeconds, context.isCancelled, {},
+                            ProcessRunner::removalCommandVariables());
       })
 {
 }

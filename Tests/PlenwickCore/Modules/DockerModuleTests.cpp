@@ -3,6 +3,7 @@
 #include "Cleaning/SafetyGuard.h"
 #include "Support/ByteFormat.h"
 #include "Support/TestKit.h"
+#include "Support/QtValues.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
 
     DockerModule module(double timeLimit = DockerModule::kTimeLimitSeconds) const
     {
-        return DockerModule(ProcessRunner(QStringList{tools.path()}), timeLimit);
+        return DockerModule(ProcessRunner(tools.searchPath()), timeLimit);
     }
 
     static UnreachableLocation notRunning(const QString& path)
@@ -62,7 +63,7 @@ TEST_F(DockerModuleTest, IsPresentWithTheToolOnTheSearchPathOrTheDataFolderAlone
 
     FakeTools empty;
     home.dir(kData);
-    EXPECT_TRUE(DockerModule(ProcessRunner(QStringList{empty.path()})).isPresent(context));
+    EXPECT_TRUE(DockerModule(ProcessRunner(empty.searchPath())).isPresent(context));
 }
 
 TEST_F(DockerModuleTest, StoppedDaemonShowsTheDiskImageAsProtectedAndSaysDockerIsNotRunning)
@@ -197,6 +198,21 @@ TEST_F(DockerModuleTest, ADaemonThatHangsIsStoppedAtTheTimeLimit)
     tools.add(QStringLiteral("docker"), QStringLiteral("sleep 30"));
     const ModuleResult result = module(0.2).scan(context);
     EXPECT_EQ(result, ModuleResult(ModuleID::docker, {}, {notRunning(QStringLiteral("docker"))}, true));
+}
+
+// The prune commands run without DOCKER_HOST, so the report must describe the same daemon.
+TEST_F(DockerModuleTest, AsksTheDaemonThePruneCommandsWillActOn)
+{
+    tools.add(QStringLiteral("docker"),
+              QStringLiteral("[ -z \"$DOCKER_HOST$DOCKER_CONTEXT\" ] || exit 3\n"
+                             "echo '{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Images\"}'"));
+    qputenv("DOCKER_HOST", "tcp://192.0.2.1:2375");
+    qputenv("DOCKER_CONTEXT", "remote");
+    const ModuleResult result = module().scan(context);
+    qunsetenv("DOCKER_HOST");
+    qunsetenv("DOCKER_CONTEXT");
+    EXPECT_EQ(result.items.size(), 1);
+    EXPECT_TRUE(result.unreachable.isEmpty());
 }
 
 TEST_F(DockerModuleTest, EveryPruneOfferIsACommandTheSafetyGuardApproves)

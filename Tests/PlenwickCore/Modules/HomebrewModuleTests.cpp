@@ -3,6 +3,7 @@
 #include "Cleaning/SafetyGuard.h"
 #include "Support/HomePath.h"
 #include "Support/TestKit.h"
+#include "Support/QtValues.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ protected:
 
     HomebrewModule module(double timeLimit = HomebrewModule::kTimeLimitSeconds) const
     {
-        return HomebrewModule(ProcessRunner(QStringList{tools.path()}), timeLimit);
+        return HomebrewModule(ProcessRunner(tools.searchPath()), timeLimit);
     }
 
     QByteArray cellarLine() const { return (home.abs(QStringLiteral("homebrew/Cellar")) + u'\n').toUtf8(); }
