@@ -5,10 +5,10 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <optional>
+
+#include "Support/DecimalText.h"
 
 namespace plenwick {
 
@@ -30,26 +30,8 @@ struct FlexibleInt {
             return {a == b ? a : 0};
         }
         if (json.isString())
-            return {parseDecimal(json.toString()).value_or(0)};
+            return {DecimalText::integer(json.toString()).value_or(0)};
         return {};
-    }
-
-    // An optional sign, then digits only, within the signed 64-bit range.
-    static std::optional<qint64> parseDecimal(const QString& text)
-    {
-        QByteArray bytes = text.toUtf8();
-        const bool plus = bytes.startsWith('+');
-        if (plus)
-            bytes.remove(0, 1);
-        if (bytes.isEmpty() || (plus && bytes.startsWith('-')))
-            return std::nullopt;
-        const char* begin = bytes.constData();
-        const char* end = begin + bytes.size();
-        qint64 number = 0;
-        const auto [ptr, ec] = std::from_chars(begin, end, number, 10);
-        if (ec != std::errc() || ptr != end)
-            return std::nullopt;
-        return number;
     }
 };
 
@@ -67,24 +49,6 @@ constexpr UnitSuffix kUnits[] = {
     {QLatin1StringView("KB"), 1e3},
     {QLatin1StringView("B"), 1},
 };
-
-// The whole of `text` as a finite decimal number, read the same way whatever the user's locale
-// says about decimal separators.
-std::optional<double> parseNumber(const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.startsWith('+') && bytes.size() > 1 && bytes.at(1) != '-' && bytes.at(1) != '+')
-        bytes.remove(0, 1);
-    if (bytes.isEmpty())
-        return std::nullopt;
-    const char* begin = bytes.constData();
-    const char* end = begin + bytes.size();
-    double number = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, number, std::chars_format::general);
-    if (ec != std::errc() || ptr != end || !std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
 
 } // namespace
 
@@ -165,7 +129,7 @@ quint64 DockerUsage::parseBytes(const QString& text)
     for (const UnitSuffix& unit : kUnits) {
         if (!word.endsWith(unit.suffix))
             continue;
-        const std::optional<double> number = parseNumber(word.chopped(unit.suffix.size()));
+        const std::optional<double> number = DecimalText::number(word.chopped(unit.suffix.size()));
         if (!number)
             return 0;
         const double bytes = *number * unit.multiplier;

@@ -3,8 +3,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <charconv>
-
+#include "Support/DecimalText.h"
 #include "Support/HomePath.h"
 
 namespace plenwick {
@@ -52,23 +51,6 @@ QStringList splitLines(const QString& text)
     }
     lines.append(trimHorizontal(text.mid(start)));
     return lines;
-}
-
-// A decimal whole number with an optional sign.
-std::optional<qint64> parseCount(const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    const bool plus = bytes.startsWith('+');
-    if (plus)
-        bytes.remove(0, 1);
-    if (bytes.isEmpty() || (plus && bytes.startsWith('-')))
-        return std::nullopt;
-    qint64 number = 0;
-    const char* end = bytes.constData() + bytes.size();
-    const auto [ptr, ec] = std::from_chars(bytes.constData(), end, number, 10);
-    if (ec != std::errc() || ptr != end)
-        return std::nullopt;
-    return number;
 }
 
 // One to three "/"-separated segments of ASCII letters, digits and "+_.@-", each beginning with
@@ -252,7 +234,7 @@ std::optional<QStringList> HomebrewModule::parseAutoremove(const QString& output
     const QStringList words = lines.at(header).split(kHeaderMarker).last().split(u' ', Qt::SkipEmptyParts);
     if (words.isEmpty())
         return std::nullopt;
-    const std::optional<qint64> count = parseCount(words.first());
+    const std::optional<qint64> count = DecimalText::integer(words.first());
     if (!count || *count <= 0)
         return std::nullopt;
 
