@@ -56,38 +56,44 @@ std::optional<DockerUsage::Spec> DockerUsage::cleanupSpec() const
 {
     // Every argument list here is one of the safety guard's approved docker invocations: an
     // offer with any other command would be refused when the user tries to clean it.
-    const QString docker = QStringLiteral("docker");
-    if (type == QLatin1StringView("Build Cache")) {
-        return Spec{QStringLiteral("buildCache"), QStringLiteral("Build cache"), Classification::safe,
-                    QStringLiteral("BuildKit's layer cache — intermediate layers kept so repeated builds are fast."),
-                    QStringLiteral("Your next build of each image is slower once, then back to normal."),
-                    QStringLiteral("Docker reports this as reclaimable build cache: intermediate layers, rebuilt from your Dockerfiles."),
-                    Regeneration::command(QStringLiteral("docker build")), docker,
-                    {QStringLiteral("builder"), QStringLiteral("prune"), QStringLiteral("-af")}};
-    }
-    if (type == QLatin1StringView("Images")) {
-        return Spec{QStringLiteral("images"), QStringLiteral("Unused images"), Classification::review,
-                    QStringLiteral("Images no running or stopped container references. Some are tagged, which usually means you pulled or built them on purpose."),
-                    QStringLiteral("Any image you need again is pulled or rebuilt. If it was built locally and never pushed anywhere, it is gone for good."),
-                    QStringLiteral("Docker lists these images as referenced by no container, running or stopped. It cannot tell whether you meant to keep one."),
-                    Regeneration::command(QStringLiteral("docker pull <image>")), docker,
-                    {QStringLiteral("image"), QStringLiteral("prune"), QStringLiteral("-a"), QStringLiteral("-f")}};
-    }
-    if (type == QLatin1StringView("Containers")) {
-        return Spec{QStringLiteral("containers"), QStringLiteral("Stopped containers"), Classification::review,
-                    QStringLiteral("Containers that have exited. Their writable layer stays on disk until removed."),
-                    QStringLiteral("Anything written inside a stopped container that is not on a volume is lost. Volumes are untouched."),
-                    QStringLiteral("Docker lists these containers as exited. A running container is never included."),
-                    Regeneration::command(QStringLiteral("docker run")), docker,
-                    {QStringLiteral("container"), QStringLiteral("prune"), QStringLiteral("-f")}};
-    }
-    if (type == QLatin1StringView("Local Volumes")) {
-        return Spec{QStringLiteral("volumes"), QStringLiteral("Unused volumes"), Classification::review,
-                    QStringLiteral("Anonymous volumes no container currently uses. This is where database state normally lives — a stopped Postgres container's data sits here."),
-                    QStringLiteral("The data in them is deleted permanently and cannot be rebuilt from a Dockerfile. Check each one before agreeing."),
-                    QStringLiteral("Docker lists these volumes as used by no container. That is not the same as unwanted: a stopped database's data looks exactly like this."),
-                    std::nullopt, docker,
-                    {QStringLiteral("volume"), QStringLiteral("prune"), QStringLiteral("-f")}};
+    static const QList<std::pair<QString, Spec>> offers = [] {
+        const QString docker = QStringLiteral("docker");
+        const auto args = [](std::initializer_list<const char*> words) {
+            QStringList list;
+            for (const char* word : words)
+                list.append(QString::fromLatin1(word));
+            return list;
+        };
+        return QList<std::pair<QString, Spec>>{
+            {QStringLiteral("Build Cache"),
+             {QStringLiteral("buildCache"), QStringLiteral("Build cache"), Classification::safe,
+              QStringLiteral("BuildKit's layer cache — intermediate layers kept so repeated builds are fast."),
+              QStringLiteral("Your next build of each image is slower once, then back to normal."),
+              QStringLiteral("Docker reports this as reclaimable build cache: intermediate layers, rebuilt from your Dockerfiles."),
+              Regeneration::command(QStringLiteral("docker build")), docker, args({"builder", "prune", "-af"})}},
+            {QStringLiteral("Images"),
+             {QStringLiteral("images"), QStringLiteral("Unused images"), Classification::review,
+              QStringLiteral("Images no running or stopped container references. Some are tagged, which usually means you pulled or built them on purpose."),
+              QStringLiteral("Any image you need again is pulled or rebuilt. If it was built locally and never pushed anywhere, it is gone for good."),
+              QStringLiteral("Docker lists these images as referenced by no container, running or stopped. It cannot tell whether you meant to keep one."),
+              Regeneration::command(QStringLiteral("docker pull <image>")), docker, args({"image", "prune", "-a", "-f"})}},
+            {QStringLiteral("Containers"),
+             {QStringLiteral("containers"), QStringLiteral("Stopped containers"), Classification::review,
+              QStringLiteral("Containers that have exited. Their writable layer stays on disk until removed."),
+              QStringLiteral("Anything written inside a stopped container that is not on a volume is lost. Volumes are untouched."),
+              QStringLiteral("Docker lists these containers as exited. A running container is never included."),
+              Regeneration::command(QStringLiteral("docker run")), docker, args({"container", "prune", "-f"})}},
+            {QStringLiteral("Local Volumes"),
+             {QStringLiteral("volumes"), QStringLiteral("Unused volumes"), Classification::review,
+              QStringLiteral("Anonymous volumes no container currently uses. This is where database state normally lives — a stopped Postgres container's data sits here."),
+              QStringLiteral("The data in them is deleted permanently and cannot be rebuilt from a Dockerfile. Check each one before agreeing."),
+              QStringLiteral("Docker lists these volumes as used by no container. That is not the same as unwanted: a stopped database's data looks exactly like this."),
+              std::nullopt, docker, args({"volume", "prune", "-f"})}},
+        };
+    }();
+    for (const auto& [rowType, spec] : offers) {
+        if (rowType == type)
+            return spec;
     }
     return std::nullopt;
 }
