@@ -99,10 +99,10 @@ HomebrewModule::HomebrewModule() : HomebrewModule(ProcessRunner()) {}
 
 HomebrewModule::HomebrewModule(const ProcessRunner& runner, double timeLimitSeconds)
     : executable(ProcessRunner::locate(QStringLiteral("brew"), runner.searchPath())),
-      run([runner, timeLimitSeconds](const QString& executable, const QStringList& arguments, const ScanContext& context) {
+      run([runner, timeLimitSeconds](const QString& brew, const QStringList& arguments, const ScanContext& context) {
           // Without the variables the removal commands are run without, so brew describes the
           // installation that "brew autoremove" will act on.
-          return runner.run(executable, arguments, timeLimitSeconds, context.isCancelled, {},
+          return runner.run(brew, arguments, timeLimitSeconds, context.isCancelled, {},
                             ProcessRunner::removalCommandVariables());
       })
 {
@@ -129,7 +129,8 @@ std::optional<QString> HomebrewModule::cellar(const ScanContext& context) const
     ProcessResult result;
     try {
         result = run(*executable, {QStringLiteral("--cellar")}, context);
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Whatever the run function throws, brew gave no usable answer.
         return std::nullopt;
     }
     if (!result.succeeded())
@@ -185,7 +186,8 @@ ModuleResult HomebrewModule::scan(const ScanContext& context) const
         const ProcessResult dryRun = run(*executable, {QStringLiteral("autoremove"), QStringLiteral("--dry-run")}, context);
         if (dryRun.succeeded())
             packages = parseAutoremove(dryRun.stdout_);
-    } catch (const std::exception&) {
+    } catch (...) {
+        // As for the Cellar query: no usable answer.
     }
     if (!packages)
         return brewFailed();
