@@ -9,6 +9,8 @@
 #include <future>
 #include <thread>
 
+#include "Modules/DockerModule.h"
+#include "Modules/HomebrewModule.h"
 #include "Projects/ProjectCleanup.h"
 #include "Support/HomePath.h"
 #include "System/DiskInfo.h"
@@ -220,9 +222,11 @@ QList<ModuleResult> Scanner::merge(const QList<ModuleResult>& results)
 
 const Scanner::ModuleList& Scanner::defaultModules()
 {
-    // Filled in as the toolchain modules are built; the order is the program's fixed order.
+    // The program's fixed order. Built once: Homebrew locates its executable here, once per process.
     static const ModuleList list = [] {
         ModuleList modules;
+        modules.append(std::make_shared<DockerModule>());
+        modules.append(std::make_shared<HomebrewModule>());
         return modules;
     }();
     return list;
