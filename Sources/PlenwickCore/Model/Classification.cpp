@@ -1,0 +1,55 @@
+#include "Model/Classification.h"
+
+#include "Support/CoreStrings.h"
+
+namespace plenwick {
+
+QString rawValue(Classification classification)
+{
+    switch (classification) {
+    case Classification::safe: return QStringLiteral("safe");
+    case Classification::review: return QStringLiteral("review");
+    case Classification::protected_: return QStringLiteral("protected");
+    }
+    Q_UNREACHABLE();
+}
+
+template <> std::optional<Classification> fromRaw<Classification>(const QString& raw)
+{
+    for (Classification c : allCases<Classification>()) {
+        if (raw == rawValue(c))
+            return c;
+    }
+    return std::nullopt;
+}
+
+template <> QList<Classification> allCases<Classification>()
+{
+    return {Classification::safe, Classification::review, Classification::protected_};
+}
+
+QString displayName(Classification classification)
+{
+    return CoreStrings::localized(rawValue(classification));
+}
+
+bool isRemovable(Classification classification)
+{
+    return classification != Classification::protected_;
+}
+
+QJsonValue toJson(Classification classification)
+{
+    return rawValue(classification);
+}
+
+template <> Classification fromJson<Classification>(const QJsonValue& value)
+{
+    const QString raw = json::string(value);
+    if (const auto classification = fromRaw<Classification>(raw))
+        return *classification;
+    throw DecodingError(DecodingError::Kind::dataCorrupted,
+                        QStringLiteral("Cannot initialize Classification from invalid String value %1").arg(raw));
+}
+
+} // namespace plenwick

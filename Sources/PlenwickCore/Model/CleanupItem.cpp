@@ -1,0 +1,51 @@
+#include "Model/CleanupItem.h"
+
+#include "Support/CoreStrings.h"
+
+namespace plenwick {
+
+QStringList RemovalStrategy::affectedPaths() const
+{
+    if (const DeletePaths* deletion = asDeletePaths())
+        return deletion->paths;
+    return {};
+}
+
+QString RemovalStrategy::description() const
+{
+    if (const DeletePaths* deletion = asDeletePaths())
+        return deletion->paths.join(u'\n');
+    const RunCommand& command = std::get<RunCommand>(m_value);
+    QStringList words{command.executable};
+    words += command.arguments;
+    return words.join(u' ');
+}
+
+CleanupItem::CleanupItem(const QString& id, ModuleID moduleID, const QString& title, const QString& detail,
+                         const DirectoryMeasurement& measurement, Classification classification,
+                         const Explanation& explanation, const RemovalStrategy& removal,
+                         const std::optional<QString>& projectPath, const std::optional<QString>& clears)
+    : id(id), moduleID(moduleID), storedTitle(title), storedDetail(detail), measurement(measurement),
+      classification(classification), explanation(explanation), removal(removal), projectPath(projectPath),
+      clears(clears)
+{
+    // A command finding has nothing of its own to compare before removal, even with `clears`.
+    for (const QString& path : removal.affectedPaths()) {
+        if (pathIdentities.contains(path))
+            continue;
+        if (const auto identity = PathIdentity::read(path))
+            pathIdentities.insert(path, *identity);
+    }
+}
+
+QString CleanupItem::title() const
+{
+    return CoreStrings::localized(storedTitle);
+}
+
+QString CleanupItem::detail() const
+{
+    return CoreStrings::localized(storedDetail);
+}
+
+} // namespace plenwick

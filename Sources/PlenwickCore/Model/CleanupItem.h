@@ -1,0 +1,94 @@
+#pragma once
+// One finding of a scan: something on disk, or held by a tool, that can be measured, explained
+// and perhaps removed. It carries everything later stages need without looking at the disk
+// again, including the identity each path to be deleted had when the finding was made, so the
+// cleaner can refuse a path that has since been replaced. Built inside a module's scan task,
+// then copied freely between the scanner, the cleaner and the screens.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+#include "Cleaning/PathIdentity.h"
+#include "Model/Classification.h"
+#include "Model/Explanation.h"
+#include "Model/ModuleID.h"
+#include "Sizing/DirectoryMeasurement.h"
+
+namespace plenwick {
+
+// How a finding is removed: by deleting paths, or by running a tool's own command.
+class RemovalStrategy {
+public:
+    struct DeletePaths {
+        QStringList paths; // absolute; may be empty for a finding that is only measured
+        bool operator==(const DeletePaths&) const = default;
+    };
+    struct RunCommand {
+        QString executable;
+        QStringList arguments;
+        bool operator==(const RunCommand&) const = default;
+    };
+
+    RemovalStrategy() = default; // deletes nothing
+    RemovalStrategy(DeletePaths value) : m_value(std::move(value)) {}
+    RemovalStrategy(RunCommand value) : m_value(std::move(value)) {}
+
+    static RemovalStrategy deletePaths(const QStringList& paths) { return DeletePaths{paths}; }
+    static RemovalStrategy runCommand(const QString& executable, const QStringList& arguments)
+    {
+        return RunCommand{executable, arguments};
+    }
+
+    const std::variant<DeletePaths, RunCommand>& value() const { return m_value; }
+    // The delete case's payload, or nothing for a command.
+    const DeletePaths* asDeletePaths() const { return std::get_if<DeletePaths>(&m_value); }
+    // The command case's payload, or nothing for a deletion.
+    const RunCommand* asRunCommand() const { return std::get_if<RunCommand>(&m_value); }
+
+    // The paths a deletion removes; empty for a command.
+    QStringList affectedPaths() const;
+    bool isCommand() const { return std::holds_alternative<RunCommand>(m_value); }
+    // The paths one per line, or the command line as typed (single spaces, no quoting).
+    QString description() const;
+
+    bool operator==(const RemovalStrategy&) const = default;
+
+private:
+    std::variant<DeletePaths, RunCommand> m_value;
+};
+
+struct CleanupItem {
+    QString id;
+    ModuleID moduleID = ModuleID::xcode;
+    QString storedTitle;
+    QString storedDetail;
+    DirectoryMeasurement measurement;
+    Classification classification = Classification::review;
+    Explanation explanation;
+    RemovalStrategy removal;
+    std::optional<QString> projectPath;
+    QHash<QString, PathIdentity> pathIdentities;
+    std::optional<QString> clears;
+
+    CleanupItem() = default;
+    // Stores the English title and detail and the other fields unchanged, and reads the identity
+    // of every path the removal deletes (lstat, first occurrence wins); a path that cannot be
+    // examined gets no identity. Touches the disk, so build findings in the scanning task.
+    CleanupItem(const QString& id, ModuleID moduleID, const QString& title, const QString& detail,
+                const DirectoryMeasurement& measurement, Classification classification,
+                const Explanation& explanation, const RemovalStrategy& removal,
+                const std::optional<QString>& projectPath = std::nullopt,
+                const std::optional<QString>& clears = std::nullopt);
+
+    QString title() const;
+    // The detail line localised; a detail that is a path comes back unchanged.
+    QString detail() const;
+    quint64 bytes() const { return measurement.allocatedBytes; }
+
+    bool operator==(const CleanupItem&) const = default;
+};
+
+} // namespace plenwick

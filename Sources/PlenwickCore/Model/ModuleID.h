@@ -1,0 +1,47 @@
+#pragma once
+// The group a finding is reported under: one per toolchain module (two modules may share one)
+// plus the system, projects and leftovers groups. The raw values are written into the clean-up
+// history, so they are a file format. A plain value, used on any thread.
+
+#include <QJsonValue>
+#include <QString>
+
+#include "Model/DecodingError.h"
+#include "Support/RawValue.h"
+
+namespace plenwick {
+
+enum class ModuleID {
+    xcode,
+    docker,
+    node,
+    python,
+    android,
+    homebrew,
+    ide,
+    rust,
+    go,
+    system,
+    projects,
+    tools,
+    leftovers,
+    ai,
+};
+
+QString rawValue(ModuleID id);
+template <> std::optional<ModuleID> fromRaw<ModuleID>(const QString& raw);
+template <> QList<ModuleID> allCases<ModuleID>();
+
+// The group's name in the current interface language.
+QString displayName(ModuleID id);
+
+// Stored form: the raw value as a JSON string; reading accepts only an exact raw value.
+QJsonValue toJson(ModuleID id);
+template <> ModuleID fromJson<ModuleID>(const QJsonValue& value);
+
+inline size_t qHash(ModuleID id, size_t seed = 0) noexcept
+{
+    return ::qHash(int(id), seed);
+}
+
+} // namespace plenwick

@@ -1,0 +1,286 @@
+#include "Platform/DefaultsStore.h"
+
+#include "Support/HomePath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plenwick {
+
+namespace {
+
+// Dates and data have no JSON type of their own: they are stored as one-key objects, so that
+// neither can be mistaken for text written under the same key.
+const QString kDateTag = QStringLiteral("$date");
+const QString kDataTag = QStringLiteral("$data");
+
+std::optional<QJsonValue> tagged(const std::optional<QJsonValue>& stored, const QString& tag)
+{
+    if (!stored || !stored->isObject())
+        return std::nullopt;
+    const QJsonObject object = stored->toObject();
+    if (object.size() != 1 || !object.contains(tag) || !object.value(tag).isString())
+        return std::nullopt;
+    return object.value(tag);
+}
+
+} // namespace
+
+std::optional<bool> DefaultsStore::boolean(const QString& key) const
+{
+    const auto stored = object(key);
+    if (!stored || !stored->isBool())
+        return std::nullopt;
+    return stored->toBool();
+}
+
+std::optional<quint64> DefaultsStore::unsignedNumber(const QString& key) const
+{
+    const auto stored = object(key);
+    if (!stored || !stored->isDouble())
+        return std::nullopt;
+    constexpr qint64 notWhole = -1;
+    const qint64 whole = stored->toInteger(notWhole);
+    if (whole >= 0)
+        return quint64(whole);
+    // Beyond the signed range JSON keeps only a double; a fraction is dropped, as a stored
+    // number read as a whole number always was. Negative numbers are no byte count at all.
+    const double value = stored->toDouble();
+    if (!std::isfinite(value) || value < 0 || value >= 18446744073709551616.0)
+        return std::nullopt;
+    return quint64(value);
+}
+
+std::optional<QString> DefaultsStore::text(const QString& key) const
+{
+    const auto stored = object(key);
+    if (!stored || !stored->isString())
+        return std::nullopt;
+    return stored->toString();
+}
+
+std::optional<QStringList> DefaultsStore::textList(const QString& key) const
+{
+    const auto stored = object(key);
+    if (!stored || !stored->isArray())
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue& element : stored->toArray()) {
+        if (!element.isString())
+            return std::nullopt;
+        list.append(element.toString());
+    }
+    return list;
+}
+
+std::optional<QDateTime> DefaultsStore::date(const QString& key) const
+{
+    const auto value = tagged(object(key), kDateTag);
+    if (!value)
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromString(value->toString(), Qt::ISODateWithMs);
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
+
+std::optional<QByteArray> DefaultsStore::data(const QString& key) const
+{
+    const auto value = tagged(object(key), kDataTag);
+    if (!value)
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(value->toString().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+void DefaultsStore::setBoolean(const QString& key, bool value)
+{
+    setObject(key, QJsonValue(value));
+}
+
+void DefaultsStore::setUnsignedNumber(const QString& key, quint64 value)
+{
+    if (value <= quint64(std::numeric_limits<qint64>::max()))
+        setObject(key, QJsonValue(qint64(value)));
+    else
+        setObject(key, QJsonValue(double(value)));
+}
+
+void DefaultsStore::setText(const QString& key, const QString& value)
+{
+    setObject(key, QJsonValue(value));
+}
+
+void DefaultsStore::setTextList(const QString& key, const QStringList& value)
+{
+    setObject(key, QJsonArray::fromStringList(value));
+}
+
+void DefaultsStore::setDate(const QString& key, const QDateTime& value)
+{
+    setObject(key, QJsonObject{{kDateTag, value.toUTC().toString(Qt::ISODateWithMs)}});
+}
+
+void DefaultsStore::setData(const QString& key, const QByteArray& value)
+{
+    setObject(key, QJsonObject{{kDataTag, QString::fromLatin1(value.toBase64())}});
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::optional<QJsonValue> InMemoryDefaultsStore::object(const QString& key) const
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_values.contains(key))
+        return std::nullopt;
+    return m_values.value(key);
+}
+
+void InMemoryDefaultsStore::setObject(const QString& key, const QJsonValue& value)
+{
+    QMutexLocker locker(&m_lock);
+    m_values.insert(key, value);
+}
+
+void InMemoryDefaultsStore::removeObject(const QString& key)
+{
+    QMutexLocker locker(&m_lock);
+    m_values.remove(key);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FileDefaultsStore::FileDefaultsStore(const QString& filePath) : m_path(filePath) {}
+
+QString FileDefaultsStore::standardPath()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !base.startsWith(u'/'))
+        base = HomePath::location(HomePath::processHome(), QStringLiteral(".config"));
+    return HomePath::location(QDir::cleanPath(base), QStringLiteral("Plenwick/preferences.json"));
+}
+
+QJsonObject FileDefaultsStore::load() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+std::optional<QJsonValue> FileDefaultsStore::object(const QString& key) const
+{
+    const QJsonObject values = load();
+    if (!values.contains(key))
+        return std::nullopt;
+    return values.value(key);
+}
+
+void FileDefaultsStore::setObject(const QString& key, const QJsonValue& value)
+{
+    update([&](QJsonObject& values) { values.insert(key, value); });
+}
+
+void FileDefaultsStore::removeObject(const QString& key)
+{
+    update([&](QJsonObject& values) { values.remove(key); });
+}
+
+namespace {
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// Holds an exclusive advisory lock on a file for the length of one read-modify-write, so two
+// processes writing different keys do not lose each other's change.
+class FileLock {
+public:
+    explicit FileLock(const QString& path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+bool FileDefaultsStore::update(const std::function<void(QJsonObject&)>& change)
+{
+    QMutexLocker locker(&m_lock);
+    const QFileInfo info(m_path);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        // The folder holds the user's settings only: nobody else needs to list it.
+        if (!QDir().mkpath(folder))
+            return false;
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+
+    FileLock fileLock(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock"));
+    QJsonObject values = load();
+    change(values);
+    const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);
+
+    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(temporary.constData(), QFile::encodeName(m_path).constData()) == 0;
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+} // namespace plenwick

@@ -1,0 +1,177 @@
+#include "Projects/Project.h"
+
+#include <QHash>
+#include <algorithm>
+
+#include "Support/CalendarDays.h"
+#include "Support/CoreStrings.h"
+#include "Support/RelativeAge.h"
+
+namespace plenwick {
+
+QString rawValue(ProjectKind kind)
+{
+    switch (kind) {
+    case ProjectKind::node: return QStringLiteral("node");
+    case ProjectKind::xcode: return QStringLiteral("xcode");
+    case ProjectKind::swift: return QStringLiteral("swift");
+    case ProjectKind::python: return QStringLiteral("python");
+    case ProjectKind::rust: return QStringLiteral("rust");
+    case ProjectKind::go: return QStringLiteral("go");
+    case ProjectKind::java: return QStringLiteral("java");
+    case ProjectKind::ruby: return QStringLiteral("ruby");
+    case ProjectKind::php: return QStringLiteral("php");
+    case ProjectKind::dart: return QStringLiteral("dart");
+    case ProjectKind::terraform: return QStringLiteral("terraform");
+    }
+    return {};
+}
+
+template <> std::optional<ProjectKind> fromRaw<ProjectKind>(const QString& raw)
+{
+    for (ProjectKind kind : allCases<ProjectKind>()) {
+        if (rawValue(kind) == raw)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+template <> QList<ProjectKind> allCases<ProjectKind>()
+{
+    return {ProjectKind::node, ProjectKind::xcode, ProjectKind::swift, ProjectKind::python,
+            ProjectKind::rust, ProjectKind::go, ProjectKind::java, ProjectKind::ruby,
+            ProjectKind::php, ProjectKind::dart, ProjectKind::terraform};
+}
+
+const QStringList& marker(ProjectKind kind)
+{
+    // Built once, on first use; function-local statics are safe against concurrent first use.
+    static const QHash<ProjectKind, QStringList> markers{
+        {ProjectKind::node, {QStringLiteral("package.json")}},
+        {ProjectKind::xcode, {QStringLiteral(".xcodeproj"), QStringLiteral(".xcworkspace")}},
+        {ProjectKind::swift, {QStringLiteral("Package.swift")}},
+        {ProjectKind::python, {QStringLiteral("pyproject.toml"), QStringLiteral("requirements.txt"), QStringLiteral("setup.py")}},
+        {ProjectKind::rust, {QStringLiteral("Cargo.toml")}},
+        {ProjectKind::go, {QStringLiteral("go.mod")}},
+        {ProjectKind::java, {QStringLiteral("build.gradle"), QStringLiteral("build.gradle.kts"), QStringLiteral("pom.xml")}},
+        {ProjectKind::ruby, {QStringLiteral("Gemfile")}},
+        {ProjectKind::php, {QStringLiteral("composer.json")}},
+        {ProjectKind::dart, {QStringLiteral("pubspec.yaml")}},
+        {ProjectKind::terraform, {QStringLiteral(".tf")}},
+    };
+    return *markers.constFind(kind);
+}
+
+bool matchesMarker(ProjectKind kind, const QString& name)
+{
+    for (const QString& m : marker(kind)) {
+        if (m.startsWith(u'.') ? name.endsWith(m) : name == m)
+            return true;
+    }
+    return false;
+}
+
+QString displayName(ProjectKind kind)
+{
+    switch (kind) {
+    case ProjectKind::node: return CoreStrings::localized(QStringLiteral("Node"));
+    case ProjectKind::xcode: return CoreStrings::localized(QStringLiteral("Xcode"));
+    case ProjectKind::swift: return CoreStrings::localized(QStringLiteral("Swift"));
+    case ProjectKind::python: return CoreStrings::localized(QStringLiteral("Python"));
+    case ProjectKind::rust: return CoreStrings::localized(QStringLiteral("Rust"));
+    case ProjectKind::go: return CoreStrings::localized(QStringLiteral("Go"));
+    case ProjectKind::java: return CoreStrings::localized(QStringLiteral("Gradle"));
+    case ProjectKind::ruby: return CoreStrings::localized(QStringLiteral("Ruby"));
+    case ProjectKind::php: return CoreStrings::localized(QStringLiteral("PHP"));
+    case ProjectKind::dart: return CoreStrings::localized(QStringLiteral("Flutter / Dart"));
+    case ProjectKind::terraform: return CoreStrings::localized(QStringLiteral("Terraform"));
+    }
+    return {};
+}
+
+QString rawValue(ArtifactCategory category)
+{
+    switch (category) {
+    case ArtifactCategory::dependencies: return QStringLiteral("dependencies");
+    case ArtifactCategory::build: return QStringLiteral("build");
+    case ArtifactCategory::sourceAndHistory: return QStringLiteral("sourceAndHistory");
+    }
+    return {};
+}
+
+template <> std::optional<ArtifactCategory> fromRaw<ArtifactCategory>(const QString& raw)
+{
+    for (ArtifactCategory category : allCases<ArtifactCategory>()) {
+        if (rawValue(category) == raw)
+            return category;
+    }
+    return std::nullopt;
+}
+
+template <> QList<ArtifactCategory> allCases<ArtifactCategory>()
+{
+    return {ArtifactCategory::dependencies, ArtifactCategory::build, ArtifactCategory::sourceAndHistory};
+}
+
+QString ArtifactGroup::label() const
+{
+    if (count == 1)
+        return name;
+    return name + QStringLiteral(" \u00D7") + QString::number(count);
+}
+
+quint64 Project::rebuildableBytes() const
+{
+    quint64 sum = 0;
+    for (const ProjectArtifact& artifact : artifacts) {
+        if (isRebuildable(artifact.category))
+            sum += artifact.bytes();
+    }
+    return sum;
+}
+
+quint64 Project::keptBytes() const
+{
+    const quint64 rebuildable = rebuildableBytes();
+    return rebuildable >= totalBytes() ? 0 : totalBytes() - rebuildable;
+}
+
+QList<ArtifactGroup> Project::artifactGroups() const
+{
+    QList<ArtifactGroup> groups;
+    QHash<QString, qsizetype> indexByName;
+    for (const ProjectArtifact& artifact : artifacts) {
+        const auto found = indexByName.constFind(artifact.name);
+        if (found == indexByName.constEnd()) {
+            indexByName.insert(artifact.name, groups.size());
+            groups.append(ArtifactGroup{artifact.name, artifact.category, 1, artifact.bytes(),
+                                        artifact.regeneratedBy, {artifact.path}});
+        } else {
+            ArtifactGroup& group = groups[*found];
+            group.count += 1;
+            group.bytes += artifact.bytes();
+            group.paths.append(artifact.path);
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const ArtifactGroup& a, const ArtifactGroup& b) { return a.bytes > b.bytes; });
+    return groups;
+}
+
+std::optional<qint64> Project::daysSinceUse(const QDateTime& now) const
+{
+    return CalendarDays::between(lastUsed, now);
+}
+
+bool Project::isDormant(const QDateTime& now) const
+{
+    const auto days = daysSinceUse(now);
+    return days && *days >= dormantAfterDays;
+}
+
+QString Project::relativeAge(const QDateTime& now) const
+{
+    return RelativeAge::phrase(daysSinceUse(now));
+}
+
+} // namespace plenwick

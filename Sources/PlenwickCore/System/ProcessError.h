@@ -1,0 +1,67 @@
+#pragma once
+// Why a tool run did not give a result: the tool was missing, was stopped (time limit,
+// cancellation, a waiting prompt, runaway output), or a caller found its exit status
+// unacceptable. Thrown by ProcessRunner and by callers that insist on a zero status.
+// Its texts are shown to the user and kept in the history, so anything that looks like a
+// credential inside a URL ("scheme://user:secret@host") is masked when the error is made.
+// An immutable value, safe to copy between threads.
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+namespace plenwick {
+
+class ProcessError : public std::exception {
+public:
+    enum class Kind {
+        notFound,       // the executable, as the caller named it, was not found
+        failed,         // a caller saw an unsuccessful exit status (never made by the runner)
+        waiting,        // stopped because its error output showed it waits for something
+        timedOut,       // the time limit passed and the tool was stopped
+        cancelled,      // the caller cancelled (before or during the run)
+        outputTooLarge, // an output stream grew past the runner's cap and the tool was stopped
+    };
+
+    static ProcessError notFound(const QString& executable);
+    static ProcessError failed(qint32 status, const QString& stderrText);
+    static ProcessError waiting(const QString& line);
+    static ProcessError timedOut();
+    static ProcessError cancelled();
+    // `limitBytes` is the cap per output stream that was passed.
+    static ProcessError outputTooLarge(qint64 limitBytes);
+
+    Kind kind() const { return m_kind; }
+    // notFound: the executable's name; waiting: the line (credentials masked); else empty.
+    QString text() const { return m_text; }
+    // failed: the exit status; else 0.
+    qint32 status() const { return m_status; }
+    // failed: the error output (credentials masked); else empty.
+    QString stderrText() const { return m_text; }
+    // outputTooLarge: the cap per stream in bytes; else 0.
+    qint64 limitBytes() const { return m_limit; }
+
+    // The user-facing sentence, localised now.
+    QString description() const;
+    // The description as it read when the error was made (UTF-8).
+    const char* what() const noexcept override { return m_what.constData(); }
+
+    // `text` with the secret part of every "scheme://user:secret@host" replaced by "***".
+    static QString maskCredentials(const QString& text);
+
+    friend bool operator==(const ProcessError& a, const ProcessError& b)
+    {
+        return a.m_kind == b.m_kind && a.m_text == b.m_text && a.m_status == b.m_status && a.m_limit == b.m_limit;
+    }
+
+private:
+    ProcessError(Kind kind, QString text, qint32 status, qint64 limit);
+
+    Kind m_kind;
+    QString m_text;
+    qint32 m_status = 0;
+    qint64 m_limit = 0;
+    QByteArray m_what;
+};
+
+} // namespace plenwick

@@ -1,0 +1,70 @@
+#pragma once
+// The one way the engine starts an external developer tool (git, docker, brew, lsof, …).
+// It finds the tool on a fixed search path, starts it in a process group of its own with a
+// controlled environment and standard input from the null device, sends both outputs to files
+// in a private temporary folder, polls until the tool exits, and stops the whole group on a
+// time limit, a cancellation, a waiting prompt or runaway output. The exit status is never
+// interpreted: a non-zero status is an ordinary result.
+// A runner holds only its configuration (search path, output cap, temporary folder); modules
+// and the Git inspector keep one as a field. `run` blocks the calling thread for as long as the
+// tool lives, so call it from a worker thread, never from the GUI thread. Runs on different
+// threads are independent.
+
+#include "System/CancellationFlag.h"
+#include "System/ProcessError.h"
+#include "System/ProcessResult.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace plenwick {
+
+class ProcessRunner {
+public:
+    // Largest output read back per stream; a tool that writes more is stopped.
+    static constexpr qint64 defaultOutputCap = qint64(64) << 20;
+
+    // The fixed search path: Homebrew, system folders, the user's own bin folders, Docker.
+    ProcessRunner();
+    // Tests give their own search path (and a small output cap, and a temporary folder they
+    // can inspect). An empty `temporaryFolder` means the system's temporary folder.
+    explicit ProcessRunner(QStringList searchPath, qint64 outputCap = defaultOutputCap,
+                           QString temporaryFolder = {});
+
+    // The nine folders tools are looked up in, in order; built once (thread-safe) from the
+    // running user's home folder.
+    static const QStringList& developerPaths();
+
+    // Variables a removal command must not inherit: they would point the tool at another
+    // cache or daemon than the one that was measured and approved.
+    static const QStringList& removalCommandVariables();
+    // Variables git must not inherit ("GIT_*": another repository, work tree, config, …).
+    static const QStringList& gitVariables();
+
+    // An absolute `name` that is an executable file is returned unchanged; otherwise the first
+    // folder of the search path holding an executable file `name`. Nothing when none does.
+    static std::optional<QString> locate(const QString& name);
+    static std::optional<QString> locate(const QString& name, const QStringList& searchPath);
+
+    const QStringList& searchPath() const { return m_searchPath; }
+
+    // Runs `executable` (a bare name or an absolute path) with `arguments` (no shell) and
+    // returns its status and outputs. `timeout` is in seconds. `isCancelled` is asked before the
+    // launch and every 0.02 seconds from this thread. When a line of the error output contains
+    // one of `waitingPhrases`, the tool is stopped and the run fails with that line.
+    // `dropVariables` names variables the tool must not inherit: an entry ending in "*" drops
+    // every variable that begins with the rest (see removalCommandVariables, gitVariables).
+    // Throws ProcessError, or std::system_error when the platform refuses a step.
+    ProcessResult run(const QString& executable, const QStringList& arguments, double timeout,
+                      const CancellationTest& isCancelled = neverCancelled(),
+                      const QStringList& waitingPhrases = {},
+                      const QStringList& dropVariables = {}) const;
+
+private:
+    QStringList m_searchPath;
+    qint64 m_outputCap;
+    QString m_temporaryFolder;
+};
+
+} // namespace plenwick

@@ -1,0 +1,60 @@
+#include "System/SchedulerCadence.h"
+
+#include "Support/CoreStrings.h"
+
+namespace plenwick {
+
+qint64 interval(SchedulerCadence cadence)
+{
+    switch (cadence) {
+    case SchedulerCadence::daily:
+        return 86'400;
+    case SchedulerCadence::weekly:
+        return 604'800;
+    case SchedulerCadence::monthly:
+        return 2'592'000;
+    }
+    return 604'800;
+}
+
+QString displayName(SchedulerCadence cadence)
+{
+    switch (cadence) {
+    case SchedulerCadence::daily:
+        return CoreStrings::localized(QStringLiteral("Every day"));
+    case SchedulerCadence::weekly:
+        return CoreStrings::localized(QStringLiteral("Every week"));
+    case SchedulerCadence::monthly:
+        return CoreStrings::localized(QStringLiteral("Every month"));
+    }
+    return {};
+}
+
+QString rawValue(SchedulerCadence cadence)
+{
+    switch (cadence) {
+    case SchedulerCadence::daily:
+        return QStringLiteral("daily");
+    case SchedulerCadence::weekly:
+        return QStringLiteral("weekly");
+    case SchedulerCadence::monthly:
+        return QStringLiteral("monthly");
+    }
+    return {};
+}
+
+template <> std::optional<SchedulerCadence> fromRaw<SchedulerCadence>(const QString& raw)
+{
+    for (SchedulerCadence cadence : allCases<SchedulerCadence>()) {
+        if (rawValue(cadence) == raw)
+            return cadence;
+    }
+    return std::nullopt;
+}
+
+template <> QList<SchedulerCadence> allCases<SchedulerCadence>()
+{
+    return {SchedulerCadence::daily, SchedulerCadence::weekly, SchedulerCadence::monthly};
+}
+
+} // namespace plenwick

@@ -1,0 +1,297 @@
+#include "System/ProcessRunner.h"
+
+#include "Support/TestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace plenwick {
+
+using testkit::FakeTools;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A process that has exited but not been reaped by its new parent counts as gone.
+bool processGone(const QString& pidText)
+{
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pidText.trimmed());
+    QFile f(stat);
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = f.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'Z' || line.at(close + 2) == 'X';
+}
+
+ProcessError runExpectingError(const ProcessRunner& runner, const QString& executable, const QStringList& arguments,
+                               double timeout, const CancellationTest& isCancelled = neverCancelled(),
+                               const QStringList& waitingPhrases = {})
+{
+    try {
+        runner.run(executable, arguments, timeout, isCancelled, waitingPhrases);
+    } catch (const ProcessError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "the run of " << executable.toStdString() << " did not fail";
+    return ProcessError::failed(-1, QStringLiteral("no error"));
+}
+
+} // namespace
+
+class ProcessRunnerTest : public ::testing::Test {
+protected:
+    // The fake tools first, then the system folders the scripts' own commands live in.
+    QStringList searchPath() const { return {tools.path(), QStringLiteral("/usr/bin"), QStringLiteral("/bin")}; }
+    ProcessRunner runner(qint64 cap = ProcessRunner::defaultOutputCap) const
+    {
+        return ProcessRunner(searchPath(), cap, temporary.path());
+    }
+    bool temporaryFolderEmpty() const
+    {
+        return QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+    }
+
+    FakeTools tools;
+    QTemporaryDir temporary;
+};
+
+TEST_F(ProcessRunnerTest, ReturnsStatusAndBothOutputsAndPassesArgumentsAsTheyStand)
+{
+    tools.canned(QStringLiteral("tool"), "out line\n", 3, "err line\n");
+    const QStringList arguments{QStringLiteral("a b"), QStringLiteral("$HOME"), QStringLiteral("*"), QStringLiteral("")};
+    const ProcessResult result = runner().run(QStringLiteral("tool"), arguments, 5);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.stdout_, QStringLiteral("out line\n"));
+    EXPECT_EQ(result.stderr_, QStringLiteral("err line\n"));
+    EXPECT_EQ(tools.arguments(QStringLiteral("tool")), arguments);
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(ProcessRunnerTest, ZeroStatusSucceeds)
+{
+    tools.canned(QStringLiteral("tool"), "fine");
+    const ProcessResult result = runner().run(QStringLiteral("tool"), {}, 5);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.stdout_, QStringLiteral("fine"));
+    EXPECT_TRUE(result.stderr_.isEmpty());
+}
+
+TEST_F(ProcessRunnerTest, InvalidUtf8IsReplacedNotAnError)
+{
+    tools.canned(QStringLiteral("tool"), QByteArray("ok \xff\xfe end"), 0, QByteArray("\xc3("));
+    const ProcessResult result = runner().run(QStringLiteral("tool"), {}, 5);
+    EXPECT_EQ(result.stdout_, QString::fromUtf8("ok \xff\xfe end"));
+    EXPECT_TRUE(result.stdout_.contains(QChar::ReplacementCharacter));
+    EXPECT_TRUE(result.stdout_.endsWith(QStringLiteral(" end")));
+    EXPECT_TRUE(result.stderr_.contains(QChar::ReplacementCharacter));
+}
+
+TEST_F(ProcessRunnerTest, MissingToolIsNotFoundWithTheCallersName)
+{
+    const ProcessError error = runExpectingError(runner(), QStringLiteral("no-such-tool"), {}, 5);
+    EXPECT_EQ(error.kind(), ProcessError::Kind::notFound);
+    EXPECT_EQ(error.text(), QStringLiteral("no-such-tool"));
+    EXPECT_EQ(error.description(), QStringLiteral("Could not find no-such-tool on this Mac."));
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(ProcessRunnerTest, LocateTakesTheFirstFolderAndAbsolutePathsUnchanged)
+{
+    FakeTools second;
+    second.canned(QStringLiteral("brew"), "second");
+    tools.canned(QStringLiteral("brew"), "first");
+    const QStringList path{tools.path(), second.path()};
+    EXPECT_EQ(ProcessRunner::locate(QStringLiteral("brew"), path), tools.path() + QStringLiteral("/brew"));
+    EXPECT_EQ(ProcessRunner::locate(QStringLiteral("brew"), {second.path(), tools.path()}),
+              second.path() + QStringLiteral("/brew"));
+    EXPECT_EQ(ProcessRunner::locate(QStringLiteral("/bin/sh"), path), QStringLiteral("/bin/sh"));
+    EXPECT_EQ(ProcessRunner::locate(second.path() + QStringLiteral("/brew"), {}), second.path() + QStringLiteral("/brew"));
+    EXPECT_FALSE(ProcessRunner::locate(QStringLiteral("/no/such/tool"), path));
+    EXPECT_FALSE(ProcessRunner::locate(QStringLiteral("sh"), path));
+
+    // A file that is not executable, and a folder, are not tools.
+    QFile plain(tools.path() + QStringLiteral("/plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QDir(tools.path()).mkdir(QStringLiteral("folder"));
+    EXPECT_FALSE(ProcessRunner::locate(QStringLiteral("plain"), path));
+    EXPECT_FALSE(ProcessRunner::locate(QStringLiteral("folder"), path));
+}
+
+TEST_F(ProcessRunnerTest, DeveloperPathsAreTheNineFoldersInOrder)
+{
+    const QStringList& paths = ProcessRunner::developerPaths();
+    ASSERT_EQ(paths.size(), 9);
+    EXPECT_EQ(paths.at(0), QStringLiteral("/opt/homebrew/bin"));
+    EXPECT_EQ(paths.at(1), QStringLiteral("/usr/local/bin"));
+    EXPECT_EQ(paths.at(5), QStringLiteral("/sbin"));
+    EXPECT_TRUE(paths.at(6).endsWith(QStringLiteral("/.local/bin")));
+    EXPECT_TRUE(paths.at(7).endsWith(QStringLiteral("/.bun/bin")));
+    EXPECT_EQ(paths.at(8), QStringLiteral("/Applications/Docker.app/Contents/Resources/bin"));
+}
+
+TEST_F(ProcessRunnerTest, ChildGetsTheSearchPathHomebrewSwitchesNullInputAndNoDroppedVariables)
+{
+    qputenv("GIT_DIR", "/elsewhere/.git");
+    qputenv("GIT_WORK_TREE", "/elsewhere");
+    qputenv("npm_config_cache", "/elsewhere/npm");
+    qputenv("DOCKER_HOST", "tcp://elsewhere:2375");
+    qputenv("PLENWICK_TEST_KEPT", "kept");
+    tools.add(QStringLiteral("tool"), QStringLiteral("env\necho \"stdin=$(readlink /proc/self/fd/0)\""));
+
+    QStringList drops = ProcessRunner::gitVariables();
+    drops += ProcessRunner::removalCommandVariables();
+    const ProcessResult result = runner().run(QStringLiteral("tool"), {}, 5, neverCancelled(), {}, drops);
+    const QStringList lines = result.stdout_.split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("PATH=") + searchPath().join(u':')));
+    for (const char* name : {"HOMEBREW_NO_AUTO_UPDATE", "HOMEBREW_NO_AUTOREMOVE", "HOMEBREW_NO_ANALYTICS", "HOMEBREW_NO_ENV_HINTS"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(name) + QStringLiteral("=1"))) << name;
+    EXPECT_TRUE(lines.contains(QStringLiteral("PLENWICK_TEST_KEPT=kept")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("stdin=/dev/null")));
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("GIT_"))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QStringLiteral("npm_config_cache="))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QStringLiteral("DOCKER_HOST="))) << line.toStdString();
+    }
+
+    // Without drops the variables pass through unchanged.
+    const ProcessResult plain = runner().run(QStringLiteral("tool"), {}, 5);
+    EXPECT_TRUE(plain.stdout_.split(u'\n').contains(QStringLiteral("GIT_DIR=/elsewhere/.git")));
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "npm_config_cache", "DOCKER_HOST", "PLENWICK_TEST_KEPT"})
+        qunsetenv(name);
+}
+
+TEST_F(ProcessRunnerTest, ToolThatIgnoresTerminateIsKilledAfterTheGracePeriod)
+{
+    tools.add(QStringLiteral("stubborn"), QStringLiteral("trap '' TERM\nsleep 20"));
+    const auto start = Clock::now();
+    const ProcessError error = runExpectingError(runner(), QStringLiteral("stubborn"), {}, 0.1);
+    const double elapsed = secondsSince(start);
+    EXPECT_EQ(error.kind(), ProcessError::Kind::timedOut);
+    EXPECT_EQ(error.description(), QStringLiteral("The command did not finish in time and was stopped."));
+    EXPECT_GE(elapsed, 0.55);
+    EXPECT_LT(elapsed, 5.0);
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(ProcessRunnerTest, ZeroTimeLimitStopsARunningToolAtTheFirstPass)
+{
+    tools.add(QStringLiteral("slow"), QStringLiteral("sleep 20"));
+    const auto start = Clock::now();
+    EXPECT_EQ(runExpectingError(runner(), QStringLiteral("slow"), {}, 0).kind(), ProcessError::Kind::timedOut);
+    EXPECT_LT(secondsSince(start), 3.0);
+}
+
+TEST_F(ProcessRunnerTest, StopTakesDownGrandchildrenThatIgnoreTerminate)
+{
+    const QString pidFile = tools.path() + QStringLiteral("/grandchild.pid");
+    tools.add(QStringLiteral("spawner"),
+              QStringLiteral("(trap '' TERM; exec sleep 30) &\necho $! > '%1.tmp'\nmv '%1.tmp' '%1'\nsleep 30").arg(pidFile));
+    const auto started = [&] { return QFile::exists(pidFile); };
+    const ProcessError error = runExpectingError(runner(), QStringLiteral("spawner"), {}, 20, started);
+    EXPECT_EQ(error.kind(), ProcessError::Kind::cancelled);
+
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString pid = QString::fromLatin1(f.readAll()).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    const auto start = Clock::now();
+    while (!processGone(pid) && secondsSince(start) < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(processGone(pid)) << "grandchild " << pid.toStdString() << " outlived the stopped run";
+    if (!processGone(pid))
+        ::kill(pid.toInt(), SIGKILL);
+}
+
+TEST_F(ProcessRunnerTest, CancellationDuringTheRunStopsTheTool)
+{
+    tools.add(QStringLiteral("slow"), QStringLiteral("sleep 20"));
+    int asked = 0;
+    const auto start = Clock::now();
+    const ProcessError error = runExpectingError(runner(), QStringLiteral("slow"), {}, 20, [&] { return ++asked > 3; });
+    EXPECT_EQ(error.kind(), ProcessError::Kind::cancelled);
+    EXPECT_EQ(error.description(), QStringLiteral("The command was cancelled."));
+    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(ProcessRunnerTest, CancellationBeforeTheLaunchStartsNothing)
+{
+    tools.canned(QStringLiteral("tool"), "x");
+    const ProcessError error = runExpectingError(runner(), QStringLiteral("tool"), {}, 5, [] { return true; });
+    EXPECT_EQ(error.kind(), ProcessError::Kind::cancelled);
+    EXPECT_FALSE(tools.ran(QStringLiteral("tool")));
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(ProcessRunnerTest, WaitingPhraseOnErrorOutputStopsWithTheTrimmedLine)
+{
+    tools.add(QStringLiteral("asker"),
+              QStringLiteral("printf 'first line\\r\\n \\tEnter passphrase for key /k:\\t \\n' >&2\nsleep 20"));
+    const auto start = Clock::now();
+    const ProcessError error = runExpectingError(runner(), QStringLiteral("asker"), {}, 20, neverCancelled(),
+                                                 {QStringLiteral("Username for"), QStringLiteral("passphrase")});
+    EXPECT_EQ(error.kind(), ProcessError::Kind::waiting);
+    EXPECT_EQ(error.text(), QStringLiteral("Enter passphrase for key /k:"));
+    EXPECT_EQ(error.description(), error.text());
+    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(ProcessRunnerTest, WaitingPhraseOnStandardOutputOnlyIsNotAPrompt)
+{
+    tools.add(QStringLiteral("talker"), QStringLiteral("echo 'Enter passphrase'\nsleep 0.1\necho done"));
+    const ProcessResult result = runner().run(QStringLiteral("talker"), {}, 5, neverCancelled(), {QStringLiteral("passphrase")});
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.stdout_, QStringLiteral("Enter passphrase\ndone\n"));
+}
+
+TEST_F(ProcessRunnerTest, WaitingLineHasCredentialsMasked)
+{
+    tools.add(QStringLiteral("git"),
+              QStringLiteral("echo \"Password for 'https://al:hunter2@example.com': \" >&2\nsleep 20"));
+    const ProcessError error = runExpectingError(runner(), QStringLiteral("git"), {}, 20, neverCancelled(), {QStringLiteral("Password for")});
+    EXPECT_EQ(error.kind(), ProcessError::Kind::waiting);
+    EXPECT_EQ(error.text(), QStringLiteral("Password for 'https://al:***@example.com':"));
+    EXPECT_FALSE(QString::fromUtf8(error.what()).contains(QStringLiteral("hunter2")));
+}
+
+TEST_F(ProcessRunnerTest, OutputOverTheCapFailsInsteadOfBeingRead)
+{
+    // Written at once and exited: caught when the output is read back.
+    tools.add(QStringLiteral("burst"), QStringLiteral("head -c 5000 /dev/zero"));
+    ProcessError error = runExpectingError(runner(4096), QStringLiteral("burst"), {}, 5);
+    EXPECT_EQ(error.kind(), ProcessError::Kind::outputTooLarge);
+    EXPECT_EQ(error.limitBytes(), 4096);
+
+    // The same on the error stream; exactly the cap is still fine.
+    tools.add(QStringLiteral("burst-err"), QStringLiteral("head -c 5000 /dev/zero >&2"));
+    EXPECT_EQ(runExpectingError(runner(4096), QStringLiteral("burst-err"), {}, 5).kind(), ProcessError::Kind::outputTooLarge);
+    tools.add(QStringLiteral("exact"), QStringLiteral("head -c 4096 /dev/zero"));
+    EXPECT_EQ(runner(4096).run(QStringLiteral("exact"), {}, 5).stdout_.size(), 4096);
+
+    // Written without end: the tool is stopped while it runs.
+    tools.add(QStringLiteral("flood"), QStringLiteral("exec yes"));
+    const auto start = Clock::now();
+    error = runExpectingError(runner(4096), QStringLiteral("flood"), {}, 20);
+    EXPECT_EQ(error.kind(), ProcessError::Kind::outputTooLarge);
+    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+} // namespace plenwick
