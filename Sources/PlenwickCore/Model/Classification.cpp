@@ -45,7 +45,7 @@ QJsonValue toJson(Classification classification)
 
 template <> Classification fromJson<Classification>(const QJsonValue& value)
 {
-    const QString raw = json::string(value);
+    const QString raw = decoding::string(value);
     if (const auto classification = fromRaw<Classification>(raw))
         return *classification;
     throw DecodingError(DecodingError::Kind::dataCorrupted,

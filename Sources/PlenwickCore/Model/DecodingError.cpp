@@ -9,7 +9,7 @@ DecodingError::DecodingError(Kind kind, const QString& description)
 {
 }
 
-namespace json {
+namespace decoding {
 
 QString typeName(const QJsonValue& value)
 {
@@ -76,5 +76,5 @@ std::optional<QString> optionalString(const QJsonObject& object, const QString& 
     return found.value().toString();
 }
 
-} // namespace json
+} // namespace decoding
 } // namespace plenwick

@@ -40,7 +40,7 @@ private:
 template <typename T> T fromJson(const QJsonValue& value);
 
 // Small checked accessors shared by the readers of stored forms.
-namespace json {
+namespace decoding {
 
 // The name of a JSON value's type, as error sentences use it ("a string", "null"...).
 QString typeName(const QJsonValue& value);
@@ -55,5 +55,5 @@ QString requiredString(const QJsonObject& object, const QString& key);
 // The string at `key` when present and not null; a type mismatch when present with another type.
 std::optional<QString> optionalString(const QJsonObject& object, const QString& key);
 
-} // namespace json
+} // namespace decoding
 } // namespace plenwick

@@ -42,21 +42,21 @@ QJsonValue toJson(const Explanation& explanation)
 
 template <> Explanation fromJson<Explanation>(const QJsonValue& value)
 {
-    const QJsonObject object = json::object(value);
+    const QJsonObject object = decoding::object(value);
     Explanation explanation;
-    explanation.storedWhatItIs = json::requiredString(object, QStringLiteral("whatItIs"));
-    explanation.storedWhatHappensNext = json::requiredString(object, QStringLiteral("whatHappensNext"));
-    explanation.storedWhySuggested = json::optionalString(object, QStringLiteral("whySuggested"));
+    explanation.storedWhatItIs = decoding::requiredString(object, QStringLiteral("whatItIs"));
+    explanation.storedWhatHappensNext = decoding::requiredString(object, QStringLiteral("whatHappensNext"));
+    explanation.storedWhySuggested = decoding::optionalString(object, QStringLiteral("whySuggested"));
 
     const QJsonValue regeneration = object.value(QStringLiteral("regeneratedBy"));
     if (!regeneration.isUndefined() && !regeneration.isNull())
         explanation.regeneratedBy = fromJson<Regeneration>(regeneration);
 
-    const QJsonValue facts = json::required(object, QStringLiteral("facts"));
+    const QJsonValue facts = decoding::required(object, QStringLiteral("facts"));
     if (!facts.isArray())
         throw DecodingError(DecodingError::Kind::typeMismatch,
                             QStringLiteral("Expected to decode an array at key \"facts\" but found %1 instead.")
-                                .arg(json::typeName(facts)));
+                                .arg(decoding::typeName(facts)));
     for (const QJsonValue& fact : facts.toArray())
         explanation.facts.append(fromJson<Fact>(fact));
     return explanation;

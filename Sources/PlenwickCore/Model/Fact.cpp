@@ -26,9 +26,9 @@ QJsonValue toJson(const Fact& fact)
 
 template <> Fact fromJson<Fact>(const QJsonValue& value)
 {
-    const QJsonObject object = json::object(value);
-    QString label = json::requiredString(object, QStringLiteral("label"));
-    QString text = json::requiredString(object, QStringLiteral("value"));
+    const QJsonObject object = decoding::object(value);
+    QString label = decoding::requiredString(object, QStringLiteral("label"));
+    QString text = decoding::requiredString(object, QStringLiteral("value"));
     return Fact(label, text);
 }
 

@@ -73,7 +73,7 @@ QJsonValue toJson(ModuleID id)
 
 template <> ModuleID fromJson<ModuleID>(const QJsonValue& value)
 {
-    const QString raw = json::string(value);
+    const QString raw = decoding::string(value);
     if (const auto id = fromRaw<ModuleID>(raw))
         return *id;
     throw DecodingError(DecodingError::Kind::dataCorrupted,

@@ -45,7 +45,7 @@ QJsonValue toJson(const Regeneration& regeneration)
 
 template <> Regeneration fromJson<Regeneration>(const QJsonValue& value)
 {
-    const QJsonObject object = json::object(value);
+    const QJsonObject object = decoding::object(value);
     // Keys other than the three case names are not ours and are passed over; among the case
     // names there must be exactly one, or the record cannot say which way back it meant.
     std::optional<Regeneration::Kind> found;
@@ -60,8 +60,8 @@ template <> Regeneration fromJson<Regeneration>(const QJsonValue& value)
         throw DecodingError(DecodingError::Kind::typeMismatch,
                             QStringLiteral("Invalid number of keys found, expected one."));
 
-    const QJsonObject nested = json::object(object.value(caseName(*found)));
-    const QString payload = json::requiredString(nested, kPayloadKey);
+    const QJsonObject nested = decoding::object(object.value(caseName(*found)));
+    const QString payload = decoding::requiredString(nested, kPayloadKey);
     switch (*found) {
     case Regeneration::Kind::command: return Regeneration::command(payload);
     case Regeneration::Kind::action: return Regeneration::action(payload);

@@ -1,0 +1,130 @@
+#include "Model/CleanupItem.h"
+
+#include "Support/LanguageOverride.h"
+#include "Support/QtValues.h"
+#include "Support/TestKit.h"
+
+#include <gtest/gtest.h>
+
+namespace plenwick {
+
+namespace {
+
+CleanupItem itemRemovedBy(const RemovalStrategy& removal, const std::optional<QString>& clears = std::nullopt)
+{
+    DirectoryMeasurement measurement;
+    measurement.allocatedBytes = 4096;
+    return CleanupItem(QStringLiteral("xcode.derivedData"), ModuleID::xcode, QStringLiteral("Derived data"),
+                       QStringLiteral("Build products"), measurement, Classification::safe,
+                       Explanation(QStringLiteral("a"), QStringLiteral("b")), removal, std::nullopt, clears);
+}
+
+} // namespace
+
+TEST(CleanupItem, RecordsTheIdentityOfEveryExaminablePathKeyedByItsText)
+{
+    testkit::TempHome home;
+    const QString first = home.dir(QStringLiteral("one"));
+    const QString second = home.dir(QStringLiteral("two"));
+    const QString missing = home.abs(QStringLiteral("gone"));
+    const CleanupItem item = itemRemovedBy(RemovalStrategy::deletePaths({first, missing, second}));
+
+    EXPECT_EQ(item.pathIdentities.size(), 2);
+    EXPECT_EQ(item.pathIdentities.value(first), PathIdentity::read(first).value());
+    EXPECT_EQ(item.pathIdentities.value(second), PathIdentity::read(second).value());
+    EXPECT_FALSE(item.pathIdentities.contains(missing));
+}
+
+TEST(CleanupItem, APathNamedTwiceKeepsTheFirstIdentity)
+{
+    testkit::TempHome home;
+    const QString path = home.dir(QStringLiteral("cache"));
+    const CleanupItem item = itemRemovedBy(RemovalStrategy::deletePaths({path, path}));
+    EXPECT_EQ(item.pathIdentities.size(), 1);
+    EXPECT_TRUE(item.pathIdentities.contains(path));
+}
+
+TEST(CleanupItem, KeysAreTheExactTextsGiven)
+{
+    testkit::TempHome home;
+    const QString path = home.dir(QStringLiteral("cache"));
+    const QString spelledDifferently = path + QStringLiteral("/.");
+    const CleanupItem item = itemRemovedBy(RemovalStrategy::deletePaths({spelledDifferently}));
+    EXPECT_EQ(item.pathIdentities.keys(), QStringList{spelledDifferently});
+}
+
+TEST(CleanupItem, ACommandFindingRecordsNoIdentitiesEvenWhenItClearsALocation)
+{
+    testkit::TempHome home;
+    const QString cache = home.dir(QStringLiteral("Library/Caches/Homebrew"));
+    const CleanupItem item =
+        itemRemovedBy(RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QStringLiteral("brew"), QStringLiteral("cleanup")}),
+                      cache);
+    EXPECT_TRUE(item.pathIdentities.isEmpty());
+    EXPECT_TRUE(item.removal.affectedPaths().isEmpty());
+    EXPECT_EQ(item.clears, cache);
+}
+
+TEST(CleanupItem, TextsAreStoredInEnglishAndReadThroughTheLookup)
+{
+    const CleanupItem item = itemRemovedBy(RemovalStrategy::deletePaths({}));
+    testkit::LanguageOverride language(QStringLiteral("x-test"));
+    EXPECT_EQ(item.storedTitle, QStringLiteral("Derived data"));
+    EXPECT_EQ(item.title(), QStringLiteral("Derived data"));
+    EXPECT_EQ(item.detail(), QStringLiteral("Build products"));
+    EXPECT_EQ(item.bytes(), 4096u);
+}
+
+TEST(CleanupItem, EqualityComparesEveryField)
+{
+    const CleanupItem item = itemRemovedBy(RemovalStrategy::deletePaths({}));
+    EXPECT_EQ(item, itemRemovedBy(RemovalStrategy::deletePaths({})));
+    CleanupItem other = item;
+    other.projectPath = QStringLiteral("/home/al/Projects/app");
+    EXPECT_NE(item, other);
+    other = item;
+    other.pathIdentities.insert(QStringLiteral("/x"), PathIdentity{1, 2, 3});
+    EXPECT_NE(item, other);
+    other = item;
+    other.measurement.deduplicatedBytes = 1;
+    EXPECT_NE(item, other);
+}
+
+TEST(RemovalStrategy, DescriptionAffectedPathsAndKind)
+{
+    struct Case {
+        RemovalStrategy strategy;
+        const char* description;
+        QStringList affected;
+        bool isCommand;
+    };
+    const Case cases[] = {
+        {RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
+                                     {QStringLiteral("brew"), QStringLiteral("cleanup"), QStringLiteral("--prune=all")}),
+         "/usr/bin/env brew cleanup --prune=all", {}, true},
+        {RemovalStrategy::runCommand(QStringLiteral("/usr/bin/docker"), {QStringLiteral("a b")}), "/usr/bin/docker a b", {},
+         true},
+        {RemovalStrategy::runCommand(QStringLiteral("/bin/true"), {}), "/bin/true", {}, true},
+        {RemovalStrategy::deletePaths({QStringLiteral("/a"), QStringLiteral("/b c")}), "/a\n/b c",
+         {QStringLiteral("/a"), QStringLiteral("/b c")}, false},
+        {RemovalStrategy::deletePaths({}), "", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(c.strategy.description(), QString::fromUtf8(c.description));
+        EXPECT_EQ(c.strategy.affectedPaths(), c.affected);
+        EXPECT_EQ(c.strategy.isCommand(), c.isCommand);
+    }
+}
+
+TEST(RemovalStrategy, EqualWhenCaseAndPayloadAreEqual)
+{
+    const auto paths = RemovalStrategy::deletePaths({QStringLiteral("/a")});
+    EXPECT_EQ(paths, RemovalStrategy::deletePaths({QStringLiteral("/a")}));
+    EXPECT_NE(paths, RemovalStrategy::deletePaths({QStringLiteral("/a"), QStringLiteral("/a")}));
+    EXPECT_NE(RemovalStrategy::runCommand(QStringLiteral("/a"), {}), RemovalStrategy::deletePaths({QStringLiteral("/a")}));
+    EXPECT_NE(RemovalStrategy::runCommand(QStringLiteral("/a"), {QStringLiteral("x")}),
+              RemovalStrategy::runCommand(QStringLiteral("/a"), {QStringLiteral("y")}));
+}
+
+} // namespace plenwick
