@@ -85,7 +85,7 @@ std::optional<QDateTime> modificationDate(const QString& path)
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
-                                          QTimeZone::UTC);
+                                          Qt::UTC);
 }
 
 // The path with symbolic links resolved; unchanged when it cannot be resolved.
@@ -168,7 +168,7 @@ GitInspector::Run GitInspector::runFunction(const CancellationTest& isCancelled)
         all << QStringLiteral("--no-optional-locks") << QStringLiteral("-C") << directory;
         all += arguments;
         try {
-            const ProcessResult result = processes.run(QStringLiteral("git"), all, timeLimit, cancelled, {});
+            const ProcessResult result = processes.run(QStringLiteral("git"), all, timeLimit, cancelled, {}, ProcessRunner::gitVariables());
             if (result.status != 0)
                 return std::nullopt;
             return result.stdout_;
@@ -229,16 +229,15 @@ QSet<QString> GitInspector::ignoredPaths(const QStringList& candidates, const QS
     const CancellationTest cancelled = isCancelled ? isCancelled : neverCancelled();
     auto git = [&](const QStringList& arguments) -> std::optional<ProcessResult> {
         try {
-            return runner.run(QStringLiteral("git"), safetyOptions() + arguments, timeLimit, cancelled, {});
+            return runner.run(QStringLiteral("git"), safetyOptions() + arguments, timeLimit, cancelled, {}, ProcessRunner::gitVariables());
         } catch (...) {
             return std::nullopt;
         }
     };
 
-    // "--" and literal pathspecs: a folder whose name starts with "-" or ":" stays a path and
-    // never becomes an option or pathspec magic of git.
-    const std::optional<ProcessResult> checked = git(QStringList{QStringLiteral("--literal-pathspecs"), QStringLiteral("-C"), projectPath,
-                                                                 QStringLiteral("check-ignore"), QStringLiteral("--")} + relative);
+    // "--": a folder whose name starts with "-" stays a path and never becomes an option.
+    const std::optional<ProcessResult> checked =
+        git(QStringList{QStringLiteral("-C"), projectPath, QStringLiteral("check-ignore"), QStringLiteral("--")} + relative);
     if (!checked || (checked->status != 0 && checked->status != 1))
         return {};
     const QStringList ignoredLines = nonEmptyLines(checked->stdout_);
@@ -279,7 +278,7 @@ QList<Worktree> GitInspector::parseWorktrees(const QString& text)
 
     auto flush = [&] {
         if (path)
-            entries.append(Worktree(*path, branch, locked, prunable, std::nullopt, 0, 0, 0, true));
+            entries.append(Worktree{*path, branch, locked, prunable, std::nullopt, 0, 0, 0, true});
     };
     auto reset = [&] {
         path.reset();
@@ -332,8 +331,8 @@ Worktree GitInspector::inspectWorktree(const Worktree& worktree, const Run& run)
         else if (line.startsWith(QStringLiteral("? ")))
             ++untracked;
     }
-    return Worktree(worktree.path, worktree.branch, worktree.isLocked, std::nullopt, modificationDate(worktree.path), modified,
-                    untracked, parseCount(commits.value_or(QString())), status.has_value() && commits.has_value());
+    return Worktree{worktree.path, worktree.branch, worktree.isLocked, std::nullopt, modificationDate(worktree.path), modified,
+                    untracked, parseCount(commits.value_or(QString())), status.has_value() && commits.has_value()};
 }
 
 GitInspector::WorktreeListing GitInspector::worktrees(const QString& path, const Run& run)

@@ -1,6 +1,7 @@
 #include "Projects/GitInspector.h"
 
 #include "Support/GitRepository.h"
+#include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
 #include <QDir>
@@ -120,9 +121,9 @@ TEST(GitInspectorParsing, WorktreeListingEntries)
                               "worktree /p/feature\nHEAD def\nbranch refs/heads/team/feature/x\nlocked\n"
                               "worktree /p/detached\nHEAD 123\ndetached\nlocked because I said so\n\n"
                               "worktree /p/gone\nHEAD 456\nbranch refs/remotes/origin/x\nprunable gitdir file points to non-existent location \n\n"
-                              "worktree /p/bare prune\nbare\nprunable\t\n\n\n");
+                              "worktree /p/bare prune\nbare\nprunable   \n\n\nworktree /p/tab\nprunable\tx\n\n");
     const QList<Worktree> entries = GitInspector::parseWorktrees(listing);
-    ASSERT_EQ(entries.size(), 5);
+    ASSERT_EQ(entries.size(), 6);
 
     EXPECT_EQ(entries[0].path, s("/p/main"));
     EXPECT_EQ(entries[0].branch, s("main"));
@@ -140,6 +141,8 @@ TEST(GitInspectorParsing, WorktreeListingEntries)
 
     EXPECT_EQ(entries[4].path, s("/p/bare prune"));
     EXPECT_EQ(entries[4].prunableReason, s("git reports this entry as prunable"));
+    // Only "prunable" alone or followed by a space marks an entry.
+    EXPECT_EQ(entries[5].prunableReason, std::nullopt);
 
     for (const Worktree& w : entries) {
         EXPECT_EQ(w.lastUsed, std::nullopt);
