@@ -45,11 +45,7 @@ QJsonValue toJson(Classification classification)
 
 template <> Classification fromJson<Classification>(const QJsonValue& value)
 {
-    const QString raw = decoding::string(value);
-    if (const auto classification = fromRaw<Classification>(raw))
-        return *classification;
-    throw DecodingError(DecodingError::Kind::dataCorrupted,
-                        QStringLiteral("Cannot initialize Classification from invalid String value %1").arg(raw));
+    return decoding::rawValued<Classification>(value, "Classification");
 }
 
 } // namespace plenwick

@@ -76,5 +76,11 @@ std::optional<QString> optionalString(const QJsonObject& object, const QString& 
     return found.value().toString();
 }
 
+DecodingError invalidRawValue(const char* typeName, const QString& raw)
+{
+    return DecodingError(DecodingError::Kind::dataCorrupted,
+                         QStringLiteral("Cannot initialize %1 from invalid String value %2").arg(QLatin1String(typeName), raw));
+}
+
 } // namespace decoding
 } // namespace plenwick

@@ -11,6 +11,8 @@
 #include <exception>
 #include <optional>
 
+#include "Support/RawValue.h"
+
 namespace plenwick {
 
 class DecodingError : public std::exception {
@@ -54,6 +56,17 @@ QJsonValue required(const QJsonObject& object, const QString& key);
 QString requiredString(const QJsonObject& object, const QString& key);
 // The string at `key` when present and not null; a type mismatch when present with another type.
 std::optional<QString> optionalString(const QJsonObject& object, const QString& key);
+// The failure of a text that is none of `typeName`'s raw values.
+DecodingError invalidRawValue(const char* typeName, const QString& raw);
+
+// The case of a raw-value enumeration stored as its raw value: exactly one of them, or a failure.
+template <typename E> E rawValued(const QJsonValue& value, const char* typeName)
+{
+    const QString raw = string(value);
+    if (const std::optional<E> found = fromRaw<E>(raw))
+        return *found;
+    throw invalidRawValue(typeName, raw);
+}
 
 } // namespace decoding
 } // namespace plenwick

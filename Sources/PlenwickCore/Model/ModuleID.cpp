@@ -73,11 +73,7 @@ QJsonValue toJson(ModuleID id)
 
 template <> ModuleID fromJson<ModuleID>(const QJsonValue& value)
 {
-    const QString raw = decoding::string(value);
-    if (const auto id = fromRaw<ModuleID>(raw))
-        return *id;
-    throw DecodingError(DecodingError::Kind::dataCorrupted,
-                        QStringLiteral("Cannot initialize ModuleID from invalid String value %1").arg(raw));
+    return decoding::rawValued<ModuleID>(value, "ModuleID");
 }
 
 } // namespace plenwick

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <system_error>
 #include <thread>
 
 namespace plenwick {
@@ -107,6 +108,17 @@ TEST_F(ProcessRunnerTest, MissingToolIsNotFoundWithTheCallersName)
     EXPECT_EQ(error.kind(), ProcessError::Kind::notFound);
     EXPECT_EQ(error.text(), QStringLiteral("no-such-tool"));
     EXPECT_EQ(error.description(), QStringLiteral("Could not find no-such-tool on this Mac."));
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(ProcessRunnerTest, LaunchFailureIsAPlatformErrorAndLeavesNoFolder)
+{
+    QFile script(tools.path() + QStringLiteral("/broken"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/nonexistent/interpreter\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_THROW(runner().run(QStringLiteral("broken"), {}, 5), std::system_error);
     EXPECT_TRUE(temporaryFolderEmpty());
 }
 

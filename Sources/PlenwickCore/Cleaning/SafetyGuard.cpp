@@ -1,0 +1,501 @@
+#include "Cleaning/SafetyGuard.h"
+
+#include "Model/CleanupItem.h"
+#include "Projects/ProjectDetector.h"
+#include "Support/HomePath.h"
+#include "System/ProcessRunner.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fts.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plenwick {
+
+namespace {
+
+QByteArray enc(const QString& path) { return QFile::encodeName(path); }
+
+// `path` is `base` itself or lies below it, compared by whole components (a base of "/"
+// holds every absolute path).
+bool isSameOrBelow(const QString& path, const QString& base)
+{
+    if (path == base)
+        return true;
+    if (base == QLatin1String("/"))
+        return path.startsWith(u'/');
+    return path.startsWith(base + u'/');
+}
+
+QString lastComponent(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(u'/') + 1);
+}
+
+const QSet<QString>& neverRemovableSet()
+{
+    static const QSet<QString> set(SafetyGuard::neverRemovable().cbegin(), SafetyGuard::neverRemovable().cend());
+    return set;
+}
+
+const QSet<QString>& forbiddenSet()
+{
+    static const QSet<QString> set(SafetyGuard::forbiddenComponents().cbegin(), SafetyGuard::forbiddenComponents().cend());
+    return set;
+}
+
+// Folders (relative to home) that applications leave their own data in.
+const QSet<QString>& leftoverFolders()
+{
+    static const QSet<QString> set{
+        QStringLiteral("Library/Application Support"), QStringLiteral("Library/Containers"),
+        QStringLiteral("Library/Caches"),              QStringLiteral("Library/HTTPStorages"),
+        QStringLiteral("Library/WebKit"),              QStringLiteral("Library/Saved Application State"),
+        QStringLiteral("Library/Logs"),
+    };
+    return set;
+}
+
+// Where package managers keep checkouts of other people's repositories, relative to home;
+// "*" stands for exactly one component.
+const QList<QStringList>& vendoredPackages()
+{
+    static const QList<QStringList> patterns{
+        {QStringLiteral("Library"), QStringLiteral("Developer"), QStringLiteral("Xcode"), QStringLiteral("DerivedData"),
+         QStringLiteral("*"), QStringLiteral("SourcePackages"), QStringLiteral("checkouts"), QStringLiteral("*")},
+        {QStringLiteral(".cargo"), QStringLiteral("registry"), QStringLiteral("src"), QStringLiteral("*"), QStringLiteral("*")},
+    };
+    return patterns;
+}
+
+bool isLauncher(const QString& tool)
+{
+    return tool == QLatin1String("env") || tool == QLatin1String("xcrun");
+}
+
+bool isEnvironmentFileName(const QString& name)
+{
+    return name == QLatin1String(".env") || name.startsWith(QLatin1String(".env."));
+}
+
+// Resolves every symbolic link in the absolute `path`, component by component, the way the
+// kernel would; the part from the first component that cannot be examined on stays as
+// written. Nothing when links nest too deeply (a loop).
+std::optional<QString> resolveLinks(const QString& path)
+{
+    QStringList pending = path.split(u'/', Qt::SkipEmptyParts);
+    QStringList resolved;
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QString component = pending.takeFirst();
+        if (component == QLatin1String("."))
+            continue;
+        if (component == QLatin1String("..")) {
+            if (!resolved.isEmpty())
+                resolved.removeLast();
+            continue;
+        }
+        const QString candidate = u'/' + (resolved + QStringList{component}).join(u'/');
+        struct stat st {};
+        if (::lstat(enc(candidate).constData(), &st) != 0) {
+            resolved.append(component);
+            resolved += pending;
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            resolved.append(component);
+            continue;
+        }
+        if (++links > 40)
+            return std::nullopt;
+        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 4096) + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlink(enc(candidate).constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size())
+            return std::nullopt;
+        target.truncate(n);
+        const QString text = QFile::decodeName(target);
+        if (text.startsWith(u'/'))
+            resolved.clear();
+        pending = text.split(u'/', Qt::SkipEmptyParts) + pending;
+    }
+    return u'/' + resolved.join(u'/');
+}
+
+} // namespace
+
+SafetyGuard::SafetyGuard(QString home, QSet<QString> protectedPaths, QSet<QString> projectArtifacts,
+                         QSet<QString> appLeftovers)
+    : home(std::move(home)), protectedPaths(std::move(protectedPaths)), projectArtifacts(std::move(projectArtifacts)),
+      appLeftovers(std::move(appLeftovers))
+{
+}
+
+const QStringList& SafetyGuard::allowedRoots()
+{
+    static const QStringList roots{
+        QStringLiteral(".pub-cache/hosted"),
+        QStringLiteral(".terraform.d/plugin-cache"),
+        QStringLiteral(".nvm/.cache/bin"),
+        QStringLiteral(".asdf/downloads"),
+        QStringLiteral(".local/share/mise/downloads"),
+        QStringLiteral(".claude/plugins/cache"),
+        QStringLiteral(".codeium/ws-browser"),
+        QStringLiteral("Library/Caches"),
+        QStringLiteral("Library/Developer"),
+        QStringLiteral("Library/Logs"),
+        QStringLiteral("Library/pnpm"),
+        QStringLiteral("Library/Application Support/Code/CachedData"),
+        QStringLiteral("Library/Application Support/Code/Cache"),
+        QStringLiteral("Library/Application Support/Cursor/CachedData"),
+        QStringLiteral("Library/Application Support/Cursor/Cache"),
+        QStringLiteral("Library/Containers/com.docker.docker"),
+        QStringLiteral(".npm"),
+        QStringLiteral(".cache"),
+        QStringLiteral(".bun"),
+        QStringLiteral(".gradle"),
+        QStringLiteral(".android"),
+        QStringLiteral("Library/Android/sdk/system-images"),
+        QStringLiteral(".pnpm-store"),
+        QStringLiteral(".cocoapods"),
+        QStringLiteral(".cargo/registry"),
+        QStringLiteral("go/pkg/mod"),
+        QStringLiteral(".virtualenvs"),
+        QStringLiteral(".pyenv/versions"),
+        QStringLiteral(".local/share/pnpm"),
+    };
+    return roots;
+}
+
+const QStringList& SafetyGuard::forbiddenComponents()
+{
+    static const QStringList names{
+        QStringLiteral(".git"),      QStringLiteral(".ssh"),      QStringLiteral(".gnupg"),    QStringLiteral(".aws"),
+        QStringLiteral(".kube"),     QStringLiteral(".config"),   QStringLiteral("Keychains"), QStringLiteral("Documents"),
+        QStringLiteral("Desktop"),   QStringLiteral("Downloads"), QStringLiteral("Pictures"),  QStringLiteral("Movies"),
+        QStringLiteral("Music"),
+    };
+    return names;
+}
+
+const QStringList& SafetyGuard::neverRemovable()
+{
+    static const QStringList names{
+        QStringLiteral(".git"), QStringLiteral(".ssh"),  QStringLiteral(".gnupg"),
+        QStringLiteral(".aws"), QStringLiteral(".kube"), QStringLiteral("Keychains"),
+    };
+    return names;
+}
+
+const QHash<QString, QList<QStringList>>& SafetyGuard::allowedCommands()
+{
+    static const QHash<QString, QList<QStringList>> table{
+        {QStringLiteral("docker"),
+         {{QStringLiteral("builder"), QStringLiteral("prune"), QStringLiteral("-af")},
+          {QStringLiteral("image"), QStringLiteral("prune"), QStringLiteral("-a"), QStringLiteral("-f")},
+          {QStringLiteral("container"), QStringLiteral("prune"), QStringLiteral("-f")},
+          {QStringLiteral("volume"), QStringLiteral("prune"), QStringLiteral("-f")}}},
+        {QStringLiteral("brew"), {{QStringLiteral("cleanup"), QStringLiteral("--prune=all")}, {QStringLiteral("autoremove")}}},
+        {QStringLiteral("npm"), {{QStringLiteral("cache"), QStringLiteral("clean"), QStringLiteral("--force")}}},
+        {QStringLiteral("pnpm"), {{QStringLiteral("store"), QStringLiteral("prune")}}},
+        {QStringLiteral("uv"), {{QStringLiteral("cache"), QStringLiteral("clean")}}},
+        {QStringLiteral("go"), {{QStringLiteral("clean"), QStringLiteral("-modcache")}}},
+        {QStringLiteral("pod"), {{QStringLiteral("cache"), QStringLiteral("clean"), QStringLiteral("--all")}}},
+        {QStringLiteral("simctl"), {{QStringLiteral("delete"), QStringLiteral("unavailable")}}},
+    };
+    return table;
+}
+
+bool SafetyGuard::hasUsableHome() const
+{
+    // An empty home would put every absolute path "under" it, and "/" would make the whole
+    // disk the home folder: such a guard can vouch for nothing.
+    return home.startsWith(u'/') && home != QLatin1String("/");
+}
+
+QStringList SafetyGuard::toolLocations(const QString& tool) const
+{
+    const auto at = [this](const char* relative) { return HomePath::location(home, QString::fromUtf8(relative)); };
+    if (tool == QLatin1String("brew"))
+        return {at("Library/Caches/Homebrew"), QStringLiteral("/opt/homebrew"), QStringLiteral("/usr/local")};
+    if (tool == QLatin1String("docker"))
+        return {at("Library/Containers/com.docker.docker"), at(".docker")};
+    if (tool == QLatin1String("npm"))
+        return {at(".npm")};
+    if (tool == QLatin1String("pnpm"))
+        return {at("Library/pnpm"), at(".pnpm-store"), at(".local/share/pnpm")};
+    if (tool == QLatin1String("uv"))
+        return {at(".cache/uv")};
+    if (tool == QLatin1String("go"))
+        return {at("go/pkg/mod")};
+    if (tool == QLatin1String("pod"))
+        return {at("Library/Caches/CocoaPods"), at(".cocoapods")};
+    if (tool == QLatin1String("simctl"))
+        return {at("Library/Developer/CoreSimulator")};
+    return {};
+}
+
+QString SafetyGuard::standardized(const QString& path) const
+{
+    QString p = path;
+    if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/")))
+        p = home + p.mid(1);
+    const bool absolute = p.startsWith(u'/');
+    QStringList components;
+    for (const QString& c : p.split(u'/', Qt::SkipEmptyParts)) {
+        if (c == QLatin1String("."))
+            continue;
+        if (c == QLatin1String("..") && absolute) {
+            // Only a protected entry can still hold "..": a path to delete with one is refused
+            // before it is standardised.
+            if (!components.isEmpty())
+                components.removeLast();
+            continue;
+        }
+        components.append(c);
+    }
+    const QString joined = components.join(u'/');
+    return absolute ? u'/' + joined : joined;
+}
+
+SafetyVerdict SafetyGuard::verdict(const CleanupItem& item) const
+{
+    if (item.classification == Classification::protected_)
+        return SafetyVerdict::refused(QStringLiteral("classified protected"));
+
+    if (const auto* deletion = item.removal.asDeletePaths()) {
+        if (deletion->paths.isEmpty())
+            return SafetyVerdict::refused(QStringLiteral("nothing to remove"));
+        for (const QString& path : deletion->paths) {
+            const SafetyVerdict answer = verdictForDeleting(path);
+            if (!answer.isAllowed())
+                return answer;
+        }
+        return SafetyVerdict::allowed();
+    }
+
+    const auto* command = item.removal.asRunCommand();
+    QString tool = lastComponent(command->executable);
+    if (isLauncher(tool))
+        tool = command->arguments.isEmpty() ? QString() : command->arguments.first();
+    for (const QString& location : toolLocations(tool)) {
+        if (auto refusal = protectedVerdict(location))
+            return *refusal;
+    }
+    return verdictForRunning(command->executable, command->arguments);
+}
+
+SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const
+{
+    if (path.contains(QChar(0)) || path.split(u'/', Qt::SkipEmptyParts).contains(QStringLiteral("..")))
+        return SafetyVerdict::refused(QStringLiteral("invalid path or parent-directory traversal"));
+
+    const QString standard = standardized(path);
+    if (!standard.startsWith(u'/'))
+        return SafetyVerdict::refused(QStringLiteral("not an absolute path"));
+    if (standard.contains(QStringLiteral("..")))
+        return SafetyVerdict::refused(QStringLiteral("path tries to climb out of its directory"));
+    if (!hasUsableHome())
+        return SafetyVerdict::refused(QStringLiteral("outside the home folder"));
+    if (standard == home)
+        return SafetyVerdict::refused(QStringLiteral("that is the home folder itself"));
+    if (!standard.startsWith(home + u'/'))
+        return SafetyVerdict::refused(QStringLiteral("outside the home folder"));
+
+    const QString relative = standard.mid(home.size() + 1);
+    if (relative.isEmpty())
+        return SafetyVerdict::refused(QStringLiteral("that is the home folder itself"));
+    const QStringList components = relative.split(u'/', Qt::SkipEmptyParts);
+
+    for (const QString& c : components) {
+        if (neverRemovableSet().contains(c))
+            return SafetyVerdict::refused(QStringLiteral("contains %@, which is never removable"), {c});
+    }
+    if (auto refusal = protectedVerdict(standard))
+        return *refusal;
+    if (auto refusal = symlinkVerdict(standard))
+        return *refusal;
+
+    if (projectArtifacts.contains(standard)) {
+        if (ProjectDetector::isArtifactName(components.last()))
+            return SafetyVerdict::allowed();
+        return SafetyVerdict::refused(QStringLiteral("not a recognised generated directory"));
+    }
+
+    if (appLeftovers.contains(standard)) {
+        if (!looksLikeBundleIdentifier(components.last()))
+            return SafetyVerdict::refused(QStringLiteral("not named like an application's own folder"));
+        if (leftoverFolders().contains(components.mid(0, components.size() - 1).join(u'/')))
+            return SafetyVerdict::allowed();
+        return SafetyVerdict::refused(QStringLiteral("not directly inside a folder applications leave data in"));
+    }
+
+    for (const QString& c : components) {
+        if (forbiddenSet().contains(c))
+            return SafetyVerdict::refused(QStringLiteral("contains %@, which is never removable"), {c});
+    }
+    for (const QString& root : allowedRoots()) {
+        if (relative.startsWith(root + u'/'))
+            return SafetyVerdict::allowed();
+        if (relative == root) {
+            if (components.size() > 1)
+                return SafetyVerdict::allowed();
+            return SafetyVerdict::refused(QStringLiteral("too close to the top of the home folder"));
+        }
+    }
+    return SafetyVerdict::refused(QStringLiteral("not inside a location Plenwick is allowed to clean"));
+}
+
+std::optional<SafetyVerdict> SafetyGuard::protectedVerdict(const QString& path) const
+{
+    // Sorted so that the same guard names the same entry each time when several match.
+    QStringList entries(protectedPaths.cbegin(), protectedPaths.cend());
+    entries.sort();
+    for (const QString& entry : entries) {
+        const QString standard = standardized(entry);
+        if (isSameOrBelow(path, standard) || isSameOrBelow(standard, path))
+            return SafetyVerdict::refused(QStringLiteral("inside a protected path: %@"),
+                                          {HomePath::display(standard, home)});
+    }
+    return std::nullopt;
+}
+
+std::optional<SafetyVerdict> SafetyGuard::symlinkVerdict(const QString& path) const
+{
+    struct stat st {};
+    if (::lstat(enc(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return SafetyVerdict::refused(QStringLiteral("that path is a symlink"));
+
+    const QString parent = path.left(path.lastIndexOf(u'/'));
+    const std::optional<QString> resolvedParent = resolveLinks(parent);
+    const std::optional<QString> resolvedHome = resolveLinks(home);
+    if (!resolvedParent || !resolvedHome || *resolvedParent != *resolvedHome + parent.mid(home.size()))
+        return SafetyVerdict::refused(QStringLiteral("a parent directory is a symlink"));
+    if (!isSameOrBelow(*resolvedParent, *resolvedHome) || *resolvedHome == QLatin1String("/"))
+        return SafetyVerdict::refused(QStringLiteral("resolves to a location outside the home folder"));
+    return std::nullopt;
+}
+
+SafetyVerdict SafetyGuard::verdictForRunning(const QString& executable, const QStringList& arguments) const
+{
+    const QString last = lastComponent(executable);
+    if (executable.contains(u'/')) {
+        bool trusted = false;
+        for (const QString& folder : ProcessRunner::developerPaths())
+            trusted = trusted || executable == folder + u'/' + last;
+        if (!trusted)
+            return SafetyVerdict::refused(QStringLiteral("untrusted executable location"));
+    }
+
+    QString tool = last;
+    QStringList list = arguments;
+    if (isLauncher(tool)) {
+        if (list.isEmpty())
+            return SafetyVerdict::refused(QStringLiteral("no command given"));
+        tool = list.takeFirst();
+    }
+
+    const auto entry = allowedCommands().constFind(tool);
+    if (entry == allowedCommands().cend())
+        return SafetyVerdict::refused(QStringLiteral("%@ is not a command Plenwick may run"), {tool});
+    if (!entry->contains(list))
+        return SafetyVerdict::refused(QStringLiteral("%@ is not an approved invocation"),
+                                      {(QStringList{tool} + list).join(u' ')});
+    return SafetyVerdict::allowed();
+}
+
+SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
+{
+    struct stat rootStat {};
+    struct stat homeStat {};
+    if (::lstat(enc(path).constData(), &rootStat) != 0 || ::lstat(enc(home).constData(), &homeStat) != 0)
+        return SafetyVerdict::refused(QStringLiteral("The path is no longer readable. Scan again."));
+    if (rootStat.st_dev != homeStat.st_dev)
+        return SafetyVerdict::refused(QStringLiteral("The path is on another volume."));
+
+    QByteArray root = enc(path);
+    char* roots[] = {root.data(), nullptr};
+    FTS* walk = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!walk)
+        return SafetyVerdict::refused(QStringLiteral("Could not validate the directory tree."));
+    struct Closer {
+        FTS* walk;
+        ~Closer() { ::fts_close(walk); }
+    } closer{walk};
+
+    for (;;) {
+        errno = 0;
+        FTSENT* entry = ::fts_read(walk);
+        if (!entry) {
+            // The walk also ends early on an error of its own: the rest was never seen.
+            if (errno != 0)
+                return SafetyVerdict::refused(QStringLiteral("Part of the directory cannot be validated."));
+            return SafetyVerdict::allowed();
+        }
+        if (entry->fts_info == FTS_ERR || entry->fts_info == FTS_DNR || entry->fts_info == FTS_NS)
+            return SafetyVerdict::refused(QStringLiteral("Part of the directory cannot be validated."));
+        if (entry->fts_info != FTS_NSOK && entry->fts_statp && entry->fts_statp->st_dev != rootStat.st_dev)
+            return SafetyVerdict::refused(QStringLiteral("A mounted volume is inside this directory."));
+        const QString entryPath = QFile::decodeName(QByteArray(entry->fts_path, qsizetype(entry->fts_pathlen)));
+        const QString name = lastComponent(entryPath);
+        const bool environmentFile = isEnvironmentFileName(name);
+        if (environmentFile || neverRemovableSet().contains(name)) {
+            const bool tolerable = environmentFile || name == QLatin1String(".git");
+            if (!(tolerable && isInsideVendoredPackage(entryPath)))
+                return SafetyVerdict::refused(QStringLiteral("The directory contains protected data: %@."), {name});
+        }
+    }
+}
+
+bool SafetyGuard::isInsideVendoredPackage(const QString& path) const
+{
+    if (!hasUsableHome() || !path.startsWith(home + u'/'))
+        return false;
+    const QStringList components = path.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    for (const QStringList& pattern : vendoredPackages()) {
+        if (pattern.size() >= components.size())
+            continue;
+        bool matches = true;
+        for (qsizetype i = 0; i < pattern.size() && matches; ++i) {
+            const QString& word = pattern.at(i);
+            const QString& component = components.at(i);
+            if (word == QLatin1String("*"))
+                matches = component != QLatin1String(".") && component != QLatin1String("..");
+            else
+                matches = word == component;
+        }
+        if (matches)
+            return true;
+    }
+    return false;
+}
+
+bool SafetyGuard::looksLikeBundleIdentifier(const QString& name)
+{
+    QString n = name;
+    for (const char* suffix : {".savedState", ".plist", ".binarycookies"}) {
+        const QString s = QString::fromLatin1(suffix);
+        if (n.endsWith(s))
+            n.chop(s.size());
+    }
+    if (n.startsWith(QLatin1String("com.apple.")) || n == QLatin1String("com.apple"))
+        return false;
+    const QStringList parts = n.split(u'.', Qt::KeepEmptyParts);
+    if (parts.size() < 3)
+        return false;
+    for (const QString& part : parts) {
+        if (part.isEmpty())
+            return false;
+        for (const char32_t c : part.toUcs4()) {
+            if (!(QChar::isLetter(c) || QChar::isNumber(c) || c == U'-' || c == U'_'))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace plenwick

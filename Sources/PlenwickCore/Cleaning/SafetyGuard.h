@@ -1,0 +1,69 @@
+#pragma once
+// The single authority on whether something may be removed: a finding, a path to delete or
+// move to the Trash, a command to run, or a whole directory tree. It decides from fixed tables
+// (the places under the home folder that may be cleaned, names never removed, the exact command
+// lines that may run), the user's protected paths and what the last scan vouched for, and reads
+// the file system (lstat, link resolution, a physical walk) without ever changing it.
+// One guard is built per clean-up (or scheduled run) by its caller and kept for that run; it is
+// an immutable value and may be asked from any thread at the same time. Answers depend on the
+// disk at the moment of asking: ask again right before each removal.
+
+#include "Cleaning/SafetyVerdict.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace plenwick {
+
+struct CleanupItem;
+
+class SafetyGuard {
+public:
+    // `home`: the user's home folder, absolute, without a trailing "/". A guard whose home is
+    // empty, "/" or relative refuses every deletion. `protectedPaths`: the user's protected
+    // paths as stored. `projectArtifacts`: generated folders of projects the last scan vouched
+    // for. `appLeftovers`: paths the application-leftovers module reported in the last scan.
+    SafetyGuard(QString home, QSet<QString> protectedPaths = {}, QSet<QString> projectArtifacts = {},
+                QSet<QString> appLeftovers = {});
+
+    QString home;
+    QSet<QString> protectedPaths;
+    QSet<QString> projectArtifacts;
+    QSet<QString> appLeftovers;
+
+    // May this finding be removed?
+    SafetyVerdict verdict(const CleanupItem& item) const;
+    // May this path be deleted or moved to the Trash?
+    SafetyVerdict verdictForDeleting(const QString& path) const;
+    // May this command line run? (`executable` a bare name or an absolute path.)
+    SafetyVerdict verdictForRunning(const QString& executable, const QStringList& arguments) const;
+    // May the whole tree below `path` go? Walks it physically and stops at the first refusal.
+    SafetyVerdict treeVerdict(const QString& path) const;
+
+    // True for names shaped like an application's reverse-domain identifier
+    // ("com.vendor.tool", also with ".savedState", ".plist", ".binarycookies"), except Apple's.
+    static bool looksLikeBundleIdentifier(const QString& name);
+
+    // Places under the home folder where deletion may happen, in order.
+    static const QStringList& allowedRoots();
+    // Names that may not appear as any component of an ordinary deletion path.
+    static const QStringList& forbiddenComponents();
+    // Names never removed anywhere (shown on the settings screen), in order.
+    static const QStringList& neverRemovable();
+    // Tool name to the exact argument lists it may run with.
+    static const QHash<QString, QList<QStringList>>& allowedCommands();
+
+private:
+    bool hasUsableHome() const;
+    QString standardized(const QString& path) const;
+    std::optional<SafetyVerdict> protectedVerdict(const QString& path) const;
+    std::optional<SafetyVerdict> symlinkVerdict(const QString& path) const;
+    bool isInsideVendoredPackage(const QString& path) const;
+    QStringList toolLocations(const QString& tool) const;
+};
+
+} // namespace plenwick
