@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "Support/CoreStrings.h"
+#include "Support/TextTrim.h"
 
 namespace plenwick {
 
@@ -303,11 +304,7 @@ QList<Worktree> GitInspector::parseWorktrees(const QString& text)
         } else if (line == QStringLiteral("locked") || line.startsWith(QStringLiteral("locked "))) {
             locked = true;
         } else if (line == QStringLiteral("prunable") || line.startsWith(QStringLiteral("prunable "))) {
-            QString reason = line.mid(8); // after "prunable"
-            while (!reason.isEmpty() && (reason.front() == u' ' || reason.front() == u'\t'))
-                reason.remove(0, 1);
-            while (!reason.isEmpty() && (reason.back() == u' ' || reason.back() == u'\t'))
-                reason.chop(1);
+            const QString reason = trimmedSpacesAndTabs(line.mid(8)); // after "prunable"
             prunable = reason.isEmpty() ? CoreStrings::localized(QStringLiteral("git reports this entry as prunable")) : reason;
         }
     }
