@@ -1,6 +1,7 @@
 #include "Support/ByteFormat.h"
 
-#include <QMutex>
+#include "Support/LockedValue.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -8,8 +9,7 @@ namespace plenwick::ByteFormat {
 
 namespace {
 
-QMutex overrideLock;
-std::optional<QLocale> overrideValue;
+LockedValue<std::optional<QLocale>> overrideValue;
 
 QLocale numberLocale()
 {
@@ -158,14 +158,12 @@ QString percent(quint64 part, quint64 total)
 
 std::optional<QLocale> overrideLocale()
 {
-    QMutexLocker locker(&overrideLock);
-    return overrideValue;
+    return overrideValue.get();
 }
 
 void setOverrideLocale(const std::optional<QLocale>& locale)
 {
-    QMutexLocker locker(&overrideLock);
-    overrideValue = locale;
+    overrideValue.set(locale);
 }
 
 } // namespace plenwick::ByteFormat

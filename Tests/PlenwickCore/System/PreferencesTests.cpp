@@ -158,6 +158,17 @@ TEST_F(PreferencesTest, AnUnsupportedStoredLanguageReadsAsNone)
     EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
 }
 
+TEST_F(PreferencesTest, BuildsTheCleanUpGuardFromTheStoredProtectedPaths)
+{
+    store->setTextList(Preferences::protectedPathsKey, {"~/keep", home.abs("Projects/precious")});
+    const SafetyGuard guard = preferences.safetyGuard({home.abs("Projects/app/node_modules")}, {home.abs("Library/Old")});
+    EXPECT_EQ(guard.home, home.path());
+    EXPECT_EQ(guard.protectedPaths, QSet<QString>({"~/keep", home.abs("Projects/precious")})); // exactly as stored
+    EXPECT_EQ(guard.projectArtifacts, QSet<QString>({home.abs("Projects/app/node_modules")}));
+    EXPECT_EQ(guard.appLeftovers, QSet<QString>({home.abs("Library/Old")}));
+    EXPECT_TRUE(preferences.safetyGuard({}, {}).protectedPaths.contains(home.abs("Projects/precious")));
+}
+
 TEST(PreferencesFile, ASecondStoreOverTheSameFileReadsEveryTypeTheFirstWrote)
 {
     testkit::TempHome config;

@@ -213,7 +213,9 @@ TEST_F(ProcessRunnerTest, StopTakesDownGrandchildrenThatIgnoreTerminate)
 {
     const QString pidFile = tools.path() + QStringLiteral("/grandchild.pid");
     tools.add(QStringLiteral("spawner"),
-              QStringLiteral("(trap '' TERM; exec sleep 30) &\necho $! > '%1.tmp'\nmv '%1.tmp' '%1'\nsleep 30").arg(pidFile));
+              // The grandchild ignores SIGTERM before it announces itself: only SIGKILL ends it.
+              QStringLiteral("sh -c 'trap \"\" TERM; echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' grandchild '%1' &\n"
+                             "sleep 30").arg(pidFile));
     const auto started = [&] { return QFile::exists(pidFile); };
     const ProcessError error = runExpectingError(runner(), QStringLiteral("spawner"), {}, 20, started);
     EXPECT_EQ(error.kind(), ProcessError::Kind::cancelled);
