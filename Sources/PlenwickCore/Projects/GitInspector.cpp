@@ -45,17 +45,11 @@ QStringList whiteSpacePieces(const QString& line)
     return pieces;
 }
 
-QStringList withoutRepeats(const QStringList& items)
+// First occurrences kept, in order.
+QStringList withoutRepeats(QStringList items)
 {
-    QStringList out;
-    QSet<QString> seen;
-    for (const QString& item : items) {
-        if (!seen.contains(item)) {
-            seen.insert(item);
-            out.append(item);
-        }
-    }
-    return out;
+    items.removeDuplicates();
+    return items;
 }
 
 // Strict decimal reading: optional sign, digits, nothing else; none when out of range.
