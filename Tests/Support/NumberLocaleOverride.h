@@ -2,25 +2,12 @@
 // Sets the locale of byte and number texts for one test and restores the previous one
 // afterwards, so a test states its locale instead of depending on the machine's.
 
-#include <QLocale>
-#include <optional>
-
 #include "Support/ByteFormat.h"
+#include "Support/ScopedOverride.h"
 
 namespace plenwick::testkit {
 
-class NumberLocaleOverride {
-public:
-    explicit NumberLocaleOverride(const std::optional<QLocale>& locale) : m_previous(ByteFormat::overrideLocale())
-    {
-        ByteFormat::setOverrideLocale(locale);
-    }
-    ~NumberLocaleOverride() { ByteFormat::setOverrideLocale(m_previous); }
-    NumberLocaleOverride(const NumberLocaleOverride&) = delete;
-    NumberLocaleOverride& operator=(const NumberLocaleOverride&) = delete;
-
-private:
-    std::optional<QLocale> m_previous;
-};
+using NumberLocaleOverride =
+    ScopedOverride<std::optional<QLocale>, ByteFormat::overrideLocale, ByteFormat::setOverrideLocale>;
 
 } // namespace plenwick::testkit

@@ -17,11 +17,7 @@ QString rawValue(CleanupFilter filter)
 
 template <> std::optional<CleanupFilter> fromRaw<CleanupFilter>(const QString& raw)
 {
-    for (CleanupFilter filter : allCases<CleanupFilter>()) {
-        if (rawValue(filter) == raw)
-            return filter;
-    }
-    return std::nullopt;
+    return caseWithRawValue<CleanupFilter>(raw);
 }
 
 template <> QList<CleanupFilter> allCases<CleanupFilter>()

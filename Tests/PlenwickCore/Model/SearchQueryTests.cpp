@@ -1,7 +1,7 @@
 #include "Model/SearchQuery.h"
 #include "Model/CleanupFilter.h"
 
-#include "Support/CoreStrings.h"
+#include "Support/LanguageOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,7 @@ CleanupItem finding(const QString& title, ModuleID module, const RemovalStrategy
 
 class SearchQueryTest : public ::testing::Test {
 protected:
-    void SetUp() override { CoreStrings::setOverrideLanguage(QStringLiteral("en")); }
-    void TearDown() override { CoreStrings::setOverrideLanguage(std::nullopt); }
+    testkit::LanguageOverride language{QStringLiteral("en")};
 };
 
 TEST_F(SearchQueryTest, SplitsAtAnyWhitespaceKeepingCase)

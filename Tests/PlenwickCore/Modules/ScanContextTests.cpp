@@ -1,7 +1,7 @@
 #include "Modules/ScanContext.h"
 #include "Modules/ScanModule.h"
 
-#include "Support/CoreStrings.h"
+#include "Support/LanguageOverride.h"
 #include "Support/TestKit.h"
 
 #include <QTimeZone>
@@ -91,7 +91,7 @@ TEST_F(ScanContextTest, MeasureRecordsWhatLiesOnAnotherVolume)
 
 TEST_F(ScanContextTest, WordsAgesAgainstTheScansStart)
 {
-    CoreStrings::setOverrideLanguage(std::nullopt);
+    testkit::LanguageOverride language(QStringLiteral("en"));
     testkit::TimeZoneScope zone("UTC");
     const struct {
         std::optional<qint64> daysBefore;

@@ -3,6 +3,7 @@
 #include "Projects/ProjectRelations.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/LanguageOverride.h"
 #include "Support/TestKit.h"
 
 #include <QTimeZone>
@@ -59,7 +60,7 @@ TEST(Project, SourceAndHistoryIsNeverRebuildableAndKeptBytesNeverWrap)
 TEST(Project, AgesAreWholeCalendarDays)
 {
     testkit::TimeZoneScope zone("UTC");
-    CoreStrings::setOverrideLanguage(QStringLiteral("en"));
+    testkit::LanguageOverride language(QStringLiteral("en"));
     const QDateTime now(QDate(2026, 12, 1), QTime(12, 0), QTimeZone::utc());
     EXPECT_EQ(project(1, {}).daysSinceUse(now), std::nullopt);
     EXPECT_FALSE(project(1, {}).isDormant(now));
@@ -71,7 +72,6 @@ TEST(Project, AgesAreWholeCalendarDays)
     EXPECT_EQ(project(1, {}, now.addDays(-89)).relativeAge(now), QStringLiteral("2 months ago"));
     EXPECT_TRUE(project(1, {}, now.addDays(-90)).isDormant(now));
     EXPECT_EQ(project(1, {}, now.addDays(-90)).relativeAge(now), QStringLiteral("3 months ago"));
-    CoreStrings::setOverrideLanguage(std::nullopt);
 }
 
 TEST(ProjectKind, MarkersMatchNamesOrEndings)

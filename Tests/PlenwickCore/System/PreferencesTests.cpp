@@ -1,6 +1,7 @@
 #include "System/Preferences.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/LanguageOverride.h"
 #include "Support/TestKit.h"
 
 #include <QFileInfo>
@@ -14,8 +15,7 @@ namespace {
 
 class PreferencesTest : public ::testing::Test {
 protected:
-    void TearDown() override { CoreStrings::setOverrideLanguage(std::nullopt); }
-
+    testkit::LanguageOverride language{std::nullopt}; // the setter under test changes it
     std::shared_ptr<InMemoryDefaultsStore> store = std::make_shared<InMemoryDefaultsStore>();
     testkit::TempHome home;
     Preferences preferences{store, home.path()};
