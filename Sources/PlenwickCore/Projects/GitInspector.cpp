@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <charconv>
 #include <cstdlib>
@@ -29,20 +30,8 @@ QStringList nonEmptyLines(const QString& text)
 
 QStringList whiteSpacePieces(const QString& line)
 {
-    QStringList pieces;
-    QString current;
-    for (const QChar c : line) {
-        if (c.isSpace()) {
-            if (!current.isEmpty())
-                pieces.append(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.isEmpty())
-        pieces.append(current);
-    return pieces;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return line.split(blanks, Qt::SkipEmptyParts);
 }
 
 // First occurrences kept, in order.
