@@ -1,0 +1,145 @@
+#include "Modules/AndroidModule.h"
+
+#include "Modules/ScanContext.h"
+#include "Support/CoreStrings.h"
+#include "Support/HomePath.h"
+
+namespace plenwick {
+
+namespace {
+
+QList<CacheSpec> cacheTable()
+{
+    return {
+        {
+            QStringLiteral("gradle"),
+            QStringLiteral("Gradle cache"),
+            QStringLiteral(".gradle/caches"),
+            QStringLiteral("Downloaded dependencies and build outputs Gradle keeps between builds, shared by every "
+                           "Android and JVM project on this Mac."),
+            QStringLiteral("The next build re-downloads what it needs and recompiles. It is the slowest single "
+                           "rebuild on this list."),
+            CacheSpec::commonCacheSentence(),
+            Regeneration::command(QStringLiteral("./gradlew build")),
+            std::nullopt,
+            Classification::safe,
+        },
+        {
+            QStringLiteral("gradleWrapper"),
+            QStringLiteral("Gradle distributions"),
+            QStringLiteral(".gradle/wrapper/dists"),
+            QStringLiteral("Copies of Gradle itself, one per version any project has asked for."),
+            QStringLiteral("The wrapper downloads the version a project needs on its next build."),
+            CacheSpec::commonCacheSentence(),
+            Regeneration::command(QStringLiteral("./gradlew --version")),
+            std::nullopt,
+            Classification::safe,
+        },
+        {
+            QStringLiteral("androidBuild"),
+            QStringLiteral("Android build cache"),
+            QStringLiteral(".android/build-cache"),
+            QStringLiteral("Pre-dexed libraries the Android build tools reuse across projects."),
+            QStringLiteral("Rebuilt on the next build."),
+            CacheSpec::commonCacheSentence(),
+            Regeneration::command(QStringLiteral("./gradlew build")),
+            std::nullopt,
+            Classification::safe,
+        },
+    };
+}
+
+const QString& avdFolder()
+{
+    static const QString folder = QStringLiteral(".android/avd");
+    return folder;
+}
+
+const QString& systemImagesFolder()
+{
+    static const QString folder = QStringLiteral("Library/Android/sdk/system-images");
+    return folder;
+}
+
+} // namespace
+
+AndroidModule::AndroidModule() : safeSpecs(cacheTable()) {}
+
+bool AndroidModule::isPresent(const ScanContext& context) const
+{
+    for (const QString& sign : {QStringLiteral(".gradle"), QStringLiteral(".android"),
+                                QStringLiteral("Library/Android/sdk")}) {
+        if (context.exists(HomePath::location(context.home, sign)))
+            return true;
+    }
+    return false;
+}
+
+ModuleResult AndroidModule::scan(const ScanContext& context) const
+{
+    if (!isPresent(context))
+        return ModuleResult(id(), {}, {}, false);
+
+    QList<CleanupItem> items = CacheSpec::items(safeSpecs, context, id());
+    if (std::optional<CleanupItem> item = emulatorImages(context))
+        items.append(std::move(*item));
+    if (std::optional<CleanupItem> item = systemImages(context))
+        items.append(std::move(*item));
+    return ModuleResult(id(), items, {}, true);
+}
+
+// No size test here: an empty folder still gives a finding, which the scanner drops.
+std::optional<CleanupItem> AndroidModule::emulatorImages(const ScanContext& context) const
+{
+    const QString location = HomePath::location(context.home, avdFolder());
+    const std::optional<DirectoryMeasurement> measurement = context.measure(location);
+    if (!measurement)
+        return std::nullopt;
+
+    qint64 devices = 0;
+    for (const auto& child : context.children(location)) {
+        if (child.url.endsWith(QLatin1String(".avd")))
+            ++devices;
+    }
+
+    const Explanation explanation(
+        QStringLiteral("Android Virtual Devices, each a full disk image with whatever you left inside it — installed "
+                       "apps, accounts, databases."),
+        QStringLiteral("The device is gone and has to be recreated and set up again from scratch. Nothing on your "
+                       "Mac outside the emulator is affected."),
+        QStringLiteral("Each one is a device you created and can create again from the SDK. It is review rather "
+                       "than safe because whatever you left inside it goes with it."),
+        Regeneration::action(QStringLiteral("Recreate the device in Android Studio's Device Manager")),
+        {
+            Fact(QStringLiteral("Virtual devices"), QString::number(devices)),
+            Fact(QStringLiteral("Last used"), context.relativeAge(measurement->newestModified)),
+        });
+    const QString detail =
+        CoreStrings::localizedf(QStringLiteral("%d virtual devices · %@"), devices, CacheSpec::detail(location));
+    return CleanupItem(CacheSpec::identifier(id(), QStringLiteral("avd")), id(), QStringLiteral("Emulator images"),
+                       detail, *measurement, Classification::review, explanation,
+                       RemovalStrategy::deletePaths({location}));
+}
+
+std::optional<CleanupItem> AndroidModule::systemImages(const ScanContext& context) const
+{
+    const QString location = HomePath::location(context.home, systemImagesFolder());
+    const std::optional<DirectoryMeasurement> measurement = context.measure(location);
+    if (!measurement)
+        return std::nullopt;
+
+    const Explanation explanation(
+        QStringLiteral("Android OS images the emulator boots from, one per API level and architecture you have "
+                       "installed."),
+        QStringLiteral("Any emulator using a removed image stops working until the image is downloaded again — "
+                       "several gigabytes over the network."),
+        QStringLiteral("Every image here is published in the SDK manager, so the way back is a download rather than "
+                       "a rebuild."),
+        Regeneration::action(QStringLiteral("Re-download in Android Studio's SDK Manager")),
+        {Fact(QStringLiteral("Last used"), context.relativeAge(measurement->newestModified))});
+    return CleanupItem(CacheSpec::identifier(id(), QStringLiteral("systemImages")), id(),
+                       QStringLiteral("SDK system images"), CacheSpec::detail(location), *measurement,
+                       Classification::review, explanation, RemovalStrategy::deletePaths({location}));
+}
+
+} // namespace plenwick

@@ -1,0 +1,78 @@
+#include "Modules/CacheSpec.h"
+
+#include "Modules/ScanContext.h"
+#include "Support/ByteFormat.h"
+#include "Support/HomePath.h"
+
+namespace plenwick {
+
+const QString& CacheSpec::commonCacheSentence()
+{
+    static const QString sentence = QStringLiteral(
+        "Nothing here is the only copy of anything. It is a cache, and the tool fills it again the next "
+        "time it needs what was in it.");
+    return sentence;
+}
+
+QString CacheSpec::location(const ScanContext& context) const
+{
+    return HomePath::location(context.home, relativePath);
+}
+
+std::optional<CleanupItem> CacheSpec::item(const ScanContext& context, ModuleID module) const
+{
+    const QString path = location(context);
+    const std::optional<DirectoryMeasurement> measurement = context.measure(path);
+    if (!measurement || measurement->allocatedBytes == 0)
+        return std::nullopt;
+
+    const Explanation explanation(whatItIs, whatHappensNext, whySuggested, regeneratedBy,
+                                  facts(*measurement, context));
+    // A command empties the folder through the tool itself, so the folder is only named as what
+    // it clears; nothing is deleted by path and no identity is taken.
+    if (command)
+        return CleanupItem(identifier(module, key), module, title, detail(path), *measurement, classification,
+                           explanation, RemovalStrategy::runCommand(command->executable, command->arguments),
+                           std::nullopt, path);
+    return CleanupItem(identifier(module, key), module, title, detail(path), *measurement, classification,
+                       explanation, RemovalStrategy::deletePaths({path}));
+}
+
+bool CacheSpec::anyExists(const QList<CacheSpec>& specs, const ScanContext& context)
+{
+    for (const CacheSpec& spec : specs) {
+        if (context.exists(spec.location(context)))
+            return true;
+    }
+    return false;
+}
+
+QList<CleanupItem> CacheSpec::items(const QList<CacheSpec>& specs, const ScanContext& context, ModuleID module)
+{
+    QList<CleanupItem> found;
+    for (const CacheSpec& spec : specs) {
+        if (std::optional<CleanupItem> item = spec.item(context, module))
+            found.append(std::move(*item));
+    }
+    return found;
+}
+
+QString CacheSpec::detail(const QString& location)
+{
+    return HomePath::display(location);
+}
+
+QList<Fact> CacheSpec::facts(const DirectoryMeasurement& measurement, const ScanContext& context)
+{
+    return {
+        Fact(QStringLiteral("Last modified"), context.relativeAge(measurement.newestModified)),
+        Fact(QStringLiteral("Files"), ByteFormat::count(measurement.fileCount)),
+    };
+}
+
+QString CacheSpec::identifier(ModuleID module, const QString& key)
+{
+    return rawValue(module) + u'.' + key;
+}
+
+} // namespace plenwick

@@ -1,0 +1,55 @@
+#include "Modules/ProtectedSpec.h"
+
+#include "Modules/CacheSpec.h"
+#include "Modules/ScanContext.h"
+#include "Support/HomePath.h"
+
+namespace plenwick {
+
+const QString& ProtectedSpec::nothingRemovedSentence()
+{
+    static const QString sentence = QStringLiteral("Nothing is removed by Plenwick.");
+    return sentence;
+}
+
+std::optional<CleanupItem> ProtectedSpec::item(const ScanContext& context, ModuleID module,
+                                               Presentation presentation) const
+{
+    const QString location = HomePath::location(context.home, path);
+    const std::optional<DirectoryMeasurement> measurement = context.measure(location);
+    if (!measurement)
+        return std::nullopt;
+
+    const bool likeCache = presentation == Presentation::likeCache;
+    if (likeCache && measurement->allocatedBytes == 0)
+        return std::nullopt;
+
+    const Explanation explanation(reason, nothingRemovedSentence(), std::nullopt, std::nullopt,
+                                  likeCache ? CacheSpec::facts(*measurement, context) : QList<Fact>{});
+    // An empty deletion list: the guard refuses it, and the cleaner has nothing it could touch.
+    return CleanupItem(CacheSpec::identifier(module, key), module, title,
+                       likeCache ? CacheSpec::detail(location) : location, *measurement, Classification::protected_,
+                       explanation, RemovalStrategy::deletePaths({}));
+}
+
+bool ProtectedSpec::anyExists(const QList<ProtectedSpec>& specs, const ScanContext& context)
+{
+    for (const ProtectedSpec& spec : specs) {
+        if (context.exists(HomePath::location(context.home, spec.path)))
+            return true;
+    }
+    return false;
+}
+
+QList<CleanupItem> ProtectedSpec::items(const QList<ProtectedSpec>& specs, const ScanContext& context,
+                                        ModuleID module, Presentation presentation)
+{
+    QList<CleanupItem> found;
+    for (const ProtectedSpec& spec : specs) {
+        if (std::optional<CleanupItem> item = spec.item(context, module, presentation))
+            found.append(std::move(*item));
+    }
+    return found;
+}
+
+} // namespace plenwick
