@@ -9,6 +9,14 @@
 #include <future>
 #include <thread>
 
+#include "Modules/AIToolsModule.h"
+#include "Modules/AndroidModule.h"
+#include "Modules/DeveloperToolsModule.h"
+#include "Modules/DockerModule.h"
+#include "Modules/EditorModule.h"
+#include "Modules/HomebrewModule.h"
+#include "Modules/PythonModule.h"
+#include "Modules/SystemNoiseModule.h"
 #include "Projects/ProjectCleanup.h"
 #include "Support/HomePath.h"
 #include "System/DiskInfo.h"
@@ -220,9 +228,17 @@ QList<ModuleResult> Scanner::merge(const QList<ModuleResult>& results)
 
 const Scanner::ModuleList& Scanner::defaultModules()
 {
-    // Filled in as the toolchain modules are built; the order is the program's fixed order.
+    // The program's fixed order. Built once: Homebrew locates its executable here, once per process.
     static const ModuleList list = [] {
         ModuleList modules;
+        modules.append(std::make_shared<DockerModule>());
+        modules.append(std::make_shared<PythonModule>());
+        modules.append(std::make_shared<AndroidModule>());
+        modules.append(std::make_shared<HomebrewModule>());
+        modules.append(std::make_shared<EditorModule>());
+        modules.append(std::make_shared<SystemNoiseModule>());
+        modules.append(std::make_shared<DeveloperToolsModule>());
+        modules.append(std::make_shared<AIToolsModule>());
         return modules;
     }();
     return list;

@@ -179,6 +179,24 @@ bool FakeTools::ran(const QString& name) const
     return QFile::exists(m_path + u'/' + name + QStringLiteral(".args"));
 }
 
+QStringList FakeTools::searchPath() const
+{
+    const QString system = m_path + QStringLiteral("/.system-commands");
+    if (!QFileInfo::exists(system)) {
+        QDir().mkpath(system);
+        for (const char* name : {"cat", "sleep", "echo", "printf", "touch", "mkdir", "rm", "env", "sh"}) {
+            for (const char* folder : {"/usr/bin/", "/bin/"}) {
+                const QByteArray target = QByteArray(folder) + name;
+                if (::access(target.constData(), X_OK) == 0) {
+                    ::symlink(target.constData(), enc(system + u'/' + QString::fromLatin1(name)).constData());
+                    break;
+                }
+            }
+        }
+    }
+    return {m_path, system};
+}
+
 int runUnprivileged(const std::function<int()>& body)
 {
     const pid_t pid = ::fork();

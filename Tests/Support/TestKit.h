@@ -59,6 +59,10 @@ public:
     // The arguments of the last run of `name` (empty when it never ran).
     QStringList arguments(const QString& name) const;
     bool ran(const QString& name) const;
+    // A tool search path for code under test: the fake tools first, then a folder holding only
+    // the few system commands the scripts themselves use (cat, sleep, …). The machine's own
+    // tools (a real docker or brew in /usr/bin) can never be found through it.
+    QStringList searchPath() const;
 
 private:
     QTemporaryDir m_dir;

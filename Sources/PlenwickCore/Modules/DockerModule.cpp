@@ -1,0 +1,143 @@
+#include "Modules/DockerModule.h"
+
+#include "Support/ByteFormat.h"
+#include "Support/CoreStrings.h"
+#include "Support/HomePath.h"
+
+namespace plenwick {
+
+namespace {
+
+const QString kDocker = QStringLiteral("docker");
+
+// The disk image itself when Docker Desktop has made one, else the whole data folder.
+const char* const kDataFolders[] = {
+    "Library/Containers/com.docker.docker/Data/vms/0",
+    "Library/Containers/com.docker.docker/Data",
+};
+
+CleanupItem pruneOffer(const DockerUsage& row, const DockerUsage::Spec& spec, const QString& diskNote)
+{
+    DirectoryMeasurement measurement;
+    measurement.source = DirectoryMeasurement::Source::reported;
+    measurement.allocatedBytes = row.reclaimableBytes;
+    measurement.logicalBytes = row.reclaimableBytes;
+
+    QStringList next{CoreStrings::localized(spec.whatHappensNext), diskNote,
+                     CoreStrings::localized(QStringLiteral(
+                         "Space inside the disk image is returned to macOS by Docker in the background, so Finder may take a few minutes to agree."))};
+    next.removeAll(QString());
+
+    const QList<Fact> facts{
+        Fact(QStringLiteral("Total"), QString::number(row.totalCount)),
+        Fact(QStringLiteral("In use"), QString::number(row.active)),
+        Fact(QStringLiteral("Reclaimable"), ByteFormat::short_(row.reclaimableBytes)),
+        Fact(QStringLiteral("Removed via"), (QStringList{spec.executable} + spec.arguments).join(u' ')),
+    };
+    return CleanupItem(QStringLiteral("docker.") + spec.key, ModuleID::docker, spec.title,
+                       CoreStrings::localizedf(QStringLiteral("%d total · %d in use"), row.totalCount, row.active),
+                       measurement, spec.classification,
+                       Explanation(spec.whatItIs, next.join(u' '), spec.whySuggested, spec.regeneratedBy, facts),
+                       RemovalStrategy::runCommand(spec.executable, spec.arguments));
+}
+
+CleanupItem footprint(const QString& folder, const DirectoryMeasurement& measurement)
+{
+    const QList<Fact> facts{
+        Fact(QStringLiteral("On disk"), ByteFormat::short_(measurement.allocatedBytes)),
+        Fact(QStringLiteral("Reported size"),
+             CoreStrings::localizedf(QStringLiteral("%@ (sparse)"), ByteFormat::short_(measurement.logicalBytes))),
+        Fact(QStringLiteral("Status"), QStringLiteral("Daemon not reachable")),
+    };
+    const QString whatItIs = CoreStrings::localizedf(
+        QStringLiteral("Docker keeps everything — images, containers, volumes and build cache — inside one sparse disk image at %@. It occupies %@ of this Mac right now."),
+        HomePath::display(folder), ByteFormat::short_(measurement.allocatedBytes));
+    return CleanupItem(QStringLiteral("docker.footprint"), ModuleID::docker, QStringLiteral("Docker disk image"), folder,
+                       measurement, Classification::protected_,
+                       Explanation(whatItIs,
+                                   QStringLiteral("Nothing, until Docker is running. Plenwick never edits this file directly: doing so would destroy every image and volume at once."),
+                                   std::nullopt, std::nullopt, facts),
+                       RemovalStrategy::deletePaths({}));
+}
+
+} // namespace
+
+DockerModule::DockerModule() = default;
+
+DockerModule::DockerModule(const ProcessRunner& runner, double timeLimitSeconds)
+    : runner(runner), m_timeLimitSeconds(timeLimitSeconds)
+{
+}
+
+std::optional<QString> DockerModule::dataFolder(const ScanContext& context)
+{
+    for (const char* relative : kDataFolders) {
+        const QString path = context.path(QString::fromLatin1(relative));
+        if (context.exists(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+bool DockerModule::isPresent(const ScanContext& context) const
+{
+    return dataFolder(context).has_value() || ProcessRunner::locate(kDocker, runner.searchPath()).has_value();
+}
+
+std::optional<QList<DockerUsage>> DockerModule::readUsage(const ScanContext& context) const
+{
+    // Asked without the variables the prune commands are run without, so the daemon sized here
+    // is the one a prune acts on.
+    ProcessResult result;
+    try {
+        result = runner.run(kDocker, {QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"), QStringLiteral("json")},
+                            m_timeLimitSeconds, context.isCancelled, {}, ProcessRunner::removalCommandVariables());
+    } catch (const std::exception&) {
+        // Missing, stopped, timed out or cancelled: all mean Docker did not answer.
+        return std::nullopt;
+    }
+    if (!result.succeeded())
+        return std::nullopt;
+    const QList<DockerUsage> rows = DockerUsage::parseReport(result.stdout_);
+    // An answer without a single readable row (an old client, a changed format) tells nothing
+    // about what Docker holds; taking it for "nothing to reclaim" would hide the problem.
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows;
+}
+
+ModuleResult DockerModule::scan(const ScanContext& context) const
+{
+    const std::optional<QString> folder = dataFolder(context);
+    if (!folder && !ProcessRunner::locate(kDocker, runner.searchPath()))
+        return ModuleResult(ModuleID::docker, {}, {}, false);
+
+    // Measured before Docker is asked, whatever it answers: it is the disk note when Docker
+    // answers and the protected footprint when it does not.
+    std::optional<DirectoryMeasurement> measurement;
+    if (folder)
+        measurement = context.measure(*folder);
+
+    QList<CleanupItem> items;
+    const std::optional<QList<DockerUsage>> usage = readUsage(context);
+    if (!usage) {
+        if (folder && measurement)
+            items.append(footprint(*folder, *measurement));
+        const UnreachableLocation location(folder.value_or(kDocker), UnreachableLocation::Reason::toolchainNotRunning,
+                                           QStringLiteral("Start Docker Desktop and scan again to see what can be reclaimed."));
+        return ModuleResult(ModuleID::docker, items, {location}, true);
+    }
+
+    const QString diskNote = measurement
+        ? CoreStrings::localizedf(QStringLiteral("Docker currently occupies %@ of this Mac."), ByteFormat::short_(measurement->allocatedBytes))
+        : QString();
+    for (const DockerUsage& row : *usage) {
+        if (row.reclaimableBytes == 0)
+            continue;
+        if (const std::optional<DockerUsage::Spec> spec = row.cleanupSpec())
+            items.append(pruneOffer(row, *spec, diskNote));
+    }
+    return ModuleResult(ModuleID::docker, items, {}, true);
+}
+
+} // namespace plenwick

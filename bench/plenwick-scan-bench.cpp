@@ -1,0 +1,106 @@
+// Times a whole scan against its modules run one by one, to show that the scan overlaps them:
+// its wall time should be close to the slowest module's, not to their sum.
+//
+//   plenwick-scan-bench --home DIR [--runs N] [--no-projects]
+//
+// Prints one JSON line per module (its own scan, alone, median over the runs) and one line for
+// the whole scan.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "Scanner.h"
+#include "Sizing/DirectorySizer.h"
+
+using namespace plenwick;
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void printLine(const QJsonObject& object)
+{
+    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString home;
+    int runs = 3;
+    bool includeProjects = true;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--home") && i + 1 < args.size())
+            home = QFileInfo(args[++i]).canonicalFilePath();
+        else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--no-projects"))
+            includeProjects = false;
+    }
+    if (home.isEmpty()) {
+        std::fprintf(stderr, "usage: plenwick-scan-bench --home DIR [--runs N] [--no-projects]\n");
+        return 2;
+    }
+
+    double sum = 0;
+    double slowest = 0;
+    for (const auto& module : Scanner::defaultModules()) {
+        std::vector<double> times;
+        qint64 findings = 0;
+        for (int run = 0; run < runs; ++run) {
+            const ScanContext context = ScanContext::fresh(home);
+            QElapsedTimer timer;
+            timer.start();
+            if (module->isPresent(context))
+                findings = module->scan(context).items.size();
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        const double ms = median(times);
+        sum += ms;
+        slowest = std::max(slowest, ms);
+        printLine({{QStringLiteral("module"), rawValue(module->id())},
+                   {QStringLiteral("findings"), double(findings)},
+                   {QStringLiteral("ms"), ms}});
+    }
+    if (includeProjects) {
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run) {
+            const ScanContext context = ScanContext::fresh(home);
+            QElapsedTimer timer;
+            timer.start();
+            ProjectDetector().discover(home, Preferences::shared().projectRoots(), 32, *context.diagnostics,
+                                       *context.hardlinks, context.isCancelled);
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        const double ms = median(times);
+        sum += ms;
+        slowest = std::max(slowest, ms);
+        printLine({{QStringLiteral("module"), QStringLiteral("projects (discovery)")}, {QStringLiteral("ms"), ms}});
+    }
+
+    std::vector<double> scans;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        Scanner(Scanner::defaultModules()).scan(ScanContext::fresh(home), includeProjects);
+        scans.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    printLine({{QStringLiteral("scanMs"), median(scans)},
+               {QStringLiteral("sumOfModulesMs"), sum},
+               {QStringLiteral("slowestModuleMs"), slowest}});
+    return 0;
+}
