@@ -11,12 +11,19 @@
 
 #include "Modules/AIToolsModule.h"
 #include "Modules/AndroidModule.h"
+#include "Modules/CocoaPodsModule.h"
 #include "Modules/DeveloperToolsModule.h"
 #include "Modules/DockerModule.h"
 #include "Modules/EditorModule.h"
+#include "Modules/GoModule.h"
 #include "Modules/HomebrewModule.h"
+#include "Modules/LeftoversModule.h"
+#include "Modules/NodeModule.h"
 #include "Modules/PythonModule.h"
+#include "Modules/PythonRuntimesModule.h"
+#include "Modules/RustModule.h"
 #include "Modules/SystemNoiseModule.h"
+#include "Modules/XcodeModule.h"
 #include "Projects/ProjectCleanup.h"
 #include "Support/HomePath.h"
 #include "System/DiskInfo.h"
@@ -231,12 +238,19 @@ const Scanner::ModuleList& Scanner::defaultModules()
     // The program's fixed order. Built once: Homebrew locates its executable here, once per process.
     static const ModuleList list = [] {
         ModuleList modules;
+        modules.append(std::make_shared<XcodeModule>());
+        modules.append(std::make_shared<CocoaPodsModule>());
         modules.append(std::make_shared<DockerModule>());
+        modules.append(std::make_shared<NodeModule>());
         modules.append(std::make_shared<PythonModule>());
         modules.append(std::make_shared<AndroidModule>());
         modules.append(std::make_shared<HomebrewModule>());
         modules.append(std::make_shared<EditorModule>());
+        modules.append(std::make_shared<RustModule>());
+        modules.append(std::make_shared<GoModule>());
+        modules.append(std::make_shared<PythonRuntimesModule>());
         modules.append(std::make_shared<SystemNoiseModule>());
+        modules.append(std::make_shared<LeftoversModule>(20'000'000));
         modules.append(std::make_shared<DeveloperToolsModule>());
         modules.append(std::make_shared<AIToolsModule>());
         return modules;

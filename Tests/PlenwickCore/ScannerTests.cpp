@@ -277,3 +277,20 @@ TEST(ScannerMerge, JoinsResultsOfOneIdentifierInOrder)
 
 } // namespace
 } // namespace plenwick
+
+namespace plenwick {
+namespace {
+
+TEST(ScannerDefaultModules, HoldsTheFifteenModulesInTheirFixedOrder)
+{
+    QList<ModuleID> ids;
+    for (const auto& module : Scanner::defaultModules())
+        ids.append(module->id());
+    EXPECT_EQ(ids, (QList<ModuleID>{ModuleID::xcode, ModuleID::xcode, ModuleID::docker, ModuleID::node, ModuleID::python,
+                                    ModuleID::android, ModuleID::homebrew, ModuleID::ide, ModuleID::rust, ModuleID::go,
+                                    ModuleID::python, ModuleID::system, ModuleID::leftovers, ModuleID::tools, ModuleID::ai}));
+    EXPECT_EQ(&Scanner::defaultModules(), &Scanner::defaultModules());
+}
+
+} // namespace
+} // namespace plenwick
