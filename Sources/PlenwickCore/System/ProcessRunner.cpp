@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -196,6 +198,8 @@ public:
             ::close(outFd);
         if (errFd >= 0)
             ::close(errFd);
+        if (exitFd >= 0)
+            ::close(exitFd);
         if (!folder.isEmpty())
             QDir(folder).removeRecursively();
     }
@@ -208,6 +212,29 @@ public:
         }
         pid = -1;
         return status;
+    }
+
+    // A descriptor that becomes readable when the child exits, so a quick tool (most git
+    // readings take a few milliseconds) is not held for a whole poll interval. Without it
+    // (an old kernel) the loop simply sleeps between polls.
+    void openExitNotice()
+    {
+#ifdef SYS_pidfd_open
+        exitFd = int(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+    }
+
+    // Waits one poll interval, or less when the child exits meanwhile.
+    void awaitExit(std::chrono::milliseconds interval)
+    {
+        if (exitFd < 0) {
+            std::this_thread::sleep_for(interval);
+            return;
+        }
+        pollfd entry {exitFd, POLLIN, 0};
+        const int r = ::poll(&entry, 1, int(interval.count()));
+        if (r < 0 && errno != EINTR)
+            std::this_thread::sleep_for(interval);
     }
 
     // True while the child runs; reaps it and keeps its status once it has exited.
@@ -246,6 +273,7 @@ public:
     QString folder;
     int outFd = -1;
     int errFd = -1;
+    int exitFd = -1;
     pid_t pid = -1;
     int exitStatus = 0;
 };
@@ -405,6 +433,7 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
     if (spawnError != 0)
         throwErrno(spawnError, "could not start the tool");
     scope.pid = pid;
+    scope.openExitNotice();
 
     const auto start = Clock::now();
     qint64 errorBytesSeen = 0;
@@ -435,7 +464,7 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
                 throw ProcessError::outputTooLarge(m_outputCap);
             }
         }
-        std::this_thread::sleep_for(pollInterval);
+        scope.awaitExit(pollInterval);
     }
 
     // The tool has exited; anything it left running keeps its own business (only a stopped
