@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
@@ -221,6 +222,22 @@ TmpfsMount::~TmpfsMount()
 {
     if (m_ok)
         ::umount2(enc(m_path).constData(), MNT_DETACH);
+}
+
+TimeZoneScope::TimeZoneScope(const char* zone)
+    : m_had(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+TimeZoneScope::~TimeZoneScope()
+{
+    if (m_had)
+        qputenv("TZ", m_previous);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 } // namespace plenwick::testkit

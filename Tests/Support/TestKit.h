@@ -93,4 +93,18 @@ private:
     QString m_reason;
 };
 
+// Sets the process's time zone (the TZ variable) for one test and puts the previous one back,
+// so calendar arithmetic in local time gives the same answers on every machine.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone);
+    ~TimeZoneScope();
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_previous;
+};
+
 } // namespace plenwick::testkit

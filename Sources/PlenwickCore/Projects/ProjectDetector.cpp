@@ -1,5 +1,21 @@
 #include "Projects/ProjectDetector.h"
 
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "Projects/ProjectAuditor.h"
+#include "Projects/ProjectManifest.h"
 #include "Sizing/HardlinkTracker.h"
 #include "System/ScanDiagnostics.h"
 
@@ -48,25 +64,388 @@ const QStringList& ProjectDetector::defaultRoots()
     return roots;
 }
 
-QList<Project> ProjectDetector::discover(const QString& home, const QStringList& roots, int maximumDepth,
-                                         ScanDiagnostics& diagnostics, HardlinkTracker& artifactHardlinks,
-                                         const CancellationTest& isCancelled) const
+namespace {
+
+struct Entry {
+    QString name;
+    unsigned char type;
+};
+
+// The entries of `folder` with their directory-entry type, "." and ".." left out; none when the
+// folder cannot be opened.
+std::optional<QList<Entry>> readEntries(const QString& folder)
 {
-    // Discovery arrives with the projects work; until then a scan finds no projects.
-    Q_UNUSED(home);
-    Q_UNUSED(roots);
-    Q_UNUSED(maximumDepth);
-    Q_UNUSED(diagnostics);
-    Q_UNUSED(artifactHardlinks);
-    Q_UNUSED(isCancelled);
-    return {};
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    QList<Entry> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        entries.append(Entry{QFile::decodeName(name), entry->d_type});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+QStringList namesOf(const QList<Entry>& entries)
+{
+    QStringList names;
+    names.reserve(entries.size());
+    for (const Entry& entry : entries)
+        names.append(entry.name);
+    return names;
+}
+
+std::optional<struct stat> linkStatus(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+bool exists(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// The path with every symbolic link resolved; none when it cannot be resolved.
+std::optional<QString> resolvedPath(const QString& path)
+{
+    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!real)
+        return std::nullopt;
+    const QString out = QFile::decodeName(real);
+    std::free(real);
+    return out;
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash <= 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+QString child(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+bool cancelled(const CancellationTest& isCancelled)
+{
+    return isCancelled && isCancelled();
+}
+
+} // namespace
+
+const QHash<QString, QList<std::pair<QString, QString>>>& ProjectDetector::installers()
+{
+    static const QHash<QString, QList<std::pair<QString, QString>>> table = [] {
+        using Pairs = QList<std::pair<QString, QString>>;
+        const Pairs python{{QStringLiteral("uv.lock"), QStringLiteral("uv sync")},
+                           {QStringLiteral("poetry.lock"), QStringLiteral("poetry install")},
+                           {QStringLiteral("Pipfile.lock"), QStringLiteral("pipenv install")}};
+        return QHash<QString, Pairs>{
+            {QStringLiteral("node_modules"),
+             {{QStringLiteral("pnpm-lock.yaml"), QStringLiteral("pnpm install")},
+              {QStringLiteral("bun.lock"), QStringLiteral("bun install")},
+              {QStringLiteral("bun.lockb"), QStringLiteral("bun install")},
+              {QStringLiteral("yarn.lock"), QStringLiteral("yarn install")},
+              {QStringLiteral("package-lock.json"), QStringLiteral("npm install")},
+              {QStringLiteral("npm-shrinkwrap.json"), QStringLiteral("npm install")}}},
+            {QStringLiteral(".venv"), python},
+            {QStringLiteral("venv"), python},
+            {QStringLiteral("vendor"),
+             {{QStringLiteral("composer.lock"), QStringLiteral("composer install")},
+              {QStringLiteral("Gemfile.lock"), QStringLiteral("bundle install")},
+              {QStringLiteral("go.mod"), QStringLiteral("go mod vendor")}}},
+        };
+    }();
+    return table;
+}
+
+int ProjectDetector::measuringConcurrency()
+{
+    return std::max(2, 2 * QThread::idealThreadCount());
+}
+
+QList<ProjectKind> ProjectDetector::kinds(const QStringList& entries)
+{
+    QList<ProjectKind> found;
+    for (const ProjectKind kind : allCases<ProjectKind>()) {
+        if (std::any_of(entries.begin(), entries.end(), [&](const QString& name) { return matchesMarker(kind, name); }))
+            found.append(kind);
+    }
+    return found;
+}
+
+std::optional<Regeneration> ProjectDetector::regeneration(const QString& name, const QString& path, const QString& projectRoot)
+{
+    const auto pairs = installers().constFind(name);
+    if (pairs == installers().constEnd())
+        return std::nullopt;
+    const QString inside = projectRoot + u'/';
+    QString current = parentOf(path);
+    while (true) {
+        if (current != projectRoot && !current.startsWith(inside))
+            return std::nullopt;
+        for (const auto& [lockfile, command] : *pairs) {
+            if (exists(child(current, lockfile)))
+                return Regeneration::command(command);
+        }
+        if (current == projectRoot)
+            return std::nullopt;
+        const QString up = parentOf(current);
+        if (up == current)
+            return std::nullopt;
+        current = up;
+    }
+}
+
+void ProjectDetector::locateArtifacts(const QString& folder, int depth, int maximumDepth, QList<LocatedArtifact>& into,
+                                      const CancellationTest& isCancelled)
+{
+    if (cancelled(isCancelled) || depth > maximumDepth)
+        return;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (cancelled(isCancelled))
+            break;
+        const char* rawName = entry->d_name;
+        if (std::strcmp(rawName, ".") == 0 || std::strcmp(rawName, "..") == 0 || std::strcmp(rawName, ".git") == 0)
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        const QString name = QFile::decodeName(rawName);
+        const QString path = child(folder, name);
+        // Some file systems report no entry type: look at the entry itself rather than
+        // missing every generated folder on them.
+        if (entry->d_type == DT_UNKNOWN) {
+            const auto info = linkStatus(path);
+            isFolder = info && S_ISDIR(info->st_mode);
+        }
+        if (!isFolder)
+            continue;
+        if (isArtifactName(name))
+            into.append(LocatedArtifact{path, name});
+        else if (!name.startsWith(u'.'))
+            locateArtifacts(path, depth + 1, maximumDepth, into, isCancelled);
+    }
+    ::closedir(dir);
+}
+
+std::optional<QDateTime> ProjectDetector::lastUsed(const QString& path, const QStringList& entries) const
+{
+    std::optional<QDateTime> latest;
+    auto consider = [&](const std::optional<QDateTime>& date) {
+        if (date && (!latest || *date > *latest))
+            latest = date;
+    };
+    auto modified = [&](const QString& name) -> std::optional<QDateTime> {
+        const auto info = linkStatus(name.isEmpty() ? path : child(path, name));
+        if (!info)
+            return std::nullopt;
+        return QDateTime::fromSecsSinceEpoch(qint64(info->st_mtim.tv_sec), Qt::UTC);
+    };
+
+    if (lastUsedDates)
+        consider(lastUsedDates->lastUsed(path));
+    for (const char* gitFile : {".git/index", ".git/HEAD", ".git/FETCH_HEAD"})
+        consider(modified(QString::fromLatin1(gitFile)));
+    consider(modified(QString()));
+    for (const char* file : {"package.json", "Cargo.toml", "go.mod", "pyproject.toml", "Package.swift", "README.md"}) {
+        const QString name = QString::fromLatin1(file);
+        if (entries.contains(name))
+            consider(modified(name));
+    }
+    return latest;
+}
+
+std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTracker& artifactHardlinks,
+                                                const CancellationTest& isCancelled) const
+{
+    const CancellationTest test = isCancelled ? isCancelled : neverCancelled();
+    if (test())
+        return std::nullopt;
+    const auto listing = readEntries(path);
+    if (!listing)
+        return std::nullopt;
+    const QStringList entries = namesOf(*listing);
+
+    // The whole folder counts every file of its own once, whatever else the scan measured.
+    HardlinkTracker ownTracker;
+    const DirectoryMeasurement whole = sizer.measureConcurrently(path, &ownTracker, test);
+    if (whole.allocatedBytes == 0)
+        return std::nullopt;
+
+    QList<LocatedArtifact> located;
+    locateArtifacts(path, 0, artifactSearchDepth, located, test);
+    QList<ProjectArtifact> artifacts;
+    for (const LocatedArtifact& found : located) {
+        const DirectoryMeasurement measurement = sizer.measureConcurrently(found.path, &artifactHardlinks, test);
+        if (measurement.allocatedBytes == 0)
+            continue;
+        const ArtifactRule& rule = *artifactNames().constFind(found.name);
+        const Regeneration way = regeneration(found.name, found.path, path).value_or(rule.regeneration);
+        artifacts.append(ProjectArtifact{found.path, found.name, rule.category, measurement, way});
+    }
+    std::stable_sort(artifacts.begin(), artifacts.end(),
+                     [](const ProjectArtifact& a, const ProjectArtifact& b) { return a.bytes() > b.bytes(); });
+
+    Project project(path, path.section(u'/', -1), kinds(entries), lastUsed(path, entries), whole, artifacts, std::nullopt,
+                    ProjectManifest::declaredName(path, entries));
+
+    const GitState gitState = git.inspect(path, test);
+    QSet<QString> ignored;
+    if (gitState.isRepository) {
+        QStringList candidates;
+        for (const ProjectArtifact& artifact : project.artifacts) {
+            if (isRebuildable(artifact.category))
+                candidates.append(artifact.path);
+        }
+        ignored = git.ignoredPaths(candidates, path, test);
+    }
+    project.safety = ProjectAuditor::audit(project, gitState, ignored, QDateTime::currentDateTimeUtc());
+    return project;
 }
 
 std::optional<Project> ProjectDetector::inspect(const QString& path, const CancellationTest& isCancelled) const
 {
-    Q_UNUSED(path);
-    Q_UNUSED(isCancelled);
-    return std::nullopt;
+    HardlinkTracker tracker;
+    return measure(path, tracker, isCancelled);
+}
+
+void ProjectDetector::collect(const QString& folder, int depth, int maximumDepth, QStringList& into,
+                              const CancellationTest& isCancelled, ScanDiagnostics& diagnostics) const
+{
+    if (cancelled(isCancelled))
+        return;
+    if (depth > maximumDepth) {
+        diagnostics.record(folder, UnreachableLocation::Reason::searchDepth);
+        return;
+    }
+    const auto info = linkStatus(folder);
+    if (!info || !S_ISDIR(info->st_mode))
+        return;
+    const auto listing = readEntries(folder);
+    if (!listing) {
+        diagnostics.record(folder, UnreachableLocation::Reason::permissionDenied);
+        return;
+    }
+    const QStringList names = namesOf(*listing);
+    if (names.contains(QStringLiteral(".git")) || !kinds(names).isEmpty()) {
+        into.append(folder);
+        return;
+    }
+    for (const Entry& entry : *listing) {
+        if (entry.name.startsWith(u'.') || isArtifactName(entry.name))
+            continue;
+        // Only real folders are entered: files and links are passed over (an entry of unknown
+        // type is examined).
+        if (entry.type != DT_DIR && entry.type != DT_UNKNOWN)
+            continue;
+        const QString path = child(folder, entry.name);
+        const auto childInfo = linkStatus(path);
+        if (!childInfo || !S_ISDIR(childInfo->st_mode))
+            continue;
+        if (childInfo->st_dev == info->st_dev)
+            collect(path, depth + 1, maximumDepth, into, isCancelled, diagnostics);
+        else
+            diagnostics.record(path, UnreachableLocation::Reason::differentVolume);
+    }
+}
+
+QList<Project> ProjectDetector::discover(const QString& home, const QStringList& roots, int maximumDepth,
+                                         ScanDiagnostics& diagnostics, HardlinkTracker& artifactHardlinks,
+                                         const CancellationTest& isCancelled) const
+{
+    const QString homePath = QDir::cleanPath(home);
+    // A home reached through a link (/home -> /var/home) is compared in its resolved form, so
+    // only links at or below the roots themselves refuse a root.
+    const QString resolvedHome = resolvedPath(homePath).value_or(homePath);
+    const auto homeInfo = linkStatus(resolvedHome);
+
+    QStringList candidates;
+    for (const QString& root : roots) {
+        QString candidate = QDir::cleanPath(root.startsWith(u'/') ? root : homePath + u'/' + root);
+        if (resolvedHome != homePath && candidate.startsWith(resolvedHome + u'/'))
+            candidate = homePath + candidate.mid(resolvedHome.size());
+        if (!candidates.contains(candidate))
+            candidates.append(candidate);
+    }
+
+    QStringList accepted;
+    const QString homePrefix = homePath + u'/';
+    for (const QString& candidate : candidates) {
+        bool refused = !candidate.startsWith(homePrefix);
+        if (!refused) {
+            const auto real = resolvedPath(candidate);
+            refused = !real || *real != resolvedHome + candidate.mid(homePath.size());
+        }
+        if (!refused) {
+            const auto info = linkStatus(candidate);
+            refused = info ? (!homeInfo || info->st_dev != homeInfo->st_dev) : homeInfo.has_value();
+        }
+        if (!exists(candidate))
+            continue;
+        if (refused)
+            diagnostics.record(candidate, UnreachableLocation::Reason::permissionDenied);
+        else
+            accepted.append(candidate);
+    }
+    std::sort(accepted.begin(), accepted.end());
+    QStringList walkRoots;
+    for (const QString& root : accepted) {
+        const bool nested = std::any_of(accepted.begin(), accepted.end(),
+                                        [&](const QString& other) { return root.startsWith(other + u'/'); });
+        if (!nested)
+            walkRoots.append(root);
+    }
+
+    QStringList found;
+    for (const QString& root : walkRoots)
+        collect(root, 0, maximumDepth, found, isCancelled, diagnostics);
+
+    // Measuring a project is mostly waiting (disk, git), so several run at once, on plain
+    // threads because git blocks; the number is bounded so a large home does not start a thread
+    // and a git process per project.
+    QList<Project> gathered;
+    std::mutex gatheredLock;
+    std::atomic<qsizetype> next{0};
+    auto worker = [&] {
+        while (true) {
+            const qsizetype index = next.fetch_add(1);
+            if (index >= found.size())
+                return;
+            try {
+                std::optional<Project> project = measure(found.at(index), artifactHardlinks, isCancelled);
+                if (project) {
+                    std::lock_guard<std::mutex> locker(gatheredLock);
+                    gathered.append(std::move(*project));
+                }
+            } catch (...) {
+                // A project that could not be measured is left out, like any other failure.
+            }
+        }
+    };
+    const qsizetype helpers = std::min<qsizetype>(found.size(), measuringConcurrency()) - 1;
+    std::vector<std::thread> threads;
+    for (qsizetype i = 0; i < helpers; ++i)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::stable_sort(gathered.begin(), gathered.end(), [](const Project& a, const Project& b) {
+        return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
+    });
+    return gathered;
 }
 
 } // namespace plenwick

@@ -13,7 +13,10 @@
 #include <optional>
 
 #include "Model/Regeneration.h"
+#include "Platform/LastUsedDates.h"
+#include "Projects/GitInspector.h"
 #include "Projects/Project.h"
+#include "Sizing/DirectorySizer.h"
 #include "System/CancellationFlag.h"
 
 namespace plenwick {
@@ -28,6 +31,21 @@ public:
         ArtifactCategory category;
         Regeneration regeneration;
     };
+
+    // One generated folder found by the search: its path and the table name it matched.
+    struct LocatedArtifact {
+        QString path;
+        QString name;
+        bool operator==(const LocatedArtifact&) const = default;
+    };
+
+    // How deep below a project the generated-folder search still looks (5 levels of folders).
+    static constexpr int artifactSearchDepth = 4;
+
+    DirectorySizer sizer;
+    GitInspector git;
+    // Where last-use dates of a metadata search service come from; tests put a fake here.
+    std::shared_ptr<const LastUsedDates> lastUsedDates = LastUsedDates::system();
 
     ProjectDetector() = default;
 
@@ -49,6 +67,39 @@ public:
 
     // Measures one project folder again, as discovery would; none when it yields no project.
     std::optional<Project> inspect(const QString& path, const CancellationTest& isCancelled = neverCancelled()) const;
+
+    // One project folder measured with its generated folders (counted with `artifactHardlinks`),
+    // kinds, last use, declared name, Git evidence and safety audit; none when the folder cannot
+    // be listed, measures 0 bytes or the measurement starts cancelled. Blocks; any thread.
+    std::optional<Project> measure(const QString& path, HardlinkTracker& artifactHardlinks,
+                                   const CancellationTest& isCancelled = neverCancelled()) const;
+
+    // Appends the generated folders under `folder` to `into`, in reading order, without
+    // entering them, down to `maximumDepth` levels below the start.
+    static void locateArtifacts(const QString& folder, int depth, int maximumDepth, QList<LocatedArtifact>& into,
+                                const CancellationTest& isCancelled = neverCancelled());
+
+    // The kinds whose markers are among a folder's top-level `entries`, in declaration order.
+    static QList<ProjectKind> kinds(const QStringList& entries);
+
+    // The latest sign of use of the project at `path` whose top-level names are `entries`.
+    std::optional<QDateTime> lastUsed(const QString& path, const QStringList& entries) const;
+
+    // Generated-folder name → (lockfile, install command) pairs, in order of preference.
+    static const QHash<QString, QList<std::pair<QString, QString>>>& installers();
+
+    // The install command of the nearest lockfile between the generated folder at `path` and
+    // `projectRoot`; none when the name has no installers or no lockfile is found.
+    static std::optional<Regeneration> regeneration(const QString& name, const QString& path, const QString& projectRoot);
+
+    // How many projects are measured and inspected at once: enough to overlap git and disk
+    // waits, few enough that a home with hundreds of projects does not start hundreds of
+    // threads and git processes.
+    static int measuringConcurrency();
+
+private:
+    void collect(const QString& folder, int depth, int maximumDepth, QStringList& into,
+                 const CancellationTest& isCancelled, ScanDiagnostics& diagnostics) const;
 };
 
 } // namespace plenwick

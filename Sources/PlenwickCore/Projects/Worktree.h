@@ -29,6 +29,8 @@ struct Worktree {
     bool isSpent() const;
     // Whole calendar days from the last use to `now`; none without a last use.
     std::optional<qint64> daysSinceUse(const QDateTime& now) const;
+    // One localised sentence on what the worktree holds, in the interface language of the moment.
+    QString state() const;
     // The command the user can copy to remove it; the program never runs it.
     QString removalCommand() const;
 

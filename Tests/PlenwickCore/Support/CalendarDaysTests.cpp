@@ -1,34 +1,14 @@
 #include "Support/CalendarDays.h"
 
+#include "Support/TestKit.h"
+
 #include <QTimeZone>
 #include <gtest/gtest.h>
-#include <ctime>
 
 namespace plenwick {
 namespace {
 
-// Sets the process's time zone for one test and puts the previous one back.
-class TimeZoneScope {
-public:
-    explicit TimeZoneScope(const char* zone)
-        : m_had(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TimeZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_previous;
-};
+using testkit::TimeZoneScope;
 
 QDateTime local(int y, int m, int d, int h, int min = 0)
 {

@@ -1,0 +1,202 @@
+#include "Projects/ProjectManifest.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plenwick::ProjectManifest {
+
+namespace {
+
+QString trimSpacesAndTabs(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
+        ++start;
+    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QString trimQuotesAndCommas(const QString& text)
+{
+    auto strip = [](QChar c) { return c == u'"' || c == u'\'' || c == u','; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && strip(text.at(start)))
+        ++start;
+    while (end > start && strip(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// Lines at line feeds, empty ones dropped. A carriage return before the line feed belongs to
+// the line end, so manifests saved with Windows line ends read like any other.
+QStringList manifestLines(const QString& text)
+{
+    QStringList lines;
+    for (QString line : text.split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+std::optional<QString> read(const QString& folder, const QString& fileName, qint64 limit)
+{
+    const QByteArray path = QFile::encodeName(folder + u'/' + fileName);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer. O_NOFOLLOW: a link is never read
+    // through, so a manifest cannot point the reader at a device or a file elsewhere.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+
+    // One byte beyond the limit tells "too large" apart without trusting the reported size,
+    // which can change while we read.
+    const qint64 want = limit + 1;
+    QByteArray bytes(want, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(want - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > limit)
+        return std::nullopt;
+    bytes.truncate(got);
+
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> clean(const QString& raw)
+{
+    QString value = trimSpacesAndTabs(raw);
+    const qsizetype hash = value.indexOf(u'#');
+    if (hash >= 0)
+        value = trimSpacesAndTabs(value.left(hash));
+    value = trimQuotesAndCommas(value);
+    if (value.startsWith(u'@')) {
+        const qsizetype slash = value.indexOf(u'/');
+        if (slash >= 0)
+            value = value.mid(slash + 1);
+    }
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> fromJSON(const QString& folder, const QString& fileName)
+{
+    const auto text = read(folder, fileName);
+    if (!text)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonValue name = document.object().value(QStringLiteral("name"));
+    if (!name.isString())
+        return std::nullopt;
+    return clean(name.toString());
+}
+
+std::optional<QString> fromTOML(const QString& folder, const QString& fileName)
+{
+    const auto text = read(folder, fileName);
+    if (!text)
+        return std::nullopt;
+    for (const QString& rawLine : manifestLines(*text)) {
+        const QString line = trimSpacesAndTabs(rawLine);
+        if (!line.startsWith(QStringLiteral("name")) || !line.contains(u'='))
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (trimSpacesAndTabs(line.left(equals)) != QStringLiteral("name"))
+            continue;
+        // The first real "name" key decides, even when its value cleans to nothing.
+        return clean(line.mid(equals + 1));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> fromYAML(const QString& folder, const QString& fileName)
+{
+    const auto text = read(folder, fileName);
+    if (!text)
+        return std::nullopt;
+    static const QString key = QStringLiteral("name:");
+    for (const QString& line : manifestLines(*text)) {
+        if (line.startsWith(key))
+            return clean(line.mid(key.size()));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> fromSwiftPackage(const QString& folder)
+{
+    const auto text = read(folder, QStringLiteral("Package.swift"));
+    if (!text)
+        return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral(R"re(name:\s*"([^"\\\n]+)")re"));
+    const QRegularExpressionMatch match = pattern.match(*text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return clean(match.captured(1));
+}
+
+std::optional<QString> declaredName(const QString& folder, const QStringList& entries)
+{
+    using Reader = std::optional<QString> (*)(const QString&, const QString&);
+    static const Reader swiftPackage = [](const QString& f, const QString&) { return fromSwiftPackage(f); };
+    struct Manifest {
+        const char16_t* fileName;
+        Reader reader;
+    };
+    static const Manifest manifests[] = {
+        {u"package.json", fromJSON},
+        {u"composer.json", fromJSON},
+        {u"Cargo.toml", fromTOML},
+        {u"pyproject.toml", fromTOML},
+        {u"pubspec.yaml", fromYAML},
+        {u"Package.swift", swiftPackage},
+    };
+    for (const Manifest& manifest : manifests) {
+        const QString fileName = QString::fromUtf16(manifest.fileName);
+        if (!entries.contains(fileName))
+            continue;
+        if (auto name = manifest.reader(folder, fileName))
+            return name;
+    }
+    return std::nullopt;
+}
+
+} // namespace plenwick::ProjectManifest

@@ -1,0 +1,541 @@
+#include "Sizing/DirectorySizer.h"
+
+#include "Support/TaskGroup.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plenwick {
+
+namespace {
+
+// The walks work on raw byte paths relative to open directory descriptors (one status call per
+// entry, no path lookups from the root) and build texts only for the few paths they report.
+
+constexpr qint64 kTestInterval = 1024;
+constexpr int kMaxSplitPasses = 6;
+// Directories a walk keeps open at once. Deeper than this a walk lets go of each directory once
+// it is listed and opens its subdirectories by full path, so a very deep tree walked by many
+// tasks at once cannot run the process out of descriptors.
+constexpr int kMaxOpenDepth = 32;
+constexpr size_t kListingBufferSize = 32 * 1024;
+constexpr int kOpenDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+quint64 blockBytes(const struct stat& st)
+{
+    return st.st_blocks > 0 ? quint64(st.st_blocks) * 512 : 0;
+}
+
+void appendName(std::string& path, const char* name)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+}
+
+std::string childPath(const std::string& parent, const char* name)
+{
+    std::string child;
+    child.reserve(parent.size() + 1 + std::strlen(name));
+    child = parent;
+    appendName(child, name);
+    return child;
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Calls visit(name) for every entry of the open directory except "." and "..", in the order the
+// file system lists them, until visit answers false. False when the listing itself failed.
+template <typename Visit>
+bool listDirectory(int fd, std::vector<char>& buffer, Visit&& visit)
+{
+#if defined(__linux__)
+    for (;;) {
+        const ssize_t length = ::getdents64(fd, buffer.data(), buffer.size());
+        if (length == 0)
+            return true;
+        if (length < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
+            offset += entry->d_reclen;
+            if (isDotOrDotDot(entry->d_name))
+                continue;
+            if (!visit(static_cast<const char*>(entry->d_name)))
+                return true;
+        }
+    }
+#else
+    (void)buffer;
+    const int copy = ::dup(fd);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(dir);
+        if (!entry) {
+            const bool ok = errno == 0;
+            ::closedir(dir);
+            return ok;
+        }
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        if (!visit(static_cast<const char*>(entry->d_name))) {
+            ::closedir(dir);
+            return true;
+        }
+    }
+#endif
+}
+
+// What one walk (or the split) counted, kept in plain numbers and byte paths until the end.
+struct Tally {
+    quint64 allocated = 0;
+    quint64 logical = 0;
+    quint64 deduplicated = 0;
+    qint64 files = 0;
+    qint64 directories = 0;
+    bool dated = false;
+    qint64 newest = 0;
+    qint64 oldest = 0;
+    std::vector<std::string> unreadable;
+    std::vector<std::string> otherVolume;
+
+    void addDirectory(const struct stat& st)
+    {
+        ++directories;
+        allocated += blockBytes(st);
+    }
+
+    void addFile(const struct stat& st, HardlinkTracker* tracker)
+    {
+        const quint64 bytes = blockBytes(st);
+        if (st.st_nlink >= 2 && tracker && !tracker->claim(quint64(st.st_dev), quint64(st.st_ino))) {
+            deduplicated += bytes;
+            return;
+        }
+        ++files;
+        allocated += bytes;
+        logical += st.st_size > 0 ? quint64(st.st_size) : 0;
+        const qint64 modified = qint64(st.st_mtim.tv_sec);
+        if (!dated) {
+            newest = oldest = modified;
+            dated = true;
+        } else {
+            newest = std::max(newest, modified);
+            oldest = std::min(oldest, modified);
+        }
+    }
+
+    void add(Tally&& other)
+    {
+        allocated += other.allocated;
+        logical += other.logical;
+        deduplicated += other.deduplicated;
+        files += other.files;
+        directories += other.directories;
+        if (other.dated) {
+            newest = dated ? std::max(newest, other.newest) : other.newest;
+            oldest = dated ? std::min(oldest, other.oldest) : other.oldest;
+            dated = true;
+        }
+        for (auto& p : other.unreadable)
+            unreadable.push_back(std::move(p));
+        for (auto& p : other.otherVolume)
+            otherVolume.push_back(std::move(p));
+    }
+
+    DirectoryMeasurement measurement() const
+    {
+        DirectoryMeasurement m;
+        m.allocatedBytes = allocated;
+        m.logicalBytes = logical;
+        m.fileCount = files;
+        m.directoryCount = directories;
+        if (dated) {
+            m.newestModified = QDateTime::fromSecsSinceEpoch(newest, Qt::UTC);
+            m.oldestModified = QDateTime::fromSecsSinceEpoch(oldest, Qt::UTC);
+        }
+        m.unreadablePaths.reserve(qsizetype(unreadable.size()));
+        for (const auto& p : unreadable)
+            m.unreadablePaths.append(QFile::decodeName(QByteArray::fromStdString(p)));
+        m.otherVolumePaths.reserve(qsizetype(otherVolume.size()));
+        for (const auto& p : otherVolume)
+            m.otherVolumePaths.append(QFile::decodeName(QByteArray::fromStdString(p)));
+        m.deduplicatedBytes = deduplicated;
+        return m;
+    }
+};
+
+// Everything the walks of one measurement share.
+struct WalkState {
+    WalkState(HardlinkTracker* hardlinks, const CancellationTest& isCancelled)
+        : tracker(hardlinks), test(isCancelled ? &isCancelled : nullptr)
+    {
+    }
+
+    HardlinkTracker* tracker;
+    const CancellationTest* test;
+    quint64 rootDevice = 0;
+    std::atomic<bool> stopped{false};
+
+    // Concurrent measurements only: the group walks are queued on, how many queued walks have
+    // not started yet, and the running total the finished walks add to.
+    TaskGroup* group = nullptr;
+    std::atomic<int> queued{0};
+    int spawnWhileQueuedBelow = 0;
+    std::mutex totalLock;
+    Tally total;
+
+    // Asks the caller's test; once it said stop, every walk of this measurement stops.
+    bool askStop()
+    {
+        if (stopped.load(std::memory_order_relaxed))
+            return true;
+        if (test && (*test)()) {
+            stopped.store(true, std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    }
+
+    void addToTotal(Tally&& tally)
+    {
+        std::lock_guard<std::mutex> locker(totalLock);
+        total.add(std::move(tally));
+    }
+};
+
+void walkUnitTask(WalkState& state, const std::string& path, bool contentsOnly);
+
+// One depth-first walk. In a concurrent measurement it hands subdirectories to the group while
+// the group runs short of queued work, so one huge unit cannot leave the other workers idle.
+class Walker {
+public:
+    Walker(WalkState& state, Tally& tally)
+        : m_state(state), m_tally(tally), m_buffer(kListingBufferSize), m_rootDevice(state.rootDevice)
+    {
+    }
+
+    // Walks `path` as a root: examined itself (a link never followed) and entered when it is a
+    // directory on the root device. Without `deviceKnown` the root's own device becomes it.
+    void walkRoot(std::string path, bool deviceKnown)
+    {
+        m_path = std::move(path);
+        if (!tick())
+            return;
+        struct stat st {};
+        if (::fstatat(AT_FDCWD, m_path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            m_tally.unreadable.push_back(m_path);
+            return;
+        }
+        if (!deviceKnown) {
+            m_rootDevice = quint64(st.st_dev);
+        } else if (quint64(st.st_dev) != m_rootDevice) {
+            m_tally.otherVolume.push_back(m_path);
+            return;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            m_tally.addFile(st, m_state.tracker);
+            return;
+        }
+        m_tally.addDirectory(st);
+        const int fd = ::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags);
+        if (fd < 0) {
+            m_tally.unreadable.push_back(m_path);
+            return;
+        }
+        walkDirectory(fd, 0);
+    }
+
+    // Walks the contents of a directory that another walk already counted.
+    void walkContents(std::string path)
+    {
+        m_path = std::move(path);
+        const int fd = ::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags);
+        if (fd < 0) {
+            m_tally.unreadable.push_back(m_path);
+            return;
+        }
+        walkDirectory(fd, 0);
+    }
+
+private:
+    // Counts one entry; at every 1,024th asks the caller's test. False once the walk must stop.
+    bool tick()
+    {
+        if (++m_entries % kTestInterval == 0)
+            return !m_state.askStop();
+        return !m_state.stopped.load(std::memory_order_relaxed);
+    }
+
+    bool shouldHandOff() const
+    {
+        return m_state.group && m_state.queued.load(std::memory_order_relaxed) < m_state.spawnWhileQueuedBelow;
+    }
+
+    void handOff(std::string path)
+    {
+        WalkState* state = &m_state;
+        state->queued.fetch_add(1, std::memory_order_relaxed);
+        state->group->run([state, path = std::move(path)] { walkUnitTask(*state, path, true); });
+    }
+
+    // Lists the directory open on `fd` (whose path is m_path), counts its entries, then walks
+    // its subdirectories. Takes ownership of `fd`.
+    void walkDirectory(int fd, int depth)
+    {
+        const size_t namesMark = m_names.size();
+        const size_t firstSubdirectory = m_offsets.size();
+        const bool listed = listDirectory(fd, m_buffer, [&](const char* name) {
+            if (!tick())
+                return false;
+            struct stat st {};
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                m_tally.unreadable.push_back(childPath(m_path, name));
+                return true;
+            }
+            if (quint64(st.st_dev) != m_rootDevice) {
+                m_tally.otherVolume.push_back(childPath(m_path, name));
+                return true;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                m_tally.addDirectory(st);
+                m_offsets.push_back(m_names.size());
+                m_names.append(name);
+                m_names.push_back('\0');
+            } else {
+                m_tally.addFile(st, m_state.tracker);
+            }
+            return true;
+        });
+        if (!listed)
+            m_tally.unreadable.push_back(m_path);
+        if (depth >= kMaxOpenDepth) {
+            ::close(fd);
+            fd = -1;
+        }
+
+        for (size_t i = firstSubdirectory; i < m_offsets.size(); ++i) {
+            if (m_state.stopped.load(std::memory_order_relaxed))
+                break;
+            // m_names may grow while a subdirectory is walked: take the name afresh each time.
+            const char* name = m_names.data() + m_offsets[i];
+            if (shouldHandOff()) {
+                handOff(childPath(m_path, name));
+                continue;
+            }
+            const size_t parentLength = m_path.size();
+            const int child = fd >= 0 ? ::openat(fd, name, kOpenDirectoryFlags) : -1;
+            appendName(m_path, name);
+            const int opened = fd >= 0 ? child : ::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags);
+            if (opened < 0)
+                m_tally.unreadable.push_back(m_path);
+            else
+                walkDirectory(opened, depth + 1);
+            m_path.resize(parentLength);
+            if (!tick())
+                break;
+        }
+        m_offsets.resize(firstSubdirectory);
+        m_names.resize(namesMark);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    WalkState& m_state;
+    Tally& m_tally;
+    std::vector<char> m_buffer;
+    quint64 m_rootDevice;
+    std::string m_path;
+    // Names of the subdirectories still to walk, of every directory on the current branch.
+    std::string m_names;
+    std::vector<size_t> m_offsets;
+    qint64 m_entries = 0;
+};
+
+void walkUnitTask(WalkState& state, const std::string& path, bool contentsOnly)
+{
+    state.queued.fetch_sub(1, std::memory_order_relaxed);
+    if (state.askStop())
+        return;
+    Tally tally;
+    {
+        Walker walker(state, tally);
+        if (contentsOnly)
+            walker.walkContents(path);
+        else
+            walker.walkRoot(path, true);
+    }
+    state.addToTotal(std::move(tally));
+}
+
+// Opens one unit during the split and accounts its direct contents. True when the split handled
+// the unit (its subdirectories, possibly none, are in `subdirectories`), false when it must be
+// walked as a unit.
+bool expand(const std::string& unit, std::vector<std::string>& subdirectories, Tally& accounting, WalkState& state,
+            std::vector<char>& buffer)
+{
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, unit.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (quint64(st.st_dev) != state.rootDevice) {
+        accounting.otherVolume.push_back(unit);
+        return true;
+    }
+    const int fd = ::openat(AT_FDCWD, unit.c_str(), kOpenDirectoryFlags);
+    if (fd < 0)
+        return false;
+    accounting.addDirectory(st);
+    const bool listed = listDirectory(fd, buffer, [&](const char* name) {
+        if (state.askStop())
+            return false;
+        struct stat child {};
+        if (::fstatat(fd, name, &child, AT_SYMLINK_NOFOLLOW) != 0)
+            accounting.unreadable.push_back(childPath(unit, name));
+        else if (!S_ISDIR(child.st_mode))
+            accounting.addFile(child, state.tracker);
+        else if (quint64(child.st_dev) == state.rootDevice)
+            subdirectories.push_back(childPath(unit, name));
+        else
+            accounting.otherVolume.push_back(childPath(unit, name));
+        return true;
+    });
+    if (!listed)
+        accounting.unreadable.push_back(unit);
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+int DirectorySizer::splitTarget()
+{
+    return std::max(4 * TaskGroup::concurrency(), 8);
+}
+
+DirectoryMeasurement DirectorySizer::measure(const QString& path, HardlinkTracker* hardlinks,
+                                             const CancellationTest& isCancelled) const
+{
+    if (isCancelled && isCancelled())
+        return {};
+    try {
+        WalkState state(hardlinks, isCancelled);
+        Tally tally;
+        Walker(state, tally).walkRoot(QFile::encodeName(path).toStdString(), false);
+        return tally.measurement();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+DirectoryMeasurement DirectorySizer::measureConcurrently(const QString& path, HardlinkTracker* hardlinks,
+                                                         const CancellationTest& isCancelled) const
+{
+    if (isCancelled && isCancelled())
+        return {};
+    const std::string root = QFile::encodeName(path).toStdString();
+    struct stat rootStatus {};
+    if (::fstatat(AT_FDCWD, root.c_str(), &rootStatus, AT_SYMLINK_NOFOLLOW) != 0)
+        return measure(path, hardlinks, isCancelled);
+
+    WalkState state(hardlinks, isCancelled);
+    state.rootDevice = quint64(rootStatus.st_dev);
+    Tally accounting;
+    std::vector<char> buffer(kListingBufferSize);
+    std::vector<std::string> units{root};
+    const size_t target = size_t(splitTarget());
+    int passes = 0;
+
+    for (;;) {
+        if (state.askStop())
+            return accounting.measurement();
+        if (units.size() >= target || units.empty())
+            break;
+        ++passes;
+        bool grew = false;
+        std::vector<std::string> next;
+        for (auto& unit : units) {
+            if (state.askStop())
+                return accounting.measurement();
+            std::vector<std::string> subdirectories;
+            if (!expand(unit, subdirectories, accounting, state, buffer)) {
+                next.push_back(std::move(unit));
+                continue;
+            }
+            grew = grew || !subdirectories.empty();
+            for (auto& sub : subdirectories)
+                next.push_back(std::move(sub));
+        }
+        units = std::move(next);
+        if (!grew || passes >= kMaxSplitPasses)
+            break;
+    }
+
+    std::vector<std::string> walks;
+    walks.reserve(units.size());
+    for (auto& unit : units) {
+        struct stat st {};
+        if (::fstatat(AT_FDCWD, unit.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && quint64(st.st_dev) != state.rootDevice)
+            accounting.otherVolume.push_back(std::move(unit));
+        else
+            walks.push_back(std::move(unit));
+    }
+    if (walks.empty())
+        return accounting.measurement();
+
+    {
+        TaskGroup group;
+        state.group = &group;
+        // Enough queued work to keep every worker busy and to steal from; below that, walks hand
+        // off the subdirectories they meet.
+        state.spawnWhileQueuedBelow = 2 * TaskGroup::concurrency();
+        state.queued.store(int(walks.size()), std::memory_order_relaxed);
+        for (const auto& unit : walks)
+            group.run([&state, unit] { walkUnitTask(state, unit, false); });
+        group.wait();
+    }
+    accounting.add(std::move(state.total));
+    return accounting.measurement();
+}
+
+QHash<QString, DirectoryMeasurement> DirectorySizer::measurePaths(const QStringList& paths, HardlinkTracker& hardlinks,
+                                                                  const CancellationTest& isCancelled) const
+{
+    QHash<QString, DirectoryMeasurement> results;
+    std::mutex lock;
+    TaskGroup group;
+    for (const QString& path : paths) {
+        group.run([this, &results, &lock, &hardlinks, &isCancelled, path] {
+            DirectoryMeasurement measurement = measure(path, &hardlinks, isCancelled);
+            std::lock_guard<std::mutex> locker(lock);
+            results.insert(path, std::move(measurement));
+        });
+    }
+    group.wait();
+    return results;
+}
+
+} // namespace plenwick

@@ -1,0 +1,44 @@
+#pragma once
+// Finding a needle in a text the way a reader sees it: by whole characters (a match never
+// splits a letter from its accent), with canonically equivalent spellings equal ("é" typed
+// precomposed or as "e" plus a combining accent), optionally ignoring case and accents. No
+// locale is involved. Used to highlight and to filter by what the user typed. Pure functions,
+// safe from any thread.
+
+#include <QFlags>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace plenwick {
+
+// A range of a text in UTF-16 code units, as QString indexes it.
+struct TextRange {
+    qsizetype location = 0;
+    qsizetype length = 0;
+
+    qsizetype end() const { return location + length; }
+    bool operator==(const TextRange&) const = default;
+};
+
+enum class SearchOption {
+    caseInsensitive = 0x1,
+    diacriticInsensitive = 0x2,
+};
+Q_DECLARE_FLAGS(SearchOptions, SearchOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(SearchOptions)
+
+// Every range of `text` where `needle` occurs, in order and without overlap: each search goes
+// on where the previous match ended ("aa" in "aaaa" is found twice). An empty needle, or one
+// that is nothing but accents when accents are ignored, is found nowhere.
+QList<TextRange> allRanges(const QString& text, const QString& needle, SearchOptions options = {});
+
+// The first such range, if any.
+std::optional<TextRange> firstRange(const QString& text, const QString& needle, SearchOptions options = {});
+
+inline bool contains(const QString& text, const QString& needle, SearchOptions options = {})
+{
+    return firstRange(text, needle, options).has_value();
+}
+
+} // namespace plenwick

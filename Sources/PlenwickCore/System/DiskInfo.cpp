@@ -1,0 +1,69 @@
+#include "System/DiskInfo.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <mntent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace plenwick {
+
+namespace {
+
+// The mount point's last component names the volume ("/media/al/Backup" is "Backup"); the root
+// file system has none.
+std::optional<QString> mountedVolumeName(const QString& path)
+{
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return std::nullopt;
+    FILE* table = ::setmntent("/proc/self/mounts", "r");
+    if (!table)
+        return std::nullopt;
+    QString best;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    struct mntent entry {};
+    char buffer[4096];
+    while (::getmntent_r(table, &entry, buffer, sizeof buffer)) {
+        const QString mountPoint = QFile::decodeName(entry.mnt_dir);
+        const bool contains = mountPoint == QLatin1String("/") || canonical == mountPoint
+            || canonical.startsWith(mountPoint + u'/');
+        if (!contains || mountPoint.size() <= best.size())
+            continue;
+        struct stat mounted {};
+        if (::stat(entry.mnt_dir, &mounted) == 0 && mounted.st_dev == target.st_dev)
+            best = mountPoint;
+    }
+    ::endmntent(table);
+    if (best.isEmpty() || best == QLatin1String("/"))
+        return std::nullopt;
+    return best.section(u'/', -1);
+}
+
+} // namespace
+
+std::optional<DiskInfo> DiskInfo::current(const QString& path)
+{
+    struct statvfs figures {};
+    if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &figures) != 0)
+        return std::nullopt;
+    const auto total = quint64(figures.f_blocks) * quint64(figures.f_frsize);
+    const auto free = quint64(figures.f_bavail) * quint64(figures.f_frsize);
+    DiskInfo info = make(mountedVolumeName(path), 0, 0);
+    info.totalBytes = total;
+    info.freeBytes = free;
+    return info;
+}
+
+DiskInfo DiskInfo::make(const std::optional<QString>& name, qint64 total, qint64 free)
+{
+    DiskInfo info;
+    info.volumeName = name && !name->isEmpty() ? *name : QStringLiteral("Macintosh HD");
+    info.totalBytes = total < 0 ? 0 : quint64(total);
+    info.freeBytes = free < 0 ? 0 : quint64(free);
+    return info;
+}
+
+} // namespace plenwick

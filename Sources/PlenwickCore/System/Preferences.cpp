@@ -1,0 +1,197 @@
+#include "System/Preferences.h"
+
+#include <QDir>
+#include <algorithm>
+
+#include "Projects/ProjectDetector.h"
+#include "Support/CoreStrings.h"
+#include "Support/HomePath.h"
+
+namespace plenwick {
+
+namespace {
+
+QStringList sortedUnique(const QStringList& list)
+{
+    QStringList result = list;
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+QStringList sorted(const QSet<QString>& set)
+{
+    QStringList result(set.begin(), set.end());
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+} // namespace
+
+Preferences::Preferences(std::shared_ptr<DefaultsStore> defaults, const QString& home)
+    : defaults(std::move(defaults)), m_home(home)
+{
+}
+
+const Preferences& Preferences::shared()
+{
+    static const Preferences preferences(std::make_shared<FileDefaultsStore>(FileDefaultsStore::standardPath()));
+    return preferences;
+}
+
+const QStringList& Preferences::availableLanguages()
+{
+    static const QStringList languages{QStringLiteral("en"), QStringLiteral("pt-PT"), QStringLiteral("es"),
+                                       QStringLiteral("fr"), QStringLiteral("de")};
+    return languages;
+}
+
+bool Preferences::flag(const QString& key) const
+{
+    return defaults->boolean(key).value_or(false);
+}
+
+QSet<ModuleID> Preferences::disabledModules() const
+{
+    QSet<ModuleID> modules;
+    for (const QString& name : defaults->textList(disabledModulesKey).value_or(QStringList())) {
+        if (const auto id = fromRaw<ModuleID>(name))
+            modules.insert(*id);
+    }
+    return modules;
+}
+
+void Preferences::setDisabledModules(const QSet<ModuleID>& modules) const
+{
+    QStringList names;
+    for (ModuleID id : modules)
+        names.append(rawValue(id));
+    defaults->setTextList(disabledModulesKey, sortedUnique(names));
+}
+
+QStringList Preferences::projectRoots() const
+{
+    return defaults->textList(projectRootsKey).value_or(ProjectDetector::defaultRoots());
+}
+
+void Preferences::setProjectRoots(const QStringList& roots) const
+{
+    defaults->setTextList(projectRootsKey, sortedUnique(roots));
+}
+
+QSet<QString> Preferences::protectedPaths() const
+{
+    const QStringList stored = defaults->textList(protectedPathsKey).value_or(QStringList());
+    return QSet<QString>(stored.begin(), stored.end());
+}
+
+void Preferences::setProtectedPaths(const QSet<QString>& paths) const
+{
+    defaults->setTextList(protectedPathsKey, sorted(paths));
+}
+
+QString Preferences::standardizedPath(const QString& path, const QString& home)
+{
+    QString expanded = path;
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        expanded = home + path.mid(1);
+    if (expanded.isEmpty())
+        return expanded;
+    // cleanPath drops empty and "." components and a trailing "/", and resolves "..".
+    return QDir::cleanPath(expanded);
+}
+
+void Preferences::addProtectedPath(const QString& path) const
+{
+    QSet<QString> paths = protectedPaths();
+    paths.insert(standardizedPath(path, m_home.isEmpty() ? HomePath::processHome() : m_home));
+    setProtectedPaths(paths);
+}
+
+void Preferences::removeProtectedPath(const QString& path) const
+{
+    QSet<QString> paths = protectedPaths();
+    paths.remove(path);
+    setProtectedPaths(paths);
+}
+
+bool Preferences::lowDiskAlertsEnabled() const { return flag(lowDiskAlertsKey); }
+void Preferences::setLowDiskAlertsEnabled(bool enabled) const { defaults->setBoolean(lowDiskAlertsKey, enabled); }
+
+quint64 Preferences::lowDiskThreshold() const
+{
+    return defaults->unsignedNumber(lowDiskThresholdKey).value_or(defaultThreshold);
+}
+void Preferences::setLowDiskThreshold(quint64 bytes) const { defaults->setUnsignedNumber(lowDiskThresholdKey, bytes); }
+
+bool Preferences::autoCleanEnabled() const { return flag(autoCleanKey); }
+void Preferences::setAutoCleanEnabled(bool enabled) const { defaults->setBoolean(autoCleanKey, enabled); }
+
+bool Preferences::scheduledScansEnabled() const { return flag(scheduledScansKey); }
+void Preferences::setScheduledScansEnabled(bool enabled) const { defaults->setBoolean(scheduledScansKey, enabled); }
+
+SchedulerCadence Preferences::cadence() const
+{
+    if (const auto stored = defaults->text(cadenceKey)) {
+        if (const auto cadence = fromRaw<SchedulerCadence>(*stored))
+            return *cadence;
+    }
+    return SchedulerCadence::weekly;
+}
+void Preferences::setCadence(SchedulerCadence cadence) const { defaults->setText(cadenceKey, rawValue(cadence)); }
+
+std::optional<QDateTime> Preferences::lastScheduledRun() const { return defaults->date(lastScheduledRunKey); }
+
+void Preferences::setLastScheduledRun(const std::optional<QDateTime>& when) const
+{
+    if (when && when->isValid())
+        defaults->setDate(lastScheduledRunKey, *when);
+    else
+        defaults->remove(lastScheduledRunKey);
+}
+
+quint64 Preferences::notifyThreshold() const
+{
+    return defaults->unsignedNumber(notifyThresholdKey).value_or(defaultThreshold);
+}
+void Preferences::setNotifyThreshold(quint64 bytes) const { defaults->setUnsignedNumber(notifyThresholdKey, bytes); }
+
+bool Preferences::hasCompletedOnboarding() const { return flag(onboardedKey); }
+void Preferences::setHasCompletedOnboarding(bool done) const { defaults->setBoolean(onboardedKey, done); }
+
+std::optional<QString> Preferences::preferredLanguage() const
+{
+    const auto stored = defaults->text(languageKey);
+    if (stored && availableLanguages().contains(*stored))
+        return stored;
+    return std::nullopt;
+}
+
+void Preferences::setPreferredLanguage(const std::optional<QString>& language) const
+{
+    const std::optional<QString> current = preferredLanguage();
+    if (!language) {
+        if (!current)
+            return;
+        defaults->remove(languageKey);
+        defaults->remove(appleLanguagesKey);
+    } else {
+        if (current == language)
+            return;
+        if (availableLanguages().contains(*language)) {
+            defaults->setText(languageKey, *language);
+            defaults->setTextList(appleLanguagesKey, QStringList{*language});
+        } else {
+            defaults->remove(languageKey);
+            defaults->remove(appleLanguagesKey);
+        }
+    }
+    applyLanguage();
+}
+
+void Preferences::applyLanguage() const
+{
+    CoreStrings::setOverrideLanguage(preferredLanguage());
+}
+
+} // namespace plenwick

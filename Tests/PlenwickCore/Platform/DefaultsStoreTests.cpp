@@ -1,0 +1,109 @@
+#include "Platform/DefaultsStore.h"
+
+#include "Support/TestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace plenwick {
+namespace {
+
+TEST(DefaultsStore, TypedReadersRefuseOtherTypes)
+{
+    InMemoryDefaultsStore store;
+    store.setText(QStringLiteral("k"), QStringLiteral("2026-12-14T09:00:00.000Z"));
+    EXPECT_EQ(store.text(QStringLiteral("k")), QStringLiteral("2026-12-14T09:00:00.000Z"));
+    EXPECT_EQ(store.date(QStringLiteral("k")), std::nullopt);
+    EXPECT_EQ(store.data(QStringLiteral("k")), std::nullopt);
+    EXPECT_EQ(store.boolean(QStringLiteral("k")), std::nullopt);
+
+    store.setData(QStringLiteral("d"), QByteArray("\x00\x01[]", 4));
+    EXPECT_EQ(store.data(QStringLiteral("d")), QByteArray("\x00\x01[]", 4));
+    EXPECT_EQ(store.text(QStringLiteral("d")), std::nullopt);
+    EXPECT_EQ(store.date(QStringLiteral("d")), std::nullopt);
+
+    store.setUnsignedNumber(QStringLiteral("n"), 18'000'000'000'000'000'000ULL);
+    EXPECT_EQ(store.unsignedNumber(QStringLiteral("n")), 18'000'000'000'000'000'000ULL);
+    store.setObject(QStringLiteral("n"), QJsonValue(2.5));
+    EXPECT_EQ(store.unsignedNumber(QStringLiteral("n")), 2U);
+    store.setObject(QStringLiteral("n"), QJsonValue(-1));
+    EXPECT_EQ(store.unsignedNumber(QStringLiteral("n")), std::nullopt);
+    EXPECT_EQ(store.boolean(QStringLiteral("n")), std::nullopt);
+
+    store.remove(QStringLiteral("n"));
+    EXPECT_FALSE(store.object(QStringLiteral("n")).has_value());
+}
+
+TEST(FileDefaultsStore, TheStandardPathFollowsAnAbsoluteXdgConfigHome)
+{
+    const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/tmp/somewhere/");
+    EXPECT_EQ(FileDefaultsStore::standardPath(), QStringLiteral("/tmp/somewhere/Plenwick/preferences.json"));
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_FALSE(FileDefaultsStore::standardPath().startsWith(QStringLiteral("relative")));
+    EXPECT_TRUE(FileDefaultsStore::standardPath().endsWith(QStringLiteral("/.config/Plenwick/preferences.json")));
+    if (had)
+        qputenv("XDG_CONFIG_HOME", previous);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(FileDefaultsStore, AMissingOrDamagedFileReadsAsEmptyAndIsReplacedOnWrite)
+{
+    testkit::TempHome dir;
+    const QString path = dir.abs(QStringLiteral("prefs/preferences.json"));
+    FileDefaultsStore store(path);
+    EXPECT_FALSE(store.object(QStringLiteral("a")).has_value());
+    dir.write(QStringLiteral("prefs/preferences.json"), "{\"a\": tru");
+    EXPECT_FALSE(store.object(QStringLiteral("a")).has_value());
+    store.setBoolean(QStringLiteral("b"), true);
+    EXPECT_EQ(store.boolean(QStringLiteral("b")), true);
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+// A writer killed at any moment leaves either the old or the new file, never a torn one.
+TEST(FileDefaultsStore, AWriterKilledMidWriteLeavesAWholeFile)
+{
+    testkit::TempHome dir;
+    const QString path = dir.abs(QStringLiteral("Plenwick/preferences.json"));
+    FileDefaultsStore store(path);
+    const QString big(200'000, u'x');
+    store.setText(QStringLiteral("payload"), big);
+    store.setText(QStringLiteral("kept"), QStringLiteral("yes"));
+
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileDefaultsStore writer(path);
+            for (int i = 0;; ++i)
+                writer.setText(QStringLiteral("payload"), QString(200'000 + i % 7, QChar(u'a' + i % 26)));
+        }
+        usleep(2'000 + round * 1'500);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << "round " << round;
+        EXPECT_EQ(document.object().value(QStringLiteral("kept")).toString(), QStringLiteral("yes"));
+        EXPECT_GE(document.object().value(QStringLiteral("payload")).toString().size(), 200'000);
+    }
+    // The store still writes after the crashes, and their temporary files stay out of its way.
+    store.setText(QStringLiteral("after"), QStringLiteral("fine"));
+    EXPECT_EQ(FileDefaultsStore(path).text(QStringLiteral("after")), QStringLiteral("fine"));
+}
+
+} // namespace
+} // namespace plenwick

@@ -1,0 +1,423 @@
+#include "Projects/GitInspector.h"
+
+#include "Support/GitRepository.h"
+#include "Support/QtValues.h"
+#include "Support/TestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <map>
+#include <ostream>
+
+namespace plenwick {
+
+using testkit::GitRepository;
+using testkit::TempHome;
+
+namespace {
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+// A run function answering from a table keyed by "directory|arguments"; records every call.
+struct ScriptedRun {
+    std::map<QString, std::optional<QString>> answers;
+    std::shared_ptr<QStringList> calls = std::make_shared<QStringList>();
+
+    GitInspector::Run function() const
+    {
+        auto table = answers;
+        auto log = calls;
+        return [table, log](const QString& directory, const QStringList& arguments) -> std::optional<QString> {
+            const QString key = directory + u'|' + arguments.join(u' ');
+            log->append(key);
+            const auto found = table.find(key);
+            return found == table.end() ? std::nullopt : found->second;
+        };
+    }
+};
+} // namespace
+
+// ---- status parsing -------------------------------------------------------------------------
+
+struct StatusCase {
+    const char* what;
+    const char* text;
+    std::optional<const char*> branch;
+    std::optional<const char*> upstream;
+    qint64 unpushed;
+    qint64 modified;
+    qint64 untracked;
+};
+
+std::ostream& operator<<(std::ostream& out, const StatusCase& c) { return out << c.what; }
+
+class StatusParsing : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusParsing, ReadsBranchFieldsAndCounts)
+{
+    const StatusCase c = GetParam();
+    const GitState state = GitInspector::parse(s(c.text), {s("origin")}, true);
+    EXPECT_TRUE(state.isRepository);
+    EXPECT_EQ(state.remotes, QStringList{s("origin")});
+    EXPECT_TRUE(state.hasStashes);
+    EXPECT_EQ(state.branch, c.branch ? std::optional<QString>(s(*c.branch)) : std::nullopt);
+    EXPECT_EQ(state.upstream, c.upstream ? std::optional<QString>(s(*c.upstream)) : std::nullopt);
+    EXPECT_EQ(state.unpushedCommits, c.unpushed);
+    EXPECT_EQ(state.modifiedFiles, c.modified);
+    EXPECT_EQ(state.untrackedFiles, c.untracked);
+    // The fields a status text cannot tell keep their defaults.
+    EXPECT_TRUE(state.localBranches.isEmpty());
+    EXPECT_EQ(state.localOnlyCommits, 0);
+    EXPECT_TRUE(state.inspectionComplete);
+    EXPECT_TRUE(state.worktrees.isEmpty());
+    EXPECT_EQ(state.mainWorktreePath, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatusParsing, ::testing::Values(
+    StatusCase{"tracking branch ahead and behind",
+               "# branch.oid abc\n# branch.head main\n# branch.upstream origin/main\n# branch.ab +3 -1\n", "main", "origin/main", 3, 0, 0},
+    StatusCase{"ahead zero", "# branch.head main\n# branch.upstream origin/main\n# branch.ab +0 -0\n", "main", "origin/main", 0, 0, 0},
+    StatusCase{"ahead not a number", "# branch.head main\n# branch.ab +x -0\n", "main", std::nullopt, 0, 0, 0},
+    StatusCase{"bare plus sign", "# branch.head main\n# branch.ab + -0\n", "main", std::nullopt, 0, 0, 0},
+    StatusCase{"first piece without plus keeps the count", "# branch.ab +2 -0\n# branch.ab 5 -0\n", std::nullopt, std::nullopt, 2, 0, 0},
+    StatusCase{"detached", "# branch.oid abc\n# branch.head (detached)\n", std::nullopt, std::nullopt, 0, 0, 0},
+    StatusCase{"later head wins", "# branch.head one\n# branch.head two\n", "two", std::nullopt, 0, 0, 0},
+    StatusCase{"entries", "1 .M N... 100644 100644 100644 a b f\n2 R. N... 100644 100644 100644 a b R100 n\to\n"
+                          "u UU N... 1 2 3 4 a b c f\n? new\n? other\n! ignored\n# stash 2\n", std::nullopt, std::nullopt, 0, 3, 2},
+    StatusCase{"windows line ends are not expected but harmless", "1 .M x\r\n", std::nullopt, std::nullopt, 0, 1, 0},
+    StatusCase{"empty", "", std::nullopt, std::nullopt, 0, 0, 0}));
+
+TEST(GitInspectorParsing, RemoteNamesAndURLsKeepFirstOccurrences)
+{
+    const QStringList sameURL{s("origin\tgit@host:a.git (fetch)"), s("origin\tgit@host:a.git (push)")};
+    EXPECT_EQ(GitInspector::remoteNames(sameURL), QStringList{s("origin")});
+    EXPECT_EQ(GitInspector::remoteURLs(sameURL), QStringList{s("git@host:a.git")});
+
+    const QStringList otherPush{s("origin\thttps://host/a (fetch)"), s("origin\tssh://host/a (push)")};
+    EXPECT_EQ(GitInspector::remoteURLs(otherPush), (QStringList{s("https://host/a"), s("ssh://host/a")}));
+
+    const QStringList shared{s("a  /srv/x (fetch)"), s("a /srv/x (push)"), s("b\t \t/srv/x (fetch)"), s("b /srv/x (push)"), s("   ")};
+    EXPECT_EQ(GitInspector::remoteNames(shared), (QStringList{s("a"), s("b")}));
+    EXPECT_EQ(GitInspector::remoteURLs(shared), QStringList{s("/srv/x")});
+
+    EXPECT_EQ(GitInspector::remoteURLs({s("lonely")}), QStringList{});
+    EXPECT_EQ(GitInspector::remoteNames({s("lonely")}), QStringList{s("lonely")});
+}
+
+TEST(GitInspectorParsing, CountsAreWholeNumbersOrZero)
+{
+    const std::vector<std::pair<const char*, qint64>> cases{
+        {"3\n", 3}, {" 12 \n", 12}, {"+4", 4}, {"-2", -2}, {"", 0}, {"x", 0}, {"3 4", 0}, {"1.5", 0}, {"+", 0},
+        {"99999999999999999999999", 0}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(GitInspector::parseCount(s(text)), expected) << text;
+}
+
+// ---- worktree listing -----------------------------------------------------------------------
+
+TEST(GitInspectorParsing, WorktreeListingEntries)
+{
+    const QString listing = s("worktree /p/main\nHEAD abc\nbranch refs/heads/main\n\n"
+                              "worktree /p/feature\nHEAD def\nbranch refs/heads/team/feature/x\nlocked\n"
+                              "worktree /p/detached\nHEAD 123\ndetached\nlocked because I said so\n\n"
+                              "worktree /p/gone\nHEAD 456\nbranch refs/remotes/origin/x\nprunable gitdir file points to non-existent location \n\n"
+                              "worktree /p/bare prune\nbare\nprunable   \n\n\nworktree /p/tab\nprunable\tx\n\n");
+    const QList<Worktree> entries = GitInspector::parseWorktrees(listing);
+    ASSERT_EQ(entries.size(), 6);
+
+    EXPECT_EQ(entries[0].path, s("/p/main"));
+    EXPECT_EQ(entries[0].branch, s("main"));
+    EXPECT_FALSE(entries[0].isLocked);
+    EXPECT_EQ(entries[0].prunableReason, std::nullopt);
+
+    EXPECT_EQ(entries[1].branch, s("team/feature/x"));
+    EXPECT_TRUE(entries[1].isLocked);
+
+    EXPECT_EQ(entries[2].branch, std::nullopt);
+    EXPECT_TRUE(entries[2].isLocked);
+
+    EXPECT_EQ(entries[3].branch, s("refs/remotes/origin/x"));
+    EXPECT_EQ(entries[3].prunableReason, s("gitdir file points to non-existent location"));
+
+    EXPECT_EQ(entries[4].path, s("/p/bare prune"));
+    EXPECT_EQ(entries[4].prunableReason, s("git reports this entry as prunable"));
+    // Only "prunable" alone or followed by a space marks an entry.
+    EXPECT_EQ(entries[5].prunableReason, std::nullopt);
+
+    for (const Worktree& w : entries) {
+        EXPECT_EQ(w.lastUsed, std::nullopt);
+        EXPECT_EQ(w.modifiedFiles, 0);
+        EXPECT_EQ(w.untrackedFiles, 0);
+        EXPECT_EQ(w.localOnlyCommits, 0);
+        EXPECT_TRUE(w.inspectionComplete);
+    }
+}
+
+TEST(GitInspectorParsing, LinesBeforeAnyEntryHaveNoEffect)
+{
+    const QList<Worktree> entries = GitInspector::parseWorktrees(s("branch refs/heads/x\nlocked\nprunable\nworktree /a\n"));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].branch, std::nullopt);
+    EXPECT_FALSE(entries[0].isLocked);
+    EXPECT_EQ(entries[0].prunableReason, std::nullopt);
+    EXPECT_TRUE(GitInspector::parseWorktrees(s("\n\n")).isEmpty());
+    EXPECT_TRUE(GitInspector::parseWorktrees(QString()).isEmpty());
+}
+
+TEST(GitInspectorWorktrees, FolderReachedThroughALinkIsStillTheMainWorktree)
+{
+    TempHome home;
+    home.dir(s("real/repo"));
+    home.symlink(home.abs(s("real")), s("link"));
+    const QString viaLink = home.abs(s("link/repo"));
+    const QString resolvedPath = home.abs(s("real/repo"));
+    const QString linked = home.dir(s("wt"));
+
+    ScriptedRun run;
+    run.answers[viaLink + s("|worktree list --porcelain")] = s("worktree ") + resolvedPath + s("\nbranch refs/heads/main\n\nworktree ")
+                                                              + linked + s("\nbranch refs/heads/topic\n\n");
+    run.answers[linked + s("|status --porcelain=v2 --untracked-files=normal")] = s("1 .M x\n? y\n? z\n");
+    run.answers[linked + s("|rev-list --count HEAD --not --remotes")] = s("4\n");
+
+    const GitInspector::WorktreeListing listing = GitInspector::worktrees(viaLink, run.function());
+    EXPECT_EQ(listing.mainPath, std::nullopt);
+    ASSERT_EQ(listing.linked.size(), 1);
+    const Worktree& w = listing.linked.first();
+    EXPECT_EQ(w.path, linked);
+    EXPECT_EQ(w.branch, s("topic"));
+    EXPECT_EQ(w.modifiedFiles, 1);
+    EXPECT_EQ(w.untrackedFiles, 2);
+    EXPECT_EQ(w.localOnlyCommits, 4);
+    EXPECT_TRUE(w.inspectionComplete);
+    EXPECT_TRUE(w.lastUsed.has_value());
+}
+
+TEST(GitInspectorWorktrees, LinkedFolderReportsOnlyItsMainWorktree)
+{
+    ScriptedRun run;
+    run.answers[s("/p/wt|worktree list --porcelain")] = s("worktree /p/main\n\nworktree /p/wt\n\nworktree /p/other\n");
+    const auto listing = GitInspector::worktrees(s("/p/wt"), run.function());
+    EXPECT_TRUE(listing.linked.isEmpty());
+    EXPECT_EQ(listing.mainPath, s("/p/main"));
+    EXPECT_EQ(run.calls->size(), 1);
+}
+
+TEST(GitInspectorWorktrees, OnlyMainOrFailedListingGivesNothing)
+{
+    ScriptedRun onlyMain;
+    onlyMain.answers[s("/p/main|worktree list --porcelain")] = s("worktree /p/main\nHEAD 1\nbranch refs/heads/main\n\n");
+    EXPECT_EQ(GitInspector::worktrees(s("/p/main"), onlyMain.function()), GitInspector::WorktreeListing{});
+
+    ScriptedRun failed;
+    EXPECT_EQ(GitInspector::worktrees(s("/p/main"), failed.function()), GitInspector::WorktreeListing{});
+
+    ScriptedRun empty;
+    empty.answers[s("/p/main|worktree list --porcelain")] = QString();
+    EXPECT_EQ(GitInspector::worktrees(s("/p/main"), empty.function()), GitInspector::WorktreeListing{});
+}
+
+TEST(GitInspectorWorktrees, PrunableEntriesRunNothingAndFailedReadingsAreIncomplete)
+{
+    ScriptedRun run;
+    run.answers[s("/p/main|worktree list --porcelain")] =
+        s("worktree /p/main\n\nworktree /p/gone\nprunable gitdir missing\n\nworktree /p/half\nlocked\n");
+    run.answers[s("/p/half|status --porcelain=v2 --untracked-files=normal")] = s("? a\n");
+    const auto listing = GitInspector::worktrees(s("/p/main"), run.function());
+    ASSERT_EQ(listing.linked.size(), 2);
+    EXPECT_EQ(listing.linked[0].prunableReason, s("gitdir missing"));
+    EXPECT_EQ(listing.linked[1].untrackedFiles, 1);
+    EXPECT_EQ(listing.linked[1].localOnlyCommits, 0);
+    EXPECT_FALSE(listing.linked[1].inspectionComplete);
+    EXPECT_TRUE(listing.linked[1].isLocked);
+    EXPECT_EQ(listing.linked[1].lastUsed, std::nullopt); // "/p/half" does not exist
+    for (const QString& call : *run.calls)
+        EXPECT_FALSE(call.startsWith(s("/p/gone"))) << call.toStdString();
+}
+
+// ---- real repositories ----------------------------------------------------------------------
+
+class GitInspectorRepository : public ::testing::Test {
+protected:
+    TempHome home;
+    GitRepository fixture{home.path()};
+    GitInspector inspector;
+
+    // A project cloned from a bare remote, one commit pushed.
+    QString makeTrackedProject()
+    {
+        const QString remote = home.abs(s("remote.git"));
+        fixture.initBare(remote);
+        const QString project = home.abs(s("Projects/app"));
+        fixture.init(project);
+        home.write(s("Projects/app/README.md"), "hello\n");
+        home.write(s("Projects/app/.gitignore"), "node_modules/\n");
+        fixture.commitAll(project, s("first"));
+        fixture.git(project, {s("remote"), s("add"), s("origin"), remote});
+        fixture.git(project, {s("push"), s("-q"), s("-u"), s("origin"), s("main")});
+        return project;
+    }
+};
+
+TEST_F(GitInspectorRepository, FolderWithoutGitIsNotARepository)
+{
+    EXPECT_EQ(inspector.inspect(home.dir(s("plain"))), GitState::notARepository());
+}
+
+TEST_F(GitInspectorRepository, CleanTrackedProjectIsFullyBackedUp)
+{
+    const QString project = makeTrackedProject();
+    const GitState state = inspector.inspect(project);
+    EXPECT_TRUE(state.isRepository);
+    EXPECT_TRUE(state.inspectionComplete);
+    EXPECT_EQ(state.remotes, QStringList{s("origin")});
+    EXPECT_EQ(state.remoteURLs, QStringList{home.abs(s("remote.git"))});
+    EXPECT_EQ(state.branch, s("main"));
+    EXPECT_EQ(state.upstream, s("origin/main"));
+    EXPECT_EQ(state.localBranches, QStringList{s("main")});
+    EXPECT_EQ(state.unpushedCommits, 0);
+    EXPECT_EQ(state.localOnlyCommits, 0);
+    EXPECT_FALSE(state.hasStashes);
+    EXPECT_TRUE(state.isFullyBackedUp());
+}
+
+TEST_F(GitInspectorRepository, ReadsLocalWorkThatNoRemoteHolds)
+{
+    const QString project = makeTrackedProject();
+    // A stash, an unpushed commit, a local-only branch, a change, untracked and ignored entries.
+    home.write(s("Projects/app/README.md"), "stashed\n");
+    fixture.git(project, {s("stash"), s("-q")});
+    home.write(s("Projects/app/a.txt"), "a\n");
+    fixture.commitAll(project, s("unpushed"));
+    fixture.git(project, {s("branch"), s("side")});
+    fixture.git(project, {s("checkout"), s("-q"), s("side")});
+    home.write(s("Projects/app/b.txt"), "b\n");
+    fixture.commitAll(project, s("side only"));
+    fixture.git(project, {s("checkout"), s("-q"), s("main")});
+    home.write(s("Projects/app/README.md"), "changed\n");
+    home.write(s("Projects/app/new1.txt"), "n\n");
+    home.write(s("Projects/app/newdir/new2.txt"), "n\n");
+    home.write(s("Projects/app/node_modules/x.js"), "x\n");
+
+    const GitState state = inspector.inspect(project);
+    EXPECT_TRUE(state.inspectionComplete);
+    EXPECT_TRUE(state.hasStashes);
+    EXPECT_EQ(state.unpushedCommits, 1);
+    EXPECT_EQ(state.localOnlyCommits, 2);
+    EXPECT_EQ(state.modifiedFiles, 1);
+    EXPECT_EQ(state.untrackedFiles, 2); // new1.txt and newdir/; the ignored folder is not counted
+    EXPECT_EQ(state.localBranches, (QStringList{s("main"), s("side")}));
+    EXPECT_FALSE(state.isFullyBackedUp());
+}
+
+TEST_F(GitInspectorRepository, DetachedHeadHasNoBranch)
+{
+    const QString project = makeTrackedProject();
+    fixture.git(project, {s("checkout"), s("-q"), s("--detach")});
+    const GitState state = inspector.inspect(project);
+    EXPECT_EQ(state.branch, std::nullopt);
+    EXPECT_EQ(state.upstream, std::nullopt);
+    EXPECT_TRUE(state.inspectionComplete);
+}
+
+TEST_F(GitInspectorRepository, LinkedWorktreesAreListedFromTheMainFolderOnly)
+{
+    const QString project = makeTrackedProject();
+    const QString linked = home.abs(s("Projects/app-topic"));
+    fixture.git(project, {s("worktree"), s("add"), s("-q"), s("-b"), s("topic"), linked});
+    home.write(s("Projects/app-topic/wip.txt"), "w\n");
+    home.write(s("Projects/app-topic/c.txt"), "c\n");
+    fixture.git(linked, {s("add"), s("c.txt")});
+    fixture.git(linked, {s("commit"), s("-q"), s("-m"), s("topic work")});
+
+    const GitState main = inspector.inspect(project);
+    ASSERT_EQ(main.worktrees.size(), 1);
+    const Worktree& w = main.worktrees.first();
+    EXPECT_EQ(w.path, linked);
+    EXPECT_EQ(w.branch, s("topic"));
+    EXPECT_EQ(w.untrackedFiles, 1);
+    EXPECT_EQ(w.localOnlyCommits, 1);
+    EXPECT_TRUE(w.inspectionComplete);
+    EXPECT_TRUE(w.carriesWork());
+    EXPECT_EQ(main.mainWorktreePath, std::nullopt);
+
+    // The linked folder's ".git" is a file; it is inspected like any repository.
+    const GitState fromLinked = inspector.inspect(linked);
+    EXPECT_TRUE(fromLinked.isRepository);
+    EXPECT_TRUE(fromLinked.worktrees.isEmpty());
+    EXPECT_EQ(fromLinked.mainWorktreePath, project);
+}
+
+TEST_F(GitInspectorRepository, RepositoryConfigurationRunsNoCommand)
+{
+    const QString project = makeTrackedProject();
+    const QString marker = home.abs(s("fsmonitor-ran"));
+    const QString hook = home.write(s("hook.sh"), QByteArray("#!/bin/sh\ntouch '") + QFile::encodeName(marker) + "'\n");
+    ::chmod(QFile::encodeName(hook).constData(), 0755);
+    fixture.git(project, {s("config"), s("core.fsmonitor"), hook});
+    home.write(s("Projects/app/dirty.txt"), "d\n");
+
+    // The premise: a plain status in this repository starts the hook.
+    fixture.status(project, {s("status"), s("--porcelain=v2")});
+    ASSERT_TRUE(QFile::exists(marker)) << "git did not start the fsmonitor hook; the test would prove nothing";
+    QFile::remove(marker);
+
+    const GitState state = inspector.inspect(project);
+    EXPECT_TRUE(state.inspectionComplete);
+    EXPECT_EQ(state.untrackedFiles, 1);
+    inspector.ignoredPaths({project + s("/node_modules")}, project);
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST_F(GitInspectorRepository, InheritedGitVariablesDoNotRedirectTheInspection)
+{
+    const QString project = makeTrackedProject();
+    const QString other = home.abs(s("other"));
+    fixture.init(other);
+    fixture.commitAll(other, s("elsewhere"));
+
+    const QByteArray saved = qgetenv("GIT_DIR");
+    const bool had = qEnvironmentVariableIsSet("GIT_DIR");
+    qputenv("GIT_DIR", QFile::encodeName(other + s("/.git")));
+    const GitState state = inspector.inspect(project);
+    if (had)
+        qputenv("GIT_DIR", saved);
+    else
+        qunsetenv("GIT_DIR");
+
+    EXPECT_EQ(state.remotes, QStringList{s("origin")});
+    EXPECT_EQ(state.upstream, s("origin/main"));
+}
+
+TEST_F(GitInspectorRepository, IgnoredPathsNeedAnIgnoreRuleAndNoTrackedFile)
+{
+    const QString project = makeTrackedProject();
+    home.write(s("Projects/app/.gitignore"), "node_modules/\ndist/\n*.log\n");
+    home.write(s("Projects/app/node_modules/a.js"), "a\n");
+    home.write(s("Projects/app/web/node_modules/b.js"), "b\n");
+    home.write(s("Projects/app/dist/keep.txt"), "k\n");
+    fixture.git(project, {s("add"), s("-f"), s("dist/keep.txt")});
+    home.write(s("Projects/app/build/out.o"), "o\n");
+    fixture.commitAll(project, s("build is tracked"));
+
+    const QStringList candidates{project + s("/node_modules"), project + s("/web/node_modules"), project + s("/dist"),
+                                 project + s("/build")};
+    const QSet<QString> ignored = inspector.ignoredPaths(candidates, project);
+    EXPECT_EQ(ignored, (QSet<QString>{project + s("/node_modules"), project + s("/web/node_modules")}));
+
+    EXPECT_TRUE(inspector.ignoredPaths({}, project).isEmpty());
+    // Nothing ignored: check-ignore exits 1 and the set is empty.
+    EXPECT_TRUE(inspector.ignoredPaths({project + s("/build")}, project).isEmpty());
+    // Not a repository: git fails and nothing is confirmed.
+    EXPECT_TRUE(inspector.ignoredPaths({home.abs(s("plain/node_modules"))}, home.dir(s("plain"))).isEmpty());
+}
+
+TEST_F(GitInspectorRepository, FolderNamesThatLookLikeOptionsStayPaths)
+{
+    const QString project = makeTrackedProject();
+    home.write(s("Projects/app/.gitignore"), "node_modules/\n");
+    home.write(s("Projects/app/-v/node_modules/a.js"), "a\n");
+    const QString candidate = project + s("/-v/node_modules");
+    EXPECT_EQ(inspector.ignoredPaths({candidate}, project), QSet<QString>{candidate});
+}
+
+} // namespace plenwick

@@ -1,0 +1,67 @@
+// Checks the directory sizer against itself and against du on the benchmark's fixture trees and
+// prints one JSON line per fixture; exits 0 when every fixture passed, 1 otherwise, 2 when the
+// benchmark could not run.
+//
+//   plenwick-measurement-benchmark [--mount ROOT MOUNT]
+//
+// With --mount it also checks ROOT, a folder holding another volume mounted at MOUNT.
+
+#include "Sizing/MeasurementBenchmark.h"
+
+#include <QJsonDocument>
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include <unistd.h>
+
+using namespace plenwick;
+
+namespace {
+
+void print(const MeasurementBenchmark::Result& result)
+{
+    std::printf("%s\n", QJsonDocument(result.toJson()).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString mountRoot;
+    QString mount;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--mount") == 0 && i + 2 < argc) {
+            mountRoot = QString::fromLocal8Bit(argv[++i]);
+            mount = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            std::fputs("usage: plenwick-measurement-benchmark [--mount ROOT MOUNT]\n", stderr);
+            return 2;
+        }
+    }
+
+    bool allPassed = true;
+    try {
+        for (const auto& result : MeasurementBenchmark::run()) {
+            print(result);
+            allPassed = allPassed && result.passed;
+            if (result.fixture == QLatin1String("inaccessible-directory") && !result.passed && ::geteuid() == 0)
+                std::fputs("inaccessible-directory cannot pass when run as root: root reads a folder without "
+                           "permissions, so du succeeds\n",
+                           stderr);
+        }
+        if (!mount.isEmpty()) {
+            const auto result = MeasurementBenchmark::volumeBoundary(mountRoot, mount);
+            print(result);
+            allPassed = allPassed && result.passed;
+            std::fputs("mounted-volume-boundary: the safety guard's tree check was not part of this run\n", stderr);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plenwick-measurement-benchmark: %s\n", error.what());
+        return 2;
+    }
+    return allPassed ? 0 : 1;
+}
