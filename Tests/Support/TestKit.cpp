@@ -240,4 +240,18 @@ TimeZoneScope::~TimeZoneScope()
     tzset();
 }
 
+VariableScope::VariableScope(const char* name, const QByteArray& value)
+    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
+{
+    qputenv(name, value);
+}
+
+VariableScope::~VariableScope()
+{
+    if (m_had)
+        qputenv(m_name.constData(), m_previous);
+    else
+        qunsetenv(m_name.constData());
+}
+
 } // namespace plenwick::testkit

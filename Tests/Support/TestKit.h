@@ -107,4 +107,20 @@ private:
     QByteArray m_previous;
 };
 
+// Sets one environment variable of this process for one test and puts the previous state back
+// (tools started by the code under test inherit it: a temporary HOME keeps them away from the
+// real home folder's configuration).
+class VariableScope {
+public:
+    VariableScope(const char* name, const QByteArray& value);
+    ~VariableScope();
+    VariableScope(const VariableScope&) = delete;
+    VariableScope& operator=(const VariableScope&) = delete;
+
+private:
+    QByteArray m_name;
+    bool m_had;
+    QByteArray m_previous;
+};
+
 } // namespace plenwick::testkit
