@@ -31,11 +31,7 @@ QString rawValue(StorageCategory::Kind kind)
 
 template <> std::optional<StorageCategory::Kind> fromRaw<StorageCategory::Kind>(const QString& raw)
 {
-    for (StorageCategory::Kind kind : allCases<StorageCategory::Kind>()) {
-        if (rawValue(kind) == raw)
-            return kind;
-    }
-    return std::nullopt;
+    return caseWithRawValue<StorageCategory::Kind>(raw);
 }
 
 template <> QList<StorageCategory::Kind> allCases<StorageCategory::Kind>()

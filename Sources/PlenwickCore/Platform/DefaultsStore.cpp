@@ -175,13 +175,29 @@ QString FileDefaultsStore::standardPath()
     return HomePath::location(QDir::cleanPath(base), QStringLiteral("Plenwick/preferences.json"));
 }
 
-QJsonObject FileDefaultsStore::load() const
+QJsonObject FileDefaultsStore::load(LoadState* state, QByteArray* bytes) const
 {
+    LoadState ignored;
+    LoadState& result = state ? *state : ignored;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        result = file.exists() ? LoadState::unreadable : LoadState::missing;
         return {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    return document.isObject() ? document.object() : QJsonObject();
+    }
+    const QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result = LoadState::unreadable;
+        return {};
+    }
+    if (bytes)
+        *bytes = contents;
+    const QJsonDocument document = QJsonDocument::fromJson(contents);
+    if (!document.isObject()) {
+        result = contents.isEmpty() ? LoadState::missing : LoadState::damaged;
+        return {};
+    }
+    result = LoadState::loaded;
+    return document.object();
 }
 
 std::optional<QJsonValue> FileDefaultsStore::object(const QString& key) const
@@ -258,7 +274,17 @@ bool FileDefaultsStore::update(const std::function<void(QJsonObject&)>& change)
     }
 
     FileLock fileLock(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock"));
-    QJsonObject values = load();
+    LoadState state = LoadState::missing;
+    QByteArray previous;
+    QJsonObject values = load(&state, &previous);
+    if (state == LoadState::unreadable)
+        return false; // writing now would replace settings we merely failed to read
+    if (state == LoadState::damaged) {
+        // Nothing in it can be read, but keep it for whoever wants to look.
+        QFile copy(m_path + QStringLiteral(".damaged"));
+        if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            copy.write(previous);
+    }
     change(values);
     const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);
 

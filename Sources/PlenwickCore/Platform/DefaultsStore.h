@@ -62,7 +62,8 @@ private:
 // (or a second store over the same file) sees a write at once. Every write is a
 // read-modify-write under an advisory lock on a lock file beside it, written to a temporary
 // file in the same folder and renamed over the old one: a crash mid-write leaves the previous
-// file whole. A file that is missing or not a JSON object reads as empty.
+// file whole. A file that is missing or not a JSON object reads as empty; a write never
+// replaces a file it could not read, and keeps a copy of a damaged one ("<name>.damaged").
 class FileDefaultsStore final : public DefaultsStore {
 public:
     explicit FileDefaultsStore(const QString& filePath);
@@ -78,7 +79,8 @@ public:
     void removeObject(const QString& key) override;
 
 private:
-    QJsonObject load() const;
+    enum class LoadState { loaded, missing, unreadable, damaged };
+    QJsonObject load(LoadState* state = nullptr, QByteArray* bytes = nullptr) const;
     // Applies `change` to the current contents and writes them back; false when writing failed.
     bool update(const std::function<void(QJsonObject&)>& change);
 

@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <charconv>
 #include <cstdlib>
 #include <sys/stat.h>
 
 #include "Support/CoreStrings.h"
+#include "Support/TextTrim.h"
 
 namespace plenwick {
 
@@ -28,33 +30,15 @@ QStringList nonEmptyLines(const QString& text)
 
 QStringList whiteSpacePieces(const QString& line)
 {
-    QStringList pieces;
-    QString current;
-    for (const QChar c : line) {
-        if (c.isSpace()) {
-            if (!current.isEmpty())
-                pieces.append(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.isEmpty())
-        pieces.append(current);
-    return pieces;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return line.split(blanks, Qt::SkipEmptyParts);
 }
 
-QStringList withoutRepeats(const QStringList& items)
+// First occurrences kept, in order.
+QStringList withoutRepeats(QStringList items)
 {
-    QStringList out;
-    QSet<QString> seen;
-    for (const QString& item : items) {
-        if (!seen.contains(item)) {
-            seen.insert(item);
-            out.append(item);
-        }
-    }
-    return out;
+    items.removeDuplicates();
+    return items;
 }
 
 // Strict decimal reading: optional sign, digits, nothing else; none when out of range.
@@ -326,11 +310,7 @@ QList<Worktree> GitInspector::parseWorktrees(const QString& text)
         } else if (line == QStringLiteral("locked") || line.startsWith(QStringLiteral("locked "))) {
             locked = true;
         } else if (line == QStringLiteral("prunable") || line.startsWith(QStringLiteral("prunable "))) {
-            QString reason = line.mid(8); // after "prunable"
-            while (!reason.isEmpty() && (reason.front() == u' ' || reason.front() == u'\t'))
-                reason.remove(0, 1);
-            while (!reason.isEmpty() && (reason.back() == u' ' || reason.back() == u'\t'))
-                reason.chop(1);
+            const QString reason = trimmedSpacesAndTabs(line.mid(8)); // after "prunable"
             prunable = reason.isEmpty() ? CoreStrings::localized(QStringLiteral("git reports this entry as prunable")) : reason;
         }
     }

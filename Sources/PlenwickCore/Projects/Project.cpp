@@ -29,11 +29,7 @@ QString rawValue(ProjectKind kind)
 
 template <> std::optional<ProjectKind> fromRaw<ProjectKind>(const QString& raw)
 {
-    for (ProjectKind kind : allCases<ProjectKind>()) {
-        if (rawValue(kind) == raw)
-            return kind;
-    }
-    return std::nullopt;
+    return caseWithRawValue<ProjectKind>(raw);
 }
 
 template <> QList<ProjectKind> allCases<ProjectKind>()
@@ -101,11 +97,7 @@ QString rawValue(ArtifactCategory category)
 
 template <> std::optional<ArtifactCategory> fromRaw<ArtifactCategory>(const QString& raw)
 {
-    for (ArtifactCategory category : allCases<ArtifactCategory>()) {
-        if (rawValue(category) == raw)
-            return category;
-    }
-    return std::nullopt;
+    return caseWithRawValue<ArtifactCategory>(raw);
 }
 
 template <> QList<ArtifactCategory> allCases<ArtifactCategory>()

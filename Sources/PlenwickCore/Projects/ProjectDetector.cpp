@@ -17,6 +17,7 @@
 #include "Projects/ProjectAuditor.h"
 #include "Projects/ProjectManifest.h"
 #include "Sizing/HardlinkTracker.h"
+#include "Support/HomePath.h"
 #include "System/ScanDiagnostics.h"
 
 namespace plenwick {
@@ -373,7 +374,7 @@ QList<Project> ProjectDetector::discover(const QString& home, const QStringList&
 
     QStringList candidates;
     for (const QString& root : roots) {
-        QString candidate = QDir::cleanPath(root.startsWith(u'/') ? root : homePath + u'/' + root);
+        QString candidate = QDir::cleanPath(root.startsWith(u'/') ? root : HomePath::location(homePath, root));
         if (resolvedHome != homePath && candidate.startsWith(resolvedHome + u'/'))
             candidate = homePath + candidate.mid(resolvedHome.size());
         if (!candidates.contains(candidate))

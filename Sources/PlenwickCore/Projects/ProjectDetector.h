@@ -2,7 +2,9 @@
 // Finds the software projects under the user's project roots and measures each one: its size,
 // its generated folders and how each comes back, its kinds, its last use and its Git evidence.
 // Holds no state between calls (its tables are built once and never change); one instance
-// serves a whole scan, and its operations block the calling thread while they fan out.
+// serves a whole scan from any thread. Its operations block the calling thread: discovery
+// measures a bounded number of projects at once on plain threads (Git inspection waits on
+// processes), and each measurement fans out through the engine's task group.
 // The generated-folder table is also read by the safety guard and the duplicate finder.
 
 #include <QHash>
@@ -11,6 +13,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "Model/Regeneration.h"
 #include "Platform/LastUsedDates.h"

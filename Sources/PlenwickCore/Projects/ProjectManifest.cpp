@@ -11,20 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Support/TextTrim.h"
+
 namespace plenwick::ProjectManifest {
 
 namespace {
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString trimQuotesAndCommas(const QString& text)
 {
@@ -100,10 +91,10 @@ std::optional<QString> read(const QString& folder, const QString& fileName, qint
 
 std::optional<QString> clean(const QString& raw)
 {
-    QString value = trimSpacesAndTabs(raw);
+    QString value = trimmedSpacesAndTabs(raw);
     const qsizetype hash = value.indexOf(u'#');
     if (hash >= 0)
-        value = trimSpacesAndTabs(value.left(hash));
+        value = trimmedSpacesAndTabs(value.left(hash));
     value = trimQuotesAndCommas(value);
     if (value.startsWith(u'@')) {
         const qsizetype slash = value.indexOf(u'/');
@@ -136,11 +127,11 @@ std::optional<QString> fromTOML(const QString& folder, const QString& fileName)
     if (!text)
         return std::nullopt;
     for (const QString& rawLine : manifestLines(*text)) {
-        const QString line = trimSpacesAndTabs(rawLine);
+        const QString line = trimmedSpacesAndTabs(rawLine);
         if (!line.startsWith(QStringLiteral("name")) || !line.contains(u'='))
             continue;
         const qsizetype equals = line.indexOf(u'=');
-        if (trimSpacesAndTabs(line.left(equals)) != QStringLiteral("name"))
+        if (trimmedSpacesAndTabs(line.left(equals)) != QStringLiteral("name"))
             continue;
         // The first real "name" key decides, even when its value cleans to nothing.
         return clean(line.mid(equals + 1));

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -59,10 +60,18 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Room for one batch of directory entries. Left uninitialised: every walk task has its own, and
+// filling it with zeros would cost more than the listing of a small folder.
+struct ListingBuffer {
+    std::unique_ptr<char[]> bytes{new char[kListingBufferSize]};
+    char* data() const { return bytes.get(); }
+    static constexpr size_t size() { return kListingBufferSize; }
+};
+
 // Calls visit(name) for every entry of the open directory except "." and "..", in the order the
 // file system lists them, until visit answers false. False when the listing itself failed.
 template <typename Visit>
-bool listDirectory(int fd, std::vector<char>& buffer, Visit&& visit)
+bool listDirectory(int fd, const ListingBuffer& buffer, Visit&& visit)
 {
 #if defined(__linux__)
     for (;;) {
@@ -235,7 +244,7 @@ void walkUnitTask(WalkState& state, const std::string& path, bool contentsOnly);
 class Walker {
 public:
     Walker(WalkState& state, Tally& tally)
-        : m_state(state), m_tally(tally), m_buffer(kListingBufferSize), m_rootDevice(state.rootDevice)
+        : m_state(state), m_tally(tally), m_rootDevice(state.rootDevice)
     {
     }
 
@@ -367,7 +376,7 @@ private:
 
     WalkState& m_state;
     Tally& m_tally;
-    std::vector<char> m_buffer;
+    ListingBuffer m_buffer;
     quint64 m_rootDevice;
     std::string m_path;
     // Names of the subdirectories still to walk, of every directory on the current branch.
@@ -396,7 +405,7 @@ void walkUnitTask(WalkState& state, const std::string& path, bool contentsOnly)
 // the unit (its subdirectories, possibly none, are in `subdirectories`), false when it must be
 // walked as a unit.
 bool expand(const std::string& unit, std::vector<std::string>& subdirectories, Tally& accounting, WalkState& state,
-            std::vector<char>& buffer)
+            const ListingBuffer& buffer)
 {
     struct stat st {};
     if (::fstatat(AT_FDCWD, unit.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
@@ -456,6 +465,16 @@ DirectoryMeasurement DirectorySizer::measureConcurrently(const QString& path, Ha
 {
     if (isCancelled && isCancelled())
         return {};
+    try {
+        return splitAndWalk(path, hardlinks, isCancelled);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkTracker* hardlinks,
+                                                  const CancellationTest& isCancelled) const
+{
     const std::string root = QFile::encodeName(path).toStdString();
     struct stat rootStatus {};
     if (::fstatat(AT_FDCWD, root.c_str(), &rootStatus, AT_SYMLINK_NOFOLLOW) != 0)
@@ -464,10 +483,16 @@ DirectoryMeasurement DirectorySizer::measureConcurrently(const QString& path, Ha
     WalkState state(hardlinks, isCancelled);
     state.rootDevice = quint64(rootStatus.st_dev);
     Tally accounting;
-    std::vector<char> buffer(kListingBufferSize);
     std::vector<std::string> units{root};
     const size_t target = size_t(splitTarget());
     int passes = 0;
+
+    // One unit opened by the split: whether it was handled, its subdirectories, what it counted.
+    struct Expansion {
+        bool handled = false;
+        std::vector<std::string> subdirectories;
+        Tally tally;
+    };
 
     for (;;) {
         if (state.askStop())
@@ -475,20 +500,38 @@ DirectoryMeasurement DirectorySizer::measureConcurrently(const QString& path, Ha
         if (units.size() >= target || units.empty())
             break;
         ++passes;
+        // The units of one level are opened side by side; their figures and subdirectories are
+        // then taken in unit order, as if they had been opened one after the other.
+        std::vector<Expansion> expansions(units.size());
+        auto expandOne = [&](size_t i) {
+            if (state.askStop())
+                return;
+            const ListingBuffer buffer;
+            expansions[i].handled = expand(units[i], expansions[i].subdirectories, expansions[i].tally, state, buffer);
+        };
+        if (units.size() == 1) {
+            expandOne(0);
+        } else {
+            TaskGroup group;
+            for (size_t i = 0; i < units.size(); ++i)
+                group.run([&expandOne, i] { expandOne(i); });
+            group.wait();
+        }
         bool grew = false;
         std::vector<std::string> next;
-        for (auto& unit : units) {
-            if (state.askStop())
-                return accounting.measurement();
-            std::vector<std::string> subdirectories;
-            if (!expand(unit, subdirectories, accounting, state, buffer)) {
-                next.push_back(std::move(unit));
+        for (size_t i = 0; i < units.size(); ++i) {
+            Expansion& expansion = expansions[i];
+            accounting.add(std::move(expansion.tally));
+            if (!expansion.handled) {
+                next.push_back(std::move(units[i]));
                 continue;
             }
-            grew = grew || !subdirectories.empty();
-            for (auto& sub : subdirectories)
+            grew = grew || !expansion.subdirectories.empty();
+            for (auto& sub : expansion.subdirectories)
                 next.push_back(std::move(sub));
         }
+        if (state.stopped.load(std::memory_order_relaxed))
+            return accounting.measurement();
         units = std::move(next);
         if (!grew || passes >= kMaxSplitPasses)
             break;
@@ -526,15 +569,19 @@ QHash<QString, DirectoryMeasurement> DirectorySizer::measurePaths(const QStringL
 {
     QHash<QString, DirectoryMeasurement> results;
     std::mutex lock;
-    TaskGroup group;
-    for (const QString& path : paths) {
-        group.run([this, &results, &lock, &hardlinks, &isCancelled, path] {
-            DirectoryMeasurement measurement = measure(path, &hardlinks, isCancelled);
-            std::lock_guard<std::mutex> locker(lock);
-            results.insert(path, std::move(measurement));
-        });
+    try {
+        TaskGroup group;
+        for (const QString& path : paths) {
+            group.run([this, &results, &lock, &hardlinks, &isCancelled, path] {
+                DirectoryMeasurement measurement = measure(path, &hardlinks, isCancelled);
+                std::lock_guard<std::mutex> locker(lock);
+                results.insert(path, std::move(measurement));
+            });
+        }
+        group.wait();
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the walks that finished are still worth returning.
     }
-    group.wait();
     return results;
 }
 

@@ -42,6 +42,10 @@ public:
 
     // The number of work units the split aims at: four per processor, at least 8.
     static int splitTarget();
+
+private:
+    DirectoryMeasurement splitAndWalk(const QString& path, HardlinkTracker* hardlinks,
+                                      const CancellationTest& isCancelled) const;
 };
 
 } // namespace plenwick

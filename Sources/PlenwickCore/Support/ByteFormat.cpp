@@ -1,15 +1,18 @@
 #include "Support/ByteFormat.h"
 
-#include <QMutex>
+#include "Support/LockedValue.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace plenwick::ByteFormat {
 
 namespace {
 
-QMutex overrideLock;
-std::optional<QLocale> overrideValue;
+LockedValue<std::optional<QLocale>> overrideValue;
 
 QLocale numberLocale()
 {
@@ -35,10 +38,12 @@ QString localDigits(const QString& digits, const QLocale& locale)
 // writes "0.2"; the same goes for 0.35 ("0.4") while 0.25, exact in binary, is a true tie and
 // becomes "0.2". So the digits come from the shortest text that reads back as the same double
 // (std::to_chars), and half-to-even rounding is applied to those digits. Rounding the exact
-// binary expansion instead would write "0.1" for 0.15 and disagree with every formatter.
+// binary expansion instead would write "0.1" for 0.15, unlike the usual formatters (ICU's
+// among them).
 // QLocale is not used for the digits: it rounds halves up.
 QString oneFractionDigit(double value, const QLocale& locale)
 {
+    // No digits to round: written as the "%.1f" fallback would write them.
     if (std::isnan(value))
         return QStringLiteral("nan");
     if (std::isinf(value))
@@ -158,14 +163,12 @@ QString percent(quint64 part, quint64 total)
 
 std::optional<QLocale> overrideLocale()
 {
-    QMutexLocker locker(&overrideLock);
-    return overrideValue;
+    return overrideValue.get();
 }
 
 void setOverrideLocale(const std::optional<QLocale>& locale)
 {
-    QMutexLocker locker(&overrideLock);
-    overrideValue = locale;
+    overrideValue.set(locale);
 }
 
 } // namespace plenwick::ByteFormat

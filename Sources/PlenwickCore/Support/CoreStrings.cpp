@@ -1,20 +1,18 @@
 #include "Support/CoreStrings.h"
 
+#include "Support/LockedValue.h"
+
 #include <QLocale>
-#include <QMutex>
-#include <QReadWriteLock>
 
 namespace plenwick::CoreStrings {
 
 namespace {
 
-QMutex overrideLock;
-std::optional<QString> overrideValue;
+LockedValue<std::optional<QString>> overrideValue;
 
-QReadWriteLock applicationLock;
-StringBundle& applicationStorage()
+LockedValue<StringBundle>& applicationCatalogues()
 {
-    static StringBundle bundle;
+    static LockedValue<StringBundle> bundle;
     return bundle;
 }
 
@@ -104,14 +102,12 @@ QString format(const QString& format, const QList<FormatArg>& args)
 
 std::optional<QString> overrideLanguage()
 {
-    QMutexLocker locker(&overrideLock);
-    return overrideValue;
+    return overrideValue.get();
 }
 
 void setOverrideLanguage(const std::optional<QString>& language)
 {
-    QMutexLocker locker(&overrideLock);
-    overrideValue = language;
+    overrideValue.set(language);
 }
 
 const StringBundle& engineBundle()
@@ -122,15 +118,12 @@ const StringBundle& engineBundle()
 
 void setApplicationCatalogues(const QString& folder)
 {
-    StringBundle bundle = folder.isEmpty() ? StringBundle() : StringBundle::load(folder);
-    QWriteLocker locker(&applicationLock);
-    applicationStorage() = std::move(bundle);
+    applicationCatalogues().set(folder.isEmpty() ? StringBundle() : StringBundle::load(folder));
 }
 
 StringBundle applicationBundle()
 {
-    QReadLocker locker(&applicationLock);
-    return applicationStorage();
+    return applicationCatalogues().get();
 }
 
 QStringList preferredLanguages()

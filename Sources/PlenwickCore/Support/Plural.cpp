@@ -1,16 +1,15 @@
 #include "Support/Plural.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/LockedValue.h"
 
-#include <QMutex>
 #include <algorithm>
 
 namespace plenwick::Plural {
 
 namespace {
 
-QMutex overrideLock;
-std::optional<QString> overrideValue;
+LockedValue<std::optional<QString>> overrideValue;
 
 QString fallback(const QString& key)
 {
@@ -132,14 +131,12 @@ QString phrase(const QString& key, qint64 count)
 
 std::optional<QString> overrideLanguage()
 {
-    QMutexLocker locker(&overrideLock);
-    return overrideValue;
+    return overrideValue.get();
 }
 
 void setOverrideLanguage(const std::optional<QString>& language)
 {
-    QMutexLocker locker(&overrideLock);
-    overrideValue = language;
+    overrideValue.set(language);
 }
 
 QString items(qint64 count) { return phrase(QStringLiteral("count.items"), count); }

@@ -1,6 +1,7 @@
 #include "Support/RelativeAge.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/Plural.h"
 
 namespace plenwick::RelativeAge {
 
@@ -14,11 +15,11 @@ QString phrase(std::optional<qint64> days)
     if (d == 1)
         return CoreStrings::localized(QStringLiteral("yesterday"));
     if (d < 30)
-        return CoreStrings::localizedf(QStringLiteral("%d days ago"), d);
+        return Plural::daysAgo(d);
     if (d < 60)
         return CoreStrings::localized(QStringLiteral("last month"));
     if (d < 365)
-        return CoreStrings::localizedf(QStringLiteral("%d months ago"), d / 30);
+        return Plural::monthsAgo(d / 30);
     return CoreStrings::localized(QStringLiteral("over a year ago"));
 }
 

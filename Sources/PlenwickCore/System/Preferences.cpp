@@ -46,6 +46,16 @@ const QStringList& Preferences::availableLanguages()
     return languages;
 }
 
+QString Preferences::home() const
+{
+    return m_home.isEmpty() ? HomePath::processHome() : m_home;
+}
+
+SafetyGuard Preferences::safetyGuard(const QSet<QString>& projectArtifacts, const QSet<QString>& appLeftovers) const
+{
+    return SafetyGuard(home(), protectedPaths(), projectArtifacts, appLeftovers);
+}
+
 bool Preferences::flag(const QString& key) const
 {
     return defaults->boolean(key).value_or(false);
@@ -104,7 +114,7 @@ QString Preferences::standardizedPath(const QString& path, const QString& home)
 void Preferences::addProtectedPath(const QString& path) const
 {
     QSet<QString> paths = protectedPaths();
-    paths.insert(standardizedPath(path, m_home.isEmpty() ? HomePath::processHome() : m_home));
+    paths.insert(standardizedPath(path, home()));
     setProtectedPaths(paths);
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "Cleaning/SafetyGuard.h"
 #include "Model/ModuleID.h"
 #include "Platform/DefaultsStore.h"
 #include "System/SchedulerCadence.h"
@@ -40,8 +41,8 @@ public:
     // Both byte thresholds read this unless the store holds another number: 20 GB.
     static constexpr quint64 defaultThreshold = 20'000'000'000ULL;
 
-    // `home` is where a leading "~" of a protected path points; the process's home folder
-    // unless a test passes its own.
+    // `home` is the user's home folder (where a leading "~" of a protected path points, and the
+    // home of the guards built here); the process's home folder unless a test passes its own.
     explicit Preferences(std::shared_ptr<DefaultsStore> defaults, const QString& home = QString());
 
     // A Preferences over the standard file store, created once on first use.
@@ -93,11 +94,16 @@ public:
     // Points the engine's text override at the preferred language.
     void applyLanguage() const;
 
+    // The guard of a user's clean-up: the user's home folder, the protected paths exactly as
+    // stored, and the caller's vouched generated folders and application leftovers.
+    SafetyGuard safetyGuard(const QSet<QString>& projectArtifacts, const QSet<QString>& appLeftovers) const;
+
     // The standardised form addProtectedPath stores, with `home` for a leading "~".
     static QString standardizedPath(const QString& path, const QString& home);
 
 private:
     bool flag(const QString& key) const;
+    QString home() const;
     QString m_home;
 };
 

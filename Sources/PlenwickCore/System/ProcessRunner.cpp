@@ -1,6 +1,7 @@
 #include "System/ProcessRunner.h"
 
 #include "Support/HomePath.h"
+#include "Support/TextTrim.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,17 +123,6 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-QString trimSpacesAndTabs(const QString& line)
-{
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && (line.at(begin) == u' ' || line.at(begin) == u'\t'))
-        ++begin;
-    while (end > begin && (line.at(end - 1) == u' ' || line.at(end - 1) == u'\t'))
-        --end;
-    return line.mid(begin, end - begin);
-}
-
 qint64 sizeOf(int fd)
 {
     struct stat st {};
@@ -193,7 +183,7 @@ std::optional<QString> waitingLine(int errorFd, const QString& errorPath, const 
     for (const QString& line : splitLines(QString::fromUtf8(*data))) {
         for (const QString& phrase : phrases) {
             if (line.contains(phrase))
-                return trimSpacesAndTabs(line);
+                return trimmedSpacesAndTabs(line);
         }
     }
     return std::nullopt;

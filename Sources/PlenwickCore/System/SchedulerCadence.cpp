@@ -45,11 +45,7 @@ QString rawValue(SchedulerCadence cadence)
 
 template <> std::optional<SchedulerCadence> fromRaw<SchedulerCadence>(const QString& raw)
 {
-    for (SchedulerCadence cadence : allCases<SchedulerCadence>()) {
-        if (rawValue(cadence) == raw)
-            return cadence;
-    }
-    return std::nullopt;
+    return caseWithRawValue<SchedulerCadence>(raw);
 }
 
 template <> QList<SchedulerCadence> allCases<SchedulerCadence>()

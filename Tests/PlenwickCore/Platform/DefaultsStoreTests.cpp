@@ -66,6 +66,9 @@ TEST(FileDefaultsStore, AMissingOrDamagedFileReadsAsEmptyAndIsReplacedOnWrite)
     EXPECT_FALSE(store.object(QStringLiteral("a")).has_value());
     store.setBoolean(QStringLiteral("b"), true);
     EXPECT_EQ(store.boolean(QStringLiteral("b")), true);
+    QFile damaged(path + QStringLiteral(".damaged"));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), QByteArray("{\"a\": tru"));
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
 

@@ -273,6 +273,24 @@ TEST_F(GitInspectorRepository, FolderWithoutGitIsNotARepository)
     EXPECT_EQ(inspector.inspect(home.dir(s("plain"))), GitState::notARepository());
 }
 
+TEST_F(GitInspectorRepository, MissingGitOrCancellationLeavesTheInspectionIncomplete)
+{
+    const QString project = makeTrackedProject();
+    home.write(s("Projects/app/new.txt"), "n\n");
+    GitInspector withoutGit;
+    withoutGit.runner = ProcessRunner(QStringList{home.dir(s("empty-bin"))});
+    GitState expected;
+    expected.isRepository = true;
+    expected.inspectionComplete = false;
+    EXPECT_EQ(withoutGit.inspect(project), expected);
+    EXPECT_TRUE(withoutGit.ignoredPaths({project + s("/node_modules")}, project).isEmpty());
+
+    // A cancelled scan reads nothing either, and says so.
+    const auto flag = CancellationFlag::make();
+    flag->cancel();
+    EXPECT_EQ(inspector.inspect(project, flag->checker()), expected);
+}
+
 TEST_F(GitInspectorRepository, CleanTrackedProjectIsFullyBackedUp)
 {
     const QString project = makeTrackedProject();

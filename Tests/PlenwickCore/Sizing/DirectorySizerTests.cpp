@@ -1,5 +1,6 @@
 #include "Sizing/DirectorySizer.h"
 
+#include "Support/TaskGroup.h"
 #include "Support/TestKit.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -119,6 +121,33 @@ TEST(DirectorySizer, SerialAndConcurrentAgreeWithEachOtherAndWithDu)
     const DirectoryMeasurement untracked = sizer.measureConcurrently(root);
     EXPECT_EQ(untracked.fileCount, serial.fileCount + 4);
     EXPECT_EQ(untracked.deduplicatedBytes, 0u);
+}
+
+// Modules measure from their own tasks while plain threads measure too: every nested fan-out must
+// finish and give the serial figure.
+TEST(DirectorySizer, ConcurrentMeasurementsFromInsideTasksAndFromThreads)
+{
+    TempHome home;
+    buildMixedTree(home, QStringLiteral("tree"));
+    const QString root = home.abs(QStringLiteral("tree"));
+    const DirectorySizer sizer;
+    const DirectoryMeasurement serial = sizer.measure(root);
+
+    QList<int> jobs;
+    for (int i = 0; i < 2 * TaskGroup::concurrency() + 1; ++i)
+        jobs.append(i);
+    std::vector<std::thread> threads;
+    std::vector<DirectoryMeasurement> fromThreads(3);
+    for (size_t t = 0; t < fromThreads.size(); ++t)
+        threads.emplace_back([&, t] { fromThreads[t] = sizer.measureConcurrently(root); });
+    const QList<DirectoryMeasurement> fromTasks =
+        TaskGroup::map(jobs, [&](int) { return sizer.measureConcurrently(root); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& m : fromTasks)
+        expectSame(serial, m);
+    for (const auto& m : fromThreads)
+        expectSame(serial, m);
 }
 
 TEST(DirectorySizer, FolderOfOnlyFilesIsMeasuredBySplitAlone)

@@ -1,5 +1,7 @@
 #include "Support/ByteFormat.h"
 
+#include "Support/NumberLocaleOverride.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -9,12 +11,7 @@ namespace plenwick {
 
 namespace {
 
-// Every test states its locale; none depends on the machine's.
-class LocaleOverride {
-public:
-    explicit LocaleOverride(const QLocale& locale) { ByteFormat::setOverrideLocale(locale); }
-    ~LocaleOverride() { ByteFormat::setOverrideLocale(std::nullopt); }
-};
+using LocaleOverride = testkit::NumberLocaleOverride;
 
 QLocale english() { return QLocale(QLocale::English, QLocale::UnitedStates); }
 QLocale german() { return QLocale(QLocale::German, QLocale::Germany); }

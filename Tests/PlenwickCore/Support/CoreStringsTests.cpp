@@ -1,5 +1,6 @@
 #include "Support/CoreStrings.h"
 
+#include "Support/LanguageOverride.h"
 #include "Support/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +32,9 @@ StringBundle bundleOf(const QStringList& codes)
 // Leaves the process-wide settings as each test found them.
 class CoreStringsTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        CoreStrings::setOverrideLanguage(std::nullopt);
-        CoreStrings::setApplicationCatalogues(QString());
-    }
+    void TearDown() override { CoreStrings::setApplicationCatalogues(QString()); }
+
+    testkit::LanguageOverride language{std::nullopt};
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Support/Plural.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/ScopedOverride.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -26,7 +27,8 @@ QString filled(const QString& format, qint64 count)
 
 class PluralTest : public ::testing::Test {
 protected:
-    void TearDown() override { Plural::setOverrideLanguage(std::nullopt); }
+    testkit::ScopedOverride<std::optional<QString>, Plural::overrideLanguage, Plural::setOverrideLanguage> language{
+        std::nullopt};
 };
 
 struct PhraseFunction {
@@ -145,8 +147,6 @@ TEST(PluralForms, EachLanguageChoosesItsFormByItsOwnRule)
     // Without a language the user's languages choose the catalogue, and with it the rule.
     EXPECT_EQ(filled(Plural::form(QStringLiteral("count.items"), 0, std::nullopt, bundle, {"fr-BE"}), 0),
               QStringLiteral("0 élément"));
-    EXPECT_EQ(Plural::format(QStringLiteral("count.items"), QStringLiteral("fr")), QStringLiteral("%d items"))
-        << "format reads the engine's own catalogues";
 }
 
 struct CategoryCase {

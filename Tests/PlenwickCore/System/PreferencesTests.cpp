@@ -1,6 +1,7 @@
 #include "System/Preferences.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/LanguageOverride.h"
 #include "Support/TestKit.h"
 
 #include <QFileInfo>
@@ -14,8 +15,7 @@ namespace {
 
 class PreferencesTest : public ::testing::Test {
 protected:
-    void TearDown() override { CoreStrings::setOverrideLanguage(std::nullopt); }
-
+    testkit::LanguageOverride language{std::nullopt}; // the setter under test changes it
     std::shared_ptr<InMemoryDefaultsStore> store = std::make_shared<InMemoryDefaultsStore>();
     testkit::TempHome home;
     Preferences preferences{store, home.path()};
@@ -156,6 +156,17 @@ TEST_F(PreferencesTest, AnUnsupportedStoredLanguageReadsAsNone)
     CoreStrings::setOverrideLanguage(QStringLiteral("es"));
     preferences.applyLanguage();
     EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
+}
+
+TEST_F(PreferencesTest, BuildsTheCleanUpGuardFromTheStoredProtectedPaths)
+{
+    store->setTextList(Preferences::protectedPathsKey, {"~/keep", home.abs("Projects/precious")});
+    const SafetyGuard guard = preferences.safetyGuard({home.abs("Projects/app/node_modules")}, {home.abs("Library/Old")});
+    EXPECT_EQ(guard.home, home.path());
+    EXPECT_EQ(guard.protectedPaths, QSet<QString>({"~/keep", home.abs("Projects/precious")})); // exactly as stored
+    EXPECT_EQ(guard.projectArtifacts, QSet<QString>({home.abs("Projects/app/node_modules")}));
+    EXPECT_EQ(guard.appLeftovers, QSet<QString>({home.abs("Library/Old")}));
+    EXPECT_TRUE(preferences.safetyGuard({}, {}).protectedPaths.contains(home.abs("Projects/precious")));
 }
 
 TEST(PreferencesFile, ASecondStoreOverTheSameFileReadsEveryTypeTheFirstWrote)

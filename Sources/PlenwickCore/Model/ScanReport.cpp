@@ -1,0 +1,106 @@
+#include "Model/ScanReport.h"
+
+#include "Projects/ProjectCleanup.h"
+
+namespace plenwick {
+
+QList<CleanupItem> ScanReport::allItems() const
+{
+    QList<CleanupItem> items;
+    for (const ModuleResult& result : modules)
+        items.append(result.items);
+    return items;
+}
+
+QList<ModuleResult> ScanReport::installedModules() const
+{
+    QList<ModuleResult> installed;
+    for (const ModuleResult& result : modules) {
+        if (result.isToolchainInstalled && !result.items.isEmpty())
+            installed.append(result);
+    }
+    return installed;
+}
+
+quint64 ScanReport::developerBytes() const
+{
+    quint64 total = 0;
+    for (const ModuleResult& result : modules)
+        total += result.totalBytes();
+    return total;
+}
+
+quint64 ScanReport::reclaimableBytes() const
+{
+    quint64 total = 0;
+    for (const ModuleResult& result : modules)
+        total += result.reclaimableBytes();
+    return total;
+}
+
+quint64 ScanReport::bytes(Classification classification) const
+{
+    quint64 total = 0;
+    for (const ModuleResult& result : modules)
+        total += result.bytes(classification);
+    return total;
+}
+
+QList<UnreachableLocation> ScanReport::unreachable() const
+{
+    QList<UnreachableLocation> locations;
+    for (const ModuleResult& result : modules)
+        locations.append(result.unreachable);
+    return locations;
+}
+
+bool ScanReport::isPartial() const
+{
+    for (const ModuleResult& result : modules) {
+        if (!result.unreachable.isEmpty())
+            return true;
+    }
+    for (const StorageCategory& category : storage) {
+        if (category.storedBlockedReason)
+            return true;
+    }
+    return false;
+}
+
+QSet<QString> ScanReport::vouchedLeftoverPaths() const
+{
+    QSet<QString> paths;
+    for (const ModuleResult& result : modules) {
+        for (const CleanupItem& item : result.items) {
+            if (item.moduleID != ModuleID::leftovers)
+                continue;
+            if (const auto* deletion = item.removal.asDeletePaths()) {
+                for (const QString& path : deletion->paths)
+                    paths.insert(path);
+            }
+        }
+    }
+    return paths;
+}
+
+QList<Project> ScanReport::dormantProjects() const
+{
+    QList<Project> dormant;
+    for (const Project& project : projects) {
+        if (project.isDormant(finishedAt))
+            dormant.append(project);
+    }
+    return dormant;
+}
+
+QSet<QString> ScanReport::vouchedProjectPaths() const
+{
+    return ProjectCleanup::vouchedPaths(projects);
+}
+
+QHash<QString, QList<ProjectRelation>> ScanReport::projectRelations() const
+{
+    return ProjectRelations::related(projects);
+}
+
+} // namespace plenwick

@@ -1,0 +1,59 @@
+#pragma once
+// The one result of a scan: the merged module results (largest first), the volume's figures,
+// how long the scan took and when it ended, the projects found and the storage categories.
+// Every total, list and set the screens, the guard and the scheduler need is computed from these
+// fields on each read; nothing is cached. Built once by the scanner, then an immutable value
+// copied to the main thread and read anywhere.
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+#include "Model/Classification.h"
+#include "Model/CleanupItem.h"
+#include "Model/ModuleResult.h"
+#include "Model/StorageCategory.h"
+#include "Model/UnreachableLocation.h"
+#include "Projects/Project.h"
+#include "Projects/ProjectRelations.h"
+#include "System/DiskInfo.h"
+
+namespace plenwick {
+
+struct ScanReport {
+    QList<ModuleResult> modules;
+    std::optional<DiskInfo> disk;
+    double duration = 0; // seconds
+    QDateTime finishedAt;
+    QList<Project> projects;
+    QList<StorageCategory> storage;
+
+    // Every finding, module results in report order, findings in their order.
+    QList<CleanupItem> allItems() const;
+    // The results whose tool is installed and that hold at least one finding.
+    QList<ModuleResult> installedModules() const;
+    // Allocated bytes of every finding, whatever its class.
+    quint64 developerBytes() const;
+    // Allocated bytes of the findings that may be removed (safe and review).
+    quint64 reclaimableBytes() const;
+    // Allocated bytes of the findings of exactly one class.
+    quint64 bytes(Classification classification) const;
+    // Every unreachable location, module results in report order.
+    QList<UnreachableLocation> unreachable() const;
+    // True when a location went uncovered (deliberately skipped ones included) or a storage
+    // category could not be measured.
+    bool isPartial() const;
+    // The paths that the findings of uninstalled applications delete.
+    QSet<QString> vouchedLeftoverPaths() const;
+    // The projects unused for at least 90 calendar days before the scan ended.
+    QList<Project> dormantProjects() const;
+    // The rebuildable generated folders of the report's projects.
+    QSet<QString> vouchedProjectPaths() const;
+    // For each project path, the other projects related to it.
+    QHash<QString, QList<ProjectRelation>> projectRelations() const;
+};
+
+} // namespace plenwick

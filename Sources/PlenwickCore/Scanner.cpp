@@ -1,0 +1,231 @@
+#include "Scanner.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QSet>
+#include <QtDebug>
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <thread>
+
+#include "Projects/ProjectCleanup.h"
+#include "Support/HomePath.h"
+#include "System/DiskInfo.h"
+
+namespace plenwick {
+
+namespace {
+
+using Reason = UnreachableLocation::Reason;
+
+// Appends one location per distinct path of `paths` not yet in `known`, sorted, with `reason`.
+void appendProblems(QList<UnreachableLocation>& out, QSet<QString>& known, const QStringList& paths, Reason reason)
+{
+    QStringList fresh;
+    QSet<QString> seen;
+    for (const QString& path : paths) {
+        if (!known.contains(path) && !seen.contains(path)) {
+            seen.insert(path);
+            fresh.append(path);
+        }
+    }
+    std::sort(fresh.begin(), fresh.end());
+    for (const QString& path : fresh) {
+        out.append(UnreachableLocation(path, reason, defaultRemedy(reason)));
+        known.insert(path);
+    }
+}
+
+} // namespace
+
+Scanner::Scanner(ModuleList modules, Preferences preferences)
+    : modules(std::move(modules)), preferences(std::move(preferences))
+{
+    storageSurvey.fullDiskAccess = fullDiskAccess;
+}
+
+ModuleResult Scanner::runModule(const ScanModule& module, const ScanContext& context,
+                                const ModuleFinished& onModuleFinished) const
+{
+    if (context.isCancelled && context.isCancelled())
+        return ModuleResult(module.id(), {}, {}, true);
+
+    ModuleResult result;
+    try {
+        result = module.scan(context);
+    } catch (const std::exception& error) {
+        // A module must report its own problems; one that throws anyway loses its findings
+        // rather than the whole scan.
+        qWarning("Scan module %s failed: %s", qPrintable(rawValue(module.id())), error.what());
+        result = ModuleResult(module.id(), {}, {}, true);
+    } catch (...) {
+        qWarning("Scan module %s failed", qPrintable(rawValue(module.id())));
+        result = ModuleResult(module.id(), {}, {}, true);
+    }
+
+    QSet<QString> known;
+    for (const UnreachableLocation& location : result.unreachable)
+        known.insert(location.path);
+    QStringList unreadable;
+    QStringList otherVolume;
+    for (const CleanupItem& item : result.items) {
+        unreadable += item.measurement.unreadablePaths;
+        otherVolume += item.measurement.otherVolumePaths;
+    }
+    appendProblems(result.unreachable, known, unreadable, Reason::permissionDenied);
+    appendProblems(result.unreachable, known, otherVolume, Reason::differentVolume);
+
+    result.items.removeIf([](const CleanupItem& item) { return item.measurement.allocatedBytes == 0; });
+
+    if (onModuleFinished)
+        onModuleFinished(result);
+    return result;
+}
+
+ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const ModuleFinished& onModuleFinished) const
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    const QSet<ModuleID> disabled = preferences.disabledModules();
+    const auto cancelled = [&context] { return context.isCancelled && context.isCancelled(); };
+
+    ModuleList active;
+    QSet<ModuleID> activeIDs;
+    for (const auto& module : modules) {
+        if (disabled.contains(module->id()))
+            continue;
+        if (module->isPresent(context)) {
+            active.append(module);
+            activeIDs.insert(module->id());
+        }
+    }
+
+    // The two child operations start first and are awaited last: the slow parts overlap.
+    auto survey = std::async(std::launch::async, [this, &context] {
+        return storageSurvey.measureNonDeveloper(context.home, context.isCancelled);
+    });
+    const bool discoverProjects = includeProjects && !disabled.contains(ModuleID::projects);
+    auto discovery = std::async(std::launch::async, [this, &context, discoverProjects, cancelled] {
+        if (!discoverProjects || cancelled())
+            return QList<Project>();
+        return projectDetector.discover(context.home, preferences.projectRoots(), 32, *context.diagnostics,
+                                        *context.hardlinks, context.isCancelled);
+    });
+
+    // One plain thread per module. Results are kept in the order of the module list rather than
+    // the order the threads happen to finish, so that two modules sharing an identifier (Xcode
+    // and CocoaPods, the two Python modules) always list their findings the same way.
+    std::vector<ModuleResult> slots(size_t(active.size()));
+    {
+        std::vector<std::thread> threads;
+        threads.reserve(size_t(active.size()));
+        for (qsizetype i = 0; i < active.size(); ++i) {
+            threads.emplace_back([this, module = active[i], slot = &slots[size_t(i)], &context, &onModuleFinished] {
+                *slot = runModule(*module, context, onModuleFinished);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    const QList<ModuleResult> finished(slots.begin(), slots.end());
+
+    QList<ModuleResult> placeholders;
+    for (const auto& module : modules) {
+        if (!activeIDs.contains(module->id()))
+            placeholders.append(ModuleResult(module->id(), {}, {}, false));
+    }
+
+    QList<UnreachableLocation> systemLocations;
+    if (!fullDiskAccess.isGranted()) {
+        const QStringList blocked = FullDiskAccess::blockedPaths(
+            {HomePath::location(context.home, QStringLiteral("Library/Application Support")),
+             HomePath::location(context.home, QStringLiteral("Library/Containers"))});
+        for (const QString& path : blocked)
+            systemLocations.append(UnreachableLocation(path, Reason::permissionDenied, FullDiskAccess::remedy()));
+    }
+
+    const QList<Project> projects = discovery.get();
+    QMap<QString, Reason> reasons;
+    for (const Project& project : projects) {
+        for (const QString& path : project.measurement.otherVolumePaths)
+            reasons.insert(path, Reason::differentVolume);
+    }
+    for (const Project& project : projects) {
+        for (const QString& path : project.measurement.unreadablePaths)
+            reasons.insert(path, Reason::permissionDenied);
+    }
+    for (const ScanDiagnostics::Entry& entry : context.diagnostics->entries()) {
+        if (reasons.contains(entry.path) && isDeliberate(entry.reason))
+            continue;
+        reasons.insert(entry.path, entry.reason);
+    }
+    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
+        systemLocations.append(UnreachableLocation(it.key(), it.value(), defaultRemedy(it.value())));
+
+    QList<ModuleResult> all = finished + placeholders;
+    if (!projects.isEmpty()) {
+        const QList<CleanupItem> offers = ProjectCleanup::items(projects, QDateTime::currentDateTimeUtc());
+        if (!offers.isEmpty())
+            all.append(ModuleResult(ModuleID::projects, offers, {}, true));
+    }
+    if (!systemLocations.isEmpty())
+        all.append(ModuleResult(ModuleID::system, {}, systemLocations, true));
+
+    // Equal totals keep ModuleID declaration order, so the same disk gives the same report.
+    QList<ModuleResult> merged = merge(all);
+    std::stable_sort(merged.begin(), merged.end(), [](const ModuleResult& a, const ModuleResult& b) {
+        return int(a.moduleID) < int(b.moduleID);
+    });
+    std::stable_sort(merged.begin(), merged.end(), [](const ModuleResult& a, const ModuleResult& b) {
+        return a.totalBytes() > b.totalBytes();
+    });
+
+    const std::optional<DiskInfo> disk = DiskInfo::current(HomePath::processHome());
+    quint64 developerBytes = 0;
+    for (const ModuleResult& result : merged) {
+        for (const CleanupItem& item : result.items)
+            developerBytes += item.measurement.allocatedBytes;
+    }
+    const StorageSurvey::NonDeveloperBytes nonDeveloper = survey.get();
+
+    ScanReport report;
+    report.modules = merged;
+    report.disk = disk;
+    if (disk)
+        report.storage = StorageSurvey::compose(*disk, developerBytes, nonDeveloper);
+    report.duration = double(start.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0;
+    report.finishedAt = QDateTime::currentDateTimeUtc();
+    report.projects = projects;
+    return report;
+}
+
+QList<ModuleResult> Scanner::merge(const QList<ModuleResult>& results)
+{
+    QList<ModuleResult> merged;
+    QHash<ModuleID, qsizetype> index;
+    for (const ModuleResult& result : results) {
+        const auto found = index.constFind(result.moduleID);
+        if (found == index.constEnd()) {
+            index.insert(result.moduleID, merged.size());
+            merged.append(result);
+            continue;
+        }
+        ModuleResult& target = merged[*found];
+        target.items += result.items;
+        target.unreachable += result.unreachable;
+        target.isToolchainInstalled = target.isToolchainInstalled || result.isToolchainInstalled;
+    }
+    return merged;
+}
+
+const Scanner::ModuleList& Scanner::defaultModules()
+{
+    // Filled in as the toolchain modules are built; the order is the program's fixed order.
+    static const ModuleList list = [] {
+        ModuleList modules;
+        return modules;
+    }();
+    return list;
+}
+
+} // namespace plenwick

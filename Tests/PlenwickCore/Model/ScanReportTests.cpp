@@ -1,0 +1,129 @@
+#include "Model/ScanReport.h"
+
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace plenwick {
+namespace {
+
+CleanupItem item(const QString& id, ModuleID module, Classification classification, quint64 bytes,
+                 const RemovalStrategy& removal = RemovalStrategy::deletePaths({}))
+{
+    CleanupItem finding;
+    finding.id = id;
+    finding.moduleID = module;
+    finding.classification = classification;
+    finding.measurement.allocatedBytes = bytes;
+    finding.removal = removal;
+    return finding;
+}
+
+ModuleResult result(ModuleID module, const QList<CleanupItem>& items, bool installed = true,
+                    const QList<UnreachableLocation>& unreachable = {})
+{
+    return ModuleResult(module, items, unreachable, installed);
+}
+
+TEST(ScanReport, AnEmptyReportHasNothingAndIsComplete)
+{
+    const ScanReport report;
+    EXPECT_TRUE(report.allItems().isEmpty());
+    EXPECT_TRUE(report.installedModules().isEmpty());
+    EXPECT_EQ(report.developerBytes(), 0U);
+    EXPECT_EQ(report.reclaimableBytes(), 0U);
+    EXPECT_FALSE(report.isPartial());
+    EXPECT_TRUE(report.vouchedLeftoverPaths().isEmpty());
+    EXPECT_TRUE(report.dormantProjects().isEmpty());
+    EXPECT_TRUE(report.vouchedProjectPaths().isEmpty());
+    EXPECT_TRUE(report.projectRelations().isEmpty());
+}
+
+TEST(ScanReport, SumsAndListsFollowReportOrder)
+{
+    ScanReport report;
+    report.modules = {
+        result(ModuleID::xcode, {item("a1", ModuleID::xcode, Classification::safe, 10),
+                                 item("a2", ModuleID::xcode, Classification::protected_, 30)}),
+        result(ModuleID::docker, {}),                                                        // installed, no findings
+        result(ModuleID::node, {item("c1", ModuleID::node, Classification::review, 20)}, false), // not installed
+    };
+    QStringList ids;
+    for (const CleanupItem& finding : report.allItems())
+        ids.append(finding.id);
+    EXPECT_EQ(ids, QStringList({"a1", "a2", "c1"}));
+    ASSERT_EQ(report.installedModules().size(), 1);
+    EXPECT_EQ(report.installedModules()[0].moduleID, ModuleID::xcode);
+    EXPECT_EQ(report.developerBytes(), 60U);
+    EXPECT_EQ(report.reclaimableBytes(), 30U);
+    EXPECT_EQ(report.bytes(Classification::protected_), 30U);
+    EXPECT_EQ(report.bytes(Classification::safe) + report.bytes(Classification::review)
+                  + report.bytes(Classification::protected_),
+              report.developerBytes());
+}
+
+TEST(ScanReport, IsPartialForAnyUnreachableLocationOrABlockedCategory)
+{
+    ScanReport skipped;
+    skipped.modules = {result(ModuleID::system, {}, true,
+                              {UnreachableLocation("/mnt/x", UnreachableLocation::Reason::differentVolume, "r")})};
+    EXPECT_TRUE(skipped.isPartial());
+    EXPECT_EQ(skipped.unreachable().size(), 1);
+
+    ScanReport blocked;
+    blocked.storage = {StorageCategory(StorageCategory::Kind::documents, 0, false, QStringLiteral("Needs Full Disk Access to measure"))};
+    EXPECT_TRUE(blocked.isPartial());
+    blocked.storage = {StorageCategory(StorageCategory::Kind::documents, 0, false, QString())};
+    EXPECT_TRUE(blocked.isPartial()); // an empty stored reason still counts
+    blocked.storage = {StorageCategory(StorageCategory::Kind::documents, 0, false)};
+    EXPECT_FALSE(blocked.isPartial());
+}
+
+TEST(ScanReport, VouchesOnlyForThePathsLeftoverFindingsDelete)
+{
+    ScanReport report;
+    report.modules = {
+        result(ModuleID::leftovers,
+               {item("leftovers.a", ModuleID::leftovers, Classification::review, 1,
+                     RemovalStrategy::deletePaths({"/h/Library/A", "/h/Library/A"})),
+                item("leftovers.b", ModuleID::leftovers, Classification::review, 1,
+                     RemovalStrategy::deletePaths({"/h/Library/A", "/h/Library/B"})),
+                item("leftovers.c", ModuleID::leftovers, Classification::review, 1,
+                     RemovalStrategy::runCommand("/usr/bin/env", {"true"}))}),
+        result(ModuleID::xcode, {item("xcode.x", ModuleID::xcode, Classification::safe, 1,
+                                      RemovalStrategy::deletePaths({"/h/Library/X"}))}),
+    };
+    EXPECT_EQ(report.vouchedLeftoverPaths(), QSet<QString>({"/h/Library/A", "/h/Library/B"}));
+}
+
+TEST(ScanReport, DormantProjectsCountDaysToTheScansEnd)
+{
+    ScanReport report;
+    report.finishedAt = QDateTime(QDate(2026, 12, 1), QTime(12, 0), QTimeZone::utc());
+    Project recent;
+    recent.path = "/p/recent";
+    recent.lastUsed = report.finishedAt.addDays(-89);
+    Project dormant;
+    dormant.path = "/p/dormant";
+    dormant.lastUsed = report.finishedAt.addDays(-90);
+    Project unknown;
+    unknown.path = "/p/unknown";
+    report.projects = {recent, dormant, unknown};
+    ASSERT_EQ(report.dormantProjects().size(), 1);
+    EXPECT_EQ(report.dormantProjects()[0].path, QStringLiteral("/p/dormant"));
+}
+
+TEST(ScanReport, VouchesForTheRebuildableFoldersOfItsProjects)
+{
+    ScanReport report;
+    Project project;
+    project.path = "/p/app";
+    project.artifacts = {ProjectArtifact{"/p/app/node_modules", "node_modules", ArtifactCategory::dependencies, {},
+                                         Regeneration::command("npm install")},
+                         ProjectArtifact{"/p/app/notes", "notes", ArtifactCategory::sourceAndHistory, {},
+                                         Regeneration::action("Keep")}};
+    report.projects = {project};
+    EXPECT_EQ(report.vouchedProjectPaths(), QSet<QString>({"/p/app/node_modules"}));
+}
+
+} // namespace
+} // namespace plenwick

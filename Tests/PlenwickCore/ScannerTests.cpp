@@ -1,0 +1,279 @@
+#include "Scanner.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "Platform/DefaultsStore.h"
+#include "Support/QtValues.h"
+#include "Support/TestKit.h"
+
+namespace plenwick {
+namespace {
+
+using Reason = UnreachableLocation::Reason;
+
+// A module whose presence and result the test decides, counting how it is used.
+class FakeModule : public ScanModule {
+public:
+    FakeModule(ModuleID id, bool present, std::function<ModuleResult(const ScanContext&)> body = {})
+        : m_id(id), m_present(present), m_body(std::move(body))
+    {
+    }
+    ModuleID id() const override { return m_id; }
+    bool isPresent(const ScanContext&) const override
+    {
+        ++presenceAsked;
+        return m_present;
+    }
+    ModuleResult scan(const ScanContext& context) const override
+    {
+        ++scans;
+        return m_body ? m_body(context) : ModuleResult(m_id, {}, {}, true);
+    }
+
+    mutable std::atomic<int> presenceAsked{0};
+    mutable std::atomic<int> scans{0};
+
+private:
+    ModuleID m_id;
+    bool m_present;
+    std::function<ModuleResult(const ScanContext&)> m_body;
+};
+
+CleanupItem finding(const QString& id, ModuleID module, quint64 bytes, const QStringList& unreadable = {},
+                    const QStringList& otherVolume = {})
+{
+    DirectoryMeasurement m;
+    m.allocatedBytes = bytes;
+    m.logicalBytes = bytes;
+    m.unreadablePaths = unreadable;
+    m.otherVolumePaths = otherVolume;
+    return CleanupItem(id, module, id, id, m, Classification::safe,
+                       Explanation(QStringLiteral("What it is."), QStringLiteral("What happens.")),
+                       RemovalStrategy::deletePaths({}));
+}
+
+class ScannerTest : public ::testing::Test {
+protected:
+    Preferences preferences() const { return Preferences(store, home.path()); }
+    ScanContext context(const CancellationTest& cancelled = {}) const { return ScanContext::fresh(home.path(), cancelled); }
+    const ModuleResult* result(const ScanReport& report, ModuleID id) const
+    {
+        for (const ModuleResult& r : report.modules)
+            if (r.moduleID == id)
+                return &r;
+        return nullptr;
+    }
+
+    testkit::TempHome home;
+    std::shared_ptr<InMemoryDefaultsStore> store = std::make_shared<InMemoryDefaultsStore>();
+};
+
+TEST_F(ScannerTest, DisabledModulesAreNeverAskedAndBecomeEmptyUninstalledResults)
+{
+    auto docker = std::make_shared<FakeModule>(ModuleID::docker, true);
+    auto rust = std::make_shared<FakeModule>(ModuleID::rust, true);
+    auto absent = std::make_shared<FakeModule>(ModuleID::go, false);
+    preferences().setDisabledModules({ModuleID::docker});
+
+    std::atomic<int> callbacks{0};
+    Scanner scanner({docker, rust, absent}, preferences());
+    const ScanReport report = scanner.scan(context(), false, [&](const ModuleResult&) { ++callbacks; });
+
+    EXPECT_EQ(docker->presenceAsked, 0);
+    EXPECT_EQ(docker->scans, 0);
+    EXPECT_EQ(absent->presenceAsked, 1);
+    EXPECT_EQ(absent->scans, 0);
+    EXPECT_EQ(rust->scans, 1);
+    EXPECT_EQ(callbacks, 1);
+    ASSERT_NE(result(report, ModuleID::docker), nullptr);
+    EXPECT_FALSE(result(report, ModuleID::docker)->isToolchainInstalled);
+    EXPECT_FALSE(result(report, ModuleID::go)->isToolchainInstalled);
+    EXPECT_TRUE(result(report, ModuleID::rust)->isToolchainInstalled);
+    EXPECT_TRUE(report.projects.isEmpty());
+    EXPECT_EQ(result(report, ModuleID::projects), nullptr);
+}
+
+TEST_F(ScannerTest, SharedIdentifiersMergeAndResultsComeLargestFirstWithTiesInDeclarationOrder)
+{
+    auto xcode = std::make_shared<FakeModule>(ModuleID::xcode, true, [](const ScanContext&) {
+        return ModuleResult(ModuleID::xcode, {finding(QStringLiteral("xcode.a"), ModuleID::xcode, 100)}, {}, true);
+    });
+    auto pods = std::make_shared<FakeModule>(ModuleID::xcode, true, [](const ScanContext&) {
+        return ModuleResult(ModuleID::xcode, {finding(QStringLiteral("cocoapods.b"), ModuleID::xcode, 50)}, {}, true);
+    });
+    auto node = std::make_shared<FakeModule>(ModuleID::node, true, [](const ScanContext&) {
+        return ModuleResult(ModuleID::node, {finding(QStringLiteral("node.a"), ModuleID::node, 1000)}, {}, true);
+    });
+    auto go = std::make_shared<FakeModule>(ModuleID::go, false);
+    auto rust = std::make_shared<FakeModule>(ModuleID::rust, false);
+    auto android = std::make_shared<FakeModule>(ModuleID::android, false);
+
+    Scanner scanner({rust, go, xcode, pods, node, android}, preferences());
+    const ScanReport report = scanner.scan(context(), false);
+
+    QList<ModuleID> order;
+    for (const ModuleResult& r : report.modules)
+        order.append(r.moduleID);
+    EXPECT_EQ(order, (QList<ModuleID>{ModuleID::node, ModuleID::xcode, ModuleID::android, ModuleID::rust, ModuleID::go}));
+    EXPECT_EQ(result(report, ModuleID::xcode)->items.size(), 2);
+    EXPECT_EQ(result(report, ModuleID::xcode)->totalBytes(), 150u);
+}
+
+TEST_F(ScannerTest, EmptyFindingsGoButTheirProblemPathsAreListedOnce)
+{
+    auto module = std::make_shared<FakeModule>(ModuleID::tools, true, [](const ScanContext&) {
+        QList<CleanupItem> items{
+            finding(QStringLiteral("tools.zero"), ModuleID::tools, 0, {QStringLiteral("/x/b"), QStringLiteral("/x/a")}),
+            finding(QStringLiteral("tools.one"), ModuleID::tools, 10, {QStringLiteral("/x/a")}, {QStringLiteral("/x/a"), QStringLiteral("/x/c")}),
+            finding(QStringLiteral("tools.two"), ModuleID::tools, 5, {QStringLiteral("/x/m")}),
+        };
+        return ModuleResult(ModuleID::tools, items,
+                            {UnreachableLocation(QStringLiteral("/x/m"), Reason::missing, QStringLiteral("Gone."))}, true);
+    });
+    Scanner scanner({module}, preferences());
+    const ScanReport report = scanner.scan(context(), false);
+    const ModuleResult* tools = result(report, ModuleID::tools);
+    ASSERT_NE(tools, nullptr);
+
+    QStringList ids;
+    for (const CleanupItem& item : tools->items)
+        ids.append(item.id);
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("tools.one"), QStringLiteral("tools.two")}));
+
+    QList<std::pair<QString, Reason>> locations;
+    for (const UnreachableLocation& l : tools->unreachable)
+        locations.append({l.path, l.reason});
+    EXPECT_EQ(locations, (QList<std::pair<QString, Reason>>{
+                             {QStringLiteral("/x/m"), Reason::missing},
+                             {QStringLiteral("/x/a"), Reason::permissionDenied},
+                             {QStringLiteral("/x/b"), Reason::permissionDenied},
+                             {QStringLiteral("/x/c"), Reason::differentVolume}}));
+}
+
+TEST_F(ScannerTest, DiagnosticsBecomeTheSystemResultSortedByPath)
+{
+    auto module = std::make_shared<FakeModule>(ModuleID::system, true, [](const ScanContext& c) {
+        c.diagnostics->record(QStringLiteral("/z"), Reason::differentVolume);
+        c.diagnostics->record(QStringLiteral("/a"), Reason::permissionDenied);
+        return ModuleResult(ModuleID::system, {}, {}, true);
+    });
+    Scanner scanner({module}, preferences());
+    const ScanReport report = scanner.scan(context(), false);
+    const ModuleResult* system = result(report, ModuleID::system);
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(system->unreachable.size(), 2);
+    EXPECT_EQ(system->unreachable[0].path, QStringLiteral("/a"));
+    EXPECT_EQ(system->unreachable[1].path, QStringLiteral("/z"));
+    EXPECT_EQ(system->unreachable[1].reason, Reason::differentVolume);
+}
+
+TEST_F(ScannerTest, AContextCancelledBeforehandStillGivesACompleteReport)
+{
+    auto module = std::make_shared<FakeModule>(ModuleID::node, true);
+    auto flag = CancellationFlag::make();
+    flag->cancel();
+    std::atomic<int> callbacks{0};
+    Scanner scanner({module}, preferences());
+    const ScanReport report = scanner.scan(context(flag->checker()), true, [&](const ModuleResult&) { ++callbacks; });
+
+    EXPECT_EQ(module->scans, 0);
+    EXPECT_EQ(callbacks, 0);
+    ASSERT_NE(result(report, ModuleID::node), nullptr);
+    EXPECT_TRUE(result(report, ModuleID::node)->isToolchainInstalled);
+    EXPECT_TRUE(report.projects.isEmpty());
+    EXPECT_TRUE(report.finishedAt.isValid());
+}
+
+TEST_F(ScannerTest, CancellingPartWayReturnsAReportOnceEveryModuleHasStopped)
+{
+    auto flag = CancellationFlag::make();
+    std::atomic<bool> stopped{false};
+    auto slow = std::make_shared<FakeModule>(ModuleID::docker, true, [&stopped](const ScanContext& c) {
+        while (!c.isCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        stopped = true;
+        return ModuleResult(ModuleID::docker, {}, {}, true);
+    });
+    auto quick = std::make_shared<FakeModule>(ModuleID::rust, true, [](const ScanContext&) {
+        return ModuleResult(ModuleID::rust, {finding(QStringLiteral("rust.a"), ModuleID::rust, 7)}, {}, true);
+    });
+    Scanner scanner({slow, quick}, preferences());
+    std::thread canceller([flag] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        flag->cancel();
+    });
+    const ScanReport report = scanner.scan(context(flag->checker()), true);
+    canceller.join();
+
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(result(report, ModuleID::rust)->totalBytes(), 7u);
+    EXPECT_NE(result(report, ModuleID::docker), nullptr);
+}
+
+TEST_F(ScannerTest, TwoScansAtOnceShareNothing)
+{
+    testkit::TempHome other;
+    auto module = std::make_shared<FakeModule>(ModuleID::ai, true, [](const ScanContext& c) {
+        const auto m = c.measure(c.home);
+        DirectoryMeasurement measured = m.value_or(DirectoryMeasurement());
+        return ModuleResult(ModuleID::ai,
+                            {CleanupItem(QStringLiteral("ai.home"), ModuleID::ai, QStringLiteral("Home"), c.home, measured,
+                                         Classification::review,
+                                         Explanation(QStringLiteral("What it is."), QStringLiteral("What happens.")),
+                                         RemovalStrategy::deletePaths({}))},
+                            {}, true);
+    });
+    home.file(QStringLiteral("a/big"), 200000);
+    other.file(QStringLiteral("b/small"), 1000);
+    Scanner scanner({module}, preferences());
+
+    ScanReport first;
+    ScanReport second;
+    std::thread a([&] { first = scanner.scan(ScanContext::fresh(home.path()), false); });
+    std::thread b([&] { second = scanner.scan(ScanContext::fresh(other.path()), false); });
+    a.join();
+    b.join();
+
+    const auto bytesOf = [](const ScanReport& r) { return r.modules.isEmpty() ? 0 : r.modules.first().totalBytes(); };
+    EXPECT_GE(bytesOf(first), 200000u);
+    EXPECT_LT(bytesOf(second), 200000u);
+    EXPECT_GT(bytesOf(second), 0u);
+}
+
+TEST_F(ScannerTest, AThrowingModuleLosesItsFindingsNotTheScan)
+{
+    auto broken = std::make_shared<FakeModule>(ModuleID::go, true, [](const ScanContext&) -> ModuleResult {
+        throw std::runtime_error("tool went away");
+    });
+    auto fine = std::make_shared<FakeModule>(ModuleID::rust, true, [](const ScanContext&) {
+        return ModuleResult(ModuleID::rust, {finding(QStringLiteral("rust.a"), ModuleID::rust, 3)}, {}, true);
+    });
+    Scanner scanner({broken, fine}, preferences());
+    const ScanReport report = scanner.scan(context(), false);
+    EXPECT_EQ(result(report, ModuleID::rust)->totalBytes(), 3u);
+    EXPECT_TRUE(result(report, ModuleID::go)->items.isEmpty());
+}
+
+TEST(ScannerMerge, JoinsResultsOfOneIdentifierInOrder)
+{
+    const QList<ModuleResult> merged = Scanner::merge({
+        ModuleResult(ModuleID::python, {finding(QStringLiteral("python.a"), ModuleID::python, 1)}, {}, false),
+        ModuleResult(ModuleID::go, {}, {}, false),
+        ModuleResult(ModuleID::python, {finding(QStringLiteral("python.b"), ModuleID::python, 2)},
+                     {UnreachableLocation(QStringLiteral("/p"), Reason::missing, QString())}, true),
+    });
+    ASSERT_EQ(merged.size(), 2);
+    EXPECT_EQ(merged[0].moduleID, ModuleID::python);
+    EXPECT_EQ(merged[0].items.size(), 2);
+    EXPECT_EQ(merged[0].items[1].id, QStringLiteral("python.b"));
+    EXPECT_EQ(merged[0].unreachable.size(), 1);
+    EXPECT_TRUE(merged[0].isToolchainInstalled);
+    EXPECT_FALSE(merged[1].isToolchainInstalled);
+}
+
+} // namespace
+} // namespace plenwick
