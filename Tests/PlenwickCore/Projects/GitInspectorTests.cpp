@@ -282,6 +282,7 @@ TEST_F(GitInspectorRepository, MissingGitOrCancellationLeavesTheInspectionIncomp
     GitState expected;
     expected.isRepository = true;
     expected.inspectionComplete = false;
+    expected.worktreesListed = false;
     EXPECT_EQ(withoutGit.inspect(project), expected);
     EXPECT_TRUE(withoutGit.ignoredPaths({project + s("/node_modules")}, project).isEmpty());
 
