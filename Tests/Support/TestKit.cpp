@@ -225,18 +225,14 @@ TmpfsMount::~TmpfsMount()
 }
 
 TimeZoneScope::TimeZoneScope(const char* zone)
-    : m_had(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ"))
 {
-    qputenv("TZ", zone);
+    m_zone.emplace("TZ", zone);
     tzset();
 }
 
 TimeZoneScope::~TimeZoneScope()
 {
-    if (m_had)
-        qputenv("TZ", m_previous);
-    else
-        qunsetenv("TZ");
+    m_zone.reset();
     tzset();
 }
 

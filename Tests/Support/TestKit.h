@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace plenwick::testkit {
 
@@ -93,20 +94,6 @@ private:
     QString m_reason;
 };
 
-// Sets the process's time zone (the TZ variable) for one test and puts the previous one back,
-// so calendar arithmetic in local time gives the same answers on every machine.
-class TimeZoneScope {
-public:
-    explicit TimeZoneScope(const char* zone);
-    ~TimeZoneScope();
-    TimeZoneScope(const TimeZoneScope&) = delete;
-    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
-
-private:
-    bool m_had;
-    QByteArray m_previous;
-};
-
 // Sets one environment variable of this process for one test and puts the previous state back
 // (tools started by the code under test inherit it: a temporary HOME keeps them away from the
 // real home folder's configuration).
@@ -121,6 +108,19 @@ private:
     QByteArray m_name;
     bool m_had;
     QByteArray m_previous;
+};
+
+// Sets the process's time zone (the TZ variable) for one test and puts the previous one back,
+// so calendar arithmetic in local time gives the same answers on every machine.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone);
+    ~TimeZoneScope();
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+private:
+    std::optional<VariableScope> m_zone;
 };
 
 } // namespace plenwick::testkit

@@ -1,10 +1,11 @@
 #include "Projects/ProjectRelations.h"
 
-#include <QTextBoundaryFinder>
 #include <algorithm>
 
 #include "Support/CoreStrings.h"
+#include "Support/Graphemes.h"
 #include "Support/RemoteURL.h"
+#include "Support/TextTrim.h"
 
 namespace plenwick {
 
@@ -60,20 +61,6 @@ QList<char32_t> scalars(const QString& text)
     return out;
 }
 
-// Characters as the reader sees them: extended grapheme clusters.
-QStringList graphemes(const QString& text)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        out.append(text.mid(start, end - start));
-        start = end;
-    }
-    return out;
-}
-
 bool isLetter(char32_t c) { return QChar::isLetter(c); }
 bool isNumeric(char32_t c) { return QChar::isNumber(c); }
 
@@ -107,7 +94,7 @@ QSet<QString> canonicalRemotes(const Project& project)
 // `longer` is `shorter`, "-" and a variant token, with `shorter` distinctive.
 bool isVariantName(const QString& shorter, const QString& longer)
 {
-    if (graphemes(shorter).size() >= graphemes(longer).size())
+    if (Graphemes::split(shorter).size() >= Graphemes::split(longer).size())
         return false;
     const QString prefix = shorter + u'-';
     if (!longer.startsWith(prefix))
@@ -164,7 +151,7 @@ QString normalForm(const QString& name)
 bool isDistinctive(const QString& name)
 {
     const QString normal = normalForm(name);
-    if (graphemes(normal).size() < 4)
+    if (Graphemes::split(normal).size() < 4)
         return false;
     if (!hasLetter(normal))
         return false;
@@ -183,7 +170,7 @@ bool isVariantToken(const QString& token)
         return true;
     if (allNumeric(token))
         return true;
-    if (token.startsWith(u'v') && graphemes(token).size() >= 2 && allNumeric(token.mid(1)))
+    if (token.startsWith(u'v') && Graphemes::split(token).size() >= 2 && allNumeric(token.mid(1)))
         return true;
     const QStringList parts = pieces(token);
     return parts.size() == 2 && variantWords().contains(parts.at(0)) && allNumeric(parts.at(1));
@@ -200,14 +187,7 @@ QString strippingVariantSuffixes(const QString& name)
 QString canonicalRemote(const QString& remote)
 {
     // A token in the address is no part of the repository's identity, and the result is shown.
-    QString text = RemoteURL::withoutCredentials(remote);
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    text = text.mid(start, end - start).toLower();
+    QString text = trimmedSpacesAndTabs(RemoteURL::withoutCredentials(remote)).toLower();
 
     const qsizetype scheme = text.indexOf(QStringLiteral("://"));
     if (scheme >= 0)

@@ -1,7 +1,8 @@
 #include "Projects/RecoveryGuard.h"
 
 #include <QDir>
-#include <QTextBoundaryFinder>
+
+#include "Support/Graphemes.h"
 
 namespace plenwick::RecoveryGuard {
 
@@ -33,13 +34,7 @@ QString standardized(const QString& path, const QString& home)
 
 bool isSafeName(const QString& name)
 {
-    QStringList characters;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        characters.append(name.mid(start, finder.position() - start));
-        start = finder.position();
-    }
+    const QStringList characters = Graphemes::split(name);
     if (characters.isEmpty() || characters.size() > 100)
         return false;
     if (!isLetterOrNumber(characters.first()))
