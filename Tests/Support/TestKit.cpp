@@ -243,19 +243,29 @@ TmpfsMount::~TmpfsMount()
 }
 
 TimeZoneScope::TimeZoneScope(const char* zone)
-    : m_had(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ"))
 {
-    qputenv("TZ", zone);
+    m_zone.emplace("TZ", zone);
     tzset();
 }
 
 TimeZoneScope::~TimeZoneScope()
 {
-    if (m_had)
-        qputenv("TZ", m_previous);
-    else
-        qunsetenv("TZ");
+    m_zone.reset();
     tzset();
+}
+
+VariableScope::VariableScope(const char* name, const QByteArray& value)
+    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
+{
+    qputenv(name, value);
+}
+
+VariableScope::~VariableScope()
+{
+    if (m_had)
+        qputenv(m_name.constData(), m_previous);
+    else
+        qunsetenv(m_name.constData());
 }
 
 } // namespace plenwick::testkit

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace plenwick::testkit {
 
@@ -97,6 +98,22 @@ private:
     QString m_reason;
 };
 
+// Sets one environment variable of this process for one test and puts the previous state back
+// (tools started by the code under test inherit it: a temporary HOME keeps them away from the
+// real home folder's configuration).
+class VariableScope {
+public:
+    VariableScope(const char* name, const QByteArray& value);
+    ~VariableScope();
+    VariableScope(const VariableScope&) = delete;
+    VariableScope& operator=(const VariableScope&) = delete;
+
+private:
+    QByteArray m_name;
+    bool m_had;
+    QByteArray m_previous;
+};
+
 // Sets the process's time zone (the TZ variable) for one test and puts the previous one back,
 // so calendar arithmetic in local time gives the same answers on every machine.
 class TimeZoneScope {
@@ -107,8 +124,7 @@ public:
     TimeZoneScope& operator=(const TimeZoneScope&) = delete;
 
 private:
-    bool m_had;
-    QByteArray m_previous;
+    std::optional<VariableScope> m_zone;
 };
 
 } // namespace plenwick::testkit

@@ -112,6 +112,27 @@ QStringList GitInspector::remoteURLs(const QStringList& lines)
     return withoutRepeats(urls);
 }
 
+QHash<QString, QString> GitInspector::remotePushURLs(const QStringList& lines)
+{
+    // "name<TAB>url (push)": the address is everything between the name and the marker, so a
+    // local path holding spaces stays whole.
+    static const QString marker = QStringLiteral("(push)");
+    QHash<QString, QString> urls;
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.endsWith(marker))
+            continue;
+        const QStringList pieces = whiteSpacePieces(trimmed);
+        if (pieces.size() < 3)
+            continue;
+        const QString& name = pieces.first();
+        const QString url = trimmed.mid(name.size(), trimmed.size() - name.size() - marker.size()).trimmed();
+        if (!url.isEmpty() && !urls.contains(name))
+            urls.insert(name, url);
+    }
+    return urls;
+}
+
 GitState GitInspector::parse(const QString& status, const QStringList& remotes, bool hasStashes)
 {
     static const QString head = QStringLiteral("# branch.head ");
@@ -191,10 +212,12 @@ GitState GitInspector::inspect(const QString& path, const CancellationTest& isCa
     state.localBranches = nonEmptyLines(branchText);
     state.localOnlyCommits = parseCount(countText);
     state.remoteURLs = remoteURLs(remoteLines);
+    state.remotePushURLs = remotePushURLs(remoteLines);
 
     const WorktreeListing listing = worktrees(path, run);
     state.worktrees = listing.linked;
     state.mainWorktreePath = listing.mainPath;
+    state.worktreesListed = listing.listed;
     state.inspectionComplete = complete;
     return state;
 }
@@ -319,7 +342,7 @@ GitInspector::WorktreeListing GitInspector::worktrees(const QString& path, const
 {
     const std::optional<QString> listingText = run(path, {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")});
     if (!listingText)
-        return {};
+        return {{}, std::nullopt, false};
     const QList<Worktree> entries = parseWorktrees(*listingText);
     if (entries.isEmpty())
         return {};

@@ -29,6 +29,8 @@ public:
     struct WorktreeListing {
         QList<Worktree> linked;
         std::optional<QString> mainPath;
+        // False when the listing reading failed.
+        bool listed = true;
         bool operator==(const WorktreeListing&) const = default;
     };
 
@@ -55,6 +57,8 @@ public:
     // Remote names, respectively URLs, of the "remote -v" lines, each once, first seen first.
     static QStringList remoteNames(const QStringList& lines);
     static QStringList remoteURLs(const QStringList& lines);
+    // Remote name → its push URL, from the "(push)" lines (first line of a name wins).
+    static QHash<QString, QString> remotePushURLs(const QStringList& lines);
 
     // Linked worktrees of `path` (run strictly one reading after another).
     static WorktreeListing worktrees(const QString& path, const Run& run);

@@ -4,6 +4,7 @@
 // worktrees. Git inspection builds it; the safety audit, the disposal verdict, the recovery
 // steps and the relations read it. An immutable snapshot, used on any thread.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,10 @@ struct GitState {
     QStringList remoteURLs;
     QList<Worktree> worktrees;
     std::optional<QString> mainWorktreePath;
+    // False when the worktree listing itself failed: `worktrees` being empty then proves nothing.
+    bool worktreesListed = true;
+    // Where "git push" sends each remote's commits: remote name → push address, as configured.
+    QHash<QString, QString> remotePushURLs;
 
     GitState() = default;
     // The first eight fields; the rest keep their defaults.

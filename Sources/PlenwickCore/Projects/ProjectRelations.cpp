@@ -1,6 +1,11 @@
 #include "Projects/ProjectRelations.h"
 
+#include <algorithm>
+
 #include "Support/CoreStrings.h"
+#include "Support/Graphemes.h"
+#include "Support/RemoteURL.h"
+#include "Support/TextTrim.h"
 
 namespace plenwick {
 
@@ -22,13 +27,254 @@ QString ProjectRelation::headline() const
     return CoreStrings::localized(isProven() ? QStringLiteral("Same repository") : QStringLiteral("Possibly related"));
 }
 
+QString ProjectRelation::evidence() const
+{
+    using Kind = Basis::Kind;
+    switch (basis.kind) {
+    case Kind::sharedRemote:
+        return CoreStrings::localizedf(QStringLiteral("Checks out the same repository as %@ (%@)"), otherName, basis.value);
+    case Kind::sameDeclaredName:
+        return CoreStrings::localizedf(QStringLiteral("Declares the same name as %@ (%@)"), otherName, basis.value);
+    case Kind::sameFolderName:
+        return CoreStrings::localizedf(QStringLiteral("Another folder is also called %@"), basis.value);
+    case Kind::variantOf:
+        return CoreStrings::localizedf(QStringLiteral("Named like a variant of %@"), basis.value);
+    case Kind::hasVariant:
+        return CoreStrings::localizedf(QStringLiteral("%@ is named like a copy of this one"), basis.value);
+    case Kind::sharedStem:
+        return CoreStrings::localizedf(QStringLiteral("Named like %@, from the same stem %@"), otherName, basis.value);
+    }
+    return {};
+}
+
 namespace ProjectRelations {
+
+namespace {
+
+using Kind = ProjectRelation::Basis::Kind;
+
+QList<char32_t> scalars(const QString& text)
+{
+    QList<char32_t> out;
+    for (const char32_t c : text.toUcs4())
+        out.append(c);
+    return out;
+}
+
+bool isLetter(char32_t c) { return QChar::isLetter(c); }
+bool isNumeric(char32_t c) { return QChar::isNumber(c); }
+
+bool hasLetter(const QString& text)
+{
+    const QList<char32_t> all = scalars(text);
+    return std::any_of(all.begin(), all.end(), isLetter);
+}
+
+bool allNumeric(const QString& text)
+{
+    const QList<char32_t> all = scalars(text);
+    return !all.isEmpty() && std::all_of(all.begin(), all.end(), isNumeric);
+}
+
+QStringList pieces(const QString& name)
+{
+    return name.split(u'-', Qt::SkipEmptyParts);
+}
+
+QSet<QString> canonicalRemotes(const Project& project)
+{
+    QSet<QString> out;
+    if (!project.safety)
+        return out;
+    for (const QString& url : project.safety->git.remoteURLs)
+        out.insert(canonicalRemote(url));
+    return out;
+}
+
+// `longer` is `shorter`, "-" and a variant token, with `shorter` distinctive.
+bool isVariantName(const QString& shorter, const QString& longer)
+{
+    if (Graphemes::split(shorter).size() >= Graphemes::split(longer).size())
+        return false;
+    const QString prefix = shorter + u'-';
+    if (!longer.startsWith(prefix))
+        return false;
+    return isVariantToken(longer.mid(prefix.size())) && isDistinctive(shorter);
+}
+
+// Case-sensitive order by Unicode scalar values of the composed form.
+bool scalarLess(const QString& a, const QString& b)
+{
+    const QList<char32_t> left = scalars(a.normalized(QString::NormalizationForm_C));
+    const QList<char32_t> right = scalars(b.normalized(QString::NormalizationForm_C));
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+}
+
+} // namespace
+
+const QSet<QString>& generic()
+{
+    static const QSet<QString> words = {
+        QStringLiteral("app"),     QStringLiteral("api"),      QStringLiteral("web"),     QStringLiteral("www"),
+        QStringLiteral("src"),     QStringLiteral("test"),     QStringLiteral("tests"),   QStringLiteral("demo"),
+        QStringLiteral("site"),    QStringLiteral("server"),   QStringLiteral("client"),  QStringLiteral("core"),
+        QStringLiteral("main"),    QStringLiteral("lib"),      QStringLiteral("docs"),    QStringLiteral("example"),
+        QStringLiteral("examples"), QStringLiteral("project"), QStringLiteral("untitled"), QStringLiteral("new"),
+        QStringLiteral("temp"),    QStringLiteral("tmp"),      QStringLiteral("sandbox"), QStringLiteral("scratch"),
+        QStringLiteral("playground"),
+    };
+    return words;
+}
+
+const QSet<QString>& variantWords()
+{
+    static const QSet<QString> words = {
+        QStringLiteral("copy"),     QStringLiteral("copie"),  QStringLiteral("copia"),  QString::fromUtf8("cópia"),
+        QStringLiteral("kopie"),    QStringLiteral("kopia"),  QStringLiteral("new"),    QStringLiteral("old"),
+        QStringLiteral("orig"),     QStringLiteral("original"), QStringLiteral("final"), QStringLiteral("latest"),
+        QStringLiteral("backup"),   QStringLiteral("bak"),    QStringLiteral("temp"),   QStringLiteral("tmp"),
+        QStringLiteral("draft"),    QStringLiteral("wip"),
+    };
+    return words;
+}
+
+QString normalForm(const QString& name)
+{
+    QString text = name.toLower();
+    for (QChar& c : text) {
+        if (c == u'_' || c == u' ' || c == QChar(0x2014))
+            c = u'-';
+    }
+    return pieces(text).join(u'-');
+}
+
+bool isDistinctive(const QString& name)
+{
+    const QString normal = normalForm(name);
+    if (Graphemes::split(normal).size() < 4)
+        return false;
+    if (!hasLetter(normal))
+        return false;
+    if (generic().contains(normal))
+        return false;
+    const QStringList parts = normal.split(u'-');
+    if (parts.size() < 2)
+        return true;
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const QString& part) { return !generic().contains(part) && !allNumeric(part); });
+}
+
+bool isVariantToken(const QString& token)
+{
+    if (variantWords().contains(token))
+        return true;
+    if (allNumeric(token))
+        return true;
+    if (token.startsWith(u'v') && Graphemes::split(token).size() >= 2 && allNumeric(token.mid(1)))
+        return true;
+    const QStringList parts = pieces(token);
+    return parts.size() == 2 && variantWords().contains(parts.at(0)) && allNumeric(parts.at(1));
+}
+
+QString strippingVariantSuffixes(const QString& name)
+{
+    QStringList parts = pieces(name);
+    while (parts.size() > 1 && isVariantToken(parts.last()))
+        parts.removeLast();
+    return parts.join(u'-');
+}
+
+QString canonicalRemote(const QString& remote)
+{
+    // A token in the address is no part of the repository's identity, and the result is shown.
+    QString text = trimmedSpacesAndTabs(RemoteURL::withoutCredentials(remote)).toLower();
+
+    const qsizetype scheme = text.indexOf(QStringLiteral("://"));
+    if (scheme >= 0)
+        text = text.mid(scheme + 3);
+    if (!text.startsWith(u'/')) {
+        const qsizetype at = text.indexOf(u'@');
+        if (at >= 0)
+            text = text.mid(at + 1);
+    }
+    if (!text.startsWith(u'/')) {
+        const qsizetype colon = text.indexOf(u':');
+        if (colon >= 0 && colon + 1 < text.size()) {
+            const QList<char32_t> after = scalars(text.mid(colon + 1, 2));
+            if (!after.isEmpty() && !isNumeric(after.first()))
+                text[colon] = u'/';
+        }
+    }
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    if (text.endsWith(QStringLiteral(".git")))
+        text.chop(4);
+    return text;
+}
+
+std::optional<std::pair<ProjectRelation::Basis, ProjectRelation::Basis>> bases(const Project& first, const Project& second)
+{
+    using Basis = ProjectRelation::Basis;
+    const auto both = [](Kind kind, const QString& value) {
+        return std::make_optional(std::make_pair(Basis{kind, value}, Basis{kind, value}));
+    };
+
+    const QSet<QString> firstRemotes = canonicalRemotes(first);
+    QStringList shared;
+    for (const QString& remote : canonicalRemotes(second)) {
+        if (firstRemotes.contains(remote))
+            shared.append(remote);
+    }
+    if (!shared.isEmpty()) {
+        std::sort(shared.begin(), shared.end());
+        return both(Kind::sharedRemote, shared.first());
+    }
+
+    if (first.declaredName && second.declaredName
+        && QString::compare(*first.declaredName, *second.declaredName, Qt::CaseInsensitive) == 0
+        && isDistinctive(*first.declaredName))
+        return both(Kind::sameDeclaredName, *first.declaredName);
+
+    const QString firstNormal = normalForm(first.name);
+    const QString secondNormal = normalForm(second.name);
+    if (firstNormal == secondNormal && isDistinctive(firstNormal))
+        return both(Kind::sameFolderName, first.name);
+
+    if (isVariantName(firstNormal, secondNormal))
+        return std::make_pair(Basis{Kind::hasVariant, second.name}, Basis{Kind::variantOf, first.name});
+    if (isVariantName(secondNormal, firstNormal))
+        return std::make_pair(Basis{Kind::variantOf, second.name}, Basis{Kind::hasVariant, first.name});
+
+    const QString firstStem = strippingVariantSuffixes(firstNormal);
+    if (firstStem == strippingVariantSuffixes(secondNormal) && isDistinctive(firstStem))
+        return both(Kind::sharedStem, firstStem);
+    return std::nullopt;
+}
 
 QHash<QString, QList<ProjectRelation>> related(const QList<Project>& projects)
 {
-    // The comparison arrives with the projects work; until then no project is related.
-    Q_UNUSED(projects);
-    return {};
+    QHash<QString, QList<ProjectRelation>> relations;
+    if (projects.size() < 2)
+        return relations;
+    for (qsizetype i = 0; i < projects.size(); ++i) {
+        for (qsizetype j = i + 1; j < projects.size(); ++j) {
+            const Project& first = projects.at(i);
+            const Project& second = projects.at(j);
+            const auto pair = bases(first, second);
+            if (!pair)
+                continue;
+            relations[first.path].append(ProjectRelation{second.path, second.name, pair->first});
+            relations[second.path].append(ProjectRelation{first.path, first.name, pair->second});
+        }
+    }
+    for (QList<ProjectRelation>& list : relations) {
+        std::stable_sort(list.begin(), list.end(), [](const ProjectRelation& a, const ProjectRelation& b) {
+            if (a.basis.rank() != b.basis.rank())
+                return a.basis.rank() < b.basis.rank();
+            return scalarLess(a.otherName, b.otherName);
+        });
+    }
+    return relations;
 }
 
 } // namespace ProjectRelations

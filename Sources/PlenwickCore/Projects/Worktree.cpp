@@ -1,5 +1,7 @@
 #include "Projects/Worktree.h"
 
+#include "Projects/RecoveryCommand.h"
+
 #include "Support/CalendarDays.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -41,7 +43,8 @@ QString Worktree::removalCommand() const
 {
     if (isPrunable())
         return QStringLiteral("git worktree prune");
-    return QStringLiteral("git worktree remove ") + path;
+    // The path comes from the repository: quoted, it stays one word when pasted into a shell.
+    return RecoveryCommand::gitWithOperand({QStringLiteral("worktree"), QStringLiteral("remove")}, path).display();
 }
 
 } // namespace plenwick

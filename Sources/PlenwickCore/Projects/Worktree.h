@@ -31,7 +31,8 @@ struct Worktree {
     std::optional<qint64> daysSinceUse(const QDateTime& now) const;
     // One localised sentence on what the worktree holds, in the interface language of the moment.
     QString state() const;
-    // The command the user can copy to remove it; the program never runs it.
+    // The command the user can copy to remove it, its path shell-quoted; the program never
+    // runs it.
     QString removalCommand() const;
 
     bool operator==(const Worktree&) const = default;

@@ -62,13 +62,28 @@ bool isDropped(const QByteArray& name, const QStringList& dropVariables)
     return false;
 }
 
+// Variables every tool gets from the runner itself; nobody may replace them.
+const QByteArray fixed[] = {"PATH", "HOMEBREW_NO_AUTO_UPDATE", "HOMEBREW_NO_AUTOREMOVE", "HOMEBREW_NO_ANALYTICS",
+                           "HOMEBREW_NO_ENV_HINTS"};
+
 // This program's own environment, without the dropped variables, with the search path as
-// PATH and Homebrew told not to update, autoremove, report or print hints (for every tool:
-// any of them may call brew).
-std::vector<std::string> childEnvironment(const QStringList& searchPath, const QStringList& dropVariables)
+// PATH, Homebrew told not to update, autoremove, report or print hints (for every tool: any of
+// them may call brew), and the caller's own settings in place of inherited values.
+std::vector<std::string> childEnvironment(const QStringList& searchPath, const QStringList& dropVariables,
+                                          const QStringList& setVariables)
 {
-    static const QByteArray fixed[] = {"PATH", "HOMEBREW_NO_AUTO_UPDATE", "HOMEBREW_NO_AUTOREMOVE",
-                                       "HOMEBREW_NO_ANALYTICS", "HOMEBREW_NO_ENV_HINTS"};
+    QStringList replaced;
+    QList<QByteArray> added;
+    for (const QString& entry : setVariables) {
+        const qsizetype eq = entry.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QByteArray name = entry.left(eq).toLocal8Bit();
+        if (std::find(std::begin(fixed), std::end(fixed), name) != std::end(fixed))
+            continue;
+        replaced.append(entry.left(eq));
+        added.append(entry.toLocal8Bit());
+    }
     std::vector<std::string> out;
     for (char** e = environ; e && *e; ++e) {
         const QByteArray entry(*e);
@@ -76,13 +91,15 @@ std::vector<std::string> childEnvironment(const QStringList& searchPath, const Q
         const QByteArray name = eq < 0 ? entry : entry.left(eq);
         if (std::find(std::begin(fixed), std::end(fixed), name) != std::end(fixed))
             continue;
-        if (isDropped(name, dropVariables))
+        if (isDropped(name, dropVariables) || isDropped(name, replaced))
             continue;
         out.emplace_back(entry.constData(), size_t(entry.size()));
     }
     out.push_back("PATH=" + enc(searchPath.join(u':')).toStdString());
     for (size_t i = 1; i < std::size(fixed); ++i)
         out.push_back(fixed[i].toStdString() + "=1");
+    for (const QByteArray& entry : added)
+        out.emplace_back(entry.constData(), size_t(entry.size()));
     return out;
 }
 
@@ -364,7 +381,7 @@ std::optional<QString> ProcessRunner::locate(const QString& name, const QStringL
 
 ProcessResult ProcessRunner::run(const QString& executable, const QStringList& arguments, double timeout,
                                  const CancellationTest& isCancelled, const QStringList& waitingPhrases,
-                                 const QStringList& dropVariables) const
+                                 const QStringList& dropVariables, const QStringList& setVariables) const
 {
     const auto cancelRequested = [&] { return isCancelled && isCancelled(); };
     if (cancelRequested())
@@ -386,7 +403,7 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
     for (QByteArray& a : argumentBytes)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environment = childEnvironment(m_searchPath, dropVariables);
+    std::vector<std::string> environment = childEnvironment(m_searchPath, dropVariables, setVariables);
     std::vector<char*> envp;
     for (std::string& e : environment)
         envp.push_back(e.data());

@@ -55,11 +55,14 @@ public:
     // one of `waitingPhrases`, the tool is stopped and the run fails with that line.
     // `dropVariables` names variables the tool must not inherit: an entry ending in "*" drops
     // every variable that begins with the rest (see removalCommandVariables, gitVariables).
+    // `setVariables` holds "NAME=value" entries the tool gets in place of any inherited value
+    // (applied after the drops; PATH and the fixed Homebrew switches cannot be changed).
     // Throws ProcessError, or std::system_error when the platform refuses a step.
     ProcessResult run(const QString& executable, const QStringList& arguments, double timeout,
                       const CancellationTest& isCancelled = neverCancelled(),
                       const QStringList& waitingPhrases = {},
-                      const QStringList& dropVariables = {}) const;
+                      const QStringList& dropVariables = {},
+                      const QStringList& setVariables = {}) const;
 
 private:
     QStringList m_searchPath;

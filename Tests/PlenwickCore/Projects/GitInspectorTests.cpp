@@ -104,6 +104,15 @@ TEST(GitInspectorParsing, RemoteNamesAndURLsKeepFirstOccurrences)
     EXPECT_EQ(GitInspector::remoteNames({s("lonely")}), QStringList{s("lonely")});
 }
 
+TEST(GitInspectorParsing, PushAddressesByRemoteName)
+{
+    const QStringList lines{s("origin\thttps://host/a (fetch)"), s("origin\tssh://host/a (push)"),
+                            s("local\t/srv/my repo (fetch)"), s("local\t/srv/my repo (push)"), s("origin\tssh://later (push)"),
+                            s("odd\tno-marker"), s("   ")};
+    const QHash<QString, QString> expected{{s("origin"), s("ssh://host/a")}, {s("local"), s("/srv/my repo")}};
+    EXPECT_EQ(GitInspector::remotePushURLs(lines), expected);
+}
+
 TEST(GitInspectorParsing, CountsAreWholeNumbersOrZero)
 {
     const std::vector<std::pair<const char*, qint64>> cases{
@@ -208,8 +217,9 @@ TEST(GitInspectorWorktrees, OnlyMainOrFailedListingGivesNothing)
     onlyMain.answers[s("/p/main|worktree list --porcelain")] = s("worktree /p/main\nHEAD 1\nbranch refs/heads/main\n\n");
     EXPECT_EQ(GitInspector::worktrees(s("/p/main"), onlyMain.function()), GitInspector::WorktreeListing{});
 
+    // A failed listing lists nothing, and says so: no worktrees would prove nothing.
     ScriptedRun failed;
-    EXPECT_EQ(GitInspector::worktrees(s("/p/main"), failed.function()), GitInspector::WorktreeListing{});
+    EXPECT_EQ(GitInspector::worktrees(s("/p/main"), failed.function()), (GitInspector::WorktreeListing{{}, std::nullopt, false}));
 
     ScriptedRun empty;
     empty.answers[s("/p/main|worktree list --porcelain")] = QString();
@@ -272,6 +282,7 @@ TEST_F(GitInspectorRepository, MissingGitOrCancellationLeavesTheInspectionIncomp
     GitState expected;
     expected.isRepository = true;
     expected.inspectionComplete = false;
+    expected.worktreesListed = false;
     EXPECT_EQ(withoutGit.inspect(project), expected);
     EXPECT_TRUE(withoutGit.ignoredPaths({project + s("/node_modules")}, project).isEmpty());
 
@@ -289,6 +300,8 @@ TEST_F(GitInspectorRepository, CleanTrackedProjectIsFullyBackedUp)
     EXPECT_TRUE(state.inspectionComplete);
     EXPECT_EQ(state.remotes, QStringList{s("origin")});
     EXPECT_EQ(state.remoteURLs, QStringList{home.abs(s("remote.git"))});
+    EXPECT_EQ(state.remotePushURLs, (QHash<QString, QString>{{s("origin"), home.abs(s("remote.git"))}}));
+    EXPECT_TRUE(state.worktreesListed);
     EXPECT_EQ(state.branch, s("main"));
     EXPECT_EQ(state.upstream, s("origin/main"));
     EXPECT_EQ(state.localBranches, QStringList{s("main")});

@@ -121,7 +121,7 @@ TEST(Worktree, RemovalCommandAndSpentState)
 {
     Worktree worktree{QStringLiteral("/w/feature x"), QStringLiteral("feature"), false, std::nullopt, std::nullopt, 0, 0, 0, true};
     EXPECT_TRUE(worktree.isSpent());
-    EXPECT_EQ(worktree.removalCommand(), QStringLiteral("git worktree remove /w/feature x"));
+    EXPECT_EQ(worktree.removalCommand(), QStringLiteral("git worktree remove '/w/feature x'"));
     worktree.isLocked = true;
     EXPECT_FALSE(worktree.isSpent());
     worktree.prunableReason = QStringLiteral("gitdir file points to non-existent location");

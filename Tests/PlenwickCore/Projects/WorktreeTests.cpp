@@ -42,18 +42,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorktreeState, ::testing::Values(
     StateCase{"prunable wins", make(true, s("gone"), 3, 1, 1, false), s("The folder is gone; only git's record of it is left"), false,
               "git worktree prune"},
     StateCase{"incomplete before locked", make(true, std::nullopt, 0, 0, 0, false),
-              s("Plenwick could not finish reading this worktree, so it makes no claim about it"), false, "git worktree remove /p/wt one"},
+              s("Plenwick could not finish reading this worktree, so it makes no claim about it"), false, "git worktree remove '/p/wt one'"},
     StateCase{"locked and clean", make(true, std::nullopt, 0, 0, 0, true), s("Locked, so git will not remove it"), false,
-              "git worktree remove /p/wt one"},
+              "git worktree remove '/p/wt one'"},
     StateCase{"holds work", make(false, std::nullopt, 2, 1, 3, true),
               CoreStrings::localizedf(s("Holds %@"), Plural::changes(2) + s(", ") + Plural::untracked(1) + s(", ")
                                                          + CoreStrings::localizedf(s("%@ on no remote"), Plural::commits(3))),
-              false, "git worktree remove /p/wt one"},
+              false, "git worktree remove '/p/wt one'"},
     StateCase{"only commits", make(false, std::nullopt, 0, 0, 1, true),
               CoreStrings::localizedf(s("Holds %@"), CoreStrings::localizedf(s("%@ on no remote"), Plural::commits(1))), false,
-              "git worktree remove /p/wt one"},
+              "git worktree remove '/p/wt one'"},
     StateCase{"clean", make(false, std::nullopt, 0, 0, 0, true), s("Clean, and every commit is on a remote"), true,
-              "git worktree remove /p/wt one"}));
+              "git worktree remove '/p/wt one'"}));
 
 TEST(WorktreeTests, DaysSinceUse)
 {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,20 @@ TEST_F(ProcessRunnerTest, ChildGetsTheSearchPathHomebrewSwitchesNullInputAndNoDr
     EXPECT_TRUE(plain.stdout_.split(u'\n').contains(QStringLiteral("GIT_DIR=/elsewhere/.git")));
     for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "npm_config_cache", "DOCKER_HOST", "PLENWICK_TEST_KEPT"})
         qunsetenv(name);
+}
+
+TEST_F(ProcessRunnerTest, SetVariablesReplaceInheritedOnesButNotTheRunnersOwn)
+{
+    testkit::VariableScope inherited("GIT_TERMINAL_PROMPT", "1");
+    tools.add(QStringLiteral("tool"), QStringLiteral("env"));
+    const ProcessResult result = runner().run(
+        QStringLiteral("tool"), {}, 5, neverCancelled(), {}, {},
+        {QStringLiteral("GIT_TERMINAL_PROMPT=0"), QStringLiteral("PLENWICK_TEST_SET=a=b"), QStringLiteral("PATH=/nowhere"),
+         QStringLiteral("=ignored")});
+    const QStringList lines = result.stdout_.split(u'\n');
+    EXPECT_EQ(lines.filter(QStringLiteral("GIT_TERMINAL_PROMPT=")), QStringList{QStringLiteral("GIT_TERMINAL_PROMPT=0")});
+    EXPECT_TRUE(lines.contains(QStringLiteral("PLENWICK_TEST_SET=a=b")));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^PATH="))), QStringList{QStringLiteral("PATH=") + searchPath().join(u':')});
 }
 
 TEST_F(ProcessRunnerTest, ToolThatIgnoresTerminateIsKilledAfterTheGracePeriod)
