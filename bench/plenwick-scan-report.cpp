@@ -17,6 +17,7 @@
 
 #include "Scanner.h"
 #include "Support/HomePath.h"
+#include "Support/RemoteURL.h"
 
 using namespace plenwick;
 
@@ -74,6 +75,32 @@ QJsonObject projectJson(const Project& project)
         artifacts.append(a);
     }
     o[QStringLiteral("generatedFolders")] = artifacts;
+    QJsonArray kinds;
+    for (ProjectKind kind : project.kinds)
+        kinds.append(rawValue(kind));
+    o[QStringLiteral("kinds")] = kinds;
+    o[QStringLiteral("declaredName")] = project.declaredName ? QJsonValue(*project.declaredName) : QJsonValue(QJsonValue::Null);
+    if (project.safety) {
+        static const char* confidences[] = {"certain", "likely", "unproven", "risky"};
+        const GitState& git = project.safety->git;
+        QJsonArray remotes;
+        for (const QString& url : git.remoteURLs)
+            remotes.append(RemoteURL::withoutCredentials(url));
+        o[QStringLiteral("confidence")] = QString::fromLatin1(confidences[int(project.safety->confidence)]);
+        o[QStringLiteral("git")] = QJsonObject{
+            {QStringLiteral("isRepository"), git.isRepository},
+            {QStringLiteral("inspectionComplete"), git.inspectionComplete},
+            {QStringLiteral("branch"), git.branch ? QJsonValue(*git.branch) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("upstream"), git.upstream ? QJsonValue(*git.upstream) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("remoteURLs"), remotes},
+            {QStringLiteral("unpushedCommits"), double(git.unpushedCommits)},
+            {QStringLiteral("localOnlyCommits"), double(git.localOnlyCommits)},
+            {QStringLiteral("modifiedFiles"), double(git.modifiedFiles)},
+            {QStringLiteral("untrackedFiles"), double(git.untrackedFiles)},
+            {QStringLiteral("hasStashes"), git.hasStashes},
+            {QStringLiteral("worktrees"), double(git.worktrees.size())},
+        };
+    }
     return o;
 }
 
