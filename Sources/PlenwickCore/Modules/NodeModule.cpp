@@ -14,12 +14,6 @@ const QString kYarnCache = QStringLiteral("Library/Caches/Yarn");
 const QString kBunMarker = QStringLiteral(".bun");
 const QString kBunCache = QStringLiteral(".bun/install/cache");
 
-QString bytesText(quint64 bytes)
-{
-    const ByteFormat::Split split = ByteFormat::split(bytes);
-    return split.value + u' ' + split.unit;
-}
-
 } // namespace
 
 const QStringList& NodeModule::storeCandidates()
@@ -73,7 +67,7 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
     if (const std::optional<QString> store = storePath(context)) {
         if (const auto measurement = context.measure(*store)) {
             const QString linked = measurement->deduplicatedBytes == 0 ? QStringLiteral("none seen yet")
-                                                                       : bytesText(measurement->deduplicatedBytes);
+                                                                       : ByteFormat::short_(measurement->deduplicatedBytes);
             const Explanation explanation(
                 QStringLiteral("pnpm's content-addressed store. Every installed project hard-links into it instead of "
                                "keeping its own copy, which is why your node_modules folders are small."),
@@ -83,7 +77,7 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
                 QStringLiteral("Only packages nothing links to are offered. Anything a project on this Mac still "
                                "references stays exactly where it is."),
                 Regeneration::command(QStringLiteral("pnpm install")),
-                {Fact(QStringLiteral("Store size"), bytesText(measurement->allocatedBytes)),
+                {Fact(QStringLiteral("Store size"), ByteFormat::short_(measurement->allocatedBytes)),
                  Fact(QStringLiteral("Already linked elsewhere"), linked),
                  Fact(QStringLiteral("Removed via"), QStringLiteral("pnpm store prune"))});
             items.append(CleanupItem(
