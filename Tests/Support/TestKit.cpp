@@ -242,6 +242,22 @@ TmpfsMount::~TmpfsMount()
         ::umount2(enc(m_path).constData(), MNT_DETACH);
 }
 
+BindMount::BindMount(const QString& source, const QString& where) : m_path(where)
+{
+    QDir().mkpath(where);
+    if (::mount(enc(source).constData(), enc(where).constData(), nullptr, MS_BIND, nullptr) == 0) {
+        m_ok = true;
+    } else {
+        m_reason = QStringLiteral("this machine refuses a bind mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+}
+
+BindMount::~BindMount()
+{
+    if (m_ok)
+        ::umount2(enc(m_path).constData(), MNT_DETACH);
+}
+
 TimeZoneScope::TimeZoneScope(const char* zone)
 {
     m_zone.emplace("TZ", zone);

@@ -1,6 +1,6 @@
 #pragma once
 // Fixtures shared by the engine's tests: a temporary home folder, a folder of fake tools,
-// a child process that runs as an unprivileged user, and a tmpfs mount point.
+// a child process that runs as an unprivileged user, and tmpfs and bind mount points.
 // Nothing here touches the real home folder, real caches or the network.
 
 #include <QDateTime>
@@ -91,6 +91,23 @@ public:
     bool ok() const { return m_ok; }
     QString reason() const { return m_reason; }
     QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_ok = false;
+    QString m_reason;
+};
+
+// The folder `source` also mounted (bound) on a new folder `where`: the same device, another
+// mount. Unmounted (detached) when destroyed; `ok()` is false when this machine refuses.
+class BindMount {
+public:
+    BindMount(const QString& source, const QString& where);
+    ~BindMount();
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool ok() const { return m_ok; }
+    QString reason() const { return m_reason; }
 
 private:
     QString m_path;

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <fts.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +125,35 @@ std::optional<QString> resolveLinks(const QString& path)
         pending = text.split(u'/', Qt::SkipEmptyParts) + pending;
     }
     return u'/' + resolved.join(u'/');
+}
+
+// The mount an entry belongs to (not following a final link). A folder bound onto another
+// place of the same volume shares its device number but not its mount, so comparing devices
+// alone would let a walk wander into, say, the Documents folder bound inside a cache.
+// Nothing when the kernel does not report mounts; `failed` when the entry cannot be read.
+std::optional<quint64> mountOf(const char* path, bool* failed)
+{
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) != 0) {
+        *failed = errno != ENOSYS;
+        return std::nullopt;
+    }
+    *failed = false;
+    if (!(sx.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return quint64(sx.stx_mnt_id);
+}
+
+// The tree to walk, written plainly: an absolute path without "." or empty components or a
+// trailing "/" (which would make the system follow a final link). Nothing for a path that
+// cannot be judged by its text: empty, relative, with a zero byte or a ".." component.
+std::optional<QString> plainTreeRoot(const QString& standardised, const QString& given)
+{
+    if (given.contains(QChar(0)) || given.split(u'/', Qt::SkipEmptyParts).contains(QStringLiteral("..")))
+        return std::nullopt;
+    if (!standardised.startsWith(u'/'))
+        return std::nullopt;
+    return standardised;
 }
 
 } // namespace
@@ -355,11 +385,28 @@ std::optional<SafetyVerdict> SafetyGuard::protectedVerdict(const QString& path) 
     // Sorted so that the same guard names the same entry each time when several match.
     QStringList entries(protectedPaths.cbegin(), protectedPaths.cend());
     entries.sort();
+    std::optional<QString> physicalPath;
+    bool pathResolved = false;
     for (const QString& entry : entries) {
-        const QString standard = standardized(entry);
+        QString standard = standardized(entry);
+        // A relative entry would never match an absolute path and so would protect nothing;
+        // it is read the way project roots are, under the home folder.
+        if (!standard.startsWith(u'/'))
+            standard = standardized(HomePath::location(home, standard));
+        const auto refusal = [&] {
+            return SafetyVerdict::refused(QStringLiteral("inside a protected path: %@"), {HomePath::display(standard, home)});
+        };
         if (isSameOrBelow(path, standard) || isSameOrBelow(standard, path))
-            return SafetyVerdict::refused(QStringLiteral("inside a protected path: %@"),
-                                          {HomePath::display(standard, home)});
+            return refusal();
+        // The same folder can be written through a link: compare where both really are too.
+        if (!pathResolved) {
+            physicalPath = resolveLinks(path);
+            pathResolved = true;
+        }
+        const std::optional<QString> physicalEntry = resolveLinks(standard);
+        if (physicalPath && physicalEntry
+            && (isSameOrBelow(*physicalPath, *physicalEntry) || isSameOrBelow(*physicalEntry, *physicalPath)))
+            return refusal();
     }
     return std::nullopt;
 }
@@ -410,14 +457,26 @@ SafetyVerdict SafetyGuard::verdictForRunning(const QString& executable, const QS
 
 SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
 {
+    const std::optional<QString> plain = plainTreeRoot(standardized(path), path);
+    if (!plain)
+        return SafetyVerdict::refused(QStringLiteral("Could not validate the directory tree."));
+    QByteArray root = enc(*plain);
+    const QByteArray homeBytes = enc(home);
+
     struct stat rootStat {};
     struct stat homeStat {};
-    if (::lstat(enc(path).constData(), &rootStat) != 0 || ::lstat(enc(home).constData(), &homeStat) != 0)
+    if (::lstat(root.constData(), &rootStat) != 0 || ::lstat(homeBytes.constData(), &homeStat) != 0)
         return SafetyVerdict::refused(QStringLiteral("The path is no longer readable. Scan again."));
     if (rootStat.st_dev != homeStat.st_dev)
         return SafetyVerdict::refused(QStringLiteral("The path is on another volume."));
+    bool unreadable = false;
+    const std::optional<quint64> homeMount = mountOf(homeBytes.constData(), &unreadable);
+    const std::optional<quint64> rootMount = unreadable ? std::nullopt : mountOf(root.constData(), &unreadable);
+    if (unreadable)
+        return SafetyVerdict::refused(QStringLiteral("The path is no longer readable. Scan again."));
+    if (homeMount && rootMount && *homeMount != *rootMount)
+        return SafetyVerdict::refused(QStringLiteral("The path is on another volume."));
 
-    QByteArray root = enc(path);
     char* roots[] = {root.data(), nullptr};
     FTS* walk = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
     if (!walk)
@@ -440,6 +499,16 @@ SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
             return SafetyVerdict::refused(QStringLiteral("Part of the directory cannot be validated."));
         if (entry->fts_info != FTS_NSOK && entry->fts_statp && entry->fts_statp->st_dev != rootStat.st_dev)
             return SafetyVerdict::refused(QStringLiteral("A mounted volume is inside this directory."));
+        if (entry->fts_info == FTS_D && rootMount) {
+            // Only a folder can carry a tree of someone else's files; a bound file is refused
+            // by the system when it is unlinked.
+            bool failed = false;
+            const std::optional<quint64> mount = mountOf(entry->fts_path, &failed);
+            if (failed)
+                return SafetyVerdict::refused(QStringLiteral("Part of the directory cannot be validated."));
+            if (mount && *mount != *rootMount)
+                return SafetyVerdict::refused(QStringLiteral("A mounted volume is inside this directory."));
+        }
         const QString entryPath = QFile::decodeName(QByteArray(entry->fts_path, qsizetype(entry->fts_pathlen)));
         const QString name = lastComponent(entryPath);
         const bool environmentFile = isEnvironmentFileName(name);
@@ -456,6 +525,9 @@ bool SafetyGuard::isInsideVendoredPackage(const QString& path) const
     if (!hasUsableHome() || !path.startsWith(home + u'/'))
         return false;
     const QStringList components = path.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    // A "." or ".." anywhere would let the text name a checkout that is not where the entry is.
+    if (components.contains(QStringLiteral(".")) || components.contains(QStringLiteral("..")))
+        return false;
     for (const QStringList& pattern : vendoredPackages()) {
         if (pattern.size() >= components.size())
             continue;

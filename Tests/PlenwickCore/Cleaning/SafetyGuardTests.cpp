@@ -132,6 +132,14 @@ INSTANTIATE_TEST_SUITE_P(Rules, DeletingPath, ::testing::Values(
                "inside a protected path: ~/Library", {"$H/Library/Caches/../"}},
     DeleteCase{"a protected path outside the home shown unchanged", "$H/Library/Caches/tool",
                "inside a protected path: $P", {"$P/"}},
+    DeleteCase{"a relative protected path is read under the home folder", "$H/Library/Caches/tool",
+               "inside a protected path: ~/Library/Caches", {"Library/Caches"}},
+    DeleteCase{"a protected path written through a link", "$H/Library/Caches/real",
+               "inside a protected path: ~/.cache/alias", {"$H/.cache/alias"}},
+    DeleteCase{"a protected path written through a link, inside the path", "$H/Library/Caches",
+               "inside a protected path: ~/.cache/alias/keep", {"$H/.cache/alias/keep"}},
+    DeleteCase{"a protected path that is a link, the path beside its target", "$H/Library/Caches/realm",
+               "allowed", {"$H/.cache/alias"}},
     DeleteCase{"the path is a symbolic link", "$H/Library/Caches/link", "that path is a symlink"},
     DeleteCase{"a parent is a link pointing out of the root", "$H/Library/Caches/linkdir/file", "a parent directory is a symlink"},
     DeleteCase{"a parent is a link to another allowed place", "$H/.cache/alias/x", "a parent directory is a symlink"},
@@ -402,6 +410,55 @@ TEST_F(TreeVerdict, MountedVolumesAreRefused)
         GTEST_SKIP() << inside.reason().toStdString();
     EXPECT_EQ(answerFor(QStringLiteral(".cache/tree")), QStringLiteral("A mounted volume is inside this directory."));
     EXPECT_EQ(answerFor(QStringLiteral(".cache/tree/a/mnt")), QStringLiteral("The path is on another volume."));
+}
+
+TEST_F(TreeVerdict, TheTreeIsJudgedByItsStandardisedPath)
+{
+    home.dir(QStringLiteral("work/proj/.git/objects"));
+    home.dir(QStringLiteral(".cargo/registry/src/index/pkg/sub"));
+    QTemporaryDir outside;
+    QFile envFile(outside.path() + QStringLiteral("/.env"));
+    ASSERT_TRUE(envFile.open(QIODevice::WriteOnly));
+    home.symlink(outside.path(), QStringLiteral(".cache/link"));
+
+    const QString refusedText = QStringLiteral("Could not validate the directory tree.");
+    struct Row {
+        const char* path;
+        QString expected;
+    };
+    const std::vector<Row> rows{
+        // A "." after the name must not hide the name.
+        {"work/proj/.git/.", QStringLiteral("The directory contains protected data: .git.")},
+        {"work//proj/./.git/", QStringLiteral("The directory contains protected data: .git.")},
+        // ".." must not make a repository look like a package checkout.
+        {".cargo/registry/src/index/pkg/sub/../../../../../../work/proj/.git", refusedText},
+        // Everything after a zero byte would be ignored by the system.
+        {".cargo/registry/src/index/pkg/sub<NUL>/../../../../../../work/proj/.git", refusedText},
+        // A trailing "/" must not make the walk enter what a link points to.
+        {".cache/link/", QStringLiteral("allowed")},
+        {".cache/link", QStringLiteral("allowed")},
+    };
+    for (const Row& row : rows) {
+        QString path = home.abs(QString::fromUtf8(row.path));
+        path.replace(QStringLiteral("<NUL>"), QString(QChar(0)));
+        EXPECT_EQ(answer(guard().treeVerdict(path)), row.expected) << row.path;
+    }
+    EXPECT_EQ(answer(guard().treeVerdict(QStringLiteral("work/proj/.git"))), refusedText);
+    EXPECT_EQ(answer(guard().treeVerdict(QString())), refusedText);
+}
+
+TEST_F(TreeVerdict, BindMountsOfTheSameVolumeAreRefused)
+{
+    home.file(QStringLiteral("Documents/thesis.txt"), 10);
+    home.file(QStringLiteral(".cache/tree/a/file"), 10);
+    testkit::BindMount inside(home.abs(QStringLiteral("Documents")), home.abs(QStringLiteral(".cache/tree/a/mnt")));
+    if (!inside.ok())
+        GTEST_SKIP() << inside.reason().toStdString();
+    EXPECT_EQ(answerFor(QStringLiteral(".cache/tree")), QStringLiteral("A mounted volume is inside this directory."));
+    EXPECT_EQ(answerFor(QStringLiteral(".cache/tree/a/mnt")), QStringLiteral("The path is on another volume."));
+    home.dir(QStringLiteral("Documents/sub"));
+    EXPECT_EQ(answerFor(QStringLiteral(".cache/tree/a/mnt/sub")), QStringLiteral("The path is on another volume."));
+    EXPECT_EQ(answerFor(QStringLiteral(".cache/tree/a/file")), QStringLiteral("allowed"));
 }
 
 TEST_F(TreeVerdict, AnUnreadableFolderCannotBeValidated)
