@@ -457,6 +457,9 @@ SafetyVerdict SafetyGuard::verdictForRunning(const QString& executable, const QS
 
 SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
 {
+    // Without a real home folder the volume test below compares against nothing meaningful.
+    if (!hasUsableHome())
+        return SafetyVerdict::refused(QStringLiteral("outside the home folder"));
     const std::optional<QString> plain = plainTreeRoot(standardized(path), path);
     if (!plain)
         return SafetyVerdict::refused(QStringLiteral("Could not validate the directory tree."));

@@ -185,6 +185,17 @@ INSTANTIATE_TEST_SUITE_P(Homes, UnusableHome, ::testing::Values(
     HomeCase{"the root folder as home, the root itself", "/", "/"},
     HomeCase{"a relative home", "home/al", "/home/al/Library/Caches/tool"}));
 
+TEST(SafetyGuardTest, AnUnusableHomeRefusesEveryTree)
+{
+    TempHome home;
+    home.file(QStringLiteral(".cache/tool/file"), 10);
+    for (const char* unusable : {"", "/", "tmp"}) {
+        const SafetyGuard guard(QString::fromUtf8(unusable));
+        EXPECT_EQ(answer(guard.treeVerdict(home.abs(QStringLiteral(".cache/tool")))), QStringLiteral("outside the home folder"))
+            << '"' << unusable << '"';
+    }
+}
+
 TEST(SafetyGuardTest, HomeReachedThroughALinkIsStillTheHome)
 {
     TempHome real;
