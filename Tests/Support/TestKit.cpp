@@ -225,37 +225,33 @@ void openUpFolders(const QString& path, const QString& upTo)
     }
 }
 
-TmpfsMount::TmpfsMount(const QString& where, qint64 sizeBytes) : m_path(where)
+MountPoint::MountPoint(const QString& where, const char* source, const char* type, unsigned long flags,
+                       const char* options, const char* what)
+    : m_path(where)
 {
     QDir().mkpath(where);
-    const QByteArray options = "size=" + QByteArray::number(sizeBytes);
-    if (::mount("plenwick-test", enc(where).constData(), "tmpfs", 0, options.constData()) == 0) {
+    if (::mount(source, enc(where).constData(), type, flags, options) == 0) {
         m_ok = true;
     } else {
-        m_reason = QStringLiteral("this machine refuses a tmpfs mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        m_reason = QStringLiteral("this machine refuses a %1 mount: %2")
+                       .arg(QString::fromUtf8(what), QString::fromLocal8Bit(std::strerror(errno)));
     }
 }
 
-TmpfsMount::~TmpfsMount()
+MountPoint::~MountPoint()
 {
     if (m_ok)
         ::umount2(enc(m_path).constData(), MNT_DETACH);
 }
 
-BindMount::BindMount(const QString& source, const QString& where) : m_path(where)
+TmpfsMount::TmpfsMount(const QString& where, qint64 sizeBytes)
+    : MountPoint(where, "plenwick-test", "tmpfs", 0, ("size=" + QByteArray::number(sizeBytes)).constData(), "tmpfs")
 {
-    QDir().mkpath(where);
-    if (::mount(enc(source).constData(), enc(where).constData(), nullptr, MS_BIND, nullptr) == 0) {
-        m_ok = true;
-    } else {
-        m_reason = QStringLiteral("this machine refuses a bind mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    }
 }
 
-BindMount::~BindMount()
+BindMount::BindMount(const QString& source, const QString& where)
+    : MountPoint(where, enc(source).constData(), nullptr, MS_BIND, nullptr, "bind")
 {
-    if (m_ok)
-        ::umount2(enc(m_path).constData(), MNT_DETACH);
 }
 
 TimeZoneScope::TimeZoneScope(const char* zone)

@@ -82,15 +82,21 @@ constexpr unsigned kNobody = 65534;
 // unprivileged child is refused for the reason the test sets up and not for the temporary folder.
 void openUpFolders(const QString& path, const QString& upTo = QStringLiteral("/"));
 
-// A tmpfs mounted on a new folder; unmounted (detached) when destroyed.
+// A folder something is mounted on for one test; unmounted (detached) when destroyed.
 // `ok()` is false when this machine refuses the mount: skip the test with `reason()`.
-class TmpfsMount {
+class MountPoint {
 public:
-    explicit TmpfsMount(const QString& where, qint64 sizeBytes = 8 << 20);
-    ~TmpfsMount();
+    ~MountPoint();
+    MountPoint(const MountPoint&) = delete;
+    MountPoint& operator=(const MountPoint&) = delete;
     bool ok() const { return m_ok; }
     QString reason() const { return m_reason; }
     QString path() const { return m_path; }
+
+protected:
+    // Creates `where` and mounts there; `what` names the kind of mount in `reason()`.
+    MountPoint(const QString& where, const char* source, const char* type, unsigned long flags, const char* options,
+               const char* what);
 
 private:
     QString m_path;
@@ -98,21 +104,16 @@ private:
     QString m_reason;
 };
 
-// The folder `source` also mounted (bound) on a new folder `where`: the same device, another
-// mount. Unmounted (detached) when destroyed; `ok()` is false when this machine refuses.
-class BindMount {
+// A tmpfs mounted on a new folder.
+class TmpfsMount : public MountPoint {
+public:
+    explicit TmpfsMount(const QString& where, qint64 sizeBytes = 8 << 20);
+};
+
+// The folder `source` also mounted (bound) on a new folder `where`: the same device, another mount.
+class BindMount : public MountPoint {
 public:
     BindMount(const QString& source, const QString& where);
-    ~BindMount();
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
-    bool ok() const { return m_ok; }
-    QString reason() const { return m_reason; }
-
-private:
-    QString m_path;
-    bool m_ok = false;
-    QString m_reason;
 };
 
 // Sets one environment variable of this process for one test and puts the previous state back
