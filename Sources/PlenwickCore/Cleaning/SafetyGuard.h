@@ -25,7 +25,8 @@ class SafetyGuard {
 public:
     // `home`: the user's home folder, absolute, without a trailing "/". A guard whose home is
     // empty, "/" or relative refuses every deletion. `protectedPaths`: the user's protected
-    // paths as stored. `projectArtifacts`: generated folders of projects the last scan vouched
+    // paths as stored (a relative one is read under the home folder; each also protects the
+    // place it leads to through links). `projectArtifacts`: generated folders of projects the last scan vouched
     // for. `appLeftovers`: paths the application-leftovers module reported in the last scan.
     SafetyGuard(QString home, QSet<QString> protectedPaths = {}, QSet<QString> projectArtifacts = {},
                 QSet<QString> appLeftovers = {});
@@ -41,7 +42,9 @@ public:
     SafetyVerdict verdictForDeleting(const QString& path) const;
     // May this command line run? (`executable` a bare name or an absolute path.)
     SafetyVerdict verdictForRunning(const QString& executable, const QStringList& arguments) const;
-    // May the whole tree below `path` go? Walks it physically and stops at the first refusal.
+    // May the whole tree below `path` go? Walks it physically, never entering another volume or
+    // mount, and stops at the first refusal. A path with "..", a zero byte or no leading "/"
+    // is refused unwalked.
     SafetyVerdict treeVerdict(const QString& path) const;
 
     // True for names shaped like an application's reverse-domain identifier
