@@ -1,10 +1,10 @@
 #include "Sizing/DirectorySizer.h"
 
 #include "Support/TaskGroup.h"
+#include "System/ProcessRunner.h"
 #include "Support/TestKit.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -62,12 +62,12 @@ void expectSame(const DirectoryMeasurement& serial, const DirectoryMeasurement& 
 // du's figure in bytes for one tree, staying on its device.
 std::optional<quint64> duBytes(const QString& path)
 {
-    QProcess du;
-    du.start(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), QStringLiteral("-x"), path});
-    if (!du.waitForFinished(20000) || du.exitStatus() != QProcess::NormalExit || du.exitCode() != 0)
+    const ProcessResult du =
+        ProcessRunner().run(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), QStringLiteral("-x"), path}, 20.0);
+    if (!du.succeeded())
         return std::nullopt;
     bool ok = false;
-    const quint64 k = QString::fromUtf8(du.readAllStandardOutput()).split(u'\t').value(0).toULongLong(&ok);
+    const quint64 k = du.stdout_.split(u'\t').value(0).toULongLong(&ok);
     return ok ? std::optional<quint64>(k * 1024) : std::nullopt;
 }
 
