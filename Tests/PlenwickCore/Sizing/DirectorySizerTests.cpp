@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,6 +204,44 @@ TEST(DirectorySizer, MountPointsAreListedOnceAndNotEntered)
     }
     // Measured from the mount point itself, its own volume is the one measured.
     EXPECT_EQ(sizer.measureConcurrently(deep.path()).fileCount, 1);
+}
+
+// A folder bind-mounted below itself stays on the same device: met again, it is counted as one
+// entry and not entered, at the split's level and deep inside a walk.
+TEST(DirectorySizer, BindMountLoopIsNotEnteredAgain)
+{
+    TempHome home;
+    home.file(QStringLiteral("tree/f1"), 100);
+    home.file(QStringLiteral("tree/a/b/f2"), 100);
+    home.dir(QStringLiteral("tree/loop"));
+    home.dir(QStringLiteral("tree/a/b/loop"));
+    struct BindMount {
+        QByteArray target;
+        bool ok;
+        BindMount(const QString& source, const QString& where)
+            : target(QFile::encodeName(where)),
+              ok(::mount(QFile::encodeName(source).constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0)
+        {
+        }
+        ~BindMount()
+        {
+            if (ok)
+                ::umount2(target.constData(), MNT_DETACH);
+        }
+    };
+    const BindMount top(home.abs(QStringLiteral("tree")), home.abs(QStringLiteral("tree/loop")));
+    if (!top.ok)
+        GTEST_SKIP() << "this machine refuses a bind mount";
+    const BindMount deep(home.abs(QStringLiteral("tree/a")), home.abs(QStringLiteral("tree/a/b/loop")));
+    ASSERT_TRUE(deep.ok);
+
+    const QString root = home.abs(QStringLiteral("tree"));
+    const DirectorySizer sizer;
+    const DirectoryMeasurement serial = sizer.measure(root);
+    EXPECT_EQ(serial.directoryCount, 3);
+    EXPECT_EQ(serial.fileCount, 4);
+    EXPECT_TRUE(serial.isComplete());
+    expectSame(serial, sizer.measureConcurrently(root));
 }
 
 TEST(DirectorySizer, SymbolicLinkToLargeFolderCountsAsOneSmallFile)
