@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -237,7 +238,21 @@ struct WalkState {
     }
 };
 
-void walkUnitTask(WalkState& state, const std::string& path, bool contentsOnly);
+// A directory still to walk, with the inodes of the directories above it on the walk's branch
+// (all on the root's device). A bind mount can show a directory again inside itself on the same
+// device: met again below itself, it is counted as one entry and not entered, as the system's
+// tree walkers do, so the tree is not counted a second time inside itself.
+struct Place {
+    std::string path;
+    std::vector<quint64> ancestors;
+};
+
+bool isAncestor(const std::vector<quint64>& ancestors, quint64 inode)
+{
+    return std::find(ancestors.begin(), ancestors.end(), inode) != ancestors.end();
+}
+
+void walkUnitTask(WalkState& state, const Place& place, bool contentsOnly);
 
 // One depth-first walk. In a concurrent measurement it hands subdirectories to the group while
 // the group runs short of queued work, so one huge unit cannot leave the other workers idle.
@@ -250,9 +265,10 @@ public:
 
     // Walks `path` as a root: examined itself (a link never followed) and entered when it is a
     // directory on the root device. Without `deviceKnown` the root's own device becomes it.
-    void walkRoot(std::string path, bool deviceKnown)
+    void walkRoot(std::string path, bool deviceKnown, std::vector<quint64> ancestors = {})
     {
         m_path = std::move(path);
+        m_ancestors = std::move(ancestors);
         if (!tick())
             return;
         struct stat st {};
@@ -270,19 +286,26 @@ public:
             m_tally.addFile(st, m_state.tracker);
             return;
         }
+        if (isAncestor(m_ancestors, quint64(st.st_ino))) {
+            m_tally.addFile(st, m_state.tracker);
+            return;
+        }
         m_tally.addDirectory(st);
         const int fd = ::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags);
         if (fd < 0) {
             m_tally.unreadable.push_back(m_path);
             return;
         }
+        m_ancestors.push_back(quint64(st.st_ino));
         walkDirectory(fd, 0);
     }
 
-    // Walks the contents of a directory that another walk already counted.
-    void walkContents(std::string path)
+    // Walks the contents of a directory that another walk already counted; its own inode is the
+    // last of `place.ancestors`.
+    void walkContents(Place place)
     {
-        m_path = std::move(path);
+        m_path = std::move(place.path);
+        m_ancestors = std::move(place.ancestors);
         const int fd = ::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags);
         if (fd < 0) {
             m_tally.unreadable.push_back(m_path);
@@ -305,11 +328,11 @@ private:
         return m_state.group && m_state.queued.load(std::memory_order_relaxed) < m_state.spawnWhileQueuedBelow;
     }
 
-    void handOff(std::string path)
+    void handOff(Place place)
     {
         WalkState* state = &m_state;
         state->queued.fetch_add(1, std::memory_order_relaxed);
-        state->group->run([state, path = std::move(path)] { walkUnitTask(*state, path, true); });
+        state->group->run([state, place = std::move(place)] { walkUnitTask(*state, place, true); });
     }
 
     // Lists the directory open on `fd` (whose path is m_path), counts its entries, then walks
@@ -317,7 +340,7 @@ private:
     void walkDirectory(int fd, int depth)
     {
         const size_t namesMark = m_names.size();
-        const size_t firstSubdirectory = m_offsets.size();
+        const size_t firstSubdirectory = m_subdirectories.size();
         const bool listed = listDirectory(fd, m_buffer, [&](const char* name) {
             if (!tick())
                 return false;
@@ -330,9 +353,9 @@ private:
                 m_tally.otherVolume.push_back(childPath(m_path, name));
                 return true;
             }
-            if (S_ISDIR(st.st_mode)) {
+            if (S_ISDIR(st.st_mode) && !isAncestor(m_ancestors, quint64(st.st_ino))) {
                 m_tally.addDirectory(st);
-                m_offsets.push_back(m_names.size());
+                m_subdirectories.push_back({m_names.size(), quint64(st.st_ino)});
                 m_names.append(name);
                 m_names.push_back('\0');
             } else {
@@ -347,28 +370,34 @@ private:
             fd = -1;
         }
 
-        for (size_t i = firstSubdirectory; i < m_offsets.size(); ++i) {
+        for (size_t i = firstSubdirectory; i < m_subdirectories.size(); ++i) {
             if (m_state.stopped.load(std::memory_order_relaxed))
                 break;
             // m_names may grow while a subdirectory is walked: take the name afresh each time.
-            const char* name = m_names.data() + m_offsets[i];
+            const char* name = m_names.data() + m_subdirectories[i].nameOffset;
+            const quint64 inode = m_subdirectories[i].inode;
             if (shouldHandOff()) {
-                handOff(childPath(m_path, name));
+                std::vector<quint64> ancestors = m_ancestors;
+                ancestors.push_back(inode);
+                handOff(Place{childPath(m_path, name), std::move(ancestors)});
                 continue;
             }
             const size_t parentLength = m_path.size();
             const int child = fd >= 0 ? ::openat(fd, name, kOpenDirectoryFlags) : -1;
             appendName(m_path, name);
             const int opened = fd >= 0 ? child : ::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags);
-            if (opened < 0)
+            if (opened < 0) {
                 m_tally.unreadable.push_back(m_path);
-            else
+            } else {
+                m_ancestors.push_back(inode);
                 walkDirectory(opened, depth + 1);
+                m_ancestors.pop_back();
+            }
             m_path.resize(parentLength);
             if (!tick())
                 break;
         }
-        m_offsets.resize(firstSubdirectory);
+        m_subdirectories.resize(firstSubdirectory);
         m_names.resize(namesMark);
         if (fd >= 0)
             ::close(fd);
@@ -379,13 +408,20 @@ private:
     ListingBuffer m_buffer;
     quint64 m_rootDevice;
     std::string m_path;
-    // Names of the subdirectories still to walk, of every directory on the current branch.
+    // The subdirectories still to walk, of every directory on the current branch: their names
+    // (one after the other in m_names) and inodes.
+    struct Subdirectory {
+        size_t nameOffset;
+        quint64 inode;
+    };
     std::string m_names;
-    std::vector<size_t> m_offsets;
+    std::vector<Subdirectory> m_subdirectories;
+    // Inodes of the directories from the walk's start down to the one being listed.
+    std::vector<quint64> m_ancestors;
     qint64 m_entries = 0;
 };
 
-void walkUnitTask(WalkState& state, const std::string& path, bool contentsOnly)
+void walkUnitTask(WalkState& state, const Place& place, bool contentsOnly)
 {
     state.queued.fetch_sub(1, std::memory_order_relaxed);
     if (state.askStop())
@@ -394,9 +430,9 @@ void walkUnitTask(WalkState& state, const std::string& path, bool contentsOnly)
     {
         Walker walker(state, tally);
         if (contentsOnly)
-            walker.walkContents(path);
+            walker.walkContents(place);
         else
-            walker.walkRoot(path, true);
+            walker.walkRoot(place.path, true, place.ancestors);
     }
     state.addToTotal(std::move(tally));
 }
@@ -404,9 +440,10 @@ void walkUnitTask(WalkState& state, const std::string& path, bool contentsOnly)
 // Opens one unit during the split and accounts its direct contents. True when the split handled
 // the unit (its subdirectories, possibly none, are in `subdirectories`), false when it must be
 // walked as a unit.
-bool expand(const std::string& unit, std::vector<std::string>& subdirectories, Tally& accounting, WalkState& state,
+bool expand(const Place& place, std::vector<Place>& subdirectories, Tally& accounting, WalkState& state,
             const ListingBuffer& buffer)
 {
+    const std::string& unit = place.path;
     struct stat st {};
     if (::fstatat(AT_FDCWD, unit.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
         return false;
@@ -418,18 +455,20 @@ bool expand(const std::string& unit, std::vector<std::string>& subdirectories, T
     if (fd < 0)
         return false;
     accounting.addDirectory(st);
+    std::vector<quint64> ancestors = place.ancestors;
+    ancestors.push_back(quint64(st.st_ino));
     const bool listed = listDirectory(fd, buffer, [&](const char* name) {
         if (state.askStop())
             return false;
         struct stat child {};
         if (::fstatat(fd, name, &child, AT_SYMLINK_NOFOLLOW) != 0)
             accounting.unreadable.push_back(childPath(unit, name));
-        else if (!S_ISDIR(child.st_mode))
-            accounting.addFile(child, state.tracker);
-        else if (quint64(child.st_dev) == state.rootDevice)
-            subdirectories.push_back(childPath(unit, name));
-        else
+        else if (quint64(child.st_dev) != state.rootDevice)
             accounting.otherVolume.push_back(childPath(unit, name));
+        else if (!S_ISDIR(child.st_mode) || isAncestor(ancestors, quint64(child.st_ino)))
+            accounting.addFile(child, state.tracker);
+        else
+            subdirectories.push_back(Place{childPath(unit, name), ancestors});
         return true;
     });
     if (!listed)
@@ -483,14 +522,14 @@ DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkT
     WalkState state(hardlinks, isCancelled);
     state.rootDevice = quint64(rootStatus.st_dev);
     Tally accounting;
-    std::vector<std::string> units{root};
+    std::vector<Place> units{Place{root, {}}};
     const size_t target = size_t(splitTarget());
     int passes = 0;
 
     // One unit opened by the split: whether it was handled, its subdirectories, what it counted.
     struct Expansion {
         bool handled = false;
-        std::vector<std::string> subdirectories;
+        std::vector<Place> subdirectories;
         Tally tally;
     };
 
@@ -518,7 +557,7 @@ DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkT
             group.wait();
         }
         bool grew = false;
-        std::vector<std::string> next;
+        std::vector<Place> next;
         for (size_t i = 0; i < units.size(); ++i) {
             Expansion& expansion = expansions[i];
             accounting.add(std::move(expansion.tally));
@@ -537,12 +576,12 @@ DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkT
             break;
     }
 
-    std::vector<std::string> walks;
+    std::vector<Place> walks;
     walks.reserve(units.size());
     for (auto& unit : units) {
         struct stat st {};
-        if (::fstatat(AT_FDCWD, unit.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && quint64(st.st_dev) != state.rootDevice)
-            accounting.otherVolume.push_back(std::move(unit));
+        if (::fstatat(AT_FDCWD, unit.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && quint64(st.st_dev) != state.rootDevice)
+            accounting.otherVolume.push_back(std::move(unit.path));
         else
             walks.push_back(std::move(unit));
     }

@@ -1,11 +1,13 @@
 #include "Sizing/MeasurementBenchmark.h"
 
+#include "Cleaning/SafetyGuard.h"
 #include "Sizing/DirectorySizer.h"
+#include "Support/HomePath.h"
+#include "System/ProcessRunner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonValue>
-#include <QProcess>
 #include <QUuid>
 
 #include <cerrno>
@@ -21,7 +23,7 @@ namespace plenwick {
 
 namespace {
 
-constexpr int kDuTimeLimitMs = 20'000;
+constexpr double kDuTimeLimit = 20.0; // seconds
 
 QByteArray encoded(const QString& path)
 {
@@ -98,21 +100,12 @@ struct DuAnswer {
 
 DuAnswer askDu(const QString& path)
 {
-    QProcess du;
-    du.setStandardInputFile(QProcess::nullDevice());
-    du.start(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), path});
-    if (!du.waitForStarted())
-        fail(QStringLiteral("cannot run"), QStringLiteral("/usr/bin/du"), ENOENT);
-    if (!du.waitForFinished(kDuTimeLimitMs)) {
-        du.kill();
-        du.waitForFinished();
-        fail(QStringLiteral("time limit reached running du on"), path, ETIMEDOUT);
-    }
+    const ProcessResult run = ProcessRunner().run(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), path}, kDuTimeLimit);
     DuAnswer answer;
-    answer.exitStatus = du.exitStatus() == QProcess::NormalExit ? du.exitCode() : -1;
-    if (answer.exitStatus != 0)
+    answer.exitStatus = run.status;
+    if (!run.succeeded())
         return answer;
-    const QByteArray field = du.readAllStandardOutput().simplified().split(' ').value(0);
+    const QByteArray field = run.stdout_.toLatin1().simplified().split(' ').value(0);
     quint64 kib = 0;
     const auto [end, error] = std::from_chars(field.constData(), field.constData() + field.size(), kib);
     if (!field.isEmpty() && error == std::errc() && end == field.constData() + field.size()
@@ -254,8 +247,13 @@ QList<MeasurementBenchmark::Result> MeasurementBenchmark::run()
     return results;
 }
 
+MeasurementBenchmark::Result MeasurementBenchmark::volumeBoundary(const QString& root, const QString& mount)
+{
+    return volumeBoundary(root, mount, SafetyGuard(HomePath::processHome()));
+}
+
 MeasurementBenchmark::Result MeasurementBenchmark::volumeBoundary(const QString& root, const QString& mount,
-                                                                  const TreeCheck& treeAllowed)
+                                                                  const SafetyGuard& guard)
 {
     struct stat rootStatus {};
     struct stat mountStatus {};
@@ -275,7 +273,7 @@ MeasurementBenchmark::Result MeasurementBenchmark::volumeBoundary(const QString&
     result.parallelBytes = parallel.allocatedBytes;
     result.passed = serial.otherVolumePaths.contains(mount) && parallel.otherVolumePaths.contains(mount)
                     && serial.fileCount == 0 && parallel.fileCount == 0 && serial.allocatedBytes == parallel.allocatedBytes
-                    && (!treeAllowed || !treeAllowed(root));
+                    && !guard.treeVerdict(root).isAllowed();
     return result;
 }
 

@@ -9,11 +9,12 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <stdexcept>
 
 namespace plenwick {
+
+class SafetyGuard;
 
 class MeasurementBenchmark {
 public:
@@ -33,7 +34,7 @@ public:
         bool operator==(const Result&) const = default;
     };
 
-    // A fixture, file or folder that could not be made, or du that could not be run to the end.
+    // A fixture, file or folder that could not be made, or paths that cannot be checked.
     class Error : public std::runtime_error {
     public:
         Error(const QString& message, int code);
@@ -45,17 +46,17 @@ public:
     };
 
     // Builds the fixtures, measures each, and returns one result per fixture: "pnpm-links",
-    // "sparse", "symlinks", "wide-tree", "inaccessible-directory". The fixture folder is removed
-    // on every way out. Throws Error.
+    // "sparse", "symlinks", "wide-tree", "inaccessible-directory". du runs through the tool
+    // runner. The fixture folder is removed on every way out. Throws Error, or the runner's
+    // ProcessError when du cannot be run to the end.
     static QList<Result> run();
 
-    // Answers whether a tree may be removed, as the safety guard's tree check does.
-    using TreeCheck = std::function<bool(const QString& root)>;
-
     // Measures `root`, which holds a different volume mounted at `mount`, and checks that both
-    // walks stop at the mount. When `treeAllowed` is given the result passes only if it refuses
-    // `root`. Throws Error (EINVAL) when the two paths are not a root and a mount below it.
-    static Result volumeBoundary(const QString& root, const QString& mount, const TreeCheck& treeAllowed = {});
+    // walks stop at the mount and that the safety guard (by default one for the running user's
+    // home folder) refuses the tree. Throws Error (EINVAL) when the two paths are not a root and
+    // a mount below it.
+    static Result volumeBoundary(const QString& root, const QString& mount);
+    static Result volumeBoundary(const QString& root, const QString& mount, const SafetyGuard& guard);
 };
 
 } // namespace plenwick

@@ -1,10 +1,10 @@
 #include "Sizing/DirectorySizer.h"
 
 #include "Support/TaskGroup.h"
+#include "System/ProcessRunner.h"
 #include "Support/TestKit.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,12 +63,12 @@ void expectSame(const DirectoryMeasurement& serial, const DirectoryMeasurement& 
 // du's figure in bytes for one tree, staying on its device.
 std::optional<quint64> duBytes(const QString& path)
 {
-    QProcess du;
-    du.start(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), QStringLiteral("-x"), path});
-    if (!du.waitForFinished(20000) || du.exitStatus() != QProcess::NormalExit || du.exitCode() != 0)
+    const ProcessResult du =
+        ProcessRunner().run(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), QStringLiteral("-x"), path}, 20.0);
+    if (!du.succeeded())
         return std::nullopt;
     bool ok = false;
-    const quint64 k = QString::fromUtf8(du.readAllStandardOutput()).split(u'\t').value(0).toULongLong(&ok);
+    const quint64 k = du.stdout_.split(u'\t').value(0).toULongLong(&ok);
     return ok ? std::optional<quint64>(k * 1024) : std::nullopt;
 }
 
@@ -203,6 +204,44 @@ TEST(DirectorySizer, MountPointsAreListedOnceAndNotEntered)
     }
     // Measured from the mount point itself, its own volume is the one measured.
     EXPECT_EQ(sizer.measureConcurrently(deep.path()).fileCount, 1);
+}
+
+// A folder bind-mounted below itself stays on the same device: met again, it is counted as one
+// entry and not entered, at the split's level and deep inside a walk.
+TEST(DirectorySizer, BindMountLoopIsNotEnteredAgain)
+{
+    TempHome home;
+    home.file(QStringLiteral("tree/f1"), 100);
+    home.file(QStringLiteral("tree/a/b/f2"), 100);
+    home.dir(QStringLiteral("tree/loop"));
+    home.dir(QStringLiteral("tree/a/b/loop"));
+    struct BindMount {
+        QByteArray target;
+        bool ok;
+        BindMount(const QString& source, const QString& where)
+            : target(QFile::encodeName(where)),
+              ok(::mount(QFile::encodeName(source).constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0)
+        {
+        }
+        ~BindMount()
+        {
+            if (ok)
+                ::umount2(target.constData(), MNT_DETACH);
+        }
+    };
+    const BindMount top(home.abs(QStringLiteral("tree")), home.abs(QStringLiteral("tree/loop")));
+    if (!top.ok)
+        GTEST_SKIP() << "this machine refuses a bind mount";
+    const BindMount deep(home.abs(QStringLiteral("tree/a")), home.abs(QStringLiteral("tree/a/b/loop")));
+    ASSERT_TRUE(deep.ok);
+
+    const QString root = home.abs(QStringLiteral("tree"));
+    const DirectorySizer sizer;
+    const DirectoryMeasurement serial = sizer.measure(root);
+    EXPECT_EQ(serial.directoryCount, 3);
+    EXPECT_EQ(serial.fileCount, 4);
+    EXPECT_TRUE(serial.isComplete());
+    expectSame(serial, sizer.measureConcurrently(root));
 }
 
 TEST(DirectorySizer, SymbolicLinkToLargeFolderCountsAsOneSmallFile)

@@ -1,5 +1,7 @@
 #include "Sizing/MeasurementBenchmark.h"
 
+#include "Cleaning/SafetyGuard.h"
+
 #include "Support/TestKit.h"
 
 #include <QDir>
@@ -17,32 +19,12 @@ namespace {
 using testkit::TempHome;
 using testkit::TmpfsMount;
 
-// Points the platform's temporary folder at `folder` for the length of a test.
-class TemporaryFolderOverride {
-public:
-    explicit TemporaryFolderOverride(const QString& folder) : m_old(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(folder));
-    }
-    ~TemporaryFolderOverride()
-    {
-        if (m_had)
-            qputenv("TMPDIR", m_old);
-        else
-            qunsetenv("TMPDIR");
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
-
 TEST(MeasurementBenchmark, FixturesAgreeWithDuAndAreRemovedAfterwards)
 {
     TempHome temp;
     QList<MeasurementBenchmark::Result> results;
     {
-        const TemporaryFolderOverride override(temp.path());
+        const testkit::VariableScope temporaryFolder("TMPDIR", QFile::encodeName(temp.path()));
         results = MeasurementBenchmark::run();
     }
     QStringList names;
@@ -71,7 +53,7 @@ TEST(MeasurementBenchmark, FailsWhenTheFixtureFolderCannotBeMade)
 {
     TempHome temp;
     const QString blocked = temp.write(QStringLiteral("not-a-folder"), "x");
-    const TemporaryFolderOverride override(blocked);
+    const testkit::VariableScope temporaryFolder("TMPDIR", QFile::encodeName(blocked));
     EXPECT_THROW(MeasurementBenchmark::run(), MeasurementBenchmark::Error);
 }
 
@@ -84,24 +66,18 @@ TEST(MeasurementBenchmark, VolumeBoundaryStopsAtTheMount)
         GTEST_SKIP() << mount.reason().toStdString();
     home.file(QStringLiteral("root/volume/inside"), 50000);
 
-    const auto result = MeasurementBenchmark::volumeBoundary(root, mount.path());
+    const SafetyGuard guard(home.path());
+    const auto result = MeasurementBenchmark::volumeBoundary(root, mount.path(), guard);
     EXPECT_EQ(result.fixture, QStringLiteral("mounted-volume-boundary"));
     EXPECT_TRUE(result.passed);
     EXPECT_EQ(result.serialBytes, result.parallelBytes);
     EXPECT_FALSE(result.duBytes.has_value());
-
-    QString asked;
-    const auto refused = MeasurementBenchmark::volumeBoundary(root, mount.path(), [&](const QString& tree) {
-        asked = tree;
-        return false;
-    });
-    EXPECT_TRUE(refused.passed);
-    EXPECT_EQ(asked, root);
-    EXPECT_FALSE(MeasurementBenchmark::volumeBoundary(root, mount.path(), [](const QString&) { return true; }).passed);
+    // The guard of the running user's home refuses it too (another volume, or a mount inside).
+    EXPECT_TRUE(MeasurementBenchmark::volumeBoundary(root, mount.path()).passed);
 
     // A file beside the mount is counted, so the boundary check no longer holds.
     home.file(QStringLiteral("root/beside"), 10);
-    EXPECT_FALSE(MeasurementBenchmark::volumeBoundary(root, mount.path()).passed);
+    EXPECT_FALSE(MeasurementBenchmark::volumeBoundary(root, mount.path(), guard).passed);
 }
 
 TEST(MeasurementBenchmark, VolumeBoundaryRefusesPathsThatAreNotARootAndAMountBelowIt)
