@@ -15,6 +15,8 @@ namespace {
 
 // Stored dates count seconds from 2001-01-01 00:00:00 UTC.
 constexpr qint64 kReferenceDateMs = 978'307'200'000LL;
+// Far enough from now in either direction to be outside any window, near enough for QDateTime.
+constexpr double kFarMs = 8.0e15;
 
 std::optional<quint64> byteCount(const QJsonValue& value)
 {
@@ -36,7 +38,10 @@ std::optional<StorageSample> decode(const QJsonValue& value)
     const auto total = byteCount(object.value(QStringLiteral("totalBytes")));
     if (!date.isDouble() || !std::isfinite(date.toDouble()) || !free || !total)
         return std::nullopt;
-    const double ms = date.toDouble() * 1000.0 + double(kReferenceDateMs);
+    // A date beyond what the clock can hold is still a moment in the far future or the far past:
+    // kept there (some 250,000 years out) so that it reads as a future or too old sample, rather
+    // than wrapping into a date that looks like today.
+    const double ms = std::clamp(date.toDouble() * 1000.0 + double(kReferenceDateMs), -kFarMs, kFarMs);
     return StorageSample{QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), QTimeZone::utc()), *free, *total};
 }
 

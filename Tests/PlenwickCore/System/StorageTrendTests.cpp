@@ -95,6 +95,18 @@ TEST_F(StorageTrendTest, StoresSecondsSinceTwoThousandOneAndReadsUnreadableDataA
     EXPECT_FALSE(store->object(StorageTrend::storageKey).has_value());
 }
 
+TEST_F(StorageTrendTest, DatesFarOutsideTheClocksRangeAreTooOldOrInTheFuture)
+{
+    // A stored date beyond what a clock can hold is still a moment: in the far future or the
+    // far past, never a sample of today.
+    for (const char* date : {"1e300", "-1e300", "1e17", "-1e17", "9.3e15", "-9.3e15"}) {
+        SCOPED_TRACE(date);
+        store->setData(StorageTrend::storageKey,
+                       QByteArray(R"([{"date": )") + date + R"(, "freeBytes": 5, "totalBytes": 10}])");
+        EXPECT_TRUE(trend.samples().isEmpty());
+    }
+}
+
 struct ForecastCase {
     const char* name;
     QList<std::tuple<double, quint64, quint64>> samples; // day, free GB, total GB
