@@ -171,6 +171,39 @@ TEST_F(ScannerTest, DiagnosticsBecomeTheSystemResultSortedByPath)
     EXPECT_EQ(system->unreachable[1].reason, Reason::differentVolume);
 }
 
+TEST_F(ScannerTest, WithoutFullDiskAccessTheBlockedLibraryFoldersComeFirstInTheSystemResult)
+{
+    // Listing a file fails whoever asks: it stands for a folder the grant would open.
+    const QString containers = home.file(QStringLiteral("Library/Containers"), 4);
+    home.dir(QStringLiteral("Library/Application Support"));
+    auto module = std::make_shared<FakeModule>(ModuleID::node, true, [containers](const ScanContext& c) {
+        c.diagnostics->record(containers, Reason::missing);
+        c.diagnostics->record(QStringLiteral("/a"), Reason::permissionDenied);
+        return ModuleResult(ModuleID::node, {}, {}, true);
+    });
+    Scanner scanner({module}, preferences());
+    scanner.fullDiskAccess = FullDiskAccess([containers] {
+        return QList<FullDiskAccess::Probe>{{FullDiskAccess::Probe::Kind::directory, containers}};
+    });
+    const ScanReport report = scanner.scan(context(), false);
+    const ModuleResult* system = result(report, ModuleID::system);
+    ASSERT_NE(system, nullptr);
+    EXPECT_TRUE(system->isToolchainInstalled);
+    QList<std::tuple<QString, Reason, QString>> locations;
+    for (const UnreachableLocation& l : system->unreachable)
+        locations.append({l.path, l.reason, l.storedRemedy});
+    EXPECT_EQ(locations, (QList<std::tuple<QString, Reason, QString>>{
+                             {containers, Reason::permissionDenied, FullDiskAccess::remedy()},
+                             {QStringLiteral("/a"), Reason::permissionDenied, defaultRemedy(Reason::permissionDenied)},
+                             {containers, Reason::missing, defaultRemedy(Reason::missing)}}));
+
+    // With the grant there is nothing to blame on it.
+    scanner.fullDiskAccess = FullDiskAccess([] { return QList<FullDiskAccess::Probe>{}; });
+    const ScanReport granted = scanner.scan(context(), false);
+    ASSERT_NE(result(granted, ModuleID::system), nullptr);
+    EXPECT_EQ(result(granted, ModuleID::system)->unreachable.size(), 2);
+}
+
 TEST_F(ScannerTest, AContextCancelledBeforehandStillGivesACompleteReport)
 {
     auto module = std::make_shared<FakeModule>(ModuleID::node, true);
