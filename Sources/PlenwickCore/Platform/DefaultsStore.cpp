@@ -57,9 +57,13 @@ std::optional<quint64> DefaultsStore::unsignedNumber(const QString& key) const
         return quint64(whole);
     // Beyond the signed range JSON keeps only a double; a fraction is dropped, as a stored
     // number read as a whole number always was. Negative numbers are no byte count at all.
+    // The largest amounts are written as a double that rounds up to 2^64: they, and anything
+    // larger, read as the largest amount rather than as no number.
     const double value = stored->toDouble();
-    if (!std::isfinite(value) || value < 0 || value >= 18446744073709551616.0)
+    if (std::isnan(value) || value < 0)
         return std::nullopt;
+    if (value >= 18446744073709551616.0)
+        return std::numeric_limits<quint64>::max();
     return quint64(value);
 }
 

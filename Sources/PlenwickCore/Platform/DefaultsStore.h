@@ -29,7 +29,8 @@ public:
 
     // Typed readers: none when the key is absent or holds a value of another type.
     std::optional<bool> boolean(const QString& key) const;
-    // A number that is whole and not negative; none for any other value.
+    // A number that is not negative, without its fraction and at most the largest amount; none
+    // for any other value.
     std::optional<quint64> unsignedNumber(const QString& key) const;
     std::optional<QString> text(const QString& key) const;
     // None also when one element is not text.

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace plenwick {
 namespace {
@@ -100,6 +101,9 @@ TEST_F(PreferencesTest, ThresholdsAndDatesRoundTrip)
     preferences.setNotifyThreshold(0);
     EXPECT_EQ(preferences.lowDiskThreshold(), 123'456'789'012ULL);
     EXPECT_EQ(preferences.notifyThreshold(), 0U);
+    // The largest amount is kept as a number that rounds up past it, yet still reads back.
+    preferences.setLowDiskThreshold(std::numeric_limits<quint64>::max());
+    EXPECT_EQ(preferences.lowDiskThreshold(), std::numeric_limits<quint64>::max());
 
     const QDateTime when(QDate(2026, 12, 1), QTime(6, 30, 15, 250), QTimeZone::utc());
     preferences.setLastScheduledRun(when);
