@@ -183,9 +183,23 @@ QJsonObject FileDefaultsStore::load(LoadState* state, QByteArray* bytes) const
 {
     LoadState ignored;
     LoadState& result = state ? *state : ignored;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result = file.exists() ? LoadState::unreadable : LoadState::missing;
+    // Opened without waiting, and read only when it is a plain file: a pipe in its place would
+    // block every reader, a device like /dev/zero would never end.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result = errno == ENOENT ? LoadState::missing : LoadState::unreadable;
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        result = LoadState::unreadable;
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        result = LoadState::unreadable;
         return {};
     }
     const QByteArray contents = file.readAll();

@@ -63,8 +63,9 @@ private:
 // (or a second store over the same file) sees a write at once. Every write is a
 // read-modify-write under an advisory lock on a lock file beside it, written to a temporary
 // file in the same folder and renamed over the old one: a crash mid-write leaves the previous
-// file whole. A file that is missing or not a JSON object reads as empty; a write never
-// replaces a file it could not read, and keeps a copy of a damaged one ("<name>.damaged").
+// file whole. A file that is missing or not a JSON object reads as empty; so does something
+// that is no plain file (a pipe, a device), which is never read from. A write never replaces a
+// file it could not read, and keeps a copy of a damaged one ("<name>.damaged").
 class FileDefaultsStore final : public DefaultsStore {
 public:
     explicit FileDefaultsStore(const QString& filePath);

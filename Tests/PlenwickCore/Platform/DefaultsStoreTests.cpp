@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +72,31 @@ TEST(FileDefaultsStore, AMissingOrDamagedFileReadsAsEmptyAndIsReplacedOnWrite)
     ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
     EXPECT_EQ(damaged.readAll(), QByteArray("{\"a\": tru"));
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+// Something that is no plain file in the file's place (a pipe nobody writes to, a device that
+// never ends) must neither hang nor swallow memory: it reads as empty and is left alone.
+TEST(FileDefaultsStore, SomethingOtherThanAFileInItsPlaceReadsAsEmptyAndIsKept)
+{
+    testkit::TempHome dir;
+    const QString fifo = dir.abs(QStringLiteral("fifo/preferences.json"));
+    dir.dir(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = dir.abs(QStringLiteral("device/preferences.json"));
+    dir.dir(QStringLiteral("device"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+
+    for (const QString& path : {fifo, device}) {
+        SCOPED_TRACE(path.toStdString());
+        FileDefaultsStore store(path);
+        EXPECT_FALSE(store.object(QStringLiteral("a")).has_value());
+        store.setBoolean(QStringLiteral("a"), true);
+        EXPECT_FALSE(store.boolean(QStringLiteral("a")).has_value());
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(QFileInfo(device).symLinkTarget(), QStringLiteral("/dev/zero"));
 }
 
 // A writer killed at any moment leaves either the old or the new file, never a torn one.
