@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <future>
+#include <system_error>
 #include <thread>
 
 #include "Modules/AIToolsModule.h"
@@ -93,8 +94,17 @@ ModuleResult Scanner::runModule(const ScanModule& module, const ScanContext& con
 
     result.items.removeIf([](const CleanupItem& item) { return item.measurement.allocatedBytes == 0; });
 
-    if (onModuleFinished)
-        onModuleFinished(result);
+    if (onModuleFinished) {
+        // The callback runs on this module's own thread: an exception escaping it would end
+        // the program.
+        try {
+            onModuleFinished(result);
+        } catch (const std::exception& error) {
+            qWarning("Module-finished callback failed: %s", error.what());
+        } catch (...) {
+            qWarning("Module-finished callback failed");
+        }
+    }
     return result;
 }
 
@@ -117,14 +127,25 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
 
     // The two child operations start first and are awaited last: the slow parts overlap.
     auto survey = std::async(std::launch::async, [this, &context] {
-        return storageSurvey.measureNonDeveloper(context.home, context.isCancelled);
+        try {
+            return storageSurvey.measureNonDeveloper(context.home, context.isCancelled);
+        } catch (const std::exception& error) {
+            qWarning("Storage survey failed: %s", error.what());
+            return StorageSurvey::NonDeveloperBytes();
+        }
     });
     const bool discoverProjects = includeProjects && !disabled.contains(ModuleID::projects);
     auto discovery = std::async(std::launch::async, [this, &context, discoverProjects, cancelled] {
         if (!discoverProjects || cancelled())
             return QList<Project>();
-        return projectDetector.discover(context.home, preferences.projectRoots(), 32, *context.diagnostics,
-                                        *context.hardlinks, context.isCancelled);
+        try {
+            return projectDetector.discover(context.home, preferences.projectRoots(), 32, *context.diagnostics,
+                                            *context.hardlinks, context.isCancelled);
+        } catch (const std::exception& error) {
+            // Discovery never fails by design; if it throws anyway the scan goes on without projects.
+            qWarning("Project discovery failed: %s", error.what());
+            return QList<Project>();
+        }
     });
 
     // One plain thread per module. Results are kept in the order of the module list rather than
@@ -135,9 +156,14 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
         std::vector<std::thread> threads;
         threads.reserve(size_t(active.size()));
         for (qsizetype i = 0; i < active.size(); ++i) {
-            threads.emplace_back([this, module = active[i], slot = &slots[size_t(i)], &context, &onModuleFinished] {
+            auto work = [this, module = active[i], slot = &slots[size_t(i)], &context, &onModuleFinished] {
                 *slot = runModule(*module, context, onModuleFinished);
-            });
+            };
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                work(); // no thread to be had: run the module here rather than lose it
+            }
         }
         for (std::thread& thread : threads)
             thread.join();

@@ -291,6 +291,17 @@ TEST_F(ScannerTest, AThrowingModuleLosesItsFindingsNotTheScan)
     EXPECT_TRUE(result(report, ModuleID::go)->items.isEmpty());
 }
 
+TEST_F(ScannerTest, ACallbackThatThrowsDoesNotEndTheScan)
+{
+    auto module = std::make_shared<FakeModule>(ModuleID::rust, true, [](const ScanContext&) {
+        return ModuleResult(ModuleID::rust, {finding(QStringLiteral("rust.a"), ModuleID::rust, 3)}, {}, true);
+    });
+    Scanner scanner({module}, preferences());
+    const ScanReport report =
+        scanner.scan(context(), false, [](const ModuleResult&) { throw std::runtime_error("view went away"); });
+    EXPECT_EQ(result(report, ModuleID::rust)->totalBytes(), 3u);
+}
+
 TEST(ScannerMerge, JoinsResultsOfOneIdentifierInOrder)
 {
     const QList<ModuleResult> merged = Scanner::merge({
