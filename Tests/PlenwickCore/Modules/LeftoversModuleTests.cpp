@@ -154,6 +154,15 @@ TEST_F(LeftoversModuleTest, LargestFirstAndEqualSizesInTheOrderTheyWereFound)
     EXPECT_EQ(QStringList({result.items[1].id, result.items[2].id}), listed);
 }
 
+TEST_F(LeftoversModuleTest, WithoutAnyDatedFileTheLastChangeIsUnknown)
+{
+    home.dir(kContainers + "org.example.Empty/Data");
+    const ModuleResult result = scan(0);
+    ASSERT_EQ(result.items.size(), 1);
+    EXPECT_FALSE(result.items[0].measurement.newestModified.has_value());
+    EXPECT_EQ(result.items[0].explanation.facts.last(), Fact("Last changed", "unknown"));
+}
+
 TEST_F(LeftoversModuleTest, PresenceAndCancellation)
 {
     const LeftoversModule module(20000000, installed);

@@ -178,6 +178,15 @@ TEST_F(XcodeModuleTest, AFailedListingIsOneUnreachableDevicesFolderAndNothingEls
          "{\"devices\": {\"r\": [" + device(kUuidA, false) + "," + device("../../../Documents", false) + "]}}", 0},
         {"truncated", valid.left(valid.size() / 2), 0},
         {"empty", "", 0},
+        {"udid as a number", "{\"devices\": {\"r\": [{\"udid\": 42, \"isAvailable\": false}]}}", 0},
+        {"device not an object", "{\"devices\": {\"r\": [\"" + kUuidA.toUtf8() + "\"]}}", 0},
+        {"an available device without availability",
+         "{\"devices\": {\"r\": [" + device(kUuidA, false) + ", {\"udid\": \"" + kUuidB.toUtf8() + "\"}]}}", 0},
+        {"unavailable device with an absolute path", "{\"devices\": {\"r\": [" + device("/etc/passwd", false) + "]}}", 0},
+        {"unavailable device with a UUID and a path after it",
+         "{\"devices\": {\"r\": [" + device(kUuidA + "/../..", false) + "]}}", 0},
+        {"nested beyond reason", QByteArray(100000, '[') + QByteArray(100000, ']'), 0},
+        {"valid listing followed by garbage", valid + "\nrm -rf /", 0},
     };
     home.file(kDevices + "/" + kUuidA + "/data.db", 8192);
     home.file("Library/Developer/CoreSimulator/Caches/cache", 4096);
@@ -192,6 +201,22 @@ TEST_F(XcodeModuleTest, AFailedListingIsOneUnreachableDevicesFolderAndNothingEls
                       home.abs(kDevices), Reason::toolchainNotRunning,
                       "Xcode could not list simulator availability. Open Xcode and scan again.")}));
     }
+}
+
+TEST_F(XcodeModuleTest, RunawayListingOutputIsAFailedListing)
+{
+    home.file(kDevices + "/" + kUuidA + "/data.db", 8192);
+    // A valid listing padded past the runner's output cap: never read, never trusted.
+    QByteArray padded = "{\"devices\": {\"r\": [" + device(kUuidA, false) + "]}, \"padding\": \"";
+    padded += QByteArray(8192, 'x') + "\"}";
+    ASSERT_TRUE(XcodeModule::unavailableDeviceIDs(QString::fromUtf8(padded)).has_value());
+    listing(padded);
+    const ProcessRunner capped({tools.path(), "/usr/bin", "/bin"}, 4096);
+    const ModuleResult result = XcodeModule(capped, tools.path() + "/xcrun").scan(ScanContext::fresh(home.path()));
+    EXPECT_EQ(testkit::finding(result, "xcode.simulators.unavailable"), nullptr);
+    ASSERT_EQ(result.unreachable.size(), 1);
+    EXPECT_EQ(result.unreachable[0].path, home.abs(kDevices));
+    EXPECT_EQ(result.unreachable[0].reason, Reason::toolchainNotRunning);
 }
 
 TEST_F(XcodeModuleTest, AMissingToolIsAFailedListing)
