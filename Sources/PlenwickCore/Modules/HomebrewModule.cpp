@@ -200,12 +200,17 @@ ModuleResult HomebrewModule::scan(const ScanContext& context) const
 
     // Only the listed packages' folders are walked, never the whole Cellar. A folder is named by
     // the last segment of a tapped name; the name check guarantees it stays inside the Cellar.
+    // Two names with the same last segment share one folder, which is counted once.
     DirectoryMeasurement installed;
     QStringList measuredPaths;
+    QSet<QString> visited;
     for (const QString& package : *packages) {
         if (context.isCancelled())
             return result;
         const QString folder = *cellarPath + u'/' + package.split(u'/', Qt::SkipEmptyParts).last();
+        if (visited.contains(folder))
+            continue;
+        visited.insert(folder);
         if (const std::optional<DirectoryMeasurement> measured = context.measure(folder)) {
             installed += *measured;
             measuredPaths.append(folder);

@@ -1,6 +1,7 @@
 #include "Modules/DockerUsage.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <ostream>
 
 namespace plenwick {
@@ -83,6 +84,9 @@ TEST(DockerReport, ReadsCountsGivenAsNumbersOrTextsAndAnythingElseAsZero)
         {"\"12 \"", "\"x\"", 0, 0},
         {"true", "[1]", 0, 0},
         {"{}", "1e300", 0, 0},
+        {"9223372036854775807", "-9223372036854775808", 9223372036854775807ll, std::numeric_limits<qint64>::min()},
+        {"9223372036854775808", "1.0", 0, 1},
+        {"\"-9223372036854775809\"", "-2.5e3", 0, -2500},
     };
     for (const Case& c : cases) {
         const QString line = QStringLiteral("{\"Type\":\"Images\",\"TotalCount\":%1,\"Active\":%2,\"Reclaimable\":\"1B\"}")

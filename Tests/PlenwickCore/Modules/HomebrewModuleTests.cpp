@@ -224,6 +224,22 @@ TEST_F(HomebrewModuleTest, ListedPackagesAreMeasuredInTheCellarAndOfferedTogethe
     EXPECT_FALSE(unused.clears.has_value());
 }
 
+// Two tapped names with the same short name point at one Cellar folder: it is counted once.
+TEST_F(HomebrewModuleTest, TwoNamesForOneCellarFolderCountItOnce)
+{
+    fakeBrew("Would autoremove 2 unneeded formulae:\nvendor/libyaml\nother/tap/libyaml\n", 0, cellarLine());
+    home.file(QStringLiteral("homebrew/Cellar/libyaml/0.2.5/lib/libyaml.a"), 30'000);
+
+    const ModuleResult result = module().scan(context);
+    ASSERT_EQ(ids(result), QStringList{QStringLiteral("homebrew.autoremove")});
+    const CleanupItem& unused = result.items.first();
+    EXPECT_GE(unused.measurement.logicalBytes, 30'000u);
+    EXPECT_LT(unused.measurement.logicalBytes, 60'000u);
+    EXPECT_EQ(unused.measurement.fileCount, 1);
+    EXPECT_EQ(unused.storedDetail, QStringLiteral("vendor/libyaml, other/tap/libyaml"));
+    EXPECT_EQ(unused.explanation.facts.at(1).storedValue, home.abs(QStringLiteral("homebrew/Cellar/libyaml")));
+}
+
 TEST_F(HomebrewModuleTest, ListedPackagesWithoutFoldersGiveNothing)
 {
     fakeBrew("Would autoremove 1 unneeded formula:\nlibgone\n", 0, cellarLine());
