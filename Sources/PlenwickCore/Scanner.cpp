@@ -1,5 +1,7 @@
 #include "Scanner.h"
 
+#include "Support/Saturating.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QSet>
@@ -225,7 +227,7 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
     quint64 developerBytes = 0;
     for (const ModuleResult& result : merged) {
         for (const CleanupItem& item : result.items)
-            developerBytes += item.measurement.allocatedBytes;
+            developerBytes = addSaturating(developerBytes, item.measurement.allocatedBytes);
     }
     const StorageSurvey::NonDeveloperBytes nonDeveloper = survey.get();
 

@@ -1,12 +1,14 @@
 #include "Model/ModuleResult.h"
 
+#include "Support/Saturating.h"
+
 namespace plenwick {
 
 quint64 ModuleResult::totalBytes() const
 {
     quint64 total = 0;
     for (const CleanupItem& item : items)
-        total += item.bytes();
+        total = addSaturating(total, item.bytes());
     return total;
 }
 
@@ -15,7 +17,7 @@ quint64 ModuleResult::bytes(Classification classification) const
     quint64 total = 0;
     for (const CleanupItem& item : items) {
         if (item.classification == classification)
-            total += item.bytes();
+            total = addSaturating(total, item.bytes());
     }
     return total;
 }
@@ -25,7 +27,7 @@ quint64 ModuleResult::reclaimableBytes() const
     quint64 total = 0;
     for (const CleanupItem& item : items) {
         if (isRemovable(item.classification))
-            total += item.bytes();
+            total = addSaturating(total, item.bytes());
     }
     return total;
 }

@@ -1,5 +1,7 @@
 #include "Model/ScanReport.h"
 
+#include "Support/Saturating.h"
+
 #include "Projects/ProjectCleanup.h"
 
 namespace plenwick {
@@ -26,7 +28,7 @@ quint64 ScanReport::developerBytes() const
 {
     quint64 total = 0;
     for (const ModuleResult& result : modules)
-        total += result.totalBytes();
+        total = addSaturating(total, result.totalBytes());
     return total;
 }
 
@@ -34,7 +36,7 @@ quint64 ScanReport::reclaimableBytes() const
 {
     quint64 total = 0;
     for (const ModuleResult& result : modules)
-        total += result.reclaimableBytes();
+        total = addSaturating(total, result.reclaimableBytes());
     return total;
 }
 
@@ -42,7 +44,7 @@ quint64 ScanReport::bytes(Classification classification) const
 {
     quint64 total = 0;
     for (const ModuleResult& result : modules)
-        total += result.bytes(classification);
+        total = addSaturating(total, result.bytes(classification));
     return total;
 }
 

@@ -1,5 +1,7 @@
 #include "Sizing/DirectoryMeasurement.h"
 
+#include "Support/Saturating.h"
+
 #include "Support/CoreStrings.h"
 
 namespace plenwick {
@@ -27,11 +29,11 @@ DirectoryMeasurement& DirectoryMeasurement::operator+=(const DirectoryMeasuremen
 {
     if (other.source == Source::reported)
         source = Source::reported;
-    allocatedBytes += other.allocatedBytes;
-    logicalBytes += other.logicalBytes;
+    allocatedBytes = addSaturating(allocatedBytes, other.allocatedBytes);
+    logicalBytes = addSaturating(logicalBytes, other.logicalBytes);
     fileCount += other.fileCount;
     directoryCount += other.directoryCount;
-    deduplicatedBytes += other.deduplicatedBytes;
+    deduplicatedBytes = addSaturating(deduplicatedBytes, other.deduplicatedBytes);
     unreadablePaths += other.unreadablePaths;
     otherVolumePaths += other.otherVolumePaths;
     if (other.newestModified && (!newestModified || *other.newestModified > *newestModified))

@@ -1,6 +1,7 @@
 #include "Model/ModuleResult.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace plenwick {
 
@@ -29,6 +30,19 @@ TEST(ModuleResult, SumsAllocatedBytesByClass)
     EXPECT_EQ(result.bytes(Classification::safe), 10u);
     EXPECT_EQ(result.bytes(Classification::review), 20u);
     EXPECT_EQ(result.bytes(Classification::protected_), 30u);
+}
+
+TEST(ModuleResult, TotalsOfHugeReportedSizesStopAtTheLargestAmount)
+{
+    // Sizes a tool reports are outside input: four rows near 2^63 must not wrap to a small total.
+    const quint64 huge = (quint64(1) << 63) + 5;
+    const ModuleResult result(ModuleID::docker,
+                              {item("docker.a", Classification::safe, huge), item("docker.b", Classification::safe, huge),
+                               item("docker.c", Classification::review, huge), item("docker.d", Classification::review, huge)},
+                              {}, true);
+    EXPECT_EQ(result.totalBytes(), std::numeric_limits<quint64>::max());
+    EXPECT_EQ(result.bytes(Classification::safe), std::numeric_limits<quint64>::max());
+    EXPECT_EQ(result.reclaimableBytes(), std::numeric_limits<quint64>::max());
 }
 
 TEST(ModuleResult, EmptyResultSumsToZero)
