@@ -66,9 +66,10 @@ QString ProcessError::description() const
 QString ProcessError::maskCredentials(const QString& text)
 {
     // The authority ends at "/", "?", "#" or white space; the secret runs up to the last "@"
-    // before that end, so a password holding an unescaped "@" is masked whole.
+    // before that end, so a password holding an unescaped "@" is masked whole. The user part
+    // may hold an "@" too (a mail address as user name).
     static const QRegularExpression credentials(
-        QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]*://[^\s/?#@:]*):[^\s/?#]*@)"));
+        QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]*://[^\s/?#:]*):[^\s/?#]*@)"));
     QString masked = text;
     masked.replace(credentials, QStringLiteral("\\1:***@"));
     return masked;

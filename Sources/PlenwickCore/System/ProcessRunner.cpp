@@ -134,12 +134,23 @@ qint64 sizeOf(int fd)
 // Reads the whole file at `path`, at most `limit` bytes; nothing when it cannot be opened or
 // read (`errorOut` receives errno) or holds more than `limit` bytes (`tooLarge` is set): a
 // process left behind by the tool may still be writing to it.
-std::optional<QByteArray> readWhole(const QString& path, qint64 limit, int* errorOut = nullptr, bool* tooLarge = nullptr)
+// The tool can reach the path through its own descriptors and put a FIFO, a link or another
+// file there: only the very file behind `writeFd` is read, and opening never blocks.
+std::optional<QByteArray> readWhole(const QString& path, int writeFd, qint64 limit, int* errorOut = nullptr,
+                                    bool* tooLarge = nullptr)
 {
-    const int fd = ::open(enc(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(enc(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (errorOut)
             *errorOut = errno;
+        return std::nullopt;
+    }
+    struct stat opened {}, written {};
+    if (::fstat(fd, &opened) != 0 || ::fstat(writeFd, &written) != 0 || !S_ISREG(opened.st_mode)
+        || opened.st_dev != written.st_dev || opened.st_ino != written.st_ino) {
+        if (errorOut)
+            *errorOut = EIO;
+        ::close(fd);
         return std::nullopt;
     }
     QByteArray data;
@@ -178,7 +189,7 @@ std::optional<QString> waitingLine(int errorFd, const QString& errorPath, const 
     const qint64 size = sizeOf(errorFd);
     if (size < 0 || size <= seen)
         return std::nullopt;
-    const std::optional<QByteArray> data = readWhole(errorPath, limit);
+    const std::optional<QByteArray> data = readWhole(errorPath, errorFd, limit);
     if (!data)
         return std::nullopt;
     seen = size;
@@ -189,6 +200,21 @@ std::optional<QString> waitingLine(int errorFd, const QString& errorPath, const 
         }
     }
     return std::nullopt;
+}
+
+// Opens a fresh output file as a descriptor above the standard three: were it 0 or 1 (this
+// program started without standard streams), putting the tool's streams in place would
+// overwrite it before it was copied.
+int openOutputFile(const QString& path)
+{
+    const int fd = ::open(enc(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return moved;
 }
 
 qint32 terminationStatus(int waitStatus)
@@ -208,7 +234,7 @@ public:
     ~RunScope()
     {
         if (pid > 0) {
-            ::kill(-pid, SIGKILL);
+            signalAll(SIGKILL);
             reap();
         }
         if (outFd >= 0)
@@ -254,7 +280,9 @@ public:
             std::this_thread::sleep_for(interval);
     }
 
-    // True while the child runs; reaps it and keeps its status once it has exited.
+    // True while the child runs; reaps it and keeps its status once it has exited. A status
+    // that cannot be collected (SIGCHLD ignored, or reaped elsewhere) is an error: reading it as
+    // 0 would report success for a tool that may have failed.
     bool running()
     {
         int status = 0;
@@ -264,6 +292,11 @@ public:
         } while (r < 0 && errno == EINTR);
         if (r == 0)
             return true;
+        if (r < 0) {
+            const int error = errno;
+            pid = -1; // gone: its id may already name another process
+            throwErrno(error, "could not collect the tool's exit status");
+        }
         exitStatus = status;
         pid = -1;
         return false;
@@ -274,17 +307,26 @@ public:
     // without being reaped, so its id (which names the group) cannot be reused meanwhile.
     void stop()
     {
-        ::kill(-pid, SIGTERM);
-        ::kill(-pid, SIGCONT); // a member stopped by job control could not act on SIGTERM
+        signalAll(SIGTERM);
+        signalAll(SIGCONT); // a member stopped by job control could not act on SIGTERM
         const auto start = Clock::now();
         while (Clock::now() - start < gracePeriod) {
             siginfo_t info {};
-            if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            const int r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            if ((r == 0 && info.si_pid == pid) || (r < 0 && errno == ECHILD))
                 break;
             std::this_thread::sleep_for(pollInterval);
         }
-        ::kill(-pid, SIGKILL);
+        signalAll(SIGKILL);
         reap();
+    }
+
+    // The group, and the tool itself: a tool may have moved to another group, and then the
+    // group signal misses it and the final wait would last as long as the tool does.
+    void signalAll(int signal) const
+    {
+        ::kill(-pid, signal);
+        ::kill(pid, signal);
     }
 
     QString folder;
@@ -364,12 +406,17 @@ std::optional<QString> ProcessRunner::locate(const QString& name)
 
 std::optional<QString> ProcessRunner::locate(const QString& name, const QStringList& searchPath)
 {
+    // The system call would stop at a NUL and find another file than the one named.
+    if (name.isEmpty() || name.contains(QChar(0)))
+        return std::nullopt;
     if (name.startsWith(u'/')) {
         if (isExecutableFile(name))
             return name;
         return std::nullopt;
     }
-    if (name.isEmpty())
+    // A relative name may reach into a search folder's subfolders but never climb out of it:
+    // the search path is what decides which programs can run.
+    if (name.split(u'/').contains(QStringLiteral("..")))
         return std::nullopt;
     for (const QString& folder : searchPath) {
         const QString candidate = folder + u'/' + name;
@@ -390,6 +437,12 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
     const std::optional<QString> located = locate(executable, m_searchPath);
     if (!located)
         throw ProcessError::notFound(executable);
+    // The child would see a NUL as the end of the text: a shorter argument (a parent folder
+    // in place of the path meant) or a different value.
+    const auto holdsNul = [](const QString& text) { return text.contains(QChar(0)); };
+    if (std::any_of(arguments.begin(), arguments.end(), holdsNul)
+        || std::any_of(setVariables.begin(), setVariables.end(), holdsNul))
+        throwErrno(EINVAL, "an argument or variable for the tool holds a NUL character");
 
     // Everything the child needs is prepared before the launch: nothing is allocated between
     // fork and exec.
@@ -420,10 +473,10 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
 
     const QString outPath = folder + QStringLiteral("/stdout");
     const QString errPath = folder + QStringLiteral("/stderr");
-    scope.outFd = ::open(enc(outPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    scope.outFd = openOutputFile(outPath);
     if (scope.outFd < 0)
         throwErrno(errno, "could not open the tool's output file");
-    scope.errFd = ::open(enc(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    scope.errFd = openOutputFile(errPath);
     if (scope.errFd < 0)
         throwErrno(errno, "could not open the tool's error-output file");
 
@@ -431,6 +484,11 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
     ::posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&setup.actions, scope.outFd, 1);
     ::posix_spawn_file_actions_adddup2(&setup.actions, scope.errFd, 2);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Only the three standard streams: a descriptor some library opened without close-on-exec
+    // must not reach the tool, nor anything it leaves running.
+    ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+#endif
     // A group of its own, so that a stop reaches everything the tool started; default signal
     // handling and an empty mask, whatever this program set up for itself.
     sigset_t defaults;
@@ -490,8 +548,9 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
         throw ProcessError::outputTooLarge(m_outputCap);
     int readError = 0;
     bool tooLarge = false;
-    const std::optional<QByteArray> out = readWhole(outPath, m_outputCap, &readError, &tooLarge);
-    const std::optional<QByteArray> err = out ? readWhole(errPath, m_outputCap, &readError, &tooLarge) : std::nullopt;
+    const std::optional<QByteArray> out = readWhole(outPath, scope.outFd, m_outputCap, &readError, &tooLarge);
+    const std::optional<QByteArray> err =
+        out ? readWhole(errPath, scope.errFd, m_outputCap, &readError, &tooLarge) : std::nullopt;
     if (tooLarge)
         throw ProcessError::outputTooLarge(m_outputCap);
     if (!out)

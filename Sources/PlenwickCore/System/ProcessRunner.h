@@ -43,7 +43,9 @@ public:
     static const QStringList& gitVariables();
 
     // An absolute `name` that is an executable file is returned unchanged; otherwise the first
-    // folder of the search path holding an executable file `name`. Nothing when none does.
+    // folder of the search path holding an executable file `name`. Nothing when none does, and
+    // for a relative name with a ".." part (it would climb out of the search folders) or any
+    // name holding a NUL.
     static std::optional<QString> locate(const QString& name);
     static std::optional<QString> locate(const QString& name, const QStringList& searchPath);
 
@@ -57,7 +59,9 @@ public:
     // every variable that begins with the rest (see removalCommandVariables, gitVariables).
     // `setVariables` holds "NAME=value" entries the tool gets in place of any inherited value
     // (applied after the drops; PATH and the fixed Homebrew switches cannot be changed).
-    // Throws ProcessError, or std::system_error when the platform refuses a step.
+    // Throws ProcessError, or std::system_error when the platform refuses a step, when an
+    // argument or variable holds a NUL (the tool would see it cut short), or when the tool's
+    // exit status cannot be collected.
     ProcessResult run(const QString& executable, const QStringList& arguments, double timeout,
                       const CancellationTest& isCancelled = neverCancelled(),
                       const QStringList& waitingPhrases = {},

@@ -39,6 +39,9 @@ TEST(ProcessErrorTest, CredentialsInUrlsAreMasked)
         {"no secret: https://github.com/org/repo and git@github.com:org/repo",
          "no secret: https://github.com/org/repo and git@github.com:org/repo"},
         {"port only: https://registry.example:443/@scope/pkg", "port only: https://registry.example:443/@scope/pkg"},
+        {"mail as user: https://jo@corp.example:pa55@registry.example/x",
+         "mail as user: https://jo@corp.example:***@registry.example/x"},
+        {"ssh://git@host.example:22/repo", "ssh://git@host.example:22/repo"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProcessError::maskCredentials(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;

@@ -7,6 +7,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -146,6 +150,140 @@ TEST_F(ProcessRunnerTest, LocateTakesTheFirstFolderAndAbsolutePathsUnchanged)
     EXPECT_FALSE(ProcessRunner::locate(QStringLiteral("folder"), path));
 }
 
+TEST_F(ProcessRunnerTest, RelativeNamesStayInsideTheSearchFolders)
+{
+    // A tool one level above the search folder, reachable only by climbing out of it.
+    QDir(tools.path()).mkdir(QStringLiteral("bin"));
+    QDir(tools.path()).mkdir(QStringLiteral("bin/sub"));
+    tools.canned(QStringLiteral("outside"), "outside");
+    tools.canned(QStringLiteral("bin/sub/inner"), "inner");
+    const QStringList path{tools.path() + QStringLiteral("/bin")};
+    const struct {
+        const char* name;
+        bool found;
+    } cases[] = {
+        {"sub/inner", true},
+        {"../outside", false},
+        {"sub/../../outside", false},
+        {"./sub/inner", true},
+        {"sub/..", false},
+        {"..", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessRunner::locate(QString::fromUtf8(c.name), path).has_value(), c.found) << c.name;
+}
+
+TEST_F(ProcessRunnerTest, TextsHoldingNulAreRefusedNotCutShort)
+{
+    // The child would see only the part before the NUL: another argument, another tool.
+    tools.canned(QStringLiteral("tool"), "x");
+    const QString withNul = QStringLiteral("/tmp") + QChar(0) + QStringLiteral("/precious");
+    EXPECT_THROW(runner().run(QStringLiteral("tool"), {withNul}, 5), std::system_error);
+    EXPECT_THROW(runner().run(QStringLiteral("tool"), {}, 5, neverCancelled(), {}, {},
+                              {QStringLiteral("PLENWICK_TEST=a") + QChar(0) + QStringLiteral("b")}),
+                 std::system_error);
+    EXPECT_FALSE(tools.ran(QStringLiteral("tool")));
+    const ProcessError error = runExpectingError(runner(), QStringLiteral("tool") + QChar(0) + QStringLiteral("x"), {}, 5);
+    EXPECT_EQ(error.kind(), ProcessError::Kind::notFound);
+    EXPECT_FALSE(ProcessRunner::locate(QStringLiteral("/bin/sh") + QChar(0) + QStringLiteral("x"), {}));
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(ProcessRunnerTest, HugeArgumentListIsAPlatformErrorAndLeavesNoFolder)
+{
+    tools.canned(QStringLiteral("tool"), "x");
+    const QStringList arguments(256, QString(64 * 1024, u'a'));
+    EXPECT_THROW(runner().run(QStringLiteral("tool"), arguments, 5), std::system_error);
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(ProcessRunnerTest, ChildInheritsNoDescriptorBeyondTheStandardThree)
+{
+    // A descriptor some other part of the program opened without close-on-exec.
+    const int plain = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(plain, 0);
+    const int leaked = ::fcntl(plain, F_DUPFD, 500);
+    ::close(plain);
+    ASSERT_GE(leaked, 500);
+    tools.add(QStringLiteral("tool"), QStringLiteral("for f in /proc/$$/fd/*; do echo \"${f##*/}\"; done"));
+    const ProcessResult result = runner().run(QStringLiteral("tool"), {}, 5);
+    ::close(leaked);
+    EXPECT_FALSE(result.stdout_.split(u'\n').contains(QString::number(leaked))) << result.stdout_.toStdString();
+}
+
+TEST_F(ProcessRunnerTest, OutputReachesItsFilesWhenThisProgramHasNoStandardStreams)
+{
+    // Started without standard input and output, this program gets descriptors 0 and 1 for the
+    // tool's output files, and they must still end up as the tool's 1 and 2.
+    tools.canned(QStringLiteral("tool"), "to out", 0, "to err");
+    const ProcessRunner r = runner();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(0);
+        ::close(1);
+        int code = 1;
+        try {
+            const ProcessResult result = r.run(QStringLiteral("tool"), {}, 5);
+            code = result.stdout_ == QStringLiteral("to out") && result.stderr_ == QStringLiteral("to err") ? 0 : 2;
+        } catch (...) {
+            code = 3;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(ProcessRunnerTest, RunEndsWhenTheToolExitsAndLeftoversKeepRunning)
+{
+    // The leftover keeps the output files open; the run must not wait for it.
+    const QString pidFile = tools.path() + QStringLiteral("/leftover.pid");
+    tools.add(QStringLiteral("forker"),
+              QStringLiteral("sleep 30 &\necho $! > '%1'\necho \"folder=$(stat -c %a \"$(dirname \"$(readlink /proc/$$/fd/1)\")\")\"")
+                  .arg(pidFile));
+    const auto start = Clock::now();
+    const ProcessResult result = runner().run(QStringLiteral("forker"), {}, 20);
+    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_EQ(result.stdout_, QStringLiteral("folder=700\n"));
+    EXPECT_TRUE(temporaryFolderEmpty());
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString pid = QString::fromLatin1(f.readAll()).trimmed();
+    EXPECT_FALSE(processGone(pid)) << "a normal exit took the leftover " << pid.toStdString() << " down";
+    ::kill(pid.toInt(), SIGKILL);
+}
+
+TEST_F(ProcessRunnerTest, StatusThatCannotBeCollectedIsAnErrorNotSuccess)
+{
+    // With SIGCHLD ignored the kernel reaps the tool itself and its status is lost.
+    tools.add(QStringLiteral("tool"), QStringLiteral("sleep 0.05\nexit 3"));
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &previous);
+    bool threw = false;
+    try {
+        const ProcessResult result = runner().run(QStringLiteral("tool"), {}, 5);
+        ADD_FAILURE() << "reported status " << result.status;
+    } catch (const std::system_error&) {
+        threw = true;
+    }
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(ProcessRunnerTest, OutputFileSwappedForAFifoIsAnErrorNotAHang)
+{
+    tools.add(QStringLiteral("swapper"), QStringLiteral("out=$(readlink /proc/$$/fd/1)\nrm -f \"$out\"\nmkfifo \"$out\""));
+    const auto start = Clock::now();
+    EXPECT_THROW(runner().run(QStringLiteral("swapper"), {}, 5), std::system_error);
+    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
 TEST_F(ProcessRunnerTest, DeveloperPathsAreTheNineFoldersInOrder)
 {
     const QStringList& paths = ProcessRunner::developerPaths();
@@ -222,6 +360,17 @@ TEST_F(ProcessRunnerTest, ZeroTimeLimitStopsARunningToolAtTheFirstPass)
     const auto start = Clock::now();
     EXPECT_EQ(runExpectingError(runner(), QStringLiteral("slow"), {}, 0).kind(), ProcessError::Kind::timedOut);
     EXPECT_LT(secondsSince(start), 3.0);
+}
+
+TEST_F(ProcessRunnerTest, ToolThatLeavesItsGroupIsStillStopped)
+{
+    // The tool moves into this test's own group: signalling only its former group misses it.
+    tools.add(QStringLiteral("mover"),
+              QStringLiteral("exec perl -e 'setpgrp(0, getpgrp(getppid())) or die; sleep 8'"));
+    const auto start = Clock::now();
+    EXPECT_EQ(runExpectingError(runner(), QStringLiteral("mover"), {}, 0.3).kind(), ProcessError::Kind::timedOut);
+    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_TRUE(temporaryFolderEmpty());
 }
 
 TEST_F(ProcessRunnerTest, StopTakesDownGrandchildrenThatIgnoreTerminate)
