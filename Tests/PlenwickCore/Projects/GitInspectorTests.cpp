@@ -419,6 +419,30 @@ TEST_F(GitInspectorRepository, InheritedGitVariablesDoNotRedirectTheInspection)
     EXPECT_EQ(state.upstream, s("origin/main"));
 }
 
+TEST_F(GitInspectorRepository, BrokenGitFolderNeverBorrowsAnEnclosingRepository)
+{
+    // The home holds a dotfiles repository that ignores everything and is pushed; a project
+    // inside it has a ".git" folder git cannot use. Its evidence must not be the outer one's.
+    const QString outer = home.path();
+    fixture.initBare(home.abs(s("dotfiles.git")));
+    fixture.init(outer);
+    home.write(s(".gitignore"), "*\n");
+    fixture.git(outer, {s("add"), s("-f"), s(".gitignore")});
+    fixture.git(outer, {s("commit"), s("-q"), s("-m"), s("dotfiles")});
+    fixture.git(outer, {s("remote"), s("add"), s("origin"), home.abs(s("dotfiles.git"))});
+    fixture.git(outer, {s("push"), s("-q"), s("-u"), s("origin"), s("main")});
+    home.dir(s("Projects/app/.git"));
+    home.write(s("Projects/app/node_modules/a.js"), "a\n");
+    const QString project = home.abs(s("Projects/app"));
+
+    const GitState state = inspector.inspect(project);
+    EXPECT_TRUE(state.isRepository);
+    EXPECT_FALSE(state.inspectionComplete);
+    EXPECT_FALSE(state.isFullyBackedUp());
+    EXPECT_TRUE(state.remotes.isEmpty());
+    EXPECT_TRUE(inspector.ignoredPaths({project + s("/node_modules")}, project).isEmpty());
+}
+
 TEST_F(GitInspectorRepository, IgnoredPathsNeedAnIgnoreRuleAndNoTrackedFile)
 {
     const QString project = makeTrackedProject();
@@ -440,6 +464,25 @@ TEST_F(GitInspectorRepository, IgnoredPathsNeedAnIgnoreRuleAndNoTrackedFile)
     EXPECT_TRUE(inspector.ignoredPaths({project + s("/build")}, project).isEmpty());
     // Not a repository: git fails and nothing is confirmed.
     EXPECT_TRUE(inspector.ignoredPaths({home.abs(s("plain/node_modules"))}, home.dir(s("plain"))).isEmpty());
+}
+
+TEST_F(GitInspectorRepository, FoldersOfNestedRepositoriesAreNeverConfirmed)
+{
+    // The project ignores a nested checkout and every node_modules; what lies inside another
+    // repository is that repository's business, whatever the project's own rules say.
+    const QString project = makeTrackedProject();
+    home.write(s("Projects/app/.gitignore"), "node_modules/\nsub/\n");
+    fixture.commitAll(project, s("ignore the nested checkout"));
+    const QString nested = home.abs(s("Projects/app/sub"));
+    fixture.init(nested);
+    home.write(s("Projects/app/sub/vendor/lib.go"), "package lib\n");
+    fixture.commitAll(nested, s("vendored"));
+    home.write(s("Projects/app/node_modules/a.js"), "a\n");
+    fixture.init(home.abs(s("Projects/app/web/node_modules")));
+    home.write(s("Projects/app/web/node_modules/local.js"), "l\n");
+
+    const QStringList candidates{project + s("/node_modules"), project + s("/sub/vendor"), project + s("/web/node_modules")};
+    EXPECT_EQ(inspector.ignoredPaths(candidates, project), QSet<QString>{project + s("/node_modules")});
 }
 
 TEST_F(GitInspectorRepository, FolderNamesThatLookLikeOptionsStayPaths)
