@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <map>
 #include <ostream>
 
@@ -348,6 +350,44 @@ TEST_F(GitInspectorRepository, DetachedHeadHasNoBranch)
     EXPECT_EQ(state.branch, std::nullopt);
     EXPECT_EQ(state.upstream, std::nullopt);
     EXPECT_TRUE(state.inspectionComplete);
+}
+
+TEST_F(GitInspectorRepository, RepositoryWithoutCommitsCountsOddlyNamedEntriesOnce)
+{
+    // No commit yet, nothing pushed anywhere; names with a space, a line feed and bytes that are
+    // not UTF-8 each count as one entry, whatever git does to print them.
+    const QString project = home.abs(s("Projects/fresh"));
+    fixture.init(project);
+    home.write(s("Projects/fresh/with space.txt"), "a\n");
+    home.write(s("Projects/fresh/line\nfeed.txt"), "b\n");
+    const QByteArray odd = QFile::encodeName(project) + QByteArray("/latin\xe9.txt");
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    home.write(s("Projects/fresh/staged\nname.txt"), "c\n");
+    fixture.git(project, {s("add"), s("staged\nname.txt")});
+
+    const GitState state = inspector.inspect(project);
+    EXPECT_TRUE(state.inspectionComplete);
+    EXPECT_EQ(state.branch, s("main"));
+    EXPECT_EQ(state.upstream, std::nullopt);
+    EXPECT_EQ(state.unpushedCommits, 0);
+    EXPECT_EQ(state.localOnlyCommits, 0);
+    EXPECT_EQ(state.modifiedFiles, 1);
+    EXPECT_EQ(state.untrackedFiles, 3);
+    EXPECT_TRUE(state.localBranches.isEmpty());
+    EXPECT_FALSE(state.isFullyBackedUp());
+}
+
+TEST_F(GitInspectorRepository, LongUntrackedListIsCountedWhole)
+{
+    const QString project = makeTrackedProject();
+    for (int i = 0; i < 3000; ++i)
+        home.write(s("Projects/app/loose-%1.txt").arg(i), "x");
+    const GitState state = inspector.inspect(project);
+    EXPECT_TRUE(state.inspectionComplete);
+    EXPECT_EQ(state.untrackedFiles, 3000);
+    EXPECT_FALSE(state.isFullyBackedUp());
 }
 
 TEST_F(GitInspectorRepository, LinkedWorktreesAreListedFromTheMainFolderOnly)
