@@ -23,6 +23,18 @@ QStringList safetyOptions()
     return {QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false")};
 }
 
+// git looks for a repository upwards from the folder it runs in. A project whose own ".git" git
+// cannot use (an empty or damaged folder) would otherwise be read as whatever repository encloses
+// it, such as a home folder kept under version control, and borrow that repository's evidence.
+// Stopping the search at the folder's parent makes such a reading fail instead.
+QStringList ceilingVariables(const QString& directory)
+{
+    const QString clean = QDir::cleanPath(directory);
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    const QString parent = slash <= 0 ? QStringLiteral("/") : clean.left(slash);
+    return {QStringLiteral("GIT_CEILING_DIRECTORIES=") + parent};
+}
+
 QStringList nonEmptyLines(const QString& text)
 {
     return text.split(u'\n', Qt::SkipEmptyParts);
@@ -81,6 +93,26 @@ QString resolved(const QString& path)
     const QString out = QFile::decodeName(real);
     std::free(real);
     return out;
+}
+
+// True when the candidate folder, or a folder between the project and it, holds a ".git" of its
+// own: what lies there belongs to another repository, whose ignore rules, tracked files and
+// unpushed work the project's git knows nothing about.
+bool belongsToNestedRepository(const QString& projectPath, const QString& relativeForm, const QString& candidate)
+{
+    auto holdsGit = [](const QString& folder) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(folder + QStringLiteral("/.git")).constData(), &info) == 0;
+    };
+    if (relativeForm == candidate)
+        return holdsGit(candidate);
+    QString folder = projectPath;
+    for (const QString& component : relativeForm.split(u'/', Qt::SkipEmptyParts)) {
+        folder += u'/' + component;
+        if (holdsGit(folder))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -173,7 +205,8 @@ GitInspector::Run GitInspector::runFunction(const CancellationTest& isCancelled)
         all << QStringLiteral("--no-optional-locks") << QStringLiteral("-C") << directory;
         all += arguments;
         try {
-            const ProcessResult result = processes.run(QStringLiteral("git"), all, timeLimit, cancelled, {}, ProcessRunner::gitVariables());
+            const ProcessResult result = processes.run(QStringLiteral("git"), all, timeLimit, cancelled, {}, ProcessRunner::gitVariables(),
+                                                        ceilingVariables(directory));
             if (result.status != 0)
                 return std::nullopt;
             return result.stdout_;
@@ -236,7 +269,8 @@ QSet<QString> GitInspector::ignoredPaths(const QStringList& candidates, const QS
     const CancellationTest cancelled = isCancelled ? isCancelled : neverCancelled();
     auto git = [&](const QStringList& arguments) -> std::optional<ProcessResult> {
         try {
-            return runner.run(QStringLiteral("git"), safetyOptions() + arguments, timeLimit, cancelled, {}, ProcessRunner::gitVariables());
+            return runner.run(QStringLiteral("git"), safetyOptions() + arguments, timeLimit, cancelled, {}, ProcessRunner::gitVariables(),
+                              ceilingVariables(projectPath));
         } catch (...) {
             return std::nullopt;
         }
@@ -265,7 +299,7 @@ QSet<QString> GitInspector::ignoredPaths(const QStringList& candidates, const QS
         const bool holdsTracked = std::any_of(tracked.begin(), tracked.end(), [&](const QString& entry) {
             return entry == form || entry.startsWith(below);
         });
-        if (!holdsTracked)
+        if (!holdsTracked && !belongsToNestedRepository(projectPath, form, candidates.at(i)))
             result.insert(candidates.at(i));
     }
     return result;

@@ -3,7 +3,8 @@
 // entries, stashes, local branches, commits on no remote, linked worktrees) and which of its
 // generated folders Git ignores. It only lists and counts: every command runs read-only, with
 // the repository's own fsmonitor hook switched off and without inherited GIT_* variables, so an
-// untrusted repository cannot run commands or redirect git during a scan.
+// untrusted repository cannot run commands or redirect git during a scan; git never looks for a
+// repository above the folder it reads, so a project never borrows an enclosing one's evidence.
 // Holds no state between calls: one instance serves any number of threads at once.
 
 #include <QSet>
@@ -45,7 +46,8 @@ public:
     GitState inspect(const QString& path, const CancellationTest& isCancelled = neverCancelled()) const;
 
     // The paths among `candidates` (as passed) that git ignores and under which it tracks no
-    // file; the empty set on any doubt. Blocks; any thread.
+    // file, and that lie in no nested repository of their own (the folder itself or one between
+    // it and the project holds no ".git"); the empty set on any doubt. Blocks; any thread.
     QSet<QString> ignoredPaths(const QStringList& candidates, const QString& projectPath,
                                const CancellationTest& isCancelled = neverCancelled()) const;
 

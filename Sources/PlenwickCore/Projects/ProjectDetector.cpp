@@ -311,6 +311,18 @@ std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTra
                 candidates.append(artifact.path);
         }
         ignored = git.ignoredPaths(candidates, path, test);
+        // A linked worktree is a checkout of its own, with its own uncommitted work: a generated
+        // folder that holds one is not the disposable output its ignore rule says it is. Without
+        // a worktree listing there is no telling, so nothing is confirmed.
+        if (!gitState.worktreesListed)
+            ignored.clear();
+        for (const Worktree& worktree : gitState.worktrees) {
+            const QString linked = resolvedPath(worktree.path).value_or(QDir::cleanPath(worktree.path));
+            ignored.removeIf([&](const QString& artifactPath) {
+                const QString folder = resolvedPath(artifactPath).value_or(artifactPath);
+                return linked == folder || linked.startsWith(folder + u'/');
+            });
+        }
     }
     project.safety = ProjectAuditor::audit(project, gitState, ignored, QDateTime::currentDateTimeUtc());
     return project;

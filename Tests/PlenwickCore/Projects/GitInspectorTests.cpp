@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <map>
 #include <ostream>
 
@@ -350,6 +352,44 @@ TEST_F(GitInspectorRepository, DetachedHeadHasNoBranch)
     EXPECT_TRUE(state.inspectionComplete);
 }
 
+TEST_F(GitInspectorRepository, RepositoryWithoutCommitsCountsOddlyNamedEntriesOnce)
+{
+    // No commit yet, nothing pushed anywhere; names with a space, a line feed and bytes that are
+    // not UTF-8 each count as one entry, whatever git does to print them.
+    const QString project = home.abs(s("Projects/fresh"));
+    fixture.init(project);
+    home.write(s("Projects/fresh/with space.txt"), "a\n");
+    home.write(s("Projects/fresh/line\nfeed.txt"), "b\n");
+    const QByteArray odd = QFile::encodeName(project) + QByteArray("/latin\xe9.txt");
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    home.write(s("Projects/fresh/staged\nname.txt"), "c\n");
+    fixture.git(project, {s("add"), s("staged\nname.txt")});
+
+    const GitState state = inspector.inspect(project);
+    EXPECT_TRUE(state.inspectionComplete);
+    EXPECT_EQ(state.branch, s("main"));
+    EXPECT_EQ(state.upstream, std::nullopt);
+    EXPECT_EQ(state.unpushedCommits, 0);
+    EXPECT_EQ(state.localOnlyCommits, 0);
+    EXPECT_EQ(state.modifiedFiles, 1);
+    EXPECT_EQ(state.untrackedFiles, 3);
+    EXPECT_TRUE(state.localBranches.isEmpty());
+    EXPECT_FALSE(state.isFullyBackedUp());
+}
+
+TEST_F(GitInspectorRepository, LongUntrackedListIsCountedWhole)
+{
+    const QString project = makeTrackedProject();
+    for (int i = 0; i < 3000; ++i)
+        home.write(s("Projects/app/loose-%1.txt").arg(i), "x");
+    const GitState state = inspector.inspect(project);
+    EXPECT_TRUE(state.inspectionComplete);
+    EXPECT_EQ(state.untrackedFiles, 3000);
+    EXPECT_FALSE(state.isFullyBackedUp());
+}
+
 TEST_F(GitInspectorRepository, LinkedWorktreesAreListedFromTheMainFolderOnly)
 {
     const QString project = makeTrackedProject();
@@ -419,6 +459,30 @@ TEST_F(GitInspectorRepository, InheritedGitVariablesDoNotRedirectTheInspection)
     EXPECT_EQ(state.upstream, s("origin/main"));
 }
 
+TEST_F(GitInspectorRepository, BrokenGitFolderNeverBorrowsAnEnclosingRepository)
+{
+    // The home holds a dotfiles repository that ignores everything and is pushed; a project
+    // inside it has a ".git" folder git cannot use. Its evidence must not be the outer one's.
+    const QString outer = home.path();
+    fixture.initBare(home.abs(s("dotfiles.git")));
+    fixture.init(outer);
+    home.write(s(".gitignore"), "*\n");
+    fixture.git(outer, {s("add"), s("-f"), s(".gitignore")});
+    fixture.git(outer, {s("commit"), s("-q"), s("-m"), s("dotfiles")});
+    fixture.git(outer, {s("remote"), s("add"), s("origin"), home.abs(s("dotfiles.git"))});
+    fixture.git(outer, {s("push"), s("-q"), s("-u"), s("origin"), s("main")});
+    home.dir(s("Projects/app/.git"));
+    home.write(s("Projects/app/node_modules/a.js"), "a\n");
+    const QString project = home.abs(s("Projects/app"));
+
+    const GitState state = inspector.inspect(project);
+    EXPECT_TRUE(state.isRepository);
+    EXPECT_FALSE(state.inspectionComplete);
+    EXPECT_FALSE(state.isFullyBackedUp());
+    EXPECT_TRUE(state.remotes.isEmpty());
+    EXPECT_TRUE(inspector.ignoredPaths({project + s("/node_modules")}, project).isEmpty());
+}
+
 TEST_F(GitInspectorRepository, IgnoredPathsNeedAnIgnoreRuleAndNoTrackedFile)
 {
     const QString project = makeTrackedProject();
@@ -440,6 +504,25 @@ TEST_F(GitInspectorRepository, IgnoredPathsNeedAnIgnoreRuleAndNoTrackedFile)
     EXPECT_TRUE(inspector.ignoredPaths({project + s("/build")}, project).isEmpty());
     // Not a repository: git fails and nothing is confirmed.
     EXPECT_TRUE(inspector.ignoredPaths({home.abs(s("plain/node_modules"))}, home.dir(s("plain"))).isEmpty());
+}
+
+TEST_F(GitInspectorRepository, FoldersOfNestedRepositoriesAreNeverConfirmed)
+{
+    // The project ignores a nested checkout and every node_modules; what lies inside another
+    // repository is that repository's business, whatever the project's own rules say.
+    const QString project = makeTrackedProject();
+    home.write(s("Projects/app/.gitignore"), "node_modules/\nsub/\n");
+    fixture.commitAll(project, s("ignore the nested checkout"));
+    const QString nested = home.abs(s("Projects/app/sub"));
+    fixture.init(nested);
+    home.write(s("Projects/app/sub/vendor/lib.go"), "package lib\n");
+    fixture.commitAll(nested, s("vendored"));
+    home.write(s("Projects/app/node_modules/a.js"), "a\n");
+    fixture.init(home.abs(s("Projects/app/web/node_modules")));
+    home.write(s("Projects/app/web/node_modules/local.js"), "l\n");
+
+    const QStringList candidates{project + s("/node_modules"), project + s("/sub/vendor"), project + s("/web/node_modules")};
+    EXPECT_EQ(inspector.ignoredPaths(candidates, project), QSet<QString>{project + s("/node_modules")});
 }
 
 TEST_F(GitInspectorRepository, FolderNamesThatLookLikeOptionsStayPaths)

@@ -217,6 +217,29 @@ TEST(ProjectDetectorMeasure, MeasuresAProjectWithItsGitEvidenceAndAudit)
         CoreStrings::localizedf(s("%@ pins every version %@ would reinstall"), s("package-lock.json"), s("node_modules")))));
 }
 
+TEST(ProjectDetectorMeasure, LinkedWorktreeInsideAGeneratedFolderKeepsItFromBeingConfirmed)
+{
+    // "build" is ignored and holds nothing the main checkout tracks, but a linked worktree with
+    // uncommitted work lives inside it: removing "build" would remove that work.
+    TempHome home;
+    GitRepository git(home.path());
+    const QString project = home.abs(s("Projects/tool"));
+    git.init(project);
+    home.write(s("Projects/tool/Cargo.toml"), "[package]\nname = \"tool\"\n");
+    home.write(s("Projects/tool/.gitignore"), "build/\ntarget/\n");
+    git.commitAll(project, s("first"));
+    git.git(project, {s("worktree"), s("add"), s("-q"), s("-b"), s("feature"), s("build/feature")});
+    home.file(s("Projects/tool/build/feature/notes.txt"), 20000);
+    home.file(s("Projects/tool/target/debug/tool"), 20000);
+
+    const auto measured = ProjectDetector().inspect(project);
+    ASSERT_TRUE(measured.has_value());
+    ASSERT_TRUE(measured->safety.has_value());
+    ASSERT_EQ(measured->safety->git.worktrees.size(), 1);
+    EXPECT_TRUE(measured->safety->concerns().contains(SafetySignal(SafetySignal::Weight::blocking,
+        CoreStrings::localizedf(s("%@ contains tracked files or is not confirmed ignored by Git; cleanup is blocked"), s("build")))));
+}
+
 TEST(ProjectDetectorMeasure, FoldersThatYieldNoProject)
 {
     TempHome home;
