@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -449,8 +450,13 @@ QList<Project> ProjectDetector::discover(const QString& home, const QStringList&
     };
     const qsizetype helpers = std::min<qsizetype>(found.size(), measuringConcurrency()) - 1;
     std::vector<std::thread> threads;
-    for (qsizetype i = 0; i < helpers; ++i)
-        threads.emplace_back(worker);
+    for (qsizetype i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones running, and this one, share the rest
+        }
+    }
     worker();
     for (std::thread& thread : threads)
         thread.join();
