@@ -327,6 +327,9 @@ namespace {
 
 TEST(ScannerDefaultModules, HoldsTheFifteenModulesInTheirFixedOrder)
 {
+    // Building the list locates tools, some of them under the home folder: use a stand-in.
+    testkit::TempHome home;
+    const testkit::VariableScope stand("HOME", QFile::encodeName(home.path()));
     QList<ModuleID> ids;
     for (const auto& module : Scanner::defaultModules())
         ids.append(module->id());

@@ -1,7 +1,6 @@
 #include "Modules/CacheSpec.h"
 
 #include "Modules/ScanContext.h"
-#include "Support/EnvironmentScope.h"
 #include "Support/HomePath.h"
 #include "Support/ModuleFixture.h"
 #include "Support/QtValues.h"
@@ -112,11 +111,11 @@ TEST_F(CacheSpecTest, TheDetailIsShortenedAgainstTheRunningUsersHomeNotTheScansH
     const CacheSpec spec = row(QStringLiteral("Library/Caches/pip"));
     {
         // The running user's home, as the platform reports it, is where the scan looks.
-        const testkit::EnvironmentScope running("HOME", QFile::encodeName(home.path()));
+        const testkit::VariableScope running("HOME", QFile::encodeName(home.path()));
         EXPECT_EQ(spec.item(context, ModuleID::python)->storedDetail, QStringLiteral("~/Library/Caches/pip"));
     }
     testkit::TempHome elsewhere;
-    const testkit::EnvironmentScope running("HOME", QFile::encodeName(elsewhere.path()));
+    const testkit::VariableScope running("HOME", QFile::encodeName(elsewhere.path()));
     EXPECT_EQ(spec.item(context, ModuleID::python)->storedDetail, home.abs("Library/Caches/pip"));
 }
 
