@@ -206,11 +206,9 @@ TEST_F(DockerModuleTest, AsksTheDaemonThePruneCommandsWillActOn)
     tools.add(QStringLiteral("docker"),
               QStringLiteral("[ -z \"$DOCKER_HOST$DOCKER_CONTEXT\" ] || exit 3\n"
                              "echo '{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Images\"}'"));
-    qputenv("DOCKER_HOST", "tcp://192.0.2.1:2375");
-    qputenv("DOCKER_CONTEXT", "remote");
+    const testkit::VariableScope host("DOCKER_HOST", "tcp://192.0.2.1:2375");
+    const testkit::VariableScope dockerContext("DOCKER_CONTEXT", "remote");
     const ModuleResult result = module().scan(context);
-    qunsetenv("DOCKER_HOST");
-    qunsetenv("DOCKER_CONTEXT");
     EXPECT_EQ(result.items.size(), 1);
     EXPECT_TRUE(result.unreachable.isEmpty());
 }

@@ -45,17 +45,13 @@ TEST(DefaultsStore, TypedReadersRefuseOtherTypes)
 
 TEST(FileDefaultsStore, TheStandardPathFollowsAnAbsoluteXdgConfigHome)
 {
-    const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", "/tmp/somewhere/");
-    EXPECT_EQ(FileDefaultsStore::standardPath(), QStringLiteral("/tmp/somewhere/Plenwick/preferences.json"));
-    qputenv("XDG_CONFIG_HOME", "relative/config");
+    {
+        const testkit::VariableScope absolute("XDG_CONFIG_HOME", "/tmp/somewhere/");
+        EXPECT_EQ(FileDefaultsStore::standardPath(), QStringLiteral("/tmp/somewhere/Plenwick/preferences.json"));
+    }
+    const testkit::VariableScope relative("XDG_CONFIG_HOME", "relative/config");
     EXPECT_FALSE(FileDefaultsStore::standardPath().startsWith(QStringLiteral("relative")));
     EXPECT_TRUE(FileDefaultsStore::standardPath().endsWith(QStringLiteral("/.config/Plenwick/preferences.json")));
-    if (had)
-        qputenv("XDG_CONFIG_HOME", previous);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(FileDefaultsStore, AMissingOrDamagedFileReadsAsEmptyAndIsReplacedOnWrite)

@@ -446,14 +446,11 @@ TEST_F(GitInspectorRepository, InheritedGitVariablesDoNotRedirectTheInspection)
     fixture.init(other);
     fixture.commitAll(other, s("elsewhere"));
 
-    const QByteArray saved = qgetenv("GIT_DIR");
-    const bool had = qEnvironmentVariableIsSet("GIT_DIR");
-    qputenv("GIT_DIR", QFile::encodeName(other + s("/.git")));
-    const GitState state = inspector.inspect(project);
-    if (had)
-        qputenv("GIT_DIR", saved);
-    else
-        qunsetenv("GIT_DIR");
+    GitState state;
+    {
+        const testkit::VariableScope redirect("GIT_DIR", QFile::encodeName(other + s("/.git")));
+        state = inspector.inspect(project);
+    }
 
     EXPECT_EQ(state.remotes, QStringList{s("origin")});
     EXPECT_EQ(state.upstream, s("origin/main"));
