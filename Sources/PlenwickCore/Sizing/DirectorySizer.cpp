@@ -160,7 +160,8 @@ bool listDirectory(int fd, const ListingBuffer& buffer, Visit&& visit)
     }
 #else
     (void)buffer;
-    const int copy = ::dup(fd);
+    // A copy that a tool started meanwhile by another thread does not inherit.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
     if (!dir) {
         if (copy >= 0)
@@ -309,11 +310,14 @@ struct WalkState {
     bool isBelowRoot(const std::string& path) const { return rootFd >= 0 && path.size() > rootPrefix; }
 
     // Opens a directory of this measurement by path: below the root relative to it, without
-    // following links; the root itself as its caller named it.
+    // following links; the root itself as a copy of the descriptor held for it (so the split and
+    // the walks below it work on one and the same directory), or as its caller named it.
     int openPlace(const std::string& path) const
     {
         if (isBelowRoot(path))
             return openBeneath(rootFd, path.c_str() + rootPrefix);
+        if (rootFd >= 0)
+            return ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
         return ::openat(AT_FDCWD, path.c_str(), kOpenDirectoryFlags);
     }
 

@@ -495,6 +495,9 @@ TEST(DirectorySizerHelper, DISABLED_MeasureForParent)
     const DirectorySizer sizer;
     writeMeasurement(out, "serial", sizer.measure(QFile::decodeName(root)));
     writeMeasurement(out, "concurrent", sizer.measureConcurrently(QFile::decodeName(root)));
+    const QString lockedRoot = QFile::decodeName(root) + QStringLiteral("/locked");
+    writeMeasurement(out, "locked-serial", sizer.measure(lockedRoot));
+    writeMeasurement(out, "locked-concurrent", sizer.measureConcurrently(lockedRoot));
 }
 
 TEST(DirectorySizer, UnreadableFolderIsCountedAndListed)
@@ -532,12 +535,18 @@ TEST(DirectorySizer, UnreadableFolderIsCountedAndListed)
     const QString deepLocked = home.abs(QStringLiteral("tree/deep/x/y/locked"));
     QStringList serial;
     QStringList concurrent;
+    QStringList lockedSerial;
+    QStringList lockedConcurrent;
     QStringList* current = nullptr;
     for (const QString& line : lines) {
         if (line.startsWith(QLatin1String("serial ")))
             current = &serial;
         else if (line.startsWith(QLatin1String("concurrent ")))
             current = &concurrent;
+        else if (line.startsWith(QLatin1String("locked-serial ")))
+            current = &lockedSerial;
+        else if (line.startsWith(QLatin1String("locked-concurrent ")))
+            current = &lockedConcurrent;
         if (current)
             current->append(line);
     }
@@ -555,6 +564,13 @@ TEST(DirectorySizer, UnreadableFolderIsCountedAndListed)
     const QStringList figures = serial.first().split(u' ');
     EXPECT_EQ(figures.value(2), QStringLiteral("1"));
     EXPECT_EQ(figures.value(3), QStringLiteral("7"));
+
+    // Measured as the root, the locked folder is one folder with its own blocks, listed.
+    const QString lockedBlocks = QString::number(allocated(locked));
+    for (const QStringList* lockedRoot : {&lockedSerial, &lockedConcurrent}) {
+        EXPECT_EQ(lockedRoot->value(0).section(u' ', 1), lockedBlocks + QStringLiteral(" 0 1"));
+        EXPECT_EQ(lockedRoot->mid(1), QStringList({QStringLiteral("unreadable ") + locked}));
+    }
 }
 
 } // namespace
