@@ -12,12 +12,18 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#if defined(__linux__) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#endif
 
 namespace plenwick {
 
@@ -34,6 +40,65 @@ constexpr int kMaxSplitPasses = 6;
 constexpr int kMaxOpenDepth = 32;
 constexpr size_t kListingBufferSize = 32 * 1024;
 constexpr int kOpenDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+// Closes the descriptor it holds when it goes, also when a walk leaves by an exception.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// Opens the directory at `relative` below the open directory `anchor`, refusing a symbolic link
+// in any component: a folder swapped for a link while the tree is walked is never followed out
+// of it. One call where the kernel can resolve the whole path that way, else one open per name.
+int openBeneath(int anchor, const char* relative)
+{
+#if defined(__linux__) && defined(SYS_openat2)
+    static std::atomic<bool> resolveUnsupported{false};
+    if (!resolveUnsupported.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = quint64(kOpenDirectoryFlags);
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, anchor, relative, &how, sizeof how);
+        if (fd >= 0)
+            return int(fd);
+        // Refused by an older kernel or a system-call filter: resolve one name at a time.
+        if (errno != ENOSYS && errno != EPERM)
+            return -1;
+        if (errno == ENOSYS)
+            resolveUnsupported.store(true, std::memory_order_relaxed);
+    }
+#endif
+    int current = anchor;
+    std::string name;
+    for (const char* rest = relative;;) {
+        const char* slash = std::strchr(rest, '/');
+        name.assign(rest, slash ? size_t(slash - rest) : std::strlen(rest));
+        const int next = ::openat(current, name.c_str(), kOpenDirectoryFlags);
+        if (current != anchor) {
+            const int saved = errno;
+            ::close(current);
+            errno = saved;
+        }
+        if (next < 0 || !slash)
+            return next;
+        current = next;
+        rest = slash + 1;
+    }
+}
 
 quint64 blockBytes(const struct stat& st)
 {
@@ -95,7 +160,8 @@ bool listDirectory(int fd, const ListingBuffer& buffer, Visit&& visit)
     }
 #else
     (void)buffer;
-    const int copy = ::dup(fd);
+    // A copy that a tool started meanwhile by another thread does not inherit.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
     if (!dir) {
         if (copy >= 0)
@@ -209,6 +275,10 @@ struct WalkState {
     HardlinkTracker* tracker;
     const CancellationTest* test;
     quint64 rootDevice = 0;
+    // Concurrent measurements: the measured root held open, and the length of the root's path
+    // with its separator, so that every place below it is opened relative to it.
+    int rootFd = -1;
+    size_t rootPrefix = 0;
     std::atomic<bool> stopped{false};
 
     // Concurrent measurements only: the group walks are queued on, how many queued walks have
@@ -236,7 +306,49 @@ struct WalkState {
         std::lock_guard<std::mutex> locker(totalLock);
         total.add(std::move(tally));
     }
+
+    bool isBelowRoot(const std::string& path) const { return rootFd >= 0 && path.size() > rootPrefix; }
+
+    // Opens a directory of this measurement by path: below the root relative to it, without
+    // following links; the root itself as a copy of the descriptor held for it (so the split and
+    // the walks below it work on one and the same directory), or as its caller named it.
+    int openPlace(const std::string& path) const
+    {
+        if (isBelowRoot(path))
+            return openBeneath(rootFd, path.c_str() + rootPrefix);
+        if (rootFd >= 0)
+            return ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+        return ::openat(AT_FDCWD, path.c_str(), kOpenDirectoryFlags);
+    }
+
+    // The status of a place that openPlace could not open: read through its parent, opened the
+    // same way, so that it too is never looked up through a link.
+    bool statPlace(const std::string& path, struct stat& st) const
+    {
+        if (!isBelowRoot(path))
+            return ::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash < rootPrefix)
+            return ::fstatat(rootFd, path.c_str() + rootPrefix, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        const UniqueFd parent(openBeneath(rootFd, path.substr(rootPrefix, slash - rootPrefix).c_str()));
+        return parent.get() >= 0 && ::fstatat(parent.get(), path.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    // Opens a place and reads its status: the open directory, or -1 with the status read anyway
+    // where it can be (false when it cannot).
+    bool openAndStat(const std::string& path, struct stat& st, UniqueFd& fd) const
+    {
+        fd.reset(openPlace(path));
+        if (fd.get() >= 0)
+            return ::fstat(fd.get(), &st) == 0;
+        return statPlace(path, st);
+    }
 };
+
+size_t prefixLength(const std::string& root)
+{
+    return root.empty() || root.back() == '/' ? root.size() : root.size() + 1;
+}
 
 // A directory still to walk, with the inodes of the directories above it on the walk's branch
 // (all on the root's device). A bind mount can show a directory again inside itself on the same
@@ -259,7 +371,8 @@ void walkUnitTask(WalkState& state, const Place& place, bool contentsOnly);
 class Walker {
 public:
     Walker(WalkState& state, Tally& tally)
-        : m_state(state), m_tally(tally), m_rootDevice(state.rootDevice)
+        : m_state(state), m_tally(tally), m_rootDevice(state.rootDevice), m_anchorFd(state.rootFd),
+          m_anchorPrefix(state.rootPrefix)
     {
     }
 
@@ -272,7 +385,10 @@ public:
         if (!tick())
             return;
         struct stat st {};
-        if (::fstatat(AT_FDCWD, m_path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        UniqueFd fd;
+        const bool examined = deviceKnown ? m_state.openAndStat(m_path, st, fd)
+                                          : ::fstatat(AT_FDCWD, m_path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!examined) {
             m_tally.unreadable.push_back(m_path);
             return;
         }
@@ -291,13 +407,20 @@ public:
             return;
         }
         m_tally.addDirectory(st);
-        const int fd = ::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags);
-        if (fd < 0) {
+        if (!deviceKnown)
+            fd.reset(::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags));
+        if (fd.get() < 0) {
             m_tally.unreadable.push_back(m_path);
             return;
         }
+        // The measured root itself anchors what this walk opens by path; it stays open (depth 0)
+        // for the whole walk.
+        if (!m_state.isBelowRoot(m_path)) {
+            m_anchorFd = fd.get();
+            m_anchorPrefix = prefixLength(m_path);
+        }
         m_ancestors.push_back(quint64(st.st_ino));
-        walkDirectory(fd, 0);
+        walkDirectory(fd.release(), 0);
     }
 
     // Walks the contents of a directory that another walk already counted; its own inode is the
@@ -306,7 +429,7 @@ public:
     {
         m_path = std::move(place.path);
         m_ancestors = std::move(place.ancestors);
-        const int fd = ::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags);
+        const int fd = m_state.openPlace(m_path);
         if (fd < 0) {
             m_tally.unreadable.push_back(m_path);
             return;
@@ -337,8 +460,10 @@ private:
 
     // Lists the directory open on `fd` (whose path is m_path), counts its entries, then walks
     // its subdirectories. Takes ownership of `fd`.
-    void walkDirectory(int fd, int depth)
+    void walkDirectory(int descriptor, int depth)
     {
+        UniqueFd owned(descriptor);
+        int fd = descriptor;
         const size_t namesMark = m_names.size();
         const size_t firstSubdirectory = m_subdirectories.size();
         const bool listed = listDirectory(fd, m_buffer, [&](const char* name) {
@@ -366,7 +491,7 @@ private:
         if (!listed)
             m_tally.unreadable.push_back(m_path);
         if (depth >= kMaxOpenDepth) {
-            ::close(fd);
+            owned.reset();
             fd = -1;
         }
 
@@ -385,7 +510,7 @@ private:
             const size_t parentLength = m_path.size();
             const int child = fd >= 0 ? ::openat(fd, name, kOpenDirectoryFlags) : -1;
             appendName(m_path, name);
-            const int opened = fd >= 0 ? child : ::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags);
+            const int opened = fd >= 0 ? child : openBeneath(m_anchorFd, m_path.c_str() + m_anchorPrefix);
             if (opened < 0) {
                 m_tally.unreadable.push_back(m_path);
             } else {
@@ -399,14 +524,16 @@ private:
         }
         m_subdirectories.resize(firstSubdirectory);
         m_names.resize(namesMark);
-        if (fd >= 0)
-            ::close(fd);
     }
 
     WalkState& m_state;
     Tally& m_tally;
     ListingBuffer m_buffer;
     quint64 m_rootDevice;
+    // The open directory that paths deeper than the walk keeps open are resolved from, and the
+    // length of its path with the separator.
+    int m_anchorFd;
+    size_t m_anchorPrefix;
     std::string m_path;
     // The subdirectories still to walk, of every directory on the current branch: their names
     // (one after the other in m_names) and inodes.
@@ -444,16 +571,18 @@ bool expand(const Place& place, std::vector<Place>& subdirectories, Tally& accou
             const ListingBuffer& buffer)
 {
     const std::string& unit = place.path;
+    // Opened first and examined through the open descriptor: whatever cannot be opened as a
+    // directory (missing, not a directory, no access) is left to the unit's own walk, which lists
+    // it; a directory on another device is listed the same way by the open or by that walk.
+    const UniqueFd directory(state.openPlace(unit));
+    const int fd = directory.get();
     struct stat st {};
-    if (::fstatat(AT_FDCWD, unit.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+    if (fd < 0 || ::fstat(fd, &st) != 0)
         return false;
     if (quint64(st.st_dev) != state.rootDevice) {
         accounting.otherVolume.push_back(unit);
         return true;
     }
-    const int fd = ::openat(AT_FDCWD, unit.c_str(), kOpenDirectoryFlags);
-    if (fd < 0)
-        return false;
     accounting.addDirectory(st);
     std::vector<quint64> ancestors = place.ancestors;
     ancestors.push_back(quint64(st.st_ino));
@@ -473,7 +602,6 @@ bool expand(const Place& place, std::vector<Place>& subdirectories, Tally& accou
     });
     if (!listed)
         accounting.unreadable.push_back(unit);
-    ::close(fd);
     return true;
 }
 
@@ -521,6 +649,12 @@ DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkT
 
     WalkState state(hardlinks, isCancelled);
     state.rootDevice = quint64(rootStatus.st_dev);
+    UniqueFd rootDirectory;
+    if (S_ISDIR(rootStatus.st_mode)) {
+        rootDirectory.reset(::openat(AT_FDCWD, root.c_str(), kOpenDirectoryFlags));
+        state.rootFd = rootDirectory.get();
+        state.rootPrefix = prefixLength(root);
+    }
     Tally accounting;
     std::vector<Place> units{Place{root, {}}};
     const size_t target = size_t(splitTarget());
@@ -576,15 +710,9 @@ DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkT
             break;
     }
 
-    std::vector<Place> walks;
-    walks.reserve(units.size());
-    for (auto& unit : units) {
-        struct stat st {};
-        if (::fstatat(AT_FDCWD, unit.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && quint64(st.st_dev) != state.rootDevice)
-            accounting.otherVolume.push_back(std::move(unit.path));
-        else
-            walks.push_back(std::move(unit));
-    }
+    // A unit on another device is listed by its own walk, which examines it first and enters
+    // nothing then: no separate look at every unit here.
+    std::vector<Place>& walks = units;
     if (walks.empty())
         return accounting.measurement();
 

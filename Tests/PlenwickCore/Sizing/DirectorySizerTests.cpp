@@ -4,6 +4,7 @@
 #include "System/ProcessRunner.h"
 #include "Support/TestKit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -317,6 +318,63 @@ TEST(DirectorySizer, ModificationDatesAreWholeSeconds)
     EXPECT_FALSE(sizer.measure(home.dir(QStringLiteral("empty"))).newestModified.has_value());
 }
 
+// The descriptors the process holds now, each with what it is open on.
+QStringList openDescriptors()
+{
+    QStringList targets;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096] = {};
+        if (::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1) > 0)
+            targets.append(QFile::decodeName(target));
+    }
+    return targets;
+}
+
+TEST(DirectorySizer, FolderSwappedForALinkDuringTheWalkIsNotFollowedOutOfTheTree)
+{
+    // A chain deeper than the walks keep open, with a wide folder at its bottom. While that folder
+    // is being listed, a folder near the top is replaced by a link to a copy of the chain outside
+    // the tree whose bottom holds a large file: what is opened after that must stay inside.
+    for (bool concurrent : {false, true}) {
+        SCOPED_TRACE(concurrent ? "concurrent" : "serial");
+        TempHome home;
+        QString chain;
+        for (int level = 0; level < 40; ++level)
+            chain += QStringLiteral("/d%1").arg(level);
+        const QString wide = QStringLiteral("tree") + chain + QStringLiteral("/wide");
+        for (int i = 0; i < 1100; ++i)
+            home.file(QStringLiteral("%1/f%2").arg(wide).arg(i));
+        home.file(wide + QStringLiteral("/sub/inside"), 10);
+        // "tree/d0/d1" becomes the link: below it the copy holds d2 and on.
+        home.file(QStringLiteral("outside/") + chain.section(u'/', 3) + QStringLiteral("/wide/sub/escaped"), 5'000'000);
+        const QString swapped = home.abs(QStringLiteral("tree/d0/d1"));
+        const QString wideAbs = home.abs(wide);
+        std::atomic<bool> done{false};
+        const CancellationTest swapWhileListing = [&] {
+            if (!done && openDescriptors().contains(wideAbs)) {
+                done = true;
+                EXPECT_EQ(::rename(QFile::encodeName(swapped).constData(),
+                                   QFile::encodeName(home.abs(QStringLiteral("moved-away"))).constData()),
+                          0);
+                EXPECT_EQ(::symlink(QFile::encodeName(home.abs(QStringLiteral("outside"))).constData(),
+                                    QFile::encodeName(swapped).constData()),
+                          0);
+            }
+            return false;
+        };
+        const qsizetype descriptorsBefore = openDescriptors().size();
+        const QString root = home.abs(QStringLiteral("tree"));
+        const DirectoryMeasurement m = concurrent ? DirectorySizer().measureConcurrently(root, nullptr, swapWhileListing)
+                                                  : DirectorySizer().measure(root, nullptr, swapWhileListing);
+        ASSERT_TRUE(done.load()) << "the swap never happened";
+        EXPECT_LT(m.logicalBytes, 5'000'000u);
+        EXPECT_EQ(m.fileCount, 1100);
+        EXPECT_TRUE(m.unreadablePaths.contains(wideAbs + QStringLiteral("/sub"))) << m.unreadablePaths.join(u' ').toStdString();
+        EXPECT_EQ(openDescriptors().size(), descriptorsBefore);
+    }
+}
+
 TEST(DirectorySizer, StopBeforeTheStartGivesTheEmptyMeasurement)
 {
     TempHome home;
@@ -437,6 +495,9 @@ TEST(DirectorySizerHelper, DISABLED_MeasureForParent)
     const DirectorySizer sizer;
     writeMeasurement(out, "serial", sizer.measure(QFile::decodeName(root)));
     writeMeasurement(out, "concurrent", sizer.measureConcurrently(QFile::decodeName(root)));
+    const QString lockedRoot = QFile::decodeName(root) + QStringLiteral("/locked");
+    writeMeasurement(out, "locked-serial", sizer.measure(lockedRoot));
+    writeMeasurement(out, "locked-concurrent", sizer.measureConcurrently(lockedRoot));
 }
 
 TEST(DirectorySizer, UnreadableFolderIsCountedAndListed)
@@ -474,12 +535,18 @@ TEST(DirectorySizer, UnreadableFolderIsCountedAndListed)
     const QString deepLocked = home.abs(QStringLiteral("tree/deep/x/y/locked"));
     QStringList serial;
     QStringList concurrent;
+    QStringList lockedSerial;
+    QStringList lockedConcurrent;
     QStringList* current = nullptr;
     for (const QString& line : lines) {
         if (line.startsWith(QLatin1String("serial ")))
             current = &serial;
         else if (line.startsWith(QLatin1String("concurrent ")))
             current = &concurrent;
+        else if (line.startsWith(QLatin1String("locked-serial ")))
+            current = &lockedSerial;
+        else if (line.startsWith(QLatin1String("locked-concurrent ")))
+            current = &lockedConcurrent;
         if (current)
             current->append(line);
     }
@@ -497,6 +564,13 @@ TEST(DirectorySizer, UnreadableFolderIsCountedAndListed)
     const QStringList figures = serial.first().split(u' ');
     EXPECT_EQ(figures.value(2), QStringLiteral("1"));
     EXPECT_EQ(figures.value(3), QStringLiteral("7"));
+
+    // Measured as the root, the locked folder is one folder with its own blocks, listed.
+    const QString lockedBlocks = QString::number(allocated(locked));
+    for (const QStringList* lockedRoot : {&lockedSerial, &lockedConcurrent}) {
+        EXPECT_EQ(lockedRoot->value(0).section(u' ', 1), lockedBlocks + QStringLiteral(" 0 1"));
+        EXPECT_EQ(lockedRoot->mid(1), QStringList({QStringLiteral("unreadable ") + locked}));
+    }
 }
 
 } // namespace
