@@ -39,6 +39,12 @@ inline void PrintTo(const QJsonValue& value, std::ostream* out)
 
 namespace plenwick::testkit {
 
+// Short for QString::fromUtf8, for the many texts a table test spells out.
+inline QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
 // The JSON value written as `text` (any JSON value, scalars included); undefined when invalid.
 inline QJsonValue parseJson(const char* text)
 {

@@ -1,5 +1,7 @@
 #include "Projects/GitInspector.h"
 
+#include "Support/ResolvedPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,12 +89,7 @@ std::optional<QDateTime> modificationDate(const QString& path)
 // The path with symbolic links resolved; unchanged when it cannot be resolved.
 QString resolved(const QString& path)
 {
-    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!real)
-        return QDir::cleanPath(path);
-    const QString out = QFile::decodeName(real);
-    std::free(real);
-    return out;
+    return resolvedPath(path).value_or(QDir::cleanPath(path));
 }
 
 // True when the candidate folder, or a folder between the project and it, holds a ".git" of its

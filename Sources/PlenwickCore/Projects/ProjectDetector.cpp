@@ -1,5 +1,7 @@
 #include "Projects/ProjectDetector.h"
 
+#include "Support/ResolvedPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -112,17 +114,6 @@ bool exists(const QString& path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-// The path with every symbolic link resolved; none when it cannot be resolved.
-std::optional<QString> resolvedPath(const QString& path)
-{
-    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!real)
-        return std::nullopt;
-    const QString out = QFile::decodeName(real);
-    std::free(real);
-    return out;
 }
 
 QString parentOf(const QString& path)

@@ -18,7 +18,7 @@ using testkit::GitRepository;
 using testkit::TempHome;
 
 namespace {
-QString s(const char* text) { return QString::fromUtf8(text); }
+using testkit::s;
 
 // A run function answering from a table keyed by "directory|arguments"; records every call.
 struct ScriptedRun {

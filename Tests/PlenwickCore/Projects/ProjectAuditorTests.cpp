@@ -18,7 +18,7 @@ using Confidence = ProjectSafety::Confidence;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using testkit::s;
 
 const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
 

@@ -20,7 +20,7 @@ using Weight = SafetySignal::Weight;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using testkit::s;
 
 const QDateTime kNow = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
 

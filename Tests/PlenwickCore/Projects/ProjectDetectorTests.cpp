@@ -78,7 +78,7 @@ using testkit::TempHome;
 using testkit::TmpfsMount;
 using Reason = UnreachableLocation::Reason;
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using testkit::s;
 
 // A last-use service that answers one fixed date for every folder.
 class FixedLastUsed : public LastUsedDates {

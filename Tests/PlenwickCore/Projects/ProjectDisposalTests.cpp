@@ -14,7 +14,7 @@ using Verdict = ProjectDisposal::Verdict;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using testkit::s;
 
 const QString kURL = s("https://example.invalid/me/lantern.git");
 

@@ -23,7 +23,7 @@ using Destination = ProjectRecovery::Destination;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using testkit::s;
 
 const QString kPath = s("/home/al/Projects/app");
 

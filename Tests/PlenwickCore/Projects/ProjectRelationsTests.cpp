@@ -14,7 +14,7 @@ using Basis = ProjectRelation::Basis;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using testkit::s;
 
 Project named(const QString& name, const QStringList& remoteURLs = {}, std::optional<QString> declared = std::nullopt)
 {

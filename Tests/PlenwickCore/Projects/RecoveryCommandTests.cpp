@@ -8,7 +8,7 @@ namespace plenwick {
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using testkit::s;
 
 TEST(RecoveryCommandTests, ShellQuoting)
 {

@@ -9,7 +9,7 @@ namespace plenwick {
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+using testkit::s;
 
 const QString kHome = s("/home/al");
 const char* kAllowed = "allowed";

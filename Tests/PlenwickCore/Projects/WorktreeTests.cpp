@@ -10,7 +10,7 @@
 namespace plenwick {
 
 namespace {
-QString s(const char* text) { return QString::fromUtf8(text); }
+using testkit::s;
 
 Worktree make(bool locked, std::optional<QString> prunable, qint64 modified, qint64 untracked, qint64 localOnly, bool complete)
 {
