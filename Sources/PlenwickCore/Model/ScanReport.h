@@ -54,6 +54,8 @@ struct ScanReport {
     QSet<QString> vouchedProjectPaths() const;
     // For each project path, the other projects related to it.
     QHash<QString, QList<ProjectRelation>> projectRelations() const;
+
+    bool operator==(const ScanReport&) const = default;
 };
 
 } // namespace plenwick
