@@ -1,0 +1,54 @@
+#pragma once
+// The program's own push buttons on its screens and sheets. `AccentButtonStyle` is the look:
+// prominent (accent fill, on-accent text, no border) or quiet (hover fill, secondary text,
+// hairline border), label text in Type.label, 16 × 9 pixels of padding, continuous corners of
+// radius 9. A pressed button shows at 75 % opacity at once; the style has no disabled look of
+// its own (screens that disable a button say why nearby). `AccentButton` is a QAbstractButton
+// painted with it: its whole rectangle is clickable, rounded corners included. GUI thread only.
+//
+//     auto* clean = new AccentButton(InterfaceStrings::localized("Clean"), AccentButtonStyle{true});
+//     connect(clean, &QAbstractButton::clicked, model, &AppModel::requestClean);
+
+#include "DesignSystem/PaintedView.h"
+#include "DesignSystem/Type.h"
+
+namespace plenwick {
+
+struct AccentButtonStyle {
+    bool prominent = false;
+
+    static constexpr qreal kHorizontalPadding = 16;
+    static constexpr qreal kVerticalPadding = 9;
+    static constexpr qreal kRadius = 9;
+    static constexpr qreal kPressedOpacity = 0.75;
+    static constexpr TextStyle kTextStyle = Type::label;
+
+    // The size a button with `text` asks for.
+    QSize sizeFor(const QString& text) const;
+    // Draws the button face over `rect` (opacity is applied by the caller).
+    void paint(QPainter& painter, const QRectF& rect, const QString& text, Appearance appearance) const;
+    // The opacity of the whole button: kPressedOpacity while pressed.
+    static qreal opacity(bool pressed) { return pressed ? kPressedOpacity : 1.0; }
+};
+
+class AccentButton : public PaintedButton {
+    Q_OBJECT
+public:
+    // `text` is shown as given: localise it first.
+    explicit AccentButton(const QString& text = {}, AccentButtonStyle style = {}, QWidget* parent = nullptr);
+
+    void setButtonStyle(AccentButtonStyle style);
+    AccentButtonStyle buttonStyle() const { return m_style; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+    qreal paintOpacity() const override { return AccentButtonStyle::opacity(isDown()); }
+
+private:
+    AccentButtonStyle m_style;
+};
+
+} // namespace plenwick

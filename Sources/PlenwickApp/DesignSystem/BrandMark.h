@@ -1,0 +1,81 @@
+#pragma once
+// The program's mark. We draw the artwork ourselves: a table of marks by name
+// ("PlenwickSymbol" for the mark in windows, "PlenwickMenuBarSymbol" for the menu bar), with the
+// "terminal" symbol standing in for any that is missing, so the program always shows a mark.
+// `BrandMark` draws the mark in a view, scaled to fit its frame with its proportions kept, in
+// the colour its caller gives (a single-colour shape); it is decorative and hidden from
+// assistive technologies. `MenuBarMark::image()` is the tray's 17 × 12 mask icon, made once;
+// each caller gets its own copy. GUI thread only.
+
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/PaintedView.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QPainterPath>
+#include <QSizeF>
+#include <optional>
+
+namespace plenwick {
+
+// One mark: a filled shape in its own design box.
+struct Mark {
+    QSizeF size;
+    QPainterPath path;
+};
+
+// Marks by name. The built-in table holds our artwork; tests use emptied copies.
+class MarkTable {
+public:
+    static const MarkTable& builtIn();
+
+    std::optional<Mark> find(const QString& name) const;
+    void insert(const QString& name, const Mark& mark) { m_marks.insert(name, mark); }
+    void remove(const QString& name) { m_marks.remove(name); }
+    void clear() { m_marks.clear(); }
+
+    // The first of `names` the table holds, else the "terminal" symbol.
+    Mark resolve(const QStringList& names) const;
+
+private:
+    QHash<QString, Mark> m_marks;
+};
+
+// Fills `mark` in `colour`, fitted into `box` with its proportions kept and centred.
+void paintMark(QPainter& painter, const Mark& mark, const QRectF& box, const QColor& colour);
+
+class BrandMark : public PaintedView {
+    Q_OBJECT
+public:
+    explicit BrandMark(QWidget* parent = nullptr);
+
+    // The colour of the mark (default: Palette::primary).
+    void setColor(const DynamicColor& colour);
+    DynamicColor color() const { return m_colour; }
+    // The table the mark is looked up in (default: the built-in one).
+    void setMarkTable(const MarkTable& table);
+
+    QSize sizeHint() const override { return QSize(32, 32); }
+    AccessibleDescription accessibleDescription() const override { return {true, {}}; }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+
+private:
+    DynamicColor m_colour = Palette::primary;
+    MarkTable m_table = MarkTable::builtIn();
+};
+
+namespace MenuBarMark {
+
+// The tray icon: "PlenwickMenuBarSymbol", else "PlenwickSymbol", else "terminal", drawn
+// 17 × 12 (and at twice the density) and marked as a mask so the tray tints it. Made once;
+// changing the returned copy changes nothing else.
+QIcon image();
+// The same from `table`, made on each call.
+QIcon make(const MarkTable& table);
+
+inline constexpr QSize kSize{17, 12};
+
+} // namespace MenuBarMark
+} // namespace plenwick

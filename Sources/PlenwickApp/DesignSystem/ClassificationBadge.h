@@ -1,0 +1,36 @@
+#pragma once
+// The capsule that names a finding's class: "SAFE" on the accent-soft capsule, "REVIEW" on the
+// warning-soft one, "PROTECTED" on the hover fill, each word localised from the class's raw
+// value and drawn in the class's text colour. GUI thread only.
+
+#include "DesignSystem/PaintedView.h"
+#include "DesignSystem/Type.h"
+#include "Model/Classification.h"
+
+namespace plenwick {
+
+class ClassificationBadge : public PaintedView {
+    Q_OBJECT
+public:
+    explicit ClassificationBadge(Classification classification = Classification::safe, QWidget* parent = nullptr);
+
+    void setClassification(Classification classification);
+    Classification classification() const { return m_classification; }
+    // The word shown (before upper-casing).
+    QString text() const;
+
+    static constexpr TextStyle kStyle = Type::caps.uppercased().withTracking(0.5);
+    static constexpr qreal kHorizontalPadding = 7;
+    static constexpr qreal kVerticalPadding = 2.5;
+
+    QSize sizeHint() const override;
+    AccessibleDescription accessibleDescription() const override { return {false, text()}; }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+
+private:
+    Classification m_classification;
+};
+
+} // namespace plenwick

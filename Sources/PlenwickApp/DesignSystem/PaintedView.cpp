@@ -1,0 +1,179 @@
+#include "DesignSystem/PaintedView.h"
+
+#include "DesignSystem/ViewEnvironment.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPainter>
+#include <QPaintEngine>
+#include <QPaintEvent>
+
+namespace plenwick {
+
+namespace {
+
+qreal paintRatio(const QWidget* widget, const QPainter& painter)
+{
+    // A picture of the widget (grab, render) may be denser than the screen it stands on.
+    const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const qreal deviceRatio = device ? device->devicePixelRatioF() : 1.0;
+    return std::max(widget->devicePixelRatioF(), deviceRatio);
+}
+
+void blit(QWidget* widget, RenderCache& cache, qreal opacity, const RenderCache::Draw& draw)
+{
+    QPainter painter(widget);
+    const QImage& image = cache.image(widget, paintRatio(widget, painter), draw);
+    if (opacity < 1.0)
+        painter.setOpacity(opacity);
+    painter.drawImage(QPointF(0, 0), image);
+}
+
+class PaintedViewAccessible : public QAccessibleWidget {
+public:
+    explicit PaintedViewAccessible(PaintedView* view)
+        : QAccessibleWidget(view, view->accessibleDescription().decorative ? QAccessible::NoRole
+                                                                           : QAccessible::StaticText)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (description().decorative)
+            s.invisible = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const AccessibleDescription d = description();
+        if (d.decorative)
+            return QString();
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty())
+            return d.text;
+        return own;
+    }
+
+private:
+    AccessibleDescription description() const
+    {
+        return static_cast<PaintedView*>(widget())->accessibleDescription();
+    }
+};
+
+QAccessibleInterface* paintedViewFactory(const QString&, QObject* object)
+{
+    if (auto* view = qobject_cast<PaintedView*>(object))
+        return new PaintedViewAccessible(view);
+    return nullptr;
+}
+
+} // namespace
+
+const QImage& RenderCache::image(const QWidget* widget, qreal devicePixelRatio, const Draw& draw)
+{
+    const Appearance appearance = ViewEnvironment::appearance(widget);
+    const QSize size = widget->size();
+    if (m_valid && size == m_size && qFuzzyCompare(devicePixelRatio, m_ratio) && appearance == m_appearance)
+        return m_image;
+    m_size = size;
+    m_ratio = devicePixelRatio;
+    m_appearance = appearance;
+    m_valid = true;
+    ++m_renders;
+    const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize().expandedTo(QSize(1, 1));
+    if (m_image.size() != pixels)
+        m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_image.setDevicePixelRatio(devicePixelRatio);
+    m_image.fill(Qt::transparent);
+    if (!size.isEmpty()) {
+        QPainter painter(&m_image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        draw(painter, appearance);
+    }
+    return m_image;
+}
+
+PaintedView::PaintedView(QWidget* parent) : QWidget(parent)
+{
+    installDesignSystemAccessibility();
+}
+
+Appearance PaintedView::appearance() const
+{
+    return ViewEnvironment::appearance(this);
+}
+
+bool PaintedView::isSnapshotting() const
+{
+    return ViewEnvironment::isSnapshotting(this);
+}
+
+void PaintedView::invalidate()
+{
+    m_cache.invalidate();
+    update();
+}
+
+void PaintedView::paintEvent(QPaintEvent*)
+{
+    blit(this, m_cache, 1.0, [this](QPainter& p, Appearance a) { draw(p, a); });
+}
+
+bool PaintedView::event(QEvent* event)
+{
+    if (event->type() == EnvironmentChangeEvent::eventType()) {
+        invalidate();
+        environmentChanged();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+PaintedButton::PaintedButton(QWidget* parent) : QAbstractButton(parent)
+{
+    installDesignSystemAccessibility();
+}
+
+Appearance PaintedButton::appearance() const
+{
+    return ViewEnvironment::appearance(this);
+}
+
+void PaintedButton::invalidate()
+{
+    m_cache.invalidate();
+    update();
+}
+
+void PaintedButton::paintEvent(QPaintEvent*)
+{
+    if (text() != m_drawnText) {
+        m_drawnText = text();
+        m_cache.invalidate();
+    }
+    blit(this, m_cache, paintOpacity(), [this](QPainter& p, Appearance a) { draw(p, a); });
+}
+
+bool PaintedButton::event(QEvent* event)
+{
+    if (event->type() == EnvironmentChangeEvent::eventType()) {
+        invalidate();
+        environmentChanged();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void installDesignSystemAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(paintedViewFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace plenwick

@@ -1,0 +1,96 @@
+#pragma once
+// The base of every painted component. A painted view draws itself once into an image at the
+// device's pixel density and afterwards only copies that image to the screen; it draws again
+// when its size, its data (invalidate()) or its appearance change. Subclasses implement draw()
+// and read their colours from Palette with the appearance they are given. `PaintedButton` is
+// the same for clickable components (QAbstractButton: focus, keyboard and click handling come
+// from Qt). Decorative views are hidden from assistive technologies. GUI thread only.
+
+#include "Platform/Appearance.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QWidget>
+#include <functional>
+
+namespace plenwick {
+
+// The cached picture of one widget.
+class RenderCache {
+public:
+    using Draw = std::function<void(QPainter&, Appearance)>;
+    // The picture of `widget` at `devicePixelRatio`, drawn again with `draw` when the widget's
+    // size, the ratio or its appearance differ from the cached one, or after invalidate().
+    const QImage& image(const QWidget* widget, qreal devicePixelRatio, const Draw& draw);
+    void invalidate() { m_valid = false; }
+    // How many times the picture was drawn (tests check that a change re-renders).
+    int renderCount() const { return m_renders; }
+
+private:
+    QImage m_image;
+    QSize m_size;
+    qreal m_ratio = 0;
+    Appearance m_appearance = Appearance::light;
+    bool m_valid = false;
+    int m_renders = 0;
+};
+
+// What a painted view tells assistive technologies.
+struct AccessibleDescription {
+    bool decorative = false; // hidden: nothing to read
+    QString text;            // read as the element's name when the caller set none
+};
+
+class PaintedView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaintedView(QWidget* parent = nullptr);
+
+    Appearance appearance() const;
+    bool isSnapshotting() const;
+    int renderCount() const { return m_cache.renderCount(); }
+    virtual AccessibleDescription accessibleDescription() const { return {}; }
+
+protected:
+    // Draws the whole view in logical pixels, over a transparent background.
+    virtual void draw(QPainter& painter, Appearance appearance) = 0;
+    // The data changed: draw again at the next paint, and ask for one.
+    void invalidate();
+    // Called after the inherited appearance or snapshot flag may have changed.
+    virtual void environmentChanged() {}
+
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    RenderCache m_cache;
+};
+
+class PaintedButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PaintedButton(QWidget* parent = nullptr);
+
+    Appearance appearance() const;
+    int renderCount() const { return m_cache.renderCount(); }
+
+protected:
+    virtual void draw(QPainter& painter, Appearance appearance) = 0;
+    // The opacity the cached picture is copied with (a pressed look, without drawing again).
+    virtual qreal paintOpacity() const { return 1.0; }
+    void invalidate();
+    virtual void environmentChanged() {}
+
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    RenderCache m_cache;
+    QString m_drawnText; // setText() only asks for a repaint; a new text must be drawn anew
+};
+
+// Registers the accessibility of the design system's views with Qt (once; every painted view
+// does it on construction).
+void installDesignSystemAccessibility();
+
+} // namespace plenwick

@@ -1,0 +1,71 @@
+#include "DesignSystem/Palette.h"
+
+#include "DesignSystem/ViewEnvironment.h"
+
+namespace plenwick {
+
+QColor DynamicColor::resolved(Appearance appearance) const
+{
+    const quint32 rgb = appearance == Appearance::dark ? m_dark : m_light;
+    QColor colour = QColor::fromRgb(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+    colour.setAlphaF(float(qBound(0.0, m_opacity, 1.0)));
+    return colour;
+}
+
+QColor DynamicColor::resolved(const QWidget* widget) const
+{
+    return resolved(ViewEnvironment::appearance(widget));
+}
+
+namespace Palette {
+
+DynamicColor classificationText(Classification classification)
+{
+    switch (classification) {
+    case Classification::safe:
+        return dynamic(0x0A7A4C, 0x3DDC97);
+    case Classification::review:
+        return dynamic(0x8A5800, 0xFFB224);
+    case Classification::protected_:
+        return secondary;
+    }
+    return secondary;
+}
+
+DynamicColor category(ModuleID id)
+{
+    switch (id) {
+    case ModuleID::xcode:
+        return DynamicColor::fixed(0x5B93FF);
+    case ModuleID::docker:
+        return DynamicColor::fixed(0x2DC8E8);
+    case ModuleID::node:
+        return DynamicColor::fixed(0xF0B429);
+    case ModuleID::python:
+        return DynamicColor::fixed(0xFF6B9D);
+    case ModuleID::android:
+        return DynamicColor::fixed(0xA98BFF);
+    case ModuleID::homebrew:
+        return DynamicColor::fixed(0xFF8A5B);
+    case ModuleID::ide:
+        return DynamicColor::fixed(0x8FA0B8);
+    case ModuleID::rust:
+        return DynamicColor::fixed(0xE8825B);
+    case ModuleID::go:
+        return DynamicColor::fixed(0x52C7E8);
+    case ModuleID::system:
+        return DynamicColor::fixed(0x6B7280);
+    case ModuleID::projects:
+        return DynamicColor::fixed(0x4ECDC4);
+    case ModuleID::tools:
+        return DynamicColor::fixed(0xB58AE8);
+    case ModuleID::leftovers:
+        return DynamicColor::fixed(0xC49A6C);
+    case ModuleID::ai:
+        return DynamicColor::fixed(0xD2694A);
+    }
+    return DynamicColor::fixed(0x6B7280);
+}
+
+} // namespace Palette
+} // namespace plenwick

@@ -1,0 +1,88 @@
+#include "DesignSystem/ScrollIfNeeded.h"
+
+#include "DesignSystem/ViewEnvironment.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace plenwick {
+
+ScrollIfNeeded::ScrollIfNeeded(QWidget* content, std::optional<int> maxHeight, QWidget* parent)
+    : QWidget(parent), m_content(content), m_maxHeight(maxHeight)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_content->setParent(this);
+    arrange();
+}
+
+void ScrollIfNeeded::setMaxHeight(std::optional<int> maxHeight)
+{
+    m_maxHeight = maxHeight;
+    arrange();
+}
+
+void ScrollIfNeeded::arrange()
+{
+    const bool snapshotting = ViewEnvironment::isSnapshotting(this);
+    if (snapshotting) {
+        if (m_area) {
+            // Take the content back before the scroll area (which owns it) goes.
+            m_area->takeWidget();
+            m_content->setParent(this);
+            m_layout->removeWidget(m_area);
+            delete m_area;
+            m_area = nullptr;
+        }
+        if (m_layout->indexOf(m_content) < 0)
+            m_layout->addWidget(m_content);
+        m_content->show();
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        updateGeometry();
+        return;
+    }
+    if (!m_area) {
+        m_layout->removeWidget(m_content);
+        m_area = new QScrollArea(this);
+        m_area->setObjectName(QStringLiteral("scrollArea"));
+        m_area->setFrameShape(QFrame::NoFrame);
+        m_area->setWidgetResizable(true);
+        m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_area->viewport()->setAutoFillBackground(false);
+        m_area->setWidget(m_content);
+        m_layout->addWidget(m_area);
+    }
+    setMaximumHeight(m_maxHeight ? *m_maxHeight : QWIDGETSIZE_MAX);
+    updateGeometry();
+}
+
+int ScrollIfNeeded::contentHeight(int width) const
+{
+    if (m_content->hasHeightForWidth() && width > 0)
+        return m_content->heightForWidth(width);
+    return std::max(m_content->sizeHint().height(), m_content->minimumHeight());
+}
+
+QSize ScrollIfNeeded::sizeHint() const
+{
+    const QSize content = m_content->sizeHint().expandedTo(m_content->minimumSize());
+    int height = contentHeight(width() > 0 ? width() : content.width());
+    if (m_area && m_maxHeight)
+        height = std::min(height, *m_maxHeight);
+    return QSize(content.width(), height);
+}
+
+bool ScrollIfNeeded::event(QEvent* event)
+{
+    if (event->type() == EnvironmentChangeEvent::eventType()) {
+        if (ViewEnvironment::isSnapshotting(this) != !m_area)
+            arrange();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace plenwick

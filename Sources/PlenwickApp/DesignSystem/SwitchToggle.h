@@ -1,0 +1,44 @@
+#pragma once
+// The program's on/off switch, 34 × 20 pixels in the palette's colours: an accent track with
+// the knob at the trailing end when on, a hover-coloured track with a hairline border and the
+// knob at the leading end when off. Its state is the caller's Boolean, reached through a
+// Binding: a click (or Space) writes the negation, and a change the owner makes redraws it.
+// No animation of its own. Assistive technologies see a checkable control whose value reads
+// "On" or "Off" in the interface language (Qt 6.4 has no switch role); the caller sets the
+// accessible name (the setting it controls). GUI thread only.
+//
+//     auto* docker = new SwitchToggle(Binding<bool>::of(model, &Settings::dockerEnabled,
+//                                                       &Settings::setDockerEnabled, &Settings::changed));
+//     docker->setObjectName("modules.switch.docker");
+//     docker->setAccessibleName(displayName(ModuleID::docker));
+
+#include "DesignSystem/Binding.h"
+#include "DesignSystem/PaintedView.h"
+
+namespace plenwick {
+
+class SwitchToggle : public PaintedButton {
+    Q_OBJECT
+public:
+    explicit SwitchToggle(const Binding<bool>& isOn = Binding<bool>(), QWidget* parent = nullptr);
+
+    void setBinding(const Binding<bool>& isOn);
+    bool isOn() const { return m_isOn.value(); }
+    // The accessible value of the current state: "On" or "Off", localised.
+    QString stateText() const;
+
+    static constexpr QSize kSize{34, 20};
+    QSize sizeHint() const override { return kSize; }
+
+    // The owner changed the value without a way for the binding to tell: draw again.
+    void refresh() { invalidate(); }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+
+private:
+    Binding<bool> m_isOn;
+    QMetaObject::Connection m_watch;
+};
+
+} // namespace plenwick

@@ -1,0 +1,41 @@
+#include "DesignSystem/SymbolButton.h"
+
+#include "DesignSystem/Symbols.h"
+
+#include <cmath>
+
+namespace plenwick {
+
+SymbolButton::SymbolButton(const QString& symbol, qreal glyphSize, const DynamicColor& colour, QWidget* parent)
+    : PaintedButton(parent), m_symbol(symbol), m_glyphSize(glyphSize), m_colour(colour)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(sizeHint());
+    setCursor(Qt::ArrowCursor);
+}
+
+void SymbolButton::setSymbol(const QString& symbol)
+{
+    m_symbol = symbol;
+    invalidate();
+}
+
+void SymbolButton::setColor(const DynamicColor& colour)
+{
+    m_colour = colour;
+    invalidate();
+}
+
+QSize SymbolButton::sizeHint() const
+{
+    const int side = int(std::ceil(m_glyphSize));
+    return QSize(side, side);
+}
+
+void SymbolButton::draw(QPainter& painter, Appearance appearance)
+{
+    const QRectF box((width() - m_glyphSize) / 2, (height() - m_glyphSize) / 2, m_glyphSize, m_glyphSize);
+    Symbols::paint(painter, m_symbol, box, m_colour.resolved(appearance));
+}
+
+} // namespace plenwick

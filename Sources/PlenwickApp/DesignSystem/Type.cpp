@@ -1,0 +1,266 @@
+#include "DesignSystem/Type.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QTextOption>
+#include <cmath>
+#include <cstdio>
+
+namespace plenwick {
+
+namespace {
+
+QStringList installedFiles(const QStringList& folders, const QStringList& names)
+{
+    QStringList files;
+    for (const QString& name : names) {
+        QString found;
+        for (const QString& folder : folders) {
+            const QString candidate = folder + u'/' + name;
+            if (QFile::exists(candidate)) {
+                found = candidate;
+                break;
+            }
+        }
+        // A file found nowhere is still listed, so loading names it as missing.
+        files.append(found.isEmpty() ? folders.constFirst() + u'/' + name : found);
+    }
+    return files;
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The text split into runs of ASCII digits and runs of everything else.
+template <typename Visit>
+void forEachRun(const QString& text, Visit visit)
+{
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const bool digits = isDigit(text.at(start));
+        qsizetype end = start + 1;
+        while (end < text.size() && isDigit(text.at(end)) == digits)
+            ++end;
+        visit(QStringView(text).mid(start, end - start), digits);
+        start = end;
+    }
+}
+
+} // namespace
+
+QFont TextStyle::font() const
+{
+    QFont f(design == Design::monospaced ? Type::monoFamily() : Type::sansFamily());
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    f.setStyleHint(design == Design::monospaced ? QFont::Monospace : QFont::SansSerif);
+    // Unhinted outlines measure the same at every device pixel ratio, so a layout computed for
+    // the screen holds in a picture drawn at twice the density.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(true);
+    if (tracking != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return f;
+}
+
+namespace Type {
+
+QString loadFontFamily(const QStringList& files, QFont::StyleHint fallback)
+{
+    QString family;
+    for (const QString& file : files) {
+        const int id = QFile::exists(file) ? QFontDatabase::addApplicationFont(file) : -1;
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (families.isEmpty()) {
+            std::fprintf(stderr, "plenwick: font file %s could not be loaded; using a fallback font\n",
+                         qPrintable(file));
+            continue;
+        }
+        if (family.isEmpty())
+            family = families.constFirst();
+    }
+    if (!family.isEmpty())
+        return family;
+    const QFont standard =
+        QFontDatabase::systemFont(fallback == QFont::Monospace ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
+    return standard.family();
+}
+
+QString sansFamily()
+{
+    static const QString family = loadFontFamily(
+        installedFiles({QStringLiteral("/usr/share/fonts/opentype/inter"), QStringLiteral("/usr/share/fonts/truetype/inter"),
+                        QStringLiteral("/usr/local/share/fonts/inter")},
+                       {QStringLiteral("Inter-Regular.otf"), QStringLiteral("Inter-Medium.otf"),
+                        QStringLiteral("Inter-SemiBold.otf"), QStringLiteral("Inter-Bold.otf")}),
+        QFont::SansSerif);
+    return family;
+}
+
+QString monoFamily()
+{
+    static const QString family = loadFontFamily(
+        installedFiles({QStringLiteral("/usr/share/fonts/truetype/jetbrains-mono"),
+                        QStringLiteral("/usr/share/fonts/opentype/jetbrains-mono"),
+                        QStringLiteral("/usr/local/share/fonts/jetbrains-mono")},
+                       {QStringLiteral("JetBrainsMono-Regular.ttf")}),
+        QFont::Monospace);
+    return family;
+}
+
+QString displayed(const TextStyle& style, const QString& text)
+{
+    return style.uppercase ? text.toUpper() : text;
+}
+
+QFontMetricsF metrics(const TextStyle& style)
+{
+    return QFontMetricsF(style.font());
+}
+
+qreal lineHeight(const TextStyle& style)
+{
+    const QFontMetricsF m = metrics(style);
+    return std::ceil(m.ascent() + m.descent());
+}
+
+qreal digitCell(const TextStyle& style)
+{
+    const QFontMetricsF m = metrics(style);
+    qreal cell = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        cell = std::max(cell, m.horizontalAdvance(QChar(d)));
+    return cell;
+}
+
+qreal width(const TextStyle& style, const QString& text)
+{
+    const QString shown = displayed(style, text);
+    const QFontMetricsF m = metrics(style);
+    if (!style.tabularDigits)
+        return m.horizontalAdvance(shown);
+    const qreal cell = digitCell(style);
+    qreal total = 0;
+    forEachRun(shown, [&](QStringView run, bool digits) {
+        total += digits ? cell * qreal(run.size()) : m.horizontalAdvance(run.toString());
+    });
+    return total;
+}
+
+void draw(QPainter& painter, const TextStyle& style, const QPointF& baselineOrigin, const QString& text)
+{
+    const QString shown = displayed(style, text);
+    const QFont font = style.font();
+    painter.setFont(font);
+    if (!style.tabularDigits) {
+        painter.drawText(baselineOrigin, shown);
+        return;
+    }
+    const QFontMetricsF m(font);
+    const qreal cell = digitCell(style);
+    qreal x = baselineOrigin.x();
+    forEachRun(shown, [&](QStringView run, bool digits) {
+        if (!digits) {
+            const QString part = run.toString();
+            painter.drawText(QPointF(x, baselineOrigin.y()), part);
+            x += m.horizontalAdvance(part);
+            return;
+        }
+        for (QChar digit : run) {
+            const qreal advance = m.horizontalAdvance(digit);
+            painter.drawText(QPointF(x + (cell - advance) / 2, baselineOrigin.y()), QString(digit));
+            x += cell;
+        }
+    });
+}
+
+QString elided(const TextStyle& style, const QString& text, qreal maxWidth)
+{
+    if (width(style, text) <= maxWidth)
+        return text;
+    const QString ellipsis = QStringLiteral("…");
+    if (width(style, ellipsis) > maxWidth)
+        return QString();
+    // The longest prefix that fits with the ellipsis, found by halving; a prefix never ends
+    // inside a surrogate pair.
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (width(style, text.left(mid) + ellipsis) <= maxWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    if (low > 0 && text.at(low - 1).isHighSurrogate())
+        --low;
+    return text.left(low).trimmed() + ellipsis;
+}
+
+namespace {
+
+// Lays `text` out in lines no wider than `maxWidth`; returns the height used.
+qreal layOut(QTextLayout& layout, qreal maxWidth, qreal* widest, int* lines)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    qreal wide = 0;
+    int count = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max<qreal>(maxWidth, 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        wide = std::max(wide, line.naturalTextWidth());
+        ++count;
+    }
+    layout.endLayout();
+    if (widest)
+        *widest = wide;
+    if (lines)
+        *lines = count;
+    return std::ceil(y);
+}
+
+} // namespace
+
+WrappedText measureWrapped(const TextStyle& style, const QString& text, qreal maxWidth)
+{
+    if (text.isEmpty())
+        return {lineHeight(style), 0, 1};
+    QTextLayout layout(displayed(style, text), style.font());
+    WrappedText result;
+    result.height = layOut(layout, maxWidth, &result.width, &result.lineCount);
+    return result;
+}
+
+void drawWrapped(QPainter& painter, const TextStyle& style, const QRectF& rect, const QString& text,
+                 Qt::Alignment alignment)
+{
+    if (text.isEmpty())
+        return;
+    QTextLayout layout(displayed(style, text), style.font());
+    layOut(layout, rect.width(), nullptr, nullptr);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        qreal dx = 0;
+        if (alignment & Qt::AlignHCenter)
+            dx = (rect.width() - line.naturalTextWidth()) / 2;
+        else if (alignment & Qt::AlignRight)
+            dx = rect.width() - line.naturalTextWidth();
+        line.draw(&painter, rect.topLeft() + QPointF(dx, 0));
+    }
+}
+
+} // namespace Type
+} // namespace plenwick

@@ -1,0 +1,133 @@
+#include "DesignSystem/ViewEnvironment.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace plenwick {
+
+namespace {
+
+const char* const kAppearanceProperty = "plenwick.appearance";
+const char* const kSnapshottingProperty = "plenwick.snapshotting";
+
+std::optional<Appearance> g_applicationAppearance;
+bool g_applicationSnapshotting = false;
+QPointer<SystemAppearance> g_system;
+QMetaObject::Connection g_systemConnection;
+
+// The nearest value of `property` on `widget` or an ancestor (dynamic properties survive
+// reparenting, so moving a view into a forced subtree changes what it inherits).
+QVariant inherited(const QWidget* widget, const char* property)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant value = w->property(property);
+        if (value.isValid())
+            return value;
+    }
+    return {};
+}
+
+void notifyAll()
+{
+    if (!qApp)
+        return;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        ViewEnvironment::notify(top);
+}
+
+} // namespace
+
+EnvironmentChangeEvent::EnvironmentChangeEvent() : QEvent(eventType()) {}
+
+QEvent::Type EnvironmentChangeEvent::eventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+namespace ViewEnvironment {
+
+Appearance appearance(const QWidget* widget)
+{
+    const QVariant forced = inherited(widget, kAppearanceProperty);
+    if (forced.isValid())
+        return forced.toInt() == int(Appearance::dark) ? Appearance::dark : Appearance::light;
+    if (g_applicationAppearance)
+        return *g_applicationAppearance;
+    return systemAppearance();
+}
+
+void setAppearance(QWidget* widget, std::optional<Appearance> appearance)
+{
+    if (!widget)
+        return;
+    widget->setProperty(kAppearanceProperty, appearance ? QVariant(int(*appearance)) : QVariant());
+    notify(widget);
+}
+
+void setApplicationAppearance(std::optional<Appearance> appearance)
+{
+    g_applicationAppearance = appearance;
+    notifyAll();
+}
+
+std::optional<Appearance> applicationAppearance()
+{
+    return g_applicationAppearance;
+}
+
+void setSystemAppearance(SystemAppearance* system)
+{
+    QObject::disconnect(g_systemConnection);
+    g_system = system;
+    if (system)
+        g_systemConnection = QObject::connect(system, &SystemAppearance::changed, [] { notifyAll(); });
+    notifyAll();
+}
+
+Appearance systemAppearance()
+{
+    if (g_system)
+        return g_system->current();
+    const QColor window = qApp ? QApplication::palette().color(QPalette::Active, QPalette::Window) : QColor(Qt::white);
+    return appearanceFor(QVariant(), window);
+}
+
+bool isSnapshotting(const QWidget* widget)
+{
+    const QVariant forced = inherited(widget, kSnapshottingProperty);
+    return forced.isValid() ? forced.toBool() : g_applicationSnapshotting;
+}
+
+void setSnapshotting(QWidget* widget, std::optional<bool> snapshotting)
+{
+    if (!widget)
+        return;
+    widget->setProperty(kSnapshottingProperty, snapshotting ? QVariant(*snapshotting) : QVariant());
+    notify(widget);
+}
+
+void setApplicationSnapshotting(bool snapshotting)
+{
+    g_applicationSnapshotting = snapshotting;
+    notifyAll();
+}
+
+void notify(QWidget* widget)
+{
+    if (!widget)
+        return;
+    EnvironmentChangeEvent event;
+    QCoreApplication::sendEvent(widget, &event);
+    // A handler may add or remove children (a scroll container giving up its scroll view), so
+    // the list is taken afresh after the event.
+    QList<QPointer<QWidget>> children;
+    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        children.append(child);
+    for (const QPointer<QWidget>& child : children)
+        notify(child);
+}
+
+} // namespace ViewEnvironment
+} // namespace plenwick

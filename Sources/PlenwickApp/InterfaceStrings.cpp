@@ -1,0 +1,42 @@
+#include "InterfaceStrings.h"
+
+#include "Support/CoreStrings.h"
+#include "Support/LockedValue.h"
+
+namespace plenwick::InterfaceStrings {
+
+namespace {
+
+LockedValue<std::optional<QString>>& languageValue()
+{
+    static LockedValue<std::optional<QString>> value;
+    return value;
+}
+
+} // namespace
+
+QString localized(const QString& key)
+{
+    if (key.isEmpty())
+        return key;
+    const auto found =
+        CoreStrings::translation(key, {CoreStrings::applicationBundle()}, language(), CoreStrings::preferredLanguages());
+    return found ? found->entry.text : key;
+}
+
+std::optional<QString> language()
+{
+    return languageValue().get();
+}
+
+void setLanguage(const std::optional<QString>& language)
+{
+    languageValue().set(language);
+}
+
+QString catalogueFolder()
+{
+    return QStringLiteral(":/InterfaceStrings");
+}
+
+} // namespace plenwick::InterfaceStrings
