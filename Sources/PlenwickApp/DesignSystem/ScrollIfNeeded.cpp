@@ -1,5 +1,6 @@
 #include "DesignSystem/ScrollIfNeeded.h"
 
+#include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QScrollArea>
@@ -53,10 +54,29 @@ void ScrollIfNeeded::arrange()
         m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_area->viewport()->setAutoFillBackground(false);
         m_area->setWidget(m_content);
+        // The scroll area paints its widget's background; the content shows what lies behind.
+        m_content->setAutoFillBackground(false);
         m_layout->addWidget(m_area);
+        restyle();
     }
     setMaximumHeight(m_maxHeight ? *m_maxHeight : QWIDGETSIZE_MAX);
     updateGeometry();
+}
+
+void ScrollIfNeeded::restyle()
+{
+    if (!m_area)
+        return;
+    // A slim indicator in the palette's colours instead of the platform's bevelled bar, which
+    // knows nothing of the dark appearance.
+    const QColor thumb = Palette::strong.resolved(ViewEnvironment::appearance(this));
+    m_area->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px;"
+                       " margin: 1px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(thumb.name()));
 }
 
 int ScrollIfNeeded::contentHeight(int width) const
@@ -80,6 +100,7 @@ bool ScrollIfNeeded::event(QEvent* event)
     if (event->type() == EnvironmentChangeEvent::eventType()) {
         if (ViewEnvironment::isSnapshotting(this) != !m_area)
             arrange();
+        restyle();
         return true;
     }
     return QWidget::event(event);

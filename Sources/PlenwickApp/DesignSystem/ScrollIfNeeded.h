@@ -33,6 +33,7 @@ protected:
 
 private:
     void arrange();
+    void restyle();
     int contentHeight(int width) const;
 
     QWidget* m_content;

@@ -1,0 +1,332 @@
+#include "DesignSystem/CardSurface.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "Platform/Appearance.h"
+#include "Support/WidgetTestKit.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace plenwick {
+
+namespace {
+
+using testkit::WidgetTest;
+
+// A colour-scheme source the test sets by hand.
+class FakeSource : public ColorSchemeSource {
+public:
+    explicit FakeSource(QVariant value) : m_value(std::move(value)) {}
+    QVariant read() override { return m_value; }
+    void change(const QVariant& value)
+    {
+        m_value = value;
+        Q_EMIT changed(value);
+    }
+
+private:
+    QVariant m_value;
+};
+
+const QColor kLightWindow(0xEF, 0xEF, 0xEF);
+const QColor kDarkWindow(0x2A, 0x2A, 0x2A);
+
+QString rgb(const QColor& c)
+{
+    return c.name(QColor::HexRgb).toUpper();
+}
+
+} // namespace
+
+struct PortalCase {
+    const char* name;
+    QVariant value;
+    Appearance inLightWindow;
+    Appearance inDarkWindow;
+};
+
+class PortalAnswers : public ::testing::TestWithParam<PortalCase> {};
+
+TEST_P(PortalAnswers, DecideTheAppearanceOrFallBackToTheWindowColour)
+{
+    const PortalCase& c = GetParam();
+    EXPECT_EQ(appearanceFor(c.value, kLightWindow), c.inLightWindow);
+    EXPECT_EQ(appearanceFor(c.value, kDarkWindow), c.inDarkWindow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PortalAnswers,
+    ::testing::Values(PortalCase{"dark", QVariant(uint(1)), Appearance::dark, Appearance::dark},
+                      PortalCase{"light", QVariant(uint(2)), Appearance::light, Appearance::light},
+                      PortalCase{"noPreference", QVariant(uint(0)), Appearance::light, Appearance::dark},
+                      PortalCase{"outOfRange", QVariant(uint(7)), Appearance::light, Appearance::dark},
+                      PortalCase{"noPortal", QVariant(), Appearance::light, Appearance::dark},
+                      PortalCase{"signedNumber", QVariant(int(1)), Appearance::light, Appearance::dark},
+                      PortalCase{"text", QVariant(QStringLiteral("1")), Appearance::light, Appearance::dark},
+                      PortalCase{"wrapped", QVariant::fromValue(QDBusVariant(uint(1))), Appearance::light,
+                                 Appearance::dark}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class AppearanceFollowing : public WidgetTest {
+protected:
+    void TearDown() override
+    {
+        ViewEnvironment::setSystemAppearance(nullptr);
+        ViewEnvironment::setApplicationAppearance(std::nullopt);
+        ViewEnvironment::setApplicationSnapshotting(false);
+    }
+};
+
+TEST_F(AppearanceFollowing, TheSystemAppearanceFollowsItsSourceAndViewsRedraw)
+{
+    auto source = std::make_unique<FakeSource>(QVariant(uint(2)));
+    FakeSource* fake = source.get();
+    SystemAppearance system(std::move(source));
+    ViewEnvironment::setSystemAppearance(&system);
+    QSignalSpy changes(&system, &SystemAppearance::changed);
+
+    CardSurface card(13);
+    card.resize(60, 40);
+    card.show();
+    EXPECT_EQ(ViewEnvironment::appearance(&card), Appearance::light);
+    EXPECT_EQ(rgb(testkit::pixel(testkit::picture(card), 30, 20)), QStringLiteral("#FFFFFF"));
+
+    fake->change(QVariant(uint(1)));
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(system.current(), Appearance::dark);
+    EXPECT_EQ(rgb(testkit::pixel(testkit::picture(card), 30, 20)), QStringLiteral("#14171C"));
+
+    // A value of another type falls back to the palette, which is light here.
+    fake->change(QVariant(QStringLiteral("dark")));
+    EXPECT_EQ(system.current(), Appearance::light);
+}
+
+TEST_F(AppearanceFollowing, AViewForcedDarkInsideALightWindowDrawsDarkValues)
+{
+    ViewEnvironment::setApplicationAppearance(Appearance::light);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* light = new CardSurface(0);
+    auto* dark = new CardSurface(0);
+    layout->addWidget(light);
+    layout->addWidget(dark);
+    window.resize(80, 100);
+    window.show();
+    ViewEnvironment::setAppearance(dark, Appearance::dark);
+
+    const QImage lightPicture = testkit::picture(*light);
+    const QImage darkPicture = testkit::picture(*dark);
+    EXPECT_EQ(rgb(testkit::pixel(darkPicture, 40, 20)), QStringLiteral("#14171C"));
+    EXPECT_EQ(rgb(testkit::pixel(darkPicture, 0, 20)), QStringLiteral("#262B33"));
+    EXPECT_EQ(rgb(testkit::pixel(darkPicture, 40, dark->height() - 1)), QStringLiteral("#262B33"));
+    EXPECT_EQ(rgb(testkit::pixel(lightPicture, 40, 20)), QStringLiteral("#FFFFFF"));
+    EXPECT_EQ(rgb(testkit::pixel(lightPicture, 0, 20)), QStringLiteral("#E2E6EC"));
+
+    // Children inherit the forced appearance; clearing it inherits again.
+    auto* child = new QWidget(dark);
+    EXPECT_EQ(ViewEnvironment::appearance(child), Appearance::dark);
+    ViewEnvironment::setAppearance(dark, std::nullopt);
+    EXPECT_EQ(ViewEnvironment::appearance(child), Appearance::light);
+}
+
+TEST_F(AppearanceFollowing, SnapshottingIsFalseUnlessSetAndIsInherited)
+{
+    QWidget parent;
+    auto* child = new QWidget(&parent);
+    EXPECT_FALSE(ViewEnvironment::isSnapshotting(child));
+    ViewEnvironment::setSnapshotting(&parent, true);
+    EXPECT_TRUE(ViewEnvironment::isSnapshotting(child));
+    ViewEnvironment::setSnapshotting(child, false);
+    EXPECT_FALSE(ViewEnvironment::isSnapshotting(child));
+    ViewEnvironment::setSnapshotting(child, std::nullopt);
+    ViewEnvironment::setSnapshotting(&parent, std::nullopt);
+    ViewEnvironment::setApplicationSnapshotting(true);
+    EXPECT_TRUE(ViewEnvironment::isSnapshotting(child));
+}
+
+TEST(PaletteColours, ResolveEachChannelExactly)
+{
+    const QColor c = Palette::hairline.resolved(Appearance::dark);
+    EXPECT_EQ(c.red(), 38);
+    EXPECT_EQ(c.green(), 43);
+    EXPECT_EQ(c.blue(), 51);
+    EXPECT_FLOAT_EQ(c.redF(), float(38.0 / 255.0));
+    EXPECT_FLOAT_EQ(c.greenF(), float(43.0 / 255.0));
+    EXPECT_FLOAT_EQ(c.blueF(), float(51.0 / 255.0));
+    EXPECT_EQ(c.alpha(), 255);
+    EXPECT_EQ(rgb(Palette::canvas.resolved(Appearance::light)), QStringLiteral("#F3F5F8"));
+    EXPECT_EQ(rgb(Palette::primary.resolved(Appearance::dark)), QStringLiteral("#F2F5F8"));
+    EXPECT_EQ(Palette::accent.withOpacity(0.6).resolved(Appearance::light).alphaF(), 0.6f);
+}
+
+TEST(PaletteColours, ClassificationTextsAndCategoriesFollowTheTables)
+{
+    EXPECT_EQ(Palette::classificationText(Classification::protected_), Palette::secondary);
+    EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::light)), QStringLiteral("#0A7A4C"));
+    EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::dark)), QStringLiteral("#3DDC97"));
+    EXPECT_EQ(rgb(Palette::classificationText(Classification::review).resolved(Appearance::light)), QStringLiteral("#8A5800"));
+    EXPECT_EQ(rgb(Palette::classificationText(Classification::review).resolved(Appearance::dark)), QStringLiteral("#FFB224"));
+    QSet<QString> distinct;
+    for (const ModuleID id : allCases<ModuleID>()) {
+        const DynamicColor colour = Palette::category(id);
+        EXPECT_EQ(colour.resolved(Appearance::light), colour.resolved(Appearance::dark)) << qPrintable(rawValue(id));
+        EXPECT_EQ(colour.opacity(), 1.0);
+        distinct.insert(rgb(colour.resolved(Appearance::light)));
+    }
+    EXPECT_EQ(distinct.size(), 14);
+    EXPECT_EQ(rgb(Palette::category(ModuleID::xcode).resolved(Appearance::light)), QStringLiteral("#5B93FF"));
+    EXPECT_EQ(rgb(Palette::category(ModuleID::ai).resolved(Appearance::dark)), QStringLiteral("#D2694A"));
+}
+
+// The desktop portal's settings interface, answering from a value the test sets, on a bus of
+// the test's own.
+class FakePortal : public QDBusVirtualObject {
+public:
+    void setValue(const QVariant& value)
+    {
+        QMutexLocker lock(&m_lock);
+        m_value = value;
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.interface() != QLatin1String("org.freedesktop.portal.Settings") ||
+            message.member() != QLatin1String("Read"))
+            return false;
+        const QStringList args{message.arguments().value(0).toString(), message.arguments().value(1).toString()};
+        QDBusMessage reply;
+        if (args != QStringList{QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme")}) {
+            reply = message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("none"));
+        } else {
+            QMutexLocker lock(&m_lock);
+            // Read answers the value wrapped in one more variant.
+            reply = message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(m_value)))));
+        }
+        connection.send(reply);
+        return true;
+    }
+
+    QString introspect(const QString&) const override
+    {
+        return QStringLiteral("<interface name=\"org.freedesktop.portal.Settings\"/>");
+    }
+
+private:
+    QMutex m_lock;
+    QVariant m_value;
+};
+
+// A dbus-daemon of the test's own, listening in a temporary folder; never the user's bus.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty() || !m_dir.isValid())
+            return;
+        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                  "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                                  "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>")
+                       .arg(m_dir.path())
+                       .toUtf8());
+        file.close();
+        m_daemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                QStringLiteral("--print-address=1")});
+        if (m_daemon.waitForReadyRead(5000))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        m_daemon.kill();
+        m_daemon.waitForFinished(2000);
+    }
+    QString address() const { return m_address; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_address;
+};
+
+TEST_F(AppearanceFollowing, ThePortalSourceReadsAndFollowsTheDesktopPortal)
+{
+    PrivateBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not available to start a private bus";
+
+    QThread portalThread;
+    portalThread.start();
+    FakePortal portal;
+    portal.setValue(uint(1));
+    portal.moveToThread(&portalThread);
+    QDBusConnection server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));
+    ASSERT_TRUE(server.isConnected());
+    ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("program"));
+        ASSERT_TRUE(client.isConnected());
+        auto source = std::make_unique<PortalColorSchemeSource>(client);
+        EXPECT_EQ(source->read(), QVariant(uint(1)));
+        SystemAppearance system(std::move(source));
+        EXPECT_EQ(system.current(), Appearance::dark);
+
+        QSignalSpy changes(&system, &SystemAppearance::changed);
+        auto signal = [&](const QVariant& value) {
+            QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                              QStringLiteral("org.freedesktop.portal.Settings"),
+                                                              QStringLiteral("SettingChanged"));
+            message << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+                    << QVariant::fromValue(QDBusVariant(value));
+            server.send(message);
+        };
+        signal(uint(2));
+        ASSERT_TRUE(changes.wait(5000));
+        EXPECT_EQ(system.current(), Appearance::light);
+
+        // An answer of another type reaches the source as it is, and the palette decides.
+        portal.setValue(QStringLiteral("dark"));
+        EXPECT_EQ(PortalColorSchemeSource(client).read(), QVariant(QStringLiteral("dark")));
+        EXPECT_EQ(SystemAppearance(std::make_unique<PortalColorSchemeSource>(client)).current(), Appearance::light);
+        signal(uint(1));
+        ASSERT_TRUE(changes.wait(5000));
+        EXPECT_EQ(system.current(), Appearance::dark);
+        QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+    }
+
+    server.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+    portalThread.quit();
+    portalThread.wait();
+}
+
+TEST_F(AppearanceFollowing, NoPortalOnTheBusFallsBackWithoutWaitingLong)
+{
+    PrivateBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not available to start a private bus";
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("lonely"));
+    ASSERT_TRUE(client.isConnected());
+    PortalColorSchemeSource source(client);
+    EXPECT_FALSE(source.read().isValid());
+    QDBusConnection::disconnectFromBus(QStringLiteral("lonely"));
+}
+
+} // namespace plenwick

@@ -1,0 +1,488 @@
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/BigNumber.h"
+#include "DesignSystem/Binding.h"
+#include "DesignSystem/CardSurface.h"
+#include "DesignSystem/ClassificationBadge.h"
+#include "DesignSystem/Dot.h"
+#include "DesignSystem/RegenerationView.h"
+#include "DesignSystem/Ribbon.h"
+#include "DesignSystem/SafetyEvidence.h"
+#include "DesignSystem/ScrollIfNeeded.h"
+#include "DesignSystem/SearchField.h"
+#include "DesignSystem/SectionLabel.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/SwitchToggle.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "DesignSystem/WhyDisclosure.h"
+#include "InterfaceStrings.h"
+#include "Support/LanguageOverride.h"
+#include "Support/ScopedOverride.h"
+#include "Support/WidgetTestKit.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace plenwick {
+
+namespace {
+
+using testkit::pixel;
+using testkit::picture;
+
+QString rgb(const QColor& c)
+{
+    return c.name(QColor::HexRgb).toUpper();
+}
+
+using InterfaceLanguage =
+    testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>;
+
+// German application catalogues in a temporary folder, registered for one test.
+class GermanCatalogues {
+public:
+    GermanCatalogues()
+    {
+        QFile file(m_dir.filePath(QStringLiteral("de.json")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(R"({"Search caches and projects": "Caches und Projekte durchsuchen",
+                          "Search": "Suchen", "Clear search": "Suche leeren", "derived": "abgeleitet",
+                          "Why is this safe?": "Warum ist das sicher?", "Largest items": "Größte Objekte",
+                          "On": "Ein", "Off": "Aus",
+                          "Open the project and build it again.": "Öffne das Projekt und baue es neu."})");
+        file.close();
+        CoreStrings::setApplicationCatalogues(m_dir.path());
+    }
+    ~GermanCatalogues() { CoreStrings::setApplicationCatalogues(QString()); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+class Components : public testkit::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        ViewEnvironment::setApplicationAppearance(Appearance::light);
+    }
+    void TearDown() override
+    {
+        ViewEnvironment::setApplicationAppearance(std::nullopt);
+        ViewEnvironment::setApplicationSnapshotting(false);
+    }
+};
+
+} // namespace
+
+TEST_F(Components, InterfaceStringsLookUpTheApplicationCataloguesInTheInterfaceLanguage)
+{
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    EXPECT_TRUE(CoreStrings::applicationBundle().localisations().contains(QStringLiteral("en")));
+    EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Clear search")), QStringLiteral("Clear search"));
+    CoreStrings::setApplicationCatalogues(QString());
+
+    const GermanCatalogues german;
+    EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Clear search")), QStringLiteral("Clear search"));
+    {
+        const InterfaceLanguage language(QStringLiteral("de"));
+        EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Clear search")), QStringLiteral("Suche leeren"));
+        EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Not in any table")), QStringLiteral("Not in any table"));
+        EXPECT_EQ(InterfaceStrings::localized(QString()), QString());
+        // The engine's override is another setting: it does not turn the interface's keys.
+        const testkit::LanguageOverride engine(QStringLiteral("en"));
+        EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Search")), QStringLiteral("Suchen"));
+    }
+}
+
+TEST_F(Components, ASwitchClickFlipsTheBindingAndAnOwnersChangeRedraws)
+{
+    Observable<bool> state(false);
+    SwitchToggle toggle(state.binding());
+    toggle.show();
+    EXPECT_EQ(toggle.size(), QSize(34, 20));
+    // Off: hover track, hairline border, knob at the leading end.
+    QImage off = picture(toggle);
+    EXPECT_EQ(rgb(pixel(off, 26, 10)), QStringLiteral("#EEF1F5"));
+    EXPECT_EQ(rgb(pixel(off, 17, 0)), QStringLiteral("#E2E6EC"));
+    EXPECT_EQ(rgb(pixel(off, 10, 10)), QStringLiteral("#FFFFFF"));
+
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(state.value());
+    QImage on = picture(toggle);
+    EXPECT_EQ(rgb(pixel(on, 7, 10)), QStringLiteral("#0E9E63"));
+    EXPECT_EQ(rgb(pixel(on, 17, 0)), QStringLiteral("#0E9E63"));
+    EXPECT_EQ(rgb(pixel(on, 24, 10)), QStringLiteral("#FFFFFF"));
+
+    const int renders = toggle.renderCount();
+    state.setValue(false);
+    EXPECT_EQ(rgb(pixel(picture(toggle), 26, 10)), QStringLiteral("#EEF1F5"));
+    EXPECT_GT(toggle.renderCount(), renders);
+
+    QTest::keyClick(&toggle, Qt::Key_Space);
+    EXPECT_TRUE(state.value());
+}
+
+TEST_F(Components, TheSwitchIsACheckableControlReadingOnOrOffInTheChosenLanguage)
+{
+    Observable<bool> state(true);
+    SwitchToggle toggle(state.binding());
+    toggle.setAccessibleName(QStringLiteral("Docker"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&toggle);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(accessible->state().checkable);
+    EXPECT_TRUE(accessible->state().checked);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Docker"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("On"));
+
+    const GermanCatalogues german;
+    const testkit::LanguageOverride language(QStringLiteral("de"));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(state.value());
+    EXPECT_FALSE(accessible->state().checked);
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Aus"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Docker"));
+}
+
+TEST_F(Components, TheClearButtonAppearsWithTextAndEmptiesTheBinding)
+{
+    Observable<QString> text;
+    SearchField field(QStringLiteral("Search caches and projects"), text.binding(), QStringLiteral("Search"));
+    field.resize(240, field.sizeHint().height());
+    field.show();
+    auto* entry = field.findChild<QLineEdit*>(QStringLiteral("searchText"));
+    auto* clear = field.findChild<QAbstractButton*>(QStringLiteral("clearSearchButton"));
+    ASSERT_TRUE(entry && clear);
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(entry->placeholderText(), QStringLiteral("Search caches and projects"));
+    EXPECT_EQ(entry->accessibleName(), QStringLiteral("Search"));
+    EXPECT_EQ(clear->accessibleName(), QStringLiteral("Clear search"));
+
+    QTest::keyClicks(entry, QStringLiteral("d"));
+    EXPECT_EQ(text.value(), QStringLiteral("d"));
+    EXPECT_TRUE(clear->isVisible());
+    QTest::keyClicks(entry, QStringLiteral("erived"));
+    EXPECT_EQ(text.value(), QStringLiteral("derived"));
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(text.value(), QString());
+    EXPECT_EQ(entry->text(), QString());
+    EXPECT_FALSE(clear->isVisible());
+
+    // The owner's changes show at once.
+    text.setValue(QStringLiteral("node"));
+    EXPECT_EQ(entry->text(), QStringLiteral("node"));
+    EXPECT_TRUE(clear->isVisible());
+}
+
+TEST_F(Components, WhileSnapshottingTheSearchFieldShowsStaticTextVerbatim)
+{
+    const GermanCatalogues german;
+    const InterfaceLanguage language(QStringLiteral("de"));
+    Observable<QString> text;
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* field = new SearchField(QStringLiteral("Search caches and projects"), text.binding(), QStringLiteral("Search"));
+    layout->addWidget(field);
+    ViewEnvironment::setSnapshotting(&host, true);
+    host.show();
+    auto* entry = field->findChild<QLineEdit*>(QStringLiteral("searchText"));
+    auto* shown = field->findChild<StyledLabel*>(QStringLiteral("searchStaticText"));
+    auto* clear = field->findChild<QAbstractButton*>(QStringLiteral("clearSearchButton"));
+    ASSERT_TRUE(entry && shown && clear);
+    EXPECT_FALSE(entry->isVisible());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->text(), QStringLiteral("Caches und Projekte durchsuchen"));
+    EXPECT_EQ(shown->color(), Palette::tertiary);
+    EXPECT_FALSE(clear->isVisible());
+
+    // "derived" is a key of the table, but what the user typed is never translated.
+    text.setValue(QStringLiteral("derived"));
+    EXPECT_EQ(shown->text(), QStringLiteral("derived"));
+    EXPECT_EQ(shown->color(), Palette::primary);
+    EXPECT_TRUE(clear->isVisible());
+
+    ViewEnvironment::setSnapshotting(&host, std::nullopt);
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_EQ(entry->placeholderText(), QStringLiteral("Caches und Projekte durchsuchen"));
+}
+
+TEST_F(Components, ScrollIfNeededLimitsTheHeightUnlessSnapshotting)
+{
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    content->setMinimumHeight(1000);
+    auto* scroll = new ScrollIfNeeded(content, 300);
+    layout->addWidget(scroll);
+    layout->addStretch(1);
+    host.resize(200, 1200);
+    host.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(scroll->isScrolling());
+    auto* area = scroll->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_LE(scroll->height(), 300);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(content->height(), 1000);
+
+    ViewEnvironment::setSnapshotting(&host, true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(scroll->isScrolling());
+    EXPECT_EQ(scroll->findChild<QScrollArea*>(), nullptr);
+    EXPECT_EQ(content->parentWidget(), scroll);
+    EXPECT_EQ(scroll->height(), 1000);
+
+    ViewEnvironment::setSnapshotting(&host, std::nullopt);
+    scroll->setMaxHeight(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scroll->isScrolling());
+    EXPECT_EQ(scroll->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(Components, TheDisclosureTitleFlipsItsBindingAndOpensWithAShortAnimation)
+{
+    const GermanCatalogues german;
+    const InterfaceLanguage language(QStringLiteral("de"));
+    Observable<bool> open(false);
+    WhyDisclosure disclosure(QStringLiteral("Why is this safe?"), open.binding());
+    auto* detail = new StyledLabel(QStringLiteral("Every commit is on a remote branch"), Type::bodySmall);
+    disclosure.addContent(detail);
+    disclosure.resize(300, 200);
+    disclosure.show();
+    auto* title = disclosure.findChild<QAbstractButton*>(QStringLiteral("disclosureTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Warum ist das sicher?"));
+    EXPECT_FALSE(detail->isVisible());
+
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_TRUE(open.value());
+    EXPECT_TRUE(disclosure.isAnimating());
+    EXPECT_EQ(WhyDisclosure::kDurationMilliseconds, 150);
+    QTRY_VERIFY_WITH_TIMEOUT(!disclosure.isAnimating(), 2000);
+    EXPECT_TRUE(detail->isVisible());
+
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_FALSE(open.value());
+    QTRY_VERIFY_WITH_TIMEOUT(!disclosure.isAnimating(), 2000);
+    EXPECT_FALSE(detail->isVisible());
+
+    // The owner's change shows at once.
+    open.setValue(true);
+    EXPECT_FALSE(disclosure.isAnimating());
+    EXPECT_TRUE(detail->isVisible());
+}
+
+TEST_F(Components, AClickJustOutsideAButtonsRoundedCornerTriggersIt)
+{
+    AccentButton button(QStringLiteral("Clean"), AccentButtonStyle{true});
+    button.resize(button.sizeHint());
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    // The corner pixel lies outside the rounded shape: nothing is drawn there, yet it clicks.
+    EXPECT_EQ(pixel(picture(button), 0, 0).alpha(), 0);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(0, 0));
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(button.width() - 1, button.height() - 1));
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(button.height(), 9 + 9 + int(Type::lineHeight(Type::label)));
+}
+
+TEST_F(Components, APressedButtonShowsAtThreeQuarterOpacity)
+{
+    for (const bool prominent : {true, false}) {
+        AccentButton button(QStringLiteral("Clean"), AccentButtonStyle{prominent});
+        button.resize(button.sizeHint());
+        const QPoint fill(8, button.height() / 2);
+        EXPECT_EQ(pixel(picture(button), fill.x(), fill.y()).alpha(), 255);
+        button.setDown(true);
+        EXPECT_NEAR(pixel(picture(button), fill.x(), fill.y()).alpha(), 191, 1);
+        button.setDown(false);
+        EXPECT_EQ(pixel(picture(button), fill.x(), fill.y()).alpha(), 255);
+    }
+    // The quiet button in the dark appearance: hover fill, hairline border.
+    AccentButton quiet(QStringLiteral("Cancel"), AccentButtonStyle{false});
+    quiet.resize(quiet.sizeHint());
+    ViewEnvironment::setAppearance(&quiet, Appearance::dark);
+    const QImage image = picture(quiet);
+    EXPECT_EQ(rgb(pixel(image, 6, quiet.height() / 2)), QStringLiteral("#21262E"));
+    EXPECT_EQ(rgb(pixel(image, 0, quiet.height() / 2)), QStringLiteral("#262B33"));
+}
+
+TEST_F(Components, TheCommandOfAWayBackIsSelectableWithoutItsPrompt)
+{
+    const GermanCatalogues german;
+    const testkit::LanguageOverride language(QStringLiteral("de"));
+    RegenerationView command(Regeneration::command(QStringLiteral("Search")));
+    auto* label = command.findChild<QLabel*>(QStringLiteral("regenerationCommand"));
+    ASSERT_NE(label, nullptr);
+    // A command is shown exactly as stored, even when it matches a translated key.
+    EXPECT_EQ(label->text(), QStringLiteral("Search"));
+    EXPECT_TRUE(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    auto* prompt = command.findChild<StyledLabel*>(QStringLiteral("regenerationPrompt"));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->text(), QStringLiteral("$"));
+    EXPECT_EQ(command.findChildren<QLabel*>().size(), 1);
+
+    RegenerationView action(Regeneration::action(QStringLiteral("Open the project and build it again.")));
+    auto* text = action.findChild<StyledLabel*>(QStringLiteral("regenerationText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Öffne das Projekt und baue es neu."));
+    EXPECT_EQ(text->color(), Palette::secondary);
+    RegenerationView automatic(Regeneration::automatic(QStringLiteral("Rebuilt on the next build.")));
+    EXPECT_EQ(automatic.findChild<StyledLabel*>(QStringLiteral("regenerationText"))->color(), Palette::tertiary);
+    // Both symbols stand in the same 12-pixel column, so the sentences line up.
+    EXPECT_EQ(action.findChild<QWidget*>(QStringLiteral("regenerationSymbol"))->width(), 12);
+    EXPECT_EQ(automatic.findChild<QWidget*>(QStringLiteral("regenerationSymbol"))->width(), 12);
+}
+
+TEST_F(Components, SafetyEvidenceListsConcernsAndInFullFormTheReassuringSignals)
+{
+    const SafetySignal ok(SafetySignal::Weight::reassuring, QStringLiteral("Every commit is on a remote branch"));
+    const SafetySignal stash(SafetySignal::Weight::blocking, QStringLiteral("A stash holds uncommitted work"));
+    const SafetySignal local(SafetySignal::Weight::blocking, QStringLiteral("Two commits exist only here"));
+    auto texts = [](const SafetyEvidence& box) {
+        QStringList list;
+        for (auto* label : box.findChildren<StyledLabel*>(QStringLiteral("safetySignalText")))
+            list.append(label->text());
+        return list;
+    };
+
+    const SafetyEvidence certain(ProjectSafety(ProjectSafety::Confidence::certain, {ok}, GitState()), true);
+    EXPECT_TRUE(texts(certain).isEmpty());
+    EXPECT_EQ(certain.findChild<StyledLabel*>(QStringLiteral("safetyHeadline"))->text(),
+              ProjectSafety(ProjectSafety::Confidence::certain, {}, GitState()).headline());
+
+    const ProjectSafety risky(ProjectSafety::Confidence::risky, {stash, ok, local}, GitState());
+    EXPECT_EQ(texts(SafetyEvidence(risky, true)), (QStringList{stash.text(), local.text()}));
+    EXPECT_EQ(texts(SafetyEvidence(risky, false)), (QStringList{stash.text(), local.text(), ok.text()}));
+
+    EXPECT_EQ(SafetyEvidence::symbolName(ProjectSafety::Confidence::likely), QStringLiteral("exclamationmark.shield.fill"));
+    EXPECT_EQ(SafetyEvidence::symbolName(ProjectSafety::Confidence::unproven), QStringLiteral("questionmark.circle.fill"));
+    EXPECT_EQ(SafetyEvidence::tint(ProjectSafety::Confidence::likely), SafetyEvidence::tint(ProjectSafety::Confidence::unproven));
+
+    SafetyEvidence box(risky, true);
+    box.resize(300, box.heightForWidth(300) > 0 ? box.heightForWidth(300) : box.sizeHint().height());
+    ViewEnvironment::setAppearance(&box, Appearance::dark);
+    EXPECT_EQ(rgb(pixel(picture(box), 150, 5)), QStringLiteral("#2B1618"));
+}
+
+TEST_F(Components, FiguresDrawSomethingSensibleForBadInput)
+{
+    const quint64 max = std::numeric_limits<quint64>::max();
+    for (const auto& parts : QList<QList<Ribbon::Segment>>{{},
+                                                           {{"a", 0, Palette::accent}, {"b", 0, Palette::warn}},
+                                                           {{"a", max, Palette::accent}, {"b", max, Palette::warn, true}}}) {
+        for (const std::optional<quint64> total : {std::optional<quint64>(), std::optional<quint64>(0),
+                                                   std::optional<quint64>(max)}) {
+            Ribbon ribbon;
+            ribbon.setSegments(parts);
+            ribbon.setTotal(total);
+            for (const QSize size : {QSize(0, 0), QSize(1, 5), QSize(200, 5)}) {
+                ribbon.resize(size);
+                picture(ribbon);
+            }
+        }
+    }
+    BigNumber empty;
+    empty.resize(10, 10);
+    picture(empty);
+    EXPECT_TRUE(empty.accessibleDescription().text.isEmpty());
+
+    SectionLabel label(QStringLiteral("Largest items"));
+    EXPECT_EQ(label.text(), QStringLiteral("Largest items"));
+    EXPECT_EQ(SectionLabel::literal(QStringLiteral("node_modules"), &label)->text(), QStringLiteral("node_modules"));
+    EXPECT_EQ(SectionLabel().text(), QString());
+    StyledLabel blank;
+    blank.setWraps(true);
+    EXPECT_GT(blank.heightForWidth(100), 0);
+}
+
+TEST_F(Components, DecorativeFiguresAreHiddenAndTheBigNumberReadsAsOne)
+{
+    // Shown, so that only being decorative can hide them.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* ribbon = new Ribbon;
+    auto* dot = new Dot;
+    auto* number = new BigNumber(QStringLiteral("42.7"), QStringLiteral("GB"), Palette::accent, QStringLiteral("free"));
+    auto* badge = new ClassificationBadge(Classification::review);
+    for (QWidget* w : {static_cast<QWidget*>(ribbon), static_cast<QWidget*>(dot), static_cast<QWidget*>(number),
+                       static_cast<QWidget*>(badge)})
+        layout->addWidget(w);
+    window.show();
+    for (QWidget* decorative : {static_cast<QWidget*>(ribbon), static_cast<QWidget*>(dot)}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(decorative);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->state().invisible);
+        EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
+    }
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(number);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->state().invisible);
+    EXPECT_EQ(accessible->role(), QAccessible::StaticText);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("42.7 GB free"));
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(badge)->state().invisible);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(badge)->text(QAccessible::Name), QStringLiteral("review"));
+}
+
+TEST_F(Components, TheBigNumberShrinksBeforeItCutsAndNeverWraps)
+{
+    BigNumber number(QStringLiteral("118.4"), QStringLiteral("GB"), Palette::accent);
+    const QSize natural = number.sizeHint();
+    EXPECT_EQ(number.minimumSizeHint().width(), int(std::ceil(number.naturalWidth() * 0.6)));
+    EXPECT_EQ(number.minimumSizeHint().height(), natural.height());
+    EXPECT_FALSE(number.hasHeightForWidth());
+    number.resize(natural);
+    const QImage full = picture(number);
+    number.resize(natural.width() * 3 / 4, natural.height());
+    const QImage shrunk = picture(number);
+    // Shrunk, the figure is shorter: its top rows are empty.
+    auto firstInkRow = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    return y;
+        return image.height();
+    };
+    EXPECT_GT(firstInkRow(shrunk), firstInkRow(full));
+}
+
+TEST_F(Components, TheCardClipsItsChildrenAndDrawsItsBorderAboveThem)
+{
+    QWidget window;
+    window.setAutoFillBackground(false);
+    auto* card = new CardSurface(13, &window);
+    card->setGeometry(10, 10, 120, 80);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* child = new QWidget;
+    child->setAutoFillBackground(true);
+    QPalette red;
+    red.setColor(QPalette::Window, Qt::red);
+    child->setPalette(red);
+    layout->addWidget(child);
+    window.resize(140, 100);
+    window.show();
+    QCoreApplication::processEvents();
+    const QImage image = picture(*card);
+    EXPECT_NE(rgb(pixel(image, 0, 0)), QStringLiteral("#FF0000"));
+    EXPECT_EQ(rgb(pixel(image, 60, 40)), QStringLiteral("#FF0000"));
+    EXPECT_EQ(rgb(pixel(image, 60, 0)), QStringLiteral("#E2E6EC"));
+    EXPECT_EQ(rgb(pixel(image, 0, 40)), QStringLiteral("#E2E6EC"));
+    EXPECT_EQ(rgb(pixel(image, 60, 79)), QStringLiteral("#E2E6EC"));
+}
+
+} // namespace plenwick

@@ -1,0 +1,148 @@
+#include "DesignSystem/BrandMark.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "Support/WidgetTestKit.h"
+
+#include <QAccessible>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace plenwick {
+
+namespace {
+
+int paintedPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    return count;
+}
+
+QImage glyph(const QString& name)
+{
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    Symbols::paint(painter, name, QRectF(4, 4, 32, 32), Qt::black);
+    return image;
+}
+
+} // namespace
+
+TEST(Symbols, EveryNamedGlyphPaintsAndAnUnknownOneDrawsNothing)
+{
+    testkit::guiApplication();
+    const QStringList wanted{"terminal",
+                             "hand.point.up.left",
+                             "arrow.clockwise",
+                             "magnifyingglass",
+                             "xmark.circle.fill",
+                             "checkmark.shield.fill",
+                             "exclamationmark.shield.fill",
+                             "questionmark.circle.fill",
+                             "xmark.shield.fill",
+                             "checkmark",
+                             "exclamationmark",
+                             "xmark"};
+    for (const QString& name : wanted) {
+        ASSERT_TRUE(Symbols::contains(name)) << qPrintable(name);
+        const int painted = paintedPixels(glyph(name));
+        EXPECT_GT(painted, 40) << qPrintable(name);
+        // A single shape inside its box, never a filled square.
+        EXPECT_LT(painted, 40 * 40 * 3 / 4) << qPrintable(name);
+        EXPECT_TRUE(QRectF(4, 4, 32, 32).contains(Symbols::shape(name, QRectF(4, 4, 32, 32)).boundingRect()))
+            << qPrintable(name);
+    }
+    EXPECT_EQ(paintedPixels(glyph(QStringLiteral("no.such.symbol"))), 0);
+    EXPECT_TRUE(Symbols::shape(QStringLiteral("no.such.symbol"), QRectF(0, 0, 10, 10)).isEmpty());
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    EXPECT_FALSE(Symbols::paint(painter, QString(), QRectF(0, 0, 10, 10), Qt::black));
+}
+
+TEST(Symbols, FilledGlyphsKnockTheirSignOut)
+{
+    testkit::guiApplication();
+    // The centre of a filled circle with a cross is the cross's gap, not ink.
+    const QImage xmark = glyph(QStringLiteral("xmark.circle.fill"));
+    EXPECT_EQ(qAlpha(xmark.pixel(20, 8)), 255);
+    EXPECT_EQ(qAlpha(xmark.pixel(20, 20)), 0);
+}
+
+class Marks : public testkit::WidgetTest {};
+
+TEST_F(Marks, TheMenuBarImageIsASeventeenByTwelveMask)
+{
+    const QIcon icon = MenuBarMark::image();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.isMask());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(17, 12)));
+    const QPixmap pixmap = icon.pixmap(QSize(17, 12));
+    EXPECT_EQ(pixmap.size(), QSize(17, 12));
+    EXPECT_GT(paintedPixels(pixmap.toImage()), 10);
+
+    // Each caller gets a copy: changing one reaches neither the shared image nor the brand mark.
+    QIcon copy = MenuBarMark::image();
+    copy.setIsMask(false);
+    copy.addPixmap(QPixmap(64, 64));
+    EXPECT_TRUE(MenuBarMark::image().isMask());
+    EXPECT_FALSE(MenuBarMark::image().availableSizes().contains(QSize(64, 64)));
+    EXPECT_TRUE(MarkTable::builtIn().find(QStringLiteral("PlenwickSymbol")).has_value());
+}
+
+TEST_F(Marks, AnEmptiedTableFallsBackToTheTerminalSymbol)
+{
+    MarkTable emptied = MarkTable::builtIn();
+    emptied.clear();
+    const Mark fallback = emptied.resolve({QStringLiteral("PlenwickSymbol")});
+    EXPECT_EQ(fallback.size, Symbols::naturalSize(QStringLiteral("terminal")));
+    EXPECT_EQ(fallback.path, Symbols::shape(QStringLiteral("terminal"), QRectF(QPointF(0, 0), fallback.size)));
+
+    const QIcon icon = MenuBarMark::make(emptied);
+    EXPECT_TRUE(icon.isMask());
+    EXPECT_EQ(icon.pixmap(QSize(17, 12)).size(), QSize(17, 12));
+
+    // Only the brand mark present: the menu bar uses it too.
+    MarkTable brandOnly = MarkTable::builtIn();
+    brandOnly.remove(QStringLiteral("PlenwickMenuBarSymbol"));
+    EXPECT_EQ(brandOnly.resolve({QStringLiteral("PlenwickMenuBarSymbol"), QStringLiteral("PlenwickSymbol")}).path,
+              MarkTable::builtIn().find(QStringLiteral("PlenwickSymbol"))->path);
+
+    BrandMark mark;
+    mark.resize(48, 48);
+    mark.setMarkTable(emptied);
+    const QImage terminal = testkit::picture(mark);
+    mark.setMarkTable(MarkTable::builtIn());
+    const QImage artwork = testkit::picture(mark);
+    EXPECT_GT(paintedPixels(terminal), 100);
+    EXPECT_GT(paintedPixels(artwork), 100);
+    EXPECT_NE(terminal, artwork);
+}
+
+TEST_F(Marks, TheBrandMarkKeepsItsProportionsInItsColourAndIsHiddenFromAccessibility)
+{
+    BrandMark mark;
+    mark.resize(96, 48);
+    mark.setColor(Palette::accent);
+    mark.show();
+    ViewEnvironment::setAppearance(&mark, Appearance::dark);
+    const QImage image = testkit::picture(mark);
+    // Square artwork in a wide frame: centred, the sides stay empty.
+    for (int y = 0; y < 48; ++y) {
+        EXPECT_EQ(qAlpha(image.pixel(10, y)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(85, y)), 0);
+    }
+    bool accentFound = false;
+    for (int y = 0; y < 48 && !accentFound; ++y)
+        for (int x = 24; x < 72 && !accentFound; ++x)
+            accentFound = image.pixelColor(x, y) == QColor(0x3D, 0xDC, 0x97);
+    EXPECT_TRUE(accentFound);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&mark);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_TRUE(accessible->state().invisible);
+    EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
+}
+
+} // namespace plenwick

@@ -1,0 +1,123 @@
+#include "DesignSystem/Type.h"
+#include "Support/WidgetTestKit.h"
+
+#include <QFontInfo>
+#include <gtest/gtest.h>
+
+namespace plenwick {
+
+struct TokenCase {
+    const char* name;
+    TextStyle style;
+    int pixelSize;
+    int weight;
+    bool monospaced;
+};
+
+class TypeTokens : public ::testing::TestWithParam<TokenCase> {
+protected:
+    void SetUp() override { testkit::guiApplication(); }
+};
+
+TEST_P(TypeTokens, ResolveToTheLoadedFamilyAtTheirPixelSizeAndWeight)
+{
+    const TokenCase& c = GetParam();
+    EXPECT_EQ(c.style.pixelSize, c.pixelSize);
+    const QFont font = c.style.font();
+    const QFontInfo info(font);
+    EXPECT_EQ(info.family(), c.monospaced ? QStringLiteral("JetBrains Mono") : QStringLiteral("Inter"));
+    EXPECT_EQ(font.pixelSize(), c.pixelSize);
+    EXPECT_EQ(info.pixelSize(), c.pixelSize);
+    EXPECT_EQ(info.weight(), c.weight);
+    EXPECT_FALSE(info.italic());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scale, TypeTokens,
+    ::testing::Values(TokenCase{"displayL", Type::displayL, 34, QFont::Bold, false},
+                      TokenCase{"title1", Type::title1, 25, QFont::DemiBold, false},
+                      TokenCase{"title2", Type::title2, 19, QFont::DemiBold, false},
+                      TokenCase{"title3", Type::title3, 15, QFont::Medium, false},
+                      TokenCase{"body", Type::body, 13, QFont::Normal, false},
+                      TokenCase{"bodySmall", Type::bodySmall, 12, QFont::Normal, false},
+                      TokenCase{"label", Type::label, 12, QFont::Medium, false},
+                      TokenCase{"caps", Type::caps, 10, QFont::Medium, false},
+                      TokenCase{"eyebrow", Type::eyebrow, 10, QFont::Medium, false},
+                      TokenCase{"numberXL", Type::numberXL, 52, QFont::DemiBold, false},
+                      TokenCase{"numberL", Type::numberL, 20, QFont::Medium, false},
+                      TokenCase{"numberM", Type::numberM, 14, QFont::Medium, false},
+                      TokenCase{"numberS", Type::numberS, 11, QFont::Medium, false},
+                      TokenCase{"path", Type::path, 11, QFont::Normal, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class NumberTokens : public ::testing::TestWithParam<TextStyle> {
+protected:
+    void SetUp() override { testkit::guiApplication(); }
+};
+
+TEST_P(NumberTokens, GiveEveryDigitTheSameAdvance)
+{
+    const TextStyle style = GetParam();
+    ASSERT_TRUE(style.tabularDigits);
+    EXPECT_DOUBLE_EQ(Type::width(style, QStringLiteral("111")), Type::width(style, QStringLiteral("888")));
+    EXPECT_DOUBLE_EQ(Type::width(style, QStringLiteral("12.4 GB")), Type::width(style, QStringLiteral("88.8 GB")));
+    EXPECT_DOUBLE_EQ(Type::width(style, QStringLiteral("1")), Type::digitCell(style));
+    // Proportional Inter draws a narrower 1 than 8: the cells are ours.
+    TextStyle proportional = style;
+    proportional.tabularDigits = false;
+    EXPECT_LT(Type::width(proportional, QStringLiteral("111")), Type::width(proportional, QStringLiteral("888")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, NumberTokens,
+                         ::testing::Values(Type::numberXL, Type::numberL, Type::numberM, Type::numberS,
+                                           TextStyle{26, QFont::DemiBold, TextStyle::Design::standard, true}));
+
+TEST(TypeText, EyebrowIsCapsInCapitalsWithTracking)
+{
+    testkit::guiApplication();
+    EXPECT_EQ(Type::eyebrow.pixelSize, Type::caps.pixelSize);
+    EXPECT_EQ(Type::eyebrow.weight, Type::caps.weight);
+    EXPECT_DOUBLE_EQ(Type::eyebrow.tracking, 0.6);
+    EXPECT_EQ(Type::displayed(Type::eyebrow, QStringLiteral("Largest items")), QStringLiteral("LARGEST ITEMS"));
+    EXPECT_GT(Type::width(Type::eyebrow, QStringLiteral("abc")), Type::width(Type::caps, QStringLiteral("ABC")));
+}
+
+TEST(TypeText, ElidingKeepsWithinTheWidthAndNeverSplitsAPair)
+{
+    testkit::guiApplication();
+    const QString text = QStringLiteral("Build output of every project");
+    const qreal full = Type::width(Type::body, text);
+    EXPECT_EQ(Type::elided(Type::body, text, full), text);
+    const QString cut = Type::elided(Type::body, text, full / 2);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("…")));
+    EXPECT_LE(Type::width(Type::body, cut), full / 2);
+    EXPECT_EQ(Type::elided(Type::body, text, 1), QString());
+    const QString emoji = QStringLiteral("ab\U0001F600\U0001F600\U0001F600");
+    for (qreal w = 1; w < Type::width(Type::body, emoji); w += 1) {
+        const QString shown = Type::elided(Type::body, emoji, w);
+        ASSERT_TRUE(shown.isEmpty() || !shown.at(shown.size() - 2).isHighSurrogate()) << w;
+    }
+}
+
+TEST(TypeText, AMissingFontFileFallsBackToTheDefaultFamily)
+{
+    testkit::guiApplication();
+    const QString family =
+        Type::loadFontFamily({QStringLiteral("/nonexistent/Plenwick-Missing.otf")}, QFont::Monospace);
+    EXPECT_FALSE(family.isEmpty());
+    EXPECT_NE(family, QStringLiteral("Inter"));
+}
+
+TEST(TypeText, WrappedTextGrowsDownwards)
+{
+    testkit::guiApplication();
+    const QString text = QStringLiteral("Rebuilt automatically the next time you build the project again");
+    const Type::WrappedText oneLine = Type::measureWrapped(Type::bodySmall, text, 10000);
+    const Type::WrappedText narrow = Type::measureWrapped(Type::bodySmall, text, 120);
+    EXPECT_EQ(oneLine.lineCount, 1);
+    EXPECT_GT(narrow.lineCount, 2);
+    EXPECT_GT(narrow.height, oneLine.height * 2);
+    EXPECT_LE(narrow.width, 120);
+}
+
+} // namespace plenwick
