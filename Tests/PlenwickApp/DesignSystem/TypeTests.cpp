@@ -70,7 +70,8 @@ TEST_P(NumberTokens, GiveEveryDigitTheSameAdvance)
 
 INSTANTIATE_TEST_SUITE_P(Scale, NumberTokens,
                          ::testing::Values(Type::numberXL, Type::numberL, Type::numberM, Type::numberS,
-                                           TextStyle{26, QFont::DemiBold, TextStyle::Design::standard, true}));
+                                           TextStyle{26, QFont::DemiBold, TextStyle::Design::standard, true}),
+                         [](const auto& info) { return "size" + std::to_string(info.param.pixelSize); });
 
 TEST(TypeText, EyebrowIsCapsInCapitalsWithTracking)
 {
