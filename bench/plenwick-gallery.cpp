@@ -126,7 +126,7 @@ QWidget* paletteSheet()
         {"warnSoft", Palette::warnSoft},     {"danger", Palette::danger},         {"dangerSoft", Palette::dangerSoft},
         {"info", Palette::info},             {"accentFill", Palette::accentFill},
     };
-    return new Sheet(QSize(560, 420), [tokens](QPainter& p, Appearance a, const QRect&) {
+    return new Sheet(QSize(560, 390), [tokens](QPainter& p, Appearance a, const QRect&) {
         for (qsizetype i = 0; i < tokens.size(); ++i) {
             const qreal x = (i % 4) * 140;
             const qreal y = (i / 4) * 40;
@@ -177,7 +177,7 @@ QWidget* typeSheet()
         {"numberS", Type::numberS, "12.4 GB of 994.7 GB"},
         {"path", Type::path, "~/Library/Developer/Xcode/DerivedData"},
     };
-    return new Sheet(QSize(560, 520), [samples](QPainter& p, Appearance a, const QRect&) {
+    return new Sheet(QSize(560, 450), [samples](QPainter& p, Appearance a, const QRect&) {
         qreal y = 0;
         for (const Sample& s : samples) {
             const QFontMetricsF m = Type::metrics(s.style);
@@ -250,27 +250,28 @@ Ribbon* ribbon(const QList<Ribbon::Segment>& segments, qreal height, qreal spaci
     return r;
 }
 
-QWidget* column(const QList<QWidget*>& widgets, int spacing = 12)
+// `widgets` in a column, or in a row kept to the leading edge.
+QWidget* stack(const QList<QWidget*>& widgets, Qt::Orientation orientation, int spacing)
 {
     auto* box = new QWidget;
-    auto* stack = new QVBoxLayout(box);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(spacing);
+    auto* layout = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
     for (QWidget* w : widgets)
-        stack->addWidget(w);
+        layout->addWidget(w, 0, orientation == Qt::Vertical ? Qt::Alignment() : Qt::AlignVCenter);
+    if (orientation == Qt::Horizontal)
+        layout->addStretch(1);
     return box;
+}
+
+QWidget* column(const QList<QWidget*>& widgets, int spacing = 12)
+{
+    return stack(widgets, Qt::Vertical, spacing);
 }
 
 QWidget* row(const QList<QWidget*>& widgets, int spacing = 12)
 {
-    auto* box = new QWidget;
-    auto* line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(spacing);
-    for (QWidget* w : widgets)
-        line->addWidget(w, 0, Qt::AlignVCenter);
-    line->addStretch(1);
-    return box;
+    return stack(widgets, Qt::Horizontal, spacing);
 }
 
 QWidget* flow(const QList<QWidget*>& children, qreal spacing, qreal lineSpacing, Qt::Alignment alignment)

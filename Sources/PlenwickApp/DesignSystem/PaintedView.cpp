@@ -20,6 +20,16 @@ qreal paintRatio(const QWidget* widget, const QPainter& painter)
     return std::max(widget->devicePixelRatioF(), deviceRatio);
 }
 
+// A changed appearance or snapshot flag makes the cached picture stale.
+bool isEnvironmentChange(QEvent* event, RenderCache& cache, QWidget* widget)
+{
+    if (event->type() != EnvironmentChangeEvent::eventType())
+        return false;
+    cache.invalidate();
+    widget->update();
+    return true;
+}
+
 void blit(QWidget* widget, RenderCache& cache, qreal opacity, const RenderCache::Draw& draw)
 {
     QPainter painter(widget);
@@ -124,8 +134,7 @@ void PaintedView::paintEvent(QPaintEvent*)
 
 bool PaintedView::event(QEvent* event)
 {
-    if (event->type() == EnvironmentChangeEvent::eventType()) {
-        invalidate();
+    if (isEnvironmentChange(event, m_cache, this)) {
         environmentChanged();
         return true;
     }
@@ -159,8 +168,7 @@ void PaintedButton::paintEvent(QPaintEvent*)
 
 bool PaintedButton::event(QEvent* event)
 {
-    if (event->type() == EnvironmentChangeEvent::eventType()) {
-        invalidate();
+    if (isEnvironmentChange(event, m_cache, this)) {
         environmentChanged();
         return true;
     }
