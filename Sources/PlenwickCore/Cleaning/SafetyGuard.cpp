@@ -1,6 +1,7 @@
 #include "Cleaning/SafetyGuard.h"
 
 #include "Model/CleanupItem.h"
+#include "Platform/MountId.h"
 #include "Projects/ProjectDetector.h"
 #include "Support/HomePath.h"
 #include "System/ProcessRunner.h"
@@ -125,23 +126,6 @@ std::optional<QString> resolveLinks(const QString& path)
         pending = text.split(u'/', Qt::SkipEmptyParts) + pending;
     }
     return u'/' + resolved.join(u'/');
-}
-
-// The mount an entry belongs to (not following a final link). A folder bound onto another
-// place of the same volume shares its device number but not its mount, so comparing devices
-// alone would let a walk wander into, say, the Documents folder bound inside a cache.
-// Nothing when the kernel does not report mounts; `failed` when the entry cannot be read.
-std::optional<quint64> mountOf(const char* path, bool* failed)
-{
-    struct statx sx {};
-    if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) != 0) {
-        *failed = errno != ENOSYS;
-        return std::nullopt;
-    }
-    *failed = false;
-    if (!(sx.stx_mask & STATX_MNT_ID))
-        return std::nullopt;
-    return quint64(sx.stx_mnt_id);
 }
 
 // The tree to walk, written plainly: an absolute path without "." or empty components or a

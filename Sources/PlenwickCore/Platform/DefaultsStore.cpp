@@ -1,10 +1,10 @@
 #include "Platform/DefaultsStore.h"
 
+#include "Platform/LockedFile.h"
 #include "Support/HomePath.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -12,10 +12,6 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace plenwick {
 
@@ -183,35 +179,17 @@ QJsonObject FileDefaultsStore::load(LoadState* state, QByteArray* bytes) const
 {
     LoadState ignored;
     LoadState& result = state ? *state : ignored;
-    // Opened without waiting, and read only when it is a plain file: a pipe in its place would
-    // block every reader, a device like /dev/zero would never end.
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        result = errno == ENOENT ? LoadState::missing : LoadState::unreadable;
-        return {};
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        result = LoadState::unreadable;
-        return {};
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        result = LoadState::unreadable;
-        return {};
-    }
-    const QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result = LoadState::unreadable;
+    int error = 0;
+    const std::optional<QByteArray> contents = LockedFile(m_path).read(&error);
+    if (!contents) {
+        result = error == ENOENT ? LoadState::missing : LoadState::unreadable;
         return {};
     }
     if (bytes)
-        *bytes = contents;
-    const QJsonDocument document = QJsonDocument::fromJson(contents);
+        *bytes = *contents;
+    const QJsonDocument document = QJsonDocument::fromJson(*contents);
     if (!document.isObject()) {
-        result = contents.isEmpty() ? LoadState::missing : LoadState::damaged;
+        result = contents->isEmpty() ? LoadState::missing : LoadState::damaged;
         return {};
     }
     result = LoadState::loaded;
@@ -236,62 +214,14 @@ void FileDefaultsStore::removeObject(const QString& key)
     update([&](QJsonObject& values) { values.remove(key); });
 }
 
-namespace {
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-// Holds an exclusive advisory lock on a file for the length of one read-modify-write, so two
-// processes writing different keys do not lose each other's change.
-class FileLock {
-public:
-    explicit FileLock(const QString& path)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0) {
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~FileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // closing releases the lock
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
-
-} // namespace
-
 bool FileDefaultsStore::update(const std::function<void(QJsonObject&)>& change)
 {
     QMutexLocker locker(&m_lock);
-    const QFileInfo info(m_path);
-    const QString folder = info.absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        // The folder holds the user's settings only: nobody else needs to list it.
-        if (!QDir().mkpath(folder))
-            return false;
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
-    }
-
-    FileLock fileLock(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock"));
+    const LockedFile file(m_path);
+    // The folder holds the user's settings only: nobody else needs to list it.
+    if (!file.makeFolder(0700))
+        return false;
+    const LockedFile::Lock fileLock = file.lock();
     LoadState state = LoadState::missing;
     QByteArray previous;
     QJsonObject values = load(&state, &previous);
@@ -304,27 +234,7 @@ bool FileDefaultsStore::update(const std::function<void(QJsonObject&)>& change)
             copy.write(previous);
     }
     change(values);
-    const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);
-
-    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(temporary.constData(), QFile::encodeName(m_path).constData()) == 0;
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    return file.replace(QJsonDocument(values).toJson(QJsonDocument::Indented), 0600);
 }
 
 } // namespace plenwick

@@ -1,5 +1,7 @@
 #include "Sizing/DirectorySizer.h"
 
+#include "Platform/UniqueFd.h"
+#include "Sizing/DirectoryListing.h"
 #include "Support/TaskGroup.h"
 
 #include <QFile>
@@ -18,12 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-
-#if defined(__linux__) && defined(SYS_openat2)
-#include <linux/openat2.h>
-#endif
 
 namespace plenwick {
 
@@ -38,67 +35,6 @@ constexpr int kMaxSplitPasses = 6;
 // it is listed and opens its subdirectories by full path, so a very deep tree walked by many
 // tasks at once cannot run the process out of descriptors.
 constexpr int kMaxOpenDepth = 32;
-constexpr size_t kListingBufferSize = 32 * 1024;
-constexpr int kOpenDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-
-// Closes the descriptor it holds when it goes, also when a walk leaves by an exception.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
-// Opens the directory at `relative` below the open directory `anchor`, refusing a symbolic link
-// in any component: a folder swapped for a link while the tree is walked is never followed out
-// of it. One call where the kernel can resolve the whole path that way, else one open per name.
-int openBeneath(int anchor, const char* relative)
-{
-#if defined(__linux__) && defined(SYS_openat2)
-    static std::atomic<bool> resolveUnsupported{false};
-    if (!resolveUnsupported.load(std::memory_order_relaxed)) {
-        struct open_how how {};
-        how.flags = quint64(kOpenDirectoryFlags);
-        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const long fd = ::syscall(SYS_openat2, anchor, relative, &how, sizeof how);
-        if (fd >= 0)
-            return int(fd);
-        // Refused by an older kernel or a system-call filter: resolve one name at a time.
-        if (errno != ENOSYS && errno != EPERM)
-            return -1;
-        if (errno == ENOSYS)
-            resolveUnsupported.store(true, std::memory_order_relaxed);
-    }
-#endif
-    int current = anchor;
-    std::string name;
-    for (const char* rest = relative;;) {
-        const char* slash = std::strchr(rest, '/');
-        name.assign(rest, slash ? size_t(slash - rest) : std::strlen(rest));
-        const int next = ::openat(current, name.c_str(), kOpenDirectoryFlags);
-        if (current != anchor) {
-            const int saved = errno;
-            ::close(current);
-            errno = saved;
-        }
-        if (next < 0 || !slash)
-            return next;
-        current = next;
-        rest = slash + 1;
-    }
-}
 
 quint64 blockBytes(const struct stat& st)
 {
@@ -119,71 +55,6 @@ std::string childPath(const std::string& parent, const char* name)
     child = parent;
     appendName(child, name);
     return child;
-}
-
-bool isDotOrDotDot(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// Room for one batch of directory entries. Left uninitialised: every walk task has its own, and
-// filling it with zeros would cost more than the listing of a small folder.
-struct ListingBuffer {
-    std::unique_ptr<char[]> bytes{new char[kListingBufferSize]};
-    char* data() const { return bytes.get(); }
-    static constexpr size_t size() { return kListingBufferSize; }
-};
-
-// Calls visit(name) for every entry of the open directory except "." and "..", in the order the
-// file system lists them, until visit answers false. False when the listing itself failed.
-template <typename Visit>
-bool listDirectory(int fd, const ListingBuffer& buffer, Visit&& visit)
-{
-#if defined(__linux__)
-    for (;;) {
-        const ssize_t length = ::getdents64(fd, buffer.data(), buffer.size());
-        if (length == 0)
-            return true;
-        if (length < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t offset = 0; offset < length;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
-            offset += entry->d_reclen;
-            if (isDotOrDotDot(entry->d_name))
-                continue;
-            if (!visit(static_cast<const char*>(entry->d_name)))
-                return true;
-        }
-    }
-#else
-    (void)buffer;
-    // A copy that a tool started meanwhile by another thread does not inherit.
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!dir) {
-        if (copy >= 0)
-            ::close(copy);
-        return false;
-    }
-    for (;;) {
-        errno = 0;
-        const struct dirent* entry = ::readdir(dir);
-        if (!entry) {
-            const bool ok = errno == 0;
-            ::closedir(dir);
-            return ok;
-        }
-        if (isDotOrDotDot(entry->d_name))
-            continue;
-        if (!visit(static_cast<const char*>(entry->d_name))) {
-            ::closedir(dir);
-            return true;
-        }
-    }
-#endif
 }
 
 // What one walk (or the split) counted, kept in plain numbers and byte paths until the end.
