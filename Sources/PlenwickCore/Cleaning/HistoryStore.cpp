@@ -1,0 +1,154 @@
+#include "Cleaning/HistoryStore.h"
+
+#include "Cleaning/HistoryCodec.h"
+#include "Platform/LockedFile.h"
+#include "Support/HomePath.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include <cerrno>
+#include <system_error>
+
+namespace plenwick {
+
+namespace {
+
+// The history's rules, applied receipt by receipt in file order: ids never repeat, no dry run,
+// no item twice in one receipt, no empty item id, no bytes on a failing entry, and one byte
+// total over the whole file that stays within 64 bits.
+class Rules {
+public:
+    bool admit(const Receipt& receipt)
+    {
+        if (m_ids.contains(receipt.id) || receipt.wasDryRun)
+            return false;
+        if (!admitEntries(receipt))
+            return false;
+        m_ids.insert(receipt.id);
+        return true;
+    }
+
+    bool hasId(const QUuid& id) const { return m_ids.contains(id); }
+
+private:
+    bool admitEntries(const Receipt& receipt)
+    {
+        const QList<ReceiptEntry>& entries = receipt.entries;
+        // A handful of entries is the rule: compare them directly, hash only long receipts.
+        if (entries.size() <= 16) {
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                for (qsizetype j = 0; j < i; ++j) {
+                    if (entries.at(i).itemID == entries.at(j).itemID)
+                        return false;
+                }
+            }
+        } else {
+            QSet<QString> items;
+            for (const ReceiptEntry& entry : entries) {
+                if (items.contains(entry.itemID))
+                    return false;
+                items.insert(entry.itemID);
+            }
+        }
+        quint64 total = m_total;
+        for (const ReceiptEntry& entry : entries) {
+            if (__builtin_add_overflow(total, entry.bytes, &total))
+                return false;
+            if (entry.itemID.isEmpty())
+                return false;
+            if (entry.bytes != 0 && !countsAsRemoved(entry.method))
+                return false;
+        }
+        m_total = total;
+        return true;
+    }
+
+    QSet<QUuid> m_ids;
+    quint64 m_total = 0;
+};
+
+QList<Receipt> loadWithRules(const QString& path, Rules& rules)
+{
+    int error = 0;
+    const std::optional<QByteArray> bytes = LockedFile(path).read(&error);
+    if (!bytes) {
+        // Only a file that is not there is an empty history. A folder on the way that cannot be
+        // searched, or a file that cannot be read, is a history we know nothing about.
+        if (error == ENOENT)
+            return {};
+        throw std::system_error(error, std::generic_category(), "The history cannot be read");
+    }
+    QList<Receipt> receipts = HistoryCodec::decode(*bytes);
+    for (const Receipt& receipt : receipts) {
+        if (!rules.admit(receipt))
+            throw HistoryStore::ReadError();
+    }
+    return receipts;
+}
+
+} // namespace
+
+HistoryStore::HistoryStore(const std::optional<QString>& directory)
+    : url(HomePath::location(directory.value_or(defaultDirectory()), QStringLiteral("history.json")))
+{
+}
+
+QString HistoryStore::defaultDirectory()
+{
+    return HomePath::location(HomePath::processHome(), QStringLiteral("Library/Application Support/Plenwick"));
+}
+
+QList<Receipt> HistoryStore::loadChecked() const
+{
+    Rules rules;
+    return loadWithRules(url, rules);
+}
+
+QList<Receipt> HistoryStore::load() const
+{
+    try {
+        return loadChecked();
+    } catch (...) {
+        return {};
+    }
+}
+
+bool HistoryStore::append(const Receipt& receipt) const
+{
+    if (receipt.wasDryRun)
+        return false;
+    // A receipt that breaks a rule on its own is refused before anything on disk is touched.
+    if (!Rules().admit(receipt))
+        return false;
+
+    const LockedFile file(url);
+    if (!file.makeFolder())
+        return false;
+    // Held from the read to the rename: another writer's receipt cannot slip in between and be
+    // lost when this one replaces the file.
+    const LockedFile::Lock lock = file.lock();
+    if (!lock.ok())
+        return false;
+
+    Rules rules;
+    QList<Receipt> receipts;
+    try {
+        receipts = loadWithRules(url, rules);
+    } catch (...) {
+        return false;
+    }
+    if (rules.hasId(receipt.id) || !rules.admit(receipt))
+        return false;
+    receipts.prepend(receipt);
+
+    QByteArray bytes;
+    try {
+        bytes = HistoryCodec::encode(receipts);
+    } catch (const HistoryCodec::EncodingError&) {
+        return false;
+    }
+    return file.replace(bytes, 0600);
+}
+
+} // namespace plenwick

@@ -1,0 +1,430 @@
+#include "Cleaning/HistoryStore.h"
+
+#include "Cleaning/HistoryCodec.h"
+#include "Support/PathCodec.h"
+#include "Support/QtValues.h"
+#include "Support/TestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <ostream>
+#include <system_error>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace plenwick {
+
+using testkit::s;
+using testkit::TempHome;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+ReceiptEntry entry(const QString& id, quint64 bytes = 10, RemovalMethod method = RemovalMethod::deleted)
+{
+    ReceiptEntry e;
+    e.itemID = id;
+    e.moduleID = ModuleID::node;
+    e.title = s("Title of ") + id;
+    e.paths = {s("/home/al/") + id};
+    e.bytes = bytes;
+    e.method = method;
+    return e;
+}
+
+Receipt receipt(QList<ReceiptEntry> entries, bool dryRun = false)
+{
+    return Receipt{QUuid::createUuid(), Receipt::now(), std::move(entries), dryRun};
+}
+
+// What loadChecked makes of a file.
+enum class Outcome { loaded, decodingError, invalidHistory, readError };
+
+std::ostream& operator<<(std::ostream& out, Outcome o)
+{
+    const char* names[] = {"loaded", "decoding error", "invalid history", "read error"};
+    return out << names[int(o)];
+}
+
+Outcome outcomeOf(const HistoryStore& store, qsizetype* count = nullptr)
+{
+    try {
+        const QList<Receipt> receipts = store.loadChecked();
+        if (count)
+            *count = receipts.size();
+        return Outcome::loaded;
+    } catch (const DecodingError&) {
+        return Outcome::decodingError;
+    } catch (const HistoryStore::ReadError&) {
+        return Outcome::invalidHistory;
+    } catch (const std::system_error&) {
+        return Outcome::readError;
+    }
+}
+
+// A receipt object as the file holds it; `entries` and `extra` are inserted as written.
+QByteArray receiptText(const char* id, const QByteArray& entries, const char* performedAt = "2025-03-14T09:26:53Z",
+                       const char* dryRun = "false", const QByteArray& extra = {})
+{
+    return QByteArray("{\"entries\": [") + entries + "], \"id\": \"" + id + "\", \"performedAt\": \"" + performedAt
+        + "\", \"wasDryRun\": " + dryRun + extra + "}";
+}
+
+QByteArray entryText(const char* itemID = "a", const QByteArray& bytes = "1", const char* method = "deleted",
+                     const QByteArray& extra = {})
+{
+    return QByteArray("{\"bytes\": ") + bytes + ", \"itemID\": \"" + itemID + "\", \"method\": \"" + method
+        + "\", \"moduleID\": \"node\", \"paths\": [\"/p\"], \"title\": \"T\"" + extra + "}";
+}
+
+const char* kId1 = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+const char* kId2 = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+struct FileCase {
+    const char* what;
+    QByteArray contents;
+    Outcome outcome;
+    qsizetype receipts = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileCase& c) { return out << c.what; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// One table of files, good and hostile: what loading makes of each, and that a refused file is
+// never replaced by an append.
+
+class HistoryFiles : public ::testing::TestWithParam<FileCase> {
+protected:
+    TempHome home;
+};
+
+TEST_P(HistoryFiles, LoadOrRefuseWhole)
+{
+    const FileCase& c = GetParam();
+    const HistoryStore store(home.dir(s("history")));
+    home.write(s("history/history.json"), c.contents);
+
+    qsizetype count = -1;
+    EXPECT_EQ(outcomeOf(store, &count), c.outcome);
+    if (c.outcome == Outcome::loaded) {
+        EXPECT_EQ(count, c.receipts);
+        EXPECT_EQ(store.load().size(), c.receipts);
+        EXPECT_TRUE(store.append(receipt({entry(s("new"), 0)})));
+        EXPECT_EQ(store.loadChecked().size(), c.receipts + 1);
+    } else {
+        EXPECT_TRUE(store.load().isEmpty());
+        EXPECT_FALSE(store.append(receipt({entry(s("new"))})));
+        EXPECT_EQ(readFile(store.url), c.contents);
+    }
+}
+
+const QByteArray kMax = QByteArray::number(std::numeric_limits<quint64>::max());
+
+INSTANTIATE_TEST_SUITE_P(Table, HistoryFiles, ::testing::Values(
+    FileCase{"an empty array", "[]", Outcome::loaded, 0},
+    FileCase{"white space around the array", " \n[ ]\r\n\t", Outcome::loaded, 0},
+    FileCase{"one receipt", "[" + receiptText(kId1, entryText()) + "]", Outcome::loaded, 1},
+    FileCase{"a receipt without entries", "[" + receiptText(kId1, "") + "]", Outcome::loaded, 1},
+    FileCase{"an id in lower case", "[" + receiptText("6f9619ff-8b86-d011-b42d-00c04fc964ff", entryText()) + "]",
+             Outcome::loaded, 1},
+    FileCase{"a time with an offset", "[" + receiptText(kId1, entryText(), "2025-03-14T10:26:53+01:00") + "]",
+             Outcome::loaded, 1},
+    FileCase{"unknown keys, nested, ignored",
+             "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"extra\": {\"x\": [1.5e3, null, -2]}"),
+                               "2025-03-14T09:26:53Z", "false", ", \"later\": true") + "]",
+             Outcome::loaded, 1},
+    FileCase{"optional fields null",
+             "[" + receiptText(kId1, entryText("a", "1", "deleted",
+                                               ", \"note\": null, \"pathFailures\": null, \"action\": null, "
+                                               "\"classification\": null, \"regeneratedBy\": null, \"trashedPaths\": null"))
+                 + "]",
+             Outcome::loaded, 1},
+    FileCase{"the largest byte count", "[" + receiptText(kId1, entryText("a", kMax)) + "]", Outcome::loaded, 1},
+    FileCase{"the same item in two receipts",
+             "[" + receiptText(kId1, entryText("a")) + "," + receiptText(kId2, entryText("a")) + "]", Outcome::loaded, 2},
+    FileCase{"a failed entry of 0 bytes", "[" + receiptText(kId1, entryText("a", "0", "failed")) + "]", Outcome::loaded, 1},
+    FileCase{"nesting of 64 levels", "[" + receiptText(kId1, "", "2025-03-14T09:26:53Z", "false", ", \"x\": " + nested(62)) + "]",
+             Outcome::loaded, 1},
+
+    FileCase{"an empty file", "", Outcome::decodingError},
+    FileCase{"not JSON", "hello", Outcome::decodingError},
+    FileCase{"an object at the top", "{}", Outcome::decodingError},
+    FileCase{"bytes past 64 bits", "[" + receiptText(kId1, entryText("a", "18446744073709551616")) + "]", Outcome::decodingError},
+    FileCase{"negative bytes", "[" + receiptText(kId1, entryText("a", "-1")) + "]", Outcome::decodingError},
+    FileCase{"bytes with a fraction", "[" + receiptText(kId1, entryText("a", "1.0")) + "]", Outcome::decodingError},
+    FileCase{"bytes with an exponent", "[" + receiptText(kId1, entryText("a", "1e3")) + "]", Outcome::decodingError},
+    FileCase{"bytes as text", "[" + receiptText(kId1, entryText("a", "\"1\"")) + "]", Outcome::decodingError},
+    FileCase{"bytes with a plus sign", "[" + receiptText(kId1, entryText("a", "+1")) + "]", Outcome::decodingError},
+    FileCase{"bytes with a leading zero", "[" + receiptText(kId1, entryText("a", "01")) + "]", Outcome::decodingError},
+    FileCase{"a time with a fraction", "[" + receiptText(kId1, entryText(), "2025-03-14T09:26:53.5Z") + "]",
+             Outcome::decodingError},
+    FileCase{"a time without a zone", "[" + receiptText(kId1, entryText(), "2025-03-14T09:26:53") + "]",
+             Outcome::decodingError},
+    FileCase{"a day that does not exist", "[" + receiptText(kId1, entryText(), "2025-02-30T09:26:53Z") + "]",
+             Outcome::decodingError},
+    FileCase{"an id in braces", "[" + receiptText("{6F9619FF-8B86-D011-B42D-00C04FC964FF}", entryText()) + "]",
+             Outcome::decodingError},
+    FileCase{"no wasDryRun", "[{\"entries\": [], \"id\": \"" + QByteArray(kId1) + "\", \"performedAt\": \"2025-03-14T09:26:53Z\"}]",
+             Outcome::decodingError},
+    FileCase{"null for a required key", "[" + receiptText(kId1, entryText()).replace("\"wasDryRun\": false", "\"wasDryRun\": null") + "]",
+             Outcome::decodingError},
+    FileCase{"a method outside the five", "[" + receiptText(kId1, entryText("a", "1", "Deleted")) + "]", Outcome::decodingError},
+    FileCase{"an unknown module", "[" + receiptText(kId1, entryText("a", "1").replace("\"node\"", "\"perl\"")) + "]",
+             Outcome::decodingError},
+    FileCase{"a way back with two cases",
+             "[" + receiptText(kId1, entryText("a", "1", "deleted",
+                                               ", \"regeneratedBy\": {\"command\": {\"_0\": \"x\"}, \"action\": {\"_0\": \"y\"}}"))
+                 + "]",
+             Outcome::decodingError},
+    FileCase{"a key repeated", "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"title\": \"again\"")) + "]",
+             Outcome::decodingError},
+    FileCase{"a key repeated in an unknown part",
+             "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"x\": {\"k\": 1, \"k\": 2}")) + "]",
+             Outcome::decodingError},
+    FileCase{"nesting deeper than 64", "[" + receiptText(kId1, "", "2025-03-14T09:26:53Z", "false", ", \"x\": " + nested(63)) + "]",
+             Outcome::decodingError},
+    FileCase{"a hostile depth", nested(100000), Outcome::decodingError},
+    FileCase{"bytes that are not UTF-8", "[" + receiptText(kId1, entryText("a\xff")) + "]", Outcome::decodingError},
+    FileCase{"trailing bytes", "[] x", Outcome::decodingError},
+    FileCase{"a second document", "[][]", Outcome::decodingError},
+    FileCase{"a trailing comma", "[" + receiptText(kId1, entryText()) + ",]", Outcome::decodingError},
+
+    FileCase{"a dry run stored", "[" + receiptText(kId1, entryText(), "2025-03-14T09:26:53Z", "true") + "]",
+             Outcome::invalidHistory},
+    FileCase{"one id twice", "[" + receiptText(kId1, entryText()) + "," + receiptText(kId1, entryText("b")) + "]",
+             Outcome::invalidHistory},
+    FileCase{"one id twice, in other case",
+             "[" + receiptText(kId1, entryText()) + "," + receiptText("6f9619ff-8b86-d011-b42d-00c04fc964ff", entryText("b"))
+                 + "]",
+             Outcome::invalidHistory},
+    FileCase{"one item twice in a receipt", "[" + receiptText(kId1, entryText("a") + "," + entryText("a")) + "]",
+             Outcome::invalidHistory},
+    FileCase{"bytes on a failed entry", "[" + receiptText(kId1, entryText("a", "1", "failed")) + "]", Outcome::invalidHistory},
+    FileCase{"bytes on a refused entry", "[" + receiptText(kId1, entryText("a", "1", "refused")) + "]", Outcome::invalidHistory},
+    FileCase{"an empty item id", "[" + receiptText(kId1, entryText("")) + "]", Outcome::invalidHistory},
+    FileCase{"a total past 64 bits across receipts",
+             "[" + receiptText(kId1, entryText("a", kMax)) + "," + receiptText(kId2, entryText("b", "1")) + "]",
+             Outcome::invalidHistory}));
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(HistoryStoreTests, NoFileIsAnEmptyHistoryAndTheFirstAppendMakesEverything)
+{
+    TempHome home;
+    const QString folder = home.abs(s("Library/Application Support/Plenwick"));
+    const HistoryStore store(folder);
+    EXPECT_EQ(store.url, folder + s("/history.json"));
+    EXPECT_TRUE(store.loadChecked().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home.abs(s("Library"))));
+
+    EXPECT_FALSE(store.append(receipt({entry(s("a"))}, true)));
+    EXPECT_FALSE(QFileInfo::exists(home.abs(s("Library"))));
+
+    const Receipt first = receipt({entry(s("a"))});
+    EXPECT_TRUE(store.append(first));
+    EXPECT_EQ(store.loadChecked(), QList<Receipt>{first});
+    EXPECT_FALSE(store.append(first));
+    EXPECT_EQ(store.loadChecked(), QList<Receipt>{first});
+}
+
+TEST(HistoryStoreTests, TheDefaultPlaceIsUnderTheHomeFolder)
+{
+    TempHome home;
+    testkit::VariableScope variable("HOME", PathCodec::encode(home.path()));
+    EXPECT_EQ(HistoryStore().url, home.abs(s("Library/Application Support/Plenwick/history.json")));
+}
+
+TEST(HistoryStoreTests, AReceiptComesBackEqualWithEveryField)
+{
+    TempHome home;
+    const HistoryStore store(home.path());
+    ReceiptEntry full = entry(s("xcode.derivedData"), std::numeric_limits<quint64>::max(), RemovalMethod::trashed);
+    full.moduleID = ModuleID::leftovers;
+    full.title = s("Caf\u00e9 \"quoted\" \\ tab\t line\nfeed \U0001F600 \u0001");
+    const QString oddPath = PathCodec::decode(QByteArray("/home/al/\xff\xfe name"));
+    full.paths = {oddPath, s("/home/al/Library/Caches/x")};
+    full.regeneratedBy = Regeneration::action(s("Download it again."));
+    full.note = s("1 path could not be removed (of 2):\n/x: busy");
+    full.classification = Classification::review;
+    full.action = s("/home/al/a\n/home/al/b");
+    full.pathFailures = QStringList{s("/x: busy")};
+    full.trashedPaths = QStringList{oddPath + s(" 2")};
+    ReceiptEntry bare = entry(s("b"), 0, RemovalMethod::failed);
+    bare.paths = {};
+    Receipt stored{QUuid::createUuid(), QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC), {full, bare}, false};
+
+    ASSERT_TRUE(store.append(stored));
+    const QList<Receipt> back = store.loadChecked();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back.first(), stored);
+    EXPECT_EQ(PathCodec::encode(back.first().entries.first().paths.first()), QByteArray("/home/al/\xff\xfe name"));
+    // An older receipt appended later still stands first.
+    Receipt older = receipt({entry(s("c"), 0)});
+    older.performedAt = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    ASSERT_TRUE(store.append(older));
+    EXPECT_EQ(store.loadChecked().first().id, older.id);
+}
+
+TEST(HistoryStoreTests, TheFileIsPrettyPrintedWithSortedKeysUpperCaseIdsAndUtcTimes)
+{
+    TempHome home;
+    const HistoryStore store(home.path());
+    ReceiptEntry full = entry(s("full"), 5, RemovalMethod::deleted);
+    full.regeneratedBy = Regeneration::command(s("npm install"));
+    full.note = s("n");
+    full.classification = Classification::safe;
+    full.action = s("/home/al/full");
+    full.pathFailures = QStringList{};
+    full.trashedPaths = QStringList{};
+    Receipt stored = receipt({full, entry(s("bare"))});
+    stored.performedAt = QDateTime(QDate(2025, 3, 14), QTime(10, 26, 53), QTimeZone(3600));
+    ASSERT_TRUE(store.append(stored));
+    const QString text = QString::fromUtf8(readFile(store.url));
+
+    const auto orderOf = [&](const QStringList& keys, qsizetype from) {
+        QList<qsizetype> at;
+        for (const QString& key : keys)
+            at.append(text.indexOf(u'"' + key + s("\":"), from));
+        return at;
+    };
+    const QStringList receiptKeys{s("entries"), s("id"), s("performedAt"), s("wasDryRun")};
+    const QList<qsizetype> receiptAt = orderOf(receiptKeys, 0);
+    EXPECT_TRUE(std::is_sorted(receiptAt.cbegin(), receiptAt.cend()) && receiptAt.first() >= 0) << text.toStdString();
+    QStringList entryKeys{s("action"),  s("bytes"),        s("classification"), s("itemID"), s("method"), s("moduleID"),
+                          s("note"),    s("pathFailures"), s("paths"),          s("regeneratedBy"), s("title"), s("trashedPaths")};
+    EXPECT_TRUE(std::is_sorted(entryKeys.cbegin(), entryKeys.cend()));
+    const QList<qsizetype> entryAt = orderOf(entryKeys, 0);
+    EXPECT_TRUE(std::is_sorted(entryAt.cbegin(), entryAt.cend()) && entryAt.first() >= 0) << text.toStdString();
+
+    // The bare entry writes only its six keys.
+    const qsizetype bareStart = text.lastIndexOf(u'{', text.indexOf(s("\"bare\"")));
+    const QString bareObject = text.mid(bareStart, text.indexOf(u'}', text.indexOf(s("\"paths\""), bareStart)) - bareStart);
+    for (const char* absent : {"\"action\"", "\"classification\"", "\"pathFailures\"", "\"trashedPaths\"", "\"note\"",
+                               "\"regeneratedBy\""})
+        EXPECT_FALSE(bareObject.contains(s(absent))) << absent << " in " << bareObject.toStdString();
+
+    EXPECT_TRUE(text.contains(s("\"id\": \"") + stored.id.toString(QUuid::WithoutBraces).toUpper() + u'"'));
+    EXPECT_TRUE(text.contains(s("\"performedAt\": \"2025-03-14T09:26:53Z\"")));
+    EXPECT_TRUE(text.contains(s("\"regeneratedBy\": {\n          \"command\": {\n            \"_0\": \"npm install\"")))
+        << text.toStdString();
+    EXPECT_TRUE(text.startsWith(s("[\n  {\n    \"entries\": [\n      {\n")));
+}
+
+struct RefusedAppend {
+    const char* what;
+    std::function<Receipt(const Receipt& stored)> make;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedAppend& c) { return out << c.what; }
+
+class RefusedAppends : public ::testing::TestWithParam<RefusedAppend> {};
+
+TEST_P(RefusedAppends, LeaveTheFileByteForByte)
+{
+    TempHome home;
+    const HistoryStore store(home.path());
+    const Receipt stored = receipt({entry(s("a"), std::numeric_limits<quint64>::max() - 10)});
+    ASSERT_TRUE(store.append(stored));
+    const QByteArray before = readFile(store.url);
+    EXPECT_FALSE(store.append(GetParam().make(stored)));
+    EXPECT_EQ(readFile(store.url), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedAppends, ::testing::Values(
+    RefusedAppend{"a dry run", [](const Receipt&) { return receipt({entry(s("b"))}, true); }},
+    RefusedAppend{"a stored id", [](const Receipt& stored) { return Receipt{stored.id, Receipt::now(), {entry(s("b"))}, false}; }},
+    RefusedAppend{"an item twice", [](const Receipt&) { return receipt({entry(s("b"), 1), entry(s("b"), 1)}); }},
+    RefusedAppend{"an empty item id", [](const Receipt&) { return receipt({entry(QString())}); }},
+    RefusedAppend{"bytes on a refused entry", [](const Receipt&) { return receipt({entry(s("b"), 1, RemovalMethod::refused)}); }},
+    RefusedAppend{"a total past 64 bits", [](const Receipt&) { return receipt({entry(s("b"), 11)}); }},
+    RefusedAppend{"a time with no stored form",
+                  [](const Receipt&) {
+                      Receipt r = receipt({entry(s("b"))});
+                      r.performedAt = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
+                      return r;
+                  }}));
+
+TEST(HistoryStoreTests, EntriesOfOtherKindsThanFilesAreReadErrorsWithoutWaiting)
+{
+    TempHome home;
+    const QString fifo = home.dir(s("fifo")) + s("/history.json");
+    ASSERT_EQ(::mkfifo(PathCodec::encode(fifo).constData(), 0600), 0);
+    EXPECT_EQ(outcomeOf(HistoryStore(home.abs(s("fifo")))), Outcome::readError);
+    EXPECT_FALSE(HistoryStore(home.abs(s("fifo"))).append(receipt({entry(s("a"))})));
+
+    home.dir(s("folder/history.json"));
+    EXPECT_EQ(outcomeOf(HistoryStore(home.abs(s("folder")))), Outcome::readError);
+    EXPECT_FALSE(HistoryStore(home.abs(s("folder"))).append(receipt({entry(s("a"))})));
+
+    const QString device = home.dir(s("device")) + s("/history.json");
+    if (::mknod(PathCodec::encode(device).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0) { // /dev/zero
+        EXPECT_EQ(outcomeOf(HistoryStore(home.abs(s("device")))), Outcome::readError);
+    }
+    // A file where a folder of the path should be.
+    home.write(s("plain"), "x");
+    EXPECT_EQ(outcomeOf(HistoryStore(home.abs(s("plain")))), Outcome::readError);
+    EXPECT_FALSE(HistoryStore(home.abs(s("plain/deeper"))).append(receipt({entry(s("a"))})));
+}
+
+TEST(HistoryStoreTests, TwoThreadsAppendingKeepEveryReceipt)
+{
+    TempHome home;
+    const HistoryStore store(home.path());
+    std::atomic<int> stored{0};
+    const auto writer = [&](const QString& prefix) {
+        for (int i = 0; i < 50; ++i) {
+            if (HistoryStore(home.path()).append(receipt({entry(prefix + QString::number(i))})))
+                ++stored;
+        }
+    };
+    std::thread one(writer, s("one."));
+    std::thread two(writer, s("two."));
+    one.join();
+    two.join();
+    EXPECT_EQ(stored.load(), 100);
+    EXPECT_EQ(store.loadChecked().size(), 100);
+}
+
+TEST(HistoryStoreTests, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
+{
+    TempHome home;
+    testkit::TmpfsMount volume(home.abs(s("small")), 256 * 1024);
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    const HistoryStore store(volume.path());
+    ASSERT_TRUE(store.append(receipt({entry(s("a"))})));
+    const QByteArray before = readFile(store.url);
+    // Leave less room than the next version of the file needs.
+    home.file(s("small/filler"), 256 * 1024 - 4096 - before.size() * 2);
+    QList<ReceiptEntry> many;
+    for (int i = 0; i < 200; ++i)
+        many.append(entry(s("item-") + QString::number(i)));
+    EXPECT_FALSE(store.append(receipt(many)));
+    EXPECT_EQ(readFile(store.url), before);
+    EXPECT_EQ(QDir(volume.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{s(".history.json.lock"), s("filler"), s("history.json")}))
+        << "no temporary file is left behind";
+}
+
+} // namespace plenwick
