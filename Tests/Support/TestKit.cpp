@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <ftw.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -46,7 +49,6 @@ TempHome::TempHome() : m_dir(QDir::tempPath() + QStringLiteral("/plenwick-home-X
 TempHome::~TempHome()
 {
     // Tests may leave folders without permissions behind: open them up before removal.
-    const QByteArray root = enc(m_path);
     std::function<void(const QString&)> fix = [&](const QString& dir) {
         ::chmod(enc(dir).constData(), 0755);
         QDir d(dir);
@@ -56,7 +58,16 @@ TempHome::~TempHome()
         }
     };
     fix(m_path);
-    (void)root;
+    // Removed by bytes: QTemporaryDir cannot name entries whose names are not UTF-8 and would
+    // leave them behind in the shared temporary folder.
+    ::nftw(
+        enc(m_path).constData(),
+        [](const char* path, const struct stat*, int, struct FTW* where) {
+            if (where->level > 0)
+                ::remove(path);
+            return 0;
+        },
+        64, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
 QString TempHome::abs(const QString& relative) const
@@ -195,6 +206,48 @@ QStringList FakeTools::searchPath() const
         }
     }
     return {m_path, system};
+}
+
+ProgramOutput runProgram(const QString& program, const QStringList& arguments, const QStringList& environment)
+{
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : environment) {
+        const qsizetype eq = entry.indexOf(u'=');
+        variables.insert(entry.left(eq), entry.mid(eq + 1));
+    }
+    process.setProcessEnvironment(variables);
+    process.start(program, arguments);
+    ProgramOutput output;
+    if (!process.waitForStarted(10000))
+        return output;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return output;
+    }
+    output.out = process.readAllStandardOutput();
+    output.err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit)
+        output.status = process.exitCode();
+    return output;
+}
+
+QString driverPath()
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const QString executable = n > 0 ? QFile::decodeName(QByteArray(self, n)) : QString();
+    return QFileInfo(executable).absolutePath() + QStringLiteral("/plenwick-test-driver");
+}
+
+ProgramOutput runDriverUnprivileged(const QStringList& arguments, const QStringList& environment)
+{
+    const QStringList command = QStringList{QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                                            QStringLiteral("--clear-groups"), QStringLiteral("--"), driverPath()}
+        + arguments;
+    return runProgram(QStringLiteral("setpriv"), command, environment);
 }
 
 int runUnprivileged(const std::function<int()>& body)

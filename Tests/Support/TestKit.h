@@ -70,6 +70,26 @@ private:
     QString m_path;
 };
 
+// What a program started by a test printed, and its exit status (-1 when it could not be
+// started, did not finish within a minute or died by a signal).
+struct ProgramOutput {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs `program` with `arguments` and this process's environment plus `environment`
+// ("NAME=value" entries, replacing inherited ones), and waits for it.
+ProgramOutput runProgram(const QString& program, const QStringList& arguments, const QStringList& environment = {});
+
+// The engine's test driver (Tests/Support/Driver), built beside the test programs.
+QString driverPath();
+
+// Runs the test driver as the unprivileged user (uid and gid 65534, no supplementary groups)
+// through `setpriv`: unlike runUnprivileged, the operation may do anything a program does
+// (allocate, start threads, read its string catalogues).
+ProgramOutput runDriverUnprivileged(const QStringList& arguments, const QStringList& environment = {});
+
 // Runs `body` in a forked child that dropped to uid/gid 65534 (no supplementary groups).
 // Returns the child's exit status (the body's return value), or -1 when the child could not
 // be made or died by a signal. The body must only make system calls and return.

@@ -1,6 +1,7 @@
 #include "Cleaning/PathIdentity.h"
 
-#include <QFile>
+#include "Support/PathCodec.h"
+
 #include <sys/stat.h>
 
 namespace plenwick {
@@ -12,7 +13,7 @@ std::optional<PathIdentity> PathIdentity::read(const QString& path)
     if (path.isEmpty() || path.contains(QChar(u'\0')))
         return std::nullopt;
     struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::lstat(PathCodec::encode(path).constData(), &info) != 0)
         return std::nullopt;
     return PathIdentity{quint64(info.st_dev), quint64(info.st_ino), quint16(info.st_mode)};
 }

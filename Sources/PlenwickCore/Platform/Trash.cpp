@@ -1,0 +1,368 @@
+#include "Platform/Trash.h"
+
+#include "Platform/BeneathHome.h"
+#include "Platform/MountId.h"
+#include "Platform/RemovalError.h"
+#include "Support/HomePath.h"
+#include "Support/PathCodec.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plenwick {
+
+namespace {
+
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Names tried for one entry before giving up: "name", "name_2", … "name_<this>".
+constexpr int kMaxCandidates = 10000;
+const std::string kInfoSuffix = ".trashinfo";
+
+// A Trash chosen for one entry: its folders open, and how its info files name the entry.
+struct TrashFolder {
+    QString location; // the Trash folder itself
+    UniqueFd files;
+    UniqueFd info;
+    std::optional<QString> topdir; // set for a volume's Trash: its paths are relative to it
+};
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// A folder of ours inside the open folder `at`: made (mode 0700) when missing, then opened
+// without following a link. -1 when it cannot be made or is no folder.
+int ownFolderAt(int at, const char* name)
+{
+    if (::mkdirat(at, name, 0700) != 0 && errno != EEXIST)
+        return -1;
+    return ::openat(at, name, kOpenFolder);
+}
+
+// Makes `path` and its missing parents (mode 0700, as data folders of the user are made).
+bool makeFolders(const QByteArray& path)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0 && !makeFolders(path.left(slash)))
+        return false;
+    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// The device and mount of `path`, or of the nearest folder above it that exists.
+bool placeOf(QByteArray path, quint64* device, std::optional<quint64>* mount)
+{
+    for (;;) {
+        struct stat st {};
+        if (::stat(path.constData(), &st) == 0) {
+            *device = quint64(st.st_dev);
+            bool failed = false;
+            *mount = mountIdAt(AT_FDCWD, path.constData(), 0, &failed);
+            return !failed;
+        }
+        if (errno != ENOENT)
+            return false;
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash <= 0)
+            path = "/";
+        else
+            path.truncate(slash);
+    }
+}
+
+QByteArray unescapeMountField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field.at(i);
+        if (c == '\\' && i + 3 < field.size()) {
+            const QByteArray octal = field.mid(i + 1, 3);
+            bool ok = false;
+            const int value = octal.toInt(&ok, 8);
+            if (ok && octal.size() == 3) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+// Where the mount with id `mount` is mounted, from the kernel's table of this process.
+std::optional<QByteArray> mountPoint(quint64 mount)
+{
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray table;
+    char chunk[16 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        table.append(chunk, n);
+    }
+    ::close(fd);
+    for (const QByteArray& line : table.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 4 && fields.at(0) == QByteArray::number(mount))
+            return unescapeMountField(fields.at(4));
+    }
+    return std::nullopt;
+}
+
+// The path of the folder open on `fd`, as the kernel names it.
+std::optional<QByteArray> pathOfOpenFolder(int fd)
+{
+    char buffer[PATH_MAX + 1];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buffer, PATH_MAX);
+    if (n <= 0 || n >= PATH_MAX)
+        return std::nullopt;
+    return QByteArray(buffer, n);
+}
+
+// The name the entry gets in the Trash on the `k`-th try: its own name, then "stem_k.ext";
+// shortened (by bytes of the stem) so that the info file's name still fits the file system.
+std::string candidateName(const std::string& name, int k)
+{
+    constexpr size_t limit = NAME_MAX - 10; // room for ".trashinfo"
+    std::string stem = name;
+    std::string extension;
+    const size_t dot = name.rfind('.');
+    if (k > 1 && dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
+        stem = name.substr(0, dot);
+        extension = name.substr(dot);
+    }
+    const std::string suffix = k > 1 ? "_" + std::to_string(k) : std::string();
+    const size_t room = limit - suffix.size() - extension.size();
+    if (stem.size() > room)
+        stem.resize(room);
+    return stem + suffix + extension;
+}
+
+class FreedesktopTrash final : public Trash {
+public:
+    explicit FreedesktopTrash(QString dataHome) : m_dataHome(std::move(dataHome)) {}
+
+    QString moveToTrash(const QString& home, const QString& path, const PathIdentity& identity) const override
+    {
+        EntryBeneathHome entry;
+        int error = 0;
+        if (!openEntryBeneathHome(home, path, entry, &error)) {
+            if (error == ELOOP || error == ENOTDIR || error == ENOENT || error == EINVAL)
+                throw RemovalError::replaced(path);
+            throw RemovalError::system(error, path, path);
+        }
+        const int parent = entry.parent.get();
+        const char* name = entry.name.c_str();
+        struct stat st {};
+        if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                throw RemovalError::replaced(path);
+            throw RemovalError::system(errno, path, path);
+        }
+        if (!hasIdentity(st, identity))
+            throw RemovalError::replaced(path);
+
+        TrashFolder trash = choose(path, parent);
+        const QByteArray recorded = recordedPath(path, parent, trash);
+        const QByteArray infoText = "[Trash Info]\nPath=" + recorded.toPercentEncoding("/") + "\nDeletionDate="
+            + deletionDate() + "\n";
+
+        for (int k = 1; k <= kMaxCandidates; ++k) {
+            const std::string candidate = candidateName(entry.name, k);
+            const std::string infoName = candidate + kInfoSuffix;
+            const int infoFd = ::openat(trash.info.get(), infoName.c_str(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (infoFd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                throw RemovalError::system(errno, path, path);
+            }
+            const bool written = writeAll(infoFd, infoText);
+            const int writeError = errno;
+            const bool closed = ::close(infoFd) == 0;
+            const auto dropInfo = [&] { ::unlinkat(trash.info.get(), infoName.c_str(), 0); };
+            if (!written || !closed) {
+                dropInfo();
+                throw RemovalError::system(written ? errno : writeError, path, path);
+            }
+            // The last look before the move: still the entry that was checked.
+            struct stat now {};
+            if (::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !hasIdentity(now, identity)) {
+                dropInfo();
+                throw RemovalError::replaced(path);
+            }
+            if (::renameat2(parent, name, trash.files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0)
+                return trash.location + QStringLiteral("/files/") + PathCodec::decode(QByteArray::fromStdString(candidate));
+            const int moveError = errno;
+            dropInfo();
+            if (moveError == EEXIST)
+                continue; // an entry in "files" without its info file: leave it, take another name
+            throw RemovalError::system(moveError, path, path);
+        }
+        throw RemovalError::system(EEXIST, path, path);
+    }
+
+private:
+    // The home trash when the entry is on its mount, else its own volume's Trash.
+    TrashFolder choose(const QString& path, int parent) const
+    {
+        struct stat parentStatus {};
+        if (::fstat(parent, &parentStatus) != 0)
+            throw RemovalError::system(errno, path, path);
+        bool failed = false;
+        const std::optional<quint64> parentMount = mountIdAt(parent, "", AT_EMPTY_PATH, &failed);
+        if (failed)
+            throw RemovalError::system(errno, path, path);
+
+        const QString homeTrash = HomePath::location(m_dataHome, QStringLiteral("Trash"));
+        quint64 device = 0;
+        std::optional<quint64> mount;
+        const bool known = placeOf(PathCodec::encode(homeTrash), &device, &mount);
+        if (known && device == quint64(parentStatus.st_dev) && mount == parentMount) {
+            if (!makeFolders(PathCodec::encode(homeTrash)))
+                throw RemovalError::system(errno, path, homeTrash);
+            UniqueFd folder(::open(PathCodec::encode(homeTrash).constData(), kOpenFolder));
+            if (folder.get() < 0)
+                throw RemovalError::system(errno, path, homeTrash);
+            return openInside(path, homeTrash, std::move(folder), std::nullopt);
+        }
+        if (!parentMount)
+            throw RemovalError::noTrash(path, QStringLiteral("The system does not say which volume holds it."));
+        return volumeTrash(path, *parentMount, quint64(parentStatus.st_dev));
+    }
+
+    // "$topdir/.Trash/$uid" when ".Trash" is a sticky folder (no link), else "$topdir/.Trash-$uid".
+    TrashFolder volumeTrash(const QString& path, quint64 mount, quint64 device) const
+    {
+        const std::optional<QByteArray> top = mountPoint(mount);
+        if (!top)
+            throw RemovalError::noTrash(path, QStringLiteral("The top of its volume cannot be found."));
+        UniqueFd topFd(::open(top->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat topStatus {};
+        bool failed = false;
+        if (topFd.get() < 0 || ::fstat(topFd.get(), &topStatus) != 0 || quint64(topStatus.st_dev) != device
+            || mountIdAt(topFd.get(), "", AT_EMPTY_PATH, &failed) != std::optional<quint64>(mount))
+            throw RemovalError::noTrash(path, QStringLiteral("The top of its volume cannot be found."));
+        const QString topdir = PathCodec::decode(*top);
+        const QByteArray uid = QByteArray::number(quint64(::getuid()));
+
+        struct stat shared {};
+        if (::fstatat(topFd.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode)
+            && (shared.st_mode & S_ISVTX)) {
+            UniqueFd sharedFd(::openat(topFd.get(), ".Trash", kOpenFolder));
+            if (sharedFd.get() >= 0) {
+                UniqueFd mine(ownFolderAt(sharedFd.get(), uid.constData()));
+                struct stat mineStatus {};
+                if (mine.get() >= 0 && ::fstat(mine.get(), &mineStatus) == 0 && mineStatus.st_uid == ::getuid())
+                    return openInside(path, HomePath::location(topdir, QStringLiteral(".Trash/") + QString::fromLatin1(uid)),
+                                      std::move(mine), topdir);
+            }
+        }
+        const QByteArray ownName = ".Trash-" + uid;
+        const QString ownLocation = HomePath::location(topdir, QString::fromLatin1(ownName));
+        if (::mkdirat(topFd.get(), ownName.constData(), 0700) != 0 && errno != EEXIST)
+            throw RemovalError::noTrash(path, QStringLiteral("Its volume's Trash folder cannot be made."));
+        struct stat own {};
+        if (::fstatat(topFd.get(), ownName.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(own.st_mode)
+            || own.st_uid != ::getuid())
+            throw RemovalError::noTrash(path, QStringLiteral("Its volume's Trash is not a folder of this user."));
+        UniqueFd ownFd(::openat(topFd.get(), ownName.constData(), kOpenFolder));
+        if (ownFd.get() < 0)
+            throw RemovalError::noTrash(path, QStringLiteral("Its volume's Trash folder cannot be opened."));
+        return openInside(path, ownLocation, std::move(ownFd), topdir);
+    }
+
+    static TrashFolder openInside(const QString& path, const QString& location, UniqueFd folder,
+                                  std::optional<QString> topdir)
+    {
+        TrashFolder trash{location, UniqueFd(ownFolderAt(folder.get(), "files")),
+                          UniqueFd(ownFolderAt(folder.get(), "info")), std::move(topdir)};
+        if (trash.files.get() < 0 || trash.info.get() < 0)
+            throw RemovalError::system(errno, path, location);
+        return trash;
+    }
+
+    // The home trash records the full path; a volume's Trash the path below its top, so the
+    // volume can be mounted elsewhere and still be put back.
+    static QByteArray recordedPath(const QString& path, int parent, const TrashFolder& trash)
+    {
+        if (!trash.topdir)
+            return PathCodec::encode(path);
+        const QByteArray top = PathCodec::encode(*trash.topdir);
+        const std::optional<QByteArray> folder = pathOfOpenFolder(parent);
+        const QByteArray name = PathCodec::encode(path.mid(path.lastIndexOf(u'/') + 1));
+        if (!folder)
+            return PathCodec::encode(path);
+        if (top == "/")
+            return folder->mid(1) + (folder->size() > 1 ? "/" : "") + name;
+        if (*folder == top)
+            return name;
+        if (folder->startsWith(top + '/'))
+            return folder->mid(top.size() + 1) + '/' + name;
+        return PathCodec::encode(path);
+    }
+
+    // Local time, as the specification of the Trash asks.
+    static QByteArray deletionDate()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", now.date().year(), now.date().month(),
+                                 now.date().day(), now.time().hour(), now.time().minute(), now.time().second())
+            .toLatin1();
+    }
+
+    QString m_dataHome;
+};
+
+} // namespace
+
+std::shared_ptr<const Trash> Trash::freedesktop(const QString& dataHome)
+{
+    return std::make_shared<FreedesktopTrash>(dataHome);
+}
+
+QString Trash::standardDataHome()
+{
+    const QString data = PathCodec::decode(qgetenv("XDG_DATA_HOME"));
+    if (data.startsWith(u'/'))
+        return QDir::cleanPath(data);
+    return HomePath::location(HomePath::processHome(), QStringLiteral(".local/share"));
+}
+
+std::shared_ptr<const Trash> Trash::standard()
+{
+    return freedesktop(standardDataHome());
+}
+
+} // namespace plenwick

@@ -1,0 +1,252 @@
+#include "Platform/TreeDeleter.h"
+
+#include "Platform/BeneathHome.h"
+#include "Platform/MountId.h"
+#include "Platform/RemovalError.h"
+#include "Sizing/DirectoryListing.h"
+#include "Support/PathCodec.h"
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plenwick {
+
+namespace {
+
+// Directories kept open at once, from the deepest up; those above are let go and opened again
+// through ".." (checked against the device and inode they had) on the way back up.
+constexpr size_t kMaxOpenLevels = 48;
+
+class Walk {
+public:
+    Walk(std::string rootPath, quint64 device, std::optional<quint64> mount)
+        : m_path(std::move(rootPath)), m_device(device), m_mount(mount)
+    {
+    }
+
+    // Empties the directory open on `root`, then removes it from `parent` by `name`.
+    void run(int parent, const std::string& name, UniqueFd root, quint64 inode)
+    {
+        m_stack.push_back(Frame{std::move(root), inode, name, {}, false});
+        list(m_stack.back());
+        while (!m_stack.empty()) {
+            Frame& top = m_stack.back();
+            if (!top.subdirectories.empty()) {
+                std::string child = std::move(top.subdirectories.back());
+                top.subdirectories.pop_back();
+                descend(top, child);
+                continue;
+            }
+            if (!ascend(parent))
+                return;
+        }
+    }
+
+    std::optional<std::pair<int, std::string>> firstError() const { return m_error; }
+
+private:
+    struct Frame {
+        UniqueFd fd; // -1 while let go (far above the deepest level)
+        quint64 inode;
+        std::string name; // in its parent
+        std::vector<std::string> subdirectories;
+        bool listedAgain;
+    };
+
+    void fail(int error, const std::string& where)
+    {
+        if (!m_error)
+            m_error = std::make_pair(error, where);
+    }
+
+    std::string pathOf(const std::string& name) const { return m_path + '/' + name; }
+
+    // Unlinks every entry of the directory that is not a directory, and keeps the names of its
+    // subdirectories for later.
+    void list(Frame& frame)
+    {
+        const int fd = frame.fd.get();
+        const bool listed = listDirectory(fd, m_buffer, [&](const char* name, unsigned char type) {
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno != ENOENT)
+                        fail(errno, pathOf(name));
+                    return true;
+                }
+                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+            }
+            if (type == DT_DIR) {
+                frame.subdirectories.emplace_back(name);
+                return true;
+            }
+            if (::unlinkat(fd, name, 0) != 0) {
+                // Swapped for a directory since it was listed: walked like any other.
+                if (errno == EISDIR)
+                    frame.subdirectories.emplace_back(name);
+                else if (errno != ENOENT)
+                    fail(errno, pathOf(name));
+            }
+            return true;
+        });
+        if (!listed)
+            fail(errno, m_path);
+    }
+
+    void descend(Frame& top, const std::string& name)
+    {
+        const int fd = top.fd.get();
+        UniqueFd child(::openat(fd, name.c_str(), kOpenDirectoryFlags));
+        if (child.get() < 0) {
+            const int error = errno;
+            if (error == ENOENT)
+                return;
+            // No longer a directory: it goes as itself. A directory that cannot be listed may
+            // still be empty, and then it goes too.
+            if ((error == ENOTDIR || error == ELOOP) && ::unlinkat(fd, name.c_str(), 0) == 0)
+                return;
+            if (error != ENOTDIR && error != ELOOP && ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0)
+                return;
+            fail(error, pathOf(name));
+            return;
+        }
+        struct stat st {};
+        if (::fstat(child.get(), &st) != 0) {
+            fail(errno, pathOf(name));
+            return;
+        }
+        // Another volume, or this one mounted again elsewhere: not ours to empty.
+        bool unreadable = false;
+        const std::optional<quint64> mount = m_mount ? mountIdAt(child.get(), "", AT_EMPTY_PATH, &unreadable)
+                                                     : std::nullopt;
+        if (quint64(st.st_dev) != m_device || unreadable || (mount && *mount != *m_mount)) {
+            fail(unreadable ? errno : EXDEV, pathOf(name));
+            return;
+        }
+        m_path += '/';
+        m_path += name;
+        m_stack.push_back(Frame{std::move(child), quint64(st.st_ino), name, {}, false});
+        if (m_stack.size() > kMaxOpenLevels)
+            m_stack[m_stack.size() - 1 - kMaxOpenLevels].fd.reset();
+        list(m_stack.back());
+    }
+
+    // Removes the finished top directory from its parent. False when the walk cannot go on.
+    bool ascend(int rootParent)
+    {
+        Frame& done = m_stack.back();
+        int parentFd = rootParent;
+        if (m_stack.size() > 1) {
+            Frame& parent = m_stack[m_stack.size() - 2];
+            if (parent.fd.get() < 0 && !reopenParent(done, parent))
+                return false;
+            parentFd = parent.fd.get();
+        }
+        done.fd.reset();
+        if (::unlinkat(parentFd, done.name.c_str(), AT_REMOVEDIR) != 0) {
+            const int error = errno;
+            // Something appeared inside meanwhile (or the listing missed it): one more look.
+            if (error == ENOTEMPTY && !done.listedAgain) {
+                UniqueFd again(::openat(parentFd, done.name.c_str(), kOpenDirectoryFlags));
+                struct stat st {};
+                if (again.get() >= 0 && ::fstat(again.get(), &st) == 0 && quint64(st.st_ino) == done.inode
+                    && quint64(st.st_dev) == m_device) {
+                    done.fd = std::move(again);
+                    done.listedAgain = true;
+                    list(done);
+                    return true;
+                }
+            }
+            if (error != ENOENT)
+                fail(error, m_path);
+        }
+        const size_t cut = m_path.size() - done.name.size() - 1;
+        m_stack.pop_back();
+        if (!m_stack.empty())
+            m_path.resize(cut);
+        return true;
+    }
+
+    // Opens the let-go parent of `done` again through "..", and only if it is the same directory.
+    bool reopenParent(const Frame& done, Frame& parent)
+    {
+        UniqueFd up(::openat(done.fd.get(), "..", kOpenDirectoryFlags));
+        struct stat st {};
+        if (up.get() < 0 || ::fstat(up.get(), &st) != 0 || quint64(st.st_ino) != parent.inode
+            || quint64(st.st_dev) != m_device) {
+            // Moved away while it was walked: where it went is not ours to follow.
+            fail(up.get() < 0 ? errno : ESTALE, m_path);
+            return false;
+        }
+        parent.fd = std::move(up);
+        return true;
+    }
+
+    ListingBuffer m_buffer;
+    std::vector<Frame> m_stack;
+    std::string m_path; // of the top frame, for error reports
+    quint64 m_device;
+    std::optional<quint64> m_mount;
+    std::optional<std::pair<int, std::string>> m_error;
+};
+
+class StandardTreeDeleter final : public TreeDeleter {
+public:
+    void remove(const QString& home, const QString& path, const PathIdentity& identity) const override
+    {
+        EntryBeneathHome entry;
+        int error = 0;
+        if (!openEntryBeneathHome(home, path, entry, &error)) {
+            if (error == ELOOP || error == ENOTDIR || error == ENOENT || error == EINVAL)
+                throw RemovalError::replaced(path);
+            throw RemovalError::system(error, path, path);
+        }
+        const int parent = entry.parent.get();
+        const char* name = entry.name.c_str();
+        struct stat st {};
+        if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                throw RemovalError::replaced(path);
+            throw RemovalError::system(errno, path, path);
+        }
+        if (!hasIdentity(st, identity))
+            throw RemovalError::replaced(path);
+        if (!S_ISDIR(st.st_mode)) {
+            if (::unlinkat(parent, name, 0) != 0)
+                throw RemovalError::system(errno, path, path);
+            return;
+        }
+
+        UniqueFd root(::openat(parent, name, kOpenDirectoryFlags));
+        struct stat opened {};
+        if (root.get() < 0 || ::fstat(root.get(), &opened) != 0)
+            throw RemovalError::system(errno, path, path);
+        // Swapped between the look and the open, or a mount put over it: not the verified tree.
+        bool unreadable = false;
+        const std::optional<quint64> mount = mountIdAt(root.get(), "", AT_EMPTY_PATH, &unreadable);
+        const std::optional<quint64> parentMount = mountIdAt(parent, "", AT_EMPTY_PATH, &unreadable);
+        if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino || (mount && parentMount && *mount != *parentMount))
+            throw RemovalError::replaced(path);
+
+        Walk walk(PathCodec::encode(path).toStdString(), quint64(opened.st_dev), mount);
+        walk.run(parent, entry.name, std::move(root), quint64(opened.st_ino));
+        if (const auto failure = walk.firstError())
+            throw RemovalError::system(failure->first, path, PathCodec::decode(QByteArray::fromStdString(failure->second)));
+    }
+};
+
+} // namespace
+
+std::shared_ptr<const TreeDeleter> TreeDeleter::standard()
+{
+    static const std::shared_ptr<const TreeDeleter> deleter = std::make_shared<StandardTreeDeleter>();
+    return deleter;
+}
+
+} // namespace plenwick

@@ -1,0 +1,250 @@
+#include "Platform/Trash.h"
+
+#include "Platform/RemovalError.h"
+#include "Support/PathCodec.h"
+#include "Support/QtValues.h"
+#include "Support/TestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plenwick {
+
+using testkit::s;
+using testkit::TempHome;
+
+namespace {
+
+bool exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(PathCodec::encode(path).constData(), &st) == 0;
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(PathCodec::encode(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+QByteArray readFile(const QString& path)
+{
+    // Not through QFile: it cannot name a file whose name is not UTF-8.
+    QByteArray contents;
+    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    char chunk[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+        contents.append(chunk, n);
+    if (fd >= 0)
+        ::close(fd);
+    return contents;
+}
+
+class TrashFixture : public ::testing::Test {
+protected:
+    QString dataHome() const { return home.abs(s(".local/share")); }
+    QString trashFolder() const { return dataHome() + s("/Trash"); }
+
+    // Trashes `path` with the identity it has now; the new location, or the error.
+    std::variant<QString, RemovalError> trash(const QString& path) const
+    {
+        const std::optional<PathIdentity> identity = PathIdentity::read(path);
+        if (!identity)
+            return RemovalError::replaced(path);
+        try {
+            return Trash::freedesktop(dataHome())->moveToTrash(home.path(), path, *identity);
+        } catch (const RemovalError& error) {
+            return error;
+        }
+    }
+
+    QString trashed(const QString& path) const
+    {
+        const auto result = trash(path);
+        if (const auto* error = std::get_if<RemovalError>(&result)) {
+            ADD_FAILURE() << "not trashed: " << error->description().toStdString();
+            return {};
+        }
+        return std::get<QString>(result);
+    }
+
+    // The Path= line of an info file, percent-decoded to bytes.
+    static QByteArray recordedPath(const QString& infoFile)
+    {
+        for (const QByteArray& line : readFile(infoFile).split('\n')) {
+            if (line.startsWith("Path="))
+                return QByteArray::fromPercentEncoding(line.mid(5));
+        }
+        return {};
+    }
+
+    // What trash-list, the standard tool, lists for this home: "original path" per line, sorted.
+    QStringList listed() const
+    {
+        const testkit::ProgramOutput run = testkit::runProgram(
+            s("trash-list"), {}, {s("HOME=") + home.path(), s("XDG_DATA_HOME=") + dataHome()});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        QStringList paths;
+        for (const QByteArray& line : run.out.split('\n')) {
+            if (line.size() > 20)
+                paths.append(QString::fromUtf8(line.mid(20))); // after "YYYY-MM-DD HH:MM:SS "
+        }
+        paths.sort();
+        return paths;
+    }
+
+    TempHome home;
+};
+
+} // namespace
+
+TEST_F(TrashFixture, MovesFilesAndFoldersIntoTheHomeTrashWithTheirInfo)
+{
+    const QString file = home.file(s("Library/Caches/report.txt"), 100);
+    const QString folder = home.dir(s("Library/Caches/tool"));
+    home.file(s("Library/Caches/tool/inside"), 10);
+
+    const QString fileLocation = trashed(file);
+    const QString folderLocation = trashed(folder);
+    EXPECT_EQ(fileLocation, trashFolder() + s("/files/report.txt"));
+    EXPECT_EQ(folderLocation, trashFolder() + s("/files/tool"));
+    EXPECT_FALSE(exists(file));
+    EXPECT_TRUE(exists(folderLocation + s("/inside")));
+    for (const char* made : {"", "/files", "/info"})
+        EXPECT_EQ(modeOf(trashFolder() + s(made)), 0700u) << made;
+
+    const QByteArray info = readFile(trashFolder() + s("/info/report.txt.trashinfo"));
+    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=")) << info.toStdString();
+    EXPECT_EQ(recordedPath(trashFolder() + s("/info/report.txt.trashinfo")), PathCodec::encode(file));
+    const QByteArray date = info.mid(info.indexOf("DeletionDate=") + 13).trimmed();
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
+    EXPECT_TRUE(when.isValid()) << date.toStdString();
+    EXPECT_LT(qAbs(when.secsTo(QDateTime::currentDateTime())), 60);
+
+    EXPECT_EQ(listed(), (QStringList{file, folder}));
+}
+
+TEST_F(TrashFixture, CollidingAndOddNamesEachGetTheirOwnPlace)
+{
+    const QStringList names{s("same"), s("report.tar.gz"), s("with space %41 and %"), s("line\nfeed"), s(".hidden"),
+                            QString(250, u'n'), s("caf\u00e9")};
+    QList<QByteArray> originals;
+    QStringList locations;
+    for (const char* folder : {"one", "two", "three"}) {
+        for (const QString& name : names) {
+            const QString path = home.file(s("Library/Caches/") + s(folder) + u'/' + name, 10);
+            originals.append(PathCodec::encode(path));
+            locations.append(trashed(path));
+        }
+    }
+    // A name that is not UTF-8.
+    const QString odd = home.abs(s("Library/Caches/one/")) + PathCodec::decode(QByteArray("\xff\xfe"));
+    {
+        const int fd = ::open(PathCodec::encode(odd).constData(), O_WRONLY | O_CREAT, 0644);
+        ::close(fd);
+    }
+    originals.append(PathCodec::encode(odd));
+    locations.append(trashed(odd));
+
+    EXPECT_EQ(QSet<QString>(locations.cbegin(), locations.cend()).size(), locations.size());
+    EXPECT_TRUE(locations.contains(trashFolder() + s("/files/same_2")));
+    EXPECT_TRUE(locations.contains(trashFolder() + s("/files/report.tar_3.gz")));
+    for (qsizetype i = 0; i < locations.size(); ++i) {
+        ASSERT_TRUE(exists(locations.at(i))) << locations.at(i).toStdString();
+        const QString name = locations.at(i).mid(locations.at(i).lastIndexOf(u'/') + 1);
+        EXPECT_LE(PathCodec::encode(name).size() + 10, 255);
+        EXPECT_EQ(recordedPath(trashFolder() + s("/info/") + name + s(".trashinfo")), originals.at(i));
+    }
+    EXPECT_EQ(listed().size(), locations.size());
+
+    // The temporary home's own clean-up cannot name what is not UTF-8.
+    const QString oddName = locations.last().mid(locations.last().lastIndexOf(u'/') + 1);
+    ::unlink(PathCodec::encode(locations.last()).constData());
+    ::unlink(PathCodec::encode(trashFolder() + s("/info/") + oddName + s(".trashinfo")).constData());
+}
+
+TEST_F(TrashFixture, AnEntryOnAnotherVolumeGoesToThatVolumesTrash)
+{
+    testkit::TmpfsMount volume(home.abs(s("Library/Caches/volume")));
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    const QString file = home.file(s("Library/Caches/volume/sub/file"), 10);
+    const QString location = trashed(file);
+    EXPECT_EQ(location, volume.path() + s("/.Trash-0/files/file"));
+    EXPECT_EQ(modeOf(volume.path() + s("/.Trash-0")), 0700u);
+    EXPECT_EQ(recordedPath(volume.path() + s("/.Trash-0/info/file.trashinfo")), QByteArray("sub/file"));
+    EXPECT_FALSE(exists(trashFolder()));
+    EXPECT_TRUE(listed().contains(file));
+
+    // A shared sticky ".Trash" at the top takes precedence, with a folder per user.
+    home.dir(s("Library/Caches/volume/.Trash"));
+    home.chmod(s("Library/Caches/volume/.Trash"), 01777);
+    EXPECT_EQ(trashed(home.file(s("Library/Caches/volume/second"), 10)), volume.path() + s("/.Trash/0/files/second"));
+    // Without the sticky bit it is not used.
+    home.chmod(s("Library/Caches/volume/.Trash"), 0777);
+    EXPECT_EQ(trashed(home.file(s("Library/Caches/volume/third"), 10)), volume.path() + s("/.Trash-0/files/third"));
+}
+
+TEST_F(TrashFixture, AVolumeWhoseTrashIsAFileIsAClearErrorNeverACopy)
+{
+    testkit::TmpfsMount volume(home.abs(s("Library/Caches/volume")));
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    home.write(s("Library/Caches/volume/.Trash-0"), "not a folder");
+    const QString file = home.file(s("Library/Caches/volume/file"), 10);
+    const auto result = trash(file);
+    ASSERT_TRUE(std::holds_alternative<RemovalError>(result));
+    EXPECT_EQ(std::get<RemovalError>(result).kind(), RemovalError::Kind::noTrash);
+    EXPECT_TRUE(exists(file));
+    EXPECT_FALSE(exists(trashFolder()));
+}
+
+TEST_F(TrashFixture, AReplacedEntryOrASwappedParentIsLeftWithoutAnInfoFile)
+{
+    const QString path = home.dir(s("Library/Caches/tool"));
+    const PathIdentity identity = *PathIdentity::read(path);
+    ASSERT_TRUE(QDir().rename(path, home.abs(s("Library/Caches/old"))));
+    home.dir(s("Library/Caches/tool"));
+    try {
+        Trash::freedesktop(dataHome())->moveToTrash(home.path(), path, identity);
+        FAIL();
+    } catch (const RemovalError& error) {
+        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
+    }
+
+    const QString inner = home.file(s("Library/Caches/tool/data"), 10);
+    const PathIdentity innerIdentity = *PathIdentity::read(inner);
+    ASSERT_TRUE(QDir().rename(home.abs(s("Library/Caches/tool")), home.abs(s("Library/Caches/moved"))));
+    home.symlink(home.abs(s("Library/Caches/moved")), s("Library/Caches/tool"));
+    try {
+        Trash::freedesktop(dataHome())->moveToTrash(home.path(), inner, innerIdentity);
+        FAIL();
+    } catch (const RemovalError& error) {
+        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
+    }
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/moved/data"))));
+    EXPECT_TRUE(QDir(trashFolder() + s("/info")).isEmpty());
+}
+
+TEST(TrashTests, TheStandardDataHome)
+{
+    TempHome home;
+    {
+        testkit::VariableScope data("XDG_DATA_HOME", "/data/here/");
+        EXPECT_EQ(Trash::standardDataHome(), s("/data/here"));
+    }
+    testkit::VariableScope variable("HOME", PathCodec::encode(home.path()));
+    testkit::VariableScope relative("XDG_DATA_HOME", "relative/data");
+    EXPECT_EQ(Trash::standardDataHome(), home.abs(s(".local/share")));
+}
+
+} // namespace plenwick

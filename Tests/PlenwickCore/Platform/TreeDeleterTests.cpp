@@ -1,0 +1,200 @@
+#include "Platform/TreeDeleter.h"
+
+#include "Platform/RemovalError.h"
+#include "Platform/UniqueFd.h"
+#include "Support/PathCodec.h"
+#include "Support/QtValues.h"
+#include "Support/TestKit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plenwick {
+
+using testkit::s;
+using testkit::TempHome;
+
+namespace {
+
+bool exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(PathCodec::encode(path).constData(), &st) == 0;
+}
+
+// Removes the entry at `path` as the cleaner does: with the identity it has now.
+std::optional<RemovalError> removeNow(const TempHome& home, const QString& path)
+{
+    const std::optional<PathIdentity> identity = PathIdentity::read(path);
+    if (!identity)
+        return RemovalError::replaced(path);
+    try {
+        TreeDeleter::standard()->remove(home.path(), path, *identity);
+        return std::nullopt;
+    } catch (const RemovalError& error) {
+        return error;
+    }
+}
+
+} // namespace
+
+TEST(TreeDeleterTests, RemovesATreeAndLinksAsThemselves)
+{
+    TempHome home;
+    QTemporaryDir outside;
+    home.file(s("Library/Caches/tool/a/b/c/file"), 5000);
+    home.file(s("Library/Caches/tool/top"), 10);
+    home.dir(s("Library/Caches/tool/empty/nested"));
+    home.write(s("Library/Caches/tool/odd \x01 name\n"), "x");
+    QFile(outside.path() + s("/precious")).open(QIODevice::WriteOnly);
+    home.symlink(outside.path(), s("Library/Caches/tool/a/link-out"));
+    home.symlink(outside.path() + s("/precious"), s("Library/Caches/tool/file-link"));
+
+    EXPECT_FALSE(removeNow(home, home.abs(s("Library/Caches/tool"))));
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool"))));
+    EXPECT_TRUE(exists(outside.path() + s("/precious")));
+
+    // The entry itself a link: the link goes, its target stays.
+    home.symlink(outside.path(), s("Library/Caches/alias"));
+    EXPECT_FALSE(removeNow(home, home.abs(s("Library/Caches/alias"))));
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/alias"))));
+    EXPECT_TRUE(exists(outside.path() + s("/precious")));
+
+    // A plain file.
+    home.file(s("Library/Caches/one"), 3);
+    EXPECT_FALSE(removeNow(home, home.abs(s("Library/Caches/one"))));
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/one"))));
+}
+
+TEST(TreeDeleterTests, AnEntryThatIsNotTheVerifiedOneStays)
+{
+    TempHome home;
+    const QString path = home.dir(s("Library/Caches/tool"));
+    home.file(s("Library/Caches/tool/f"), 10);
+    const PathIdentity before = *PathIdentity::read(path);
+    // Replaced by another folder of the same name.
+    QDir().rename(path, home.abs(s("Library/Caches/old")));
+    home.file(s("Library/Caches/tool/g"), 10);
+    try {
+        TreeDeleter::standard()->remove(home.path(), path, before);
+        FAIL() << "removed a replaced entry";
+    } catch (const RemovalError& error) {
+        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
+    }
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/g"))));
+
+    // Gone altogether.
+    EXPECT_EQ(removeNow(home, home.abs(s("Library/Caches/none")))->kind(), RemovalError::Kind::replaced);
+    // Not below the home folder.
+    try {
+        TreeDeleter::standard()->remove(home.abs(s("Library")), home.abs(s("Library")), before);
+        FAIL();
+    } catch (const RemovalError& error) {
+        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
+    }
+}
+
+TEST(TreeDeleterTests, AParentSwappedForALinkCannotRedirectTheDelete)
+{
+    TempHome home;
+    const QString path = home.file(s("Library/Caches/tool/data"), 100);
+    const QString tool = home.abs(s("Library/Caches/tool"));
+    const PathIdentity identity = *PathIdentity::read(path);
+    // After the checks, the folder holding the entry is moved away and a link put in its place:
+    // the very same entry, but now only reachable through a link.
+    ASSERT_TRUE(QDir().rename(tool, home.abs(s("Library/Caches/moved"))));
+    home.symlink(home.abs(s("Library/Caches/moved")), s("Library/Caches/tool"));
+    ASSERT_EQ(PathIdentity::read(path), identity);
+
+    try {
+        TreeDeleter::standard()->remove(home.path(), path, identity);
+        FAIL() << "followed a link on the way";
+    } catch (const RemovalError& error) {
+        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
+    }
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/moved/data"))));
+}
+
+TEST(TreeDeleterTests, NeverEntersAnotherMountAndGoesOnPastIt)
+{
+    TempHome home;
+    home.file(s("Library/Caches/tool/before/f"), 100);
+    home.file(s("Library/Caches/tool/zafter/f"), 100);
+    testkit::TmpfsMount volume(home.abs(s("Library/Caches/tool/m/volume")));
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    home.file(s("Library/Caches/tool/m/volume/kept"), 10);
+    QTemporaryDir outside;
+    home.dir(s("Library/Caches/tool/bound"));
+    QFile(outside.path() + s("/precious")).open(QIODevice::WriteOnly);
+    testkit::BindMount bound(outside.path(), home.abs(s("Library/Caches/tool/bound/here")));
+    ASSERT_TRUE(bound.ok());
+
+    const std::optional<RemovalError> error = removeNow(home, home.abs(s("Library/Caches/tool")));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), RemovalError::Kind::system);
+    EXPECT_EQ(error->errorNumber(), EXDEV);
+    EXPECT_TRUE(error->where() == volume.path() || error->where() == bound.path()) << error->where().toStdString();
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/m/volume/kept"))));
+    EXPECT_TRUE(exists(outside.path() + s("/precious")));
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool/before"))));
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool/zafter"))));
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool"))));
+}
+
+TEST(TreeDeleterTests, ATreeFiveThousandLevelsDeepGoesWhole)
+{
+    TempHome home;
+    const QString root = home.dir(s("Library/Caches/deep"));
+    // Built relative to each level: the full path is far longer than a path may be.
+    {
+        UniqueFd level(::open(PathCodec::encode(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int i = 0; i < 5000 && level.get() >= 0; ++i) {
+            ::mkdirat(level.get(), "level", 0755);
+            const int fd = ::openat(level.get(), "level/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (i % 1000 == 0)
+                ::close(::openat(level.get(), "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            level.reset(fd);
+        }
+        ASSERT_GE(level.get(), 0);
+        ::close(::openat(level.get(), "bottom", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    }
+    EXPECT_FALSE(removeNow(home, root));
+    EXPECT_FALSE(exists(root));
+}
+
+TEST(TreeDeleterTests, GoesOnPastWhatItMayNotRemoveAndReportsTheFirst)
+{
+    TempHome home;
+    testkit::openUpFolders(home.path());
+    home.file(s("Library/Caches/tool/a-first/f"), 100);
+    home.file(s("Library/Caches/tool/locked/stays"), 100);
+    home.file(s("Library/Caches/tool/z-last/f"), 100);
+    const QString tool = home.abs(s("Library/Caches/tool"));
+    ASSERT_EQ(::chown(PathCodec::encode(home.path()).constData(), testkit::kNobody, testkit::kNobody), 0);
+    for (const char* relative : {"Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/a-first",
+                                 "Library/Caches/tool/a-first/f", "Library/Caches/tool/z-last",
+                                 "Library/Caches/tool/z-last/f", "Library/Caches/tool/locked"})
+        ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0);
+    // Owned by root and not writable: its file cannot be unlinked by the user.
+    ASSERT_EQ(::chown(PathCodec::encode(home.abs(s("Library/Caches/tool/locked"))).constData(), 0, 0), 0);
+    home.chmod(s("Library/Caches/tool/locked"), 0755);
+
+    const testkit::ProgramOutput run = testkit::runDriverUnprivileged({s("delete-tree"), home.path(), tool});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), "error system " + QByteArray::number(EACCES) + ' '
+                                     + PathCodec::encode(home.abs(s("Library/Caches/tool/locked/stays"))));
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool/a-first"))));
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool/z-last"))));
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/locked/stays"))));
+}
+
+} // namespace plenwick

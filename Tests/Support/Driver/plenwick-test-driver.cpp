@@ -1,0 +1,95 @@
+// Runs one engine operation and prints its outcome on standard output, for tests that need the
+// operation to run as another (unprivileged) user than the test itself: everything runs as root
+// here, and root is never refused a folder. Started through `setpriv` by
+// testkit::runDriverUnprivileged; never touches anything but the paths it is given.
+//
+//   delete-tree HOME PATH          TreeDeleter on PATH (its identity read first): "ok" or
+//                                  "error <replaced|system|noTrash> <errno> <where>"
+//   trash HOME DATAHOME PATH       the freedesktop Trash: "ok <new location>" or as above
+//   load-history DIR               HistoryStore::loadChecked: "loaded <n>", "read-error <errno>",
+//                                  "decoding-error" or "invalid-history"
+//   append-history DIR ITEM        HistoryStore::append of one entry: "true" or "false"
+
+#include "Cleaning/HistoryStore.h"
+#include "Platform/RemovalError.h"
+#include "Platform/Trash.h"
+#include "Platform/TreeDeleter.h"
+#include "Support/PathCodec.h"
+
+
+#include <cstdio>
+#include <system_error>
+
+using namespace plenwick;
+
+namespace {
+
+int print(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+int printError(const RemovalError& error)
+{
+    const char* kinds[] = {"replaced", "system", "noTrash"};
+    return print(QByteArray("error ") + kinds[int(error.kind())] + ' ' + QByteArray::number(error.errorNumber()) + ' '
+                 + PathCodec::encode(error.where()));
+}
+
+int run(const QStringList& args)
+{
+    const QString command = args.value(0);
+    if (command == QLatin1String("delete-tree") && args.size() == 3) {
+        const std::optional<PathIdentity> identity = PathIdentity::read(args.at(2));
+        if (!identity)
+            return print("missing");
+        try {
+            TreeDeleter::standard()->remove(args.at(1), args.at(2), *identity);
+            return print("ok");
+        } catch (const RemovalError& error) {
+            return printError(error);
+        }
+    }
+    if (command == QLatin1String("trash") && args.size() == 4) {
+        const std::optional<PathIdentity> identity = PathIdentity::read(args.at(3));
+        if (!identity)
+            return print("missing");
+        try {
+            return print("ok " + PathCodec::encode(Trash::freedesktop(args.at(2))->moveToTrash(args.at(1), args.at(3), *identity)));
+        } catch (const RemovalError& error) {
+            return printError(error);
+        }
+    }
+    if (command == QLatin1String("load-history") && args.size() == 2) {
+        try {
+            return print("loaded " + QByteArray::number(HistoryStore(args.at(1)).loadChecked().size()));
+        } catch (const std::system_error& error) {
+            return print("read-error " + QByteArray::number(error.code().value()));
+        } catch (const DecodingError&) {
+            return print("decoding-error");
+        } catch (const HistoryStore::ReadError&) {
+            return print("invalid-history");
+        }
+    }
+    if (command == QLatin1String("append-history") && args.size() == 3) {
+        ReceiptEntry entry;
+        entry.itemID = args.at(2);
+        entry.title = args.at(2);
+        const bool stored = HistoryStore(args.at(1)).append(Receipt{QUuid::createUuid(), Receipt::now(), {entry}, false});
+        return print(stored ? "true" : "false");
+    }
+    std::fputs("usage: see the top of plenwick-test-driver.cpp\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(PathCodec::decode(argv[i]));
+    return run(args);
+}
