@@ -31,6 +31,11 @@ RemovalError RemovalError::noTrash(const QString& path, const QString& reason)
 
 QString RemovalError::description() const
 {
+    return description(HomePath::processHome());
+}
+
+QString RemovalError::description(const QString& home) const
+{
     switch (m_kind) {
     case Kind::replaced:
         return CoreStrings::localized(QStringLiteral("It changed since it was checked, so it was left alone."));
@@ -44,7 +49,7 @@ QString RemovalError::description() const
     if (m_where.isEmpty() || m_where == m_path)
         return reason;
     return CoreStrings::localizedf(QStringLiteral("%@ (at %@)"), reason,
-                                   PathCodec::displayable(HomePath::display(m_where)));
+                                   PathCodec::displayable(HomePath::display(m_where, home)));
 }
 
 } // namespace plenwick

@@ -30,7 +30,8 @@ public:
     QString where() const { return m_where; }
 
     // The sentence for the user, localised now: the system's own words for the error (with the
-    // entry below the path, in home form, when it was not the path itself), or ours.
+    // entry below the path, "~" standing for `home`, when it was not the path itself), or ours.
+    QString description(const QString& home) const;
     QString description() const;
     const char* what() const noexcept override { return "The entry was not removed."; }
 

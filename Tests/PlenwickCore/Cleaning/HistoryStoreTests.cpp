@@ -18,7 +18,9 @@
 #include <system_error>
 #include <thread>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/sysmacros.h>
 
 namespace plenwick {
@@ -385,6 +387,35 @@ TEST(HistoryStoreTests, EntriesOfOtherKindsThanFilesAreReadErrorsWithoutWaiting)
     home.write(s("plain"), "x");
     EXPECT_EQ(outcomeOf(HistoryStore(home.abs(s("plain")))), Outcome::readError);
     EXPECT_FALSE(HistoryStore(home.abs(s("plain/deeper"))).append(receipt({entry(s("a"))})));
+}
+
+TEST(HistoryStoreTests, AFolderThatCannotBeSearchedOrAFileThatCannotBeReadIsNoEmptyHistory)
+{
+    // Root reads everything: the user who is refused is an unprivileged one.
+    TempHome home;
+    testkit::openUpFolders(home.path());
+    const QByteArray valid = "[" + receiptText(kId1, entryText()) + "]";
+    home.write(s("closed/history.json"), valid);
+    home.chmod(s("closed"), 0700);
+    home.write(s("unreadable/history.json"), valid);
+    home.chmod(s("unreadable/history.json"), 0600);
+    ASSERT_EQ(::chown(PathCodec::encode(home.abs(s("unreadable"))).constData(), testkit::kNobody, testkit::kNobody), 0);
+    home.dir(s("fresh"));
+    ASSERT_EQ(::chown(PathCodec::encode(home.abs(s("fresh"))).constData(), testkit::kNobody, testkit::kNobody), 0);
+
+    const QByteArray refused = "read-error " + QByteArray::number(EACCES);
+    for (const char* folder : {"closed", "unreadable"}) {
+        const testkit::ProgramOutput load = testkit::runDriverUnprivileged({s("load-history"), home.abs(s(folder))});
+        EXPECT_EQ(load.out.trimmed(), refused) << folder << load.err.toStdString();
+        const testkit::ProgramOutput append =
+            testkit::runDriverUnprivileged({s("append-history"), home.abs(s(folder)), s("item")});
+        EXPECT_EQ(append.out.trimmed(), "false") << folder << append.err.toStdString();
+        EXPECT_EQ(readFile(home.abs(s(folder)) + s("/history.json")), valid) << folder;
+    }
+    // Where nothing is there yet, the same user starts the history.
+    EXPECT_EQ(testkit::runDriverUnprivileged({s("load-history"), home.abs(s("fresh"))}).out.trimmed(), "loaded 0");
+    EXPECT_EQ(testkit::runDriverUnprivileged({s("append-history"), home.abs(s("fresh")), s("item")}).out.trimmed(), "true");
+    EXPECT_EQ(HistoryStore(home.abs(s("fresh"))).loadChecked().size(), 1);
 }
 
 TEST(HistoryStoreTests, TwoThreadsAppendingKeepEveryReceipt)

@@ -123,6 +123,26 @@ TEST(TreeDeleterTests, AParentSwappedForALinkCannotRedirectTheDelete)
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/moved/data"))));
 }
 
+TEST(TreeDeleterTests, AMountPutOverTheEntryAfterTheChecksIsNotEntered)
+{
+    TempHome home;
+    home.file(s("Library/Caches/tool/data"), 100);
+    const QString tool = home.abs(s("Library/Caches/tool"));
+    const PathIdentity identity = *PathIdentity::read(tool);
+    testkit::TmpfsMount over(tool);
+    if (!over.ok())
+        GTEST_SKIP() << over.reason().toStdString();
+    home.file(s("Library/Caches/tool/mounted"), 10);
+    try {
+        TreeDeleter::standard()->remove(home.path(), tool, identity);
+        FAIL() << "entered a mount";
+    } catch (const RemovalError& error) {
+        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
+    }
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/mounted"))));
+    EXPECT_NE(PathIdentity::read(tool), std::optional<PathIdentity>(identity));
+}
+
 TEST(TreeDeleterTests, NeverEntersAnotherMountAndGoesOnPastIt)
 {
     TempHome home;

@@ -6,10 +6,15 @@
 //   delete-tree HOME PATH          TreeDeleter on PATH (its identity read first): "ok" or
 //                                  "error <replaced|system|noTrash> <errno> <where>"
 //   trash HOME DATAHOME PATH       the freedesktop Trash: "ok <new location>" or as above
+//   perform HOME safe|review PATH… Cleaner::perform of one finding removing the PATHs, its
+//                                  Trash in HOME/.local/share: the receipt of that one entry,
+//                                  as the history file writes it
 //   load-history DIR               HistoryStore::loadChecked: "loaded <n>", "read-error <errno>",
 //                                  "decoding-error" or "invalid-history"
 //   append-history DIR ITEM        HistoryStore::append of one entry: "true" or "false"
 
+#include "Cleaning/Cleaner.h"
+#include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
 #include "Platform/RemovalError.h"
 #include "Platform/Trash.h"
@@ -61,6 +66,20 @@ int run(const QStringList& args)
         } catch (const RemovalError& error) {
             return printError(error);
         }
+    }
+    if (command == QLatin1String("perform") && args.size() >= 4) {
+        const QString home = args.at(1);
+        const Classification classification =
+            args.at(2) == QLatin1String("safe") ? Classification::safe : Classification::review;
+        const CleanupItem item(QStringLiteral("driver.item"), ModuleID::tools, QStringLiteral("Driver item"), QString(),
+                               DirectoryMeasurement(), classification, Explanation(),
+                               RemovalStrategy::deletePaths(args.mid(3)));
+        Cleaner cleaner;
+        cleaner.trash = Trash::freedesktop(home + QStringLiteral("/.local/share"));
+        const ReceiptEntry entry = cleaner.perform(item, SafetyGuard(home), false);
+        QByteArray text = HistoryCodec::encode({Receipt{QUuid::createUuid(), Receipt::now(), {entry}, false}});
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        return 0;
     }
     if (command == QLatin1String("load-history") && args.size() == 2) {
         try {

@@ -1,0 +1,311 @@
+#include "Cleaning/Cleaner.h"
+
+#include "Cleaning/HistoryStore.h"
+#include "Modules/AIToolsModule.h"
+#include "Modules/AndroidModule.h"
+#include "Platform/DefaultsStore.h"
+#include "Projects/ProjectCleanup.h"
+#include "Scanner.h"
+#include "Support/LanguageOverride.h"
+#include "Support/PathCodec.h"
+#include "Support/QtValues.h"
+#include "Support/TestKit.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace plenwick {
+
+using testkit::s;
+using testkit::TempHome;
+
+namespace {
+
+bool exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(PathCodec::encode(path).constData(), &st) == 0;
+}
+
+quint64 allocated(const QString& path)
+{
+    return DirectorySizer().measure(path).allocatedBytes;
+}
+
+CleanupItem pathFinding(const QString& id, Classification classification, const QStringList& paths)
+{
+    return CleanupItem(id, ModuleID::system, s("Title ") + id, s("Detail"), DirectoryMeasurement(), classification,
+                       Explanation(s("What"), s("Next")), RemovalStrategy::deletePaths(paths));
+}
+
+QStringList idsOf(const Receipt& receipt)
+{
+    QStringList ids;
+    for (const ReceiptEntry& e : receipt.entries)
+        ids.append(e.itemID);
+    return ids;
+}
+
+class CleanRun : public ::testing::Test {
+protected:
+    CleanRun() { cleaner.trash = Trash::freedesktop(home.abs(s(".local/share"))); }
+
+    SafetyGuard guard(const QSet<QString>& artifacts = {}) const { return SafetyGuard(home.path(), {}, artifacts); }
+
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    TempHome home;
+    Cleaner cleaner;
+};
+
+} // namespace
+
+TEST_F(CleanRun, ReportsProgressBeforeEachFindingAndOnceAfterTheLast)
+{
+    const QString a = home.file(s("Library/Caches/a"), 1000);
+    const QString b = home.file(s("Library/Caches/b"), 20000);
+    const QString c = home.file(s("Library/Caches/c"), 300000);
+    const quint64 ba = allocated(a), bb = allocated(b), bc = allocated(c);
+    QList<CleanupItem> items{pathFinding(s("system.a"), Classification::safe, {a}),
+                             pathFinding(s("system.refused"), Classification::protected_, {b}),
+                             pathFinding(s("system.b"), Classification::safe, {b}),
+                             pathFinding(s("system.c"), Classification::safe, {c})};
+    QList<CleanProgress> seen;
+    const QDateTime started = Receipt::now();
+    const Receipt receipt =
+        cleaner.clean(items, guard(), false, {}, [&](const CleanProgress& progress) { seen.append(progress); });
+
+    const QList<CleanProgress> expected{
+        {0, 4, s("Title system.a"), 0},
+        {1, 4, s("Title system.refused"), ba},
+        {2, 4, s("Title system.b"), ba},
+        {3, 4, s("Title system.c"), ba + bb},
+        {4, 4, QString(), ba + bb + bc},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_DOUBLE_EQ(seen.at(1).fraction(), 0.25);
+    EXPECT_EQ(idsOf(receipt), (QStringList{s("system.a"), s("system.refused"), s("system.b"), s("system.c")}));
+    EXPECT_EQ(receipt.entries.at(1).method, RemovalMethod::refused);
+    EXPECT_EQ(receipt.entries.at(1).note, std::optional<QString>(s("classified protected")));
+    EXPECT_EQ(receipt.entries.at(1).bytes, 0u);
+    EXPECT_EQ(receipt.bytesFreed(), ba + bb + bc);
+    EXPECT_FALSE(receipt.wasDryRun);
+    EXPECT_FALSE(receipt.id.isNull());
+    EXPECT_GE(receipt.performedAt, started);
+    EXPECT_EQ(receipt.performedAt.time().msec(), 0);
+    EXPECT_EQ(receipt.performedAt.timeSpec(), Qt::UTC);
+}
+
+TEST_F(CleanRun, StopsWhereTheCancellationTestSaysAndNothingIsUndone)
+{
+    QList<CleanupItem> items;
+    for (int i = 0; i < 4; ++i)
+        items.append(pathFinding(s("system.") + QString::number(i), Classification::safe,
+                                 {home.file(s("Library/Caches/") + QString::number(i), 100)}));
+    for (int k : {0, 2}) {
+        int asked = 0;
+        QList<CleanProgress> seen;
+        const Receipt receipt = cleaner.clean(
+            items, guard(), false, [&] { return asked++ == k; }, [&](const CleanProgress& p) { seen.append(p); });
+        EXPECT_EQ(receipt.entries.size(), k);
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.last(), (CleanProgress{k, 4, QString(), receipt.bytesFreed()}));
+        EXPECT_EQ(seen.size(), k + 1);
+    }
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/0"))));
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/1"))));
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/2"))));
+}
+
+TEST_F(CleanRun, AnEmptyListStillClosesItsProgress)
+{
+    QList<CleanProgress> seen;
+    const Receipt receipt = cleaner.clean({}, guard(), false, {}, [&](const CleanProgress& p) { seen.append(p); });
+    EXPECT_EQ(seen, (QList<CleanProgress>{{0, 0, QString(), 0}}));
+    EXPECT_EQ(seen.first().fraction(), 0.0);
+    EXPECT_TRUE(receipt.entries.isEmpty());
+}
+
+TEST_F(CleanRun, AFindingHandedTwiceIsHandledOnceAndItsReceiptCanBeStored)
+{
+    const QString a = home.file(s("Library/Caches/a"), 1000);
+    const CleanupItem item = pathFinding(s("system.a"), Classification::safe, {a});
+    QList<CleanProgress> seen;
+    const Receipt receipt =
+        cleaner.clean({item, item}, guard(), false, {}, [&](const CleanProgress& p) { seen.append(p); });
+    EXPECT_EQ(idsOf(receipt), QStringList{s("system.a")});
+    EXPECT_EQ(receipt.entries.first().method, RemovalMethod::deleted);
+    EXPECT_EQ(seen.last().total, 1);
+    EXPECT_TRUE(HistoryStore(home.path()).append(receipt));
+}
+
+TEST_F(CleanRun, ADryRunAsksTheGuardButRemovesAndReinspectsNothing)
+{
+    const QString a = home.file(s("Library/Caches/a"), 1000);
+    CleanupItem project = pathFinding(s("projects.gone"), Classification::review, {home.abs(s("Projects/gone/node_modules"))});
+    project.projectPath = home.abs(s("Projects/gone"));
+    const CleanupItem command = CleanupItem(s("node.npm"), ModuleID::node, s("npm cache"), QString(), DirectoryMeasurement(),
+                                            Classification::safe, Explanation(s("What"), s("Next")),
+                                            RemovalStrategy::runCommand(s("/usr/bin/env"), {s("npm"), s("rebuild")}));
+    const QSet<QString> vouched{project.removal.affectedPaths().first()};
+    const Receipt receipt =
+        cleaner.clean({pathFinding(s("system.a"), Classification::safe, {a}), project, command}, guard(vouched), true);
+    EXPECT_TRUE(receipt.wasDryRun);
+    ASSERT_EQ(receipt.entries.size(), 3);
+    EXPECT_EQ(receipt.entries.at(0).note, std::optional<QString>(s("dry run")));
+    EXPECT_EQ(receipt.entries.at(1).note, std::optional<QString>(s("dry run")));
+    EXPECT_EQ(receipt.entries.at(2).method, RemovalMethod::refused);
+    EXPECT_EQ(receipt.entries.at(2).paths, QStringList{});
+    EXPECT_EQ(receipt.entries.at(2).action, std::optional<QString>(s("/usr/bin/env npm rebuild")));
+    EXPECT_EQ(receipt.entries.at(2).note, std::optional<QString>(s("npm rebuild is not an approved invocation")));
+    EXPECT_TRUE(exists(a));
+    EXPECT_FALSE(HistoryStore(home.path()).append(receipt));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A project finding is confirmed against the project as it is now.
+
+class ProjectReinspection : public CleanRun {
+protected:
+    ProjectReinspection()
+    {
+        const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-120);
+        home.write(s("Projects/app/package.json"), "{\"name\": \"app\"}");
+        home.write(s("Projects/app/package-lock.json"), "{}");
+        home.file(s("Projects/app/index.js"), 100);
+        home.file(s("Projects/app/node_modules/left-pad/index.js"), 30000);
+        home.file(s("Projects/app/dist/app.js"), 20000);
+        for (const char* relative : {"Projects/app/package.json", "Projects/app/package-lock.json", "Projects/app/index.js",
+                                     "Projects/app/node_modules/left-pad/index.js", "Projects/app/node_modules/left-pad",
+                                     "Projects/app/node_modules", "Projects/app/dist/app.js", "Projects/app/dist",
+                                     "Projects/app"})
+            home.touch(s(relative), old);
+    }
+
+    // The offer a scan of the project makes now.
+    std::optional<CleanupItem> scanned() const
+    {
+        const std::optional<Project> project = ProjectDetector().inspect(home.abs(s("Projects/app")));
+        if (!project)
+            return std::nullopt;
+        const QList<CleanupItem> offers = ProjectCleanup::items({*project}, QDateTime::currentDateTimeUtc());
+        if (offers.isEmpty())
+            return std::nullopt;
+        return offers.first();
+    }
+
+    Receipt cleanOne(const CleanupItem& item) const
+    {
+        QSet<QString> vouched;
+        for (const QString& path : item.removal.affectedPaths())
+            vouched.insert(path);
+        vouched.insert(home.abs(s("Projects/app/build")));
+        return cleaner.clean({item}, guard(vouched), false);
+    }
+
+    testkit::VariableScope gitHome{"HOME", PathCodec::encode(home.path())};
+};
+
+TEST_F(ProjectReinspection, AProjectThatGainedAGeneratedFolderIsConfirmedWithTheScannedPathsOnly)
+{
+    const std::optional<CleanupItem> item = scanned();
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->classification, Classification::review);
+    ASSERT_EQ(item->removal.affectedPaths().size(), 2);
+    home.file(s("Projects/app/build/out.js"), 5000);
+    home.touch(s("Projects/app/build/out.js"), QDateTime::currentDateTimeUtc().addDays(-100));
+    home.touch(s("Projects/app/build"), QDateTime::currentDateTimeUtc().addDays(-100));
+    home.touch(s("Projects/app"), QDateTime::currentDateTimeUtc().addDays(-100));
+
+    const Receipt receipt = cleanOne(*item);
+    ASSERT_EQ(receipt.entries.size(), 1);
+    EXPECT_EQ(receipt.entries.first().method, RemovalMethod::trashed)
+        << receipt.entries.first().note.value_or(QString()).toStdString();
+    EXPECT_FALSE(exists(home.abs(s("Projects/app/node_modules"))));
+    EXPECT_FALSE(exists(home.abs(s("Projects/app/dist"))));
+    EXPECT_TRUE(exists(home.abs(s("Projects/app/build/out.js"))));
+}
+
+struct ProjectChange {
+    const char* what;
+    std::function<void(const TempHome&, CleanupItem&)> change;
+};
+
+std::ostream& operator<<(std::ostream& out, const ProjectChange& c) { return out << c.what; }
+
+class ChangedProjects : public ProjectReinspection, public ::testing::WithParamInterface<ProjectChange> {};
+
+TEST_P(ChangedProjects, AreRefusedAndKeepTheirFiles)
+{
+    std::optional<CleanupItem> item = scanned();
+    ASSERT_TRUE(item);
+    GetParam().change(home, *item);
+    const Receipt receipt = cleanOne(*item);
+    ASSERT_EQ(receipt.entries.size(), 1);
+    EXPECT_EQ(receipt.entries.first().method, RemovalMethod::refused);
+    EXPECT_EQ(receipt.entries.first().note,
+              std::optional<QString>(s("The project changed since the scan. Scan and review it again.")));
+    EXPECT_EQ(exists(home.abs(s("Projects/app/node_modules"))), exists(home.abs(s("Projects/app"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChangedProjects, ::testing::Values(
+    ProjectChange{"it lost a folder", [](const TempHome& home, CleanupItem&) {
+                      QDir(home.abs(s("Projects/app/dist"))).removeRecursively();
+                      home.touch(s("Projects/app"), QDateTime::currentDateTimeUtc().addDays(-120));
+                  }},
+    ProjectChange{"it would be review now", [](const TempHome&, CleanupItem& item) {
+                      item.classification = Classification::safe;
+                  }},
+    ProjectChange{"it was used again", [](const TempHome& home, CleanupItem&) { home.write(s("Projects/app/package.json"), "{}"); }},
+    ProjectChange{"it is gone", [](const TempHome& home, CleanupItem&) {
+                      QDir(home.abs(s("Projects/app"))).removeRecursively();
+                  }}));
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(CleanRun, EndToEndOnATemporaryHome)
+{
+    home.file(s("Library/Caches/claude-cli-nodejs/v1/node"), 40000);
+    home.file(s(".gradle/caches/modules-2/files.bin"), 60000);
+    home.file(s(".claude/plugins/cache/plugin/index.js"), 7000);
+    home.file(s(".claude/projects/session.jsonl"), 5000);
+    const Preferences preferences(std::make_shared<InMemoryDefaultsStore>(), home.path());
+    const Scanner scanner({std::make_shared<AIToolsModule>(), std::make_shared<AndroidModule>()}, preferences);
+
+    const ScanReport before = scanner.scan(ScanContext::fresh(home.path()), false);
+    QStringList found;
+    for (const CleanupItem& item : before.allItems())
+        found.append(item.id);
+    found.sort();
+    ASSERT_EQ(found, (QStringList{s("ai.claudeCodeNode"), s("ai.claudeCodePlugins"), s("ai.claudeCodeSessions"),
+                                  s("android.gradle")}));
+
+    const HistoryStore history(home.abs(s("Library/Application Support/Plenwick")));
+    ASSERT_TRUE(history.loadChecked().isEmpty());
+    const Receipt receipt = cleaner.clean(before.allItems(), SafetyGuard(home.path()), false);
+    ASSERT_TRUE(history.append(receipt));
+    const QList<Receipt> stored = history.loadChecked();
+    ASSERT_EQ(stored, QList<Receipt>{receipt});
+
+    QHash<QString, RemovalMethod> methods;
+    for (const ReceiptEntry& entry : stored.first().entries)
+        methods.insert(entry.itemID, entry.method);
+    EXPECT_EQ(methods.value(s("ai.claudeCodeNode")), RemovalMethod::deleted);
+    EXPECT_EQ(methods.value(s("android.gradle")), RemovalMethod::deleted);
+    EXPECT_EQ(methods.value(s("ai.claudeCodePlugins")), RemovalMethod::trashed);
+    EXPECT_EQ(methods.value(s("ai.claudeCodeSessions")), RemovalMethod::refused);
+    EXPECT_GT(stored.first().bytesFreed(), 100000u);
+    EXPECT_EQ(stored.first().recoverable().size(), 1);
+
+    const ScanReport after = scanner.scan(ScanContext::fresh(home.path()), false);
+    QStringList left;
+    for (const CleanupItem& item : after.allItems()) {
+        if (item.bytes() > 0)
+            left.append(item.id);
+    }
+    EXPECT_EQ(left, QStringList{s("ai.claudeCodeSessions")});
+}
+
+} // namespace plenwick

@@ -1,0 +1,385 @@
+#include "Cleaning/Cleaner.h"
+
+#include "Cleaning/HistoryCodec.h"
+#include "Platform/RemovalError.h"
+#include "Support/LanguageOverride.h"
+#include "Support/PathCodec.h"
+#include "Support/QtValues.h"
+#include "Support/TestKit.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plenwick {
+
+using testkit::s;
+using testkit::TempHome;
+
+namespace {
+
+bool exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(PathCodec::encode(path).constData(), &st) == 0;
+}
+
+quint64 allocated(const QString& path)
+{
+    return DirectorySizer().measure(path).allocatedBytes;
+}
+
+DirectoryMeasurement measured(quint64 bytes)
+{
+    DirectoryMeasurement m;
+    m.allocatedBytes = bytes;
+    return m;
+}
+
+const Regeneration kWayBack = Regeneration::automatic(s("Rebuilt by the tool when it next runs."));
+
+CleanupItem pathFinding(const QString& id, Classification classification, const QStringList& paths, quint64 bytes = 4242)
+{
+    return CleanupItem(id, ModuleID::system, s("Title ") + id, s("Detail"), measured(bytes), classification,
+                       Explanation(s("What"), s("Next"), std::nullopt, kWayBack), RemovalStrategy::deletePaths(paths));
+}
+
+CleanupItem commandFinding(const QString& executable, const QStringList& arguments,
+                           const std::optional<QString>& clears = std::nullopt, quint64 bytes = 4242)
+{
+    return CleanupItem(s("tools.command"), ModuleID::tools, s("Command finding"), s("Detail"), measured(bytes),
+                       Classification::safe, Explanation(s("What"), s("Next"), std::nullopt, Regeneration::command(s("x"))),
+                       RemovalStrategy::runCommand(executable, arguments), std::nullopt, clears);
+}
+
+// A tree deleter that refuses every path with one error.
+class FailingDeleter : public TreeDeleter {
+public:
+    explicit FailingDeleter(int error) : m_error(error) {}
+    void remove(const QString&, const QString& path, const PathIdentity&) const override
+    {
+        throw RemovalError::system(m_error, path, path);
+    }
+
+private:
+    int m_error;
+};
+
+class PerformTest : public ::testing::Test {
+protected:
+    PerformTest()
+    {
+        cleaner.trash = Trash::freedesktop(home.abs(s(".local/share")));
+        cleaner.run = [this](const QString& executable, const QStringList& arguments, const QStringList& phrases) {
+            return ProcessRunner(tools.searchPath())
+                .run(executable, arguments, 20, neverCancelled(), phrases, ProcessRunner::removalCommandVariables());
+        };
+    }
+
+    SafetyGuard guard() const { return SafetyGuard(home.path()); }
+    ReceiptEntry perform(const CleanupItem& item, bool dryRun = false) const { return cleaner.perform(item, guard(), dryRun); }
+
+    // The six fields that never depend on the outcome.
+    static void expectFixedFields(const ReceiptEntry& entry, const CleanupItem& item)
+    {
+        EXPECT_EQ(entry.itemID, item.id);
+        EXPECT_EQ(entry.moduleID, item.moduleID);
+        EXPECT_EQ(entry.title, item.title());
+        EXPECT_EQ(entry.regeneratedBy, item.explanation.regeneratedBy);
+        EXPECT_EQ(entry.classification, std::optional<Classification>(item.classification));
+        EXPECT_EQ(entry.action, std::optional<QString>(item.removal.description()));
+    }
+
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    TempHome home;
+    testkit::FakeTools tools;
+    Cleaner cleaner;
+};
+
+} // namespace
+
+TEST_F(PerformTest, ASafeFindingIsDeletedAndCountsWhatEachPathHeld)
+{
+    const QString a = home.file(s("Library/Caches/a/data"), 10000);
+    const QString b = home.file(s("Library/Caches/b"), 3000);
+    const quint64 expected = allocated(home.abs(s("Library/Caches/a"))) + allocated(b);
+    const CleanupItem item = pathFinding(s("system.a"), Classification::safe, {home.abs(s("Library/Caches/a")), b});
+
+    const ReceiptEntry entry = perform(item);
+    expectFixedFields(entry, item);
+    EXPECT_EQ(entry.method, RemovalMethod::deleted);
+    EXPECT_EQ(entry.bytes, expected);
+    EXPECT_EQ(entry.paths, item.removal.affectedPaths());
+    EXPECT_EQ(entry.note, std::nullopt);
+    EXPECT_EQ(entry.pathFailures, std::nullopt);
+    EXPECT_EQ(entry.trashedPaths, std::nullopt);
+    EXPECT_FALSE(exists(a));
+    EXPECT_FALSE(exists(b));
+}
+
+TEST_F(PerformTest, AReviewFindingGoesToTheTrashWhereTheStandardToolListsIt)
+{
+    const QString a = home.dir(s("Library/Caches/tool"));
+    home.file(s("Library/Caches/tool/data"), 5000);
+    const QString b = home.file(s("Library/Caches/tool.log"), 100);
+    const CleanupItem item = pathFinding(s("system.review"), Classification::review, {a, b});
+
+    const ReceiptEntry entry = perform(item);
+    EXPECT_EQ(entry.method, RemovalMethod::trashed);
+    EXPECT_EQ(entry.note, std::nullopt);
+    const QString files = home.abs(s(".local/share/Trash/files/"));
+    EXPECT_EQ(entry.trashedPaths, (QStringList{files + s("tool"), files + s("tool.log")}));
+    EXPECT_TRUE(exists(files + s("tool/data")));
+    EXPECT_FALSE(exists(a));
+
+    const testkit::ProgramOutput listing = testkit::runProgram(
+        s("trash-list"), {}, {s("HOME=") + home.path(), s("XDG_DATA_HOME=") + home.abs(s(".local/share"))});
+    EXPECT_TRUE(listing.out.contains(PathCodec::encode(a) + '\n')) << listing.out.toStdString();
+    EXPECT_TRUE(listing.out.contains(PathCodec::encode(b) + '\n')) << listing.out.toStdString();
+}
+
+TEST_F(PerformTest, ThePathReplacedSinceTheScanStaysAndTheOthersGo)
+{
+    const QString first = home.file(s("Library/Caches/one/f"), 4000);
+    const QString second = home.dir(s("Library/Caches/two"));
+    const QString third = home.file(s("Library/Caches/three"), 8000);
+    const QStringList paths{home.abs(s("Library/Caches/one")), second, third};
+    const quint64 expected = allocated(paths.at(0)) + allocated(third);
+    const CleanupItem item = pathFinding(s("system.three"), Classification::safe, paths);
+    // Another folder of the same name after the scan.
+    QDir().rename(second, home.abs(s("Library/Caches/two-old")));
+    home.file(s("Library/Caches/two/new"), 10);
+
+    const ReceiptEntry entry = perform(item);
+    const QString line = second + s(": replaced or missing since scan");
+    EXPECT_EQ(entry.method, RemovalMethod::deleted);
+    EXPECT_EQ(entry.bytes, expected);
+    EXPECT_EQ(entry.pathFailures, QStringList{line});
+    EXPECT_EQ(entry.note, std::optional<QString>(s("1 path could not be removed (of 3):\n") + line));
+    EXPECT_EQ(entry.trashedPaths, std::nullopt);
+    EXPECT_TRUE(entry.isPartialFailure());
+    EXPECT_FALSE(exists(first));
+    EXPECT_FALSE(exists(third));
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/two/new"))));
+}
+
+TEST_F(PerformTest, WhatTheScanCouldNotExamineOrWhatChangedModeIsNeverRemoved)
+{
+    const QString later = home.abs(s("Library/Caches/later"));
+    const QString changed = home.file(s("Library/Caches/changed"), 100);
+    const CleanupItem item = pathFinding(s("system.x"), Classification::safe, {later, changed});
+    home.file(s("Library/Caches/later"), 100); // appears only after the scan
+    home.chmod(s("Library/Caches/changed"), 0600);
+
+    const ReceiptEntry entry = perform(item);
+    EXPECT_EQ(entry.method, RemovalMethod::refused);
+    EXPECT_EQ(entry.bytes, 0u);
+    EXPECT_EQ(entry.note, std::optional<QString>(later + s(": replaced or missing since scan\n") + changed
+                                                 + s(": replaced or missing since scan")));
+    EXPECT_EQ(entry.pathFailures, std::nullopt);
+    EXPECT_TRUE(exists(later));
+    EXPECT_TRUE(exists(changed));
+}
+
+TEST_F(PerformTest, EveryPathRefusedByTheGuard)
+{
+    const QString documents = home.file(s("Documents/report"), 100);
+    const QString git = home.file(s("Library/Caches/tool/.git/config"), 100);
+    const CleanupItem item = pathFinding(s("system.x"), Classification::safe, {documents, home.abs(s("Library/Caches/tool"))});
+
+    const ReceiptEntry entry = perform(item);
+    EXPECT_EQ(entry.method, RemovalMethod::refused);
+    EXPECT_EQ(entry.bytes, 0u);
+    EXPECT_EQ(entry.note, std::optional<QString>(documents + s(": contains Documents, which is never removable\n")
+                                                 + home.abs(s("Library/Caches/tool"))
+                                                 + s(": The directory contains protected data: .git.")));
+    EXPECT_EQ(entry.pathFailures, std::nullopt);
+    EXPECT_TRUE(exists(documents));
+    EXPECT_TRUE(exists(git));
+}
+
+TEST_F(PerformTest, ARefusedPathAndAFailedOneRemoveNothingAndReadAsRefused)
+{
+    cleaner.deleter = std::make_shared<FailingDeleter>(EACCES);
+    const QString documents = home.file(s("Documents/report"), 100);
+    const QString cache = home.file(s("Library/Caches/x"), 100);
+    const ReceiptEntry entry = perform(pathFinding(s("system.x"), Classification::safe, {documents, cache}));
+    EXPECT_EQ(entry.method, RemovalMethod::refused);
+    EXPECT_EQ(entry.bytes, 0u);
+}
+
+TEST_F(PerformTest, EveryPathFailingIsAFailureShownUnderTheHomeFolder)
+{
+    cleaner.deleter = std::make_shared<FailingDeleter>(EACCES);
+    const QString a = home.file(s("Library/Caches/x/f"), 100);
+    const QString b = home.file(s("Library/Caches/y"), 100);
+    const ReceiptEntry entry =
+        perform(pathFinding(s("system.x"), Classification::safe, {home.abs(s("Library/Caches/x")), b}));
+    const QString reason = QString::fromStdString(std::generic_category().message(EACCES));
+    EXPECT_EQ(entry.method, RemovalMethod::failed);
+    EXPECT_EQ(entry.bytes, 0u);
+    EXPECT_EQ(entry.note, std::optional<QString>(s("~/Library/Caches/x: ") + reason + s("\n~/Library/Caches/y: ") + reason));
+    EXPECT_EQ(entry.pathFailures, std::nullopt);
+    EXPECT_FALSE(entry.isPartialFailure());
+    EXPECT_TRUE(exists(a));
+}
+
+TEST_F(PerformTest, ADeleteThatStopsPartWayRecordsWhatWentAndStaysDeleted)
+{
+    // Run as an unprivileged user, who may not empty a folder root owns.
+    testkit::openUpFolders(home.path());
+    home.file(s("Library/Caches/tool/gone/a"), 20000);
+    home.file(s("Library/Caches/tool/gone/b"), 20000);
+    home.file(s("Library/Caches/tool/locked/stays"), 8000);
+    home.file(s("Library/Caches/other"), 3000);
+    for (const char* relative : {"", "Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/gone",
+                                 "Library/Caches/tool/gone/a", "Library/Caches/tool/gone/b", "Library/Caches/other",
+                                 "Library/Caches/tool/locked/stays"})
+        ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0);
+    const QString tool = home.abs(s("Library/Caches/tool"));
+    const quint64 toolBefore = allocated(tool);
+    const quint64 otherBefore = allocated(home.abs(s("Library/Caches/other")));
+
+    const testkit::ProgramOutput run = testkit::runDriverUnprivileged(
+        {s("perform"), home.path(), s("safe"), tool, home.abs(s("Library/Caches/other"))});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QList<Receipt> receipts = HistoryCodec::decode(run.out);
+    ASSERT_EQ(receipts.size(), 1);
+    ASSERT_EQ(receipts.first().entries.size(), 1);
+    const ReceiptEntry entry = receipts.first().entries.first();
+
+    EXPECT_EQ(entry.method, RemovalMethod::deleted);
+    // What went: everything but the folder itself and what its locked part still holds.
+    EXPECT_EQ(entry.bytes, toolBefore - allocated(tool) + otherBefore);
+    EXPECT_GT(entry.bytes, 40000u);
+    ASSERT_TRUE(entry.pathFailures);
+    ASSERT_EQ(entry.pathFailures->size(), 1);
+    EXPECT_TRUE(entry.pathFailures->first().startsWith(s("~/Library/Caches/tool: ")))
+        << entry.pathFailures->first().toStdString();
+    EXPECT_TRUE(entry.pathFailures->first().contains(s("~/Library/Caches/tool/locked/stays")))
+        << entry.pathFailures->first().toStdString();
+    EXPECT_TRUE(entry.isPartialFailure());
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool/gone"))));
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/other"))));
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/locked/stays"))));
+}
+
+TEST_F(PerformTest, ADryRunTouchesNothing)
+{
+    const QString a = home.file(s("Library/Caches/a"), 100);
+    const QString b = home.abs(s("Library/Caches/never-there"));
+    const CleanupItem review = pathFinding(s("system.review"), Classification::review, {a, b}, 777);
+    const ReceiptEntry entry = perform(review, true);
+    expectFixedFields(entry, review);
+    EXPECT_EQ(entry.method, RemovalMethod::trashed);
+    EXPECT_EQ(entry.note, std::optional<QString>(s("dry run")));
+    EXPECT_EQ(entry.bytes, 777u);
+    EXPECT_EQ(entry.paths, (QStringList{a, b}));
+    EXPECT_TRUE(exists(a));
+    EXPECT_FALSE(exists(home.abs(s(".local/share/Trash"))));
+
+    EXPECT_EQ(perform(pathFinding(s("system.safe"), Classification::safe, {a}), true).method, RemovalMethod::deleted);
+
+    const CleanupItem brew = commandFinding(s("/usr/bin/env"), {s("brew"), s("cleanup"), s("--prune=all")});
+    const ReceiptEntry command = perform(brew, true);
+    EXPECT_EQ(command.method, RemovalMethod::command);
+    EXPECT_EQ(command.paths, QStringList{});
+    EXPECT_EQ(command.bytes, 4242u);
+    EXPECT_EQ(command.note, std::optional<QString>(s("dry run: /usr/bin/env brew cleanup --prune=all")));
+    EXPECT_EQ(command.action, std::optional<QString>(s("/usr/bin/env brew cleanup --prune=all")));
+    EXPECT_FALSE(tools.ran(s("brew")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands, through fake tools on the search path the runner is given.
+
+TEST_F(PerformTest, UvWaitingForItsCacheIsStoppedAndExplained)
+{
+    tools.add(s("uv"), s("echo 'Cache is currently in-use, waiting for other uv processes to finish' >&2\nsleep 30"));
+    const QString cache = home.file(s(".cache/uv/data"), 1000);
+    const ReceiptEntry entry =
+        perform(commandFinding(s("/usr/bin/env"), {s("uv"), s("cache"), s("clean")}, home.abs(s(".cache/uv"))));
+    EXPECT_EQ(tools.arguments(s("uv")), (QStringList{s("cache"), s("clean")}));
+    EXPECT_EQ(entry.method, RemovalMethod::failed);
+    EXPECT_EQ(entry.bytes, 0u);
+    EXPECT_EQ(entry.note, std::optional<QString>(Cleaner::uvCacheInUse()));
+    EXPECT_EQ(entry.paths, QStringList{});
+    EXPECT_TRUE(exists(cache));
+}
+
+TEST_F(PerformTest, AFailedCommandWithoutErrorLinesIsExplainedByItsStatusAndOutput)
+{
+    tools.canned(s("docker"), "\n  done  \nmore\n", 1);
+    const ReceiptEntry entry = perform(commandFinding(s("docker"), {s("builder"), s("prune"), s("-af")}));
+    EXPECT_EQ(entry.method, RemovalMethod::failed);
+    EXPECT_EQ(entry.note, std::optional<QString>(s("Command exited with status 1. done")));
+    EXPECT_EQ(entry.pathFailures, std::nullopt);
+
+    tools.canned(s("npm"), "", 243, "npm warn using --force\nnpm error code EACCES\nnpm error path /x\n");
+    EXPECT_EQ(perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")})).note,
+              std::optional<QString>(s("npm error code EACCES")));
+}
+
+TEST_F(PerformTest, ACommandThatFailsAfterEmptyingPartOfItsLocationKeepsWhatWent)
+{
+    for (int i = 0; i < 10; ++i)
+        home.file(s(".npm/_cacache/part-") + QString::number(i), 1000);
+    const QString location = home.abs(s(".npm/_cacache"));
+    const quint64 before = allocated(location);
+    tools.add(s("npm"), s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3 '%1'/part-4 '%1'/part-5\n"
+                          "echo 'npm error could not finish' >&2\nexit 1")
+                            .arg(location));
+    const ReceiptEntry entry = perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")}, location));
+    const quint64 after = allocated(location);
+    ASSERT_LT(after, before);
+    EXPECT_EQ(entry.method, RemovalMethod::command);
+    EXPECT_EQ(entry.bytes, before - after);
+    EXPECT_EQ(entry.note, std::optional<QString>(s("npm error could not finish")));
+    EXPECT_EQ(entry.pathFailures, QStringList{s("npm error could not finish")});
+    EXPECT_TRUE(entry.isPartialFailure());
+}
+
+TEST_F(PerformTest, ASuccessfulCommandFreesWhatItReportsOrWhatItsLocationLost)
+{
+    tools.canned(s("docker"), "Deleted build cache objects:\nabc\n\nTotal reclaimed space: 0B\n");
+    const ReceiptEntry reported = perform(commandFinding(s("docker"), {s("builder"), s("prune"), s("-af")}, std::nullopt, 9999));
+    EXPECT_EQ(reported.method, RemovalMethod::command);
+    EXPECT_EQ(reported.bytes, 0u);
+    EXPECT_EQ(reported.note, std::nullopt);
+
+    // Nothing reported, a location that grew meanwhile: nothing freed.
+    home.file(s("go/pkg/mod/cache/a"), 500);
+    tools.add(s("go"), s("printf '%0200000d' 0 > '") + home.abs(s("go/pkg/mod/cache/b")) + s("'"));
+    const ReceiptEntry grew = perform(commandFinding(s("go"), {s("clean"), s("-modcache")}, home.abs(s("go/pkg/mod"))));
+    EXPECT_EQ(grew.method, RemovalMethod::command);
+    EXPECT_EQ(grew.bytes, 0u);
+    EXPECT_GT(allocated(home.abs(s("go/pkg/mod"))), 100000u);
+
+    // Nothing reported and no location: what the scan measured.
+    tools.canned(s("pnpm"), "Removed 12 packages\n");
+    EXPECT_EQ(perform(commandFinding(s("pnpm"), {s("store"), s("prune")}, std::nullopt, 31337)).bytes, 31337u);
+}
+
+TEST_F(PerformTest, NothingEscapesACommandRemoval)
+{
+    const ReceiptEntry missing = perform(commandFinding(s("brew"), {s("autoremove")}));
+    EXPECT_EQ(missing.method, RemovalMethod::failed);
+    EXPECT_EQ(missing.note, std::optional<QString>(ProcessError::notFound(s("brew")).description()));
+
+    cleaner.run = [](const QString&, const QStringList&, const QStringList&) -> ProcessResult {
+        throw std::system_error(EMFILE, std::generic_category(), "spawn");
+    };
+    const ReceiptEntry refused = perform(commandFinding(s("docker"), {s("volume"), s("prune"), s("-f")}));
+    EXPECT_EQ(refused.method, RemovalMethod::failed);
+    EXPECT_EQ(refused.note, std::optional<QString>(QString::fromStdString(std::generic_category().message(EMFILE))));
+
+    cleaner.run = [](const QString&, const QStringList&, const QStringList&) -> ProcessResult { throw 42; };
+    EXPECT_EQ(perform(commandFinding(s("docker"), {s("volume"), s("prune"), s("-f")})).method, RemovalMethod::failed);
+}
+
+} // namespace plenwick
