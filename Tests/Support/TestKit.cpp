@@ -1,5 +1,9 @@
 #include "TestKit.h"
 
+#include "Platform/DescriptorIO.h"
+#include "Sizing/DirectorySizer.h"
+#include "Support/PathCodec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -206,6 +210,29 @@ QStringList FakeTools::searchPath() const
         }
     }
     return {m_path, system};
+}
+
+bool exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(PathCodec::encode(path).constData(), &st) == 0;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QByteArray contents;
+    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return contents;
+    if (!readAll(fd, contents))
+        contents.clear();
+    ::close(fd);
+    return contents;
+}
+
+quint64 allocatedBytes(const QString& path)
+{
+    return DirectorySizer().measure(path).allocatedBytes;
 }
 
 ProgramOutput runProgram(const QString& program, const QStringList& arguments, const QStringList& environment)

@@ -70,6 +70,14 @@ private:
     QString m_path;
 };
 
+// Whether anything is at `path` (a link counts as itself). Paths go to the system as bytes, so
+// names that are not UTF-8 work too.
+bool exists(const QString& path);
+// The whole file at `path`, read by bytes; empty when it cannot be read.
+QByteArray readBytes(const QString& path);
+// The allocated bytes of the tree at `path`, as the engine's sizer measures them.
+quint64 allocatedBytes(const QString& path);
+
 // What a program started by a test printed, and its exit status (-1 when it could not be
 // started, did not finish within a minute or died by a signal).
 struct ProgramOutput {

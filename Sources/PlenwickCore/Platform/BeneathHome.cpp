@@ -1,5 +1,6 @@
 #include "Platform/BeneathHome.h"
 
+#include "Platform/RemovalError.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 
@@ -8,6 +9,8 @@
 #include <fcntl.h>
 
 namespace plenwick {
+
+namespace {
 
 bool openEntryBeneathHome(const QString& home, const QString& path, EntryBeneathHome& out, int* error)
 {
@@ -44,6 +47,28 @@ bool openEntryBeneathHome(const QString& home, const QString& path, EntryBeneath
         return false;
     }
     return true;
+}
+
+} // namespace
+
+EntryBeneathHome openVerifiedEntry(const QString& home, const QString& path, const PathIdentity& identity,
+                                   struct stat* status)
+{
+    EntryBeneathHome entry;
+    int error = 0;
+    if (!openEntryBeneathHome(home, path, entry, &error)) {
+        if (error == ELOOP || error == ENOTDIR || error == ENOENT || error == EINVAL)
+            throw RemovalError::replaced(path);
+        throw RemovalError::system(error, path, path);
+    }
+    if (::fstatat(entry.parent.get(), entry.name.c_str(), status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            throw RemovalError::replaced(path);
+        throw RemovalError::system(errno, path, path);
+    }
+    if (!hasIdentity(*status, identity))
+        throw RemovalError::replaced(path);
+    return entry;
 }
 
 } // namespace plenwick

@@ -20,10 +20,12 @@ struct EntryBeneathHome {
 };
 
 // Opens the folder holding `path`, which must lie strictly below `home` (both absolute, written
-// plainly: no ".", ".." or empty components). False with `*error` set otherwise: EINVAL for a
-// path that is not plainly below home, ELOOP or ENOTDIR for a link or non-folder on the way,
-// or the error of the open.
-bool openEntryBeneathHome(const QString& home, const QString& path, EntryBeneathHome& out, int* error);
+// plainly: no ".", ".." or empty components), and checks that the entry there still is
+// `identity`; `*status` receives the entry's status (not following a link). Throws RemovalError:
+// `replaced` for a path that is not plainly below home, a link or non-folder on the way, or an
+// entry that is gone or another one; `system` when a step fails otherwise.
+EntryBeneathHome openVerifiedEntry(const QString& home, const QString& path, const PathIdentity& identity,
+                                   struct stat* status);
 
 // Whether `status` (from lstat or fstatat without following links) describes `identity`.
 inline bool hasIdentity(const struct stat& status, const PathIdentity& identity)

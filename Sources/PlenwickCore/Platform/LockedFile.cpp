@@ -1,5 +1,6 @@
 #include "Platform/LockedFile.h"
 
+#include "Platform/DescriptorIO.h"
 #include "Support/PathCodec.h"
 
 #include <cerrno>
@@ -10,25 +11,6 @@
 #include <utility>
 
 namespace plenwick {
-
-namespace {
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
 
 LockedFile::LockedFile(QString path) : m_path(std::move(path)) {}
 
@@ -106,19 +88,10 @@ std::optional<QByteArray> LockedFile::read(int* error) const
     QByteArray contents;
     if (info.st_size > 0)
         contents.reserve(qsizetype(info.st_size));
-    char chunk[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        contents.append(chunk, qsizetype(n));
+    if (!readAll(fd, contents)) {
+        *error = errno;
+        ::close(fd);
+        return std::nullopt;
     }
     ::close(fd);
     *error = 0;

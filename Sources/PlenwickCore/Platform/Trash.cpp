@@ -1,6 +1,7 @@
 #include "Platform/Trash.h"
 
 #include "Platform/BeneathHome.h"
+#include "Platform/DescriptorIO.h"
 #include "Platform/MountId.h"
 #include "Platform/RemovalError.h"
 #include "Support/HomePath.h"
@@ -35,21 +36,6 @@ struct TrashFolder {
     UniqueFd info;
     std::optional<QString> topdir; // set for a volume's Trash: its paths are relative to it
 };
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
 
 // A folder of ours inside the open folder `at`: made (mode 0700) when missing, then opened
 // without following a link. -1 when it cannot be made or is no folder.
@@ -121,16 +107,10 @@ std::optional<QByteArray> mountPoint(quint64 mount)
     if (fd < 0)
         return std::nullopt;
     QByteArray table;
-    char chunk[16 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        table.append(chunk, n);
-    }
+    const bool read = readAll(fd, table);
     ::close(fd);
+    if (!read)
+        return std::nullopt;
     for (const QByteArray& line : table.split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() > 4 && fields.at(0) == QByteArray::number(mount))
@@ -175,23 +155,10 @@ public:
 
     QString moveToTrash(const QString& home, const QString& path, const PathIdentity& identity) const override
     {
-        EntryBeneathHome entry;
-        int error = 0;
-        if (!openEntryBeneathHome(home, path, entry, &error)) {
-            if (error == ELOOP || error == ENOTDIR || error == ENOENT || error == EINVAL)
-                throw RemovalError::replaced(path);
-            throw RemovalError::system(error, path, path);
-        }
+        struct stat st {};
+        const EntryBeneathHome entry = openVerifiedEntry(home, path, identity, &st);
         const int parent = entry.parent.get();
         const char* name = entry.name.c_str();
-        struct stat st {};
-        if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                throw RemovalError::replaced(path);
-            throw RemovalError::system(errno, path, path);
-        }
-        if (!hasIdentity(st, identity))
-            throw RemovalError::replaced(path);
 
         TrashFolder trash = choose(path, parent);
         const QByteArray recorded = recordedPath(path, parent, trash);

@@ -200,23 +200,10 @@ class StandardTreeDeleter final : public TreeDeleter {
 public:
     void remove(const QString& home, const QString& path, const PathIdentity& identity) const override
     {
-        EntryBeneathHome entry;
-        int error = 0;
-        if (!openEntryBeneathHome(home, path, entry, &error)) {
-            if (error == ELOOP || error == ENOTDIR || error == ENOENT || error == EINVAL)
-                throw RemovalError::replaced(path);
-            throw RemovalError::system(error, path, path);
-        }
+        struct stat st {};
+        const EntryBeneathHome entry = openVerifiedEntry(home, path, identity, &st);
         const int parent = entry.parent.get();
         const char* name = entry.name.c_str();
-        struct stat st {};
-        if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                throw RemovalError::replaced(path);
-            throw RemovalError::system(errno, path, path);
-        }
-        if (!hasIdentity(st, identity))
-            throw RemovalError::replaced(path);
         if (!S_ISDIR(st.st_mode)) {
             if (::unlinkat(parent, name, 0) != 0)
                 throw RemovalError::system(errno, path, path);

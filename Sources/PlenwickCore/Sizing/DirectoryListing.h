@@ -41,6 +41,16 @@ struct ListingBuffer {
     static constexpr size_t size() { return kSize; }
 };
 
+// One entry handed to a listing's visitor, with its type when the visitor takes one.
+template <typename Visit>
+bool visitEntry(Visit& visit, const char* name, unsigned char type)
+{
+    if constexpr (std::is_invocable_v<Visit&, const char*, unsigned char>)
+        return visit(name, type);
+    else
+        return visit(name);
+}
+
 // Calls visit(name), or visit(name, type) with the entry's DT_* type (DT_UNKNOWN when the file
 // system does not say), for every entry of the open directory except "." and "..", in the order
 // the file system lists them, until visit answers false. False when the listing itself failed
@@ -48,7 +58,6 @@ struct ListingBuffer {
 template <typename Visit>
 bool listDirectory(int fd, const ListingBuffer& buffer, Visit&& visit)
 {
-    constexpr bool wantsType = std::is_invocable_v<Visit, const char*, unsigned char>;
 #if defined(__linux__)
     for (;;) {
         const ssize_t length = ::getdents64(fd, buffer.data(), buffer.size());
@@ -64,12 +73,7 @@ bool listDirectory(int fd, const ListingBuffer& buffer, Visit&& visit)
             offset += entry->d_reclen;
             if (isDotOrDotDot(entry->d_name))
                 continue;
-            bool goOn;
-            if constexpr (wantsType)
-                goOn = visit(static_cast<const char*>(entry->d_name), static_cast<unsigned char>(entry->d_type));
-            else
-                goOn = visit(static_cast<const char*>(entry->d_name));
-            if (!goOn)
+            if (!visitEntry(visit, static_cast<const char*>(entry->d_name), static_cast<unsigned char>(entry->d_type)))
                 return true;
         }
     }
@@ -94,12 +98,7 @@ bool listDirectory(int fd, const ListingBuffer& buffer, Visit&& visit)
         }
         if (isDotOrDotDot(entry->d_name))
             continue;
-        bool goOn;
-        if constexpr (wantsType)
-            goOn = visit(static_cast<const char*>(entry->d_name), static_cast<unsigned char>(entry->d_type));
-        else
-            goOn = visit(static_cast<const char*>(entry->d_name));
-        if (!goOn) {
+        if (!visitEntry(visit, static_cast<const char*>(entry->d_name), static_cast<unsigned char>(entry->d_type))) {
             ::closedir(dir);
             return true;
         }

@@ -20,20 +20,10 @@
 namespace plenwick {
 
 using testkit::s;
+using testkit::exists;
 using testkit::TempHome;
 
 namespace {
-
-bool exists(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(PathCodec::encode(path).constData(), &st) == 0;
-}
-
-quint64 allocated(const QString& path)
-{
-    return DirectorySizer().measure(path).allocatedBytes;
-}
 
 CleanupItem pathFinding(const QString& id, Classification classification, const QStringList& paths)
 {
@@ -67,7 +57,7 @@ TEST_F(CleanRun, ReportsProgressBeforeEachFindingAndOnceAfterTheLast)
     const QString a = home.file(s("Library/Caches/a"), 1000);
     const QString b = home.file(s("Library/Caches/b"), 20000);
     const QString c = home.file(s("Library/Caches/c"), 300000);
-    const quint64 ba = allocated(a), bb = allocated(b), bc = allocated(c);
+    const quint64 ba = testkit::allocatedBytes(a), bb = testkit::allocatedBytes(b), bc = testkit::allocatedBytes(c);
     QList<CleanupItem> items{pathFinding(s("system.a"), Classification::safe, {a}),
                              pathFinding(s("system.refused"), Classification::protected_, {b}),
                              pathFinding(s("system.b"), Classification::safe, {b}),

@@ -19,20 +19,10 @@
 namespace plenwick {
 
 using testkit::s;
+using testkit::exists;
 using testkit::TempHome;
 
 namespace {
-
-bool exists(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(PathCodec::encode(path).constData(), &st) == 0;
-}
-
-quint64 allocated(const QString& path)
-{
-    return DirectorySizer().measure(path).allocatedBytes;
-}
 
 DirectoryMeasurement measured(quint64 bytes)
 {
@@ -107,7 +97,7 @@ TEST_F(PerformTest, ASafeFindingIsDeletedAndCountsWhatEachPathHeld)
 {
     const QString a = home.file(s("Library/Caches/a/data"), 10000);
     const QString b = home.file(s("Library/Caches/b"), 3000);
-    const quint64 expected = allocated(home.abs(s("Library/Caches/a"))) + allocated(b);
+    const quint64 expected = testkit::allocatedBytes(home.abs(s("Library/Caches/a"))) + testkit::allocatedBytes(b);
     const CleanupItem item = pathFinding(s("system.a"), Classification::safe, {home.abs(s("Library/Caches/a")), b});
 
     const ReceiptEntry entry = perform(item);
@@ -149,7 +139,7 @@ TEST_F(PerformTest, ThePathReplacedSinceTheScanStaysAndTheOthersGo)
     const QString second = home.dir(s("Library/Caches/two"));
     const QString third = home.file(s("Library/Caches/three"), 8000);
     const QStringList paths{home.abs(s("Library/Caches/one")), second, third};
-    const quint64 expected = allocated(paths.at(0)) + allocated(third);
+    const quint64 expected = testkit::allocatedBytes(paths.at(0)) + testkit::allocatedBytes(third);
     const CleanupItem item = pathFinding(s("system.three"), Classification::safe, paths);
     // Another folder of the same name after the scan.
     QDir().rename(second, home.abs(s("Library/Caches/two-old")));
@@ -242,8 +232,8 @@ TEST_F(PerformTest, ADeleteThatStopsPartWayRecordsWhatWentAndStaysDeleted)
                                  "Library/Caches/tool/locked/stays"})
         ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0);
     const QString tool = home.abs(s("Library/Caches/tool"));
-    const quint64 toolBefore = allocated(tool);
-    const quint64 otherBefore = allocated(home.abs(s("Library/Caches/other")));
+    const quint64 toolBefore = testkit::allocatedBytes(tool);
+    const quint64 otherBefore = testkit::allocatedBytes(home.abs(s("Library/Caches/other")));
 
     const testkit::ProgramOutput run = testkit::runDriverUnprivileged(
         {s("perform"), home.path(), s("safe"), tool, home.abs(s("Library/Caches/other"))});
@@ -255,7 +245,7 @@ TEST_F(PerformTest, ADeleteThatStopsPartWayRecordsWhatWentAndStaysDeleted)
 
     EXPECT_EQ(entry.method, RemovalMethod::deleted);
     // What went: everything but the folder itself and what its locked part still holds.
-    EXPECT_EQ(entry.bytes, toolBefore - allocated(tool) + otherBefore);
+    EXPECT_EQ(entry.bytes, toolBefore - testkit::allocatedBytes(tool) + otherBefore);
     EXPECT_GT(entry.bytes, 40000u);
     ASSERT_TRUE(entry.pathFailures);
     ASSERT_EQ(entry.pathFailures->size(), 1);
@@ -330,12 +320,12 @@ TEST_F(PerformTest, ACommandThatFailsAfterEmptyingPartOfItsLocationKeepsWhatWent
     for (int i = 0; i < 10; ++i)
         home.file(s(".npm/_cacache/part-") + QString::number(i), 1000);
     const QString location = home.abs(s(".npm/_cacache"));
-    const quint64 before = allocated(location);
+    const quint64 before = testkit::allocatedBytes(location);
     tools.add(s("npm"), s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3 '%1'/part-4 '%1'/part-5\n"
                           "echo 'npm error could not finish' >&2\nexit 1")
                             .arg(location));
     const ReceiptEntry entry = perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")}, location));
-    const quint64 after = allocated(location);
+    const quint64 after = testkit::allocatedBytes(location);
     ASSERT_LT(after, before);
     EXPECT_EQ(entry.method, RemovalMethod::command);
     EXPECT_EQ(entry.bytes, before - after);
@@ -358,7 +348,7 @@ TEST_F(PerformTest, ASuccessfulCommandFreesWhatItReportsOrWhatItsLocationLost)
     const ReceiptEntry grew = perform(commandFinding(s("go"), {s("clean"), s("-modcache")}, home.abs(s("go/pkg/mod"))));
     EXPECT_EQ(grew.method, RemovalMethod::command);
     EXPECT_EQ(grew.bytes, 0u);
-    EXPECT_GT(allocated(home.abs(s("go/pkg/mod"))), 100000u);
+    EXPECT_GT(testkit::allocatedBytes(home.abs(s("go/pkg/mod"))), 100000u);
 
     // Nothing reported and no location: what the scan measured.
     tools.canned(s("pnpm"), "Removed 12 packages\n");

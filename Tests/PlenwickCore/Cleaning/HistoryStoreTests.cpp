@@ -26,15 +26,10 @@
 namespace plenwick {
 
 using testkit::s;
+using testkit::exists;
 using testkit::TempHome;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 ReceiptEntry entry(const QString& id, quint64 bytes = 10, RemovalMethod method = RemovalMethod::deleted)
 {
@@ -137,7 +132,7 @@ TEST_P(HistoryFiles, LoadOrRefuseWhole)
     } else {
         EXPECT_TRUE(store.load().isEmpty());
         EXPECT_FALSE(store.append(receipt({entry(s("new"))})));
-        EXPECT_EQ(readFile(store.url), c.contents);
+        EXPECT_EQ(testkit::readBytes(store.url), c.contents);
     }
 }
 
@@ -302,7 +297,7 @@ TEST(HistoryStoreTests, TheFileIsPrettyPrintedWithSortedKeysUpperCaseIdsAndUtcTi
     Receipt stored = receipt({full, entry(s("bare"))});
     stored.performedAt = QDateTime(QDate(2025, 3, 14), QTime(10, 26, 53), QTimeZone(3600));
     ASSERT_TRUE(store.append(stored));
-    const QString text = QString::fromUtf8(readFile(store.url));
+    const QString text = QString::fromUtf8(testkit::readBytes(store.url));
 
     const auto orderOf = [&](const QStringList& keys, qsizetype from) {
         QList<qsizetype> at;
@@ -348,9 +343,9 @@ TEST_P(RefusedAppends, LeaveTheFileByteForByte)
     const HistoryStore store(home.path());
     const Receipt stored = receipt({entry(s("a"), std::numeric_limits<quint64>::max() - 10)});
     ASSERT_TRUE(store.append(stored));
-    const QByteArray before = readFile(store.url);
+    const QByteArray before = testkit::readBytes(store.url);
     EXPECT_FALSE(store.append(GetParam().make(stored)));
-    EXPECT_EQ(readFile(store.url), before);
+    EXPECT_EQ(testkit::readBytes(store.url), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedAppends, ::testing::Values(
@@ -410,7 +405,7 @@ TEST(HistoryStoreTests, AFolderThatCannotBeSearchedOrAFileThatCannotBeReadIsNoEm
         const testkit::ProgramOutput append =
             testkit::runDriverUnprivileged({s("append-history"), home.abs(s(folder)), s("item")});
         EXPECT_EQ(append.out.trimmed(), "false") << folder << append.err.toStdString();
-        EXPECT_EQ(readFile(home.abs(s(folder)) + s("/history.json")), valid) << folder;
+        EXPECT_EQ(testkit::readBytes(home.abs(s(folder)) + s("/history.json")), valid) << folder;
     }
     // Where nothing is there yet, the same user starts the history.
     EXPECT_EQ(testkit::runDriverUnprivileged({s("load-history"), home.abs(s("fresh"))}).out.trimmed(), "loaded 0");
@@ -445,14 +440,14 @@ TEST(HistoryStoreTests, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
         GTEST_SKIP() << volume.reason().toStdString();
     const HistoryStore store(volume.path());
     ASSERT_TRUE(store.append(receipt({entry(s("a"))})));
-    const QByteArray before = readFile(store.url);
+    const QByteArray before = testkit::readBytes(store.url);
     // Leave less room than the next version of the file needs.
     home.file(s("small/filler"), 256 * 1024 - 4096 - before.size() * 2);
     QList<ReceiptEntry> many;
     for (int i = 0; i < 200; ++i)
         many.append(entry(s("item-") + QString::number(i)));
     EXPECT_FALSE(store.append(receipt(many)));
-    EXPECT_EQ(readFile(store.url), before);
+    EXPECT_EQ(testkit::readBytes(store.url), before);
     EXPECT_EQ(QDir(volume.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{s(".history.json.lock"), s("filler"), s("history.json")}))
         << "no temporary file is left behind";

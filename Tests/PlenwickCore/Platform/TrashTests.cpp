@@ -19,15 +19,10 @@
 namespace plenwick {
 
 using testkit::s;
+using testkit::exists;
 using testkit::TempHome;
 
 namespace {
-
-bool exists(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(PathCodec::encode(path).constData(), &st) == 0;
-}
 
 unsigned modeOf(const QString& path)
 {
@@ -36,28 +31,17 @@ unsigned modeOf(const QString& path)
     return st.st_mode & 07777;
 }
 
-QByteArray readFile(const QString& path)
-{
-    // Not through QFile: it cannot name a file whose name is not UTF-8.
-    QByteArray contents;
-    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    char chunk[4096];
-    for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;)
-        contents.append(chunk, n);
-    if (fd >= 0)
-        ::close(fd);
-    return contents;
-}
-
 class TrashFixture : public ::testing::Test {
 protected:
     QString dataHome() const { return home.abs(s(".local/share")); }
     QString trashFolder() const { return dataHome() + s("/Trash"); }
 
-    // Trashes `path` with the identity it has now; the new location, or the error.
-    std::variant<QString, RemovalError> trash(const QString& path) const
+    // Trashes `path`, expected to be `identity` (by default the one it has now); the new
+    // location, or the error.
+    std::variant<QString, RemovalError> trash(const QString& path, std::optional<PathIdentity> identity = std::nullopt) const
     {
-        const std::optional<PathIdentity> identity = PathIdentity::read(path);
+        if (!identity)
+            identity = PathIdentity::read(path);
         if (!identity)
             return RemovalError::replaced(path);
         try {
@@ -65,6 +49,14 @@ protected:
         } catch (const RemovalError& error) {
             return error;
         }
+    }
+
+    std::optional<RemovalError::Kind> failureOf(const QString& path, const PathIdentity& identity) const
+    {
+        const auto result = trash(path, identity);
+        if (const auto* error = std::get_if<RemovalError>(&result))
+            return error->kind();
+        return std::nullopt;
     }
 
     QString trashed(const QString& path) const
@@ -80,7 +72,7 @@ protected:
     // The Path= line of an info file, percent-decoded to bytes.
     static QByteArray recordedPath(const QString& infoFile)
     {
-        for (const QByteArray& line : readFile(infoFile).split('\n')) {
+        for (const QByteArray& line : testkit::readBytes(infoFile).split('\n')) {
             if (line.startsWith("Path="))
                 return QByteArray::fromPercentEncoding(line.mid(5));
         }
@@ -88,6 +80,7 @@ protected:
     }
 
     // What trash-list, the standard tool, lists for this home: "original path" per line, sorted.
+    // It lists the Trash of every mounted volume, other tests' too: only this home's count.
     QStringList listed() const
     {
         const testkit::ProgramOutput run = testkit::runProgram(
@@ -95,8 +88,9 @@ protected:
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         QStringList paths;
         for (const QByteArray& line : run.out.split('\n')) {
-            if (line.size() > 20)
-                paths.append(QString::fromUtf8(line.mid(20))); // after "YYYY-MM-DD HH:MM:SS "
+            const QString path = QString::fromUtf8(line.mid(20)); // after "YYYY-MM-DD HH:MM:SS "
+            if (line.size() > 20 && path.startsWith(home.path() + u'/'))
+                paths.append(path);
         }
         paths.sort();
         return paths;
@@ -122,7 +116,7 @@ TEST_F(TrashFixture, MovesFilesAndFoldersIntoTheHomeTrashWithTheirInfo)
     for (const char* made : {"", "/files", "/info"})
         EXPECT_EQ(modeOf(trashFolder() + s(made)), 0700u) << made;
 
-    const QByteArray info = readFile(trashFolder() + s("/info/report.txt.trashinfo"));
+    const QByteArray info = testkit::readBytes(trashFolder() + s("/info/report.txt.trashinfo"));
     EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=")) << info.toStdString();
     EXPECT_EQ(recordedPath(trashFolder() + s("/info/report.txt.trashinfo")), PathCodec::encode(file));
     const QByteArray date = info.mid(info.indexOf("DeletionDate=") + 13).trimmed();
@@ -214,23 +208,13 @@ TEST_F(TrashFixture, AReplacedEntryOrASwappedParentIsLeftWithoutAnInfoFile)
     const PathIdentity identity = *PathIdentity::read(path);
     ASSERT_TRUE(QDir().rename(path, home.abs(s("Library/Caches/old"))));
     home.dir(s("Library/Caches/tool"));
-    try {
-        Trash::freedesktop(dataHome())->moveToTrash(home.path(), path, identity);
-        FAIL();
-    } catch (const RemovalError& error) {
-        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
-    }
+    EXPECT_EQ(failureOf(path, identity), RemovalError::Kind::replaced);
 
     const QString inner = home.file(s("Library/Caches/tool/data"), 10);
     const PathIdentity innerIdentity = *PathIdentity::read(inner);
     ASSERT_TRUE(QDir().rename(home.abs(s("Library/Caches/tool")), home.abs(s("Library/Caches/moved"))));
     home.symlink(home.abs(s("Library/Caches/moved")), s("Library/Caches/tool"));
-    try {
-        Trash::freedesktop(dataHome())->moveToTrash(home.path(), inner, innerIdentity);
-        FAIL();
-    } catch (const RemovalError& error) {
-        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
-    }
+    EXPECT_EQ(failureOf(inner, innerIdentity), RemovalError::Kind::replaced);
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/moved/data"))));
     EXPECT_TRUE(QDir(trashFolder() + s("/info")).isEmpty());
 }

@@ -20,14 +20,20 @@
 namespace plenwick {
 
 using testkit::s;
+using testkit::exists;
 using testkit::TempHome;
 
 namespace {
 
-bool exists(const QString& path)
+// Removes the entry at `path`, expected to be `identity`: nothing, or why it did not.
+std::optional<RemovalError> removeAs(const QString& home, const QString& path, const PathIdentity& identity)
 {
-    struct stat st {};
-    return ::lstat(PathCodec::encode(path).constData(), &st) == 0;
+    try {
+        TreeDeleter::standard()->remove(home, path, identity);
+        return std::nullopt;
+    } catch (const RemovalError& error) {
+        return error;
+    }
 }
 
 // Removes the entry at `path` as the cleaner does: with the identity it has now.
@@ -36,12 +42,12 @@ std::optional<RemovalError> removeNow(const TempHome& home, const QString& path)
     const std::optional<PathIdentity> identity = PathIdentity::read(path);
     if (!identity)
         return RemovalError::replaced(path);
-    try {
-        TreeDeleter::standard()->remove(home.path(), path, *identity);
-        return std::nullopt;
-    } catch (const RemovalError& error) {
-        return error;
-    }
+    return removeAs(home.path(), path, *identity);
+}
+
+std::optional<RemovalError::Kind> kindOf(const std::optional<RemovalError>& error)
+{
+    return error ? std::optional<RemovalError::Kind>(error->kind()) : std::nullopt;
 }
 
 } // namespace
@@ -83,23 +89,13 @@ TEST(TreeDeleterTests, AnEntryThatIsNotTheVerifiedOneStays)
     // Replaced by another folder of the same name.
     QDir().rename(path, home.abs(s("Library/Caches/old")));
     home.file(s("Library/Caches/tool/g"), 10);
-    try {
-        TreeDeleter::standard()->remove(home.path(), path, before);
-        FAIL() << "removed a replaced entry";
-    } catch (const RemovalError& error) {
-        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
-    }
+    EXPECT_EQ(kindOf(removeAs(home.path(), path, before)), RemovalError::Kind::replaced);
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/g"))));
 
     // Gone altogether.
     EXPECT_EQ(removeNow(home, home.abs(s("Library/Caches/none")))->kind(), RemovalError::Kind::replaced);
     // Not below the home folder.
-    try {
-        TreeDeleter::standard()->remove(home.abs(s("Library")), home.abs(s("Library")), before);
-        FAIL();
-    } catch (const RemovalError& error) {
-        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
-    }
+    EXPECT_EQ(kindOf(removeAs(home.abs(s("Library")), home.abs(s("Library")), before)), RemovalError::Kind::replaced);
 }
 
 TEST(TreeDeleterTests, AParentSwappedForALinkCannotRedirectTheDelete)
@@ -114,12 +110,7 @@ TEST(TreeDeleterTests, AParentSwappedForALinkCannotRedirectTheDelete)
     home.symlink(home.abs(s("Library/Caches/moved")), s("Library/Caches/tool"));
     ASSERT_EQ(PathIdentity::read(path), identity);
 
-    try {
-        TreeDeleter::standard()->remove(home.path(), path, identity);
-        FAIL() << "followed a link on the way";
-    } catch (const RemovalError& error) {
-        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
-    }
+    EXPECT_EQ(kindOf(removeAs(home.path(), path, identity)), RemovalError::Kind::replaced);
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/moved/data"))));
 }
 
@@ -133,12 +124,7 @@ TEST(TreeDeleterTests, AMountPutOverTheEntryAfterTheChecksIsNotEntered)
     if (!over.ok())
         GTEST_SKIP() << over.reason().toStdString();
     home.file(s("Library/Caches/tool/mounted"), 10);
-    try {
-        TreeDeleter::standard()->remove(home.path(), tool, identity);
-        FAIL() << "entered a mount";
-    } catch (const RemovalError& error) {
-        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
-    }
+    EXPECT_EQ(kindOf(removeAs(home.path(), tool, identity)), RemovalError::Kind::replaced);
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/mounted"))));
     EXPECT_NE(PathIdentity::read(tool), std::optional<PathIdentity>(identity));
 }
@@ -173,6 +159,8 @@ TEST(TreeDeleterTests, NeverEntersAnotherMountAndGoesOnPastIt)
 TEST(TreeDeleterTests, ATreeFiveThousandLevelsDeepGoesWhole)
 {
     TempHome home;
+    // In memory where the machine allows: ten thousand folder operations on a busy disk are slow.
+    testkit::TmpfsMount memory(home.abs(s("Library/Caches")));
     const QString root = home.dir(s("Library/Caches/deep"));
     // Built relative to each level: the full path is far longer than a path may be.
     {

@@ -1,0 +1,178 @@
+// Times deleting a large cache tree three ways on the same disk: `rm -rf`, the tree deleter, and
+// the cleaner's removal of a safe finding (which first measures the tree and has the guard walk
+// it, then deletes it). Each round builds three identical trees in a temporary home's
+// Library/Caches, flushes them to disk, then removes one with each, in an order that turns from
+// round to round. Each removal is timed until the file system has written it (syncfs), after a
+// flush of whatever came before, so that no way is charged for another's deferred writes. One
+// JSON line per way: the median seconds of the rounds and its ratio to rm.
+//
+//   plenwick-clean-bench [--files N] [--rounds R] [--dir PARENT]
+
+#include "BenchSupport.h"
+#include "Cleaning/Cleaner.h"
+#include "Platform/TreeDeleter.h"
+#include "Support/PathCodec.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace plenwick;
+
+namespace {
+
+constexpr int kFilesPerFolder = 100;
+constexpr int kFoldersPerGroup = 50;
+
+// N small files (a block each) in folders of 100, folders in groups of 50: the shape of a
+// package cache.
+bool buildTree(const QString& root, int files)
+{
+    const QByteArray base = PathCodec::encode(root);
+    if (::mkdir(base.constData(), 0755) != 0)
+        return false;
+    const char contents[200] = {'x'};
+    for (int i = 0; i < files; ++i) {
+        const int folder = i / kFilesPerFolder;
+        const QByteArray group = base + "/group-" + QByteArray::number(folder / kFoldersPerGroup);
+        const QByteArray leaf = group + "/folder-" + QByteArray::number(folder);
+        if (i % kFilesPerFolder == 0) {
+            if (folder % kFoldersPerGroup == 0 && ::mkdir(group.constData(), 0755) != 0)
+                return false;
+            if (::mkdir(leaf.constData(), 0755) != 0)
+                return false;
+        }
+        const QByteArray file = leaf + "/file-" + QByteArray::number(i) + ".bin";
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, contents, sizeof contents) != ssize_t(sizeof contents)) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        ::close(fd);
+    }
+    return true;
+}
+
+bool removeWithRm(const QString& path)
+{
+    const std::string target = PathCodec::encode(path).toStdString();
+    const char* argv[] = {"rm", "-rf", "--", target.c_str(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "rm", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool removeWithDeleter(const QString& home, const QString& path)
+{
+    const std::optional<PathIdentity> identity = PathIdentity::read(path);
+    if (!identity)
+        return false;
+    try {
+        TreeDeleter::standard()->remove(home, path, *identity);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int usage()
+{
+    std::fputs("usage: plenwick-clean-bench [--files N] [--rounds R] [--dir PARENT]\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int files = 200000;
+    int rounds = 3;
+    QString parent = QDir::tempPath();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
+            files = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
+            parent = PathCodec::decode(argv[++i]);
+        else
+            return usage();
+    }
+    if (files < 1 || rounds < 1)
+        return usage();
+
+    QTemporaryDir temporary(parent + QStringLiteral("/plenwick-clean-bench-XXXXXX"));
+    if (!temporary.isValid())
+        return 1;
+    const QString home = QDir(temporary.path()).canonicalPath();
+    const QString caches = home + QStringLiteral("/Library/Caches");
+    QDir().mkpath(caches);
+    const SafetyGuard guard(home);
+    const int volume = ::open(PathCodec::encode(caches).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const Cleaner cleaner;
+
+    const char* names[] = {"rm -rf", "TreeDeleter", "Cleaner::perform"};
+    std::vector<double> times[3];
+    for (int round = 0; round < rounds; ++round) {
+        const QString trees[3] = {caches + QStringLiteral("/A"), caches + QStringLiteral("/B"), caches + QStringLiteral("/C")};
+        for (const QString& tree : trees) {
+            if (!buildTree(tree, files)) {
+                std::fprintf(stderr, "could not build %s\n", qPrintable(tree));
+                return 1;
+            }
+        }
+        ::syncfs(volume);
+        // The finding as a scan would have made it: its identity read now, before the clock runs.
+        const CleanupItem finding(QStringLiteral("bench.tree"), ModuleID::tools, QStringLiteral("Bench tree"), QString(),
+                                  DirectoryMeasurement(), Classification::safe, Explanation(),
+                                  RemovalStrategy::deletePaths({trees[2]}));
+        for (int k = 0; k < 3; ++k) {
+            const int way = (k + round) % 3;
+            bool ok = false;
+            ::syncfs(volume);
+            const double taken = bench::secondsOf([&] {
+                if (way == 0)
+                    ok = removeWithRm(trees[0]);
+                else if (way == 1)
+                    ok = removeWithDeleter(home, trees[1]);
+                else
+                    ok = cleaner.perform(finding, guard, false).method == RemovalMethod::deleted;
+                ::syncfs(volume);
+            });
+            if (!ok || QFileInfo::exists(trees[way])) {
+                std::fprintf(stderr, "%s did not remove its tree\n", names[way]);
+                return 1;
+            }
+            times[way].push_back(taken);
+        }
+    }
+
+    const double rm = bench::median(times[0]);
+    for (int way = 0; way < 3; ++way) {
+        std::string runs;
+        for (const double t : times[way])
+            runs += (runs.empty() ? "" : ",") + std::to_string(t);
+        std::printf("{\"bench\":\"clean\",\"what\":\"%s\",\"files\":%d,\"rounds\":%d,\"median_s\":%.3f,"
+                    "\"ratio_to_rm\":%.3f,\"runs_s\":[%s]}\n",
+                    names[way], files, rounds, bench::median(times[way]), bench::median(times[way]) / rm, runs.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,131 @@
+// Times the history file at 1,000 and 10,000 receipts of five entries: HistoryStore::append of
+// one more receipt and HistoryStore::loadChecked, beside Qt's own parse and indented write of
+// the very same file (QJsonDocument through QSaveFile, which also flushes to disk and renames).
+// One JSON line per size and operation with the median milliseconds, then the ratios the
+// history is held to: append against Qt's round trip, and 10,000 receipts against 1,000.
+//
+//   plenwick-history-bench [--runs N] [--dir PARENT]
+
+#include "BenchSupport.h"
+#include "Cleaning/HistoryCodec.h"
+#include "Cleaning/HistoryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+using namespace plenwick;
+
+namespace {
+
+Receipt receipt(int index)
+{
+    Receipt r{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(1700000000 + index, Qt::UTC), {}, false};
+    const ModuleID modules[] = {ModuleID::xcode, ModuleID::node, ModuleID::python, ModuleID::docker, ModuleID::projects};
+    for (int e = 0; e < 5; ++e) {
+        ReceiptEntry entry;
+        entry.itemID = QStringLiteral("module.item-%1-%2").arg(index).arg(e);
+        entry.moduleID = modules[e];
+        entry.title = QStringLiteral("Cached build products of project %1").arg(e);
+        const QString path = QStringLiteral("/home/developer/Library/Caches/com.example.tool-%1/Build %2").arg(index).arg(e);
+        entry.paths = {path};
+        entry.bytes = quint64(1234567) * quint64(index + 1) + quint64(e);
+        entry.method = e == 4 ? RemovalMethod::trashed : RemovalMethod::deleted;
+        entry.regeneratedBy = e % 2 ? Regeneration::command(QStringLiteral("npm install"))
+                                    : Regeneration::automatic(QStringLiteral("Rebuilt by the tool when it next runs."));
+        entry.classification = e == 4 ? Classification::review : Classification::safe;
+        entry.action = path;
+        if (e == 4)
+            entry.trashedPaths = QStringList{QStringLiteral("/home/developer/.local/share/Trash/files/Build %1").arg(index)};
+        r.entries.append(entry);
+    }
+    return r;
+}
+
+template <typename Work>
+double milliseconds(Work&& work)
+{
+    return 1000 * bench::secondsOf(std::forward<Work>(work));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 5;
+    QString parent = QDir::tempPath();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
+            parent = QString::fromLocal8Bit(argv[++i]);
+        else {
+            std::fputs("usage: plenwick-history-bench [--runs N] [--dir PARENT]\n", stderr);
+            return 2;
+        }
+    }
+    QTemporaryDir temporary(parent + QStringLiteral("/plenwick-history-bench-XXXXXX"));
+    if (!temporary.isValid() || runs < 1)
+        return 1;
+
+    std::map<int, std::map<std::string, double>> medians;
+    for (const int count : {1000, 10000}) {
+        const QString folder = temporary.path() + QStringLiteral("/") + QString::number(count);
+        QDir().mkpath(folder);
+        const HistoryStore store(folder);
+        QList<Receipt> receipts;
+        for (int i = 0; i < count; ++i)
+            receipts.append(receipt(i));
+        {
+            QFile file(store.url);
+            if (!file.open(QIODevice::WriteOnly) || file.write(HistoryCodec::encode(receipts)) < 0)
+                return 1;
+        }
+        const qint64 size = QFileInfo(store.url).size();
+
+        std::vector<double> append, load, qt;
+        for (int run = 0; run < runs; ++run) {
+            bool stored = false;
+            const Receipt next = receipt(count + run);
+            append.push_back(milliseconds([&] { stored = store.append(next); }));
+            if (!stored)
+                return 1;
+            qsizetype loaded = 0;
+            load.push_back(milliseconds([&] { loaded = store.loadChecked().size(); }));
+            if (loaded != count + run + 1)
+                return 1;
+            const QString copy = folder + QStringLiteral("/qt.json");
+            qt.push_back(milliseconds([&] {
+                QFile in(store.url);
+                in.open(QIODevice::ReadOnly);
+                const QJsonDocument document = QJsonDocument::fromJson(in.readAll());
+                QSaveFile out(copy);
+                out.open(QIODevice::WriteOnly);
+                out.write(document.toJson(QJsonDocument::Indented));
+                out.commit();
+            }));
+        }
+        medians[count]["append"] = bench::median(append);
+        medians[count]["loadChecked"] = bench::median(load);
+        medians[count]["qtRoundTrip"] = bench::median(qt);
+        for (const char* what : {"append", "loadChecked", "qtRoundTrip"})
+            std::printf("{\"bench\":\"history\",\"what\":\"%s\",\"receipts\":%d,\"entries\":%d,\"fileBytes\":%lld,"
+                        "\"median_ms\":%.2f,\"runs\":%d}\n",
+                        what, count, count * 5, (long long)size, medians[count][what], runs);
+    }
+    for (const int count : {1000, 10000})
+        std::printf("{\"bench\":\"history\",\"what\":\"append/qtRoundTrip\",\"receipts\":%d,\"ratio\":%.2f,\"goal\":2}\n",
+                    count, medians[count]["append"] / medians[count]["qtRoundTrip"]);
+    for (const char* what : {"append", "loadChecked"})
+        std::printf("{\"bench\":\"history\",\"what\":\"%s 10000/1000\",\"ratio\":%.2f,\"goal\":12}\n", what,
+                    medians[10000][what] / medians[1000][what]);
+    return 0;
+}
