@@ -215,8 +215,10 @@ private:
         const QString homeTrash = HomePath::location(m_dataHome, QStringLiteral("Trash"));
         quint64 device = 0;
         std::optional<quint64> mount;
-        const bool known = placeOf(PathCodec::encode(homeTrash), &device, &mount);
-        if (known && device == quint64(parentStatus.st_dev) && mount == parentMount) {
+        // Without knowing where the home trash lies there is no telling which Trash is right.
+        if (!placeOf(PathCodec::encode(homeTrash), &device, &mount))
+            throw RemovalError::system(errno, path, homeTrash);
+        if (device == quint64(parentStatus.st_dev) && mount == parentMount) {
             if (!makeFolders(PathCodec::encode(homeTrash)))
                 throw RemovalError::system(errno, path, homeTrash);
             UniqueFd folder(::open(PathCodec::encode(homeTrash).constData(), kOpenFolder));
