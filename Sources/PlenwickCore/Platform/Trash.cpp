@@ -302,7 +302,7 @@ private:
         return PathCodec::encode(path);
     }
 
-    // Local time, as the specification of the Trash asks.
+    // Local time, as the freedesktop.org Trash format has it.
     static QByteArray deletionDate()
     {
         const QDateTime now = QDateTime::currentDateTime();
