@@ -1,0 +1,700 @@
+#include "AppModel.h"
+
+#include "AppClock.h"
+#include "Awaiting.h"
+#include "Cleaning/HistoryStore.h"
+#include "Demo/DemoReport.h"
+#include "Platform/DesktopNotifier.h"
+#include "Projects/ProjectCleanup.h"
+#include "Scanner.h"
+#include "Support/HomePath.h"
+#include "System/StorageTrend.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QUuid>
+#include <algorithm>
+#include <future>
+
+namespace plenwick {
+
+namespace {
+
+// A value assigned to a property: stored, and true when observers must hear of it.
+template <typename T>
+bool store(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
+// --- Helpers ---------------------------------------------------------------------------------
+
+quint64 AppModel::ModuleSelection::bytes() const
+{
+    quint64 total = 0;
+    for (const CleanupItem& item : items)
+        total += item.measurement.allocatedBytes;
+    return total;
+}
+
+void AppModel::FinishedModules::append(ModuleID id)
+{
+    QMutexLocker locker(&lock);
+    storage.append(id);
+}
+
+QList<ModuleID> AppModel::FinishedModules::copy() const
+{
+    QMutexLocker locker(&lock);
+    return storage;
+}
+
+void AppModel::Link::clear()
+{
+    QMutexLocker locker(&m_lock);
+    m_model = nullptr;
+}
+
+bool AppModel::Link::post(std::function<void(AppModel&)> work)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_model)
+        return false;
+    // Held while posting, so the model cannot go between the test and the post; a call still
+    // queued when it goes is deleted with it, undelivered.
+    AppModel* model = m_model;
+    QMetaObject::invokeMethod(model, [model, work = std::move(work)] { work(*model); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool AppModel::Link::ask(std::function<bool(AppModel&)> question)
+{
+    std::future<bool> answer;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_model)
+            return false;
+        AppModel* model = m_model;
+        if (QThread::currentThread() == model->thread())
+            return question(*model);
+        // The promise lives only in the queued call: a call that is never delivered breaks it.
+        auto promise = std::make_shared<std::promise<bool>>();
+        answer = promise->get_future();
+        QMetaObject::invokeMethod(
+            model, [model, promise, question = std::move(question)] { promise->set_value(question(*model)); },
+            Qt::QueuedConnection);
+    }
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return false;
+    }
+}
+
+void AppModel::Workers::start(std::function<void()> work)
+{
+    joinEnded();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([work = std::move(work), ended] {
+        work();
+        ended->store(true);
+    });
+    m_workers.push_back(Worker{std::move(thread), ended});
+}
+
+void AppModel::Workers::joinEnded()
+{
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (it->ended->load()) {
+            it->thread.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void AppModel::Workers::joinAll()
+{
+    for (Worker& worker : m_workers)
+        worker.thread.join();
+    m_workers.clear();
+}
+
+// --- Life ------------------------------------------------------------------------------------
+
+AppModel::AppModel() : AppModel(Services()) {}
+
+AppModel::AppModel(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_link(std::make_shared<Link>(this))
+{
+    if (m_services.home.isEmpty())
+        m_services.home = HomePath::processHome();
+    if (!m_services.scanOperation)
+        m_services.scanOperation = standardScanOperation(m_services.preferences);
+    if (!m_services.cleaner)
+        m_services.cleaner = std::make_shared<const Cleaner>();
+    if (!m_services.scheduler)
+        m_services.scheduler = std::make_shared<IdleSchedule>();
+    if (!m_services.notifier)
+        m_services.notifier =
+            std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
+    m_showOnboarding = !m_services.preferences.hasCompletedOnboarding();
+}
+
+AppModel::~AppModel()
+{
+    m_link->clear();
+    m_stopCleaning->store(true);
+    if (m_scanCancellation)
+        m_scanCancellation->cancel();
+    m_services.scheduler->stop();
+    m_workers.joinAll();
+}
+
+AppModel::ScanOperation AppModel::standardScanOperation(const Preferences& preferences)
+{
+    return [preferences](const ScanContext& context, const ModuleFinished& onModuleFinished) {
+        return Scanner(Scanner::defaultModules(), preferences).scan(context, true, onModuleFinished);
+    };
+}
+
+AppModel::ScanOperation AppModel::demoScanOperation()
+{
+    return [](const ScanContext&, const ModuleFinished&) { return DemoReport::report(); };
+}
+
+QString AppModel::historyDirectory() const
+{
+    return m_services.historyDirectory.value_or(
+        HomePath::location(m_services.home, QStringLiteral("Library/Application Support/Plenwick")));
+}
+
+void AppModel::assertThread() const
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "AppModel", "used off the GUI thread");
+}
+
+// --- Properties ------------------------------------------------------------------------------
+
+void AppModel::setScanCancellation(const std::shared_ptr<CancellationFlag>& flag)
+{
+    m_scanCancellation = flag;
+    Q_EMIT scanCancellationChanged();
+}
+
+void AppModel::setScanWasCancelled(bool value)
+{
+    assertThread();
+    if (store(m_scanWasCancelled, value))
+        Q_EMIT scanWasCancelledChanged();
+}
+
+void AppModel::setSearchQuery(const QString& value)
+{
+    assertThread();
+    if (store(m_searchQuery, value))
+        Q_EMIT searchQueryChanged();
+}
+
+void AppModel::setSearchFocusRequest(int value)
+{
+    assertThread();
+    m_searchFocusRequest = value;
+    Q_EMIT searchFocusRequestChanged();
+}
+
+void AppModel::setHistorySaveFailed(bool value)
+{
+    assertThread();
+    if (store(m_historySaveFailed, value))
+        Q_EMIT historySaveFailedChanged();
+}
+
+void AppModel::setBackgroundBusy(bool value)
+{
+    if (store(m_backgroundBusy, value))
+        Q_EMIT backgroundBusyChanged();
+    derivedMayHaveChanged();
+}
+
+void AppModel::setPhase(const Phase& value)
+{
+    assertThread();
+    if (store(m_phase, value))
+        Q_EMIT phaseChanged();
+    derivedMayHaveChanged();
+}
+
+void AppModel::setReport(const std::optional<ScanReport>& value)
+{
+    assertThread();
+    m_report = value;
+    Q_EMIT reportChanged();
+}
+
+void AppModel::setRoute(Route value)
+{
+    assertThread();
+    if (store(m_route, value))
+        Q_EMIT routeChanged();
+}
+
+void AppModel::setSelection(const QSet<QString>& value)
+{
+    assertThread();
+    if (store(m_selection, value))
+        Q_EMIT selectionChanged();
+}
+
+void AppModel::setPendingCleanupFilter(const std::optional<CleanupFilter>& value)
+{
+    assertThread();
+    if (store(m_pendingCleanupFilter, value))
+        Q_EMIT pendingCleanupFilterChanged();
+}
+
+void AppModel::setCleanPhase(const CleanPhase& value)
+{
+    assertThread();
+    if (store(m_cleanPhase, value))
+        Q_EMIT cleanPhaseChanged();
+    derivedMayHaveChanged();
+}
+
+void AppModel::setShowOnboarding(bool value)
+{
+    assertThread();
+    if (store(m_showOnboarding, value))
+        Q_EMIT showOnboardingChanged();
+}
+
+void AppModel::setFreeBytesBeforeClean(quint64 value)
+{
+    if (store(m_freeBytesBeforeClean, value))
+        Q_EMIT freeBytesBeforeCleanChanged();
+}
+
+void AppModel::setDuplicateRefreshRequest(int value)
+{
+    assertThread();
+    m_duplicateRefreshRequest = value;
+    Q_EMIT duplicateRefreshRequestChanged();
+}
+
+void AppModel::setAuxiliaryBusy(bool value)
+{
+    assertThread();
+    if (store(m_auxiliaryBusy, value))
+        Q_EMIT auxiliaryBusyChanged();
+    derivedMayHaveChanged();
+}
+
+void AppModel::derivedMayHaveChanged()
+{
+    const bool can = canScan();
+    const bool scanning = isScanning();
+    if (store(m_lastCanScan, can))
+        Q_EMIT canScanChanged();
+    if (store(m_lastIsScanning, scanning))
+        Q_EMIT isScanningChanged();
+}
+
+bool AppModel::canScan() const
+{
+    return !m_auxiliaryBusy && !m_backgroundBusy && !m_phase.isScanning() && m_cleanPhase.kind == CleanPhase::Kind::none;
+}
+
+bool AppModel::isScanning() const
+{
+    return m_backgroundBusy || m_phase.isScanning();
+}
+
+QList<CleanupItem> AppModel::items(Classification classification) const
+{
+    QList<CleanupItem> result;
+    if (!m_report)
+        return result;
+    for (const CleanupItem& item : m_report->allItems()) {
+        if (item.classification == classification)
+            result.append(item);
+    }
+    std::stable_sort(result.begin(), result.end(), [](const CleanupItem& a, const CleanupItem& b) {
+        return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
+    });
+    return result;
+}
+
+// --- Scan road -------------------------------------------------------------------------------
+
+QFuture<void> AppModel::startScan()
+{
+    assertThread();
+    return canScan() ? runScan() : finishedFuture();
+}
+
+QFuture<void> AppModel::rescanCurrentView()
+{
+    assertThread();
+    if (m_route == Route::duplicates) {
+        setDuplicateRefreshRequest(m_duplicateRefreshRequest + 1);
+        return finishedFuture();
+    }
+    return startScan();
+}
+
+void AppModel::cancelScan()
+{
+    assertThread();
+    if (m_scanCancellation)
+        m_scanCancellation->cancel();
+    m_services.scheduler->cancelCurrentRun();
+}
+
+void AppModel::focusSearch()
+{
+    assertThread();
+    if (m_route != Route::projects && m_route != Route::cleanup)
+        setRoute(Route::cleanup);
+    setSearchFocusRequest(m_searchFocusRequest + 1);
+}
+
+void AppModel::selectAllSafe()
+{
+    assertThread();
+    QSet<QString> safe;
+    for (const CleanupItem& item : items(Classification::safe))
+        safe.insert(item.id);
+    setSelection(safe);
+}
+
+QFuture<void> AppModel::runScan()
+{
+    assertThread();
+    if (m_quitting)
+        return finishedFuture();
+    auto flag = CancellationFlag::make();
+    setScanCancellation(flag);
+    setScanWasCancelled(false);
+    setPhase(Phase::scanning());
+    auto finished = std::make_shared<FinishedModules>();
+    const ScanContext context(m_services.home, std::make_shared<ScanDiagnostics>(), DirectorySizer(),
+                              std::make_shared<HardlinkTracker>(), AppClock::now(), {}, flag->checker());
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    ++m_scansOut;
+    m_workers.start([link = m_link, operation = m_services.scanOperation, context, flag, finished, promise] {
+        const ModuleFinished onModuleFinished = [link, flag, finished](const ModuleResult& result) {
+            finished->append(result.moduleID);
+            link->post([flag, finished](AppModel& model) { model.moduleArrived(flag, finished); });
+        };
+        ScanReport report;
+        try {
+            report = operation(context, onModuleFinished);
+        } catch (...) {
+            // A scan has no failure result; one that broke off counts as cancelled and keeps the
+            // report that is shown.
+            flag->cancel();
+        }
+        link->post([flag, report = std::move(report), promise](AppModel& model) {
+            model.scanReturned(flag, report, promise);
+        });
+    });
+    return promise->future();
+}
+
+void AppModel::moduleArrived(const std::shared_ptr<CancellationFlag>& flag,
+                             const std::shared_ptr<FinishedModules>& finished)
+{
+    // Each hop publishes the whole list so far, so hops that come late or out of order lose
+    // nothing, and one that comes after the scan ended changes nothing.
+    if (m_scanCancellation != flag || !isScanning() || flag->isCancelled())
+        return;
+    setPhase(Phase::scanning(finished->copy()));
+}
+
+void AppModel::scanReturned(const std::shared_ptr<CancellationFlag>& flag, const ScanReport& report,
+                            const Promise& promise)
+{
+    --m_scansOut;
+    auto end = [this, promise] {
+        promise->finish();
+        quitStepEnded();
+    };
+    if (m_scanCancellation != flag) {
+        end();
+        return;
+    }
+    setScanCancellation(nullptr);
+    if (flag->isCancelled()) {
+        setScanWasCancelled(true);
+        setPhase(m_report ? Phase::done() : Phase::idle());
+        end();
+        return;
+    }
+    setReport(report);
+    auto publish = [this, end] {
+        selectAllSafe();
+        setPhase(Phase::done());
+        end();
+    };
+    if (!m_services.recordsDiskState) {
+        publish();
+        return;
+    }
+    recordStorageSample(report);
+    plenwick::afterward(m_services.notifier->checkLowDisk(report.disk), this, publish);
+}
+
+void AppModel::recordStorageSample(const ScanReport& report) const
+{
+    if (report.disk)
+        StorageTrend(m_services.preferences.defaults, &AppClock::now).record(*report.disk, report.finishedAt);
+}
+
+// --- Schedule hooks --------------------------------------------------------------------------
+
+void AppModel::refreshSchedule()
+{
+    assertThread();
+    if (m_quitting)
+        return;
+    const std::weak_ptr<Link> weak = m_link;
+    m_services.scheduler->start(
+        [weak] {
+            const auto link = weak.lock();
+            return link && link->ask([](AppModel& model) { return model.answerCanRun(); });
+        },
+        [weak](Scheduler::Outcome outcome) {
+            if (const auto link = weak.lock())
+                link->post([outcome = std::move(outcome)](AppModel& model) { model.scheduledRunFinished(outcome); });
+        });
+}
+
+bool AppModel::answerCanRun()
+{
+    if (m_quitting || !canScan() || m_showOnboarding)
+        return false;
+    setBackgroundBusy(true);
+    return true;
+}
+
+void AppModel::scheduledRunFinished(const Scheduler::Outcome& outcome)
+{
+    setBackgroundBusy(false);
+    if (m_quitting) {
+        quitStepEnded();
+        return;
+    }
+    if (outcome.wasCancelled) {
+        setScanWasCancelled(true);
+        return;
+    }
+    if (!canScan())
+        return;
+    setReport(outcome.report);
+    selectAllSafe();
+    setPhase(Phase::done());
+    recordStorageSample(outcome.report);
+    const auto notifier = m_services.notifier;
+    plenwick::afterward(notifier->checkLowDisk(outcome.report.disk), this,
+                        [notifier, outcome] { notifier->scanFinished(outcome); });
+}
+
+// --- Selection -------------------------------------------------------------------------------
+
+QList<CleanupItem> AppModel::selectedItems() const
+{
+    QList<CleanupItem> result;
+    if (!m_report)
+        return result;
+    for (const CleanupItem& item : m_report->allItems()) {
+        if (m_selection.contains(item.id))
+            result.append(item);
+    }
+    return result;
+}
+
+quint64 AppModel::selectedBytes() const
+{
+    quint64 total = 0;
+    for (const CleanupItem& item : selectedItems())
+        total += item.measurement.allocatedBytes;
+    return total;
+}
+
+QList<AppModel::ModuleSelection> AppModel::selectionByModule() const
+{
+    QList<ModuleSelection> groups;
+    for (const CleanupItem& item : selectedItems()) {
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const ModuleSelection& g) { return g.module == item.moduleID; });
+        if (group == groups.end())
+            groups.append(ModuleSelection{item.moduleID, {item}});
+        else
+            group->items.append(item);
+    }
+    for (ModuleSelection& group : groups) {
+        std::stable_sort(group.items.begin(), group.items.end(), [](const CleanupItem& a, const CleanupItem& b) {
+            return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
+        });
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const ModuleSelection& a, const ModuleSelection& b) { return a.bytes() > b.bytes(); });
+    return groups;
+}
+
+quint64 AppModel::selectedTrashBytes() const
+{
+    quint64 total = 0;
+    for (const CleanupItem& item : selectedItems()) {
+        if (item.classification == Classification::review && !item.removal.isCommand())
+            total += item.measurement.allocatedBytes;
+    }
+    return total;
+}
+
+quint64 AppModel::selectedPermanentBytes() const
+{
+    return selectedBytes() - selectedTrashBytes();
+}
+
+void AppModel::toggle(const CleanupItem& item)
+{
+    assertThread();
+    if (item.classification == Classification::protected_)
+        return;
+    QSet<QString> selection = m_selection;
+    if (!selection.remove(item.id))
+        selection.insert(item.id);
+    setSelection(selection);
+}
+
+void AppModel::requestClean()
+{
+    assertThread();
+    if (canScan() && !selectedItems().isEmpty())
+        setCleanPhase(CleanPhase::confirming());
+}
+
+// --- Clean road ------------------------------------------------------------------------------
+
+QFuture<void> AppModel::performClean()
+{
+    assertThread();
+    if (m_cleanPhase.kind != CleanPhase::Kind::confirming || m_backgroundBusy || m_phase.isScanning() || m_quitting)
+        return finishedFuture();
+    const QList<CleanupItem> items = selectedItems();
+    if (items.isEmpty()) {
+        setCleanPhase(CleanPhase::none());
+        return finishedFuture();
+    }
+    const HistoryStore history(historyDirectory());
+    try {
+        // Only proves that the history can be read: a clean-up whose receipt cannot be kept
+        // removes nothing.
+        history.loadChecked();
+    } catch (...) {
+        setHistorySaveFailed(true);
+        Receipt empty;
+        empty.id = QUuid::createUuid();
+        empty.performedAt = AppClock::now();
+        empty.performedAt.setTime(QTime(empty.performedAt.time().hour(), empty.performedAt.time().minute(),
+                                        empty.performedAt.time().second()));
+        setCleanPhase(CleanPhase::finished(empty));
+        return finishedFuture();
+    }
+    m_services.scheduler->stop();
+    setFreeBytesBeforeClean(m_report && m_report->disk ? m_report->disk->freeBytes : 0);
+    setCleanPhase(CleanPhase::running(CleanProgress{0, qint64(items.size()), QString(), 0}));
+    const SafetyGuard guard = m_services.preferences.safetyGuard(
+        m_report ? ProjectCleanup::vouchedPaths(m_report->projects) : QSet<QString>(),
+        m_report ? m_report->vouchedLeftoverPaths() : QSet<QString>());
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    m_cleanOut = true;
+    m_workers.start([link = m_link, cleaner = m_services.cleaner, items, guard, history,
+                     stop = m_stopCleaning, promise] {
+        // Nobody cancels a confirmed clean-up; quitting stops it after the finding in hand.
+        const CancellationTest isCancelled = [stop] { return stop->load(); };
+        const Cleaner::ProgressCallback onProgress = [link](const CleanProgress& progress) {
+            link->post([progress](AppModel& model) { model.cleanProgressed(progress); });
+        };
+        const Receipt receipt = cleaner->clean(items, guard, false, isCancelled, onProgress);
+        // Written here rather than on the GUI thread: the receipt is safe in the history even if
+        // the program quits before the model hears of it.
+        const bool appended = history.append(receipt);
+        link->post([receipt, appended, promise](AppModel& model) { model.cleanReturned(receipt, appended, promise); });
+    });
+    return promise->future();
+}
+
+void AppModel::cleanProgressed(const CleanProgress& progress)
+{
+    if (m_cleanPhase.kind == CleanPhase::Kind::running)
+        setCleanPhase(CleanPhase::running(progress));
+}
+
+void AppModel::cleanReturned(const Receipt& receipt, bool appended, const Promise& promise)
+{
+    m_cleanOut = false;
+    setHistorySaveFailed(!appended);
+    if (m_quitting) {
+        setCleanPhase(CleanPhase::finished(receipt));
+        promise->finish();
+        quitStepEnded();
+        return;
+    }
+    plenwick::afterward(runScan(), this, [this, receipt, promise] {
+        setCleanPhase(CleanPhase::finished(receipt));
+        refreshSchedule();
+        promise->finish();
+    });
+}
+
+std::optional<quint64> AppModel::freedOnDisk(const Receipt&) const
+{
+    if (m_freeBytesBeforeClean == 0 || !m_report || !m_report->disk)
+        return std::nullopt;
+    if (m_report->disk->freeBytes <= m_freeBytesBeforeClean)
+        return std::nullopt;
+    return m_report->disk->freeBytes - m_freeBytesBeforeClean;
+}
+
+// --- Quitting --------------------------------------------------------------------------------
+
+QFuture<void> AppModel::prepareForQuit()
+{
+    assertThread();
+    if (!m_quitPromise) {
+        m_quitPromise = std::make_shared<QPromise<void>>();
+        m_quitPromise->start();
+        m_quitting = true;
+        m_stopCleaning->store(true);
+        cancelScan();
+        m_services.scheduler->stop();
+    }
+    const QFuture<void> future = m_quitPromise->future();
+    quitStepEnded();
+    return future;
+}
+
+void AppModel::quitStepEnded()
+{
+    if (!m_quitting || !m_quitPromise || m_quitPromise->future().isFinished())
+        return;
+    if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy)
+        return;
+    // Every worker has posted its last call by now and is at most a few instructions from its end.
+    m_workers.joinAll();
+    m_quitPromise->finish();
+}
+
+} // namespace plenwick

@@ -1,0 +1,327 @@
+#pragma once
+// The one state of the user interface: the current scan report, the scan and clean phases, the
+// main window's route, the shared search text, the selection of findings and the flags that keep
+// one engine operation at a time. Views read it and call its operations; the scanner, the
+// cleaner, the history and the background scheduler are reached only through it.
+//
+// Made once by the application on the GUI thread and used there only (every member asserts it).
+// Scans and clean-ups run on plain threads of the model's own, which it joins; their progress
+// and results come back as queued calls on the model, taken only while still current (a scan's
+// result only while its CancellationFlag is still the model's, clean progress only while the
+// clean phase is still running) and dropped once the model is gone. The scheduler's hooks reach
+// it the same way from the scheduler's threads.
+//
+// Every property has a change signal, emitted only when the value changes, except `report`,
+// `scanCancellation` and the two request counters, which notify on every assignment. The
+// operations the interface awaits return a future that finishes on the GUI thread when their
+// road has ended (at once when they do nothing).
+
+#include "Model/CleanupFilter.h"
+#include "Model/CleanupItem.h"
+#include "Model/ScanReport.h"
+#include "Modules/ScanContext.h"
+#include "Notifier.h"
+#include "Route.h"
+#include "ScheduledRuns.h"
+#include "Cleaning/Cleaner.h"
+#include "Cleaning/Receipt.h"
+#include "System/CancellationFlag.h"
+#include "System/Preferences.h"
+
+#include <QFuture>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPromise>
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace plenwick {
+
+namespace testkit {
+struct AppModelAccess;
+}
+
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    using ModuleFinished = std::function<void(const ModuleResult&)>;
+    // What every scan of the model runs: blocking, on a thread of the model; the callback may be
+    // called from any thread, at the same time for two modules.
+    using ScanOperation = std::function<ScanReport(const ScanContext&, const ModuleFinished&)>;
+
+    // The scan phase.
+    struct Phase {
+        enum class Kind { idle, scanning, done };
+        Kind kind = Kind::idle;
+        // While scanning: the modules whose results have arrived, in arrival order (an
+        // identifier stands twice when two scan modules share it).
+        QList<ModuleID> finished;
+
+        static Phase idle() { return {}; }
+        static Phase scanning(const QList<ModuleID>& finished = {}) { return {Kind::scanning, finished}; }
+        static Phase done() { return {Kind::done, {}}; }
+        bool isScanning() const { return kind == Kind::scanning; }
+        bool operator==(const Phase&) const = default;
+    };
+
+    // The clean flow's phase; every kind but `none` presents the clean sheet.
+    struct CleanPhase {
+        enum class Kind { none, confirming, running, finished };
+        Kind kind = Kind::none;
+        CleanProgress progress; // running only
+        Receipt receipt;        // finished only
+
+        static CleanPhase none() { return {}; }
+        static CleanPhase confirming() { return {Kind::confirming, {}, {}}; }
+        static CleanPhase running(const CleanProgress& progress) { return {Kind::running, progress, {}}; }
+        static CleanPhase finished(const Receipt& receipt) { return {Kind::finished, {}, receipt}; }
+        bool operator==(const CleanPhase&) const = default;
+    };
+
+    // One group of the confirm sheet: a module's selected findings, largest first.
+    struct ModuleSelection {
+        ModuleID module = ModuleID::xcode;
+        QList<CleanupItem> items;
+        quint64 bytes() const;
+        bool operator==(const ModuleSelection&) const = default;
+    };
+
+    // What the model works through. Every member has a default: the program's own.
+    struct Services {
+        // Empty: the standard scan (the scanner over its default modules, projects included).
+        ScanOperation scanOperation;
+        Preferences preferences = Preferences::shared();
+        // Empty: the process's home folder. Scans, the guard and the default history use it.
+        QString home;
+        // None: "Library/Application Support/Plenwick" under `home`.
+        std::optional<QString> historyDirectory;
+        // Null: the standard cleaner.
+        std::shared_ptr<const Cleaner> cleaner;
+        // Null: a schedule that never runs.
+        std::shared_ptr<ScheduledRuns> scheduler;
+        // Null: notifications on the session bus.
+        std::shared_ptr<Notifier> notifier;
+        // Whether a published manual scan records a storage sample and checks the low-disk alert.
+        bool recordsDiskState = true;
+    };
+
+    // The program's own services.
+    AppModel();
+    explicit AppModel(Services services, QObject* parent = nullptr);
+    // Stops the scheduler, cancels what runs and joins the model's threads.
+    ~AppModel() override;
+
+    // The standard scan over `preferences`: Scanner::defaultModules(), read at every call.
+    static ScanOperation standardScanOperation(const Preferences& preferences);
+    // The sample report, at once, whatever the context; the callback is never called.
+    static ScanOperation demoScanOperation();
+
+    const Services& services() const { return m_services; }
+    const Preferences& preferences() const { return m_services.preferences; }
+    QString historyDirectory() const;
+
+    // --- State, in declaration order --------------------------------------------------------
+    std::shared_ptr<CancellationFlag> scanCancellation() const { return m_scanCancellation; }
+    bool scanWasCancelled() const { return m_scanWasCancelled; }
+    void setScanWasCancelled(bool value);
+    QString searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString& value);
+    int searchFocusRequest() const { return m_searchFocusRequest; }
+    void setSearchFocusRequest(int value);
+    bool historySaveFailed() const { return m_historySaveFailed; }
+    void setHistorySaveFailed(bool value);
+    bool backgroundBusy() const { return m_backgroundBusy; }
+    Phase phase() const { return m_phase; }
+    void setPhase(const Phase& value);
+    const std::optional<ScanReport>& report() const { return m_report; }
+    void setReport(const std::optional<ScanReport>& value);
+    Route route() const { return m_route; }
+    void setRoute(Route value);
+    QSet<QString> selection() const { return m_selection; }
+    void setSelection(const QSet<QString>& value);
+    std::optional<CleanupFilter> pendingCleanupFilter() const { return m_pendingCleanupFilter; }
+    void setPendingCleanupFilter(const std::optional<CleanupFilter>& value);
+    CleanPhase cleanPhase() const { return m_cleanPhase; }
+    void setCleanPhase(const CleanPhase& value);
+    bool showOnboarding() const { return m_showOnboarding; }
+    void setShowOnboarding(bool value);
+    quint64 freeBytesBeforeClean() const { return m_freeBytesBeforeClean; }
+    int duplicateRefreshRequest() const { return m_duplicateRefreshRequest; }
+    void setDuplicateRefreshRequest(int value);
+    bool auxiliaryBusy() const { return m_auxiliaryBusy; }
+    void setAuxiliaryBusy(bool value);
+
+    // --- Derived ----------------------------------------------------------------------------
+    // Nothing else under way: no duplicates work, no scheduled run, no scan, no clean phase.
+    bool canScan() const;
+    // A scan of the model runs or a scheduled run holds the engine.
+    bool isScanning() const;
+    // The report's findings of `classification`, largest first; equal sizes keep report order.
+    QList<CleanupItem> items(Classification classification) const;
+
+    // --- Scan road --------------------------------------------------------------------------
+    // Scans when canScan holds.
+    QFuture<void> startScan();
+    // The scan road itself, without the canScan test (its callers make it). Entered again while
+    // a scan runs, the newer scan owns the model and the older one's result is dropped.
+    QFuture<void> runScan();
+    // "Rescan" and "Scan again": on the duplicates route asks that screen to compare again;
+    // elsewhere scans when canScan holds.
+    QFuture<void> rescanCurrentView();
+    // Cancels the model's scan, then the scheduler's current run. Changes no state itself.
+    void cancelScan();
+    // Shows the clean-up screen unless projects or clean-up shows, and asks for search focus.
+    void focusSearch();
+    // (Re)starts the scheduler with the model's two hooks.
+    void refreshSchedule();
+    // Selects every safe finding of the report (nothing without one).
+    void selectAllSafe();
+
+    // --- Selection and clean road -----------------------------------------------------------
+    QList<CleanupItem> selectedItems() const;
+    quint64 selectedBytes() const;
+    QList<ModuleSelection> selectionByModule() const;
+    // Selected review findings removed by deleting paths: what goes to the Trash.
+    quint64 selectedTrashBytes() const;
+    // Every other selected finding: deleted outright or removed by its tool.
+    quint64 selectedPermanentBytes() const;
+    // Adds or removes a finding; protected findings are ignored.
+    void toggle(const CleanupItem& item);
+    // Opens the confirm sheet when canScan holds and something of the report is selected.
+    void requestClean();
+    // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns.
+    QFuture<void> performClean();
+    // Growth of the volume's free space since the last clean-up started; the receipt is not read.
+    std::optional<quint64> freedOnDisk(const Receipt& receipt) const;
+
+    // --- Quitting ---------------------------------------------------------------------------
+    // The quit road: cancels the scan and the scheduled run, stops the scheduler and lets a
+    // confirmed clean-up stop after the finding in hand. Finishes once the clean-up's receipt is
+    // in the history, the scheduler has called back and every thread of the model is joined.
+    QFuture<void> prepareForQuit();
+    bool isQuitting() const { return m_quitting; }
+
+Q_SIGNALS:
+    void scanCancellationChanged();
+    void scanWasCancelledChanged();
+    void searchQueryChanged();
+    void searchFocusRequestChanged();
+    void historySaveFailedChanged();
+    void backgroundBusyChanged();
+    void phaseChanged();
+    void reportChanged();
+    void routeChanged();
+    void selectionChanged();
+    void pendingCleanupFilterChanged();
+    void cleanPhaseChanged();
+    void showOnboardingChanged();
+    void freeBytesBeforeCleanChanged();
+    void duplicateRefreshRequestChanged();
+    void auxiliaryBusyChanged();
+    void canScanChanged();
+    void isScanningChanged();
+
+private:
+    friend struct testkit::AppModelAccess;
+
+    // The arrivals of one scan, appended from the engine's threads, copied on the GUI thread.
+    class FinishedModules {
+    public:
+        void append(ModuleID id);
+        QList<ModuleID> copy() const;
+
+    private:
+        mutable QMutex lock;
+        QList<ModuleID> storage;
+    };
+
+    // The way back to the model from other threads; cleared when the model goes, after which
+    // nothing is delivered (a question gets false).
+    class Link {
+    public:
+        explicit Link(AppModel* model) : m_model(model) {}
+        void clear();
+        // Queues `work` on the model; false when the model is gone.
+        bool post(std::function<void(AppModel&)> work);
+        // Asks the model on its thread and waits for the answer; false when it is gone or the
+        // question is never delivered.
+        bool ask(std::function<bool(AppModel&)> question);
+
+    private:
+        QMutex m_lock;
+        AppModel* m_model;
+    };
+
+    // The model's worker threads, joined once they have ended and at the end.
+    class Workers {
+    public:
+        void start(std::function<void()> work);
+        void joinEnded();
+        void joinAll();
+        bool isEmpty() const { return m_workers.empty(); }
+
+    private:
+        struct Worker {
+            std::thread thread;
+            std::shared_ptr<std::atomic<bool>> ended;
+        };
+        std::list<Worker> m_workers;
+    };
+
+    using Promise = std::shared_ptr<QPromise<void>>;
+
+    void moduleArrived(const std::shared_ptr<CancellationFlag>& flag, const std::shared_ptr<FinishedModules>& finished);
+    void scanReturned(const std::shared_ptr<CancellationFlag>& flag, const ScanReport& report, const Promise& promise);
+    bool answerCanRun();
+    void scheduledRunFinished(const Scheduler::Outcome& outcome);
+    void cleanProgressed(const CleanProgress& progress);
+    void cleanReturned(const Receipt& receipt, bool appended, const Promise& promise);
+    void recordStorageSample(const ScanReport& report) const;
+    void setScanCancellation(const std::shared_ptr<CancellationFlag>& flag);
+    void setBackgroundBusy(bool value);
+    void setFreeBytesBeforeClean(quint64 value);
+    // Emits canScanChanged / isScanningChanged when the derived values moved.
+    void derivedMayHaveChanged();
+    void quitStepEnded();
+    void assertThread() const;
+
+    Services m_services;
+    std::shared_ptr<Link> m_link;
+    Workers m_workers;
+
+    std::shared_ptr<CancellationFlag> m_scanCancellation;
+    bool m_scanWasCancelled = false;
+    QString m_searchQuery;
+    int m_searchFocusRequest = 0;
+    bool m_historySaveFailed = false;
+    bool m_backgroundBusy = false;
+    Phase m_phase;
+    std::optional<ScanReport> m_report;
+    Route m_route = Route::overview;
+    QSet<QString> m_selection;
+    std::optional<CleanupFilter> m_pendingCleanupFilter;
+    CleanPhase m_cleanPhase;
+    bool m_showOnboarding = false;
+    quint64 m_freeBytesBeforeClean = 0;
+    int m_duplicateRefreshRequest = 0;
+    bool m_auxiliaryBusy = false;
+
+    bool m_lastCanScan = true;
+    bool m_lastIsScanning = false;
+    // Scans started and not yet returned, and whether a clean-up's thread is out.
+    int m_scansOut = 0;
+    bool m_cleanOut = false;
+    bool m_quitting = false;
+    // The clean-up's cancellation test: true only once the program quits.
+    std::shared_ptr<std::atomic<bool>> m_stopCleaning = std::make_shared<std::atomic<bool>>(false);
+    Promise m_quitPromise;
+};
+
+} // namespace plenwick

@@ -1,0 +1,125 @@
+#include "Notifier.h"
+
+#include "AppClock.h"
+#include "Support/ByteFormat.h"
+#include "Support/CoreStrings.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace plenwick {
+
+Notifier::Notifier(std::shared_ptr<DesktopNotifier> desktop, Preferences preferences)
+    : m_desktop(std::move(desktop)), m_preferences(std::move(preferences))
+{
+}
+
+QFuture<void> Notifier::requestPermissionIfNeeded() const
+{
+    if (!m_desktop || m_desktop->authorization() != DesktopNotifier::Authorization::notDetermined)
+        return QtFuture::makeReadyFuture();
+    return m_desktop->requestAuthorization();
+}
+
+QFuture<void> Notifier::checkLowDisk(const std::optional<DiskInfo>& disk) const
+{
+    if (!m_preferences.lowDiskAlertsEnabled() || !disk)
+        return QtFuture::makeReadyFuture();
+    const auto& defaults = m_preferences.defaults;
+    if (disk->freeBytes >= m_preferences.lowDiskThreshold()) {
+        defaults->remove(lastLowDiskAlertKey);
+        return QtFuture::makeReadyFuture();
+    }
+    if (recentAlert(AppClock::now()))
+        return QtFuture::makeReadyFuture();
+    return post(lowDiskTitle(disk->freeBytes), lowDiskBody()).then([defaults] {
+        // Stored whether or not the desktop showed it: posting never fails from our side.
+        defaults->setDate(lastLowDiskAlertKey, AppClock::now());
+    });
+}
+
+QFuture<void> Notifier::scanFinished(const Scheduler::Outcome& outcome) const
+{
+    if (outcome.receipt && outcome.receipt->bytesFreed() != 0) {
+        return post(ByteFormat::short_(outcome.receipt->bytesFreed()) + QStringLiteral(" reclaimed"),
+                    cleanedBody(*outcome.receipt, outcome.historySaveFailed));
+    }
+    const quint64 reclaimable = outcome.report.reclaimableBytes();
+    if (reclaimable < m_preferences.notifyThreshold())
+        return QtFuture::makeReadyFuture();
+    return post(ByteFormat::short_(reclaimable) + QStringLiteral(" of developer leftovers"), foundBody(outcome.report));
+}
+
+bool Notifier::recentAlert(const QDateTime& now) const
+{
+    const auto last = m_preferences.defaults->date(lastLowDiskAlertKey);
+    if (!last)
+        return false;
+    const qint64 elapsed = last->secsTo(now);
+    // A time a little ahead (the clock was set back) still holds the alert back; one more than
+    // a day ahead can only be a broken value, and would silence every alert until that day came.
+    if (elapsed < -alertIntervalSeconds)
+        return false;
+    return elapsed < alertIntervalSeconds;
+}
+
+QFuture<void> Notifier::post(const QString& title, const QString& body) const
+{
+    if (!m_desktop)
+        return QtFuture::makeReadyFuture();
+    return m_desktop->post(identifier(AppClock::now()), title, body);
+}
+
+QString Notifier::identifier(const QDateTime& now)
+{
+    return QStringLiteral("plenwick.scan.") + QString::number(now.toSecsSinceEpoch());
+}
+
+QString Notifier::lowDiskTitle(quint64 freeBytes)
+{
+    return QStringLiteral("Low disk space: ") + ByteFormat::short_(freeBytes) + QStringLiteral(" available");
+}
+
+QString Notifier::lowDiskBody()
+{
+    return QStringLiteral("Open Plenwick to review storage. This alert does not remove anything.");
+}
+
+QString Notifier::cleanedBody(const Receipt& receipt, bool historySaveFailed)
+{
+    // Only the modules that gave something back: naming one whose every entry was refused or
+    // failed would claim a clean-up that did not happen there.
+    QSet<ModuleID> seen;
+    QStringList names;
+    for (const ReceiptEntry& entry : receipt.entries) {
+        if (!countsAsRemoved(entry.method) || entry.bytes == 0 || seen.contains(entry.moduleID))
+            continue;
+        seen.insert(entry.moduleID);
+        names.append(displayName(entry.moduleID));
+    }
+    // Plain order of the characters' code points, not the locale's collation.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return std::lexicographical_compare(a.toUcs4().cbegin(), a.toUcs4().cend(), b.toUcs4().cbegin(),
+                                            b.toUcs4().cend());
+    });
+    const QString ending = historySaveFailed ? QStringLiteral(" It could not be recorded in the history.")
+                                             : QStringLiteral(" Open Plenwick to see how to put any of it back.");
+    return QStringLiteral("Cleaned automatically from ") + names.join(QStringLiteral(", ")) + u'.' + ending;
+}
+
+QString Notifier::foundBody(const ScanReport& report)
+{
+    QStringList names;
+    for (const ModuleResult& module : report.installedModules()) {
+        if (module.reclaimableBytes() == 0)
+            continue;
+        names.append(displayName(module.moduleID));
+        if (names.size() == 2)
+            break;
+    }
+    if (names.isEmpty())
+        return CoreStrings::localized(QStringLiteral("Open Plenwick to see what it found."));
+    return QStringLiteral("Mostly ") + names.join(QStringLiteral(" and ")) + QStringLiteral(". Nothing has been removed.");
+}
+
+} // namespace plenwick

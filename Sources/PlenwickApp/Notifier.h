@@ -1,0 +1,66 @@
+#pragma once
+// Turns results into the program's notifications: the low-disk alert after a published scan
+// (at most once a day while free space stays below the threshold) and the result of a
+// scheduled run (what its automatic clean reclaimed, or what its scan found). It keeps one date
+// of its own, "plenwick.lastLowDiskAlert", in the preferences store, and posts through the
+// desktop's notification service. Owned by the application beside the model; GUI thread only.
+// Every operation returns a future that finishes on the GUI thread once the post (if any) has
+// been answered.
+
+#include "Cleaning/Receipt.h"
+#include "Model/ScanReport.h"
+#include "Platform/DesktopNotifier.h"
+#include "System/Scheduler.h"
+#include "System/DiskInfo.h"
+#include "System/Preferences.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace plenwick {
+
+class Notifier {
+public:
+    static inline const QString lastLowDiskAlertKey = QStringLiteral("plenwick.lastLowDiskAlert");
+    // How long one low-disk alert keeps the next one back: 24 hours.
+    static constexpr qint64 alertIntervalSeconds = 86'400;
+
+    Notifier(std::shared_ptr<DesktopNotifier> desktop, Preferences preferences);
+
+    // Asks for permission to alert when the user has never been asked.
+    QFuture<void> requestPermissionIfNeeded() const;
+    // Posts the low-disk alert when alerts are on and `disk` shows less free space than the
+    // threshold, unless one was posted less than 24 hours ago; forgets the last alert once free
+    // space is back at or above the threshold. Nothing without disk figures.
+    QFuture<void> checkLowDisk(const std::optional<DiskInfo>& disk) const;
+    // Posts what a scheduled run's automatic clean reclaimed, whatever the threshold; else, when
+    // the reclaimable total reaches the notification threshold, what its scan found.
+    QFuture<void> scanFinished(const Scheduler::Outcome& outcome) const;
+
+    // "plenwick.scan." and the whole seconds since 1970 of `now`.
+    static QString identifier(const QDateTime& now);
+    // "Low disk space: 12.3 GB available".
+    static QString lowDiskTitle(quint64 freeBytes);
+    static QString lowDiskBody();
+    // The body after an automatic clean: the modules it freed space in, by name, and how to put
+    // it back, or, when the receipt could not be kept, that it is not in the history.
+    static QString cleanedBody(const Receipt& receipt, bool historySaveFailed);
+    // The body after a scheduled scan that removed nothing: the first two installed modules with
+    // reclaimable bytes, in report order, else a plain invitation to look.
+    static QString foundBody(const ScanReport& report);
+
+    const std::shared_ptr<DesktopNotifier>& desktop() const { return m_desktop; }
+
+private:
+    QFuture<void> post(const QString& title, const QString& body) const;
+    // The stored alert time when it still holds the next alert back.
+    bool recentAlert(const QDateTime& now) const;
+
+    std::shared_ptr<DesktopNotifier> m_desktop;
+    Preferences m_preferences;
+};
+
+} // namespace plenwick

@@ -1,0 +1,193 @@
+#include "PlenwickApp.h"
+
+#include "AppClock.h"
+#include "AppCommands.h"
+#include "Awaiting.h"
+#include "Demo/DemoReport.h"
+#include "InterfaceStrings.h"
+#include "MainWindow.h"
+#include "Platform/AppBundle.h"
+#include "Platform/QuitSignals.h"
+#include "Platform/SingleInstance.h"
+#include "Screens/Onboarding.h"
+#include "SheetPresenter.h"
+#include "Support/CoreStrings.h"
+#include "Updater.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <cstdio>
+
+namespace plenwick {
+
+void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences& preferences)
+{
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    CoreStrings::setOverrideLanguage(preferences.preferredLanguage());
+    QStringList languages = preferences.defaults->textList(Preferences::appleLanguagesKey).value_or(QStringList());
+    if (options.isSnapshot() && options.appleLanguagesGiven) {
+        languages = options.snapshotLanguages().value_or(languages);
+        if (!languages.isEmpty())
+            CoreStrings::setOverrideLanguage(languages.first());
+    }
+    // The interface keeps the language it started in; with none stored the system's decide.
+    if (languages.isEmpty())
+        InterfaceStrings::setLanguage(std::nullopt);
+    else
+        InterfaceStrings::setLanguage(AppBundle::preferredLocalizations(AppBundle::localisations(), languages, {}).first());
+}
+
+AppModel::Services PlenwickApp::servicesFor(const LaunchOptions& options, AppModel::Services services)
+{
+    if (options.demoData && !services.scanOperation)
+        services.scanOperation = AppModel::demoScanOperation();
+    services.recordsDiskState = services.recordsDiskState && options.recordsDiskState();
+    return services;
+}
+
+void PlenwickApp::printLocaleProbe()
+{
+    const auto stored = Preferences::shared().defaults->textList(Preferences::appleLanguagesKey);
+    const StringBundle bundle = AppBundle::localisations();
+    const QStringList preferred =
+        AppBundle::preferredLocalizations(bundle, stored.value_or(QStringList()), CoreStrings::preferredLanguages());
+    const QByteArray line = AppBundle::probeLine(bundle, preferred).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+PlenwickApp::PlenwickApp(const LaunchOptions& options) : PlenwickApp(options, Seams()) {}
+
+PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* parent)
+    : QObject(parent), m_options(options), m_seams(std::move(seams))
+{
+    m_model = std::make_unique<AppModel>(servicesFor(options, std::move(m_seams.services)));
+    m_window = std::make_unique<MainWindow>();
+    m_singleInstance = std::move(m_seams.singleInstance);
+    Updater& updater = m_seams.updater ? *m_seams.updater : Updater::shared();
+    m_commands = new AppCommands(*m_model, updater,
+                                 AppCommands::Window{[this] { openMainWindow(); }, [this] { quit(); },
+                                                     [this]() -> QWidget* { return m_window.get(); }},
+                                 m_window->menuBar(), this);
+    m_window->setCloseHandler([this] {
+        if (m_seams.hasTray && m_seams.hasTray())
+            m_window->hide();
+        else
+            quit();
+    });
+
+    LaunchTask::Steps& steps = m_seams.steps;
+    if (!steps.exit)
+        steps.exit = [](int status) { QCoreApplication::exit(status); };
+    if (!steps.printProbeLine)
+        steps.printProbeLine = &PlenwickApp::printLocaleProbe;
+    if (!steps.requestNotificationPermission)
+        steps.requestNotificationPermission = [this] {
+            return m_model->services().notifier->requestPermissionIfNeeded();
+        };
+    m_launchTask = new LaunchTask(*m_model, options, steps, this);
+    connect(m_model.get(), &AppModel::showOnboardingChanged, this,
+            [this] { showOnboardingSheet(m_model->showOnboarding()); });
+}
+
+PlenwickApp::~PlenwickApp()
+{
+    delete m_launchTask;
+    delete m_commands;
+    m_window.reset();
+    m_singleInstance.reset();
+    m_model.reset();
+}
+
+bool PlenwickApp::start()
+{
+    // Probe and picture runs are scripts' runs: they neither hand over nor take the program's place.
+    if (!m_options.probeLocale && !m_options.isSnapshot()) {
+        if (!m_singleInstance)
+            m_singleInstance = std::make_unique<SingleInstance>();
+        if (m_singleInstance->claim() == SingleInstance::Claim::handedOver)
+            return false;
+        connect(m_singleInstance.get(), &SingleInstance::activationRequested, this, &PlenwickApp::openMainWindow);
+    }
+    if (!m_options.isSnapshot()) {
+        m_window->show();
+        showOnboardingSheet(m_model->showOnboarding());
+    }
+    m_launchTask->run();
+    return true;
+}
+
+void PlenwickApp::showOnboardingSheet(bool shown)
+{
+    SheetPresenter& sheets = m_window->sheets();
+    const bool showing = sheets.content() && sheets.content()->objectName() == QStringLiteral("onboarding");
+    if (shown && !showing && m_window->isVisible())
+        sheets.present(new Onboarding(*m_model)); // no dismiss hook: it closes only by finishing
+    else if (!shown && showing)
+        sheets.dismiss();
+}
+
+void PlenwickApp::openMainWindow()
+{
+    if (m_quitting)
+        return;
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+QFuture<void> PlenwickApp::quit()
+{
+    if (m_quitting)
+        return m_quitFuture;
+    m_quitting = true;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    m_quitFuture = promise->future();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    afterward(m_model->prepareForQuit(), this, [this, promise] {
+        promise->finish();
+        m_seams.steps.exit(0);
+    });
+    return m_quitFuture;
+}
+
+bool PlenwickApp::relaunch(const QString& program, const QStringList& arguments)
+{
+    if (m_quitting)
+        return false;
+    if (m_singleInstance)
+        m_singleInstance->release();
+    const bool started = m_seams.startDetached ? m_seams.startDetached(program, arguments)
+                                               : QProcess::startDetached(program, arguments);
+    if (!started) {
+        if (m_singleInstance)
+            m_singleInstance->claim();
+        return false;
+    }
+    quit();
+    return true;
+}
+
+int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Plenwick"));
+    QApplication::setApplicationVersion(AppBundle::version());
+    // The program ends through its quit road only, never because a window closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+    applyLanguages(options, Preferences::shared());
+    if (options.demoData)
+        AppClock::set(AppClock::fixed(DemoReport::anchor()));
+
+    PlenwickApp program(options);
+    QuitSignals quitSignals;
+    connect(&quitSignals, &QuitSignals::received, &program, [&program] { program.quit(); });
+    if (!program.start())
+        return 0;
+    return app.exec();
+}
+
+} // namespace plenwick

@@ -1,0 +1,100 @@
+#pragma once
+// The application: owns the one AppModel, the main window with its onboarding sheet, the menu
+// commands, the single-instance claim and the quit road, and starts the launch task. Made once by
+// main() on the GUI thread after the language was chosen; lives until the event loop ends.
+//
+// Quitting (Ctrl+Q, the tray's "Quit", SIGINT/SIGTERM, closing the window where no tray item
+// keeps the program) hides the windows and lets the event loop run on until the model has
+// cancelled its scan, stopped the scheduler and let a confirmed clean-up stop after the finding
+// in hand with its receipt in the history, and every thread is joined; then the loop ends with 0.
+
+#include "AppModel.h"
+#include "LaunchOptions.h"
+#include "LaunchTask.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace plenwick {
+
+class AppCommands;
+class MainWindow;
+class QuitSignals;
+class SingleInstance;
+class Updater;
+
+class PlenwickApp : public QObject {
+    Q_OBJECT
+public:
+    // What a start may replace; empty members take the program's own.
+    struct Seams {
+        AppModel::Services services;
+        LaunchTask::Steps steps;
+        // Null: the program's own claim (InstanceLock and a local socket).
+        std::unique_ptr<SingleInstance> singleInstance;
+        // Null: the shared updater.
+        Updater* updater = nullptr;
+        // Starts another copy of the program, detached; false when it could not start.
+        std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+        // Whether a tray item keeps the program running with its window closed.
+        std::function<bool()> hasTray;
+    };
+
+    // Chooses the interface and engine languages from the preferences and the switches, and
+    // registers the interface's catalogues. Called by main() before the application is made.
+    static void applyLanguages(const LaunchOptions& options, const Preferences& preferences);
+    // The services of a start from its switches: the sample scan and a clock fixed at its end
+    // with "--demo-data", no storage samples or low-disk alerts for pictures, validation runs and
+    // the sample.
+    static AppModel::Services servicesFor(const LaunchOptions& options, AppModel::Services services);
+
+    explicit PlenwickApp(const LaunchOptions& options);
+    PlenwickApp(const LaunchOptions& options, Seams seams, QObject* parent = nullptr);
+    ~PlenwickApp() override;
+
+    // Claims the single instance (not for probe and snapshot runs), shows the main window and
+    // starts the launch task. False when another copy took the request over: exit with 0.
+    bool start();
+
+    AppModel& model() { return *m_model; }
+    MainWindow& mainWindow() { return *m_window; }
+    AppCommands& commands() { return *m_commands; }
+    LaunchTask& launchTask() { return *m_launchTask; }
+    SingleInstance* singleInstance() { return m_singleInstance.get(); }
+
+    // Shows the main window where it was, unminimised, raised and active.
+    void openMainWindow();
+    // The quit road; the future finishes just before the event loop is asked to end.
+    QFuture<void> quit();
+    bool isQuitting() const { return m_quitting; }
+    // Hands over to a new copy: lets go of the single instance, starts `program` with
+    // `arguments` and quits once it has started. False, with nothing changed, when it could not
+    // start.
+    bool relaunch(const QString& program, const QStringList& arguments);
+
+    // The locale probe's line on standard output (the stored "AppleLanguages" and the system's
+    // languages against the interface's catalogues). Needs no application object or display.
+    static void printLocaleProbe();
+
+    // main()'s whole life of a start: the application object, the quit signals, the program.
+    static int exec(int& argc, char** argv, const LaunchOptions& options);
+
+private:
+    void bindOnboarding();
+    void showOnboardingSheet(bool shown);
+
+    LaunchOptions m_options;
+    Seams m_seams;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<MainWindow> m_window;
+    AppCommands* m_commands = nullptr;
+    LaunchTask* m_launchTask = nullptr;
+    std::unique_ptr<SingleInstance> m_singleInstance;
+    bool m_quitting = false;
+    QFuture<void> m_quitFuture;
+};
+
+} // namespace plenwick

@@ -1,0 +1,32 @@
+#include "Screens/Onboarding.h"
+
+#include "AppModel.h"
+#include "InterfaceStrings.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace plenwick {
+
+Onboarding::Onboarding(AppModel& model, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("onboarding"));
+    setMinimumSize(560, 360);
+    auto* layout = new QVBoxLayout(this);
+    auto* finishButton = new QPushButton(InterfaceStrings::localized(QStringLiteral("Start scanning")), this);
+    finishButton->setObjectName(QStringLiteral("finishButton"));
+    finishButton->setDefault(true);
+    layout->addStretch();
+    layout->addWidget(finishButton, 0, Qt::AlignCenter);
+    layout->addStretch();
+    connect(finishButton, &QPushButton::clicked, this, [&model] { finish(model); });
+}
+
+void Onboarding::finish(AppModel& model)
+{
+    model.preferences().setHasCompletedOnboarding(true);
+    model.setShowOnboarding(false);
+    model.startScan();
+}
+
+} // namespace plenwick

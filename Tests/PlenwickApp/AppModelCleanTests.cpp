@@ -1,0 +1,257 @@
+// The clean road with the real cleaner on a fixture home, and the quit road.
+#include "AppModel.h"
+
+#include "Cleaning/HistoryStore.h"
+#include "Platform/TreeDeleter.h"
+#include "Support/AppFixture.h"
+#include "Support/QtValues.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <condition_variable>
+#include <mutex>
+
+namespace plenwick {
+
+namespace {
+
+using testkit::diskWithFree;
+using testkit::finding;
+using testkit::reportOf;
+using CleanKind = AppModel::CleanPhase::Kind;
+
+// The file system's deleter, held at a latch on every removal until the test opens it.
+class GatedDeleter final : public TreeDeleter {
+public:
+    void remove(const QString& home, const QString& path, const PathIdentity& identity) const override
+    {
+        {
+            std::unique_lock<std::mutex> locker(m_lock);
+            ++m_entered;
+            m_changed.notify_all();
+            m_changed.wait(locker, [&] { return m_open; });
+        }
+        TreeDeleter::standard()->remove(home, path, identity);
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    int entered() const
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return m_entered;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    mutable int m_entered = 0;
+    bool m_open = false;
+};
+
+class CleanRoad : public testkit::AppFixture {
+protected:
+    // A safe finding deleting one cache folder of the fixture home, with a file in it.
+    CleanupItem cacheFinding(const QString& name, quint64 bytes = 4096)
+    {
+        const QString folder = environment->home.dir(QStringLiteral("Library/Caches/") + name);
+        environment->home.file(QStringLiteral("Library/Caches/") + name + QStringLiteral("/blob"), 4096);
+        DirectoryMeasurement measurement;
+        measurement.allocatedBytes = bytes;
+        return CleanupItem(QStringLiteral("tools.") + name, ModuleID::tools, name, QString(), measurement,
+                           Classification::safe, Explanation(), RemovalStrategy::deletePaths({folder}));
+    }
+
+    // A model showing `items` (all selected) with the confirm sheet open.
+    AppModel& confirming(const QList<CleanupItem>& items, const std::optional<DiskInfo>& disk,
+                         std::shared_ptr<const Cleaner> cleaner = nullptr)
+    {
+        auto s = services();
+        s.cleaner = std::move(cleaner);
+        AppModel& model = makeModel(s);
+        model.setReport(reportOf(items, disk));
+        model.setPhase(AppModel::Phase::done());
+        QSet<QString> ids;
+        for (const CleanupItem& item : items)
+            ids.insert(item.id);
+        model.setSelection(ids);
+        model.requestClean();
+        EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
+        return model;
+    }
+
+    QList<Receipt> history() const { return HistoryStore(model->historyDirectory()).loadChecked(); }
+};
+
+TEST_F(CleanRoad, RemovesRecordsRescansAndRestartsTheSchedule)
+{
+    const CleanupItem first = cacheFinding(QStringLiteral("alpha"));
+    const CleanupItem second = cacheFinding(QStringLiteral("beta"));
+    AppModel& model = confirming({first, second}, diskWithFree(1000));
+    const ScanReport after = reportOf({finding(QStringLiteral("go.cache"), ModuleID::go, Classification::safe, 5)},
+                                      diskWithFree(9192));
+    scan.open(after);
+    QList<AppModel::CleanPhase> phases;
+    QObject::connect(&model, &AppModel::cleanPhaseChanged, [&] { phases.append(model.cleanPhase()); });
+
+    const QFuture<void> cleaned = model.performClean();
+    // The first steps are done before performClean returns.
+    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::running(CleanProgress{0, 2, QString(), 0}));
+    EXPECT_EQ(schedule->stops, 1);
+    EXPECT_EQ(model.freeBytesBeforeClean(), 1000u);
+    ASSERT_TRUE(await(cleaned));
+
+    ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
+    const Receipt receipt = model.cleanPhase().receipt;
+    ASSERT_EQ(receipt.entries.size(), 2);
+    EXPECT_EQ(receipt.entries[0].method, RemovalMethod::deleted);
+    EXPECT_FALSE(QFile::exists(first.removal.affectedPaths().value(0)));
+    EXPECT_FALSE(QFile::exists(second.removal.affectedPaths().value(0)));
+    EXPECT_EQ(history(), QList<Receipt>{receipt});
+    EXPECT_FALSE(model.historySaveFailed());
+    EXPECT_EQ(model.report(), after);
+    EXPECT_EQ(model.selection(), QSet<QString>{QStringLiteral("go.cache")});
+    EXPECT_EQ(model.freedOnDisk(receipt), std::optional<quint64>(8192));
+    EXPECT_EQ(schedule->starts, 1);
+    const bool sawProgress = std::any_of(phases.begin(), phases.end(), [](const AppModel::CleanPhase& p) {
+        return p.kind == CleanKind::running && p.progress.currentTitle == QStringLiteral("beta");
+    });
+    EXPECT_TRUE(sawProgress);
+
+    // Progress that arrives after the end changes nothing.
+    testkit::AppModelAccess::progress(model, CleanProgress{1, 2, QStringLiteral("late"), 0});
+    EXPECT_EQ(model.cleanPhase().kind, CleanKind::finished);
+}
+
+TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)
+{
+    const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+    const QByteArray damaged("not a history");
+    environment->home.write(QStringLiteral("Library/Application Support/Plenwick/history.json"), damaged);
+    AppModel& model = confirming({item}, diskWithFree(1000));
+
+    EXPECT_TRUE(model.performClean().isFinished());
+    ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
+    EXPECT_TRUE(model.cleanPhase().receipt.entries.isEmpty());
+    EXPECT_FALSE(model.cleanPhase().receipt.id.isNull());
+    EXPECT_TRUE(model.historySaveFailed());
+    EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
+    EXPECT_EQ(schedule->stops, 0);
+    QFile file(home() + QStringLiteral("/Library/Application Support/Plenwick/history.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+}
+
+TEST_F(CleanRoad, ASelectionEmptiedUnderTheConfirmSheetClosesIt)
+{
+    const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+    AppModel& model = confirming({item}, diskWithFree(1000));
+    model.setSelection({});
+    EXPECT_TRUE(model.performClean().isFinished());
+    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::none());
+    EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
+    EXPECT_EQ(schedule->stops, 0);
+}
+
+struct FreedCase {
+    const char* name;
+    std::optional<DiskInfo> before;
+    std::optional<DiskInfo> after;
+    std::optional<quint64> freed;
+};
+
+TEST_F(CleanRoad, FreedOnDiskComparesTheFreeSpaceBeforeWithTheRescan)
+{
+    const FreedCase cases[] = {
+        {"more free space", diskWithFree(1000), diskWithFree(1500), 500},
+        {"no more free space", diskWithFree(1000), diskWithFree(1000), std::nullopt},
+        {"no disk figures before", std::nullopt, diskWithFree(1500), std::nullopt},
+        {"no disk figures after", diskWithFree(1000), std::nullopt, std::nullopt},
+    };
+    for (const FreedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::GatedScan rescan;
+        rescan.open(reportOf({}, c.after));
+        auto s = services();
+        s.scanOperation = rescan.operation();
+        AppModel& model = makeModel(s);
+        model.setReport(reportOf({cacheFinding(QStringLiteral("alpha"))}, c.before));
+        model.selectAllSafe();
+        model.requestClean();
+        ASSERT_TRUE(await(model.performClean()));
+        ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
+        EXPECT_EQ(model.freedOnDisk(model.cleanPhase().receipt), c.freed);
+    }
+}
+
+// --- Quitting ----------------------------------------------------------------------------------
+
+TEST_F(CleanRoad, QuittingMidScanCancelsItAndEndsOnceTheScanReturned)
+{
+    AppModel& model = makeModel();
+    model.refreshSchedule();
+    model.startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+    const QFuture<void> quit = model.prepareForQuit();
+    EXPECT_TRUE(scan.isCancelled(0));
+    EXPECT_EQ(schedule->cancels, 1);
+    EXPECT_EQ(schedule->stops, 1);
+    ASSERT_TRUE(await(quit));
+    EXPECT_EQ(model.phase(), AppModel::Phase::idle());
+    // Nothing new starts once the program is on its way out.
+    EXPECT_TRUE(model.runScan().isFinished());
+    EXPECT_EQ(scan.started(), 1u);
+    EXPECT_FALSE(schedule->canRunFromAnotherThread());
+}
+
+TEST_F(CleanRoad, QuittingWaitsForTheScheduledRunToCallBack)
+{
+    AppModel& model = makeModel();
+    model.refreshSchedule();
+    ASSERT_TRUE(schedule->canRunFromAnotherThread());
+    const QFuture<void> quit = model.prepareForQuit();
+    QTest::qWait(30);
+    EXPECT_FALSE(quit.isFinished());
+    Scheduler::Outcome cancelled;
+    cancelled.wasCancelled = true;
+    std::thread([&] { schedule->finish(cancelled); }).join();
+    ASSERT_TRUE(await(quit));
+    EXPECT_FALSE(model.backgroundBusy());
+}
+
+// Quitting mid-clean stops after the finding in hand and keeps its receipt: the loop must not
+// end before the history holds it.
+TEST_F(CleanRoad, QuittingMidCleanKeepsTheReceiptOfWhatWasRemoved)
+{
+    auto deleter = std::make_shared<GatedDeleter>();
+    auto cleaner = std::make_shared<Cleaner>();
+    cleaner->deleter = deleter;
+    const QList<CleanupItem> items{cacheFinding(QStringLiteral("alpha")), cacheFinding(QStringLiteral("beta")),
+                                   cacheFinding(QStringLiteral("gamma"))};
+    AppModel& model = confirming(items, diskWithFree(1000), cleaner);
+    const QFuture<void> cleaned = model.performClean();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deleter->entered() == 1; }, 5000));
+
+    const QFuture<void> quit = model.prepareForQuit();
+    QTest::qWait(30);
+    EXPECT_FALSE(quit.isFinished());
+    deleter->open();
+    ASSERT_TRUE(await(quit));
+    EXPECT_TRUE(cleaned.isFinished());
+
+    const QList<Receipt> stored = history();
+    ASSERT_EQ(stored.size(), 1);
+    ASSERT_EQ(stored[0].entries.size(), 1);
+    EXPECT_EQ(stored[0].entries[0].itemID, QStringLiteral("tools.alpha"));
+    EXPECT_FALSE(QFile::exists(items[0].removal.affectedPaths().value(0)));
+    EXPECT_TRUE(QFile::exists(items[1].removal.affectedPaths().value(0)));
+    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::finished(stored[0]));
+    EXPECT_EQ(scan.started(), 0u); // no rescan on the way out
+}
+
+} // namespace
+} // namespace plenwick

@@ -1,0 +1,431 @@
+#include "AppModel.h"
+
+#include "AppClock.h"
+#include "Demo/DemoReport.h"
+#include "Cleaning/HistoryStore.h"
+#include "PlenwickApp.h"
+#include "Support/AppFixture.h"
+#include "Support/QtValues.h"
+#include "System/StorageTrend.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+
+namespace plenwick {
+
+void PrintTo(const AppModel::Phase& phase, std::ostream* out)
+{
+    static const char* kinds[] = {"idle", "scanning", "done"};
+    *out << kinds[int(phase.kind)] << '[';
+    for (ModuleID id : phase.finished)
+        *out << rawValue(id).toStdString() << ' ';
+    *out << ']';
+}
+
+void PrintTo(const AppModel::CleanPhase& phase, std::ostream* out)
+{
+    static const char* kinds[] = {"none", "confirming", "running", "finished"};
+    *out << kinds[int(phase.kind)] << " (" << phase.progress.completed << '/' << phase.progress.total << ", "
+         << phase.receipt.entries.size() << " entries)";
+}
+
+namespace {
+
+using testkit::diskWithFree;
+using testkit::finding;
+using testkit::reportOf;
+using Kind = AppModel::Phase::Kind;
+
+ScanReport sampleReport(quint64 freeBytes = 30'000'000'000ULL)
+{
+    return reportOf({finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 300),
+                     finding(QStringLiteral("xcode.derivedData"), ModuleID::xcode, Classification::safe, 500),
+                     finding(QStringLiteral("docker.images"), ModuleID::docker, Classification::review, 700),
+                     finding(QStringLiteral("system.logs"), ModuleID::system, Classification::protected_, 900)},
+                    diskWithFree(freeBytes));
+}
+
+class AppModelRoads : public testkit::AppFixture {};
+
+// --- Scan road ---------------------------------------------------------------------------------
+
+struct ScanCase {
+    const char* name;
+    bool earlierReport;
+    bool cancel;
+    Kind phase;
+    bool newReportShown;
+    bool scanWasCancelled;
+};
+
+TEST_F(AppModelRoads, AScanPublishesOrKeepsWhatWasShown)
+{
+    const ScanCase cases[] = {
+        {"published, first", false, false, Kind::done, true, false},
+        {"published over an earlier report", true, false, Kind::done, true, false},
+        {"cancelled before any report", false, true, Kind::idle, false, true},
+        {"cancelled while a report is shown", true, true, Kind::done, false, true},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::GatedScan gate;
+        auto s = services();
+        s.scanOperation = gate.operation();
+        AppModel& model = makeModel(s);
+        const ScanReport earlier = reportOf({finding(QStringLiteral("go.cache"), ModuleID::go, Classification::safe, 5)});
+        if (c.earlierReport) {
+            model.setReport(earlier);
+            model.setPhase(AppModel::Phase::done());
+            model.setSelection({QStringLiteral("kept")});
+        }
+        const QFuture<void> scanned = model.startScan();
+        EXPECT_TRUE(model.phase().isScanning());
+        EXPECT_FALSE(model.canScan());
+        EXPECT_TRUE(model.isScanning());
+        ASSERT_TRUE(gate.waitStarted(1));
+        if (c.cancel) {
+            model.cancelScan();
+            EXPECT_TRUE(gate.isCancelled(0));
+        } else {
+            gate.release(0, sampleReport());
+        }
+        ASSERT_TRUE(await(scanned));
+        EXPECT_EQ(model.phase().kind, c.phase);
+        EXPECT_EQ(model.scanWasCancelled(), c.scanWasCancelled);
+        EXPECT_EQ(model.scanCancellation(), nullptr);
+        if (c.newReportShown) {
+            EXPECT_EQ(model.report(), sampleReport());
+            EXPECT_EQ(model.selection(), (QSet<QString>{QStringLiteral("node.npm"), QStringLiteral("xcode.derivedData")}));
+        } else if (c.earlierReport) {
+            EXPECT_EQ(model.report(), earlier);
+            EXPECT_EQ(model.selection(), QSet<QString>{QStringLiteral("kept")});
+        } else {
+            EXPECT_FALSE(model.report().has_value());
+            EXPECT_TRUE(model.selection().isEmpty());
+        }
+        EXPECT_TRUE(model.canScan());
+    }
+}
+
+TEST_F(AppModelRoads, ModuleHopsPublishTheWholeListAndNothingAfterTheScanEnded)
+{
+    AppModel& model = makeModel();
+    const QFuture<void> scanned = model.startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+    scan.finishModule(0, ModuleID::xcode);
+    scan.finishModule(0, ModuleID::xcode); // the Xcode and CocoaPods modules share one identifier
+    scan.finishModule(0, ModuleID::python);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.phase().finished.size() == 3; }, 5000));
+    EXPECT_EQ(model.phase(), AppModel::Phase::scanning({ModuleID::xcode, ModuleID::xcode, ModuleID::python}));
+
+    model.cancelScan();
+    scan.finishModule(0, ModuleID::go); // arrives after the cancellation
+    ASSERT_TRUE(await(scanned));
+    QTest::qWait(20);
+    EXPECT_EQ(model.phase(), AppModel::Phase::idle());
+}
+
+TEST_F(AppModelRoads, ALateHopOfACancelledScanLeavesTheRunningListAlone)
+{
+    scan.stopsOnCancellation = false;
+    AppModel& model = makeModel();
+    model.startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+    scan.finishModule(0, ModuleID::node);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.phase().finished.size() == 1; }, 5000));
+    model.scanCancellation()->cancel();
+    scan.finishModule(0, ModuleID::rust);
+    QTest::qWait(30);
+    EXPECT_EQ(model.phase(), AppModel::Phase::scanning({ModuleID::node}));
+}
+
+TEST_F(AppModelRoads, EnteredTwiceOnlyTheSecondScanPublishes)
+{
+    AppModel& model = makeModel();
+    const QFuture<void> first = model.runScan();
+    const QFuture<void> second = model.runScan();
+    ASSERT_TRUE(scan.waitStarted(2));
+    const ScanReport newer = reportOf({finding(QStringLiteral("rust.target"), ModuleID::rust, Classification::safe, 9)});
+    scan.release(1, newer);
+    ASSERT_TRUE(await(second));
+    EXPECT_EQ(model.report(), newer);
+    EXPECT_EQ(model.phase(), AppModel::Phase::done());
+
+    QSignalSpy reports(&model, &AppModel::reportChanged);
+    QSignalSpy phases(&model, &AppModel::phaseChanged);
+    scan.release(0, sampleReport());
+    ASSERT_TRUE(await(first));
+    EXPECT_EQ(model.report(), newer);
+    EXPECT_EQ(reports.count(), 0);
+    EXPECT_EQ(phases.count(), 0);
+}
+
+struct DiskCase {
+    const char* name;
+    QStringList arguments;
+    bool withDisk;
+    int samples;
+    int alerts;
+};
+
+// A scan of the sample report must not write the sample's volume into the user's trend, nor
+// alert about a disk that is not theirs.
+TEST_F(AppModelRoads, OnlyARealInteractiveScanRecordsDiskState)
+{
+    const DiskCase cases[] = {
+        {"real scan", {QStringLiteral("plenwick")}, true, 1, 1},
+        {"no disk figures", {QStringLiteral("plenwick")}, false, 0, 0},
+        {"snapshot", {QStringLiteral("plenwick"), QStringLiteral("--snapshot"), QStringLiteral("out")}, true, 0, 0},
+        {"validation", {QStringLiteral("plenwick"), QStringLiteral("--validation")}, true, 0, 0},
+        {"demo data", {QStringLiteral("plenwick"), QStringLiteral("--demo-data")}, true, 0, 0},
+    };
+    for (const DiskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->remove(StorageTrend::storageKey);
+        defaults->remove(Notifier::lastLowDiskAlertKey);
+        desktop->posts.clear();
+        preferences->setLowDiskAlertsEnabled(true);
+        const auto options = LaunchOptions::parse(c.arguments, {});
+        AppModel& model = makeModel(PlenwickApp::servicesFor(options, services()));
+        ScanReport report = sampleReport(1'000'000'000ULL);
+        if (!c.withDisk)
+            report.disk.reset();
+        scan.open(report);
+        ASSERT_TRUE(await(model.startScan()));
+        EXPECT_EQ(model.phase(), AppModel::Phase::done());
+        EXPECT_EQ(StorageTrend(defaults).samples().size(), c.samples);
+        EXPECT_EQ(desktop->posts.size(), c.alerts);
+    }
+}
+
+TEST_F(AppModelRoads, TheDemoOperationReturnsTheSampleAndNeverReportsAModule)
+{
+    AppModel::Services s = services();
+    s.scanOperation = {};
+    s = PlenwickApp::servicesFor(LaunchOptions::parse({QStringLiteral("plenwick"), QStringLiteral("--demo-data")}, {}), s);
+    AppModel& model = makeModel(s);
+    QSignalSpy phases(&model, &AppModel::phaseChanged);
+    ASSERT_TRUE(await(model.startScan()));
+    EXPECT_EQ(model.report(), DemoReport::report());
+    EXPECT_EQ(phases.count(), 2); // scanning, then done: no module hop in between
+    EXPECT_FALSE(defaults->object(StorageTrend::storageKey).has_value());
+}
+
+// --- Notification discipline ---------------------------------------------------------------------
+
+TEST_F(AppModelRoads, EqualAssignmentsAreSilentButReportsAndCountersAlwaysNotify)
+{
+    AppModel& model = makeModel();
+    struct Assignment {
+        const char* name;
+        std::function<void()> assign;
+        QSignalSpy* spy;
+        int expected;
+    };
+    QSignalSpy route(&model, &AppModel::routeChanged);
+    QSignalSpy query(&model, &AppModel::searchQueryChanged);
+    QSignalSpy selection(&model, &AppModel::selectionChanged);
+    QSignalSpy phase(&model, &AppModel::phaseChanged);
+    QSignalSpy cleanPhase(&model, &AppModel::cleanPhaseChanged);
+    QSignalSpy onboarding(&model, &AppModel::showOnboardingChanged);
+    QSignalSpy busy(&model, &AppModel::auxiliaryBusyChanged);
+    QSignalSpy filter(&model, &AppModel::pendingCleanupFilterChanged);
+    QSignalSpy cancelled(&model, &AppModel::scanWasCancelledChanged);
+    QSignalSpy saveFailed(&model, &AppModel::historySaveFailedChanged);
+    QSignalSpy report(&model, &AppModel::reportChanged);
+    QSignalSpy focus(&model, &AppModel::searchFocusRequestChanged);
+    QSignalSpy refresh(&model, &AppModel::duplicateRefreshRequestChanged);
+    QSignalSpy canScan(&model, &AppModel::canScanChanged);
+    const Assignment assignments[] = {
+        {"route", [&] { model.setRoute(Route::overview); }, &route, 0},
+        {"search query", [&] { model.setSearchQuery(QString()); }, &query, 0},
+        {"selection", [&] { model.setSelection({}); }, &selection, 0},
+        {"phase", [&] { model.setPhase(AppModel::Phase::idle()); }, &phase, 0},
+        {"clean phase", [&] { model.setCleanPhase(AppModel::CleanPhase::none()); }, &cleanPhase, 0},
+        {"onboarding", [&] { model.setShowOnboarding(false); }, &onboarding, 0},
+        {"auxiliary busy", [&] { model.setAuxiliaryBusy(false); }, &busy, 0},
+        {"pending filter", [&] { model.setPendingCleanupFilter(std::nullopt); }, &filter, 0},
+        {"scan was cancelled", [&] { model.setScanWasCancelled(false); }, &cancelled, 0},
+        {"history save failed", [&] { model.setHistorySaveFailed(false); }, &saveFailed, 0},
+        {"report", [&] { model.setReport(std::nullopt); }, &report, 1},
+        {"search focus", [&] { model.setSearchFocusRequest(model.searchFocusRequest()); }, &focus, 1},
+        {"duplicate refresh", [&] { model.setDuplicateRefreshRequest(model.duplicateRefreshRequest()); }, &refresh, 1},
+    };
+    for (const Assignment& a : assignments) {
+        SCOPED_TRACE(a.name);
+        a.assign();
+        a.assign();
+        EXPECT_EQ(a.spy->count(), 2 * a.expected);
+    }
+    EXPECT_EQ(canScan.count(), 0);
+    model.setRoute(Route::history);
+    model.setAuxiliaryBusy(true);
+    EXPECT_EQ(route.count(), 1);
+    EXPECT_EQ(busy.count(), 1);
+    EXPECT_EQ(canScan.count(), 1);
+    EXPECT_FALSE(model.canScan());
+}
+
+// --- Schedule hooks ---------------------------------------------------------------------------------
+
+TEST_F(AppModelRoads, CanRunIsAnsweredOnTheModelsThreadAndClaimsTheEngine)
+{
+    AppModel& model = makeModel();
+    model.refreshSchedule();
+    EXPECT_EQ(schedule->starts, 1);
+
+    model.setShowOnboarding(true);
+    EXPECT_FALSE(schedule->canRunFromAnotherThread());
+    EXPECT_FALSE(model.backgroundBusy());
+
+    model.setShowOnboarding(false);
+    model.setAuxiliaryBusy(true);
+    EXPECT_FALSE(schedule->canRunFromAnotherThread());
+    model.setAuxiliaryBusy(false);
+
+    QSignalSpy scanning(&model, &AppModel::isScanningChanged);
+    EXPECT_TRUE(schedule->canRunFromAnotherThread());
+    EXPECT_TRUE(model.backgroundBusy());
+    EXPECT_TRUE(model.isScanning());
+    EXPECT_FALSE(model.canScan());
+    EXPECT_EQ(scanning.count(), 1);
+    // The engine is held: a second run, a scan or a clean request must wait.
+    EXPECT_FALSE(schedule->canRunFromAnotherThread());
+    EXPECT_TRUE(model.startScan().isFinished());
+    EXPECT_EQ(scan.started(), 0u);
+
+    model.cancelScan();
+    EXPECT_EQ(schedule->cancels, 1);
+}
+
+TEST_F(AppModelRoads, CanRunAnswersFalseOnceTheModelIsGone)
+{
+    makeModel().refreshSchedule();
+    model.reset();
+    EXPECT_FALSE(schedule->canRunFromAnotherThread());
+}
+
+struct OutcomeCase {
+    const char* name;
+    bool cancelled;
+    bool otherWorkUnderWay;
+    bool adopted;
+};
+
+TEST_F(AppModelRoads, AScheduledOutcomeIsAdoptedOnlyWhenCompleteAndTheModelIsFree)
+{
+    const OutcomeCase cases[] = {
+        {"adopted", false, false, true},
+        {"cancelled", true, false, false},
+        {"dropped while the duplicates screen works", false, true, false},
+    };
+    for (const OutcomeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop->posts.clear();
+        preferences->setNotifyThreshold(1);
+        AppModel& model = makeModel();
+        const ScanReport shown = reportOf({finding(QStringLiteral("go.cache"), ModuleID::go, Classification::safe, 5)});
+        model.setReport(shown);
+        model.setPhase(AppModel::Phase::done());
+        model.refreshSchedule();
+        ASSERT_TRUE(schedule->canRunFromAnotherThread());
+        if (c.otherWorkUnderWay)
+            model.setAuxiliaryBusy(true);
+
+        Scheduler::Outcome outcome;
+        outcome.report = sampleReport();
+        outcome.wasCancelled = c.cancelled;
+        std::thread finisher([&] { schedule->finish(outcome); });
+        finisher.join();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.backgroundBusy(); }, 5000));
+        QTest::qWait(10);
+
+        EXPECT_EQ(model.scanWasCancelled(), c.cancelled);
+        EXPECT_EQ(model.report(), c.adopted ? outcome.report : shown);
+        EXPECT_EQ(model.phase(), AppModel::Phase::done());
+        EXPECT_EQ(StorageTrend(defaults).samples().size(), c.adopted ? 1 : 0);
+        // The found notification: the sample's reclaimable total is over the threshold of 1 byte.
+        EXPECT_EQ(desktop->posts.size(), c.adopted ? 1 : 0);
+        if (c.adopted) {
+            EXPECT_EQ(model.selection(), (QSet<QString>{QStringLiteral("node.npm"), QStringLiteral("xcode.derivedData")}));
+        }
+        defaults->remove(StorageTrend::storageKey);
+    }
+}
+
+// --- Selection ---------------------------------------------------------------------------------
+
+TEST_F(AppModelRoads, SelectionTotalsGroupsAndOrder)
+{
+    AppModel& model = makeModel();
+    const auto command = RemovalStrategy::runCommand(QStringLiteral("/usr/bin/docker"), {QStringLiteral("prune")});
+    model.setReport(reportOf({
+        finding(QStringLiteral("node.a"), ModuleID::node, Classification::safe, 100),
+        finding(QStringLiteral("node.b"), ModuleID::node, Classification::review, 400),
+        finding(QStringLiteral("docker.c"), ModuleID::docker, Classification::review, 300, command),
+        finding(QStringLiteral("go.d"), ModuleID::go, Classification::safe, 100),
+        finding(QStringLiteral("go.e"), ModuleID::go, Classification::protected_, 999),
+    }));
+    // Equal sizes keep report order.
+    QStringList safe;
+    for (const CleanupItem& item : model.items(Classification::safe))
+        safe.append(item.id);
+    EXPECT_EQ(safe, (QStringList{QStringLiteral("node.a"), QStringLiteral("go.d")}));
+
+    model.setSelection({QStringLiteral("node.a"), QStringLiteral("node.b"), QStringLiteral("docker.c"),
+                        QStringLiteral("go.d"), QStringLiteral("gone.x")});
+    EXPECT_EQ(model.selectedItems().size(), 4);
+    EXPECT_EQ(model.selectedBytes(), 900u);
+    EXPECT_EQ(model.selectedTrashBytes(), 400u);     // the review finding removed by deleting paths
+    EXPECT_EQ(model.selectedPermanentBytes(), 500u); // safe findings and the review command
+    const auto groups = model.selectionByModule();
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(groups[0].module, ModuleID::node);
+    EXPECT_EQ(groups[0].items[0].id, QStringLiteral("node.b"));
+    EXPECT_EQ(groups[1].module, ModuleID::docker);
+    EXPECT_EQ(groups[2].module, ModuleID::go);
+
+    model.toggle(model.report()->allItems().at(4)); // protected: ignored
+    EXPECT_FALSE(model.selection().contains(QStringLiteral("go.e")));
+    model.toggle(model.report()->allItems().at(0));
+    EXPECT_FALSE(model.selection().contains(QStringLiteral("node.a")));
+
+    model.setSelection({QStringLiteral("gone.x")});
+    model.requestClean();
+    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::none());
+    model.setSelection({QStringLiteral("node.a")});
+    model.setAuxiliaryBusy(true);
+    model.requestClean();
+    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::none());
+    model.setAuxiliaryBusy(false);
+    model.requestClean();
+    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
+    EXPECT_FALSE(model.canScan());
+
+    model.setReport(std::nullopt);
+    model.selectAllSafe();
+    EXPECT_TRUE(model.selection().isEmpty());
+}
+
+TEST_F(AppModelRoads, NavigationRequests)
+{
+    AppModel& model = makeModel();
+    model.focusSearch();
+    EXPECT_EQ(model.route(), Route::cleanup);
+    model.setRoute(Route::projects);
+    model.focusSearch();
+    EXPECT_EQ(model.route(), Route::projects);
+    EXPECT_EQ(model.searchFocusRequest(), 2);
+
+    model.setRoute(Route::duplicates);
+    model.setAuxiliaryBusy(true);
+    EXPECT_TRUE(model.rescanCurrentView().isFinished());
+    EXPECT_EQ(model.duplicateRefreshRequest(), 1);
+    model.setRoute(Route::overview);
+    model.rescanCurrentView();
+    EXPECT_EQ(scan.started(), 0u);
+}
+
+} // namespace
+} // namespace plenwick
