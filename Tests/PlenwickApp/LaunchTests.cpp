@@ -1,0 +1,262 @@
+// Switches, the locale probe, the interface languages and the launch task's order.
+#include "LaunchOptions.h"
+#include "LaunchTask.h"
+#include "PlenwickApp.h"
+#include "Platform/AppBundle.h"
+#include "Snapshot.h"
+#include "InterfaceStrings.h"
+#include "Support/AppFixture.h"
+#include "Support/CoreStrings.h"
+#include "Support/QtValues.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace plenwick {
+namespace {
+
+QStringList argv(std::initializer_list<const char*> arguments)
+{
+    QStringList list{QStringLiteral("plenwick")};
+    for (const char* argument : arguments)
+        list.append(QString::fromUtf8(argument));
+    return list;
+}
+
+struct SwitchCase {
+    const char* name;
+    QStringList arguments;
+    bool probe;
+    std::optional<QString> snapshot; // relative to the current folder
+    bool demo;
+    bool validation;
+    std::optional<QString> eject;
+};
+
+TEST(LaunchOptions, SwitchesAreWholeCaseSensitiveArgumentsWithTheirValueAfterTheFirst)
+{
+    const SwitchCase cases[] = {
+        {"nothing", argv({}), false, std::nullopt, false, false, std::nullopt},
+        {"probe with snapshot", argv({"--probe-locale", "--snapshot", "out"}), true, QStringLiteral("out"), false, false,
+         std::nullopt},
+        {"snapshot last: no snapshot mode", argv({"--demo-data", "--snapshot"}), false, std::nullopt, true, false,
+         std::nullopt},
+        {"another switch taken as the folder", argv({"--snapshot", "--validation"}), false,
+         QStringLiteral("--validation"), false, true, std::nullopt},
+        {"first occurrence wins", argv({"--snapshot", "a", "--snapshot", "b"}), false, QStringLiteral("a"), false, false,
+         std::nullopt},
+        {"no equals form", argv({"--snapshot=out", "--eject-after-launch=/media/x"}), false, std::nullopt, false, false,
+         std::nullopt},
+        {"case matters", argv({"--Demo-Data", "--VALIDATION", "--Probe-Locale"}), false, std::nullopt, false, false,
+         std::nullopt},
+        {"eject", argv({"--eject-after-launch", "/media/disk image"}), false, std::nullopt, false, false,
+         QStringLiteral("/media/disk image")},
+    };
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LaunchOptions options = LaunchOptions::parse(c.arguments, QProcessEnvironment());
+        EXPECT_EQ(options.probeLocale, c.probe);
+        EXPECT_EQ(options.snapshotDirectory,
+                  c.snapshot ? std::optional<QString>(QDir::current().absoluteFilePath(*c.snapshot)) : std::nullopt);
+        EXPECT_EQ(Snapshot::requestedDirectory(c.arguments), options.snapshotDirectory);
+        EXPECT_EQ(options.demoData, c.demo);
+        EXPECT_EQ(options.validation, c.validation);
+        EXPECT_EQ(options.ejectAfterLaunch, c.eject);
+    }
+}
+
+TEST(LaunchOptions, TheInstallPromptVariableCountsByPresence)
+{
+    QProcessEnvironment environment;
+    EXPECT_FALSE(LaunchOptions::parse(argv({}), environment).noInstallPrompt);
+    environment.insert(QStringLiteral("PLENWICK_NO_INSTALL_PROMPT"), QString());
+    EXPECT_TRUE(LaunchOptions::parse(argv({}), environment).noInstallPrompt);
+}
+
+TEST(LaunchOptions, SnapshotLanguagesComeFromAnOldStyleList)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::optional<QStringList> languages;
+    };
+    const Case cases[] = {
+        {"two", argv({"--snapshot", "out", "-AppleLanguages", "(de, en)"}), QStringList{"de", "en"}},
+        {"quoted", argv({"--snapshot", "out", "-AppleLanguages", "(\"pt-PT\")"}), QStringList{"pt-PT"}},
+        {"empty list", argv({"--snapshot", "out", "-AppleLanguages", "()"}), std::nullopt},
+        {"not a list", argv({"--snapshot", "out", "-AppleLanguages", "de"}), std::nullopt},
+        {"nothing after it", argv({"--snapshot", "out", "-AppleLanguages"}), std::nullopt},
+        {"outside snapshot mode", argv({"-AppleLanguages", "(de)"}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LaunchOptions::parse(c.arguments, {}).snapshotLanguages(), c.languages);
+    }
+}
+
+// --- The locale probe ------------------------------------------------------------------------------
+
+TEST(AppBundle, ThePreferredLocalisationsFollowTheStoredListThenTheSystem)
+{
+    const StringBundle bundle = AppBundle::localisations();
+    EXPECT_EQ(bundle.localisations(),
+              (QStringList{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
+                           QStringLiteral("pt-PT")}));
+    struct Case {
+        QStringList stored;
+        QStringList system;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{}, {"de", "de-Latn-DE", "de-DE", "en", "en-US"}, {"de", "en"}},
+        {{"fr"}, {"de", "en"}, {"fr", "de", "en"}},
+        {{"pt-BR"}, {}, {"pt-PT"}},
+        {{}, {"ja", "ko"}, {"en"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppBundle::preferredLocalizations(bundle, c.stored, c.system), c.expected);
+    EXPECT_EQ(AppBundle::probeLine(bundle, {QStringLiteral("de"), QStringLiteral("en")}), QStringLiteral("de,en MISSING"));
+
+    const StringBundle probed({StringBundle::Catalogue(QStringLiteral("en"), {{QStringLiteral("__probe__"), {QStringLiteral("ok"), {}}}})});
+    EXPECT_EQ(AppBundle::probeLine(probed, {QStringLiteral("en")}), QStringLiteral("en ok"));
+}
+
+TEST(PlenwickApp, LanguagesAtStartFollowThePreferencesAndInSnapshotModeTheSwitch)
+{
+    const auto previousOverride = CoreStrings::overrideLanguage();
+    const auto previousInterface = InterfaceStrings::language();
+    auto defaults = std::make_shared<InMemoryDefaultsStore>();
+    const Preferences preferences(defaults, QStringLiteral("/home/nobody"));
+    struct Case {
+        const char* name;
+        std::optional<QString> chosen;
+        QStringList stored;
+        QStringList arguments;
+        std::optional<QString> engine;
+        std::optional<QString> interface;
+    };
+    const Case cases[] = {
+        {"system", std::nullopt, {}, argv({}), std::nullopt, std::nullopt},
+        {"chosen", QStringLiteral("fr"), {"fr"}, argv({}), QStringLiteral("fr"), QStringLiteral("fr")},
+        {"switch outside snapshot mode", QStringLiteral("fr"), {"fr"}, argv({"-AppleLanguages", "(de)"}),
+         QStringLiteral("fr"), QStringLiteral("fr")},
+        {"switch in snapshot mode", QStringLiteral("fr"), {"fr"}, argv({"--snapshot", "out", "-AppleLanguages", "(de, en)"}),
+         QStringLiteral("de"), QStringLiteral("de")},
+        {"empty list in snapshot mode", QStringLiteral("fr"), {"fr"}, argv({"--snapshot", "out", "-AppleLanguages", "()"}),
+         QStringLiteral("fr"), QStringLiteral("fr")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->remove(Preferences::languageKey);
+        if (c.chosen)
+            defaults->setText(Preferences::languageKey, *c.chosen);
+        defaults->setTextList(Preferences::appleLanguagesKey, c.stored);
+        PlenwickApp::applyLanguages(LaunchOptions::parse(c.arguments, {}), preferences);
+        EXPECT_EQ(CoreStrings::overrideLanguage(), c.engine);
+        EXPECT_EQ(InterfaceStrings::language(), c.interface);
+    }
+    EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Scan again")), QStringLiteral("Analyser à nouveau"));
+    CoreStrings::setOverrideLanguage(previousOverride);
+    InterfaceStrings::setLanguage(previousInterface);
+    CoreStrings::setApplicationCatalogues(QString());
+}
+
+// --- The launch task ---------------------------------------------------------------------------
+
+class LaunchOrder : public testkit::AppFixture {
+protected:
+    // Steps that write down their names; the first scan is the gated fake's.
+    LaunchTask::Steps recordingSteps()
+    {
+        LaunchTask::Steps steps;
+        steps.printProbeLine = [this] { log << QStringLiteral("probe"); };
+        steps.exit = [this](int status) { log << QStringLiteral("exit %1").arg(status); };
+        steps.renderSnapshot = [this](AppModel&, const QString& folder) {
+            log << QStringLiteral("render ") + QDir(folder).dirName();
+            return QtFuture::makeReadyFuture();
+        };
+        steps.ejectLaunchVolumeIfRequested = [this] {
+            log << QStringLiteral("eject");
+            return QtFuture::makeReadyFuture();
+        };
+        steps.offerInstallIfNeeded = [this] {
+            log << QStringLiteral("offer");
+            return QtFuture::makeReadyFuture();
+        };
+        steps.requestNotificationPermission = [this] {
+            log << QStringLiteral("permission");
+            return QtFuture::makeReadyFuture();
+        };
+        return steps;
+    }
+
+    QStringList run(const QStringList& arguments, bool onboarded, bool scheduled)
+    {
+        log.clear();
+        preferences->setHasCompletedOnboarding(onboarded);
+        preferences->setScheduledScansEnabled(scheduled);
+        schedule = std::make_shared<testkit::FakeSchedule>();
+        AppModel& model = makeModel();
+        QObject::connect(&model, &AppModel::phaseChanged, [this, &model] {
+            if (model.phase().isScanning())
+                log << QStringLiteral("scan");
+        });
+        QObject::connect(&model, &AppModel::reportChanged, [this] { log << QStringLiteral("report"); });
+        LaunchTask task(model, LaunchOptions::parse(arguments, {}), recordingSteps());
+        const QFuture<void> done = task.run();
+        EXPECT_TRUE(await(done));
+        if (schedule->starts > 0)
+            log << QStringLiteral("schedule");
+        return log;
+    }
+
+    QStringList log;
+};
+
+TEST_F(LaunchOrder, EachModeRunsItsStepsInOrder)
+{
+    scan.open(testkit::reportOf({}));
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool onboarded;
+        bool scheduled;
+        QStringList steps;
+    };
+    const Case cases[] = {
+        {"probe wins over snapshot", argv({"--probe-locale", "--snapshot", "out"}), true, true, {"probe", "exit 0"}},
+        {"snapshot", argv({"--snapshot", "out"}), false, true, {"scan", "report", "render out", "exit 0"}},
+        {"normal start", argv({}), true, true, {"eject", "offer", "scan", "report", "permission", "schedule"}},
+        {"scheduled scans off", argv({}), true, false, {"eject", "offer", "scan", "report", "schedule"}},
+        {"onboarding not done", argv({}), false, true, {"eject", "offer", "permission", "schedule"}},
+        {"validation", argv({"--validation"}), true, true, {"eject", "offer", "scan", "report"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.arguments, c.onboarded, c.scheduled), c.steps);
+    }
+}
+
+TEST_F(LaunchOrder, TheSchedulerStartsOnlyAfterTheWholeFirstScan)
+{
+    AppModel& model = makeModel();
+    LaunchTask task(model, LaunchOptions::parse(argv({}), {}), recordingSteps());
+    const QFuture<void> done = task.run();
+    ASSERT_TRUE(scan.waitStarted(1));
+    QTest::qWait(20);
+    EXPECT_EQ(schedule->starts, 0);
+    EXPECT_FALSE(done.isFinished());
+    scan.release(0, testkit::reportOf({}));
+    ASSERT_TRUE(await(done));
+    EXPECT_EQ(schedule->starts, 1);
+    EXPECT_TRUE(model.report().has_value());
+
+    // Shown again with a report: no second first scan.
+    LaunchTask again(model, LaunchOptions::parse(argv({}), {}), recordingSteps());
+    ASSERT_TRUE(await(again.run()));
+    EXPECT_EQ(scan.started(), 1u);
+    EXPECT_EQ(schedule->starts, 2);
+}
+
+} // namespace
+} // namespace plenwick
