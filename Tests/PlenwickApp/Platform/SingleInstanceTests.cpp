@@ -1,0 +1,100 @@
+#include "Platform/SingleInstance.h"
+
+#include "Platform/InstanceLock.h"
+#include "Support/PathCodec.h"
+#include "Support/WidgetTestKit.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace plenwick {
+namespace {
+
+class SingleInstanceTest : public testkit::WidgetTest {
+protected:
+    QString lockPath() const { return m_dir.filePath(QStringLiteral("instance.lock")); }
+    QString socketPath() const { return m_dir.filePath(QStringLiteral("instance.socket")); }
+
+    // The program's lock on this test's file.
+    SingleInstance::Lock realLock() const
+    {
+        const QString path = lockPath();
+        return {[path] { return InstanceLock::acquire(path); }, [] { InstanceLock::release(); }};
+    }
+    // What a second process sees: its own descriptor on the same file, refused while the first holds it.
+    SingleInstance::Lock otherProcessLock() const
+    {
+        const QString path = lockPath();
+        return {[path] {
+                    const int fd = ::open(PathCodec::encode(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                    if (fd < 0)
+                        return false;
+                    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                    ::close(fd);
+                    return taken;
+                },
+                [] {}};
+    }
+    void TearDown() override { InstanceLock::release(); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToOpenItsWindow)
+{
+    SingleInstance first(realLock(), socketPath());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+
+    SingleInstance second(otherProcessLock(), socketPath());
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, 5000));
+
+    // Anything else on the socket does nothing.
+    QLocalSocket stranger;
+    stranger.connectToServer(socketPath());
+    ASSERT_TRUE(stranger.waitForConnected(2000));
+    stranger.write("delete everything\n");
+    stranger.waitForBytesWritten(2000);
+    QTest::qWait(50);
+    EXPECT_EQ(activations, 1);
+
+    // Released, the next start is the first again.
+    first.release();
+    SingleInstance next(otherProcessLock(), socketPath());
+    EXPECT_EQ(next.claim(), SingleInstance::Claim::primary);
+}
+
+TEST_F(SingleInstanceTest, AStaleSocketOfACopyThatDiedIsReplaced)
+{
+    QFile stale(socketPath());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    SingleInstance first(realLock(), socketPath());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    SingleInstance second(otherProcessLock(), socketPath());
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, 5000));
+}
+
+TEST_F(SingleInstanceTest, NoOneListeningMeansRunningAlone)
+{
+    SingleInstance second(otherProcessLock(), socketPath());
+    const int fd = ::open(PathCodec::encode(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::unshared);
+    ::close(fd);
+}
+
+} // namespace
+} // namespace plenwick

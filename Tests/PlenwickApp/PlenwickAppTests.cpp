@@ -1,0 +1,324 @@
+// The application shell: main window, onboarding sheet, menu commands, quitting and relaunching.
+#include "PlenwickApp.h"
+
+#include "AppCommands.h"
+#include "MainWindow.h"
+#include "Platform/SingleInstance.h"
+#include "SheetPresenter.h"
+#include "Support/AppFixture.h"
+#include "Support/QtValues.h"
+#include "Updater.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace plenwick {
+namespace {
+
+// A lock the test holds or refuses, and whose releases it counts.
+struct FakeLock {
+    bool free = true;
+    int acquired = 0;
+    int released = 0;
+    SingleInstance::Lock lock()
+    {
+        return {[this] {
+                    if (free)
+                        ++acquired;
+                    return free;
+                },
+                [this] { ++released; }};
+    }
+};
+
+class Shell : public testkit::AppFixture {
+protected:
+    std::unique_ptr<PlenwickApp> makeApp(const QStringList& arguments = {QStringLiteral("plenwick")})
+    {
+        PlenwickApp::Seams seams;
+        seams.services = services();
+        seams.steps.exit = [this](int status) { exits.append(status); };
+        seams.singleInstance = std::make_unique<SingleInstance>(lock.lock(), socketDir.filePath(QStringLiteral("s")));
+        seams.updater = &updater;
+        seams.hasTray = [this] { return tray; };
+        seams.startDetached = [this](const QString& program, const QStringList& arguments) {
+            started.append(QStringList{program} + arguments);
+            return startSucceeds;
+        };
+        return std::make_unique<PlenwickApp>(LaunchOptions::parse(arguments, {}), std::move(seams));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        AppFixture::TearDown();
+    }
+
+    FakeLock lock;
+    QTemporaryDir socketDir;
+    Updater updater{[](const QString&) { return std::nullopt; }, {}, {}};
+    QList<int> exits;
+    QList<QStringList> started;
+    bool tray = false;
+    bool startSucceeds = true;
+    std::unique_ptr<PlenwickApp> app;
+};
+
+TEST_F(Shell, TheMainWindowIsPlacedOnItsScreen)
+{
+    struct Case {
+        QRect available;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1920, 1080), QRect(320, 130, 1280, 820)},
+        {QRect(100, 50, 1280, 820), QRect(100, 50, 1280, 820)},
+        {QRect(0, 0, 1100, 700), QRect(0, 0, 1100, 700)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MainWindow::placement(c.available), c.expected);
+    MainWindow window;
+    EXPECT_EQ(window.QWidget::minimumSize(), QSize(1060, 680));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Plenwick"));
+}
+
+TEST_F(Shell, OnboardingShowsAsASheetThatOnlyItsFinishCloses)
+{
+    preferences->setHasCompletedOnboarding(false);
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    EXPECT_EQ(lock.acquired, 1);
+    MainWindow& window = app->mainWindow();
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(window.sheets().isPresented());
+    QDialog* sheet = window.sheets().sheet();
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    QWidget* onboarding = window.sheets().content();
+    ASSERT_NE(onboarding, nullptr);
+    EXPECT_EQ(onboarding->objectName(), QStringLiteral("onboarding"));
+
+    // No Escape and no close from outside: the sheet has no dismiss action.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    EXPECT_TRUE(window.sheets().isPresented());
+    EXPECT_TRUE(app->model().showOnboarding());
+
+    auto* finish = onboarding->findChild<QPushButton*>(QStringLiteral("finishButton"));
+    ASSERT_NE(finish, nullptr);
+    QTest::mouseClick(finish, Qt::LeftButton);
+    EXPECT_FALSE(app->model().showOnboarding());
+    EXPECT_TRUE(preferences->hasCompletedOnboarding());
+    EXPECT_FALSE(window.sheets().isPresented());
+    EXPECT_TRUE(scan.waitStarted(1));
+
+    // The model opens it again, both ways bound.
+    app->model().setShowOnboarding(true);
+    EXPECT_TRUE(window.sheets().isPresented());
+}
+
+TEST_F(Shell, ASheetWithADismissActionTakesEscape)
+{
+    MainWindow window;
+    window.show();
+    int dismissed = 0;
+    window.sheets().present(new QWidget, [&] { ++dismissed; });
+    QTest::keyClick(window.sheets().sheet(), Qt::Key_Escape);
+    window.sheets().sheet()->close();
+    EXPECT_EQ(dismissed, 2);
+    window.sheets().dismiss();
+    EXPECT_FALSE(window.sheets().isPresented());
+}
+
+struct EnablementCase {
+    const char* name;
+    std::function<void(AppModel&, testkit::FakeSchedule&)> arrange;
+    bool scanAgain;
+    bool cancelScan;
+};
+
+TEST_F(Shell, CommandEnablementFollowsTheModel)
+{
+    const EnablementCase cases[] = {
+        {"idle", [](AppModel&, testkit::FakeSchedule&) {}, true, false},
+        {"scanning", [](AppModel& m, testkit::FakeSchedule&) { m.startScan(); }, false, true},
+        {"scheduled run holds the engine",
+         [](AppModel& m, testkit::FakeSchedule& s) {
+             m.setPhase(AppModel::Phase::done());
+             m.refreshSchedule();
+             ASSERT_TRUE(s.canRunFromAnotherThread());
+         },
+         false, true},
+        {"clean-up phase open", [](AppModel& m, testkit::FakeSchedule&) { m.setCleanPhase(AppModel::CleanPhase::confirming()); },
+         false, false},
+        {"duplicates busy", [](AppModel& m, testkit::FakeSchedule&) { m.setAuxiliaryBusy(true); }, false, false},
+    };
+    for (const EnablementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        schedule = std::make_shared<testkit::FakeSchedule>();
+        app = makeApp();
+        c.arrange(app->model(), *schedule);
+        EXPECT_EQ(AppCommands::scanAgainEnabled(app->model()), c.scanAgain);
+        EXPECT_EQ(AppCommands::cancelScanEnabled(app->model()), c.cancelScan);
+        EXPECT_EQ(app->commands().action(QStringLiteral("scanAgainAction"))->isEnabled(), c.scanAgain);
+        EXPECT_EQ(app->commands().action(QStringLiteral("cancelScanAction"))->isEnabled(), c.cancelScan);
+        scan.open({});
+        app.reset();
+    }
+}
+
+TEST_F(Shell, TheMenusHoldTheirCommandsWithTheirShortcuts)
+{
+    app = makeApp();
+    const QList<std::pair<QString, QKeySequence>> expected{
+        {QStringLiteral("openPlenwickAction"), QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {QStringLiteral("settingsAction"), QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {QStringLiteral("quitAction"), QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {QStringLiteral("scanAgainAction"), QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {QStringLiteral("cancelScanAction"), QKeySequence(Qt::CTRL | Qt::Key_Period)},
+        {QStringLiteral("searchAction"), QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {QStringLiteral("aboutAction"), QKeySequence()},
+    };
+    for (const auto& [name, shortcut] : expected) {
+        SCOPED_TRACE(name.toStdString());
+        QAction* action = app->commands().action(name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcut(), shortcut);
+    }
+    // No feed declared: the item is left out, not merely disabled.
+    EXPECT_EQ(app->commands().action(QStringLiteral("checkForUpdatesAction")), nullptr);
+
+    app->commands().action(QStringLiteral("aboutAction"))->trigger();
+    auto* about = app->mainWindow().findChild<QMessageBox*>(QStringLiteral("about"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->text().startsWith(QStringLiteral("Plenwick ")));
+    EXPECT_TRUE(about->informativeText().contains(QStringLiteral("TERMS.md")));
+    about->close();
+}
+
+TEST_F(Shell, CommandsOpenTheWindowAndRouteTheModel)
+{
+    app = makeApp();
+    AppModel& model = app->model();
+    MainWindow& window = app->mainWindow();
+    EXPECT_FALSE(window.isVisible());
+
+    app->commands().action(QStringLiteral("settingsAction"))->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(model.route(), Route::settings);
+
+    window.showMinimized();
+    model.setRoute(Route::projects);
+    app->commands().action(QStringLiteral("searchAction"))->trigger();
+    EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(model.route(), Route::projects);
+    EXPECT_EQ(model.searchFocusRequest(), 1);
+
+    window.hide();
+    app->commands().action(QStringLiteral("scanAgainAction"))->trigger();
+    EXPECT_FALSE(window.isVisible()); // scanning needs no window
+    ASSERT_TRUE(scan.waitStarted(1));
+    app->commands().action(QStringLiteral("cancelScanAction"))->trigger();
+    EXPECT_TRUE(scan.isCancelled(0));
+    EXPECT_EQ(schedule->cancels, 1);
+}
+
+TEST_F(Shell, QuitHidesTheWindowsAndEndsTheLoopWhenTheModelIsDone)
+{
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    app->model().startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+    app->commands().action(QStringLiteral("quitAction"))->trigger();
+    EXPECT_FALSE(app->mainWindow().isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 5000));
+    EXPECT_EQ(exits, QList<int>{0});
+    EXPECT_TRUE(scan.isCancelled(0));
+}
+
+TEST_F(Shell, ClosingTheWindowQuitsOnlyWithoutATray)
+{
+    tray = true;
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    app->mainWindow().close();
+    QTest::qWait(10);
+    EXPECT_FALSE(app->mainWindow().isVisible());
+    EXPECT_FALSE(app->isQuitting());
+    app->openMainWindow();
+    EXPECT_TRUE(app->mainWindow().isVisible());
+
+    tray = false;
+    app->mainWindow().close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 5000));
+    EXPECT_TRUE(app->isQuitting());
+}
+
+TEST_F(Shell, ASecondStartHandsOverToTheFirstAndScriptRunsNeverClaim)
+{
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    int activations = 0;
+    QObject::connect(app->singleInstance(), &SingleInstance::activationRequested, [&] { ++activations; });
+    app->mainWindow().hide();
+
+    FakeLock taken;
+    taken.free = false;
+    SingleInstance second(taken.lock(), socketDir.filePath(QStringLiteral("s")));
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->mainWindow().isVisible(); }, 5000));
+
+    // A probe or picture run neither asks for the lock nor hands over.
+    auto pictures = makeApp({QStringLiteral("plenwick"), QStringLiteral("--snapshot"), socketDir.filePath(QStringLiteral("pictures"))});
+    const int before = lock.acquired;
+    scan.open({});
+    ASSERT_TRUE(pictures->start());
+    EXPECT_EQ(lock.acquired, before);
+    EXPECT_FALSE(pictures->mainWindow().isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exits.size() == 1; }, 5000)); // the pictures' exit 0
+}
+
+TEST_F(Shell, RelaunchHandsTheInstanceToTheNewCopyAndQuitsOnceItStarted)
+{
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+
+    startSucceeds = false;
+    EXPECT_FALSE(app->relaunch(QStringLiteral("/opt/Plenwick/plenwick"), {QStringLiteral("--validation")}));
+    EXPECT_EQ(lock.released, 1);
+    EXPECT_EQ(lock.acquired, 2); // taken back: this copy goes on
+    EXPECT_FALSE(app->isQuitting());
+
+    startSucceeds = true;
+    EXPECT_TRUE(app->relaunch(QStringLiteral("/opt/Plenwick/plenwick"), {QStringLiteral("--validation")}));
+    EXPECT_EQ(lock.released, 2);
+    EXPECT_EQ(started.last(), (QStringList{QStringLiteral("/opt/Plenwick/plenwick"), QStringLiteral("--validation")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 5000));
+}
+
+TEST_F(Shell, RelaunchStartsARealProgram)
+{
+    testkit::FakeTools tools;
+    const QString marker = socketDir.filePath(QStringLiteral("marker"));
+    const QString program = tools.add(QStringLiteral("plenwick-next"), QStringLiteral("echo \"$@\" > '%1'").arg(marker));
+    PlenwickApp::Seams seams;
+    seams.services = services();
+    seams.steps.exit = [this](int status) { exits.append(status); };
+    seams.singleInstance = std::make_unique<SingleInstance>(lock.lock(), socketDir.filePath(QStringLiteral("s")));
+    seams.updater = &updater;
+    app = std::make_unique<PlenwickApp>(LaunchOptions::parse({QStringLiteral("plenwick")}, {}), std::move(seams));
+    ASSERT_TRUE(app->start());
+    EXPECT_TRUE(app->relaunch(program, {QStringLiteral("--eject-after-launch"), QStringLiteral("/media/x")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker) && QFileInfo(marker).size() > 0; }, 5000));
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().trimmed(), QByteArray("--eject-after-launch /media/x"));
+}
+
+} // namespace
+} // namespace plenwick
