@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimeZone>
 #include <QUuid>
 #include <algorithm>
 #include <future>
@@ -602,12 +603,9 @@ QFuture<void> AppModel::performClean()
         history.loadChecked();
     } catch (...) {
         setHistorySaveFailed(true);
-        Receipt empty;
-        empty.id = QUuid::createUuid();
-        empty.performedAt = AppClock::now();
-        empty.performedAt.setTime(QTime(empty.performedAt.time().hour(), empty.performedAt.time().minute(),
-                                        empty.performedAt.time().second()));
-        setCleanPhase(CleanPhase::finished(empty));
+        // The time in whole seconds, as the history would keep it.
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(AppClock::now().toSecsSinceEpoch(), QTimeZone::utc());
+        setCleanPhase(CleanPhase::finished(Receipt{QUuid::createUuid(), now, {}, false}));
         return finishedFuture();
     }
     m_services.scheduler->stop();

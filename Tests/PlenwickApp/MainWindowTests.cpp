@@ -1,26 +1,28 @@
 #include "MainWindow.h"
 
-#include <QApplication>
+#include "Support/WidgetTestKit.h"
+
 #include <QLabel>
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace plenwick {
 
-TEST(MainWindow, OpensWithTheProgramsNameAndClosesCleanly)
+// The test program shares one application object (WidgetTest): a second one made here would
+// take the place of every other test's.
+class MainWindowTest : public testkit::WidgetTest {};
+
+TEST_F(MainWindowTest, OpensWithTheProgramsNameAndClosesCleanly)
 {
-    int argc = 1;
-    char name[] = "plenwick-tests";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
     MainWindow window;
     window.show();
     auto* label = qobject_cast<QLabel*>(window.centralWidget());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("Plenwick"));
     EXPECT_EQ(window.objectName(), QStringLiteral("main"));
-    QTimer::singleShot(0, &window, &QWidget::close);
-    EXPECT_EQ(app.exec(), 0);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
 }
 
 } // namespace plenwick
