@@ -6,6 +6,7 @@
 #include "Updater.h"
 
 #include <QAction>
+#include <QHash>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,52 +26,52 @@ QString text(const char* key)
 AppCommands::AppCommands(AppModel& model, Updater& updater, Window window, QMenuBar* menuBar, QObject* parent)
     : QObject(parent), m_model(model), m_updater(updater), m_window(std::move(window)), m_menuBar(menuBar)
 {
-    QMenu* file = menuBar->addMenu(text("File"));
-    file->setObjectName(QStringLiteral("fileMenu"));
-    add(file, QStringLiteral("openPlenwickAction"), text("Open Plenwick"), QKeySequence(Qt::CTRL | Qt::Key_O),
-        &AppCommands::openPlenwick);
-    add(file, QStringLiteral("settingsAction"), text("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
-        &AppCommands::showSettings);
-    file->addSeparator();
-    QAction* quit = add(file, QStringLiteral("quitAction"), text("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), nullptr);
-    connect(quit, &QAction::triggered, this, [this] {
-        if (m_window.quit)
-            m_window.quit();
-    });
-
-    QMenu* scan = menuBar->addMenu(text("Scan"));
-    scan->setObjectName(QStringLiteral("scanMenu"));
-    add(scan, QStringLiteral("scanAgainAction"), text("Scan again"), QKeySequence(Qt::CTRL | Qt::Key_R),
-        &AppCommands::scanAgain);
-    add(scan, QStringLiteral("cancelScanAction"), text("Cancel scan"), QKeySequence(Qt::CTRL | Qt::Key_Period),
-        &AppCommands::cancelScan);
-    scan->addSeparator();
-    add(scan, QStringLiteral("searchAction"), text("Search caches and projects"), QKeySequence(Qt::CTRL | Qt::Key_K),
-        &AppCommands::searchCachesAndProjects);
-
-    QMenu* help = menuBar->addMenu(text("Help"));
-    help->setObjectName(QStringLiteral("helpMenu"));
-    // Left out entirely, not merely disabled, when no update feed is declared.
-    if (checkForUpdatesShown(m_updater))
-        add(help, QStringLiteral("checkForUpdatesAction"), text("Check for Updates…"), QKeySequence(),
-            &AppCommands::checkForUpdates);
-    add(help, QStringLiteral("aboutAction"), text("About Plenwick"), QKeySequence(), &AppCommands::showAbout);
+    struct Item {
+        const char* menu;
+        const char* name; // empty: a divider
+        const char* title;
+        QKeySequence shortcut;
+        void (AppCommands::*effect)();
+    };
+    // "Check for Updates…" is left out entirely, not merely disabled, when no feed is declared.
+    const bool updates = checkForUpdatesShown(m_updater);
+    const Item items[] = {
+        {"File", "openPlenwickAction", "Open Plenwick", QKeySequence(Qt::CTRL | Qt::Key_O), &AppCommands::openPlenwick},
+        {"File", "settingsAction", "Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), &AppCommands::showSettings},
+        {"File", "", "", {}, nullptr},
+        {"File", "quitAction", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), &AppCommands::quit},
+        {"Scan", "scanAgainAction", "Scan again", QKeySequence(Qt::CTRL | Qt::Key_R), &AppCommands::scanAgain},
+        {"Scan", "cancelScanAction", "Cancel scan", QKeySequence(Qt::CTRL | Qt::Key_Period), &AppCommands::cancelScan},
+        {"Scan", "", "", {}, nullptr},
+        {"Scan", "searchAction", "Search caches and projects", QKeySequence(Qt::CTRL | Qt::Key_K),
+         &AppCommands::searchCachesAndProjects},
+        {"Help", updates ? "checkForUpdatesAction" : nullptr, "Check for Updates…", {}, &AppCommands::checkForUpdates},
+        {"Help", "aboutAction", "About Plenwick", {}, &AppCommands::showAbout},
+    };
+    QHash<QString, QMenu*> menus;
+    for (const Item& item : items) {
+        const QString menuKey = QString::fromUtf8(item.menu);
+        QMenu*& menu = menus[menuKey];
+        if (!menu) {
+            menu = menuBar->addMenu(text(item.menu));
+            menu->setObjectName(menuKey.toLower() + QStringLiteral("Menu"));
+        }
+        if (!item.name)
+            continue;
+        if (!*item.name) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(text(item.title));
+        action->setObjectName(QString::fromUtf8(item.name));
+        action->setShortcut(item.shortcut);
+        connect(action, &QAction::triggered, this, item.effect);
+    }
 
     for (auto signal : {&AppModel::canScanChanged, &AppModel::isScanningChanged})
         connect(&m_model, signal, this, &AppCommands::refresh);
     connect(&m_updater, &Updater::isCheckingNowChanged, this, &AppCommands::refresh);
     refresh();
-}
-
-QAction* AppCommands::add(QMenu* menu, const QString& name, const QString& title, const QKeySequence& shortcut,
-                          void (AppCommands::*effect)())
-{
-    QAction* action = menu->addAction(title);
-    action->setObjectName(name);
-    action->setShortcut(shortcut);
-    if (effect)
-        connect(action, &QAction::triggered, this, effect);
-    return action;
 }
 
 QAction* AppCommands::action(const QString& name) const
@@ -118,6 +119,12 @@ void AppCommands::showSettings()
 {
     m_model.setRoute(Route::settings);
     openPlenwick();
+}
+
+void AppCommands::quit()
+{
+    if (m_window.quit)
+        m_window.quit();
 }
 
 void AppCommands::scanAgain()

@@ -50,6 +50,7 @@ public:
     // The actions' effects, as the menu items trigger them.
     void openPlenwick();
     void showSettings();
+    void quit();
     void scanAgain();
     void cancelScan();
     void searchCachesAndProjects();
@@ -57,8 +58,6 @@ public:
     void showAbout();
 
 private:
-    QAction* add(QMenu* menu, const QString& name, const QString& title, const QKeySequence& shortcut,
-                 void (AppCommands::*effect)());
     void refresh();
 
     AppModel& m_model;

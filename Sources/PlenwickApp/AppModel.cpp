@@ -183,6 +183,15 @@ void AppModel::assertThread() const
 
 // --- Properties ------------------------------------------------------------------------------
 
+template <typename T>
+void AppModel::assign(T& field, const T& value, void (AppModel::*changed)())
+{
+    assertThread();
+    if (store(field, value))
+        Q_EMIT(this->*changed)();
+    derivedMayHaveChanged();
+}
+
 void AppModel::setScanCancellation(const std::shared_ptr<CancellationFlag>& flag)
 {
     m_scanCancellation = flag;
@@ -191,16 +200,12 @@ void AppModel::setScanCancellation(const std::shared_ptr<CancellationFlag>& flag
 
 void AppModel::setScanWasCancelled(bool value)
 {
-    assertThread();
-    if (store(m_scanWasCancelled, value))
-        Q_EMIT scanWasCancelledChanged();
+    assign(m_scanWasCancelled, value, &AppModel::scanWasCancelledChanged);
 }
 
 void AppModel::setSearchQuery(const QString& value)
 {
-    assertThread();
-    if (store(m_searchQuery, value))
-        Q_EMIT searchQueryChanged();
+    assign(m_searchQuery, value, &AppModel::searchQueryChanged);
 }
 
 void AppModel::setSearchFocusRequest(int value)
@@ -212,24 +217,17 @@ void AppModel::setSearchFocusRequest(int value)
 
 void AppModel::setHistorySaveFailed(bool value)
 {
-    assertThread();
-    if (store(m_historySaveFailed, value))
-        Q_EMIT historySaveFailedChanged();
+    assign(m_historySaveFailed, value, &AppModel::historySaveFailedChanged);
 }
 
 void AppModel::setBackgroundBusy(bool value)
 {
-    if (store(m_backgroundBusy, value))
-        Q_EMIT backgroundBusyChanged();
-    derivedMayHaveChanged();
+    assign(m_backgroundBusy, value, &AppModel::backgroundBusyChanged);
 }
 
 void AppModel::setPhase(const Phase& value)
 {
-    assertThread();
-    if (store(m_phase, value))
-        Q_EMIT phaseChanged();
-    derivedMayHaveChanged();
+    assign(m_phase, value, &AppModel::phaseChanged);
 }
 
 void AppModel::setReport(const std::optional<ScanReport>& value)
@@ -241,44 +239,32 @@ void AppModel::setReport(const std::optional<ScanReport>& value)
 
 void AppModel::setRoute(Route value)
 {
-    assertThread();
-    if (store(m_route, value))
-        Q_EMIT routeChanged();
+    assign(m_route, value, &AppModel::routeChanged);
 }
 
 void AppModel::setSelection(const QSet<QString>& value)
 {
-    assertThread();
-    if (store(m_selection, value))
-        Q_EMIT selectionChanged();
+    assign(m_selection, value, &AppModel::selectionChanged);
 }
 
 void AppModel::setPendingCleanupFilter(const std::optional<CleanupFilter>& value)
 {
-    assertThread();
-    if (store(m_pendingCleanupFilter, value))
-        Q_EMIT pendingCleanupFilterChanged();
+    assign(m_pendingCleanupFilter, value, &AppModel::pendingCleanupFilterChanged);
 }
 
 void AppModel::setCleanPhase(const CleanPhase& value)
 {
-    assertThread();
-    if (store(m_cleanPhase, value))
-        Q_EMIT cleanPhaseChanged();
-    derivedMayHaveChanged();
+    assign(m_cleanPhase, value, &AppModel::cleanPhaseChanged);
 }
 
 void AppModel::setShowOnboarding(bool value)
 {
-    assertThread();
-    if (store(m_showOnboarding, value))
-        Q_EMIT showOnboardingChanged();
+    assign(m_showOnboarding, value, &AppModel::showOnboardingChanged);
 }
 
 void AppModel::setFreeBytesBeforeClean(quint64 value)
 {
-    if (store(m_freeBytesBeforeClean, value))
-        Q_EMIT freeBytesBeforeCleanChanged();
+    assign(m_freeBytesBeforeClean, value, &AppModel::freeBytesBeforeCleanChanged);
 }
 
 void AppModel::setDuplicateRefreshRequest(int value)
@@ -290,10 +276,7 @@ void AppModel::setDuplicateRefreshRequest(int value)
 
 void AppModel::setAuxiliaryBusy(bool value)
 {
-    assertThread();
-    if (store(m_auxiliaryBusy, value))
-        Q_EMIT auxiliaryBusyChanged();
-    derivedMayHaveChanged();
+    assign(m_auxiliaryBusy, value, &AppModel::auxiliaryBusyChanged);
 }
 
 void AppModel::derivedMayHaveChanged()

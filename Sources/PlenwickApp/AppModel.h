@@ -286,6 +286,9 @@ private:
     void recordStorageSample(const ScanReport& report) const;
     void setScanCancellation(const std::shared_ptr<CancellationFlag>& flag);
     void setBackgroundBusy(bool value);
+    // Stores an equal value silently; otherwise emits `changed`, then the derived signals.
+    template <typename T>
+    void assign(T& field, const T& value, void (AppModel::*changed)());
     void setFreeBytesBeforeClean(quint64 value);
     // Emits canScanChanged / isScanningChanged when the derived values moved.
     void derivedMayHaveChanged();

@@ -6,6 +6,7 @@
 // real home folder, real caches or the user's session bus.
 
 #include "AppModel.h"
+#include "Support/Findings.h"
 #include "Platform/DesktopNotifier.h"
 #include "Support/TestKit.h"
 #include "Support/WidgetTestKit.h"
@@ -211,21 +212,6 @@ private:
     VariableScope m_runtime;
 };
 
-// A finding for a report: identifier, module, class, allocated bytes and how it goes.
-inline CleanupItem finding(const QString& id, ModuleID module, Classification classification, quint64 bytes,
-                           const RemovalStrategy& removal = RemovalStrategy())
-{
-    CleanupItem item;
-    item.id = id;
-    item.moduleID = module;
-    item.storedTitle = id;
-    item.classification = classification;
-    item.measurement.allocatedBytes = bytes;
-    item.removal = removal;
-    return item;
-}
-
-// A report of `items`, one installed module result per module in first-seen order.
 // An hour before the test program started, in whole seconds: recent enough for the storage trend.
 inline QDateTime recentMoment()
 {

@@ -43,19 +43,26 @@ protected:
     }
     void TearDown() override { InstanceLock::release(); }
 
+    // Claims `first` with the program's lock and has a second start hand over to it; the count
+    // of window requests it received is kept in `activations`.
+    void handOver(SingleInstance& first, int& activations)
+    {
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+        QObject::connect(&first, &SingleInstance::activationRequested, [&activations] { ++activations; });
+        SingleInstance second(otherProcessLock(), socketPath());
+        EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, 5000));
+    }
+
     QTemporaryDir m_dir;
 };
 
 TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToOpenItsWindow)
 {
     SingleInstance first(realLock(), socketPath());
-    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
     int activations = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
-
-    SingleInstance second(otherProcessLock(), socketPath());
-    EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, 5000));
+    handOver(first, activations);
+    ASSERT_EQ(activations, 1);
 
     // Anything else on the socket does nothing.
     QLocalSocket stranger;
@@ -78,12 +85,8 @@ TEST_F(SingleInstanceTest, AStaleSocketOfACopyThatDiedIsReplaced)
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
     SingleInstance first(realLock(), socketPath());
-    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
     int activations = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
-    SingleInstance second(otherProcessLock(), socketPath());
-    EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return activations == 1; }, 5000));
+    handOver(first, activations);
 }
 
 TEST_F(SingleInstanceTest, NoOneListeningMeansRunningAlone)

@@ -1,4 +1,5 @@
 #include "Model/ScanReport.h"
+#include "Support/Findings.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -9,13 +10,7 @@ namespace {
 CleanupItem item(const QString& id, ModuleID module, Classification classification, quint64 bytes,
                  const RemovalStrategy& removal = RemovalStrategy::deletePaths({}))
 {
-    CleanupItem finding;
-    finding.id = id;
-    finding.moduleID = module;
-    finding.classification = classification;
-    finding.measurement.allocatedBytes = bytes;
-    finding.removal = removal;
-    return finding;
+    return testkit::finding(id, module, classification, bytes, removal);
 }
 
 ModuleResult result(ModuleID module, const QList<CleanupItem>& items, bool installed = true,

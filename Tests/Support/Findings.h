@@ -1,0 +1,24 @@
+#pragma once
+// Findings and reports built field by field for tests that need a report's shape, not a scan:
+// nothing here touches the disk. Header-only.
+
+#include "Model/CleanupItem.h"
+#include "Model/ScanReport.h"
+
+namespace plenwick::testkit {
+
+// A finding with its identifier (also its title), module, class, allocated bytes and removal.
+inline CleanupItem finding(const QString& id, ModuleID module, Classification classification, quint64 bytes,
+                           const RemovalStrategy& removal = RemovalStrategy::deletePaths({}))
+{
+    CleanupItem item;
+    item.id = id;
+    item.moduleID = module;
+    item.storedTitle = id;
+    item.classification = classification;
+    item.measurement.allocatedBytes = bytes;
+    item.removal = removal;
+    return item;
+}
+
+} // namespace plenwick::testkit
