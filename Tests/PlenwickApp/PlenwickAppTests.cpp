@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,7 +108,7 @@ TEST_F(Shell, OnboardingShowsAsASheetThatOnlyItsFinishCloses)
     EXPECT_TRUE(window.sheets().isPresented());
     EXPECT_TRUE(app->model().showOnboarding());
 
-    auto* finish = onboarding->findChild<QPushButton*>(QStringLiteral("finishButton"));
+    auto* finish = onboarding->findChild<QAbstractButton*>(QStringLiteral("finishButton"));
     ASSERT_NE(finish, nullptr);
     QTest::mouseClick(finish, Qt::LeftButton);
     EXPECT_FALSE(app->model().showOnboarding());

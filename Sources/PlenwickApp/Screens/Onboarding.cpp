@@ -1,9 +1,9 @@
 #include "Screens/Onboarding.h"
 
 #include "AppModel.h"
+#include "DesignSystem/AccentButton.h"
 #include "InterfaceStrings.h"
 
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -13,13 +13,13 @@ Onboarding::Onboarding(AppModel& model, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("onboarding"));
     setMinimumSize(560, 360);
     auto* layout = new QVBoxLayout(this);
-    auto* finishButton = new QPushButton(InterfaceStrings::localized(QStringLiteral("Start scanning")), this);
+    auto* finishButton =
+        new AccentButton(InterfaceStrings::localized(QStringLiteral("Start scanning")), AccentButtonStyle{true}, this);
     finishButton->setObjectName(QStringLiteral("finishButton"));
-    finishButton->setDefault(true);
     layout->addStretch();
     layout->addWidget(finishButton, 0, Qt::AlignCenter);
     layout->addStretch();
-    connect(finishButton, &QPushButton::clicked, this, [&model] { finish(model); });
+    connect(finishButton, &QAbstractButton::clicked, this, [&model] { finish(model); });
 }
 
 void Onboarding::finish(AppModel& model)
