@@ -144,6 +144,7 @@ TEST_F(AppModelRoads, EnteredTwiceOnlyTheSecondScanPublishes)
 {
     AppModel& model = makeModel();
     const QFuture<void> first = model.runScan();
+    ASSERT_TRUE(scan.waitStarted(1)); // so that call 0 is the first scan's
     const QFuture<void> second = model.runScan();
     ASSERT_TRUE(scan.waitStarted(2));
     const ScanReport newer = reportOf({finding(QStringLiteral("rust.target"), ModuleID::rust, Classification::safe, 9)});
