@@ -210,6 +210,7 @@ void AppModel::setSearchQuery(const QString& value)
 
 void AppModel::setSearchFocusRequest(int value)
 {
+    // A request counter: every assignment is a request, equal or not.
     assertThread();
     m_searchFocusRequest = value;
     Q_EMIT searchFocusRequestChanged();
