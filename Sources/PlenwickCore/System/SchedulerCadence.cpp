@@ -17,6 +17,11 @@ qint64 interval(SchedulerCadence cadence)
     return 604'800;
 }
 
+qint64 tolerance(SchedulerCadence cadence)
+{
+    return interval(cadence) / 2;
+}
+
 QString displayName(SchedulerCadence cadence)
 {
     switch (cadence) {
@@ -51,6 +56,16 @@ template <> std::optional<SchedulerCadence> fromRaw<SchedulerCadence>(const QStr
 template <> QList<SchedulerCadence> allCases<SchedulerCadence>()
 {
     return {SchedulerCadence::daily, SchedulerCadence::weekly, SchedulerCadence::monthly};
+}
+
+QJsonValue toJson(SchedulerCadence cadence)
+{
+    return rawValue(cadence);
+}
+
+template <> SchedulerCadence fromJson<SchedulerCadence>(const QJsonValue& value)
+{
+    return decoding::rawValued<SchedulerCadence>(value, "Cadence");
 }
 
 } // namespace plenwick
