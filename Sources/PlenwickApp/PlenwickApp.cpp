@@ -9,9 +9,12 @@
 #include "Platform/AppBundle.h"
 #include "Platform/QuitSignals.h"
 #include "Platform/SingleInstance.h"
+#include "ScheduledRuns.h"
 #include "Screens/Onboarding.h"
 #include "SheetPresenter.h"
 #include "Support/CoreStrings.h"
+#include "Support/HomePath.h"
+#include "System/Scheduler.h"
 #include "Updater.h"
 
 #include <QApplication>
@@ -37,11 +40,30 @@ void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences
         InterfaceStrings::setLanguage(AppBundle::preferredLocalizations(AppBundle::localisations(), languages, {}).first());
 }
 
+namespace {
+
+// The engine's scheduler over the start's preferences, home folder, history and cleaner.
+std::shared_ptr<Scheduler> standardScheduler(const AppModel::Services& services)
+{
+    auto scheduler = std::make_shared<Scheduler>(services.preferences);
+    scheduler->home = services.home;
+    scheduler->historyDirectory = services.historyDirectory;
+    if (!scheduler->historyDirectory && !services.home.isEmpty())
+        scheduler->historyDirectory = HomePath::location(services.home, QStringLiteral("Library/Application Support/Plenwick"));
+    if (services.cleaner)
+        scheduler->cleaner = *services.cleaner;
+    return scheduler;
+}
+
+} // namespace
+
 AppModel::Services PlenwickApp::servicesFor(const LaunchOptions& options, AppModel::Services services)
 {
     if (options.demoData && !services.scanOperation)
         services.scanOperation = AppModel::demoScanOperation();
     services.recordsDiskState = services.recordsDiskState && options.recordsDiskState();
+    if (!services.scheduler)
+        services.scheduler = std::make_shared<SchedulerRuns<Scheduler>>(standardScheduler(services));
     return services;
 }
 

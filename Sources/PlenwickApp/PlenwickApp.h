@@ -48,7 +48,8 @@ public:
     static void applyLanguages(const LaunchOptions& options, const Preferences& preferences);
     // The services of a start from its switches: the sample scan and a clock fixed at its end
     // with "--demo-data", no storage samples or low-disk alerts for pictures, validation runs and
-    // the sample.
+    // the sample; and, where none is given, the engine's scheduler over the start's preferences,
+    // home folder, history and cleaner (it stays idle until the launch task starts it).
     static AppModel::Services servicesFor(const LaunchOptions& options, AppModel::Services services);
 
     explicit PlenwickApp(const LaunchOptions& options);

@@ -41,6 +41,7 @@ public:
     void start(CanRun canRun, OnFinish onFinish) override { m_scheduler->start(std::move(canRun), std::move(onFinish)); }
     void stop() override { m_scheduler->stop(); }
     void cancelCurrentRun() override { m_scheduler->cancelCurrentRun(); }
+    const std::shared_ptr<S>& scheduler() const { return m_scheduler; }
 
 private:
     std::shared_ptr<S> m_scheduler;

@@ -4,9 +4,11 @@
 #include "AppCommands.h"
 #include "MainWindow.h"
 #include "Platform/SingleInstance.h"
+#include "ScheduledRuns.h"
 #include "SheetPresenter.h"
 #include "Support/AppFixture.h"
 #include "Support/QtValues.h"
+#include "System/Scheduler.h"
 #include "Updater.h"
 
 #include <QAction>
@@ -318,6 +320,26 @@ TEST_F(Shell, RelaunchStartsARealProgram)
     QFile file(marker);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().trimmed(), QByteArray("--eject-after-launch /media/x"));
+}
+
+TEST_F(Shell, AStartWithoutASchedulerGetsTheEnginesOverItsOwnPreferencesHomeAndHistory)
+{
+    const auto options = LaunchOptions::parse({QStringLiteral("plenwick")}, {});
+    AppModel::Services given = services();
+    EXPECT_EQ(PlenwickApp::servicesFor(options, given).scheduler, given.scheduler);
+
+    given.scheduler.reset();
+    const auto runs = std::dynamic_pointer_cast<SchedulerRuns<Scheduler>>(PlenwickApp::servicesFor(options, given).scheduler);
+    ASSERT_TRUE(runs);
+    const Scheduler& scheduler = *runs->scheduler();
+    EXPECT_EQ(scheduler.preferences.defaults, preferences->defaults);
+    EXPECT_EQ(scheduler.home, home());
+    EXPECT_EQ(scheduler.historyDirectory, std::optional<QString>(home() + QStringLiteral("/Library/Application Support/Plenwick")));
+
+    given.historyDirectory = home() + QStringLiteral("/elsewhere");
+    const auto elsewhere = std::dynamic_pointer_cast<SchedulerRuns<Scheduler>>(PlenwickApp::servicesFor(options, given).scheduler);
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(elsewhere->scheduler()->historyDirectory, given.historyDirectory);
 }
 
 } // namespace
