@@ -1,9 +1,12 @@
 #pragma once
-// Findings and reports built field by field for tests that need a report's shape, not a scan:
-// nothing here touches the disk. Header-only.
+// Findings and reports built field by field for tests that need a report's shape, not a scan,
+// and what tests read back of a clean-up's receipt: nothing here touches the disk. Header-only.
 
+#include "Cleaning/Receipt.h"
 #include "Model/CleanupItem.h"
 #include "Model/ScanReport.h"
+
+#include <QStringList>
 
 namespace plenwick::testkit {
 
@@ -19,6 +22,15 @@ inline CleanupItem finding(const QString& id, ModuleID module, Classification cl
     item.measurement.allocatedBytes = bytes;
     item.removal = removal;
     return item;
+}
+
+// The identifiers of the findings a receipt's entries record, in entry order.
+inline QStringList itemIDs(const Receipt& receipt)
+{
+    QStringList ids;
+    for (const ReceiptEntry& entry : receipt.entries)
+        ids.append(entry.itemID);
+    return ids;
 }
 
 } // namespace plenwick::testkit

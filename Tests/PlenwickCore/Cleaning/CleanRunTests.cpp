@@ -6,6 +6,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
+#include "Support/Findings.h"
 #include "Support/LanguageOverride.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
@@ -19,6 +20,7 @@
 
 namespace plenwick {
 
+using testkit::itemIDs;
 using testkit::s;
 using testkit::exists;
 using testkit::TempHome;
@@ -29,14 +31,6 @@ CleanupItem pathFinding(const QString& id, Classification classification, const 
 {
     return CleanupItem(id, ModuleID::system, s("Title ") + id, s("Detail"), DirectoryMeasurement(), classification,
                        Explanation(s("What"), s("Next")), RemovalStrategy::deletePaths(paths));
-}
-
-QStringList idsOf(const Receipt& receipt)
-{
-    QStringList ids;
-    for (const ReceiptEntry& e : receipt.entries)
-        ids.append(e.itemID);
-    return ids;
 }
 
 class CleanRun : public ::testing::Test {
@@ -76,7 +70,7 @@ TEST_F(CleanRun, ReportsProgressBeforeEachFindingAndOnceAfterTheLast)
     };
     EXPECT_EQ(seen, expected);
     EXPECT_DOUBLE_EQ(seen.at(1).fraction(), 0.25);
-    EXPECT_EQ(idsOf(receipt), (QStringList{s("system.a"), s("system.refused"), s("system.b"), s("system.c")}));
+    EXPECT_EQ(itemIDs(receipt), (QStringList{s("system.a"), s("system.refused"), s("system.b"), s("system.c")}));
     EXPECT_EQ(receipt.entries.at(1).method, RemovalMethod::refused);
     EXPECT_EQ(receipt.entries.at(1).note, std::optional<QString>(s("classified protected")));
     EXPECT_EQ(receipt.entries.at(1).bytes, 0u);
@@ -125,7 +119,7 @@ TEST_F(CleanRun, AFindingHandedTwiceIsHandledOnceAndItsReceiptCanBeStored)
     QList<CleanProgress> seen;
     const Receipt receipt =
         cleaner.clean({item, item}, guard(), false, {}, [&](const CleanProgress& p) { seen.append(p); });
-    EXPECT_EQ(idsOf(receipt), QStringList{s("system.a")});
+    EXPECT_EQ(itemIDs(receipt), QStringList{s("system.a")});
     EXPECT_EQ(receipt.entries.first().method, RemovalMethod::deleted);
     EXPECT_EQ(seen.last().total, 1);
     EXPECT_TRUE(HistoryStore(home.path()).append(receipt));

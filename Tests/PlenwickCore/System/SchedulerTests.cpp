@@ -5,6 +5,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Platform/InstanceLock.h"
 #include "Scanner.h"
+#include "Support/Findings.h"
 #include "Support/LanguageOverride.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
@@ -28,6 +29,7 @@ namespace plenwick {
 namespace {
 
 using namespace std::chrono_literals;
+using testkit::itemIDs;
 using testkit::s;
 using testkit::exists;
 using Result = BackgroundActivity::Result;
@@ -188,14 +190,6 @@ CleanupItem npmFinding()
 {
     return finding(s("node.npmCache"), ModuleID::node, Classification::safe,
                    RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
-}
-
-QStringList idsOf(const Receipt& receipt)
-{
-    QStringList ids;
-    for (const ReceiptEntry& entry : receipt.entries)
-        ids.append(entry.itemID);
-    return ids;
 }
 
 class SchedulerTest : public ::testing::Test {
@@ -538,7 +532,7 @@ TEST_F(SchedulerTest, TheSafeFindingsOutsideProjectsGoTheirReceiptIsKeptAndTheHo
     EXPECT_EQ(scans.load(), 2);
     EXPECT_EQ(outcome.report, reportOf(second, 2));
     ASSERT_TRUE(outcome.receipt);
-    EXPECT_EQ(idsOf(*outcome.receipt), (QStringList{s("system.tool"), s("node.npmCache")}));
+    EXPECT_EQ(itemIDs(*outcome.receipt), (QStringList{s("system.tool"), s("node.npmCache")}));
     EXPECT_EQ(outcome.receipt->entries.at(0).method, RemovalMethod::deleted);
     EXPECT_EQ(outcome.receipt->entries.at(1).method, RemovalMethod::command);
     EXPECT_FALSE(outcome.receipt->wasDryRun);
@@ -578,7 +572,7 @@ TEST_F(SchedulerTest, CancellingDuringTheCleanUpKeepsItsReceiptAndStillScansAgai
     EXPECT_EQ(scans.load(), 2);
     EXPECT_EQ(outcome.report.duration, 2);
     ASSERT_TRUE(outcome.receipt);
-    EXPECT_EQ(idsOf(*outcome.receipt), QStringList{s("node.npmCache")});
+    EXPECT_EQ(itemIDs(*outcome.receipt), QStringList{s("node.npmCache")});
     EXPECT_TRUE(outcome.wasCancelled);
     EXPECT_FALSE(outcome.historySaveFailed);
     EXPECT_EQ(history(), QList<Receipt>{*outcome.receipt});
@@ -596,7 +590,7 @@ TEST_F(SchedulerTest, AReceiptTheHistoryCannotStoreIsReportedAndStillCarried)
 
     const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
     ASSERT_TRUE(outcome.receipt);
-    EXPECT_EQ(idsOf(*outcome.receipt), QStringList{s("system.tool")});
+    EXPECT_EQ(itemIDs(*outcome.receipt), QStringList{s("system.tool")});
     EXPECT_TRUE(outcome.historySaveFailed);
     EXPECT_FALSE(outcome.wasCancelled);
     EXPECT_EQ(scans.load(), 2);
@@ -884,7 +878,7 @@ TEST_F(SchedulerTest, AScheduledRunOnAHomeWithAutomaticCleanRemovesASafeFindingA
     EXPECT_FALSE(outcome.wasCancelled);
     EXPECT_FALSE(outcome.historySaveFailed);
     ASSERT_TRUE(outcome.receipt);
-    EXPECT_EQ(idsOf(*outcome.receipt), QStringList{s("system.diagnostics")});
+    EXPECT_EQ(itemIDs(*outcome.receipt), QStringList{s("system.diagnostics")});
     EXPECT_EQ(outcome.receipt->entries.first().method, RemovalMethod::deleted);
     EXPECT_FALSE(exists(crash));
     EXPECT_TRUE(outcome.report.allItems().isEmpty());
