@@ -174,13 +174,12 @@ TEST_F(BootClockActivityTest, ABlockThatThrowsEndsItsRunAndTheScheduleGoesOn)
         ++calls;
         throw std::runtime_error("failed");
     });
-    clock = 1100;
-    for (int i = 0; i < 500 && calls.load() == 0; ++i)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(calls.load(), 1);
-    clock = 1200;
-    for (int i = 0; i < 500 && calls.load() == 1; ++i)
-        std::this_thread::sleep_for(1ms);
+    // The run ends when the block throws, which the test cannot see: let time pass in steps of an
+    // interval until the next firing comes.
+    for (int step = 1; step <= 400 && calls.load() < 2; ++step) {
+        clock = 1000 + 100.0 * step;
+        std::this_thread::sleep_for(5ms);
+    }
     EXPECT_EQ(calls.load(), 2);
     activity.invalidate();
 }
