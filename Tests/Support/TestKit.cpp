@@ -24,7 +24,8 @@
 namespace plenwick::testkit {
 
 namespace {
-QByteArray enc(const QString& p) { return QFile::encodeName(p); }
+// Paths go to the system as bytes, names that are not UTF-8 included.
+QByteArray enc(const QString& p) { return PathCodec::encode(p); }
 
 void makeParent(const QString& path)
 {
@@ -106,9 +107,11 @@ QString TempHome::write(const QString& relative, const QByteArray& contents) con
 {
     const QString p = abs(relative);
     makeParent(p);
-    QFile f(p);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(contents);
+    const int fd = ::open(enc(p).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        writeAll(fd, contents);
+        ::close(fd);
+    }
     return p;
 }
 

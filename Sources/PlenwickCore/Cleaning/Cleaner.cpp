@@ -39,8 +39,9 @@ ReceiptEntry refusal(const CleanupItem& item, const QString& reason)
     return entry;
 }
 
-// What an error that stopped a step says to the user.
-QString reasonOf(const std::exception& error)
+} // namespace
+
+QString Cleaner::errorReason(const std::exception& error)
 {
     if (const auto* process = dynamic_cast<const ProcessError*>(&error))
         return process->description();
@@ -50,6 +51,8 @@ QString reasonOf(const std::exception& error)
         return QString::fromStdString(system->code().message());
     return QString::fromUtf8(error.what());
 }
+
+namespace {
 
 QString replacedLine(const QString& path)
 {
@@ -168,7 +171,7 @@ ReceiptEntry Cleaner::perform(const CleanupItem& item, const SafetyGuard& safety
         return isCommand ? runCommand(item) : removePaths(item, safety);
     } catch (const std::exception& error) {
         ReceiptEntry entry = entryFor(item, item.removal.affectedPaths(), 0, RemovalMethod::failed);
-        entry.note = reasonOf(error);
+        entry.note = errorReason(error);
         return entry;
     } catch (...) {
         ReceiptEntry entry = entryFor(item, item.removal.affectedPaths(), 0, RemovalMethod::failed);
@@ -238,7 +241,7 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
             }
             failures.append(removalFailureLine(path, safety.home, error.description(safety.home)));
         } catch (const std::exception& error) {
-            failures.append(removalFailureLine(path, safety.home, reasonOf(error)));
+            failures.append(removalFailureLine(path, safety.home, errorReason(error)));
         }
     }
 
@@ -287,7 +290,7 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item) const
     } catch (const ProcessError& error) {
         reason = error.kind() == ProcessError::Kind::waiting ? uvCacheInUse() : error.description();
     } catch (const std::exception& error) {
-        reason = reasonOf(error);
+        reason = errorReason(error);
     }
 
     // Stopped: what it emptied before it stopped is still freed.

@@ -25,6 +25,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,6 +94,9 @@ public:
     static QString toolName(const QString& executable, const QStringList& arguments);
     // What to watch for on the tool's standard error while it runs (uv's cache lock).
     static QStringList waitingPhrases(const QString& tool);
+    // What an error that stopped a step says to the user, localised now: a tool's, a removal's
+    // or the system's own sentence, else the error's text.
+    static QString errorReason(const std::exception& error);
     // The line of a removal error: the path, "~" for the home folder when the path lies inside
     // it (whole components only), ": " and the reason.
     static QString removalFailureLine(const QString& path, const QString& home, const QString& reason);

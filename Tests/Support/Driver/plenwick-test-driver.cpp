@@ -12,10 +12,13 @@
 //   load-history DIR               HistoryStore::loadChecked: "loaded <n>", "read-error <errno>",
 //                                  "decoding-error" or "invalid-history"
 //   append-history DIR ITEM        HistoryStore::append of one entry: "true" or "false"
+//   is-closed proc|lsof PATH…      the open-file test through the process table or lsof: one line
+//                                  per PATH, "closed" or "open"
 
 #include "Cleaning/Cleaner.h"
 #include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
+#include "Platform/OpenFileProbe.h"
 #include "Platform/RemovalError.h"
 #include "Platform/Trash.h"
 #include "Platform/TreeDeleter.h"
@@ -98,6 +101,12 @@ int run(const QStringList& args)
         entry.title = args.at(2);
         const bool stored = HistoryStore(args.at(1)).append(Receipt{QUuid::createUuid(), Receipt::now(), {entry}, false});
         return print(stored ? "true" : "false");
+    }
+    if (command == QLatin1String("is-closed") && args.size() >= 3) {
+        const auto probe = args.at(1) == QLatin1String("lsof") ? OpenFileProbe::lsof() : OpenFileProbe::processTable();
+        for (const bool closed : probe->closed(args.mid(2), neverCancelled()))
+            print(closed ? "closed" : "open");
+        return 0;
     }
     std::fputs("usage: see the top of plenwick-test-driver.cpp\n", stderr);
     return 2;

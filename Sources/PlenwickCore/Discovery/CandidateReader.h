@@ -1,0 +1,58 @@
+#pragma once
+// Reading a recorded candidate file the one way the duplicate finder trusts: the path must still
+// be the recorded file (identity, size, a single link), it is opened without following a link
+// and without waiting, read under a shared non-blocking lock (a writer holding an exclusive lock
+// makes it fail at once), and its status must not change while it is read. The full SHA-256 of
+// the comparison and a cheap sample of its first and last bytes both read this way. Internal to
+// the duplicate finder; any thread.
+
+#include "Discovery/DuplicateFile.h"
+#include "Platform/UniqueFd.h"
+#include "System/CancellationFlag.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace plenwick {
+
+class CandidateReader {
+public:
+    // Bytes of the buffer the whole-file digest reads through.
+    static constexpr qsizetype blockSize = 1 << 20;
+    // Bytes taken from each end of a file by a sample.
+    static constexpr qsizetype sampleSize = 4096;
+
+    // The file open and locked, or none when it is not the recorded file, cannot be opened or
+    // is locked exclusively.
+    static std::optional<CandidateReader> open(const DuplicateFile& file);
+
+    CandidateReader(CandidateReader&&) = default;
+    CandidateReader& operator=(CandidateReader&&) = default;
+    // Releases the lock, then closes the file.
+    ~CandidateReader();
+
+    // Reads everything to the end in blocks of up to `bufferSize` bytes, asking `isCancelled`
+    // before each block and after the last, and returns the SHA-256 in hex; none when a read
+    // fails, the read was cancelled or the file changed meanwhile.
+    std::optional<QString> digest(qsizetype bufferSize, const CancellationTest& isCancelled);
+
+    // The first and the last sampleSize bytes (of a file larger than twice that), none when a
+    // read comes back short or fails, or the file changed meanwhile.
+    std::optional<QByteArray> ends();
+
+    // The file's size when it was opened.
+    quint64 size() const { return quint64(m_before.st_size); }
+
+private:
+    CandidateReader(UniqueFd fd, const struct stat& before) : m_fd(std::move(fd)), m_before(before) {}
+    // Size, modification and status-change times as they were when the file was opened.
+    bool unchanged() const;
+
+    UniqueFd m_fd;
+    struct stat m_before {};
+};
+
+} // namespace plenwick

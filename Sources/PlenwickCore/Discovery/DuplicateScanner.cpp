@@ -1,0 +1,680 @@
+#include "Discovery/DuplicateScanner.h"
+
+#include "Cleaning/Cleaner.h"
+#include "Discovery/CandidateReader.h"
+#include "Platform/DescriptorIO.h"
+#include "Platform/Trash.h"
+#include "Projects/Project.h"
+#include "Projects/ProjectDetector.h"
+#include "Sizing/DirectoryListing.h"
+#include "Support/CoreStrings.h"
+#include "Support/PathCodec.h"
+#include "Support/ResolvedPath.h"
+#include "Support/TaskGroup.h"
+#include "System/Preferences.h"
+
+#include <QDir>
+#include <QHash>
+#include <QMap>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace plenwick {
+
+namespace {
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+bool lstatPath(const QString& path, struct stat* info)
+{
+    return !path.isEmpty() && !path.contains(QChar(0)) && ::lstat(PathCodec::encode(path).constData(), info) == 0;
+}
+
+// The names in a folder, in the order the file system lists them; none when it cannot be listed.
+std::optional<QStringList> listNames(const QString& path, bool followLink)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return std::nullopt;
+    const int flags = followLink ? (kOpenDirectoryFlags & ~O_NOFOLLOW) : kOpenDirectoryFlags;
+    UniqueFd folder(::open(PathCodec::encode(path).constData(), flags));
+    if (folder.get() < 0)
+        return std::nullopt;
+    QStringList names;
+    const ListingBuffer buffer;
+    if (!listDirectory(folder.get(), buffer, [&](const char* name) {
+            names.append(PathCodec::decode(name));
+            return true;
+        }))
+        return std::nullopt;
+    return names;
+}
+
+bool holdsProjectMarker(const QStringList& names)
+{
+    const QList<ProjectKind> kinds = allCases<ProjectKind>();
+    return std::any_of(names.begin(), names.end(), [&](const QString& name) {
+        return name == QLatin1String(".git")
+            || std::any_of(kinds.begin(), kinds.end(), [&](ProjectKind kind) { return matchesMarker(kind, name); });
+    });
+}
+
+// The home folder as it really is, all links resolved, and its device. A home reached through a
+// link (a home that is a link, or "/home" leading to "/var/home") is the user's home all the
+// same: the volume and link tests judge paths from here.
+struct RealHome {
+    QString path;
+    quint64 device = 0;
+};
+
+std::optional<RealHome> realHomeOf(const QString& home)
+{
+    const std::optional<QString> real = resolvedPath(home);
+    struct stat info {};
+    if (!real || !lstatPath(*real, &info))
+        return std::nullopt;
+    return RealHome{*real, quint64(info.st_dev)};
+}
+
+// No link lies on `path` below the home folder: resolving it gives the real home followed by the
+// rest of the path unchanged.
+bool reachedWithoutLinks(const QString& path, const QString& home, const RealHome& realHome)
+{
+    return resolvedPath(path) == realHome.path + path.mid(home.size());
+}
+
+// Ascending by Unicode scalar values (UTF-16 order differs for characters past U+FFFF).
+bool scalarLess(const QString& a, const QString& b)
+{
+    const auto scalarAt = [](const QString& s, qsizetype& i) -> char32_t {
+        const char16_t u = s[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            i += 2;
+            return QChar::surrogateToUcs4(u, s[i - 1].unicode());
+        }
+        ++i;
+        return u;
+    };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = scalarAt(a, i);
+        const char32_t y = scalarAt(b, j);
+        if (x != y)
+            return x < y;
+    }
+    return i == a.size() && j < b.size();
+}
+
+DuplicateReport refusedReport(const QString& root)
+{
+    return DuplicateReport{root, {}, {root}, false};
+}
+
+// Walks the accepted root and returns its candidates in walk order; appends what it passes over
+// and wants the user to see to `skipped`.
+QList<DuplicateFile> walk(const QString& root, quint64 rootDevice, qint64 pathLimit, qint64 nowMs,
+                          const CancellationTest& isCancelled, QStringList& skipped)
+{
+    QList<DuplicateFile> candidates;
+    QStringList stack{root};
+    qint64 visited = 0;
+    while (!stack.isEmpty()) {
+        const QString path = stack.takeLast();
+        if (isCancelled && isCancelled())
+            break;
+        if (++visited > pathLimit) {
+            skipped.append(path);
+            skipped.append(stack);
+            break;
+        }
+        struct stat info {};
+        if (!lstatPath(path, &info) || quint64(info.st_dev) != rootDevice) {
+            skipped.append(path);
+            continue;
+        }
+        const QString name = lastComponent(path);
+        if (S_ISDIR(info.st_mode)) {
+            if (DuplicateScanner::excluded().contains(name) || name.startsWith(u'.')) {
+                skipped.append(path);
+                continue;
+            }
+            // One listing serves both the project test and the walk: a folder that cannot be
+            // listed counts as a project, and is passed over either way.
+            const std::optional<QStringList> names = listNames(path, false);
+            if (!names || holdsProjectMarker(*names)) {
+                skipped.append(path);
+                continue;
+            }
+            for (const QString& child : *names)
+                stack.append(path + u'/' + child);
+            continue;
+        }
+        if (!S_ISREG(info.st_mode))
+            continue;
+        if (info.st_nlink != 1 || info.st_size <= 0 || name.startsWith(u'.')
+            || DuplicateScanner::sourceExtensions().contains(DuplicateFile::pathExtension(name).toLower()))
+            continue;
+        const qint64 modified = qint64(info.st_mtim.tv_sec);
+        if (nowMs - modified * 1000 <= DuplicateScanner::settleSeconds * 1000)
+            continue;
+        const std::optional<PathIdentity> identity = PathIdentity::read(path);
+        if (!identity)
+            continue;
+        candidates.append(DuplicateFile{path, *identity, quint64(info.st_size),
+                                        quint64(std::max<blkcnt_t>(info.st_blocks, 0)) * 512,
+                                        QDateTime::fromSecsSinceEpoch(modified, Qt::UTC)});
+    }
+    return candidates;
+}
+
+// Keeps every answer of the open-file test recent: a file the test cleared is read only while
+// that answer is at most a second old; older answers are renewed, all those still needed in one
+// look. Shared by the comparison's tasks.
+class OpenFileGate {
+public:
+    enum class Answer { closed, open, cancelled };
+    static constexpr auto freshness = std::chrono::seconds(1);
+
+    OpenFileGate(const OpenFileProbe& probe, const QList<DuplicateFile>& files, const CancellationTest& isCancelled)
+        : m_probe(probe), m_files(files), m_isCancelled(isCancelled), m_state(size_t(files.size()))
+    {
+        std::vector<qsizetype> all(size_t(files.size()));
+        for (qsizetype i = 0; i < files.size(); ++i)
+            all[size_t(i)] = i;
+        std::lock_guard<std::mutex> locker(m_lock);
+        ask(all);
+    }
+
+    // Whether file `i` may be read now.
+    Answer beforeRead(qsizetype i)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        if (cancelled())
+            return Answer::cancelled;
+        State& state = m_state[size_t(i)];
+        if (state.answered && !state.closed)
+            return Answer::open;
+        const auto now = Clock::now();
+        if (!state.answered || now - state.at > freshness) {
+            // Renew every answer that will be needed and would soon expire, in one look.
+            std::vector<qsizetype> stale{i};
+            for (size_t j = 0; j < m_state.size(); ++j) {
+                const State& other = m_state[j];
+                if (qsizetype(j) != i && other.answered && other.closed && !other.finished
+                    && now - other.at > freshness / 2)
+                    stale.push_back(qsizetype(j));
+            }
+            ask(stale);
+            if (cancelled())
+                return Answer::cancelled;
+        }
+        return state.closed ? Answer::closed : Answer::open;
+    }
+
+    // File `i` will not be read again.
+    void finished(qsizetype i)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_state[size_t(i)].finished = true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct State {
+        bool answered = false;
+        bool closed = false;
+        bool finished = false;
+        Clock::time_point at;
+    };
+
+    bool cancelled() const { return m_isCancelled && m_isCancelled(); }
+
+    // A cancelled look answers nothing: its "open" may only mean it was cut short.
+    void ask(const std::vector<qsizetype>& which)
+    {
+        if (which.empty() || cancelled())
+            return;
+        QStringList paths;
+        for (qsizetype i : which)
+            paths.append(m_files.at(i).path);
+        const auto started = Clock::now();
+        const QList<bool> answers = m_probe.closed(paths, m_isCancelled);
+        if (cancelled())
+            return;
+        for (size_t k = 0; k < which.size(); ++k) {
+            State& state = m_state[size_t(which[k])];
+            state.answered = true;
+            state.closed = answers.value(qsizetype(k), false);
+            state.at = started;
+        }
+    }
+
+    const OpenFileProbe& m_probe;
+    const QList<DuplicateFile>& m_files;
+    const CancellationTest& m_isCancelled;
+    std::mutex m_lock;
+    std::vector<State> m_state;
+};
+
+// What became of one file that shares its size with another.
+struct Outcome {
+    enum class Kind { notReached, skipped, dropped, hashed } kind = Kind::notReached;
+    QString digest;
+};
+
+// Tests and hashes the files of the size buckets: every bucket in order, largest size first, its
+// files in walk order. The result is what testing and hashing them one after another would give:
+// a file is hashed only after the open-file test cleared it; a file whose first and last bytes
+// no other file of its bucket shares cannot be in a group and is not read further; files up to
+// twice a sample's size are hashed from that first read; the rest are hashed whole, several at
+// once.
+class BucketComparison {
+public:
+    BucketComparison(const QList<DuplicateFile>& files, const QList<QList<qsizetype>>& buckets,
+                     const OpenFileProbe& probe, const CancellationTest& isCancelled)
+        : m_files(files), m_buckets(buckets), m_isCancelled(isCancelled), m_outcomes(size_t(files.size())),
+          m_gate(probe, files, isCancelled)
+    {
+    }
+
+    std::vector<Outcome> run()
+    {
+        TaskGroup group;
+        for (const QList<qsizetype>& bucket : m_buckets)
+            group.run([this, &group, &bucket] { sample(bucket, group); });
+        group.wait();
+        return std::move(m_outcomes);
+    }
+
+private:
+    bool cancelled() const { return m_isCancelled && m_isCancelled(); }
+
+    // True when file `i` may be read; otherwise its outcome is set.
+    bool mayRead(qsizetype i)
+    {
+        switch (m_gate.beforeRead(i)) {
+        case OpenFileGate::Answer::closed: return true;
+        case OpenFileGate::Answer::open: m_outcomes[size_t(i)].kind = Outcome::Kind::skipped; break;
+        case OpenFileGate::Answer::cancelled: m_outcomes[size_t(i)].kind = Outcome::Kind::notReached; break;
+        }
+        m_gate.finished(i);
+        return false;
+    }
+
+    void settle(qsizetype i, Outcome::Kind kind, const QString& digest = QString())
+    {
+        m_outcomes[size_t(i)] = Outcome{kind, digest};
+        m_gate.finished(i);
+    }
+
+    void sample(const QList<qsizetype>& bucket, TaskGroup& group)
+    {
+        constexpr qsizetype wholeBelow = 2 * CandidateReader::sampleSize;
+        std::map<QByteArray, QList<qsizetype>> byEnds;
+        for (qsizetype i : bucket) {
+            // The rest of a cancelled bucket stays untested.
+            if (cancelled())
+                break;
+            if (!mayRead(i))
+                continue;
+            const DuplicateFile& file = m_files.at(i);
+            std::optional<CandidateReader> reader = CandidateReader::open(file);
+            if (!reader) {
+                settle(i, Outcome::Kind::skipped);
+            } else if (qsizetype(file.logicalBytes) <= wholeBelow) {
+                const std::optional<QString> digest = reader->digest(wholeBelow, m_isCancelled);
+                settle(i, digest ? Outcome::Kind::hashed : Outcome::Kind::skipped, digest.value_or(QString()));
+            } else if (const std::optional<QByteArray> ends = reader->ends()) {
+                byEnds[*ends].append(i);
+            } else {
+                settle(i, Outcome::Kind::skipped);
+            }
+        }
+        for (const auto& [ends, same] : byEnds) {
+            if (same.size() < 2) {
+                settle(same.first(), Outcome::Kind::dropped);
+                continue;
+            }
+            for (qsizetype i : same)
+                group.run([this, i] { hashWhole(i); });
+        }
+    }
+
+    void hashWhole(qsizetype i)
+    {
+        if (cancelled()) {
+            settle(i, Outcome::Kind::notReached);
+            return;
+        }
+        if (!mayRead(i))
+            return;
+        const std::optional<QString> digest = DuplicateScanner::hash(m_files.at(i), m_isCancelled);
+        settle(i, digest ? Outcome::Kind::hashed : Outcome::Kind::skipped, digest.value_or(QString()));
+    }
+
+    const QList<DuplicateFile>& m_files;
+    const QList<QList<qsizetype>>& m_buckets;
+    const CancellationTest& m_isCancelled;
+    std::vector<Outcome> m_outcomes;
+    OpenFileGate m_gate;
+};
+
+QSet<QString> namesRefusedInTrash(const QString& configHome, const QString& home)
+{
+    QSet<QString> names(SafetyGuard::forbiddenComponents().cbegin(), SafetyGuard::forbiddenComponents().cend());
+    names.unite(DuplicateScanner::excluded());
+    // Linux's own name for the videos folder, and the folders this user's desktop names itself.
+    names.insert(QStringLiteral("Videos"));
+    for (const QString& name : DuplicateScanner::userFolderNames(configHome, home))
+        names.insert(name);
+    return names;
+}
+
+QString standardConfigHome(const QString& home)
+{
+    const QString config = PathCodec::decode(qgetenv("XDG_CONFIG_HOME"));
+    if (config.startsWith(u'/'))
+        return QDir::cleanPath(config);
+    return home + QStringLiteral("/.config");
+}
+
+} // namespace
+
+DuplicateScanner::DuplicateScanner()
+    : moveToTrash([](const QString& home, const QString& path, const PathIdentity& identity) {
+          Trash::standard()->moveToTrash(home, path, identity);
+      }),
+      openFiles(OpenFileProbe::standard()), now([] { return QDateTime::currentDateTimeUtc(); })
+{
+}
+
+const QSet<QString>& DuplicateScanner::sourceExtensions()
+{
+    static const QSet<QString> extensions{
+        QStringLiteral("swift"), QStringLiteral("js"),     QStringLiteral("ts"),    QStringLiteral("tsx"),
+        QStringLiteral("jsx"),   QStringLiteral("py"),     QStringLiteral("rs"),    QStringLiteral("go"),
+        QStringLiteral("c"),     QStringLiteral("h"),      QStringLiteral("cpp"),   QStringLiteral("java"),
+        QStringLiteral("kt"),    QStringLiteral("rb"),     QStringLiteral("php"),   QStringLiteral("sh"),
+        QStringLiteral("json"),  QStringLiteral("yaml"),   QStringLiteral("yml"),   QStringLiteral("toml"),
+        QStringLiteral("lock"),  QStringLiteral("env"),    QStringLiteral("sql"),   QStringLiteral("ipynb"),
+        QStringLiteral("dart"),  QStringLiteral("m"),      QStringLiteral("mm"),    QStringLiteral("cs"),
+        QStringLiteral("vue"),   QStringLiteral("svelte"), QStringLiteral("tf"),    QStringLiteral("hcl"),
+        QStringLiteral("gradle"), QStringLiteral("xml"),   QStringLiteral("html"),  QStringLiteral("css"),
+        QStringLiteral("scss"),  QStringLiteral("hpp"),    QStringLiteral("cc"),    QStringLiteral("kts"),
+        QStringLiteral("ex"),    QStringLiteral("exs"),    QStringLiteral("erl"),   QStringLiteral("hs"),
+        QStringLiteral("r"),     QStringLiteral("lua"),    QStringLiteral("pl"),
+    };
+    return extensions;
+}
+
+const QSet<QString>& DuplicateScanner::excluded()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> set{
+            QStringLiteral(".git"),       QStringLiteral(".cache"),  QStringLiteral(".npm"),
+            QStringLiteral(".pnpm-store"), QStringLiteral(".cargo"), QStringLiteral(".pub-cache"),
+            QStringLiteral(".gradle"),    QStringLiteral(".venv"),   QStringLiteral(".terraform"),
+            QStringLiteral("Library"),    QStringLiteral("Caches"),  QStringLiteral("vendor"),
+            QStringLiteral(".aws"),       QStringLiteral(".ssh"),    QStringLiteral(".ollama"),
+        };
+        const QList<QString> generated = ProjectDetector::artifactNames().keys();
+        for (const QString& name : generated)
+            set.insert(name);
+        return set;
+    }();
+    return names;
+}
+
+bool DuplicateScanner::isProject(const QString& path)
+{
+    const std::optional<QStringList> names = listNames(path, true);
+    return !names || holdsProjectMarker(*names);
+}
+
+bool DuplicateScanner::hasExcludedAncestor(const QString& path, const QString& home)
+{
+    for (QString folder = parentOf(path); !folder.isEmpty(); folder = parentOf(folder)) {
+        if (folder != home && !folder.startsWith(home + u'/'))
+            return false;
+        if (excluded().contains(lastComponent(folder)) || isProject(folder))
+            return true;
+        if (folder == home || folder == QLatin1String("/"))
+            return false;
+    }
+    return false;
+}
+
+bool DuplicateScanner::isClosed(const QString& path, const CancellationTest& isCancelled)
+{
+    return OpenFileProbe::standard()->isClosed(path, isCancelled);
+}
+
+std::optional<QString> DuplicateScanner::hash(const DuplicateFile& file, const CancellationTest& isCancelled)
+{
+    std::optional<CandidateReader> reader = CandidateReader::open(file);
+    if (!reader)
+        return std::nullopt;
+    return reader->digest(CandidateReader::blockSize, isCancelled);
+}
+
+QStringList DuplicateScanner::userFolderNames(const QString& configHome, const QString& home)
+{
+    static const QSet<QByteArray> keys{"XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR",
+                                       "XDG_MUSIC_DIR",   "XDG_PICTURES_DIR",  "XDG_VIDEOS_DIR"};
+    QStringList names;
+    const QString file = configHome + QStringLiteral("/user-dirs.dirs");
+    if (configHome.isEmpty() || file.contains(QChar(0)))
+        return names;
+    // Never waits on something that only looks like a file.
+    UniqueFd fd(::open(PathCodec::encode(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    QByteArray text;
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || !readAll(fd.get(), text))
+        return names;
+    for (QByteArray line : text.split('\n')) {
+        line = line.trimmed();
+        const qsizetype equals = line.indexOf('=');
+        if (line.startsWith('#') || equals < 0 || !keys.contains(line.left(equals).trimmed()))
+            continue;
+        QByteArray value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
+            QByteArray unquoted;
+            for (qsizetype i = 1; i + 1 < value.size(); ++i) {
+                if (value.at(i) == '\\' && i + 2 < value.size())
+                    ++i;
+                unquoted.append(value.at(i));
+            }
+            value = unquoted;
+        }
+        QString folder = PathCodec::decode(value);
+        if (folder == QLatin1String("$HOME") || folder.startsWith(QLatin1String("$HOME/")))
+            folder = home + folder.mid(5);
+        folder = QDir::cleanPath(folder);
+        if (!folder.startsWith(home + u'/'))
+            continue;
+        const QString first = folder.mid(home.size() + 1).section(u'/', 0, 0);
+        if (!first.isEmpty() && !names.contains(first))
+            names.append(first);
+    }
+    return names;
+}
+
+DuplicateReport DuplicateScanner::scan(const QString& rootPath, const QString& home,
+                                       const CancellationTest& isCancelled) const
+{
+    const QString root = Preferences::standardizedPath(rootPath, home);
+    if (!root.startsWith(home + u'/') || hasExcludedAncestor(root, home))
+        return refusedReport(root);
+    struct stat rootInfo {};
+    if (!lstatPath(root, &rootInfo) || !S_ISDIR(rootInfo.st_mode))
+        return refusedReport(root);
+    const std::optional<RealHome> realHome = realHomeOf(home);
+    if (!realHome || realHome->device != quint64(rootInfo.st_dev) || !reachedWithoutLinks(root, home, *realHome))
+        return refusedReport(root);
+
+    DuplicateReport report;
+    report.root = root;
+    const QDateTime current = now ? now() : QDateTime::currentDateTimeUtc();
+    const QList<DuplicateFile> candidates = walk(root, quint64(rootInfo.st_dev), pathLimit,
+                                                 current.toMSecsSinceEpoch(), isCancelled, report.skipped);
+
+    // Size buckets of two or more, largest size first, each in walk order.
+    QMap<quint64, QList<qsizetype>> bySize;
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        bySize[candidates.at(i).logicalBytes].append(i);
+    QList<QList<qsizetype>> buckets;
+    for (auto it = bySize.cbegin(); it != bySize.cend(); ++it) {
+        if (it.value().size() > 1)
+            buckets.prepend(it.value());
+    }
+
+    if (!buckets.isEmpty()) {
+        const std::vector<Outcome> outcomes =
+            BucketComparison(candidates, buckets, openFiles ? *openFiles : *OpenFileProbe::standard(), isCancelled).run();
+        QHash<QString, QList<DuplicateFile>> byDigest;
+        for (const QList<qsizetype>& bucket : buckets) {
+            for (qsizetype i : bucket) {
+                const Outcome& outcome = outcomes[size_t(i)];
+                if (outcome.kind == Outcome::Kind::skipped)
+                    report.skipped.append(candidates.at(i).path);
+                else if (outcome.kind == Outcome::Kind::hashed)
+                    byDigest[outcome.digest].append(candidates.at(i));
+            }
+        }
+        for (auto it = byDigest.begin(); it != byDigest.end(); ++it) {
+            if (it.value().size() < 2)
+                continue;
+            QList<DuplicateFile> files = it.value();
+            std::sort(files.begin(), files.end(),
+                      [](const DuplicateFile& a, const DuplicateFile& b) { return scalarLess(a.path, b.path); });
+            report.groups.append(DuplicateGroup{it.key(), files});
+        }
+        std::sort(report.groups.begin(), report.groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+            const quint64 x = a.files.first().logicalBytes;
+            const quint64 y = b.files.first().logicalBytes;
+            return x != y ? x > y : a.hash < b.hash;
+        });
+    }
+    report.cancelled = isCancelled && isCancelled();
+    return report;
+}
+
+namespace {
+
+ReceiptEntry trashEntry(const DuplicateFile& candidate, RemovalMethod method, quint64 bytes, const QString& note)
+{
+    ReceiptEntry entry;
+    entry.itemID = candidate.path;
+    entry.moduleID = ModuleID::tools;
+    entry.title = lastComponent(candidate.path);
+    entry.paths = QStringList{candidate.path};
+    entry.bytes = bytes;
+    entry.method = method;
+    entry.regeneratedBy = Regeneration::action(QStringLiteral("Restore from Trash or copy the retained archive"));
+    entry.note = note;
+    entry.classification = Classification::review;
+    entry.action = CoreStrings::localizedf(QStringLiteral("Move to Trash: %@"), candidate.path);
+    return entry;
+}
+
+bool isSameOrBelow(const QString& path, const QString& base)
+{
+    return path == base || path.startsWith(base + u'/');
+}
+
+} // namespace
+
+Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QString>& selection,
+                                const SafetyGuard& safety, const CancellationTest& isCancelled) const
+{
+    const QString& home = safety.home;
+    const QSet<QString> refusedNames =
+        namesRefusedInTrash(configHome.isEmpty() ? standardConfigHome(home) : configHome, home);
+    const CancellationTest cancelTest = isCancelled ? isCancelled : neverCancelled();
+    const OpenFileProbe& probe = openFiles ? *openFiles : *OpenFileProbe::standard();
+    const auto matches = [&](const DuplicateFile& file, const QString& digest) {
+        return hash(file, cancelTest) == std::optional<QString>(digest);
+    };
+
+    // Every test a candidate must pass right before it is moved, cheapest first: nothing is read
+    // or asked of other processes for a candidate that a path rule already refuses.
+    const auto mayMove = [&](const DuplicateGroup& group, const DuplicateFile& candidate,
+                             const std::optional<DuplicateFile>& kept) {
+        if (report.cancelled || !candidate.path.startsWith(home + u'/') || !candidate.isDeveloperExport())
+            return false;
+        const std::optional<RealHome> realHome = realHomeOf(home);
+        if (!realHome || realHome->device != candidate.identity.device)
+            return false;
+        const QStringList below = candidate.path.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);
+        if (std::any_of(below.begin(), below.end(), [&](const QString& c) { return refusedNames.contains(c); }))
+            return false;
+        for (const QString& protectedPath : safety.protectedPaths) {
+            if (isSameOrBelow(candidate.path, protectedPath))
+                return false;
+        }
+        if (!candidate.path.startsWith(report.root + u'/') || !reachedWithoutLinks(candidate.path, home, *realHome)
+            || hasExcludedAncestor(candidate.path, home) || !kept)
+            return false;
+        if (!probe.isClosed(kept->path, cancelTest) || !probe.isClosed(candidate.path, cancelTest))
+            return false;
+        if (!matches(*kept, group.hash) || !matches(candidate, group.hash))
+            return false;
+        return PathIdentity::read(candidate.path) == std::optional<PathIdentity>(candidate.identity);
+    };
+
+    Receipt receipt;
+    receipt.id = QUuid::createUuid();
+    for (const DuplicateGroup& group : report.groups) {
+        QList<DuplicateFile> candidates;
+        std::optional<DuplicateFile> kept;
+        for (const DuplicateFile& file : group.files) {
+            if (selection.contains(file.path))
+                candidates.append(file);
+            else if (!kept)
+                kept = file;
+        }
+        for (const DuplicateFile& candidate : candidates) {
+            if (cancelTest()) {
+                receipt.performedAt = Receipt::now();
+                return receipt;
+            }
+            if (!mayMove(group, candidate, kept)) {
+                receipt.entries.append(trashEntry(candidate, RemovalMethod::refused, 0,
+                                                  CoreStrings::localized(QStringLiteral(
+                                                      "A verified unchanged copy must remain; only developer export "
+                                                      "archives can be moved to Trash."))));
+                continue;
+            }
+            try {
+                moveToTrash(home, candidate.path, candidate.identity);
+                receipt.entries.append(
+                    trashEntry(candidate, RemovalMethod::trashed, candidate.allocatedBytes,
+                               CoreStrings::localizedf(QStringLiteral("Kept identical copy: %@"), kept->path)));
+            } catch (const std::exception& error) {
+                receipt.entries.append(trashEntry(candidate, RemovalMethod::failed, 0, Cleaner::errorReason(error)));
+            }
+        }
+    }
+    receipt.performedAt = Receipt::now();
+    return receipt;
+}
+
+} // namespace plenwick

@@ -1,0 +1,96 @@
+#pragma once
+// The duplicate finder: which files in a folder the user picked inside the home folder are
+// byte-for-byte identical, and the move of extra copies of developer export archives to the
+// Trash. The comparison refuses a folder outside the home folder, on another volume, reached
+// through a link or lying in an excluded folder or a project; it walks without following links,
+// passes over hidden entries, excluded and project folders, source files, hard-linked, empty and
+// recently modified files, and compares the rest by size, by whether another process has them
+// open, and by SHA-256. It never changes anything. The move to the Trash checks every candidate
+// and the copy that stays again, just before each move, and records each in a Receipt.
+//
+// A small value holding the layers it works through (the Trash, the open-file test, the clock),
+// which tests replace; it keeps nothing between calls. `scan` and `trash` block until they are
+// done: the duplicates screen calls them from a worker thread, never the GUI thread, and only
+// the cancellation test stops them. Several calls may run at once on different threads.
+
+#include "Cleaning/PathIdentity.h"
+#include "Cleaning/Receipt.h"
+#include "Cleaning/SafetyGuard.h"
+#include "Discovery/DuplicateReport.h"
+#include "Platform/OpenFileProbe.h"
+#include "System/CancellationFlag.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace plenwick {
+
+class DuplicateScanner {
+public:
+    // Moves the entry at `path` (below `home`) to the Trash, provided it still is `identity`;
+    // throws when it cannot (RemovalError from the Trash, or anything else a replacement throws).
+    using MoveToTrash = std::function<void(const QString& home, const QString& path, const PathIdentity& identity)>;
+    // The current wall-clock time.
+    using Clock = std::function<QDateTime()>;
+
+    // A file modified this many seconds ago or less is still being written: never compared.
+    static constexpr qint64 settleSeconds = 600;
+    // At most this many paths are examined by one comparison.
+    static constexpr qint64 defaultPathLimit = 100000;
+
+    // The freedesktop Trash of the running user, the open-file test of this system and the
+    // system clock.
+    DuplicateScanner();
+
+    MoveToTrash moveToTrash;
+    std::shared_ptr<const OpenFileProbe> openFiles;
+    Clock now;
+    qint64 pathLimit = defaultPathLimit;
+    // Where "user-dirs.dirs" is read: empty for "$XDG_CONFIG_HOME" (when absolute), else
+    // ".config" in the guard's home folder.
+    QString configHome;
+
+    // Compares the files below `root` (any form: "~" stands for `home`; standardised first).
+    // `home` is the home folder as the system reports it, without a trailing "/". Never fails:
+    // a refused root gives a report whose `skipped` is the root alone.
+    DuplicateReport scan(const QString& root, const QString& home, const CancellationTest& isCancelled) const;
+
+    // Moves the selected copies of the report's groups that are developer export archives to the
+    // Trash, each only while a verified identical copy stays behind, and records one entry per
+    // examined candidate (trashed, refused or failed), in report and path order; entries stop
+    // where `isCancelled` first answers true. Reads only the guard's home and protected paths.
+    Receipt trash(const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
+                  const CancellationTest& isCancelled) const;
+
+    // A folder whose own listing holds ".git" or a project kind's marker, or that cannot be
+    // listed.
+    static bool isProject(const QString& path);
+    // Whether a folder from `path`'s parent up to `home` (both included, as far as they lie
+    // inside or are the home folder) is excluded by name or is a project.
+    static bool hasExcludedAncestor(const QString& path, const QString& home);
+    // True when no other process has the file open (the system's open-file test); any doubt is
+    // false.
+    static bool isClosed(const QString& path, const CancellationTest& isCancelled);
+    // The SHA-256 of the file's content as 64 lower-case hex digits, read under a shared lock;
+    // none when the file is not the recorded one any more (identity, size, links), is locked
+    // exclusively, cannot be read, changed while it was read, or the read was cancelled.
+    static std::optional<QString> hash(const DuplicateFile& file, const CancellationTest& isCancelled);
+
+    // Lower-case extensions of source files, which are never compared (47).
+    static const QSet<QString>& sourceExtensions();
+    // Folder names never entered: caches, tool and credential folders, and every generated
+    // folder name project discovery knows.
+    static const QSet<QString>& excluded();
+
+    // The first component below `home` of each folder "user-dirs.dirs" in `configHome` names
+    // for the desktop, documents, downloads, music, pictures and videos, in file order; a
+    // folder outside the home folder or the home folder itself adds nothing.
+    static QStringList userFolderNames(const QString& configHome, const QString& home);
+};
+
+} // namespace plenwick

@@ -1,0 +1,40 @@
+#pragma once
+// A temporary home folder and a duplicate finder that looks only there: its clock stands an hour
+// after the files were written (so they have settled), its open-file test reads this machine's
+// process table, its user folders come from the temporary home, and its Trash is a recorder.
+
+#include "Discovery/DuplicateScanner.h"
+#include "Support/TestKit.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace plenwick::testkit {
+
+class DuplicateFixture {
+public:
+    DuplicateFixture();
+
+    TempHome home;
+    QDateTime clock; // whole seconds
+    DuplicateScanner scanner;
+    // Paths handed to the scanner's moveToTrash, in order.
+    QStringList moved;
+
+    // Writes `contents` at `relative` (parents made) and returns its absolute path.
+    QString write(const QString& relative, const QByteArray& contents) const { return home.write(relative, contents); }
+    // Compares `root` (as given) against the home folder.
+    DuplicateReport scan(const QString& root, const CancellationTest& isCancelled = neverCancelled()) const;
+    // `relative` under the home folder.
+    QString abs(const QString& relative) const { return home.abs(relative); }
+    // The record of the file at `path` as a comparison makes it.
+    static DuplicateFile record(const QString& path);
+    // A group of the files at `paths` (their content's digest, read now).
+    static DuplicateGroup group(const QStringList& paths);
+};
+
+// The paths of a group's files.
+QStringList pathsOf(const DuplicateGroup& group);
+
+} // namespace plenwick::testkit

@@ -1,0 +1,337 @@
+#include "DuplicateFixture.h"
+#include "Support/HeldOpen.h"
+
+#include "Cleaning/HistoryStore.h"
+#include "Platform/RemovalError.h"
+#include "Support/PathCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+
+using namespace plenwick;
+using namespace plenwick::testkit;
+
+namespace {
+
+const QByteArray kArchive = "PK\x03\x04 an exported archive";
+const QString kRefusal = QStringLiteral(
+    "A verified unchanged copy must remain; only developer export archives can be moved to Trash.");
+
+// Counts the open-file tests asked, answering from the process table.
+class CountingProbe final : public OpenFileProbe {
+public:
+    QList<bool> closed(const QStringList& paths, const CancellationTest& isCancelled) const override
+    {
+        asked += int(paths.size());
+        (void)isCancelled; // the trash's own asks of the cancellation test are counted by the tests
+        return OpenFileProbe::processTable()->closed(paths, neverCancelled());
+    }
+    mutable std::atomic<int> asked{0};
+};
+
+struct TrashFixture : DuplicateFixture {
+    TrashFixture()
+    {
+        scanner.openFiles = probe;
+    }
+    std::shared_ptr<CountingProbe> probe = std::make_shared<CountingProbe>();
+
+    // A report of one comparison of `root` (relative) holding `groups` (relative paths).
+    DuplicateReport report(const QString& root, const QList<QStringList>& groups) const
+    {
+        DuplicateReport r{abs(root), {}, {}, false};
+        for (const QStringList& relative : groups) {
+            QStringList paths;
+            for (const QString& p : relative)
+                paths.append(abs(p));
+            r.groups.append(group(paths));
+        }
+        return r;
+    }
+    Receipt trash(const DuplicateReport& r, const QStringList& selected, const CancellationTest& isCancelled = neverCancelled(),
+                  const QSet<QString>& protectedPaths = {}) const
+    {
+        QSet<QString> selection;
+        for (const QString& p : selected)
+            selection.insert(p.startsWith(u'/') ? p : abs(p));
+        return scanner.trash(r, selection, SafetyGuard(home.path(), protectedPaths), isCancelled);
+    }
+};
+
+QList<RemovalMethod> methodsOf(const Receipt& receipt)
+{
+    QList<RemovalMethod> methods;
+    for (const ReceiptEntry& entry : receipt.entries)
+        methods.append(entry.method);
+    return methods;
+}
+
+} // namespace
+
+TEST(DuplicateTrash, MovesASelectedExportAndRecordsTheKeptCopy)
+{
+    TrashFixture f;
+    f.write("r/a.ipa", kArchive);
+    f.write("r/b.ipa", kArchive);
+    const DuplicateReport report = f.report("r", {{"r/a.ipa", "r/b.ipa"}});
+    const Receipt receipt = f.trash(report, {"r/b.ipa"});
+    ASSERT_EQ(receipt.entries.size(), 1);
+    const ReceiptEntry& entry = receipt.entries.first();
+    EXPECT_EQ(entry.itemID, f.abs("r/b.ipa"));
+    EXPECT_EQ(entry.moduleID, ModuleID::tools);
+    EXPECT_EQ(entry.title, QStringLiteral("b.ipa"));
+    EXPECT_EQ(entry.paths, QStringList{f.abs("r/b.ipa")});
+    EXPECT_EQ(entry.bytes, report.groups.first().files.last().allocatedBytes);
+    EXPECT_EQ(entry.method, RemovalMethod::trashed);
+    EXPECT_EQ(entry.regeneratedBy, Regeneration::action(QStringLiteral("Restore from Trash or copy the retained archive")));
+    EXPECT_EQ(entry.note, QStringLiteral("Kept identical copy: ") + f.abs("r/a.ipa"));
+    EXPECT_EQ(entry.classification, Classification::review);
+    EXPECT_EQ(entry.action, QStringLiteral("Move to Trash: ") + f.abs("r/b.ipa"));
+    EXPECT_FALSE(entry.pathFailures);
+    EXPECT_FALSE(entry.trashedPaths);
+    EXPECT_FALSE(receipt.wasDryRun);
+    EXPECT_EQ(f.moved, QStringList{f.abs("r/b.ipa")});
+    EXPECT_EQ(f.trash(report, {}).entries.size(), 0);
+    EXPECT_EQ(f.trash(report, {"r/elsewhere.ipa"}).entries.size(), 0);
+}
+
+// One row per test a candidate must pass; each refuses with the same sentence, and the cheap
+// path rules refuse before any process is asked or any byte read.
+TEST(DuplicateTrash, EachTestRefusesOnItsOwn)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TrashFixture&, DuplicateReport&, QStringList& selected, QSet<QString>& protectedPaths,
+                           std::function<bool(int)>& onAsk)>
+            setUp;
+        bool pathRule; // refused before the open-file test
+    };
+    using S = QStringList;
+    const QList<Case> cases{
+        {"1 cancelled comparison", [](auto&, auto& r, auto&, auto&, auto&) { r.cancelled = true; }, true},
+        {"2 outside the home folder",
+         [](TrashFixture&, DuplicateReport& r, S& selected, auto&, auto&) {
+             r.groups.first().files.last().path = QStringLiteral("/elsewhere/b.ipa");
+             selected = {QStringLiteral("/elsewhere/b.ipa")};
+         },
+         true},
+        {"3 no export",
+         [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {
+             f.write("r/c.ipa.zip", kArchive);
+             r = f.report("r", {{"r/a.ipa", "r/c.ipa.zip"}});
+             selected = {"r/c.ipa.zip"};
+         },
+         true},
+        {"4 another volume", [](auto&, DuplicateReport& r, auto&, auto&, auto&) { r.groups.first().files.last().identity.device ^= 1; }, true},
+        {"5 Downloads",
+         [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {
+             f.write("Downloads/x/a.ipa", kArchive);
+             f.write("Downloads/x/b.ipa", kArchive);
+             r = f.report("Downloads", {{"Downloads/x/a.ipa", "Downloads/x/b.ipa"}});
+             selected = {"Downloads/x/b.ipa"};
+         },
+         true},
+        {"5 Videos",
+         [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {
+             f.write("Videos/a.ipa", kArchive);
+             f.write("Videos/b.ipa", kArchive);
+             r = f.report("Videos", {{"Videos/a.ipa", "Videos/b.ipa"}});
+             selected = {"Videos/b.ipa"};
+         },
+         true},
+        {"5 localised download folder",
+         [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {
+             f.write(".config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME\"\n"
+                                               "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements/web\"\n");
+             f.write("Téléchargements/web/a.ipa", kArchive);
+             f.write("Téléchargements/web/b.ipa", kArchive);
+             r = f.report("Téléchargements", {{"Téléchargements/web/a.ipa", "Téléchargements/web/b.ipa"}});
+             selected = {"Téléchargements/web/b.ipa"};
+         },
+         true},
+        {"6 protected path", [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) { p = {f.abs("r")}; }, true},
+        {"6 protected file", [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) { p = {f.abs("r/b.ipa")}; }, true},
+        {"7 outside the compared folder", [](TrashFixture& f, DuplicateReport& r, auto&, auto&, auto&) { r.root = f.abs("other"); }, true},
+        {"8 link in the path",
+         [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {
+             f.home.symlink(f.abs("r"), "via");
+             r.root = f.home.path();
+             r.groups.first().files.last().path = f.abs("via/b.ipa");
+             selected = {"via/b.ipa"};
+         },
+         true},
+        {"9 inside a project",
+         [](TrashFixture& f, auto&, auto&, auto&, auto&) { f.write("r/pubspec.yaml", "name: x"); }, true},
+        {"10 every copy selected", [](auto&, auto&, S& selected, auto&, auto&) { selected = {"r/a.ipa", "r/b.ipa"}; }, true},
+        {"11 kept copy held open", [](auto&, auto&, auto&, auto&, auto&) {}, false},
+        {"12 candidate held open", [](auto&, auto&, auto&, auto&, auto&) {}, false},
+        {"13 kept copy changed", [](TrashFixture& f, auto&, auto&, auto&, auto&) { f.write("r/a.ipa", kArchive.toUpper()); }, false},
+        {"14 candidate replaced",
+         [](TrashFixture& f, auto&, auto&, auto&, auto&) {
+             const QString twin = f.write("r/twin", kArchive);
+             std::rename(PathCodec::encode(twin).constData(), PathCodec::encode(f.abs("r/b.ipa")).constData());
+         },
+         false},
+        {"15 replaced after its hash",
+         [](TrashFixture& f, auto&, auto&, auto&, std::function<bool(int)>& onAsk) {
+             // The trash asks before the candidate, then before each read of the kept copy's
+             // hash and after it, then the same for the candidate: its last ask comes after its
+             // read. Moving its folder away there leaves the file read untouched, and puts
+             // another file at its path.
+             onAsk = [&f](int call) {
+                 if (call == 7) {
+                     std::rename(PathCodec::encode(f.abs("r")).constData(), PathCodec::encode(f.abs("r-old")).constData());
+                     f.write("r/b.ipa", kArchive);
+                 }
+                 return false;
+             };
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrashFixture f;
+        f.write("r/a.ipa", kArchive);
+        f.write("r/b.ipa", kArchive);
+        DuplicateReport report = f.report("r", {{"r/a.ipa", "r/b.ipa"}});
+        QStringList selected{"r/b.ipa"};
+        QSet<QString> protectedPaths;
+        std::function<bool(int)> onAsk = [](int) { return false; };
+        c.setUp(f, report, selected, protectedPaths, onAsk);
+        std::optional<HeldOpen> held;
+        if (QByteArray(c.what).startsWith("11"))
+            held.emplace(f.abs("r/a.ipa"), HeldOpen::How::descriptor);
+        if (QByteArray(c.what).startsWith("12"))
+            held.emplace(f.abs("r/b.ipa"), HeldOpen::How::descriptor);
+        int calls = 0;
+        const Receipt receipt = f.trash(report, selected, [&] { return onAsk(++calls); }, protectedPaths);
+        ASSERT_FALSE(receipt.entries.isEmpty());
+        for (const ReceiptEntry& entry : receipt.entries) {
+            EXPECT_EQ(entry.method, RemovalMethod::refused);
+            EXPECT_EQ(entry.bytes, 0u);
+            EXPECT_EQ(entry.note, kRefusal);
+            EXPECT_EQ(entry.classification, Classification::review);
+        }
+        EXPECT_EQ(f.probe->asked == 0, c.pathRule);
+        EXPECT_TRUE(f.moved.isEmpty());
+    }
+}
+
+TEST(DuplicateTrash, TheKeptCopyIsTheFirstUnselectedOfAnyKind)
+{
+    struct Case {
+        QStringList files;
+        QStringList selected;
+        QString kept;
+        QList<RemovalMethod> methods;
+    };
+    const QList<Case> cases{
+        {{"r/a.ipa", "r/b.ipa", "r/c.ipa"}, {"r/a.ipa", "r/c.ipa"}, "r/b.ipa", {RemovalMethod::trashed, RemovalMethod::trashed}},
+        {{"r/a.ipa", "r/b.ipa", "r/c.ipa"}, {"r/c.ipa"}, "r/a.ipa", {RemovalMethod::trashed}},
+        {{"r/a.zip", "r/b.ipa"}, {"r/b.ipa"}, "r/a.zip", {RemovalMethod::trashed}},
+        {{"r/Build.IPA", "r/a.zip"}, {"r/Build.IPA"}, "r/a.zip", {RemovalMethod::trashed}},
+        {{"r/build.ipa.zip", "r/x.apk"}, {"r/build.ipa.zip"}, "r/x.apk", {RemovalMethod::refused}},
+        {{"r/a.aab", "r/b.whl"}, {"r/b.whl"}, "r/a.aab", {RemovalMethod::trashed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.join(u' ').toStdString());
+        TrashFixture f;
+        for (const QString& file : c.files)
+            f.write(file, kArchive);
+        const Receipt receipt = f.trash(f.report("r", {c.files}), c.selected);
+        EXPECT_EQ(methodsOf(receipt), c.methods);
+        if (c.methods.first() == RemovalMethod::trashed) {
+            EXPECT_EQ(receipt.entries.first().note, QStringLiteral("Kept identical copy: ") + f.abs(c.kept));
+        }
+    }
+}
+
+TEST(DuplicateTrash, AProtectedFolderRefusesOnlyWhatLiesInIt)
+{
+    TrashFixture f;
+    for (const char* p : {"Work/a.ipa", "Work/b.ipa", "Workshop/a.ipa", "Workshop/b.ipa"})
+        f.write(QLatin1String(p), kArchive);
+    DuplicateReport inside = f.report("Work", {{"Work/a.ipa", "Work/b.ipa"}});
+    DuplicateReport sibling = f.report("Workshop", {{"Workshop/a.ipa", "Workshop/b.ipa"}});
+    EXPECT_EQ(methodsOf(f.trash(inside, {"Work/b.ipa"}, neverCancelled(), {f.abs("Work")})),
+              QList<RemovalMethod>{RemovalMethod::refused});
+    EXPECT_EQ(methodsOf(f.trash(sibling, {"Workshop/b.ipa"}, neverCancelled(), {f.abs("Work")})),
+              QList<RemovalMethod>{RemovalMethod::trashed});
+}
+
+TEST(DuplicateTrash, AFailedMoveIsRecordedAndTheRunGoesOn)
+{
+    TrashFixture f;
+    for (const char* p : {"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/d.ipa"})
+        f.write(QLatin1String(p), kArchive);
+    f.scanner.moveToTrash = [&f](const QString& home, const QString& path, const PathIdentity&) {
+        if (path.endsWith(QLatin1String("c.ipa")))
+            throw RemovalError::noTrash(path, QStringLiteral("Its volume's Trash folder cannot be made."));
+        f.moved.append(path);
+        (void)home;
+    };
+    const Receipt receipt = f.trash(f.report("r", {{"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/d.ipa"}}), {"r/b.ipa", "r/c.ipa", "r/d.ipa"});
+    EXPECT_EQ(methodsOf(receipt), (QList<RemovalMethod>{RemovalMethod::trashed, RemovalMethod::failed, RemovalMethod::trashed}));
+    EXPECT_EQ(receipt.entries[1].bytes, 0u);
+    EXPECT_EQ(receipt.entries[1].note,
+              QStringLiteral("It cannot be moved to the Trash: Its volume's Trash folder cannot be made."));
+    EXPECT_EQ(f.moved, (QStringList{f.abs("r/b.ipa"), f.abs("r/d.ipa")}));
+}
+
+TEST(DuplicateTrash, CancellationStopsBeforeTheNextCandidate)
+{
+    TrashFixture f;
+    for (const char* p : {"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/x.apk", "r/y.apk", "r/z.apk"})
+        f.write(QLatin1String(p), QByteArray(p).right(3) + kArchive);
+    const DuplicateReport report = f.report("r", {{"r/a.ipa", "r/b.ipa", "r/c.ipa"}, {"r/x.apk", "r/y.apk", "r/z.apk"}});
+    bool stop = false;
+    f.scanner.moveToTrash = [&](const QString&, const QString& path, const PathIdentity&) {
+        f.moved.append(path);
+        stop = path.endsWith(QLatin1String("y.apk"));
+    };
+    const Receipt receipt = f.trash(report, {"r/b.ipa", "r/c.ipa", "r/y.apk", "r/z.apk"}, [&stop] { return stop; });
+    EXPECT_EQ(methodsOf(receipt), (QList<RemovalMethod>{RemovalMethod::trashed, RemovalMethod::trashed, RemovalMethod::trashed}));
+    EXPECT_EQ(receipt.entries.last().itemID, f.abs("r/y.apk"));
+}
+
+// A home reached through a link must not refuse every candidate; a link below it still does.
+TEST(DuplicateTrash, AHomeReachedThroughALinkMovesCopies)
+{
+    TrashFixture f;
+    f.write("real/al/r/a.ipa", kArchive);
+    f.write("real/al/r/b.ipa", kArchive);
+    f.home.symlink(f.abs("real/al"), "al");
+    const QString home = f.abs("al");
+    DuplicateReport report{home + "/r", {DuplicateFixture::group({home + "/r/a.ipa", home + "/r/b.ipa"})}, {}, false};
+    const Receipt receipt = f.scanner.trash(report, {home + "/r/b.ipa"}, SafetyGuard(home), neverCancelled());
+    EXPECT_EQ(methodsOf(receipt), QList<RemovalMethod>{RemovalMethod::trashed});
+}
+
+TEST(DuplicateTrash, ReceiptsAreAcceptedByTheHistoryAndARealMoveIsListedByTrashTools)
+{
+    TrashFixture f;
+    for (const char* p : {"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/d.zip", "r/e.zip"})
+        f.write(QLatin1String(p), kArchive);
+    const VariableScope dataHome("XDG_DATA_HOME", PathCodec::encode(f.abs(".local/share")));
+    f.scanner.moveToTrash = [real = DuplicateScanner().moveToTrash](const QString& home, const QString& path,
+                                                                   const PathIdentity& identity) {
+        if (path.endsWith(QLatin1String("c.ipa")))
+            throw std::runtime_error("refused by the test");
+        real(home, path, identity);
+    };
+    const Receipt receipt = f.trash(f.report("r", {{"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/d.zip", "r/e.zip"}}),
+                                    {"r/b.ipa", "r/c.ipa", "r/d.zip", "r/e.zip"});
+    EXPECT_EQ(methodsOf(receipt), (QList<RemovalMethod>{RemovalMethod::trashed, RemovalMethod::failed,
+                                                        RemovalMethod::refused, RemovalMethod::refused}));
+    EXPECT_EQ(receipt.entries[1].note, QStringLiteral("refused by the test"));
+    EXPECT_FALSE(exists(f.abs("r/b.ipa")));
+    EXPECT_TRUE(HistoryStore(f.abs("history")).append(receipt));
+
+    const ProgramOutput listed = runProgram(QStringLiteral("trash-list"), {},
+                                            {QStringLiteral("XDG_DATA_HOME=") + f.abs(".local/share"),
+                                             QStringLiteral("HOME=") + f.home.path()});
+    EXPECT_TRUE(listed.out.contains(PathCodec::encode(f.abs("r/b.ipa")))) << listed.out.toStdString() << listed.err.toStdString();
+}
