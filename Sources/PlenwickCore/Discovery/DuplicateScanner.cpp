@@ -2,6 +2,7 @@
 
 #include "Cleaning/Cleaner.h"
 #include "Discovery/CandidateReader.h"
+#include "Discovery/FolderWalk.h"
 #include "Platform/DescriptorIO.h"
 #include "Platform/Trash.h"
 #include "Projects/Project.h"
@@ -67,15 +68,6 @@ std::optional<QStringList> listNames(const QString& path, bool followLink)
     return names;
 }
 
-bool holdsProjectMarker(const QStringList& names)
-{
-    const QList<ProjectKind> kinds = allCases<ProjectKind>();
-    return std::any_of(names.begin(), names.end(), [&](const QString& name) {
-        return name == QLatin1String(".git")
-            || std::any_of(kinds.begin(), kinds.end(), [&](ProjectKind kind) { return matchesMarker(kind, name); });
-    });
-}
-
 // The home folder as it really is, all links resolved, and its device. A home reached through a
 // link (a home that is a link, or "/home" leading to "/var/home") is the user's home all the
 // same: the volume and link tests judge paths from here.
@@ -126,63 +118,6 @@ bool scalarLess(const QString& a, const QString& b)
 DuplicateReport refusedReport(const QString& root)
 {
     return DuplicateReport{root, {}, {root}, false};
-}
-
-// Walks the accepted root and returns its candidates in walk order; appends what it passes over
-// and wants the user to see to `skipped`.
-QList<DuplicateFile> walk(const QString& root, quint64 rootDevice, qint64 pathLimit, qint64 nowMs,
-                          const CancellationTest& isCancelled, QStringList& skipped)
-{
-    QList<DuplicateFile> candidates;
-    QStringList stack{root};
-    qint64 visited = 0;
-    while (!stack.isEmpty()) {
-        const QString path = stack.takeLast();
-        if (isCancelled && isCancelled())
-            break;
-        if (++visited > pathLimit) {
-            skipped.append(path);
-            skipped.append(stack);
-            break;
-        }
-        struct stat info {};
-        if (!lstatPath(path, &info) || quint64(info.st_dev) != rootDevice) {
-            skipped.append(path);
-            continue;
-        }
-        const QString name = lastComponent(path);
-        if (S_ISDIR(info.st_mode)) {
-            if (DuplicateScanner::excluded().contains(name) || name.startsWith(u'.')) {
-                skipped.append(path);
-                continue;
-            }
-            // One listing serves both the project test and the walk: a folder that cannot be
-            // listed counts as a project, and is passed over either way.
-            const std::optional<QStringList> names = listNames(path, false);
-            if (!names || holdsProjectMarker(*names)) {
-                skipped.append(path);
-                continue;
-            }
-            for (const QString& child : *names)
-                stack.append(path + u'/' + child);
-            continue;
-        }
-        if (!S_ISREG(info.st_mode))
-            continue;
-        if (info.st_nlink != 1 || info.st_size <= 0 || name.startsWith(u'.')
-            || DuplicateScanner::sourceExtensions().contains(DuplicateFile::pathExtension(name).toLower()))
-            continue;
-        const qint64 modified = qint64(info.st_mtim.tv_sec);
-        if (nowMs - modified * 1000 <= DuplicateScanner::settleSeconds * 1000)
-            continue;
-        const std::optional<PathIdentity> identity = PathIdentity::read(path);
-        if (!identity)
-            continue;
-        candidates.append(DuplicateFile{path, *identity, quint64(info.st_size),
-                                        quint64(std::max<blkcnt_t>(info.st_blocks, 0)) * 512,
-                                        QDateTime::fromSecsSinceEpoch(modified, Qt::UTC)});
-    }
-    return candidates;
 }
 
 // Keeps every answer of the open-file test recent: a file the test cleared is read only while
@@ -252,11 +187,11 @@ private:
     {
         if (which.empty() || cancelled())
             return;
-        QStringList paths;
+        QList<OpenFileProbe::KnownFile> files;
         for (qsizetype i : which)
-            paths.append(m_files.at(i).path);
+            files.append(OpenFileProbe::KnownFile{m_files.at(i).path, m_files.at(i).identity});
         const auto started = Clock::now();
-        const QList<bool> answers = m_probe.closed(paths, m_isCancelled);
+        const QList<bool> answers = m_probe.closedFiles(files, m_isCancelled);
         if (cancelled())
             return;
         for (size_t k = 0; k < which.size(); ++k) {
@@ -533,8 +468,9 @@ DuplicateReport DuplicateScanner::scan(const QString& rootPath, const QString& h
     DuplicateReport report;
     report.root = root;
     const QDateTime current = now ? now() : QDateTime::currentDateTimeUtc();
-    const QList<DuplicateFile> candidates = walk(root, quint64(rootInfo.st_dev), pathLimit,
-                                                 current.toMSecsSinceEpoch(), isCancelled, report.skipped);
+    FolderWalkResult walked = walkFolder(root, rootInfo, pathLimit, current.toMSecsSinceEpoch(), isCancelled);
+    report.skipped = std::move(walked.skipped);
+    const QList<DuplicateFile>& candidates = walked.candidates;
 
     // Size buckets of two or more, largest size first, each in walk order.
     QMap<quint64, QList<qsizetype>> bySize;

@@ -43,12 +43,20 @@ std::optional<FileKey> keyOf(const QString& path)
     return FileKey{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
-// What every readable process held at one moment.
+// What the readable processes held at one moment, of the files asked about (by inode): a look
+// records nothing else, so reading every process's maps stays cheap.
 struct ProcessTableLook {
+    QSet<quint64> asked; // inodes
     QSet<FileKey> held;
     // Mapped files by inode, with the path the map names: some file systems report another
     // device in the maps than stat does, and a doubtful match must count as open.
     QMultiHash<quint64, QByteArray> mappedPaths;
+
+    void add(const struct stat& st)
+    {
+        if (asked.contains(quint64(st.st_ino)))
+            held.insert(FileKey{quint64(st.st_dev), quint64(st.st_ino)});
+    }
 
     bool holds(const FileKey& key, const QByteArray& path) const
     {
@@ -83,7 +91,7 @@ void readMapLine(QByteArrayView line, ProcessTableLook& look)
         field = line.sliced(start, at - start);
     }
     quint64 inode = 0;
-    if (!parseNumber(fields[4], &inode, 10) || inode == 0)
+    if (!parseNumber(fields[4], &inode, 10) || !look.asked.contains(inode))
         return;
     const qsizetype colon = fields[3].indexOf(':');
     quint64 major = 0;
@@ -103,13 +111,35 @@ public:
 
     QList<bool> closed(const QStringList& paths, const CancellationTest& isCancelled) const override
     {
-        QList<bool> answers(paths.size(), false);
         QList<std::optional<FileKey>> keys;
         keys.reserve(paths.size());
         for (const QString& path : paths)
             keys.append(keyOf(path));
+        return answer(paths, keys, isCancelled);
+    }
+
+    QList<bool> closedFiles(const QList<KnownFile>& files, const CancellationTest& isCancelled) const override
+    {
+        QStringList paths;
+        QList<std::optional<FileKey>> keys;
+        for (const KnownFile& file : files) {
+            paths.append(file.path);
+            keys.append(FileKey{file.identity.device, file.identity.inode});
+        }
+        return answer(paths, keys, isCancelled);
+    }
+
+private:
+    QList<bool> answer(const QStringList& paths, const QList<std::optional<FileKey>>& keys,
+                       const CancellationTest& isCancelled) const
+    {
+        QList<bool> answers(paths.size(), false);
         ProcessTableLook look;
-        if (!take(look, isCancelled))
+        for (const std::optional<FileKey>& key : keys) {
+            if (key)
+                look.asked.insert(key->inode);
+        }
+        if (look.asked.isEmpty() || !take(look, isCancelled))
             return answers;
         for (qsizetype i = 0; i < paths.size(); ++i) {
             if (keys.at(i))
@@ -118,7 +148,6 @@ public:
         return answers;
     }
 
-private:
     bool take(ProcessTableLook& look, const CancellationTest& isCancelled) const
     {
         UniqueFd table(::open(m_procRoot.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -148,14 +177,14 @@ private:
     {
         struct stat st {};
         if (::fstatat(table, (pid + "/exe").constData(), &st, 0) == 0)
-            look.held.insert(FileKey{quint64(st.st_dev), quint64(st.st_ino)});
+            look.add(st);
 
         UniqueFd fds(::openat(table, (pid + "/fd").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fds.get() >= 0) {
             listDirectory(fds.get(), buffer, [&](const char* name) {
                 struct stat target {};
                 if (::fstatat(fds.get(), name, &target, 0) == 0)
-                    look.held.insert(FileKey{quint64(target.st_dev), quint64(target.st_ino)});
+                    look.add(target);
                 return true;
             });
         }
@@ -218,6 +247,14 @@ private:
 };
 
 } // namespace
+
+QList<bool> OpenFileProbe::closedFiles(const QList<KnownFile>& files, const CancellationTest& isCancelled) const
+{
+    QStringList paths;
+    for (const KnownFile& file : files)
+        paths.append(file.path);
+    return closed(paths, isCancelled);
+}
 
 std::shared_ptr<const OpenFileProbe> OpenFileProbe::lsof(ProcessRunner runner, double timeLimit)
 {

@@ -10,6 +10,7 @@
 // Any doubt is "open": a path that cannot be examined, a look or a tool run that fails, times
 // out or is cancelled. Stateless; any thread, never the GUI thread (a look blocks).
 
+#include "Cleaning/PathIdentity.h"
 #include "System/CancellationFlag.h"
 #include "System/ProcessRunner.h"
 
@@ -26,6 +27,16 @@ public:
 
     // For each of `paths`, in order: true when no other process has it open.
     virtual QList<bool> closed(const QStringList& paths, const CancellationTest& isCancelled) const = 0;
+
+    // A file known by its path and the identity it had when it was found.
+    struct KnownFile {
+        QString path;
+        PathIdentity identity;
+    };
+    // closed() for files whose identity is known: the process table asks about that identity
+    // rather than reading each path's status again (a file replaced since is asked about as it
+    // was; whoever reads it next must check its identity anyway). lsof asks about the paths.
+    virtual QList<bool> closedFiles(const QList<KnownFile>& files, const CancellationTest& isCancelled) const;
 
     bool isClosed(const QString& path, const CancellationTest& isCancelled) const
     {
