@@ -5,7 +5,6 @@
 #include "Discovery/FolderWalk.h"
 #include "Platform/DescriptorIO.h"
 #include "Platform/Trash.h"
-#include "Projects/Project.h"
 #include "Projects/ProjectDetector.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/CoreStrings.h"
@@ -128,12 +127,14 @@ public:
     enum class Answer { closed, open, cancelled };
     static constexpr auto freshness = std::chrono::seconds(1);
 
-    OpenFileGate(const OpenFileProbe& probe, const QList<DuplicateFile>& files, const CancellationTest& isCancelled)
+    // Asks about the files of `buckets` (indices into `files`) in one look.
+    OpenFileGate(const OpenFileProbe& probe, const QList<DuplicateFile>& files, const QList<QList<qsizetype>>& buckets,
+                 const CancellationTest& isCancelled)
         : m_probe(probe), m_files(files), m_isCancelled(isCancelled), m_state(size_t(files.size()))
     {
-        std::vector<qsizetype> all(size_t(files.size()));
-        for (qsizetype i = 0; i < files.size(); ++i)
-            all[size_t(i)] = i;
+        std::vector<qsizetype> all;
+        for (const QList<qsizetype>& bucket : buckets)
+            all.insert(all.end(), bucket.begin(), bucket.end());
         std::lock_guard<std::mutex> locker(m_lock);
         ask(all);
     }
@@ -226,7 +227,7 @@ public:
     BucketComparison(const QList<DuplicateFile>& files, const QList<QList<qsizetype>>& buckets,
                      const OpenFileProbe& probe, const CancellationTest& isCancelled)
         : m_files(files), m_buckets(buckets), m_isCancelled(isCancelled), m_outcomes(size_t(files.size())),
-          m_gate(probe, files, isCancelled)
+          m_gate(probe, files, buckets, isCancelled)
     {
     }
 

@@ -312,9 +312,19 @@ TEST(DuplicateScan, CancellationStopsTheWalkAndMarksThePartialReport)
     const DuplicateReport stopped = f.scan(f.abs(QStringLiteral("r")), [] { return true; });
     EXPECT_EQ(stopped, (DuplicateReport{f.abs(QStringLiteral("r")), {}, {}, true}));
 
-    // Cancelled once the walk is over: the buckets stay untested, nothing is skipped.
-    int asked = 0;
-    const DuplicateReport late = f.scan(f.abs(QStringLiteral("r")), [&asked] { return ++asked > 5; });
+    // Cancelled while the open-file test looks, once the walk is over: its answers count for
+    // nothing, the buckets stay untested and nothing is skipped.
+    struct CancellingProbe final : OpenFileProbe {
+        std::shared_ptr<CancellationFlag> flag = CancellationFlag::make();
+        QList<bool> closed(const QStringList& paths, const CancellationTest&) const override
+        {
+            flag->cancel();
+            return QList<bool>(paths.size(), true);
+        }
+    };
+    const auto probe = std::make_shared<CancellingProbe>();
+    f.scanner.openFiles = probe;
+    const DuplicateReport late = f.scan(f.abs(QStringLiteral("r")), probe->flag->checker());
     EXPECT_TRUE(late.cancelled);
     EXPECT_TRUE(late.groups.isEmpty());
     EXPECT_TRUE(late.skipped.isEmpty());

@@ -217,6 +217,7 @@ TEST(DuplicateTrash, EachTestRefusesOnItsOwn)
         }
         EXPECT_EQ(f.probe->asked == 0, c.pathRule);
         EXPECT_TRUE(f.moved.isEmpty());
+        EXPECT_TRUE(HistoryStore(f.abs(QStringLiteral("history"))).append(receipt));
     }
 }
 
