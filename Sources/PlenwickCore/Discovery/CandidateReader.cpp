@@ -1,5 +1,6 @@
 #include "Discovery/CandidateReader.h"
 
+#include "Platform/DescriptorIO.h"
 #include "Support/PathCodec.h"
 
 #include <openssl/evp.h>
@@ -93,12 +94,9 @@ std::optional<QString> CandidateReader::digest(qsizetype bufferSize, const Cance
     for (;;) {
         if (isCancelled && isCancelled())
             break;
-        const ssize_t n = ::read(m_fd.get(), buffer.get(), size_t(bufferSize));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = readSome(m_fd.get(), buffer.get(), size_t(bufferSize));
+        if (n < 0)
             return std::nullopt;
-        }
         if (n == 0)
             break;
         if (EVP_DigestUpdate(context.get(), buffer.get(), size_t(n)) != 1)

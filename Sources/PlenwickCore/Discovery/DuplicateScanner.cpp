@@ -154,7 +154,7 @@ public:
             std::vector<qsizetype> stale{i};
             for (size_t j = 0; j < m_state.size(); ++j) {
                 const State& other = m_state[j];
-                if (qsizetype(j) != i && other.answered && other.closed && !other.finished
+                if (qsizetype(j) != i && other.answered && other.closed && !other.finished && !other.reading
                     && now - other.at > freshness / 2)
                     stale.push_back(qsizetype(j));
             }
@@ -162,7 +162,16 @@ public:
             if (cancelled())
                 return Answer::cancelled;
         }
+        state.reading = state.closed;
         return state.closed ? Answer::closed : Answer::open;
+    }
+
+    // File `i` is not being read now. (lsof would name this very process for a file it reads:
+    // such a file is not asked about until then.)
+    void paused(qsizetype i)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_state[size_t(i)].reading = false;
     }
 
     // File `i` will not be read again.
@@ -170,6 +179,7 @@ public:
     {
         std::lock_guard<std::mutex> locker(m_lock);
         m_state[size_t(i)].finished = true;
+        m_state[size_t(i)].reading = false;
     }
 
 private:
@@ -178,6 +188,7 @@ private:
         bool answered = false;
         bool closed = false;
         bool finished = false;
+        bool reading = false;
         Clock::time_point at;
     };
 
@@ -279,6 +290,8 @@ private:
                 const std::optional<QString> digest = reader->digest(wholeBelow, m_isCancelled);
                 settle(i, digest ? Outcome::Kind::hashed : Outcome::Kind::skipped, digest.value_or(QString()));
             } else if (const std::optional<QByteArray> ends = reader->ends()) {
+                reader.reset();
+                m_gate.paused(i);
                 byEnds[*ends].append(i);
             } else {
                 settle(i, Outcome::Kind::skipped);

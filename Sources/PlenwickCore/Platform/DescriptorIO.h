@@ -26,6 +26,17 @@ inline bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
+// One read of up to `count` bytes, tried again when a signal interrupts it: the bytes read, 0
+// at the end of the file, -1 with errno set when it fails.
+inline ssize_t readSome(int fd, void* into, size_t count)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, into, count);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
 // Appends everything left to read on `fd` to `out`. False, with errno set, when a read fails.
 inline bool readAll(int fd, QByteArray& out)
 {

@@ -4,8 +4,9 @@
 // hold: the process table under /proc (every readable process's open descriptors, memory maps and
 // executable, matched by device and inode; one look answers a whole batch), and lsof, run per
 // path as "lsof -w -t -- PATH" where there is no /proc. A process this user may not look into is
-// passed over by both, as lsof passes it over. The process that asks is never counted: its own
-// reads are not another program using the file.
+// passed over by both, as lsof passes it over. The process table leaves out the process that
+// asks (its own reads are not another program using the file); lsof names it like any other, so
+// a caller does not ask about a file it is reading itself.
 //
 // Any doubt is "open": a path that cannot be examined, a look or a tool run that fails, times
 // out or is cancelled. Stateless; any thread, never the GUI thread (a look blocks).

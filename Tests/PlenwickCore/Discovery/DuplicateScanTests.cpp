@@ -303,6 +303,12 @@ TEST(DuplicateScan, AFileAnotherProcessHoldsOpenIsSkipped)
     EXPECT_EQ(report.skipped, QStringList{f.abs(QStringLiteral("r/b.bin"))});
     ASSERT_EQ(report.groups.size(), 1);
     EXPECT_EQ(pathsOf(report.groups.first()), (QStringList{f.abs("r/a.bin"), f.abs("r/c.bin")}));
+
+    // Where there is no process table, lsof answers (here a stand-in that sees "b.bin" open).
+    FakeTools tools;
+    tools.add(QStringLiteral("lsof"), QStringLiteral("for a; do case \"$a\" in */b.bin) echo 4242; exit 0;; esac; done\nexit 1"));
+    f.scanner.openFiles = OpenFileProbe::lsof(ProcessRunner(tools.searchPath()));
+    EXPECT_EQ(f.scan(f.abs(QStringLiteral("r"))), report);
 }
 
 TEST(DuplicateScan, CancellationStopsTheWalkAndMarksThePartialReport)

@@ -51,6 +51,15 @@ struct TrashFixture : DuplicateFixture {
         }
         return r;
     }
+    // Makes `r` a report of `folder`'s first component holding one pair of copies in `folder`
+    // (relative), the second of them selected.
+    void pairIn(const QString& folder, DuplicateReport& r, QStringList& selected) const
+    {
+        write(folder + QStringLiteral("/a.ipa"), kArchive);
+        write(folder + QStringLiteral("/b.ipa"), kArchive);
+        r = report(folder.section(u'/', 0, 0), {{folder + QStringLiteral("/a.ipa"), folder + QStringLiteral("/b.ipa")}});
+        selected = {folder + QStringLiteral("/b.ipa")};
+    }
     Receipt trash(const DuplicateReport& r, const QStringList& selected, const CancellationTest& isCancelled = neverCancelled(),
                   const QSet<QString>& protectedPaths = {}) const
     {
@@ -127,29 +136,13 @@ TEST(DuplicateTrash, EachTestRefusesOnItsOwn)
          true},
         {"4 another volume", [](auto&, DuplicateReport& r, auto&, auto&, auto&) { r.groups.first().files.last().identity.device ^= 1; }, true},
         {"5 Downloads",
-         [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {
-             f.write("Downloads/x/a.ipa", kArchive);
-             f.write("Downloads/x/b.ipa", kArchive);
-             r = f.report("Downloads", {{"Downloads/x/a.ipa", "Downloads/x/b.ipa"}});
-             selected = {"Downloads/x/b.ipa"};
-         },
-         true},
-        {"5 Videos",
-         [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {
-             f.write("Videos/a.ipa", kArchive);
-             f.write("Videos/b.ipa", kArchive);
-             r = f.report("Videos", {{"Videos/a.ipa", "Videos/b.ipa"}});
-             selected = {"Videos/b.ipa"};
-         },
-         true},
+         [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) { f.pairIn("Downloads/x", r, selected); }, true},
+        {"5 Videos", [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) { f.pairIn("Videos", r, selected); }, true},
         {"5 localised download folder",
          [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {
              f.write(".config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME\"\n"
                                                "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements/web\"\n");
-             f.write("Téléchargements/web/a.ipa", kArchive);
-             f.write("Téléchargements/web/b.ipa", kArchive);
-             r = f.report("Téléchargements", {{"Téléchargements/web/a.ipa", "Téléchargements/web/b.ipa"}});
-             selected = {"Téléchargements/web/b.ipa"};
+             f.pairIn(QStringLiteral("Téléchargements/web"), r, selected);
          },
          true},
         {"6 protected path", [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) { p = {f.abs("r")}; }, true},
