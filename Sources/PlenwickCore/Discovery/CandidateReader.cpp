@@ -2,10 +2,13 @@
 
 #include "Platform/DescriptorIO.h"
 #include "Support/PathCodec.h"
+#include "Support/TaskGroup.h"
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -39,6 +42,34 @@ QString hex(const unsigned char* bytes, unsigned length)
         out[2 * i + 1] = QLatin1Char(digits[bytes[i] & 0xF]);
     }
     return out;
+}
+
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+DigestContext newContext()
+{
+    DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        context.reset();
+    return context;
+}
+
+// A copy of `context` as it stands, for content that parts from it after the bytes fed so far.
+DigestContext copyOf(const DigestContext& context)
+{
+    DigestContext copy(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (copy && EVP_MD_CTX_copy_ex(copy.get(), context.get()) != 1)
+        copy.reset();
+    return copy;
+}
+
+std::optional<QString> finish(const DigestContext& context)
+{
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (EVP_DigestFinal_ex(context.get(), value, &length) != 1)
+        return std::nullopt;
+    return hex(value, length);
 }
 
 bool sameTime(const struct timespec& a, const struct timespec& b)
@@ -78,6 +109,30 @@ CandidateReader::~CandidateReader()
         ::flock(m_fd.get(), LOCK_UN);
 }
 
+bool CandidateReader::readExactly(char* into, qsizetype count)
+{
+    qsizetype done = 0;
+    while (done < count) {
+        const ssize_t n = readSome(m_fd.get(), into + done, size_t(count - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+std::optional<QByteArray> CandidateReader::ends()
+{
+    const qsizetype size = qsizetype(m_before.st_size);
+    if (size < 2 * sampleSize)
+        return std::nullopt;
+    QByteArray both(2 * sampleSize, Qt::Uninitialized);
+    if (!readFully(m_fd.get(), both.data(), sampleSize, 0)
+        || !readFully(m_fd.get(), both.data() + sampleSize, sampleSize, off_t(size - sampleSize)) || !unchanged())
+        return std::nullopt;
+    return both;
+}
+
 bool CandidateReader::unchanged() const
 {
     struct stat after {};
@@ -87,8 +142,8 @@ bool CandidateReader::unchanged() const
 
 std::optional<QString> CandidateReader::digest(qsizetype bufferSize, const CancellationTest& isCancelled)
 {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    const DigestContext context = newContext();
+    if (!context)
         return std::nullopt;
     const std::unique_ptr<char[]> buffer(new char[size_t(bufferSize)]());
     for (;;) {
@@ -107,23 +162,111 @@ std::optional<QString> CandidateReader::digest(qsizetype bufferSize, const Cance
         return std::nullopt;
     if (!unchanged())
         return std::nullopt;
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    if (EVP_DigestFinal_ex(context.get(), value, &length) != 1)
-        return std::nullopt;
-    return hex(value, length);
+    return finish(context);
 }
 
-std::optional<QByteArray> CandidateReader::ends()
+std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::vector<CandidateReader>& readers,
+                                                                          const CancellationTest& isCancelled)
 {
-    const qsizetype size = qsizetype(m_before.st_size);
-    if (size < 2 * sampleSize)
-        return std::nullopt;
-    QByteArray both(2 * sampleSize, Qt::Uninitialized);
-    if (!readFully(m_fd.get(), both.data(), sampleSize, 0)
-        || !readFully(m_fd.get(), both.data() + sampleSize, sampleSize, off_t(size - sampleSize)) || !unchanged())
-        return std::nullopt;
-    return both;
+    using Kind = JointDigest::Kind;
+    std::vector<JointDigest> answers(readers.size());
+    // Files whose content has been equal so far, with the digest of that content so far. The
+    // first of them that reads a block leads: its block is hashed (on another thread, while the
+    // others are read and compared with it).
+    struct Alike {
+        DigestContext context;
+        std::vector<size_t> files;
+        QByteArray block;
+        bool updated = false;
+    };
+    std::vector<std::unique_ptr<Alike>> groups;
+    groups.push_back(std::make_unique<Alike>(Alike{newContext(), {}, QByteArray(blockSize, Qt::Uninitialized)}));
+    if (!groups.front()->context)
+        return answers;
+    for (size_t i = 0; i < readers.size(); ++i)
+        groups.front()->files.push_back(i);
+    const qint64 size = readers.empty() ? 0 : qint64(readers.front().size());
+    QByteArray other(blockSize, Qt::Uninitialized);
+    TaskGroup hashing;
+
+    for (qint64 offset = 0; offset < size && !groups.empty(); offset += blockSize) {
+        if (isCancelled && isCancelled())
+            return answers;
+        const qsizetype count = qsizetype(std::min<qint64>(blockSize, size - offset));
+        std::vector<DigestContext> before; // each group's digest before this block
+        std::vector<std::vector<size_t>> followers(groups.size());
+        for (size_t g = 0; g < groups.size(); ++g) {
+            Alike& group = *groups[g];
+            std::vector<size_t> files = std::move(group.files);
+            group.files.clear();
+            size_t next = 0;
+            for (; next < files.size() && group.files.empty(); ++next) {
+                if (readers[files[next]].readExactly(group.block.data(), count))
+                    group.files.push_back(files[next]);
+            }
+            followers[g].assign(files.begin() + qsizetype(next), files.end());
+            before.push_back(followers[g].empty() ? DigestContext(nullptr, &EVP_MD_CTX_free) : copyOf(group.context));
+            group.updated = false;
+            if (!group.files.empty()) {
+                hashing.run([&group, count] {
+                    group.updated = EVP_DigestUpdate(group.context.get(), group.block.constData(), size_t(count)) == 1;
+                });
+            }
+        }
+        std::vector<std::unique_ptr<Alike>> parted;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            Alike& group = *groups[g];
+            std::vector<std::unique_ptr<Alike>> partedHere;
+            for (const size_t i : followers[g]) {
+                if (!readers[i].readExactly(other.data(), count))
+                    continue; // failed
+                if (std::memcmp(group.block.constData(), other.constData(), size_t(count)) == 0) {
+                    group.files.push_back(i);
+                    continue;
+                }
+                const QByteArrayView block(other.constData(), count);
+                auto joined = std::find_if(partedHere.begin(), partedHere.end(), [&](const std::unique_ptr<Alike>& a) {
+                    return a->block.first(count) == block;
+                });
+                if (joined == partedHere.end()) {
+                    QByteArray copy(blockSize, Qt::Uninitialized);
+                    std::memcpy(copy.data(), other.constData(), size_t(count));
+                    partedHere.push_back(std::make_unique<Alike>(Alike{copyOf(before[g]), {}, copy}));
+                    joined = partedHere.end() - 1;
+                }
+                (*joined)->files.push_back(i);
+            }
+            for (auto& alike : partedHere) {
+                alike->updated = alike->files.size() > 1 && alike->context
+                    && EVP_DigestUpdate(alike->context.get(), alike->block.constData(), size_t(count)) == 1;
+                parted.push_back(std::move(alike));
+            }
+        }
+        hashing.wait();
+        for (auto& alike : parted)
+            groups.push_back(std::move(alike));
+        std::vector<std::unique_ptr<Alike>> kept;
+        for (auto& group : groups) {
+            if (group->files.size() < 2 || !group->updated) {
+                for (const size_t i : group->files)
+                    answers[i].kind = group->files.size() < 2 ? Kind::distinct : Kind::failed;
+                continue;
+            }
+            kept.push_back(std::move(group));
+        }
+        groups = std::move(kept);
+    }
+    // Also when the last block was read already: a cancelled comparison reports nothing new.
+    if (isCancelled && isCancelled())
+        return answers;
+    for (const auto& group : groups) {
+        const std::optional<QString> digest = finish(group->context);
+        for (const size_t i : group->files) {
+            if (digest && readers[i].unchanged())
+                answers[i] = JointDigest{Kind::hashed, *digest};
+        }
+    }
+    return answers;
 }
 
 } // namespace plenwick

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -39,17 +40,39 @@ public:
     // fails, the read was cancelled or the file changed meanwhile.
     std::optional<QString> digest(qsizetype bufferSize, const CancellationTest& isCancelled);
 
+    // What reading several files together gave for one of them.
+    struct JointDigest {
+        enum class Kind {
+            hashed,   // read whole and unchanged: `digest` is its SHA-256
+            failed,   // a read failed, the file changed, or the reading was cancelled
+            distinct, // its content differs from every other file's: it was not read to its end
+        } kind = Kind::failed;
+        QString digest;
+    };
+    // Reads `readers`, files of one size, side by side in blocks of blockSize bytes: every
+    // different content is hashed once and the files that stay equal to it are compared with it,
+    // so identical files cost one digest. A file whose content parts from all the others is not
+    // read further. `isCancelled` is asked before each block and after the last. One answer per
+    // reader, in order.
+    static std::vector<JointDigest> digestTogether(std::vector<CandidateReader>& readers,
+                                                   const CancellationTest& isCancelled);
+
     // The first and the last sampleSize bytes (of a file larger than twice that), none when a
     // read comes back short or fails, or the file changed meanwhile.
     std::optional<QByteArray> ends();
+
+    // Reads exactly `count` bytes from where the last read ended; false when a read fails or the
+    // file ends first.
+    bool readExactly(char* into, qsizetype count);
+
+    // Size, modification and status-change times as they were when the file was opened.
+    bool unchanged() const;
 
     // The file's size when it was opened.
     quint64 size() const { return quint64(m_before.st_size); }
 
 private:
     CandidateReader(UniqueFd fd, const struct stat& before) : m_fd(std::move(fd)), m_before(before) {}
-    // Size, modification and status-change times as they were when the file was opened.
-    bool unchanged() const;
 
     UniqueFd m_fd;
     struct stat m_before {};

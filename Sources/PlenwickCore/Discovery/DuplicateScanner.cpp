@@ -235,6 +235,10 @@ struct Outcome {
 // once.
 class BucketComparison {
 public:
+    // More files of alike ends than this are hashed one by one (each read together holds a
+    // descriptor open).
+    static constexpr qsizetype readTogetherAtMost = 32;
+
     BucketComparison(const QList<DuplicateFile>& files, const QList<QList<qsizetype>>& buckets,
                      const OpenFileProbe& probe, const CancellationTest& isCancelled)
         : m_files(files), m_buckets(buckets), m_isCancelled(isCancelled), m_outcomes(size_t(files.size())),
@@ -300,10 +304,46 @@ private:
         for (const auto& [ends, same] : byEnds) {
             if (same.size() < 2) {
                 settle(same.first(), Outcome::Kind::dropped);
+            } else if (same.size() <= readTogetherAtMost) {
+                group.run([this, same = same] { hashTogether(same); });
+            } else {
+                for (qsizetype i : same)
+                    group.run([this, i] { hashWhole(i); });
+            }
+        }
+    }
+
+    // Files whose ends are alike, read side by side: identical ones cost one digest, and a file
+    // that parts from the others is not read to its end.
+    void hashTogether(const QList<qsizetype>& same)
+    {
+        std::vector<CandidateReader> readers;
+        std::vector<qsizetype> files;
+        for (qsizetype i : same) {
+            if (cancelled()) {
+                settle(i, Outcome::Kind::notReached);
                 continue;
             }
-            for (qsizetype i : same)
-                group.run([this, i] { hashWhole(i); });
+            if (!mayRead(i))
+                continue;
+            std::optional<CandidateReader> reader = CandidateReader::open(m_files.at(i));
+            if (!reader) {
+                settle(i, Outcome::Kind::skipped);
+                continue;
+            }
+            readers.push_back(std::move(*reader));
+            files.push_back(i);
+        }
+        const std::vector<CandidateReader::JointDigest> digests =
+            files.size() < 2 ? std::vector<CandidateReader::JointDigest>(files.size(), {CandidateReader::JointDigest::Kind::distinct, {}})
+                             : CandidateReader::digestTogether(readers, m_isCancelled);
+        readers.clear();
+        for (size_t k = 0; k < files.size(); ++k) {
+            switch (digests[k].kind) {
+            case CandidateReader::JointDigest::Kind::hashed: settle(files[k], Outcome::Kind::hashed, digests[k].digest); break;
+            case CandidateReader::JointDigest::Kind::failed: settle(files[k], Outcome::Kind::skipped); break;
+            case CandidateReader::JointDigest::Kind::distinct: settle(files[k], Outcome::Kind::dropped); break;
+            }
         }
     }
 

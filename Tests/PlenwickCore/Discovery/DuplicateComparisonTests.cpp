@@ -21,20 +21,21 @@ using namespace plenwick::testkit;
 namespace {
 
 // A tree of nested folders with buckets of equal size: copies, copies differing in the first, a
-// middle or the last byte, small and large files, and folders the walk passes over.
+// middle or the last byte (two of them alike), small files, files of several blocks, and folders
+// the walk passes over.
 void fillTree(DuplicateFixture& f)
 {
     QRandomGenerator random(7);
     for (int bucket = 0; bucket < 12; ++bucket) {
-        const qsizetype size = bucket % 3 == 0 ? 40 + bucket : 9000 + bucket * 1000;
+        const qsizetype size = bucket == 11 ? (5 << 19) : bucket % 3 == 0 ? 40 + bucket : 9000 + bucket * 1000;
         QByteArray original(size, Qt::Uninitialized);
         for (char& c : original)
             c = char(random.bounded(256));
-        for (int copy = 0; copy < 5; ++copy) {
+        for (int copy = 0; copy < 6; ++copy) {
             QByteArray bytes = original;
             if (copy == 2)
                 bytes[0] = char(bytes[0] ^ 1);
-            if (copy == 3)
+            if (copy == 3 || copy == 5) // a pair that parts from the first two in the middle
                 bytes[size / 2] = char(bytes[size / 2] ^ 1);
             if (copy == 4)
                 bytes[size - 1] = char(bytes[size - 1] ^ 1);
@@ -119,6 +120,7 @@ TEST(DuplicateComparison, TheReportIsWhatTestingAndHashingOneByOneGives)
     ASSERT_EQ(report.groups.size(), expected.groups.size());
     for (const DuplicateGroup& group : expected.groups)
         EXPECT_TRUE(report.groups.contains(group)) << group.hash.toStdString();
-    EXPECT_EQ(report.groups.size(), 11); // one of the two copies of bucket 5 is held open
+    // Two groups a bucket, but one of the first two copies of bucket 5 is held open.
+    EXPECT_EQ(report.groups.size(), 23);
     EXPECT_TRUE(report.skipped.contains(f.abs(QStringLiteral("r/d1/e1/b5-1.dat"))));
 }

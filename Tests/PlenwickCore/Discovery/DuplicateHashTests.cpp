@@ -1,6 +1,8 @@
 #include "DuplicateFixture.h"
 #include "Support/HeldOpen.h"
 
+#include "Discovery/CandidateReader.h"
+
 #include "Support/PathCodec.h"
 
 #include <gtest/gtest.h>
@@ -142,5 +144,62 @@ TEST(DuplicateHash, AChangeOrCancellationDuringTheReadGivesNoDigest)
         const DuplicateFile record = DuplicateFixture::record(path);
         int calls = 0;
         EXPECT_FALSE(DuplicateScanner::hash(record, [&] { return c.onAsk(path, ++calls); }));
+    }
+}
+
+// Files of one size read side by side: identical ones share one digest, each equal to its own
+// sha256sum; a file that parts from all others is not read to its end; a file changed while it
+// is read gives no digest, and neither does a cancelled reading.
+TEST(DuplicateHash, ReadingTogetherGivesEachFileItsOwnDigest)
+{
+    using Kind = CandidateReader::JointDigest::Kind;
+    const qsizetype size = 3 * (1 << 20) + 123;
+    const QByteArray a = randomBytes(size);
+    QByteArray b = a;
+    b[(1 << 20) + 1000] = char(b[(1 << 20) + 1000] ^ 1);
+    QByteArray c = a;
+    c[2 * (1 << 20) + 7] = char(c[2 * (1 << 20) + 7] ^ 1);
+    struct Case {
+        const char* what;
+        std::function<bool(DuplicateFixture&, int call)> onAsk;
+        QList<Kind> kinds; // a, a2, b, b2, c
+    };
+    const QList<Case> cases{
+        {"untouched", [](DuplicateFixture&, int) { return false; },
+         {Kind::hashed, Kind::hashed, Kind::hashed, Kind::hashed, Kind::distinct}},
+        {"one copy written meanwhile (with the byte it held)",
+         [&a](DuplicateFixture& f, int call) {
+             if (call == 3) {
+                 FILE* file = std::fopen(PathCodec::encode(f.abs("a2")).constData(), "r+");
+                 std::fseek(file, size - 1, SEEK_SET);
+                 std::fputc(a[size - 1], file);
+                 std::fclose(file);
+             }
+             return false;
+         },
+         {Kind::hashed, Kind::failed, Kind::hashed, Kind::hashed, Kind::distinct}},
+        {"cancelled after the last block", [](DuplicateFixture&, int call) { return call >= 5; },
+         {Kind::failed, Kind::failed, Kind::failed, Kind::failed, Kind::distinct}},
+    };
+    for (const Case& c2 : cases) {
+        SCOPED_TRACE(c2.what);
+        DuplicateFixture f;
+        const QStringList names{"a", "a2", "b", "b2", "c"};
+        const QList<QByteArray> contents{a, a, b, b, c};
+        std::vector<CandidateReader> readers;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            f.write(names[i], contents[i]);
+            readers.push_back(*CandidateReader::open(DuplicateFixture::record(f.abs(names[i]))));
+        }
+        int calls = 0;
+        const auto digests = CandidateReader::digestTogether(readers, [&] { return c2.onAsk(f, ++calls); });
+        ASSERT_EQ(digests.size(), size_t(names.size()));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i].toStdString());
+            EXPECT_EQ(digests[size_t(i)].kind, c2.kinds[i]);
+            if (digests[size_t(i)].kind == Kind::hashed) {
+                EXPECT_EQ(digests[size_t(i)].digest, sha256sum(f.abs(names[i])));
+            }
+        }
     }
 }
