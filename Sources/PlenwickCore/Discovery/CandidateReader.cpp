@@ -2,13 +2,16 @@
 
 #include "Platform/DescriptorIO.h"
 #include "Support/PathCodec.h"
-#include "Support/TaskGroup.h"
 
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <memory>
 
 #include <fcntl.h>
@@ -62,6 +65,80 @@ DigestContext copyOf(const DigestContext& context)
         copy.reset();
     return copy;
 }
+
+// Feeds blocks to digests on a thread of its own, so that a caller can read and compare the next
+// bytes meanwhile. Without a thread (small files) it feeds them at once.
+class BlockHasher {
+public:
+    explicit BlockHasher(bool ownThread)
+    {
+        if (ownThread)
+            m_thread = std::thread([this] { work(); });
+    }
+    ~BlockHasher()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // Feeds `count` bytes at `bytes` to `context`; *ok tells whether it went well once finish()
+    // returned. The bytes must stay as they are until then.
+    void feed(EVP_MD_CTX* context, const char* bytes, size_t count, bool* ok)
+    {
+        if (!m_thread.joinable()) {
+            *ok = EVP_DigestUpdate(context, bytes, count) == 1;
+            return;
+        }
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_jobs.push_back(Job{context, bytes, count, ok});
+        m_changed.notify_all();
+    }
+    // Waits until every block fed so far went into its digest.
+    void finish()
+    {
+        std::unique_lock<std::mutex> locker(m_lock);
+        m_changed.wait(locker, [this] { return m_jobs.empty() && !m_busy; });
+    }
+
+private:
+    struct Job {
+        EVP_MD_CTX* context;
+        const char* bytes;
+        size_t count;
+        bool* ok;
+    };
+
+    void work()
+    {
+        std::unique_lock<std::mutex> locker(m_lock);
+        for (;;) {
+            m_changed.wait(locker, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            const Job job = m_jobs.front();
+            m_jobs.pop_front();
+            m_busy = true;
+            locker.unlock();
+            *job.ok = EVP_DigestUpdate(job.context, job.bytes, job.count) == 1;
+            locker.lock();
+            m_busy = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<Job> m_jobs;
+    bool m_busy = false;
+    bool m_stopping = false;
+};
 
 std::optional<QString> finish(const DigestContext& context)
 {
@@ -171,8 +248,8 @@ std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::v
     using Kind = JointDigest::Kind;
     std::vector<JointDigest> answers(readers.size());
     // Files whose content has been equal so far, with the digest of that content so far. The
-    // first of them that reads a block leads: its block is hashed (on another thread, while the
-    // others are read and compared with it).
+    // first of them that reads a block leads: its block is hashed (on a thread of its own for
+    // larger files, while the others are read and compared with it).
     struct Alike {
         DigestContext context;
         std::vector<size_t> files;
@@ -187,7 +264,8 @@ std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::v
         groups.front()->files.push_back(i);
     const qint64 size = readers.empty() ? 0 : qint64(readers.front().size());
     QByteArray other(blockSize, Qt::Uninitialized);
-    TaskGroup hashing;
+    // Worth a thread when there is more than a few blocks to hash.
+    BlockHasher hashing(size >= 8 * blockSize);
 
     for (qint64 offset = 0; offset < size && !groups.empty(); offset += blockSize) {
         if (isCancelled && isCancelled())
@@ -207,11 +285,8 @@ std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::v
             followers[g].assign(files.begin() + qsizetype(next), files.end());
             before.push_back(followers[g].empty() ? DigestContext(nullptr, &EVP_MD_CTX_free) : copyOf(group.context));
             group.updated = false;
-            if (!group.files.empty()) {
-                hashing.run([&group, count] {
-                    group.updated = EVP_DigestUpdate(group.context.get(), group.block.constData(), size_t(count)) == 1;
-                });
-            }
+            if (!group.files.empty())
+                hashing.feed(group.context.get(), group.block.constData(), size_t(count), &group.updated);
         }
         std::vector<std::unique_ptr<Alike>> parted;
         for (size_t g = 0; g < groups.size(); ++g) {
@@ -242,7 +317,7 @@ std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::v
                 parted.push_back(std::move(alike));
             }
         }
-        hashing.wait();
+        hashing.finish();
         for (auto& alike : parted)
             groups.push_back(std::move(alike));
         std::vector<std::unique_ptr<Alike>> kept;
