@@ -6,11 +6,15 @@
 #include "Demo/DemoReport.h"
 #include "InterfaceStrings.h"
 #include "MainWindow.h"
+#include "FirstRunInstaller.h"
 #include "Platform/AppBundle.h"
+#include "Platform/MotionPreference.h"
+#include "Platform/TrayItem.h"
 #include "Platform/QuitSignals.h"
 #include "Platform/SingleInstance.h"
 #include "ScheduledRuns.h"
 #include "Screens/Onboarding.h"
+#include "Screens/RootView.h"
 #include "SheetPresenter.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
@@ -18,6 +22,7 @@
 #include "Updater.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QProcess>
 #include <cstdio>
 
@@ -85,12 +90,20 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
 {
     m_model = std::make_unique<AppModel>(servicesFor(options, std::move(m_seams.services)));
     m_window = std::make_unique<MainWindow>();
+    auto* root = new RootView(*m_model, &m_window->sheets());
+    m_window->setCentralWidget(root);
+    m_window->setWindowTitle(root->QWidget::windowTitle());
+    connect(root, &QWidget::windowTitleChanged, m_window.get(), &QWidget::setWindowTitle);
     m_singleInstance = std::move(m_seams.singleInstance);
     Updater& updater = m_seams.updater ? *m_seams.updater : Updater::shared();
     m_commands = new AppCommands(*m_model, updater,
                                  AppCommands::Window{[this] { openMainWindow(); }, [this] { quit(); },
                                                      [this]() -> QWidget* { return m_window.get(); }},
                                  m_window->menuBar(), this);
+    if (!options.probeLocale && !options.isSnapshot())
+        m_tray = new TrayItem(*m_model, {[this] { openMainWindow(); }, [this] { quit(); }}, this);
+    if (!m_seams.hasTray)
+        m_seams.hasTray = [] { return TrayItem::isAvailable(); };
     m_window->setCloseHandler([this] {
         if (m_seams.hasTray && m_seams.hasTray())
             m_window->hide();
@@ -107,6 +120,19 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
         steps.requestNotificationPermission = [this] {
             return m_model->services().notifier->requestPermissionIfNeeded();
         };
+    if (!steps.ejectLaunchVolumeIfRequested && !steps.offerInstallIfNeeded) {
+        m_installer = std::make_unique<FirstRunInstaller>(
+            options, FirstRunInstaller::standardSeams(
+                         m_model->preferences().defaults,
+                         [this](const QString& program, const QStringList& arguments) {
+                             // The new copy is in place either way: this one ends, as the move promised.
+                             if (!relaunch(program, arguments))
+                                 quit();
+                         },
+                         [this]() -> QWidget* { return m_window.get(); }));
+        steps.ejectLaunchVolumeIfRequested = [this] { return m_installer->ejectLaunchVolumeIfRequested(); };
+        steps.offerInstallIfNeeded = [this] { return m_installer->offerIfNeeded(); };
+    }
     m_launchTask = new LaunchTask(*m_model, options, steps, this);
     connect(m_model.get(), &AppModel::showOnboardingChanged, this,
             [this] { showOnboardingSheet(m_model->showOnboarding()); });
@@ -116,6 +142,8 @@ PlenwickApp::~PlenwickApp()
 {
     delete m_launchTask;
     delete m_commands;
+    delete m_tray;
+    m_installer.reset();
     m_window.reset();
     m_singleInstance.reset();
     m_model.reset();
@@ -132,6 +160,8 @@ bool PlenwickApp::start()
         connect(m_singleInstance.get(), &SingleInstance::activationRequested, this, &PlenwickApp::openMainWindow);
     }
     if (!m_options.isSnapshot()) {
+        if (m_tray)
+            m_tray->show();
         m_window->show();
         showOnboardingSheet(m_model->showOnboarding());
     }
@@ -204,6 +234,8 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     if (options.demoData)
         AppClock::set(AppClock::fixed(DemoReport::anchor()));
 
+    if (!options.isSnapshot())
+        MotionPreference::setReduceMotion(MotionPreference::read(QDBusConnection::sessionBus()));
     PlenwickApp program(options);
     QuitSignals quitSignals;
     connect(&quitSignals, &QuitSignals::received, &program, [&program] { program.quit(); });

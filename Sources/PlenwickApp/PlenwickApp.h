@@ -21,9 +21,11 @@
 namespace plenwick {
 
 class AppCommands;
+class FirstRunInstaller;
 class MainWindow;
 class QuitSignals;
 class SingleInstance;
+class TrayItem;
 class Updater;
 
 class PlenwickApp : public QObject {
@@ -39,7 +41,8 @@ public:
         Updater* updater = nullptr;
         // Starts another copy of the program, detached; false when it could not start.
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
-        // Whether a tray item keeps the program running with its window closed.
+        // Whether a tray item keeps the program running with its window closed. Empty: whether
+        // the desktop shows tray items.
         std::function<bool()> hasTray;
     };
 
@@ -65,6 +68,8 @@ public:
     AppCommands& commands() { return *m_commands; }
     LaunchTask& launchTask() { return *m_launchTask; }
     SingleInstance* singleInstance() { return m_singleInstance.get(); }
+    // The tray item; nullptr for probe and snapshot runs.
+    TrayItem* trayItem() { return m_tray; }
 
     // Shows the main window where it was, unminimised, raised and active.
     void openMainWindow();
@@ -94,6 +99,8 @@ private:
     AppCommands* m_commands = nullptr;
     LaunchTask* m_launchTask = nullptr;
     std::unique_ptr<SingleInstance> m_singleInstance;
+    std::unique_ptr<FirstRunInstaller> m_installer;
+    TrayItem* m_tray = nullptr;
     bool m_quitting = false;
     QFuture<void> m_quitFuture;
 };

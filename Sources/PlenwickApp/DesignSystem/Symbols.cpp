@@ -122,6 +122,108 @@ QPainterPath terminal()
     return united(ring, stroked(polyline({{11.6, 14.2}, {16.4, 14.2}}), 1.9));
 }
 
+QPainterPath roundedRect(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QPainterPath warningTriangle()
+{
+    QPainterPath triangle;
+    triangle.moveTo(10, 2.2);
+    triangle.lineTo(18.6, 17.4);
+    triangle.lineTo(1.4, 17.4);
+    triangle.closeSubpath();
+    const QPainterPath rounded = united(triangle, stroked(triangle, 1.6));
+    return subtracted(rounded, exclamation(7.4, 12.0, 14.9, 1.9, 1.15));
+}
+
+QPainterPath sparkle(QPointF centre, qreal radius)
+{
+    // A four-pointed star with concave sides.
+    const qreal waist = radius * 0.22;
+    QPainterPath path;
+    path.moveTo(centre.x(), centre.y() - radius);
+    path.quadTo(centre.x() + waist, centre.y() - waist, centre.x() + radius, centre.y());
+    path.quadTo(centre.x() + waist, centre.y() + waist, centre.x(), centre.y() + radius);
+    path.quadTo(centre.x() - waist, centre.y() + waist, centre.x() - radius, centre.y());
+    path.quadTo(centre.x() - waist, centre.y() - waist, centre.x(), centre.y() - radius);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath folder()
+{
+    QPainterPath outline;
+    outline.moveTo(2.4, 5.2);
+    outline.quadTo(2.4, 3.6, 4.0, 3.6);
+    outline.lineTo(7.6, 3.6);
+    outline.lineTo(9.4, 5.6);
+    outline.lineTo(16.0, 5.6);
+    outline.quadTo(17.6, 5.6, 17.6, 7.2);
+    outline.lineTo(17.6, 14.8);
+    outline.quadTo(17.6, 16.4, 16.0, 16.4);
+    outline.lineTo(4.0, 16.4);
+    outline.quadTo(2.4, 16.4, 2.4, 14.8);
+    outline.closeSubpath();
+    const QPainterPath ring = stroked(outline, 1.7);
+    return united(ring, stroked(polyline({{2.4, 8.2}, {17.6, 8.2}}), 1.5));
+}
+
+QPainterPath clockWithArrow()
+{
+    const QPointF centre(10.4, 10);
+    const qreal radius = 7.0;
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    QPainterPath arc;
+    arc.arcMoveTo(box, 200);
+    arc.arcTo(box, 200, -330);
+    QPainterPath head;
+    const QPointF start(box.left() + radius * (1 - 0.94), centre.y() + radius * 0.34);
+    head.moveTo(start.x() - 3.2, start.y() - 1.6);
+    head.lineTo(start.x() + 2.4, start.y() - 1.4);
+    head.lineTo(start.x() - 0.2, start.y() + 3.4);
+    head.closeSubpath();
+    const QPainterPath hands = stroked(polyline({{10.4, 6.2}, {10.4, 10.4}, {13.2, 12.2}}), 1.7);
+    return united(united(stroked(arc, 1.8), head), hands);
+}
+
+QPainterPath documents()
+{
+    const QPainterPath back = stroked(roundedRect(QRectF(6.8, 1.8, 10.2, 12.4), 2.0), 1.6);
+    const QPainterPath front = roundedRect(QRectF(3.0, 5.8, 10.2, 12.4), 2.0);
+    const QPainterPath frontRing = stroked(front, 1.6);
+    return united(subtracted(back, front), frontRing);
+}
+
+QPainterPath sliders()
+{
+    QPainterPath path;
+    const qreal rows[] = {4.5, 10, 15.5};
+    const qreal knobs[] = {12.6, 6.6, 10.8};
+    for (int i = 0; i < 3; ++i) {
+        path = united(path, stroked(polyline({{2.6, rows[i]}, {17.4, rows[i]}}), 1.6));
+        path = united(path, circle({knobs[i], rows[i]}, 2.4));
+    }
+    return path;
+}
+
+QPainterPath gridOfFour()
+{
+    QPainterPath path;
+    for (const QPointF corner : {QPointF(2.6, 2.6), QPointF(11, 2.6), QPointF(2.6, 11), QPointF(11, 11)})
+        path = united(path, stroked(roundedRect(QRectF(corner, QSizeF(6.4, 6.4)), 1.6), 1.6));
+    return path;
+}
+
+QPainterPath stopCircle()
+{
+    const QPainterPath ring = stroked(circle({10, 10}, 8.2), 1.7);
+    return united(ring, roundedRect(QRectF(6.8, 6.8, 6.4, 6.4), 1.2));
+}
+
 const std::map<QString, Glyph>& table()
 {
     static const std::map<QString, Glyph> glyphs = [] {
@@ -143,6 +245,15 @@ const std::map<QString, Glyph>& table()
         t[QStringLiteral("checkmark")] = {square, stroked(polyline({{3.2, 10.6}, {8, 15.4}, {16.8, 4.6}}), 2.7)};
         t[QStringLiteral("exclamationmark")] = {square, exclamation(3.2, 11.8, 16.4, 2.9, 1.75)};
         t[QStringLiteral("xmark")] = {square, stroked(crossLines(4.2, 15.8), 2.7)};
+        t[QStringLiteral("exclamationmark.triangle")] = {square, warningTriangle()};
+        t[QStringLiteral("stop.circle")] = {square, stopCircle()};
+        t[QStringLiteral("square.grid.2x2")] = {square, gridOfFour()};
+        t[QStringLiteral("sparkles")] = {square, united(sparkle({8.4, 11.2}, 7.2), united(sparkle({15.6, 4.4}, 3.4),
+                                                                                             sparkle({15.4, 16.2}, 2.6)))};
+        t[QStringLiteral("folder")] = {square, folder()};
+        t[QStringLiteral("clock.arrow.circlepath")] = {square, clockWithArrow()};
+        t[QStringLiteral("doc.on.doc")] = {square, documents()};
+        t[QStringLiteral("slider.horizontal.3")] = {square, sliders()};
         // Not a symbol the screens name on their own: the disclosure's indicator.
         t[QStringLiteral("chevron.right")] = {square, stroked(polyline({{7.4, 4}, {13.4, 10}, {7.4, 16}}), 2.4)};
         return t;

@@ -32,6 +32,18 @@ QColor applicationWindowColour()
 
 } // namespace
 
+QVariant portalSetting(const QDBusConnection& bus, const QString& nameSpace, const QString& key)
+{
+    if (!bus.isConnected())
+        return {};
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    call << nameSpace << key;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, PortalColorSchemeSource::kTimeoutMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return unwrapped(reply.arguments().constFirst());
+}
+
 Appearance appearanceFor(const QVariant& portalValue, const QColor& windowColour)
 {
     if (portalValue.metaType() == QMetaType::fromType<uint>()) {
@@ -57,14 +69,7 @@ PortalColorSchemeSource::PortalColorSchemeSource(const QDBusConnection& bus, QOb
 
 QVariant PortalColorSchemeSource::read()
 {
-    if (!m_bus.isConnected())
-        return {};
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
-    call << kNamespace << kKey;
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kTimeoutMilliseconds);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return unwrapped(reply.arguments().constFirst());
+    return portalSetting(m_bus, kNamespace, kKey);
 }
 
 void PortalColorSchemeSource::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value)

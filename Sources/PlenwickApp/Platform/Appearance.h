@@ -23,6 +23,11 @@ enum class Appearance { light, dark };
 // is below one half.
 Appearance appearanceFor(const QVariant& portalValue, const QColor& windowColour);
 
+// One setting of the desktop portal on `bus` (org.freedesktop.portal.Settings.Read), unwrapped
+// from its variants; an invalid variant when the portal does not answer within
+// PortalColorSchemeSource::kTimeoutMilliseconds or has no such setting.
+QVariant portalSetting(const QDBusConnection& bus, const QString& nameSpace, const QString& key);
+
 // Where the colour-scheme preference comes from. Tests put a fake in the portal's place.
 class ColorSchemeSource : public QObject {
     Q_OBJECT

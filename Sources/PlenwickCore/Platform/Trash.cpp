@@ -3,6 +3,7 @@
 #include "Platform/BeneathHome.h"
 #include "Platform/DescriptorIO.h"
 #include "Platform/MountId.h"
+#include "Platform/MountTable.h"
 #include "Platform/RemovalError.h"
 #include "Support/HomePath.h"
 #include "Support/PathCodec.h"
@@ -79,42 +80,15 @@ bool placeOf(QByteArray path, quint64* device, std::optional<quint64>* mount)
     }
 }
 
-QByteArray unescapeMountField(const QByteArray& field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const char c = field.at(i);
-        if (c == '\\' && i + 3 < field.size()) {
-            const QByteArray octal = field.mid(i + 1, 3);
-            bool ok = false;
-            const int value = octal.toInt(&ok, 8);
-            if (ok && octal.size() == 3) {
-                out.append(char(value));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(c);
-    }
-    return out;
-}
-
 // Where the mount with id `mount` is mounted, from the kernel's table of this process.
 std::optional<QByteArray> mountPoint(quint64 mount)
 {
-    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const auto table = MountTable::read();
+    if (!table)
         return std::nullopt;
-    QByteArray table;
-    const bool read = readAll(fd, table);
-    ::close(fd);
-    if (!read)
-        return std::nullopt;
-    for (const QByteArray& line : table.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && fields.at(0) == QByteArray::number(mount))
-            return unescapeMountField(fields.at(4));
+    for (const MountEntry& entry : *table) {
+        if (entry.id == mount)
+            return entry.mountPoint;
     }
     return std::nullopt;
 }

@@ -84,6 +84,8 @@ const QList<std::pair<QString, QString>>& fallbackTable()
          QStringLiteral("%d commits across local branches are absent from known remote refs")},
         {QStringLiteral("count.worktreesDepending"), QStringLiteral("%d worktrees that depend on this folder")},
         {QStringLiteral("count.smallerItems"), QStringLiteral("%d smaller items")},
+        {QStringLiteral("count.minutesAgo"), QStringLiteral("%d minutes ago")},
+        {QStringLiteral("count.hoursAgo"), QStringLiteral("%d hours ago")},
     };
     return table;
 }
@@ -162,5 +164,7 @@ QString dormantProjectsHold(qint64 count) { return phrase(QStringLiteral("count.
 QString localOnlyCommits(qint64 count) { return phrase(QStringLiteral("count.localOnlyCommits"), count); }
 QString worktreesDepending(qint64 count) { return phrase(QStringLiteral("count.worktreesDepending"), count); }
 QString smallerItems(qint64 count) { return phrase(QStringLiteral("count.smallerItems"), count); }
+QString minutesAgo(qint64 count) { return phrase(QStringLiteral("count.minutesAgo"), count); }
+QString hoursAgo(qint64 count) { return phrase(QStringLiteral("count.hoursAgo"), count); }
 
 } // namespace plenwick::Plural

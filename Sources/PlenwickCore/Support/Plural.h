@@ -75,5 +75,7 @@ QString dormantProjectsHold(qint64 count);
 QString localOnlyCommits(qint64 count);
 QString worktreesDepending(qint64 count);
 QString smallerItems(qint64 count);
+QString minutesAgo(qint64 count);
+QString hoursAgo(qint64 count);
 
 } // namespace plenwick::Plural

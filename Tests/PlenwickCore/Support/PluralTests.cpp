@@ -62,22 +62,25 @@ const QList<PhraseFunction>& phraseFunctions()
         {Plural::localOnlyCommits, "count.localOnlyCommits"},
         {Plural::worktreesDepending, "count.worktreesDepending"},
         {Plural::smallerItems, "count.smallerItems"},
+        {Plural::minutesAgo, "count.minutesAgo"},
+        {Plural::hoursAgo, "count.hoursAgo"},
     };
     return functions;
 }
 
 } // namespace
 
-TEST(PluralTable, HoldsTheTwentyThreePhrasesInOrderAndSortedKeys)
+TEST(PluralTable, HoldsTheTwentyFivePhrasesInOrderAndSortedKeys)
 {
     const auto& table = Plural::fallbackTable();
-    ASSERT_EQ(table.size(), 23);
+    ASSERT_EQ(table.size(), 25);
     EXPECT_EQ(table.first(), std::make_pair(QStringLiteral("count.items"), QStringLiteral("%d items")));
     EXPECT_EQ(table.at(12), std::make_pair(QStringLiteral("count.archives"), QStringLiteral("%d archive folders")));
-    EXPECT_EQ(table.last(), std::make_pair(QStringLiteral("count.smallerItems"), QStringLiteral("%d smaller items")));
+    EXPECT_EQ(table.at(22), std::make_pair(QStringLiteral("count.smallerItems"), QStringLiteral("%d smaller items")));
+    EXPECT_EQ(table.last(), std::make_pair(QStringLiteral("count.hoursAgo"), QStringLiteral("%d hours ago")));
 
     const QStringList& keys = Plural::keys();
-    ASSERT_EQ(keys.size(), 23);
+    ASSERT_EQ(keys.size(), 25);
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
     EXPECT_EQ(keys.first(), QStringLiteral("count.archives"));
     for (const auto& [key, english] : table)

@@ -1,0 +1,33 @@
+#pragma once
+// The one sheet of a clean-up: presented when the model's clean phase leaves none and kept,
+// the same window, while the phase moves on, its content switched in place (confirm, cleaning,
+// done). The root view presents and dismisses it; it only follows the phase. GUI thread only.
+//
+// Children by objectName: "CleanSheet" holding "ConfirmSheet", "CleaningSheet" or "DoneSheet".
+
+#include "AppModel.h"
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace plenwick {
+
+class CleanSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit CleanSheet(AppModel& model, QWidget* parent = nullptr);
+
+    // The content shown now (nullptr for no clean phase, as the sheet goes away).
+    QWidget* content() const { return m_content; }
+
+private:
+    void follow();
+
+    AppModel& m_model;
+    QVBoxLayout* m_layout;
+    QWidget* m_content = nullptr;
+    AppModel::CleanPhase::Kind m_shown = AppModel::CleanPhase::Kind::none;
+};
+
+} // namespace plenwick

@@ -1,0 +1,96 @@
+#pragma once
+// The tray item's two views. `MenuBarLabel` is what a menu bar would show: the mark and, once at
+// least 1,000,000,000 bytes can be reclaimed, the short amount ("···" while scanning); the tray
+// shows the mark alone with the label's accessibility text as its tooltip, and snapshots draw
+// this view. `MenuBarPopover` is the panel that opens from the item: a header with the time of
+// the last report, the scan state or a summary of that report, and action rows (open the window,
+// scan again or cancel the scan, quit), each with its keyboard shortcut. Both derive everything
+// from the model whenever it changes. GUI thread only.
+//
+// Children by objectName: "MenuBarLabel"; "MenuBarPopover" with "popoverTime", "scanningState",
+// "stateText", "summaryHeadline", "summaryRibbon", "categoryRow.<moduleID>",
+// "reviewButton", "openRow", "scanAgainRow" or "cancelScanRow", "quitRow".
+
+#include "DesignSystem/PaintedView.h"
+#include "DesignSystem/Ribbon.h"
+#include "Model/ScanReport.h"
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace plenwick {
+
+class AppModel;
+
+class MenuBarLabel : public PaintedView {
+    Q_OBJECT
+public:
+    static constexpr quint64 kShownFrom = 1'000'000'000ULL;
+
+    // "···" while busy, the short reclaimable amount from 1,000,000,000 bytes on, else "".
+    static QString text(const AppModel& model);
+    // "Plenwick, scanning", "Plenwick, 12.3 GB reclaimable" or "Plenwick".
+    static QString accessibilityLabel(const AppModel& model);
+
+    explicit MenuBarLabel(AppModel& model, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    AccessibleDescription accessibleDescription() const override;
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+
+private:
+    AppModel& m_model;
+};
+
+class MenuBarPopover : public PaintedView {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 300;
+    static constexpr int kListedCategories = 5;
+
+    struct Category {
+        ModuleID id = ModuleID::xcode;
+        QString name;
+        QString bytes;
+        bool operator==(const Category&) const = default;
+    };
+    struct Summary {
+        bool nothingWorthCleaning = false;
+        QString headline; // the short reclaimable amount
+        QList<Ribbon::Segment> segments;
+        QList<Category> categories; // the first five
+        bool operator==(const Summary&) const = default;
+    };
+    // What the panel says of a report when nothing is running.
+    static Summary summary(const ScanReport& report);
+
+    // What the rows ask of the application.
+    struct Actions {
+        std::function<void()> openWindow; // shows the main window and brings the program forward
+        std::function<void()> quit;       // the quit road
+    };
+
+    MenuBarPopover(AppModel& model, Actions actions, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+
+private:
+    void rebuild();
+    QWidget* header();
+    QWidget* stateSection();
+    QWidget* rows();
+
+    AppModel& m_model;
+    Actions m_actions;
+    QVBoxLayout* m_layout;
+};
+
+} // namespace plenwick

@@ -1,0 +1,91 @@
+#pragma once
+// The frame every main screen puts around its content: the canvas colour behind everything, a
+// vertically scrolling column with 26 pixels of margin left and right and 22 above and below,
+// and two behaviours that follow the model's last report:
+//   - a screen that `requiresReport` shows the scanning panel (ScanningState) instead of its
+//     content for as long as the model has no report, centred in the visible height less the
+//     margins (at least 420 pixels; at least 640 while snapshotting);
+//   - a screen that requires a report and `showsPartialChip` carries the partial-scan chip, and
+//     16 pixels below it, above its content while the report is partial.
+// While snapshotting there is no scroll area: the whole column is drawn, and the scaffold's
+// height for a width is the column's. Nothing is copied from the model; the scaffold follows its
+// report signal. GUI thread only.
+//
+// A screen wraps its own content in it, with its route's two flags:
+//
+//     ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QWidget(parent)
+//     {
+//         setObjectName(routeName(Route::projects));
+//         auto* layout = new QVBoxLayout(this);
+//         layout->setContentsMargins(0, 0, 0, 0);
+//         layout->addWidget(new ScreenScaffold(model, true, true, makeContent(model)));
+//     }
+//
+// The content should lay out by heightForWidth (wrapping texts, FlowLayout, ViewThatFits) so
+// that a snapshot can draw it whole. The scaffold owns it.
+//
+// Children by objectName: "ScreenScaffold", "scrollArea" (absent while snapshotting),
+// "screenColumn", "ScanningState", "PartialScanChip".
+
+#include "DesignSystem/PaintedView.h"
+
+class QVBoxLayout;
+
+namespace plenwick {
+
+class AppModel;
+class PartialScanChip;
+class ScanningState;
+class ScrollIfNeeded;
+
+class ScreenScaffold : public PaintedView {
+    Q_OBJECT
+public:
+    static constexpr int kHorizontalMargin = 26;
+    static constexpr int kVerticalMargin = 22;
+    static constexpr int kChipSpacing = 16;
+    static constexpr int kPanelMinimumHeight = 420;
+    static constexpr int kSnapshotPanelMinimumHeight = 640;
+
+    // The scanning panel's height for a visible page height: the page less both margins, never
+    // below 420; while snapshotting 640 (the page is as tall as its content).
+    static int panelHeight(int visibleHeight, bool snapshotting);
+    // Whether the chip shows for these flags and the model's report.
+    static bool showsChip(bool requiresReport, bool showsPartialChip, const AppModel& model);
+
+    // Takes over `content`.
+    ScreenScaffold(AppModel& model, bool requiresReport, bool showsPartialChip, QWidget* content,
+                   QWidget* parent = nullptr);
+
+    QWidget* content() const { return m_content; }
+    ScanningState* scanningPanel() const { return m_panel; }
+    PartialScanChip* chip() const { return m_chip; }
+    bool requiresReport() const { return m_requiresReport; }
+    bool showsPartialChip() const { return m_showsPartialChip; }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void environmentChanged() override;
+
+private:
+    void refresh();
+    void sizePanel();
+
+    AppModel& m_model;
+    bool m_requiresReport;
+    bool m_showsPartialChip;
+    QWidget* m_content;
+    QWidget* m_column;
+    QVBoxLayout* m_columnLayout;
+    ScrollIfNeeded* m_scroll;
+    ScanningState* m_panel = nullptr;
+    PartialScanChip* m_chip = nullptr;
+    QWidget* m_chipSpace = nullptr;
+};
+
+} // namespace plenwick

@@ -1,0 +1,82 @@
+#pragma once
+// The main window's first column: the search bar at its top, the three sections of rows (the
+// five machine screens, the installed sources once a report exists, settings) and the scanned
+// volume's capacity bar at its foot. The highlighted row is the model's route and a clicked row
+// sets it; typing outside the projects and clean-up screens switches to clean-up; a source row
+// searches for its module on the clean-up screen; every focus request of the model puts the
+// keyboard focus into the search field. Every figure comes from the model's last report; the
+// sidebar keeps none of its own. GUI thread only.
+//
+// Children by objectName: "Sidebar", "searchField", "searchHint", "sidebarRow.<route>",
+// "sourcesSection", "sourceRow.<moduleID>", "diskFooter" with "diskVolume", "diskBar",
+// "diskFreeText".
+
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/PaintedView.h"
+#include "DesignSystem/Ribbon.h"
+#include "Model/ScanReport.h"
+#include "Route.h"
+
+#include <QHash>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace plenwick {
+
+class AppModel;
+class SearchField;
+class SidebarRow;
+class StyledLabel;
+
+class Sidebar : public PaintedView {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumWidth = 216;
+    static constexpr int kIdealWidth = 236;
+    static constexpr int kMaximumWidth = 300;
+
+    struct Footer {
+        QString volumeName;
+        QList<Ribbon::Segment> segments; // "used", "safe", "review"
+        quint64 totalBytes = 0;
+        QString freeText;
+        DynamicColor freeColour;
+        bool operator==(const Footer&) const = default;
+    };
+
+    // The route after the search text became `query` on `route`: clean-up for a non-empty query
+    // outside the projects and clean-up screens, else `route` unchanged.
+    static Route routeAfterTyping(const QString& query, Route route);
+    // The capacity footer of a report; none without a report or without disk figures.
+    static std::optional<Footer> footer(const std::optional<ScanReport>& report);
+    // A navigation row's trailing text and colour; none before the first report and for rows
+    // without one.
+    static std::optional<std::pair<QString, DynamicColor>> trailing(Route route, const std::optional<ScanReport>& report);
+    // The hint beside the empty search field: the search shortcut as the desktop writes it.
+    static QString searchHint();
+
+    explicit Sidebar(AppModel& model, QWidget* parent = nullptr);
+
+    SearchField* searchField() const { return m_search; }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+
+private:
+    void refreshRoute();
+    void refreshReport();
+    void refreshQuery();
+    void focusSearch();
+
+    AppModel& m_model;
+    SearchField* m_search;
+    StyledLabel* m_hint;
+    QHash<Route, SidebarRow*> m_rows;
+    QWidget* m_sources;
+    QVBoxLayout* m_sourcesLayout;
+    QWidget* m_footer;
+    QWidget* m_footerSlot;
+};
+
+} // namespace plenwick

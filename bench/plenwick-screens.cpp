@@ -1,0 +1,162 @@
+// Draws named states of the interface's views and screens, in the light and the dark
+// appearance, at device pixel ratio 2 and as snapshots (no scrolling, every row shown), over the
+// sample report, and writes one PNG per picture into OUTDIR, printing one JSON line per file.
+// Each screen registers its states in bench/screens/<screen>.cpp. Runs offscreen; it reads
+// nothing of the user's and touches no bus.
+//
+//     plenwick-screens OUTDIR [name…]     names: "<screen>" or "<screen>-<state>"
+
+#include "screens/ScreenStates.h"
+
+#include "AppClock.h"
+#include "Demo/DemoReport.h"
+#include "InterfaceStrings.h"
+#include "Platform/DefaultsStore.h"
+#include "Support/CoreStrings.h"
+#include "ViewPicture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstdio>
+
+namespace plenwick {
+
+ScreenStage::ScreenStage() : m_defaults(std::make_shared<InMemoryDefaultsStore>())
+{
+    AppModel::Services services;
+    services.scanOperation = AppModel::demoScanOperation();
+    services.preferences = Preferences(m_defaults, DemoReport::home());
+    services.home = DemoReport::home();
+    services.recordsDiskState = false;
+    services.historyDirectory = QDir::tempPath() + QStringLiteral("/plenwick-screens-no-history");
+    m_model = std::make_unique<AppModel>(services);
+}
+
+ScreenStage::~ScreenStage() = default;
+
+void ScreenStage::publishSampleReport()
+{
+    m_model->setReport(DemoReport::report());
+    m_model->setPhase(AppModel::Phase::done());
+    m_model->selectAllSafe();
+}
+
+namespace ScreenStates {
+
+namespace {
+
+QList<Entry>& registry()
+{
+    static QList<Entry> entries;
+    return entries;
+}
+
+} // namespace
+
+QList<Entry> all()
+{
+    return registry();
+}
+
+Registrar::Registrar(const QString& screen, const std::function<QList<ScreenState>()>& states)
+{
+    for (const ScreenState& state : states())
+        registry().append({screen, state});
+}
+
+} // namespace ScreenStates
+} // namespace plenwick
+
+using namespace plenwick;
+
+namespace {
+
+QString appearanceName(Appearance a)
+{
+    return a == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+QtMessageHandler g_standardHandler = nullptr;
+
+// The offscreen platform reports every window whose size limits change; nothing to act on here.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    if (g_standardHandler)
+        g_standardHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+bool wanted(const QStringList& names, const ScreenStates::Entry& entry)
+{
+    if (names.isEmpty())
+        return true;
+    return names.contains(entry.screen) || names.contains(entry.screen + QLatin1Char('-') + entry.state.name);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_standardHandler = qInstallMessageHandler(quietHandler);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: plenwick-screens OUTDIR [name...]\n");
+        return 2;
+    }
+    const QDir out(args.at(1));
+    if (!QDir().mkpath(out.absolutePath())) {
+        std::fprintf(stderr, "plenwick-screens: cannot create %s\n", qPrintable(out.absolutePath()));
+        return 1;
+    }
+    const QStringList names = args.mid(2);
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    // Relative times read against the sample's own moment.
+    AppClock::set(AppClock::fixed(DemoReport::anchor()));
+
+    int failures = 0;
+    int drawn = 0;
+    for (const ScreenStates::Entry& entry : ScreenStates::all()) {
+        if (!wanted(names, entry))
+            continue;
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            ScreenStage stage;
+            if (entry.state.arrange)
+                entry.state.arrange(stage);
+            std::unique_ptr<QWidget> view(entry.state.make(stage));
+            const QImage image = ViewPicture::render(
+                *view, {appearance, entry.state.width, entry.state.height, 2.0, true});
+            const QString name =
+                QStringLiteral("%1-%2-%3.png").arg(entry.screen, entry.state.name, appearanceName(appearance));
+            const bool saved = image.save(out.filePath(name));
+            failures += saved ? 0 : 1;
+            ++drawn;
+            const QJsonObject line{{"file", name},
+                                   {"screen", entry.screen},
+                                   {"state", entry.state.name},
+                                   {"appearance", appearanceName(appearance)},
+                                   {"width", image.width()},
+                                   {"height", image.height()},
+                                   {"devicePixelRatio", image.devicePixelRatio()},
+                                   {"saved", saved}};
+            std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+        }
+    }
+    if (drawn == 0) {
+        std::fprintf(stderr, "plenwick-screens: no state matches\n");
+        return 1;
+    }
+    return failures == 0 ? 0 : 1;
+}

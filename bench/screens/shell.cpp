@@ -1,0 +1,96 @@
+// The shell's own states: the sidebar, the scanning panel, the partial-scan chip and its
+// details, the tray panel and label, the root window, the screen stand-ins and the clean sheets.
+
+#include "screens/ScreenStates.h"
+
+#include "Demo/DemoReport.h"
+#include "Platform/DefaultsStore.h"
+#include "Screens/CleanFlow/CleaningSheet.h"
+#include "Screens/CleanFlow/ConfirmSheet.h"
+#include "Screens/CleanFlow/DoneSheet.h"
+#include "Screens/MenuBar.h"
+#include "Screens/PartialScanChip.h"
+#include "Screens/RootView.h"
+#include "Screens/ScanningState.h"
+#include "Screens/ScreenScaffold.h"
+#include "Screens/Sidebar.h"
+
+#include <QVBoxLayout>
+
+namespace plenwick {
+namespace {
+
+constexpr int kDetailWidth = 1044; // the default window less the sidebar's ideal width
+
+void scanning(ScreenStage& stage)
+{
+    stage.model().setPhase(AppModel::Phase::scanning({ModuleID::xcode, ModuleID::node, ModuleID::docker, ModuleID::xcode,
+                                                      ModuleID::rust}));
+}
+
+QWidget* inset(QWidget* content, int margin)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(content);
+    return box;
+}
+
+QWidget* screen(Route route, ScreenStage& stage)
+{
+    return RootView::makeScreen(route, stage.model());
+}
+
+const ScreenStates::Registrar shell(QStringLiteral("shell"), [] {
+    QList<ScreenState> states{
+        {QStringLiteral("window"), 1280, 820, [](ScreenStage& s) { s.publishSampleReport(); },
+         [](ScreenStage& s) { return new RootView(s.model()); }},
+        {QStringLiteral("windowFirstScan"), 1280, 820, scanning, [](ScreenStage& s) { return new RootView(s.model()); }},
+        {QStringLiteral("sidebarBeforeReport"), Sidebar::kIdealWidth, 760, {},
+         [](ScreenStage& s) { return new Sidebar(s.model()); }},
+        {QStringLiteral("sidebarReport"), Sidebar::kIdealWidth, 760, [](ScreenStage& s) { s.publishSampleReport(); },
+         [](ScreenStage& s) { return new Sidebar(s.model()); }},
+        {QStringLiteral("scanningIdle"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) { return screen(Route::overview, s); }},
+        {QStringLiteral("scanningWorking"), kDetailWidth, std::nullopt, scanning,
+         [](ScreenStage& s) { return screen(Route::overview, s); }},
+        {QStringLiteral("scanningCancelled"), kDetailWidth, std::nullopt,
+         [](ScreenStage& s) { s.model().setScanWasCancelled(true); },
+         [](ScreenStage& s) { return screen(Route::projects, s); }},
+        {QStringLiteral("partialChip"), 0, std::nullopt, {},
+         [](ScreenStage&) { return inset(new PartialScanChip(DemoReport::report(), DemoReport::home()), 12); }},
+        {QStringLiteral("partialDetails"), PartialScanChip::kPopoverWidth, std::nullopt, {},
+         [](ScreenStage&) {
+             return inset(new PartialScanDetails(DemoReport::report(), DemoReport::home()), PartialScanChip::kPopoverInset);
+         }},
+        {QStringLiteral("trayReport"), MenuBarPopover::kWidth, std::nullopt, [](ScreenStage& s) { s.publishSampleReport(); },
+         [](ScreenStage& s) { return new MenuBarPopover(s.model(), {}); }},
+        {QStringLiteral("trayScanning"), MenuBarPopover::kWidth, std::nullopt,
+         [](ScreenStage& s) {
+             s.publishSampleReport();
+             scanning(s);
+         },
+         [](ScreenStage& s) { return new MenuBarPopover(s.model(), {}); }},
+        {QStringLiteral("trayNoReport"), MenuBarPopover::kWidth, std::nullopt, {},
+         [](ScreenStage& s) { return new MenuBarPopover(s.model(), {}); }},
+        {QStringLiteral("label"), 0, std::nullopt, [](ScreenStage& s) { s.publishSampleReport(); },
+         [](ScreenStage& s) { return new MenuBarLabel(s.model()); }},
+        {QStringLiteral("labelScanning"), 0, std::nullopt, scanning, [](ScreenStage& s) { return new MenuBarLabel(s.model()); }},
+        {QStringLiteral("confirmSheet"), 0, std::nullopt, [](ScreenStage& s) { s.publishSampleReport(); },
+         [](ScreenStage& s) { return new ConfirmSheet(s.model()); }},
+        {QStringLiteral("cleaningSheet"), 0, std::nullopt, {},
+         [](ScreenStage&) {
+             return new CleaningSheet(CleanProgress{3, 7, QStringLiteral("Derived data"), 12'400'000'000ULL});
+         }},
+        {QStringLiteral("doneSheet"), 0, std::nullopt, {}, [](ScreenStage& s) { return new DoneSheet(s.model(), Receipt()); }},
+    };
+    for (const Route route : allRoutes())
+        states.append({QStringLiteral("standIn.") + routeName(route), kDetailWidth, std::nullopt,
+                       [](ScreenStage& s) { s.publishSampleReport(); },
+                       [route](ScreenStage& s) { return screen(route, s); }});
+    return states;
+});
+
+} // namespace
+} // namespace plenwick
