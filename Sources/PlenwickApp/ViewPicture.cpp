@@ -1,5 +1,6 @@
 #include "ViewPicture.h"
 
+#include "DesignSystem/PaintedView.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QCoreApplication>
@@ -13,10 +14,8 @@ int heightFor(const QWidget& view, int width)
 {
     if (view.hasHeightForWidth())
         return view.heightForWidth(width);
-    if (const QLayout* layout = view.layout(); layout && layout->hasHeightForWidth())
-        return layout->totalHeightForWidth(width);
     if (const QLayout* layout = view.layout())
-        return layout->totalSizeHint().height();
+        return layoutHeightForWidth(layout, width);
     return view.sizeHint().height();
 }
 

@@ -4,6 +4,7 @@
 #include "screens/ScreenStates.h"
 
 #include "Demo/DemoReport.h"
+#include "DesignSystem/Palette.h"
 #include "Platform/DefaultsStore.h"
 #include "Screens/CleanFlow/CleaningSheet.h"
 #include "Screens/CleanFlow/ConfirmSheet.h"
@@ -15,6 +16,7 @@
 #include "Screens/ScreenScaffold.h"
 #include "Screens/Sidebar.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -28,9 +30,18 @@ void scanning(ScreenStage& stage)
                                                       ModuleID::rust}));
 }
 
+// The elevated surface a popup or a panel stands on.
+class Surface : public PaintedView {
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        painter.fillRect(rect(), Palette::elevated.resolved(appearance));
+    }
+};
+
 QWidget* inset(QWidget* content, int margin)
 {
-    auto* box = new QWidget;
+    auto* box = new Surface;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(content);

@@ -41,8 +41,15 @@ ContentUnavailableView::ContentUnavailableView(const QString& symbol, const QStr
     m_layout->setSpacing(kSpacing);
     m_layout->addStretch(1);
     m_layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
-    m_layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    m_layout->addWidget(m_description, 0, Qt::AlignHCenter);
+    m_layout->addWidget(m_title);
+    // The description takes the width it may have, up to its limit, in the middle: an
+    // alignment would give a wrapping text only its one-line width.
+    auto* descriptionRow = new QHBoxLayout;
+    descriptionRow->setContentsMargins(0, 0, 0, 0);
+    descriptionRow->addStretch(0);
+    descriptionRow->addWidget(m_description, 1);
+    descriptionRow->addStretch(0);
+    m_layout->addLayout(descriptionRow);
     m_layout->addWidget(m_actions, 0, Qt::AlignHCenter);
     m_layout->addStretch(1);
 }
@@ -81,7 +88,7 @@ void ContentUnavailableView::addAction(QWidget* action)
 
 int ContentUnavailableView::heightForWidth(int width) const
 {
-    return m_layout->totalHeightForWidth(width);
+    return layoutHeightForWidth(m_layout, width);
 }
 
 QSize ContentUnavailableView::sizeHint() const

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLayout>
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -182,6 +183,13 @@ void installDesignSystemAccessibility()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+int layoutHeightForWidth(const QLayout* layout, int width)
+{
+    if (!layout)
+        return 0;
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
 }
 
 } // namespace plenwick

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <functional>
 
+class QLayout;
+
 namespace plenwick {
 
 // The cached picture of one widget.
@@ -88,6 +90,10 @@ private:
     RenderCache m_cache;
     QString m_drawnText; // setText() only asks for a repaint; a new text must be drawn anew
 };
+
+// The height `layout` needs at `width`: its height for that width when something in it wraps,
+// else its ideal height (Qt answers -1 for a layout with nothing that wraps).
+int layoutHeightForWidth(const QLayout* layout, int width);
 
 // Registers the accessibility of the design system's views with Qt (once; every painted view
 // does it on construction).

@@ -1,5 +1,7 @@
 #include "DesignSystem/ViewThatFits.h"
 
+#include "DesignSystem/PaintedView.h"
+
 #include <QEvent>
 #include <QLayout>
 #include <algorithm>
@@ -56,8 +58,8 @@ int ViewThatFits::heightOf(const QWidget* widget, int width)
 {
     if (widget->hasHeightForWidth())
         return widget->heightForWidth(width);
-    if (const QLayout* layout = widget->layout(); layout && layout->hasHeightForWidth())
-        return layout->totalHeightForWidth(width);
+    if (const QLayout* layout = widget->layout())
+        return layoutHeightForWidth(layout, width);
     return widget->sizeHint().height();
 }
 

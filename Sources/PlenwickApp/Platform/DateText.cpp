@@ -97,9 +97,17 @@ QString longDate(const QDateTime& date)
     return l.toString(local(date).date(), longDateFormat(l));
 }
 
+QString shortTimeFormat(const QLocale& locale)
+{
+    // Hours and minutes only: some locales (C among them) keep seconds in their short format.
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    return locale.timeFormat(QLocale::ShortFormat).remove(seconds);
+}
+
 QString shortTime(const QDateTime& date)
 {
-    return locale().toString(local(date).time(), QLocale::ShortFormat);
+    const QLocale l = locale();
+    return l.toString(local(date).time(), shortTimeFormat(l));
 }
 
 QString numericDateShortTime(const QDateTime& date)

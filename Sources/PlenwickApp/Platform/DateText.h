@@ -45,5 +45,6 @@ QString monthYear(const QDateTime& date);
 QString abbreviatedDateFormat(const QLocale& locale);
 QString longDateFormat(const QLocale& locale);
 QString monthYearFormat(const QLocale& locale);
+QString shortTimeFormat(const QLocale& locale);
 
 } // namespace plenwick::DateText

@@ -248,7 +248,7 @@ void MenuBarPopover::rebuild()
     m_layout->addWidget(rows());
     ViewEnvironment::notify(this);
     updateGeometry();
-    if (isWindow())
+    if (windowFlags() & Qt::Popup)
         setFixedHeight(heightForWidth(kWidth));
 }
 
@@ -313,12 +313,15 @@ QWidget* MenuBarPopover::stateSection()
     auto* amount = new StyledLabel(s.headline, kHeadlineStyle, Palette::primary);
     amount->setObjectName(QStringLiteral("summaryHeadline"));
     auto* caption = new StyledLabel(text("can come back"), Type::bodySmall, Palette::secondary);
-    // One shared baseline: the caption sits as low as the figure's baseline.
+    // One shared baseline: the caption starts as far down as the figure's ascent exceeds its own.
     const int drop = int(std::round(Type::metrics(kHeadlineStyle).ascent() - Type::metrics(Type::bodySmall).ascent()));
-    caption->setContentsMargins(0, drop, 0, 0);
-    caption->setFixedHeight(int(Type::lineHeight(Type::bodySmall)) + drop);
+    auto* captionColumn = new QVBoxLayout;
+    captionColumn->setSpacing(0);
+    captionColumn->addSpacing(drop);
+    captionColumn->addWidget(caption);
+    captionColumn->addStretch(1);
     headline->addWidget(amount, 0, Qt::AlignTop);
-    headline->addWidget(caption, 1, Qt::AlignTop);
+    headline->addLayout(captionColumn, 1);
     column->addLayout(headline);
     auto* ribbon = new Ribbon;
     ribbon->setObjectName(QStringLiteral("summaryRibbon"));
@@ -395,7 +398,7 @@ QSize MenuBarPopover::sizeHint() const
 
 int MenuBarPopover::heightForWidth(int width) const
 {
-    return m_layout->totalHeightForWidth(width);
+    return layoutHeightForWidth(m_layout, width);
 }
 
 void MenuBarPopover::draw(QPainter& painter, Appearance appearance)

@@ -204,6 +204,21 @@ RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
     showRoute();
     refreshToolbar();
     followCleanPhase();
+    restyle();
+}
+
+bool RootView::event(QEvent* event)
+{
+    if (event->type() == EnvironmentChangeEvent::eventType())
+        restyle();
+    return QWidget::event(event);
+}
+
+void RootView::restyle()
+{
+    // The handle is the line between the columns: the hairline, not the platform's bevel.
+    m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
+                                  .arg(Palette::hairline.resolved(ViewEnvironment::appearance(this)).name()));
 }
 
 void RootView::showRoute()

@@ -56,7 +56,11 @@ public:
     // The screen shown now.
     QWidget* screen() const { return m_screen; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void restyle();
     void showRoute();
     void refreshToolbar();
     void followCleanPhase();

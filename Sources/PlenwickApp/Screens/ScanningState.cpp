@@ -14,6 +14,7 @@
 
 #include <QConicalGradient>
 #include <QEasingCurve>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -29,6 +30,18 @@ namespace {
 QString text(const char* key)
 {
     return InterfaceStrings::localized(QString::fromUtf8(key));
+}
+
+// A row that keeps `widget` (at most its maximum width) in the middle; unlike an alignment it
+// hands the widget the whole width it may take, so wrapping content gets its height for it.
+QHBoxLayout* centred(QWidget* widget)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(0);
+    row->addWidget(widget, 1);
+    row->addStretch(0);
+    return row;
 }
 
 constexpr TextStyle kCountStyle{32, QFont::DemiBold, TextStyle::Design::standard, true};
@@ -385,9 +398,8 @@ ScanningState::ScanningState(AppModel& model, QWidget* parent) : QWidget(parent)
     m_layout->addStretch(1);
     m_layout->addWidget(m_emblem, 0, Qt::AlignHCenter);
     m_layout->addWidget(m_dial, 0, Qt::AlignHCenter);
-    m_layout->addWidget(textBlock);
-    m_layout->addWidget(m_chips);
-    m_layout->setAlignment(m_chips, Qt::AlignHCenter);
+    m_layout->addLayout(centred(textBlock));
+    m_layout->addLayout(centred(m_chips));
     m_layout->addWidget(m_button, 0, Qt::AlignHCenter);
     m_layout->addStretch(1);
 
@@ -452,7 +464,7 @@ void ScanningState::rebuildChips(const QList<ModuleID>& listed, const QSet<Modul
 
 int ScanningState::heightForWidth(int width) const
 {
-    return m_layout->totalHeightForWidth(width);
+    return layoutHeightForWidth(m_layout, width);
 }
 
 QSize ScanningState::sizeHint() const

@@ -109,7 +109,7 @@ bool ScreenScaffold::hasHeightForWidth() const
 
 int ScreenScaffold::heightForWidth(int width) const
 {
-    return m_columnLayout->totalHeightForWidth(width);
+    return layoutHeightForWidth(m_columnLayout, width);
 }
 
 void ScreenScaffold::draw(QPainter& painter, Appearance appearance)

@@ -335,7 +335,6 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
 void Sidebar::draw(QPainter& painter, Appearance appearance)
 {
     painter.fillRect(rect(), Palette::sunken.resolved(appearance));
-    hairline(painter, QRectF(rect()), Edge::trailing, Palette::hairline.resolved(appearance));
 }
 
 void Sidebar::refreshRoute()

@@ -41,7 +41,7 @@ QSize SheetFrame::sizeHint() const
 
 int SheetFrame::heightForWidth(int width) const
 {
-    return m_layout->totalHeightForWidth(width);
+    return layoutHeightForWidth(m_layout, width);
 }
 
 void SheetFrame::draw(QPainter& painter, Appearance appearance)
