@@ -21,8 +21,8 @@ QLocale locale();
 
 // How long ago `date` was at `now`: "just now" under a minute (and for a date after `now`),
 // then whole minutes ("count.minutesAgo") under an hour, whole hours ("count.hoursAgo") while
-// still within the same calendar day, and from one calendar day on the engine's age wording
-// ("yesterday", "5 days ago", "last month", …).
+// until a whole calendar day has passed, and from then on the engine's age wording ("yesterday",
+// "5 days ago", "last month", …, in the engine's own languages).
 QString relative(const QDateTime& date, const QDateTime& now);
 
 // The locale's long date without the weekday and with the month abbreviated ("Sep 13, 2026",
