@@ -26,6 +26,8 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
 
+#include "PictureSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
@@ -493,37 +495,13 @@ QList<Picture> pictures()
     return list;
 }
 
-QString appearanceName(Appearance a)
-{
-    return a == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
-}
-
-// The offscreen platform reports every window whose size limits change; nothing to act on here.
-QtMessageHandler g_standardHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    if (g_standardHandler)
-        g_standardHandler(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    g_standardHandler = qInstallMessageHandler(quietHandler);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    picturekit::OffscreenPictures offscreen;
     // Every picture at twice the density, as on a high-resolution screen.
     qputenv("QT_SCALE_FACTOR", "2");
-    // Qt wants a runtime folder; a private one keeps the gallery away from the session's.
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {
@@ -559,13 +537,13 @@ int main(int argc, char** argv)
             host.resize(width, std::max(height, layout->totalMinimumSize().height()));
             QCoreApplication::processEvents();
             const QPixmap pixmap = host.grab();
-            const QString name = QStringLiteral("%1-%2-%3.png").arg(picture.component, picture.state, appearanceName(appearance));
+            const QString name = QStringLiteral("%1-%2-%3.png").arg(picture.component, picture.state, picturekit::appearanceName(appearance));
             const bool saved = pixmap.save(out.filePath(name));
             failures += saved ? 0 : 1;
             const QJsonObject line{{"file", name},
                                    {"component", picture.component},
                                    {"state", picture.state},
-                                   {"appearance", appearanceName(appearance)},
+                                   {"appearance", picturekit::appearanceName(appearance)},
                                    {"width", pixmap.width()},
                                    {"height", pixmap.height()},
                                    {"devicePixelRatio", pixmap.devicePixelRatio()},

@@ -8,6 +8,8 @@
 
 #include "screens/ScreenStates.h"
 
+#include "PictureSupport.h"
+
 #include "AppClock.h"
 #include "Demo/DemoReport.h"
 #include "InterfaceStrings.h"
@@ -19,7 +21,6 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
 
@@ -75,24 +76,6 @@ using namespace plenwick;
 
 namespace {
 
-QString appearanceName(Appearance a)
-{
-    return a == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
-}
-
-QtMessageHandler g_standardHandler = nullptr;
-
-// The offscreen platform reports every window whose size limits change; nothing to act on here.
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    if (g_standardHandler)
-        g_standardHandler(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 bool wanted(const QStringList& names, const ScreenStates::Entry& entry)
 {
     if (names.isEmpty())
@@ -104,12 +87,7 @@ bool wanted(const QStringList& names, const ScreenStates::Entry& entry)
 
 int main(int argc, char** argv)
 {
-    g_standardHandler = qInstallMessageHandler(quietHandler);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    picturekit::OffscreenPictures offscreen;
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
@@ -139,14 +117,14 @@ int main(int argc, char** argv)
             const QImage image = ViewPicture::render(
                 *view, {appearance, entry.state.width, entry.state.height, 2.0, true});
             const QString name =
-                QStringLiteral("%1-%2-%3.png").arg(entry.screen, entry.state.name, appearanceName(appearance));
+                QStringLiteral("%1-%2-%3.png").arg(entry.screen, entry.state.name, picturekit::appearanceName(appearance));
             const bool saved = image.save(out.filePath(name));
             failures += saved ? 0 : 1;
             ++drawn;
             const QJsonObject line{{"file", name},
                                    {"screen", entry.screen},
                                    {"state", entry.state.name},
-                                   {"appearance", appearanceName(appearance)},
+                                   {"appearance", picturekit::appearanceName(appearance)},
                                    {"width", image.width()},
                                    {"height", image.height()},
                                    {"devicePixelRatio", image.devicePixelRatio()},
