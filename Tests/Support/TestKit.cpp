@@ -278,6 +278,47 @@ ProgramOutput runDriverUnprivileged(const QStringList& arguments, const QStringL
                                             QStringLiteral("--clear-groups"), QStringLiteral("--"), driverPath()}
         + arguments;
     return runProgram(QStringLiteral("setpriv"), command, environment);
+int makeDeepChain(const QString& folder, int levels, const QByteArray& name, qint64 fileSize, int fileEvery)
+{
+    int current = ::open(enc(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray data(qsizetype(fileSize), 'x');
+    int files = 0;
+    for (int level = 1; level <= levels && current >= 0; ++level) {
+        const int next = ::mkdirat(current, name.constData(), 0755) == 0
+            ? ::openat(current, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+            : -1;
+        ::close(current);
+        current = next;
+        if (current < 0 || (level % fileEvery != 0 && level != levels))
+            continue;
+        const int file = ::openat(current, "f", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = file >= 0 && ::write(file, data.constData(), size_t(data.size())) == data.size();
+        if (file >= 0)
+            ::close(file);
+        if (!written) {
+            ::close(current);
+            return -1;
+        }
+        ++files;
+    }
+    if (current < 0)
+        return -1;
+    ::close(current);
+    return files;
+}
+
+DeepTreeRemoval::~DeepTreeRemoval()
+{
+    // rm walks relative to open folders, so depth is no obstacle.
+    const QByteArray path = enc(m_path);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/rm", "rm", "-rf", "--", path.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 int runUnprivileged(const std::function<int()>& body)

@@ -98,6 +98,25 @@ QString driverPath();
 // (allocate, start threads, read its string catalogues).
 ProgramOutput runDriverUnprivileged(const QStringList& arguments, const QStringList& environment = {});
 
+// A chain of `levels` nested folders named `name` below the existing `folder`, every
+// `fileEvery`th level and the last one holding a file "f" of `fileSize` bytes, made level by
+// level relative to the one above: its paths may be far longer than PATH_MAX, which path-based
+// calls refuse. Returns the number of files made, or -1 when the chain could not be made.
+int makeDeepChain(const QString& folder, int levels, const QByteArray& name, qint64 fileSize, int fileEvery = 1);
+
+// Removes the tree at `path`, however deep (TempHome's own removal goes by path and would leave
+// a tree deeper than PATH_MAX behind). Removes it when destroyed too.
+class DeepTreeRemoval {
+public:
+    explicit DeepTreeRemoval(QString path) : m_path(std::move(path)) {}
+    ~DeepTreeRemoval();
+    DeepTreeRemoval(const DeepTreeRemoval&) = delete;
+    DeepTreeRemoval& operator=(const DeepTreeRemoval&) = delete;
+
+private:
+    QString m_path;
+};
+
 // Runs `body` in a forked child that dropped to uid/gid 65534 (no supplementary groups).
 // Returns the child's exit status (the body's return value), or -1 when the child could not
 // be made or died by a signal. The body must only make system calls and return.

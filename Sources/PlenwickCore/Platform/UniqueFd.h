@@ -23,6 +23,7 @@ public:
     }
 
     int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
     int release() { return std::exchange(m_fd, -1); }
     void reset(int fd = -1)
     {

@@ -23,8 +23,9 @@ int openBeneath(int anchor, const char* relative)
         const long fd = ::syscall(SYS_openat2, anchor, relative, &how, sizeof how);
         if (fd >= 0)
             return int(fd);
-        // Refused by an older kernel or a system-call filter: resolve one name at a time.
-        if (errno != ENOSYS && errno != EPERM)
+        // Refused by an older kernel or a system-call filter, or too long for one lookup (a tree
+        // deeper than PATH_MAX): resolve one name at a time.
+        if (errno != ENOSYS && errno != EPERM && errno != ENAMETOOLONG)
             return -1;
         if (errno == ENOSYS)
             resolveUnsupported.store(true, std::memory_order_relaxed);

@@ -1,10 +1,8 @@
 #include "Sizing/DirectorySizer.h"
 
-#include "Platform/UniqueFd.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryDescriptors.h"
+#include "Support/PathCodec.h"
 #include "Support/TaskGroup.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,15 +23,17 @@ namespace plenwick {
 
 namespace {
 
-// The walks work on raw byte paths relative to open directory descriptors (one status call per
-// entry, no path lookups from the root) and build texts only for the few paths they report.
+// The walks work on raw byte paths and open directory descriptors (one status call per entry,
+// every directory opened relative to its parent) and build texts only for the few paths they
+// report.
 
 constexpr qint64 kTestInterval = 1024;
 constexpr int kMaxSplitPasses = 6;
-// Directories a walk keeps open at once. Deeper than this a walk lets go of each directory once
-// it is listed and opens its subdirectories by full path, so a very deep tree walked by many
-// tasks at once cannot run the process out of descriptors.
-constexpr int kMaxOpenDepth = 32;
+// Directories one walk keeps open at once. Deeper than this a walk lets go of the directories
+// nearest its start (never the start itself) and climbs back to them through "..", checking that
+// it arrives where it left: a very deep tree walked by many tasks at once cannot run the process
+// out of descriptors, and no directory is ever looked up by a path the kernel must resolve.
+constexpr size_t kMaxOpenPerWalk = 32;
 
 quint64 blockBytes(const struct stat& st)
 {
@@ -127,10 +126,10 @@ struct Tally {
         }
         m.unreadablePaths.reserve(qsizetype(unreadable.size()));
         for (const auto& p : unreadable)
-            m.unreadablePaths.append(QFile::decodeName(QByteArray::fromStdString(p)));
+            m.unreadablePaths.append(PathCodec::decode(QByteArrayView(p.data(), qsizetype(p.size()))));
         m.otherVolumePaths.reserve(qsizetype(otherVolume.size()));
         for (const auto& p : otherVolume)
-            m.otherVolumePaths.append(QFile::decodeName(QByteArray::fromStdString(p)));
+            m.otherVolumePaths.append(PathCodec::decode(QByteArrayView(p.data(), qsizetype(p.size()))));
         m.deduplicatedBytes = deduplicated;
         return m;
     }
@@ -189,7 +188,7 @@ struct WalkState {
             return openBeneath(rootFd, path.c_str() + rootPrefix);
         if (rootFd >= 0)
             return ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
-        return ::openat(AT_FDCWD, path.c_str(), kOpenDirectoryFlags);
+        return ::openat(AT_FDCWD, path.c_str(), directoryOpenFlags);
     }
 
     // The status of a place that openPlace could not open: read through its parent, opened the
@@ -235,17 +234,23 @@ bool isAncestor(const std::vector<quint64>& ancestors, quint64 inode)
     return std::find(ancestors.begin(), ancestors.end(), inode) != ancestors.end();
 }
 
-void walkUnitTask(WalkState& state, const Place& place, bool contentsOnly);
+// A subdirectory that a walk gives to another task, already open: the task never looks it up by
+// path, however deep it lies. Shared so that a task dropped unrun still closes the descriptor.
+struct Handoff {
+    UniqueFd fd;
+    std::string path;
+    std::vector<quint64> ancestors; // down to the directory itself
+};
 
-// One depth-first walk. In a concurrent measurement it hands subdirectories to the group while
-// the group runs short of queued work, so one huge unit cannot leave the other workers idle.
+void walkUnitTask(WalkState& state, const Place& place);
+void walkHandoffTask(WalkState& state, const std::shared_ptr<Handoff>& handoff);
+
+// One depth-first walk that keeps its own stack, so no depth of tree can overflow a thread's
+// stack. In a concurrent measurement it hands subdirectories to the group while the group runs
+// short of queued work, so one huge unit cannot leave the other workers idle.
 class Walker {
 public:
-    Walker(WalkState& state, Tally& tally)
-        : m_state(state), m_tally(tally), m_rootDevice(state.rootDevice), m_anchorFd(state.rootFd),
-          m_anchorPrefix(state.rootPrefix)
-    {
-    }
+    Walker(WalkState& state, Tally& tally) : m_state(state), m_tally(tally), m_rootDevice(state.rootDevice) {}
 
     // Walks `path` as a root: examined itself (a link never followed) and entered when it is a
     // directory on the root device. Without `deviceKnown` the root's own device becomes it.
@@ -269,75 +274,200 @@ public:
             m_tally.otherVolume.push_back(m_path);
             return;
         }
-        if (!S_ISDIR(st.st_mode)) {
-            m_tally.addFile(st, m_state.tracker);
-            return;
-        }
-        if (isAncestor(m_ancestors, quint64(st.st_ino))) {
+        if (!S_ISDIR(st.st_mode) || isAncestor(m_ancestors, quint64(st.st_ino))) {
             m_tally.addFile(st, m_state.tracker);
             return;
         }
         m_tally.addDirectory(st);
         if (!deviceKnown)
-            fd.reset(::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags));
-        if (fd.get() < 0) {
+            fd.reset(::openat(AT_FDCWD, m_path.c_str(), directoryOpenFlags));
+        if (!fd.isOpen()) {
             m_tally.unreadable.push_back(m_path);
             return;
-        }
-        // The measured root itself anchors what this walk opens by path; it stays open (depth 0)
-        // for the whole walk.
-        if (!m_state.isBelowRoot(m_path)) {
-            m_anchorFd = fd.get();
-            m_anchorPrefix = prefixLength(m_path);
         }
         m_ancestors.push_back(quint64(st.st_ino));
-        walkDirectory(fd.release(), 0);
+        walk(std::move(fd));
     }
 
-    // Walks the contents of a directory that another walk already counted; its own inode is the
-    // last of `place.ancestors`.
-    void walkContents(Place place)
+    // Walks the contents of a directory that another walk already counted and opened.
+    void walkHandoff(Handoff& handoff)
     {
-        m_path = std::move(place.path);
-        m_ancestors = std::move(place.ancestors);
-        const int fd = m_state.openPlace(m_path);
-        if (fd < 0) {
-            m_tally.unreadable.push_back(m_path);
-            return;
-        }
-        walkDirectory(fd, 0);
+        m_path = std::move(handoff.path);
+        m_ancestors = std::move(handoff.ancestors);
+        walk(std::move(handoff.fd));
     }
 
 private:
+    // One directory on the walk's stack.
+    struct Frame {
+        int fd;                  // -1 while let go of
+        size_t pathLength;       // of m_path while this directory is the deepest
+        size_t nameOffset;       // its name in m_names (unused for the walk's start)
+        size_t nextSubdirectory; // into m_subdirectories
+        size_t subdirectoriesBegin;
+        size_t subdirectoriesEnd;
+        size_t namesMark;
+    };
+    struct Subdirectory {
+        size_t nameOffset;
+        quint64 inode;
+    };
+
     // Counts one entry; at every 1,024th asks the caller's test. False once the walk must stop.
     bool tick()
     {
         if (++m_entries % kTestInterval == 0)
             return !m_state.askStop();
-        return !m_state.stopped.load(std::memory_order_relaxed);
+        return !stopped();
     }
+
+    bool stopped() const { return m_state.stopped.load(std::memory_order_relaxed); }
 
     bool shouldHandOff() const
     {
         return m_state.group && m_state.queued.load(std::memory_order_relaxed) < m_state.spawnWhileQueuedBelow;
     }
 
-    void handOff(Place place)
+    const char* nameAt(size_t offset) const { return m_names.data() + offset; }
+
+    // Walks everything below the directory open on `start`, whose path is m_path and whose inode
+    // ends m_ancestors.
+    void walk(UniqueFd start)
     {
-        WalkState* state = &m_state;
-        state->queued.fetch_add(1, std::memory_order_relaxed);
-        state->group->run([state, place = std::move(place)] { walkUnitTask(*state, place, true); });
+        m_firstOpen = 1;
+        m_openFrames = 0;
+        m_startAncestor = m_ancestors.size() - 1;
+        pushFrame(start.release(), 0);
+        while (!m_frames.empty()) {
+            Frame& top = m_frames.back();
+            if (top.nextSubdirectory == top.subdirectoriesEnd || stopped()) {
+                popFrame();
+                continue;
+            }
+            const Subdirectory sub = m_subdirectories[top.nextSubdirectory++];
+            if (!reopen(m_frames.size() - 1)) {
+                // The tree changed above this directory: what is left of it cannot be reached safely.
+                m_tally.unreadable.push_back(m_path);
+                top.nextSubdirectory = top.subdirectoriesEnd;
+                continue;
+            }
+            const char* name = nameAt(sub.nameOffset);
+            const int child = openDirectoryAt(top.fd, name);
+            // Keep one subdirectory for this walk; the others may go to idle workers.
+            if (child >= 0 && top.nextSubdirectory < top.subdirectoriesEnd && shouldHandOff()) {
+                auto handoff = std::make_shared<Handoff>();
+                handoff->fd.reset(child);
+                handoff->path = childPath(m_path, name);
+                handoff->ancestors = m_ancestors;
+                handoff->ancestors.push_back(sub.inode);
+                WalkState* state = &m_state;
+                state->queued.fetch_add(1, std::memory_order_relaxed);
+                state->group->run([state, handoff] { walkHandoffTask(*state, handoff); });
+                continue;
+            }
+            appendName(m_path, name);
+            if (child < 0) {
+                m_tally.unreadable.push_back(m_path);
+                m_path.resize(top.pathLength);
+                continue;
+            }
+            m_ancestors.push_back(sub.inode);
+            pushFrame(child, sub.nameOffset);
+        }
     }
 
-    // Lists the directory open on `fd` (whose path is m_path), counts its entries, then walks
-    // its subdirectories. Takes ownership of `fd`.
-    void walkDirectory(int descriptor, int depth)
+    // Makes `fd` (the directory m_path names) the deepest frame and lists it: its entries are
+    // counted, its subdirectories queued on the frame.
+    void pushFrame(int fd, size_t nameOffset)
     {
-        UniqueFd owned(descriptor);
-        int fd = descriptor;
-        const size_t namesMark = m_names.size();
-        const size_t firstSubdirectory = m_subdirectories.size();
-        const bool listed = listDirectory(fd, m_buffer, [&](const char* name) {
+        const size_t begin = m_subdirectories.size();
+        m_frames.push_back(Frame{fd, m_path.size(), nameOffset, begin, begin, begin, m_names.size()});
+        ++m_openFrames;
+        if (!list(fd))
+            m_tally.unreadable.push_back(m_path);
+        Frame& frame = m_frames.back();
+        frame.subdirectoriesEnd = m_subdirectories.size();
+        // Let go of the directory nearest the start once too many are open (the start stays).
+        if (m_openFrames > kMaxOpenPerWalk && m_firstOpen < m_frames.size() - 1) {
+            Frame& shallow = m_frames[m_firstOpen++];
+            ::close(shallow.fd);
+            shallow.fd = -1;
+            --m_openFrames;
+        }
+    }
+
+    void popFrame()
+    {
+        const Frame frame = m_frames.back();
+        m_frames.pop_back();
+        m_subdirectories.resize(frame.subdirectoriesBegin);
+        m_names.resize(frame.namesMark);
+        m_ancestors.pop_back();
+        if (!m_frames.empty()) {
+            m_path.resize(m_frames.back().pathLength);
+            // Climbing back to a directory let go of: through "..", while this one is still open.
+            const size_t parent = m_frames.size() - 1;
+            if (m_frames[parent].fd < 0 && frame.fd >= 0 && !stopped())
+                reopenThroughParentLink(parent, frame.fd);
+        }
+        if (frame.fd >= 0) {
+            ::close(frame.fd);
+            --m_openFrames;
+        }
+    }
+
+    bool isExpected(int fd, size_t index) const
+    {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && quint64(st.st_dev) == m_rootDevice
+            && quint64(st.st_ino) == m_ancestors[m_startAncestor + index];
+    }
+
+    void adopt(size_t index, int fd)
+    {
+        m_frames[index].fd = fd;
+        ++m_openFrames;
+        m_firstOpen = std::min(m_firstOpen, std::max<size_t>(index, 1));
+    }
+
+    void reopenThroughParentLink(size_t index, int childFd)
+    {
+        const int fd = openDirectoryAt(childFd, "..");
+        if (fd < 0)
+            return;
+        if (!isExpected(fd, index)) {
+            ::close(fd); // moved meanwhile: reopen() finds it by name from the start, or gives up
+            return;
+        }
+        adopt(index, fd);
+    }
+
+    // Makes sure frame `index` is open: through the names from the walk's start, each level
+    // checked to be the directory that was listed. False when the tree no longer leads there.
+    bool reopen(size_t index)
+    {
+        if (m_frames[index].fd >= 0)
+            return true;
+        UniqueFd current;
+        for (size_t i = 1; i <= index; ++i) {
+            const int next = openDirectoryAt(current.isOpen() ? current.get() : m_frames[0].fd,
+                                             nameAt(m_frames[i].nameOffset));
+            if (next < 0 || !isExpected(next, i)) {
+                if (next >= 0)
+                    ::close(next);
+                return false;
+            }
+            current.reset(next);
+        }
+        adopt(index, current.release());
+        return true;
+    }
+
+    // Lists the directory open on `fd` (whose path is m_path): counts its entries and queues its
+    // subdirectories. False when the listing failed.
+    bool list(int fd)
+    {
+        return listDirectory(fd, m_buffer, [&](const char* name, unsigned char) {
             if (!tick())
                 return false;
             struct stat st {};
@@ -359,79 +489,45 @@ private:
             }
             return true;
         });
-        if (!listed)
-            m_tally.unreadable.push_back(m_path);
-        if (depth >= kMaxOpenDepth) {
-            owned.reset();
-            fd = -1;
-        }
-
-        for (size_t i = firstSubdirectory; i < m_subdirectories.size(); ++i) {
-            if (m_state.stopped.load(std::memory_order_relaxed))
-                break;
-            // m_names may grow while a subdirectory is walked: take the name afresh each time.
-            const char* name = m_names.data() + m_subdirectories[i].nameOffset;
-            const quint64 inode = m_subdirectories[i].inode;
-            if (shouldHandOff()) {
-                std::vector<quint64> ancestors = m_ancestors;
-                ancestors.push_back(inode);
-                handOff(Place{childPath(m_path, name), std::move(ancestors)});
-                continue;
-            }
-            const size_t parentLength = m_path.size();
-            const int child = fd >= 0 ? ::openat(fd, name, kOpenDirectoryFlags) : -1;
-            appendName(m_path, name);
-            const int opened = fd >= 0 ? child : openBeneath(m_anchorFd, m_path.c_str() + m_anchorPrefix);
-            if (opened < 0) {
-                m_tally.unreadable.push_back(m_path);
-            } else {
-                m_ancestors.push_back(inode);
-                walkDirectory(opened, depth + 1);
-                m_ancestors.pop_back();
-            }
-            m_path.resize(parentLength);
-            if (!tick())
-                break;
-        }
-        m_subdirectories.resize(firstSubdirectory);
-        m_names.resize(namesMark);
     }
 
     WalkState& m_state;
     Tally& m_tally;
     ListingBuffer m_buffer;
     quint64 m_rootDevice;
-    // The open directory that paths deeper than the walk keeps open are resolved from, and the
-    // length of its path with the separator.
-    int m_anchorFd;
-    size_t m_anchorPrefix;
     std::string m_path;
-    // The subdirectories still to walk, of every directory on the current branch: their names
-    // (one after the other in m_names) and inodes.
-    struct Subdirectory {
-        size_t nameOffset;
-        quint64 inode;
-    };
+    std::vector<Frame> m_frames;
+    // Frames from this index down are open, and the walk's start (frame 0).
+    size_t m_firstOpen = 1;
+    size_t m_openFrames = 0;
+    // The subdirectories still to walk, of every directory on the stack: their names (one after
+    // the other in m_names) and inodes.
     std::string m_names;
     std::vector<Subdirectory> m_subdirectories;
-    // Inodes of the directories from the walk's start down to the one being listed.
+    // Inodes of the directories above the walk's start (as the split found them), then from its
+    // start (at m_startAncestor) down to the deepest frame.
     std::vector<quint64> m_ancestors;
+    size_t m_startAncestor = 0;
     qint64 m_entries = 0;
 };
 
-void walkUnitTask(WalkState& state, const Place& place, bool contentsOnly)
+void walkUnitTask(WalkState& state, const Place& place)
 {
     state.queued.fetch_sub(1, std::memory_order_relaxed);
     if (state.askStop())
         return;
     Tally tally;
-    {
-        Walker walker(state, tally);
-        if (contentsOnly)
-            walker.walkContents(place);
-        else
-            walker.walkRoot(place.path, true, place.ancestors);
-    }
+    Walker(state, tally).walkRoot(place.path, true, place.ancestors);
+    state.addToTotal(std::move(tally));
+}
+
+void walkHandoffTask(WalkState& state, const std::shared_ptr<Handoff>& handoff)
+{
+    state.queued.fetch_sub(1, std::memory_order_relaxed);
+    if (state.askStop())
+        return;
+    Tally tally;
+    Walker(state, tally).walkHandoff(*handoff);
     state.addToTotal(std::move(tally));
 }
 
@@ -457,7 +553,7 @@ bool expand(const Place& place, std::vector<Place>& subdirectories, Tally& accou
     accounting.addDirectory(st);
     std::vector<quint64> ancestors = place.ancestors;
     ancestors.push_back(quint64(st.st_ino));
-    const bool listed = listDirectory(fd, buffer, [&](const char* name) {
+    const bool listed = listDirectory(fd, buffer, [&](const char* name, unsigned char) {
         if (state.askStop())
             return false;
         struct stat child {};
@@ -491,7 +587,7 @@ DirectoryMeasurement DirectorySizer::measure(const QString& path, HardlinkTracke
     try {
         WalkState state(hardlinks, isCancelled);
         Tally tally;
-        Walker(state, tally).walkRoot(QFile::encodeName(path).toStdString(), false);
+        Walker(state, tally).walkRoot(PathCodec::encode(path).toStdString(), false);
         return tally.measurement();
     } catch (const std::bad_alloc&) {
         return {};
@@ -513,7 +609,7 @@ DirectoryMeasurement DirectorySizer::measureConcurrently(const QString& path, Ha
 DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkTracker* hardlinks,
                                                   const CancellationTest& isCancelled) const
 {
-    const std::string root = QFile::encodeName(path).toStdString();
+    const std::string root = PathCodec::encode(path).toStdString();
     struct stat rootStatus {};
     if (::fstatat(AT_FDCWD, root.c_str(), &rootStatus, AT_SYMLINK_NOFOLLOW) != 0)
         return measure(path, hardlinks, isCancelled);
@@ -522,7 +618,7 @@ DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkT
     state.rootDevice = quint64(rootStatus.st_dev);
     UniqueFd rootDirectory;
     if (S_ISDIR(rootStatus.st_mode)) {
-        rootDirectory.reset(::openat(AT_FDCWD, root.c_str(), kOpenDirectoryFlags));
+        rootDirectory.reset(::openat(AT_FDCWD, root.c_str(), directoryOpenFlags));
         state.rootFd = rootDirectory.get();
         state.rootPrefix = prefixLength(root);
     }
@@ -595,7 +691,7 @@ DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkT
         state.spawnWhileQueuedBelow = 2 * TaskGroup::concurrency();
         state.queued.store(int(walks.size()), std::memory_order_relaxed);
         for (const auto& unit : walks)
-            group.run([&state, unit] { walkUnitTask(state, unit, false); });
+            group.run([&state, unit] { walkUnitTask(state, unit); });
         group.wait();
     }
     accounting.add(std::move(state.total));

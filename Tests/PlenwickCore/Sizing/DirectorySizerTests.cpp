@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,72 @@ TEST(DirectorySizer, SerialAndConcurrentAgreeWithEachOtherAndWithDu)
 
 // Modules measure from their own tasks while plain threads measure too: every nested fan-out must
 // finish and give the serial figure.
+// The descriptors the process holds now, each with what it is open on.
+QStringList openDescriptors()
+{
+    QStringList targets;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096] = {};
+        if (::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1) > 0)
+            targets.append(QFile::decodeName(target));
+    }
+    return targets;
+}
+
+// Trees deeper than any path the kernel resolves in one go: every level is opened relative to the
+// one above, the walks keep their own stacks, and a walk holds a bounded number of descriptors.
+struct DeepCase {
+    const char* what;
+    int levels;
+    int nameLength;
+};
+
+class DeepTree : public ::testing::TestWithParam<DeepCase> {};
+
+TEST_P(DeepTree, IsMeasuredToItsBottomByBothWalksAndAgreesWithDu)
+{
+    const DeepCase c = GetParam();
+    TempHome home;
+    // On a tmpfs of its own the tree is made and dropped in memory; a disk takes seconds to remove
+    // 20,000 folders. Where no mount can be made, the disk serves.
+    const TmpfsMount volume(home.abs(QStringLiteral("volume")), 64 << 20);
+    const QString root = volume.ok() ? volume.path() : home.dir(QStringLiteral("deep"));
+    std::optional<testkit::DeepTreeRemoval> removal;
+    if (!volume.ok())
+        removal.emplace(root);
+    const int files = testkit::makeDeepChain(root, c.levels, QByteArray(c.nameLength, 'n'), 3000, 97);
+    ASSERT_GT(files, 0);
+
+    // Far fewer descriptors than levels: a walk that kept one per level would fail here.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const qsizetype descriptorsBefore = openDescriptors().size();
+    HardlinkTracker serialTracker;
+    const DirectoryMeasurement serial = DirectorySizer().measure(root, &serialTracker);
+    HardlinkTracker concurrentTracker;
+    const DirectoryMeasurement concurrent = DirectorySizer().measureConcurrently(root, &concurrentTracker);
+    EXPECT_EQ(openDescriptors().size(), descriptorsBefore);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_TRUE(serial.unreadablePaths.isEmpty()) << serial.unreadablePaths.size() << " unreadable";
+    EXPECT_EQ(serial.directoryCount, c.levels + 1);
+    EXPECT_EQ(serial.fileCount, files); // the bottom level holds one
+    expectSame(serial, concurrent);
+    const ProcessResult du = ProcessRunner().run(QStringLiteral("/usr/bin/du"),
+                                                 {QStringLiteral("-s"), QStringLiteral("-B1"), QStringLiteral("-x"), root}, 60.0);
+    ASSERT_TRUE(du.succeeded()) << du.stderr_.toStdString();
+    EXPECT_EQ(du.stdout_.split(u'\t').value(0).toULongLong(), serial.allocatedBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeepTree, ::testing::Values(
+    DeepCase{"20,000 levels of one-letter names", 20000, 1},
+    DeepCase{"17 levels of 250-byte names", 17, 250}),
+    [](const ::testing::TestParamInfo<DeepCase>& info) { return info.param.levels > 100 ? "TwentyThousandLevels" : "LongNames"; });
+
 TEST(DirectorySizer, ConcurrentMeasurementsFromInsideTasksAndFromThreads)
 {
     TempHome home;
@@ -318,24 +385,14 @@ TEST(DirectorySizer, ModificationDatesAreWholeSeconds)
     EXPECT_FALSE(sizer.measure(home.dir(QStringLiteral("empty"))).newestModified.has_value());
 }
 
-// The descriptors the process holds now, each with what it is open on.
-QStringList openDescriptors()
-{
-    QStringList targets;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        char target[4096] = {};
-        if (::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1) > 0)
-            targets.append(QFile::decodeName(target));
-    }
-    return targets;
-}
-
 TEST(DirectorySizer, FolderSwappedForALinkDuringTheWalkIsNotFollowedOutOfTheTree)
 {
     // A chain deeper than the walks keep open, with a wide folder at its bottom. While that folder
     // is being listed, a folder near the top is replaced by a link to a copy of the chain outside
-    // the tree whose bottom holds a large file: what is opened after that must stay inside.
+    // the tree whose bottom holds a large file: what is opened after that must stay inside. The
+    // walk goes on below through the descriptors it holds (the directories it entered before the
+    // swap), never through the link, and climbs back to the top checking each directory it
+    // reopens, so a sibling near the top is still found where it was.
     for (bool concurrent : {false, true}) {
         SCOPED_TRACE(concurrent ? "concurrent" : "serial");
         TempHome home;
@@ -346,6 +403,7 @@ TEST(DirectorySizer, FolderSwappedForALinkDuringTheWalkIsNotFollowedOutOfTheTree
         for (int i = 0; i < 1100; ++i)
             home.file(QStringLiteral("%1/f%2").arg(wide).arg(i));
         home.file(wide + QStringLiteral("/sub/inside"), 10);
+        home.file(QStringLiteral("tree/d0/sibling/near-the-top"), 10);
         // "tree/d0/d1" becomes the link: below it the copy holds d2 and on.
         home.file(QStringLiteral("outside/") + chain.section(u'/', 3) + QStringLiteral("/wide/sub/escaped"), 5'000'000);
         const QString swapped = home.abs(QStringLiteral("tree/d0/d1"));
@@ -369,8 +427,8 @@ TEST(DirectorySizer, FolderSwappedForALinkDuringTheWalkIsNotFollowedOutOfTheTree
                                                   : DirectorySizer().measure(root, nullptr, swapWhileListing);
         ASSERT_TRUE(done.load()) << "the swap never happened";
         EXPECT_LT(m.logicalBytes, 5'000'000u);
-        EXPECT_EQ(m.fileCount, 1100);
-        EXPECT_TRUE(m.unreadablePaths.contains(wideAbs + QStringLiteral("/sub"))) << m.unreadablePaths.join(u' ').toStdString();
+        EXPECT_EQ(m.fileCount, 1102); // the wide folder, its "sub/inside", and the sibling
+        EXPECT_TRUE(m.unreadablePaths.isEmpty()) << m.unreadablePaths.join(u' ').toStdString();
         EXPECT_EQ(openDescriptors().size(), descriptorsBefore);
     }
 }
