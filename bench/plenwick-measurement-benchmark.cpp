@@ -7,6 +7,7 @@
 // With --mount it also checks ROOT, a folder holding another volume mounted at MOUNT.
 
 #include "Sizing/MeasurementBenchmark.h"
+#include "Support/PathCodec.h"
 
 #include <QJsonDocument>
 #include <QString>
@@ -35,8 +36,8 @@ int main(int argc, char** argv)
     QString mount;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mount") == 0 && i + 2 < argc) {
-            mountRoot = QString::fromLocal8Bit(argv[++i]);
-            mount = QString::fromLocal8Bit(argv[++i]);
+            mountRoot = PathCodec::decode(argv[++i]);
+            mount = PathCodec::decode(argv[++i]);
         } else {
             std::fputs("usage: plenwick-measurement-benchmark [--mount ROOT MOUNT]\n", stderr);
             return 2;

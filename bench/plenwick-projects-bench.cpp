@@ -7,6 +7,7 @@
 // The generated home is made with the system git under a temporary folder, with no user or
 // system Git configuration, and removed afterwards.
 
+#include "Support/PathCodec.h"
 #include "Projects/ProjectDetector.h"
 #include "Sizing/HardlinkTracker.h"
 #include "System/ScanDiagnostics.h"
@@ -84,9 +85,9 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--projects") == 0 && i + 1 < argc)
             count = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc)
-            home = QFile::decodeName(argv[++i]);
+            home = PathCodec::decode(argv[++i]);
         else
-            roots.append(QFile::decodeName(argv[i]));
+            roots.append(PathCodec::decode(argv[i]));
     }
 
     QTemporaryDir generated(QDir::tempPath() + QStringLiteral("/plenwick-projects-bench-XXXXXX"));

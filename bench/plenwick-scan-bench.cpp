@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
@@ -17,6 +16,8 @@
 
 #include "Scanner.h"
 #include "Sizing/DirectorySizer.h"
+#include "Support/PathCodec.h"
+#include "Support/ResolvedPath.h"
 
 using namespace plenwick;
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--home") && i + 1 < args.size())
-            home = QFileInfo(args[++i]).canonicalFilePath();
+            home = resolvedPath(PathCodec::decode(argv[++i])).value_or(QString());
         else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--no-projects"))

@@ -7,16 +7,18 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <cstdio>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "Scanner.h"
 #include "Support/HomePath.h"
+#include "Support/PathCodec.h"
+#include "Support/ResolvedPath.h"
 #include "Support/RemoteURL.h"
 
 using namespace plenwick;
@@ -123,10 +125,13 @@ int main(int argc, char** argv)
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (arg == QLatin1String("--home") && i + 1 < args.size()) {
-            const QFileInfo info(args.at(++i));
-            if (!info.isDir())
+            // From the raw argument: a folder whose name is not UTF-8 is still found.
+            const std::optional<QString> resolved = resolvedPath(PathCodec::decode(argv[i + 1]));
+            ++i;
+            struct stat info {};
+            if (!resolved || ::stat(PathCodec::encode(*resolved).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
                 usage("--home must name an existing folder");
-            home = info.canonicalFilePath();
+            home = *resolved;
         } else if (arg == QLatin1String("--no-projects")) {
             includeProjects = false;
         } else if (arg == QLatin1String("--modules") && i + 1 < args.size()) {

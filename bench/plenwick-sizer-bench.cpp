@@ -4,6 +4,7 @@
 //   plenwick-sizer-bench [--runs N] [--serial-only|--concurrent-only] PATH...
 
 #include "Sizing/DirectorySizer.h"
+#include "Support/PathCodec.h"
 
 #include <QByteArray>
 #include <QString>
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
             return usage();
         } else {
-            paths.push_back(QString::fromLocal8Bit(argv[i]));
+            paths.push_back(PathCodec::decode(argv[i]));
         }
     }
     if (paths.empty() || (!serial && !concurrent))

@@ -16,7 +16,9 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,12 +26,31 @@
 namespace plenwick::testkit {
 
 namespace {
-// Paths go to the system as bytes, names that are not UTF-8 included.
+// Byte-exact, so tests can name files that are not valid UTF-8 (see PathCodec).
 QByteArray enc(const QString& p) { return PathCodec::encode(p); }
+
+void makeFolders(const QString& path)
+{
+    const QByteArray bytes = enc(path);
+    for (qsizetype end = 1; end <= bytes.size(); ++end) {
+        if (end == bytes.size() || bytes.at(end) == '/')
+            ::mkdir(bytes.left(end).constData(), 0755);
+    }
+}
 
 void makeParent(const QString& path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makeFolders(path.left(path.lastIndexOf(u'/')));
+}
+
+bool writeFile(const QString& path, const QByteArray& contents)
+{
+    const int fd = ::open(enc(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, contents);
+    ::close(fd);
+    return written;
 }
 
 QString shellQuote(const QByteArray& bytes)
@@ -82,7 +103,7 @@ QString TempHome::abs(const QString& relative) const
 
 QString TempHome::dir(const QString& relative) const
 {
-    QDir().mkpath(abs(relative));
+    makeFolders(abs(relative));
     return abs(relative);
 }
 
@@ -90,16 +111,7 @@ QString TempHome::file(const QString& relative, qint64 size) const
 {
     const QString p = abs(relative);
     makeParent(p);
-    QFile f(p);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QByteArray chunk(64 * 1024, 'x');
-        qint64 left = size;
-        while (left > 0) {
-            const qint64 n = std::min<qint64>(left, chunk.size());
-            f.write(chunk.constData(), n);
-            left -= n;
-        }
-    }
+    writeFile(p, QByteArray(qsizetype(size), 'x'));
     return p;
 }
 
@@ -107,11 +119,7 @@ QString TempHome::write(const QString& relative, const QByteArray& contents) con
 {
     const QString p = abs(relative);
     makeParent(p);
-    const int fd = ::open(enc(p).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        writeAll(fd, contents);
-        ::close(fd);
-    }
+    writeFile(p, contents);
     return p;
 }
 
@@ -319,6 +327,40 @@ DeepTreeRemoval::~DeepTreeRemoval()
     int status = 0;
     while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+}
+
+OpenWatch::OpenWatch(const QString& path)
+{
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd >= 0)
+        m_watch = ::inotify_add_watch(m_fd, enc(path).constData(), IN_OPEN | IN_DONT_FOLLOW);
+}
+
+OpenWatch::~OpenWatch()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool OpenWatch::opened() const
+{
+    alignas(struct inotify_event) char buffer[4096];
+    bool seen = false;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return seen;
+        for (ssize_t offset = 0; offset < n;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
+            seen = seen || (event->mask & IN_OPEN);
+            offset += ssize_t(sizeof(struct inotify_event) + event->len);
+        }
+    }
+}
+
+bool makeNullDevice(const QString& path)
+{
+    return ::mknod(enc(path).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
 
 int runUnprivileged(const std::function<int()>& body)

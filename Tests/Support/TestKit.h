@@ -117,6 +117,26 @@ private:
     QString m_path;
 };
 
+// Tells whether anything opened one file-system entry (a FIFO, a device node, a file; a final
+// link is not followed) while the watch lasted, through inotify.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path);
+    ~OpenWatch();
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool ok() const { return m_watch >= 0; }
+    bool opened() const;
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
+
+// Makes a character device node at `path` that reads like /dev/null; false where this process
+// may not make devices.
+bool makeNullDevice(const QString& path);
+
 // Runs `body` in a forked child that dropped to uid/gid 65534 (no supplementary groups).
 // Returns the child's exit status (the body's return value), or -1 when the child could not
 // be made or died by a signal. The body must only make system calls and return.

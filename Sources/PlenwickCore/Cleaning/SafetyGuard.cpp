@@ -1,5 +1,7 @@
 #include "Cleaning/SafetyGuard.h"
 
+#include "Support/PathCodec.h"
+
 #include "Model/CleanupItem.h"
 #include "Platform/MountId.h"
 #include "Projects/ProjectDetector.h"
@@ -18,7 +20,7 @@ namespace plenwick {
 
 namespace {
 
-QByteArray enc(const QString& path) { return QFile::encodeName(path); }
+QByteArray enc(const QString& path) { return PathCodec::encode(path); }
 
 // `path` is `base` itself or lies below it, compared by whole components (a base of "/"
 // holds every absolute path).
@@ -120,7 +122,7 @@ std::optional<QString> resolveLinks(const QString& path)
         if (n < 0 || n >= target.size())
             return std::nullopt;
         target.truncate(n);
-        const QString text = QFile::decodeName(target);
+        const QString text = PathCodec::decode(target);
         if (text.startsWith(u'/'))
             resolved.clear();
         pending = text.split(u'/', Qt::SkipEmptyParts) + pending;
@@ -496,7 +498,7 @@ SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
             if (mount && *mount != *rootMount)
                 return SafetyVerdict::refused(QStringLiteral("A mounted volume is inside this directory."));
         }
-        const QString entryPath = QFile::decodeName(QByteArray(entry->fts_path, qsizetype(entry->fts_pathlen)));
+        const QString entryPath = PathCodec::decode(QByteArray(entry->fts_path, qsizetype(entry->fts_pathlen)));
         const QString name = lastComponent(entryPath);
         const bool environmentFile = isEnvironmentFileName(name);
         if (environmentFile || neverRemovableSet().contains(name)) {

@@ -1,6 +1,5 @@
 #include "Modules/HomebrewModule.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "Support/DecimalText.h"
@@ -159,7 +158,7 @@ ModuleResult HomebrewModule::scan(const ScanContext& context) const
     DirectoryMeasurement downloads;
     for (const auto& entry : context.children(cacheFolder)) {
         const QString path = entry.url;
-        if (keptByCleanup().contains(QFileInfo(path).fileName()))
+        if (keptByCleanup().contains(path.section(u'/', -1)))
             continue;
         if (const std::optional<DirectoryMeasurement> measured = context.measure(path))
             downloads += *measured;

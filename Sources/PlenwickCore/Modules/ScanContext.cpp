@@ -1,6 +1,8 @@
 #include "Modules/ScanContext.h"
 
-#include <QFile>
+#include "Platform/DirectoryDescriptors.h"
+#include "Support/PathCodec.h"
+
 #include <QTimeZone>
 
 #include "Support/CalendarDays.h"
@@ -8,7 +10,7 @@
 #include "Support/RelativeAge.h"
 
 #include <cerrno>
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace plenwick {
@@ -39,7 +41,7 @@ QString ScanContext::path(const QString& relative) const
 
 bool ScanContext::exists(const QString& absolutePath)
 {
-    const QByteArray encoded = QFile::encodeName(absolutePath);
+    const QByteArray encoded = PathCodec::encode(absolutePath);
     struct stat info {};
     return !encoded.isEmpty() && ::stat(encoded.constData(), &info) == 0;
 }
@@ -70,33 +72,28 @@ std::optional<qint64> ScanContext::days(const std::optional<QDateTime>& since) c
 
 QList<ScanContext::Entry> ScanContext::children(const QString& absoluteFolder) const
 {
-    const QByteArray folder = QFile::encodeName(absoluteFolder);
-    DIR* dir = folder.isEmpty() ? nullptr : ::opendir(folder.constData());
+    const QByteArray folder = PathCodec::encode(absoluteFolder);
+    const UniqueFd fd(folder.isEmpty() ? -1 : ::open(folder.constData(), directoryOpenFlags));
     QList<Entry> entries;
-    bool failed = dir == nullptr;
-    if (dir) {
+    bool listed = false;
+    if (fd.isOpen()) {
         const QString prefix = absoluteFolder.endsWith(u'/') ? absoluteFolder : absoluteFolder + u'/';
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir);
-            if (!entry) {
-                failed = errno != 0;
-                break;
-            }
-            // Hidden entries (".", "..", dot files) are not listed.
-            if (entry->d_name[0] == '.')
-                continue;
-            const QString child = prefix + QFile::decodeName(entry->d_name);
+        const ListingBuffer buffer;
+        listed = listDirectory(fd.get(), buffer, [&](const char* name, unsigned char) {
+            // Hidden entries (dot files) are not listed.
+            if (name[0] == '.')
+                return true;
             struct stat info {};
             QDateTime modified = distantPast();
-            if (::lstat(QFile::encodeName(child).constData(), &info) == 0)
+            if (::fstatat(fd.get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0)
                 modified = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000,
                                                           QTimeZone::utc());
-            entries.append(Entry{child, modified});
-        }
-        ::closedir(dir);
+            entries.append(Entry{prefix + PathCodec::decode(name), modified});
+            return true;
+        });
     }
-    if (failed) {
+    // A folder listed only in part is treated like one that cannot be listed at all.
+    if (!listed) {
         if (exists(absoluteFolder))
             diagnostics->record(absoluteFolder, UnreachableLocation::Reason::permissionDenied);
         return {};

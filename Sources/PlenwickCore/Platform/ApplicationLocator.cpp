@@ -1,5 +1,7 @@
 #include "Platform/ApplicationLocator.h"
 
+#include "Support/PathCodec.h"
+
 #include "Support/HomePath.h"
 
 #include <QFile>
@@ -12,7 +14,7 @@ namespace {
 
 bool existsAt(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = PathCodec::encode(path);
     struct stat info {};
     return !encoded.isEmpty() && ::stat(encoded.constData(), &info) == 0;
 }
@@ -42,13 +44,13 @@ XdgApplicationLocator XdgApplicationLocator::fromEnvironment(const QString& home
                                                              const QByteArray& dataDirs)
 {
     const QString defaultDataHome = HomePath::location(home, QStringLiteral(".local/share"));
-    QString userData = QFile::decodeName(dataHome);
+    QString userData = PathCodec::decode(dataHome);
     if (!userData.startsWith(u'/'))
         userData = defaultDataHome;
 
     QStringList dataFolders{userData};
     const QString systemDirs = dataDirs.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share")
-                                                  : QFile::decodeName(dataDirs);
+                                                  : PathCodec::decode(dataDirs);
     for (const QString& dir : systemDirs.split(u':', Qt::SkipEmptyParts)) {
         if (dir.startsWith(u'/'))
             appendOnce(dataFolders, dir);

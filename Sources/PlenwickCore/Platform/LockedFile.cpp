@@ -1,6 +1,7 @@
 #include "Platform/LockedFile.h"
 
 #include "Platform/DescriptorIO.h"
+#include "Platform/RegularFile.h"
 #include "Support/PathCodec.h"
 
 #include <cerrno>
@@ -72,17 +73,13 @@ LockedFile::Lock LockedFile::lock() const
 
 std::optional<QByteArray> LockedFile::read(int* error) const
 {
-    // Opened without waiting, and read only when it is a plain file: a pipe in its place would
-    // block every reader, a device like /dev/zero would never end.
-    const int fd = ::open(PathCodec::encode(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Read only when it is a plain file, which is looked at before it is opened: a pipe in its
+    // place would block every reader, a device like /dev/zero would never end, and opening some
+    // devices does something by itself.
+    struct stat info {};
+    const int fd = RegularFile::open(AT_FDCWD, PathCodec::encode(m_path), nullptr, &info);
     if (fd < 0) {
         *error = errno;
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *error = !S_ISREG(info.st_mode) && info.st_mode != 0 ? (S_ISDIR(info.st_mode) ? EISDIR : EINVAL) : errno;
-        ::close(fd);
         return std::nullopt;
     }
     QByteArray contents;

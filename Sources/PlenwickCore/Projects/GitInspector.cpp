@@ -1,5 +1,7 @@
 #include "Projects/GitInspector.h"
 
+#include "Support/PathCodec.h"
+
 #include "Support/ResolvedPath.h"
 
 #include <QDir>
@@ -80,7 +82,7 @@ std::optional<qint64> strictNumber(QStringView text)
 std::optional<QDateTime> modificationDate(const QString& path)
 {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::lstat(PathCodec::encode(path).constData(), &info) != 0)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
                                           Qt::UTC);
@@ -99,7 +101,7 @@ bool belongsToNestedRepository(const QString& projectPath, const QString& relati
 {
     auto holdsGit = [](const QString& folder) {
         struct stat info {};
-        return ::lstat(QFile::encodeName(folder + QStringLiteral("/.git")).constData(), &info) == 0;
+        return ::lstat(PathCodec::encode(folder + QStringLiteral("/.git")).constData(), &info) == 0;
     };
     if (relativeForm == candidate)
         return holdsGit(candidate);
@@ -216,7 +218,7 @@ GitInspector::Run GitInspector::runFunction(const CancellationTest& isCancelled)
 GitState GitInspector::inspect(const QString& path, const CancellationTest& isCancelled) const
 {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path + QStringLiteral("/.git")).constData(), &info) != 0)
+    if (::lstat(PathCodec::encode(path + QStringLiteral("/.git")).constData(), &info) != 0)
         return GitState::notARepository();
 
     const Run run = runFunction(isCancelled);

@@ -1,8 +1,12 @@
 #include "Projects/ProjectAuditor.h"
 
-#include <QDir>
+#include <QSet>
 
 #include <algorithm>
+#include <cstring>
+
+#include "Platform/DirectoryDescriptors.h"
+#include "Support/PathCodec.h"
 
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -18,10 +22,30 @@ bool isRebuildable(const ProjectArtifact& artifact)
     return artifact.category != ArtifactCategory::sourceAndHistory;
 }
 
-QStringList topLevelNames(const QString& folder)
+// The lockfile names among the entries at the top of `folder`. Only those are kept: a project
+// folder may hold hundreds of thousands of entries. An unlistable folder simply has no lockfiles.
+QSet<QString> topLevelLockfiles(const QString& folder)
 {
-    // An unlistable folder simply has no lockfiles.
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    static const QSet<QByteArray> names = [] {
+        QSet<QByteArray> all;
+        for (const auto& row : lockfiles()) {
+            for (const QString& name : row.second)
+                all.insert(name.toLatin1());
+        }
+        return all;
+    }();
+    QSet<QString> found;
+    const UniqueFd fd(::open(PathCodec::encode(folder).constData(), directoryOpenFlags));
+    if (!fd.isOpen())
+        return found;
+    const ListingBuffer buffer;
+    listDirectory(fd.get(), buffer, [&](const char* name, unsigned char) {
+        const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
+        if (names.contains(bytes))
+            found.insert(QString::fromLatin1(bytes));
+        return true;
+    });
+    return found;
 }
 
 } // namespace
@@ -128,7 +152,7 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
     }
 
     // 6. Lockfiles pin what a reinstall brings back.
-    const QStringList entries = topLevelNames(project.path);
+    const QSet<QString> entries = topLevelLockfiles(project.path);
     for (const ArtifactGroup& group : project.artifactGroups()) {
         if (group.category != ArtifactCategory::dependencies)
             continue;

@@ -1,5 +1,8 @@
 #include "Projects/ProjectDetector.h"
 
+#include "Platform/DirectoryDescriptors.h"
+#include "Support/PathCodec.h"
+
 #include "Support/ResolvedPath.h"
 
 #include <QDir>
@@ -10,7 +13,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
@@ -75,22 +77,59 @@ struct Entry {
     unsigned char type;
 };
 
-// The entries of `folder` with their directory-entry type, "." and ".." left out; none when the
-// folder cannot be opened.
-std::optional<QList<Entry>> readEntries(const QString& folder)
+// The entries of `folder` that `keep` accepts (every one without it), with their directory-entry
+// type, "." and ".." left out; none when the folder cannot be listed, or only in part.
+std::optional<QList<Entry>> readEntries(const QString& folder, const std::function<bool(const QString&)>& keep = {})
 {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    const UniqueFd fd(::open(PathCodec::encode(folder).constData(), directoryOpenFlags));
+    if (!fd.isOpen())
         return std::nullopt;
     QList<Entry> entries;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        entries.append(Entry{QFile::decodeName(name), entry->d_type});
-    }
-    ::closedir(dir);
+    const ListingBuffer buffer;
+    const bool listed = listDirectory(fd.get(), buffer, [&](const char* rawName, unsigned char type) {
+        QString name = PathCodec::decode(rawName);
+        if (!keep || keep(name))
+            entries.append(Entry{std::move(name), type});
+        return true;
+    });
+    if (!listed)
+        return std::nullopt;
     return entries;
+}
+
+// Files whose modification marks a project as used.
+const QStringList& lastUseFiles()
+{
+    static const QStringList names{QStringLiteral("package.json"),   QStringLiteral("Cargo.toml"),
+                                   QStringLiteral("go.mod"),         QStringLiteral("pyproject.toml"),
+                                   QStringLiteral("Package.swift"), QStringLiteral("README.md")};
+    return names;
+}
+
+// The top-level names of a project that its measurement reads: its manifests, the files that
+// date its last use, ".git", and one name per kind whose marker it matches. A project folder may
+// hold hundreds of thousands of entries; none of the rest is kept.
+std::optional<QStringList> projectEntries(const QString& folder)
+{
+    QSet<ProjectKind> kindsSeen;
+    const auto relevant = [&](const QString& name) {
+        if (name == QLatin1String(".git") || ProjectManifest::fileNames().contains(name) || lastUseFiles().contains(name))
+            return true;
+        for (const ProjectKind kind : allCases<ProjectKind>()) {
+            if (!kindsSeen.contains(kind) && matchesMarker(kind, name)) {
+                kindsSeen.insert(kind);
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto listing = readEntries(folder, relevant);
+    if (!listing)
+        return std::nullopt;
+    QStringList names;
+    for (const Entry& entry : *listing)
+        names.append(entry.name);
+    return names;
 }
 
 QStringList namesOf(const QList<Entry>& entries)
@@ -105,7 +144,7 @@ QStringList namesOf(const QList<Entry>& entries)
 std::optional<struct stat> linkStatus(const QString& path)
 {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::lstat(PathCodec::encode(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
 }
@@ -113,7 +152,7 @@ std::optional<struct stat> linkStatus(const QString& path)
 bool exists(const QString& path)
 {
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::stat(PathCodec::encode(path).constData(), &info) == 0;
 }
 
 QString parentOf(const QString& path)
@@ -205,32 +244,32 @@ void ProjectDetector::locateArtifacts(const QString& folder, int depth, int maxi
 {
     if (cancelled(isCancelled) || depth > maximumDepth)
         return;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    const UniqueFd fd(::open(PathCodec::encode(folder).constData(), directoryOpenFlags));
+    if (!fd.isOpen())
         return;
-    while (const dirent* entry = ::readdir(dir)) {
+    const ListingBuffer buffer;
+    listDirectory(fd.get(), buffer, [&](const char* rawName, unsigned char type) {
         if (cancelled(isCancelled))
-            break;
-        const char* rawName = entry->d_name;
-        if (std::strcmp(rawName, ".") == 0 || std::strcmp(rawName, "..") == 0 || std::strcmp(rawName, ".git") == 0)
-            continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        const QString name = QFile::decodeName(rawName);
-        const QString path = child(folder, name);
+            return false;
+        if (std::strcmp(rawName, ".git") == 0)
+            return true;
+        bool isFolder = type == DT_DIR;
         // Some file systems report no entry type: look at the entry itself rather than
         // missing every generated folder on them.
-        if (entry->d_type == DT_UNKNOWN) {
-            const auto info = linkStatus(path);
-            isFolder = info && S_ISDIR(info->st_mode);
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder = ::fstatat(fd.get(), rawName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
         if (!isFolder)
-            continue;
+            return true;
+        const QString name = PathCodec::decode(rawName);
+        const QString path = child(folder, name);
         if (isArtifactName(name))
             into.append(LocatedArtifact{path, name});
         else if (!name.startsWith(u'.'))
             locateArtifacts(path, depth + 1, maximumDepth, into, isCancelled);
-    }
-    ::closedir(dir);
+        return true;
+    });
 }
 
 std::optional<QDateTime> ProjectDetector::lastUsed(const QString& path, const QStringList& entries) const
@@ -252,8 +291,7 @@ std::optional<QDateTime> ProjectDetector::lastUsed(const QString& path, const QS
     for (const char* gitFile : {".git/index", ".git/HEAD", ".git/FETCH_HEAD"})
         consider(modified(QString::fromLatin1(gitFile)));
     consider(modified(QString()));
-    for (const char* file : {"package.json", "Cargo.toml", "go.mod", "pyproject.toml", "Package.swift", "README.md"}) {
-        const QString name = QString::fromLatin1(file);
+    for (const QString& name : lastUseFiles()) {
         if (entries.contains(name))
             consider(modified(name));
     }
@@ -266,10 +304,10 @@ std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTra
     const CancellationTest test = isCancelled ? isCancelled : neverCancelled();
     if (test())
         return std::nullopt;
-    const auto listing = readEntries(path);
-    if (!listing)
+    const std::optional<QStringList> listed = projectEntries(path);
+    if (!listed)
         return std::nullopt;
-    const QStringList entries = namesOf(*listing);
+    const QStringList& entries = *listed;
 
     // The whole folder counts every file of its own once, whatever else the scan measured.
     HardlinkTracker ownTracker;

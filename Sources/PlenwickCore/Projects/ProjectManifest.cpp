@@ -1,15 +1,12 @@
 #include "Projects/ProjectManifest.h"
 
-#include <QFile>
+#include "Platform/RegularFile.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "Support/TextTrim.h"
 
@@ -47,43 +44,14 @@ QStringList manifestLines(const QString& text)
 
 std::optional<QString> read(const QString& folder, const QString& fileName, qint64 limit)
 {
-    const QByteArray path = QFile::encodeName(folder + u'/' + fileName);
-    // O_NONBLOCK: opening a FIFO must not wait for a writer. O_NOFOLLOW: a link is never read
-    // through, so a manifest cannot point the reader at a device or a file elsewhere.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    // Only a regular file is ever opened: a FIFO, a device or a link in a manifest's place is
+    // passed over without being touched.
+    const std::optional<QByteArray> bytes = RegularFile::read(folder + u'/' + fileName, limit);
+    if (!bytes)
         return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-
-    // One byte beyond the limit tells "too large" apart without trusting the reported size,
-    // which can change while we read.
-    const qint64 want = limit + 1;
-    QByteArray bytes(want, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < want) {
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(want - got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    if (got > limit)
-        return std::nullopt;
-    bytes.truncate(got);
 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
+    const QString text = decoder.decode(*bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;
@@ -168,26 +136,25 @@ std::optional<QString> declaredName(const QString& folder, const QStringList& en
 {
     using Reader = std::optional<QString> (*)(const QString&, const QString&);
     static const Reader swiftPackage = [](const QString& f, const QString&) { return fromSwiftPackage(f); };
-    struct Manifest {
-        const char16_t* fileName;
-        Reader reader;
-    };
-    static const Manifest manifests[] = {
-        {u"package.json", fromJSON},
-        {u"composer.json", fromJSON},
-        {u"Cargo.toml", fromTOML},
-        {u"pyproject.toml", fromTOML},
-        {u"pubspec.yaml", fromYAML},
-        {u"Package.swift", swiftPackage},
-    };
-    for (const Manifest& manifest : manifests) {
-        const QString fileName = QString::fromUtf16(manifest.fileName);
+    // In the order of fileNames().
+    static const Reader readers[] = {fromJSON, fromJSON, fromTOML, fromTOML, fromYAML, swiftPackage};
+    for (qsizetype i = 0; i < fileNames().size(); ++i) {
+        const QString& fileName = fileNames().at(i);
         if (!entries.contains(fileName))
             continue;
-        if (auto name = manifest.reader(folder, fileName))
+        if (auto name = readers[i](folder, fileName))
             return name;
     }
     return std::nullopt;
+}
+
+const QStringList& fileNames()
+{
+    static const QStringList names{
+        QStringLiteral("package.json"), QStringLiteral("composer.json"), QStringLiteral("Cargo.toml"),
+        QStringLiteral("pyproject.toml"), QStringLiteral("pubspec.yaml"), QStringLiteral("Package.swift"),
+    };
+    return names;
 }
 
 } // namespace plenwick::ProjectManifest

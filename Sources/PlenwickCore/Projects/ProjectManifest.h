@@ -12,6 +12,9 @@ namespace plenwick {
 
 namespace ProjectManifest {
 
+// The manifests' file names, in the order they are tried.
+const QStringList& fileNames();
+
 // A manifest larger than this many bytes is not read.
 constexpr qint64 sizeLimit = 64000;
 

@@ -1,5 +1,7 @@
 #include "Sizing/MeasurementBenchmark.h"
 
+#include "Support/PathCodec.h"
+
 #include "Cleaning/SafetyGuard.h"
 #include "Sizing/DirectorySizer.h"
 #include "Support/HomePath.h"
@@ -27,7 +29,7 @@ constexpr double kDuTimeLimit = 20.0; // seconds
 
 QByteArray encoded(const QString& path)
 {
-    return QFile::encodeName(path);
+    return PathCodec::encode(path);
 }
 
 [[noreturn]] void fail(const QString& what, const QString& path, int code)

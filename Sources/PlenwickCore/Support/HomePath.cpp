@@ -1,5 +1,7 @@
 #include "Support/HomePath.h"
 
+#include "Support/PathCodec.h"
+
 #include <QDir>
 #include <pwd.h>
 #include <unistd.h>
@@ -19,9 +21,9 @@ QString processHome()
 {
     const QByteArray env = qgetenv("HOME");
     if (!env.isEmpty() && env.startsWith('/'))
-        return trimmed(QFile::decodeName(env));
+        return trimmed(PathCodec::decode(env));
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        return trimmed(QFile::decodeName(pw->pw_dir));
+        return trimmed(PathCodec::decode(pw->pw_dir));
     return QStringLiteral("/");
 }
 
@@ -36,14 +38,16 @@ QString location(const QString& home, const QString& relative)
 
 QString display(const QString& path, const QString& home)
 {
+    // A name that is not valid UTF-8 is shown with U+FFFD where its odd bytes are; the path
+    // itself keeps them, so the file stays reachable.
     const QString h = trimmed(home);
     if (h.isEmpty() || h == QLatin1String("/") || !h.startsWith(u'/'))
-        return path;
+        return PathCodec::displayable(path);
     if (path == h)
         return QStringLiteral("~");
     if (path.size() > h.size() && path.startsWith(h) && path.at(h.size()) == u'/')
-        return u'~' + path.mid(h.size());
-    return path;
+        return u'~' + PathCodec::displayable(QStringView(path).mid(h.size()));
+    return PathCodec::displayable(path);
 }
 
 } // namespace plenwick::HomePath

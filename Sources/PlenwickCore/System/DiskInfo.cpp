@@ -1,7 +1,8 @@
 #include "System/DiskInfo.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "Support/PathCodec.h"
+
+#include "Support/ResolvedPath.h"
 
 #include <cstdio>
 #include <mntent.h>
@@ -17,17 +18,17 @@ namespace {
 std::optional<QString> mountedVolumeName(const QString& path)
 {
     struct stat target {};
-    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+    if (::stat(PathCodec::encode(path).constData(), &target) != 0)
         return std::nullopt;
     FILE* table = ::setmntent("/proc/self/mounts", "r");
     if (!table)
         return std::nullopt;
     QString best;
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString canonical = resolvedPath(path).value_or(QString());
     struct mntent entry {};
     char buffer[4096];
     while (::getmntent_r(table, &entry, buffer, sizeof buffer)) {
-        const QString mountPoint = QFile::decodeName(entry.mnt_dir);
+        const QString mountPoint = PathCodec::decode(entry.mnt_dir);
         const bool contains = mountPoint == QLatin1String("/") || canonical == mountPoint
             || canonical.startsWith(mountPoint + u'/');
         if (!contains || mountPoint.size() <= best.size())
@@ -39,7 +40,7 @@ std::optional<QString> mountedVolumeName(const QString& path)
     ::endmntent(table);
     if (best.isEmpty() || best == QLatin1String("/"))
         return std::nullopt;
-    return best.section(u'/', -1);
+    return PathCodec::displayable(best.section(u'/', -1));
 }
 
 } // namespace
@@ -47,7 +48,7 @@ std::optional<QString> mountedVolumeName(const QString& path)
 std::optional<DiskInfo> DiskInfo::current(const QString& path)
 {
     struct statvfs figures {};
-    if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &figures) != 0)
+    if (path.isEmpty() || ::statvfs(PathCodec::encode(path).constData(), &figures) != 0)
         return std::nullopt;
     const auto total = quint64(figures.f_blocks) * quint64(figures.f_frsize);
     const auto free = quint64(figures.f_bavail) * quint64(figures.f_frsize);

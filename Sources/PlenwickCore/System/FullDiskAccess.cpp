@@ -1,5 +1,8 @@
 #include "System/FullDiskAccess.h"
 
+#include "Platform/RegularFile.h"
+#include "Support/PathCodec.h"
+
 #include <QFile>
 
 #include "Support/CoreStrings.h"
@@ -45,7 +48,9 @@ int listingError(const QByteArray& path)
 // errno of reading at most one byte of `path`, 0 when it reads (an empty file reads too).
 int readError(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // Only a plain file is opened: a FIFO would block the probe, and opening a device can have
+    // effects of its own.
+    const int fd = RegularFile::open(AT_FDCWD, path);
     if (fd < 0)
         return errno ? errno : EIO;
     char byte = 0;
@@ -60,7 +65,7 @@ int readError(const QByteArray& path)
 
 Outcome read(const FullDiskAccess::Probe& probe)
 {
-    const QByteArray path = QFile::encodeName(probe.path);
+    const QByteArray path = PathCodec::encode(probe.path);
     if (path.isEmpty() || !existsFollowingLinks(path))
         return {};
     const int error = probe.kind == FullDiskAccess::Probe::Kind::file ? readError(path) : listingError(path);
@@ -97,7 +102,7 @@ QStringList FullDiskAccess::blockedPaths(const QStringList& paths)
 {
     QStringList blocked;
     for (const QString& path : paths) {
-        const QByteArray encoded = QFile::encodeName(path);
+        const QByteArray encoded = PathCodec::encode(path);
         if (!encoded.isEmpty() && existsFollowingLinks(encoded) && listingError(encoded) != 0)
             blocked.append(path);
     }

@@ -1,5 +1,7 @@
 #include "System/ProcessRunner.h"
 
+#include "Support/PathCodec.h"
+
 #include "Support/HomePath.h"
 #include "Support/TextTrim.h"
 
@@ -34,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto pollInterval = std::chrono::milliseconds(20);
 constexpr auto gracePeriod = std::chrono::milliseconds(500);
 
-QByteArray enc(const QString& path) { return QFile::encodeName(path); }
+QByteArray enc(const QString& path) { return PathCodec::encode(path); }
 
 [[noreturn]] void throwErrno(int error, const char* what)
 {
@@ -50,7 +52,7 @@ bool isExecutableFile(const QString& path)
 
 bool isDropped(const QByteArray& name, const QStringList& dropVariables)
 {
-    const QString n = QString::fromLocal8Bit(name);
+    const QString n = PathCodec::decode(name);
     for (const QString& entry : dropVariables) {
         if (entry.endsWith(u'*')) {
             if (n.startsWith(entry.chopped(1)))
@@ -78,11 +80,11 @@ std::vector<std::string> childEnvironment(const QStringList& searchPath, const Q
         const qsizetype eq = entry.indexOf(u'=');
         if (eq <= 0)
             continue;
-        const QByteArray name = entry.left(eq).toLocal8Bit();
+        const QByteArray name = PathCodec::encode(entry.left(eq));
         if (std::find(std::begin(fixed), std::end(fixed), name) != std::end(fixed))
             continue;
         replaced.append(entry.left(eq));
-        added.append(entry.toLocal8Bit());
+        added.append(PathCodec::encode(entry));
     }
     std::vector<std::string> out;
     for (char** e = environ; e && *e; ++e) {
@@ -451,7 +453,7 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
     argumentBytes.reserve(size_t(arguments.size()) + 1);
     argumentBytes.push_back(path);
     for (const QString& a : arguments)
-        argumentBytes.push_back(a.toUtf8());
+        argumentBytes.push_back(PathCodec::encode(a));
     std::vector<char*> argv;
     for (QByteArray& a : argumentBytes)
         argv.push_back(a.data());

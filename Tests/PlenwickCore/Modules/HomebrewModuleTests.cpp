@@ -2,6 +2,7 @@
 
 #include "Cleaning/SafetyGuard.h"
 #include "Support/HomePath.h"
+#include "Support/PathCodec.h"
 #include "Support/TestKit.h"
 #include "Support/QtValues.h"
 
@@ -175,6 +176,23 @@ TEST_F(HomebrewModuleTest, CacheWithoutBrewIsOfferedAndNothingIsRun)
     // The two kept entries are left out: only the 60,000 bytes of downloads count.
     EXPECT_GE(cache.measurement.logicalBytes, 60'000u);
     EXPECT_LT(cache.measurement.logicalBytes, 100'000u);
+}
+
+TEST_F(HomebrewModuleTest, DownloadsNamedWithBytesThatAreNotUtf8AreCountedUnderTheirOwnNames)
+{
+    // 0xFF and "caf" 0xE9 are not UTF-8; beside them a file really named U+FFFD. Each counts once,
+    // by its own bytes, and none stands in for another.
+    const QString odd = PathCodec::decode(QByteArray("\xFF"));
+    const QString latin = PathCodec::decode(QByteArray("caf\xE9.tar.gz"));
+    home.file(kCache + u'/' + odd, 1'000'000);
+    home.file(kCache + u'/' + latin, 2'000'000);
+    home.file(kCache + QStringLiteral("/\uFFFD"), 4'000);
+
+    const ModuleResult result = HomebrewModule(std::nullopt, {}).scan(context);
+    ASSERT_EQ(ids(result), QStringList{QStringLiteral("homebrew.cache")});
+    EXPECT_EQ(result.items.first().measurement.fileCount, 3);
+    EXPECT_EQ(result.items.first().measurement.logicalBytes, 3'004'000u);
+    EXPECT_TRUE(context.diagnostics->entries().isEmpty());
 }
 
 TEST_F(HomebrewModuleTest, ACacheHoldingOnlyWhatCleanupKeepsIsNotOffered)

@@ -1,5 +1,6 @@
 #include "Platform/DefaultsStore.h"
 
+#include "Support/PathCodec.h"
 #include "Support/TestKit.h"
 
 #include <QDir>
@@ -93,6 +94,29 @@ TEST(FileDefaultsStore, SomethingOtherThanAFileInItsPlaceReadsAsEmptyAndIsKept)
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     EXPECT_EQ(QFileInfo(device).symLinkTarget(), QStringLiteral("/dev/zero"));
+}
+
+// The settings file is looked at before it is opened: a device node or a FIFO in its place is
+// never opened, since opening some devices does something by itself.
+TEST(FileDefaultsStore, SomethingOtherThanAFileInItsPlaceIsNeverOpened)
+{
+    testkit::TempHome dir;
+    const QString fifo = dir.abs(QStringLiteral("fifo/preferences.json"));
+    dir.dir(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(PathCodec::encode(fifo).constData(), 0600), 0);
+    const QString device = dir.abs(QStringLiteral("device/preferences.json"));
+    dir.dir(QStringLiteral("device"));
+    if (!testkit::makeNullDevice(device))
+        GTEST_SKIP() << "this process may not make a device node";
+    for (const QString& path : {fifo, device}) {
+        SCOPED_TRACE(path.toStdString());
+        const testkit::OpenWatch watch(path);
+        ASSERT_TRUE(watch.ok());
+        FileDefaultsStore store(path);
+        EXPECT_FALSE(store.object(QStringLiteral("a")).has_value());
+        store.setBoolean(QStringLiteral("a"), true);
+        EXPECT_FALSE(watch.opened());
+    }
 }
 
 // A writer killed at any moment leaves either the old or the new file, never a torn one.

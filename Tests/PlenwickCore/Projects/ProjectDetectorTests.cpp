@@ -1,8 +1,10 @@
 #include "Projects/ProjectDetector.h"
+#include "Projects/ProjectCleanup.h"
 
 #include "Sizing/HardlinkTracker.h"
 #include "Support/CoreStrings.h"
 #include "Support/GitRepository.h"
+#include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
 #include "System/ScanDiagnostics.h"
@@ -353,6 +355,38 @@ TEST_F(Discovery, FindsProjectsLargestFirstWithoutEnteringThem)
         }
     }
     EXPECT_TRUE(recorded().isEmpty());
+}
+
+TEST_F(Discovery, ProjectsNamedWithBytesThatAreNotUtf8KeepTheirOwnNamesAndFigures)
+{
+    // A folder named by the byte 0xFF beside one really named U+FFFD, and one with a Latin-1 é:
+    // three projects, each measured once under its own bytes, their offers told apart.
+    const QByteArray names[] = {QByteArray("\xFF"), QByteArray("\xEF\xBF\xBD"), QByteArray("caf\xE9")};
+    const qint64 sizes[] = {100'000, 300'000, 600'000};
+    for (int i = 0; i < 3; ++i) {
+        const QString folder = s("Projects/") + PathCodec::decode(names[i]);
+        home.write(folder + s("/package.json"), "{}");
+        home.file(folder + s("/node_modules/pkg/index.js"), sizes[i]);
+        for (const QString& entry : {s("/node_modules/pkg/index.js"), s("/node_modules/pkg"), s("/node_modules"),
+                                     s("/package.json"), QString()})
+            home.touch(folder + entry, QDateTime::currentDateTimeUtc().addDays(-200));
+    }
+
+    const QList<Project> found = discover({s("Projects")});
+    ASSERT_EQ(found.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Project& project = found[2 - i]; // largest first
+        EXPECT_EQ(PathCodec::encode(project.path), PathCodec::encode(home.abs(s("Projects"))) + '/' + names[i]);
+        ASSERT_EQ(project.artifacts.size(), 1);
+        EXPECT_GE(project.artifacts[0].bytes(), quint64(sizes[i]));
+        EXPECT_LT(project.artifacts[0].bytes(), quint64(sizes[i]) + 100'000);
+    }
+    const QList<CleanupItem> offers = ProjectCleanup::items(found, QDateTime::currentDateTimeUtc());
+    ASSERT_EQ(offers.size(), 3);
+    QSet<QString> identifiers;
+    for (const CleanupItem& offer : offers)
+        identifiers.insert(offer.id);
+    EXPECT_EQ(identifiers.size(), 3);
 }
 
 TEST_F(Discovery, RootThatIsAProjectIsOneProject)

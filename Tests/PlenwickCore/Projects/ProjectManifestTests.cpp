@@ -1,5 +1,6 @@
 #include "Projects/ProjectManifest.h"
 
+#include "Support/PathCodec.h"
 #include "Support/TestKit.h"
 
 #include <QFile>
@@ -106,6 +107,34 @@ TEST(ProjectManifestTests, HostileFilesYieldNothingWithoutHanging)
                               QStringLiteral("pyproject.toml"), QStringLiteral("pubspec.yaml")};
     EXPECT_EQ(ProjectManifest::declaredName(folder, entries), QStringLiteral("last_resort"));
     EXPECT_EQ(ProjectManifest::read(folder, QStringLiteral("composer.json")), std::nullopt);
+}
+
+// Opening some device nodes does something by itself: whatever stands in a manifest's place is
+// looked at first, and only a regular file is ever opened.
+TEST(ProjectManifestTests, NothingButARegularFileIsEverOpened)
+{
+    TempHome home;
+    const QString folder = home.dir(QStringLiteral("p"));
+    const QString fifo = folder + QStringLiteral("/package.json");
+    ASSERT_EQ(::mkfifo(PathCodec::encode(fifo).constData(), 0644), 0);
+    const QString device = folder + QStringLiteral("/composer.json");
+    const bool madeDevice = testkit::makeNullDevice(device);
+    if (!madeDevice)
+        home.symlink(QStringLiteral("/dev/null"), QStringLiteral("p/composer.json"));
+    home.symlink(QStringLiteral("/dev/null"), QStringLiteral("p/Cargo.toml"));
+    home.write(QStringLiteral("p/pubspec.yaml"), "name: plain\n");
+
+    const testkit::OpenWatch fifoWatch(fifo);
+    const testkit::OpenWatch deviceWatch(device);
+    ASSERT_TRUE(fifoWatch.ok());
+    const QStringList entries{QStringLiteral("package.json"), QStringLiteral("composer.json"), QStringLiteral("Cargo.toml"),
+                              QStringLiteral("pubspec.yaml")};
+    EXPECT_EQ(ProjectManifest::declaredName(folder, entries), QStringLiteral("plain"));
+    EXPECT_FALSE(fifoWatch.opened());
+    if (madeDevice)
+        EXPECT_FALSE(deviceWatch.opened());
+    else
+        GTEST_SKIP() << "this process may not make a device node; the link to /dev/null was still refused";
 }
 
 TEST(ProjectManifestTests, CleanRemovesDecoration)
