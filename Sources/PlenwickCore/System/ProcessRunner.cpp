@@ -1,28 +1,24 @@
 #include "System/ProcessRunner.h"
 
-#include "Support/PathCodec.h"
-
+#include "Platform/DirectoryDescriptors.h"
+#include "Platform/RegularFile.h"
+#include "Platform/ToolSupervisor.h"
 #include "Support/HomePath.h"
+#include "Support/PathCodec.h"
 #include "Support/TextTrim.h"
 
 #include <QDir>
-#include <QFile>
 #include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -133,51 +129,40 @@ qint64 sizeOf(int fd)
     return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
 }
 
+// Opens the output file at `path` for reading. The tool can reach the path through its own
+// descriptors and put a FIFO, a link or another file there: only the very file behind `writeFd`
+// is opened, and nothing that is not a regular file ever is. -1 with `errorOut` set otherwise.
+int openOutput(const QString& path, int writeFd, int* errorOut)
+{
+    struct stat opened {}, written {};
+    UniqueFd fd(RegularFile::open(AT_FDCWD, enc(path), nullptr, &opened));
+    const int error = errno;
+    if (!fd.isOpen() || ::fstat(writeFd, &written) != 0 || opened.st_dev != written.st_dev
+        || opened.st_ino != written.st_ino) {
+        if (errorOut)
+            *errorOut = fd.isOpen() ? EIO : error;
+        return -1;
+    }
+    return fd.release();
+}
+
 // Reads the whole file at `path`, at most `limit` bytes; nothing when it cannot be opened or
 // read (`errorOut` receives errno) or holds more than `limit` bytes (`tooLarge` is set): a
 // process left behind by the tool may still be writing to it.
-// The tool can reach the path through its own descriptors and put a FIFO, a link or another
-// file there: only the very file behind `writeFd` is read, and opening never blocks.
 std::optional<QByteArray> readWhole(const QString& path, int writeFd, qint64 limit, int* errorOut = nullptr,
                                     bool* tooLarge = nullptr)
 {
-    const int fd = ::open(enc(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        if (errorOut)
-            *errorOut = errno;
+    const UniqueFd fd(openOutput(path, writeFd, errorOut));
+    if (!fd.isOpen())
         return std::nullopt;
+    RegularFile::Failure failure = RegularFile::Failure::unreadable;
+    std::optional<QByteArray> data = RegularFile::readAll(fd.get(), limit, &failure);
+    if (!data) {
+        if (failure == RegularFile::Failure::tooLarge && tooLarge)
+            *tooLarge = true;
+        else if (errorOut)
+            *errorOut = errno ? errno : EIO;
     }
-    struct stat opened {}, written {};
-    if (::fstat(fd, &opened) != 0 || ::fstat(writeFd, &written) != 0 || !S_ISREG(opened.st_mode)
-        || opened.st_dev != written.st_dev || opened.st_ino != written.st_ino) {
-        if (errorOut)
-            *errorOut = EIO;
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray data;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            if (errorOut)
-                *errorOut = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        if (data.size() + n > limit) {
-            if (tooLarge)
-                *tooLarge = true;
-            ::close(fd);
-            return std::nullopt;
-        }
-        data.append(buffer, n);
-    }
-    ::close(fd);
     return data;
 }
 
@@ -204,12 +189,11 @@ std::optional<QString> waitingLine(int errorFd, const QString& errorPath, const 
     return std::nullopt;
 }
 
-// Opens a fresh output file as a descriptor above the standard three: were it 0 or 1 (this
-// program started without standard streams), putting the tool's streams in place would
-// overwrite it before it was copied.
-int openOutputFile(const QString& path)
+// Opens `path` as a descriptor above the standard three: were it 0 or 1 (this program started
+// without standard streams), putting the tool's streams in place would overwrite it.
+int openAboveStandard(const QByteArray& path, int flags, mode_t mode = 0)
 {
-    const int fd = ::open(enc(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
     if (fd < 0 || fd > STDERR_FILENO)
         return fd;
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -217,6 +201,11 @@ int openOutputFile(const QString& path)
     ::close(fd);
     errno = error;
     return moved;
+}
+
+int openOutputFile(const QString& path)
+{
+    return openAboveStandard(enc(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
 }
 
 qint32 terminationStatus(int waitStatus)
@@ -228,131 +217,46 @@ qint32 terminationStatus(int waitStatus)
     return waitStatus;
 }
 
-// Owns one run's private folder, its two output handles and the launched child. Whatever way
-// the run ends (result, stop, or an exception from the caller's test), the handles are closed,
-// the folder removed, and a child that was never reaped is killed with its whole group.
+// Owns one run's private folder, its two output handles and the supervised tool. Whatever way
+// the run ends (result, stop, or an exception from the caller's test), a tool still running is
+// stopped with everything it started, the handles are closed and the folder removed.
 class RunScope {
 public:
     ~RunScope()
     {
-        if (pid > 0) {
-            signalAll(SIGKILL);
-            reap();
-        }
+        tool.reset();
         if (outFd >= 0)
             ::close(outFd);
         if (errFd >= 0)
             ::close(errFd);
-        if (exitFd >= 0)
-            ::close(exitFd);
-        if (!folder.isEmpty())
-            QDir(folder).removeRecursively();
-    }
-
-    // The child has exited (or exits now) and is reaped; returns its wait status.
-    int reap()
-    {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        if (inFd >= 0)
+            ::close(inFd);
+        if (!folder.isEmpty()) {
+            const QByteArray path = enc(folder);
+            const int dir = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (dir >= 0) {
+                // The tool may have left anything here: empty the folder before removing it.
+                const ListingBuffer buffer;
+                std::vector<std::string> names;
+                listDirectory(dir, buffer, [&](const char* name, unsigned char) {
+                    names.emplace_back(name);
+                    return true;
+                });
+                for (const std::string& name : names) {
+                    if (::unlinkat(dir, name.c_str(), 0) != 0)
+                        ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+                }
+                ::close(dir);
+            }
+            ::rmdir(path.constData());
         }
-        pid = -1;
-        return status;
-    }
-
-    // A descriptor that becomes readable when the child exits, so a quick tool (most git
-    // readings take a few milliseconds) is not held for a whole poll interval. Without it
-    // (an old kernel) the loop simply sleeps between polls.
-    void openExitNotice()
-    {
-#ifdef SYS_pidfd_open
-        exitFd = int(::syscall(SYS_pidfd_open, pid, 0));
-#endif
-    }
-
-    // Waits one poll interval, or less when the child exits meanwhile.
-    void awaitExit(std::chrono::milliseconds interval)
-    {
-        if (exitFd < 0) {
-            std::this_thread::sleep_for(interval);
-            return;
-        }
-        pollfd entry {exitFd, POLLIN, 0};
-        const int r = ::poll(&entry, 1, int(interval.count()));
-        if (r < 0 && errno != EINTR)
-            std::this_thread::sleep_for(interval);
-    }
-
-    // True while the child runs; reaps it and keeps its status once it has exited. A status
-    // that cannot be collected (SIGCHLD ignored, or reaped elsewhere) is an error: reading it as
-    // 0 would report success for a tool that may have failed.
-    bool running()
-    {
-        int status = 0;
-        pid_t r;
-        do {
-            r = ::waitpid(pid, &status, WNOHANG);
-        } while (r < 0 && errno == EINTR);
-        if (r == 0)
-            return true;
-        if (r < 0) {
-            const int error = errno;
-            pid = -1; // gone: its id may already name another process
-            throwErrno(error, "could not collect the tool's exit status");
-        }
-        exitStatus = status;
-        pid = -1;
-        return false;
-    }
-
-    // Asks the tool's whole process group to end, gives it the grace period, then kills what
-    // is left of the group: a grandchild never outlives a stopped run. The child is checked
-    // without being reaped, so its id (which names the group) cannot be reused meanwhile.
-    void stop()
-    {
-        signalAll(SIGTERM);
-        signalAll(SIGCONT); // a member stopped by job control could not act on SIGTERM
-        const auto start = Clock::now();
-        while (Clock::now() - start < gracePeriod) {
-            siginfo_t info {};
-            const int r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-            if ((r == 0 && info.si_pid == pid) || (r < 0 && errno == ECHILD))
-                break;
-            std::this_thread::sleep_for(pollInterval);
-        }
-        signalAll(SIGKILL);
-        reap();
-    }
-
-    // The group, and the tool itself: a tool may have moved to another group, and then the
-    // group signal misses it and the final wait would last as long as the tool does.
-    void signalAll(int signal) const
-    {
-        ::kill(-pid, signal);
-        ::kill(pid, signal);
     }
 
     QString folder;
+    int inFd = -1;
     int outFd = -1;
     int errFd = -1;
-    int exitFd = -1;
-    pid_t pid = -1;
-    int exitStatus = 0;
-};
-
-class SpawnSetup {
-public:
-    SpawnSetup()
-    {
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup()
-    {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attributes);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
+    std::optional<ToolSupervisor> tool;
 };
 
 enum class StopReason { cancelled, timedOut, waiting, outputTooLarge };
@@ -432,6 +336,69 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
                                  const CancellationTest& isCancelled, const QStringList& waitingPhrases,
                                  const QStringList& dropVariables, const QStringList& setVariables) const
 {
+    ProcessResult result;
+    execute(executable, arguments, timeout, isCancelled, waitingPhrases, dropVariables, setVariables,
+            [&](const Outputs& outputs) {
+                // Output past the cap is refused before it is read.
+                if (sizeOf(outputs.outFd) > m_outputCap || sizeOf(outputs.errFd) > m_outputCap)
+                    throw ProcessError::outputTooLarge(m_outputCap);
+                int readError = 0;
+                bool tooLarge = false;
+                const std::optional<QByteArray> out = readWhole(outputs.outPath, outputs.outFd, m_outputCap, &readError, &tooLarge);
+                const std::optional<QByteArray> err =
+                    out ? readWhole(outputs.errPath, outputs.errFd, m_outputCap, &readError, &tooLarge) : std::nullopt;
+                if (tooLarge)
+                    throw ProcessError::outputTooLarge(m_outputCap);
+                if (!out)
+                    throwErrno(readError, "could not read the tool's output");
+                if (!err)
+                    throwErrno(readError, "could not read the tool's error output");
+                result.status = terminationStatus(outputs.waitStatus);
+                result.stdout_ = QString::fromUtf8(*out);
+                result.stderr_ = QString::fromUtf8(*err);
+            });
+    return result;
+}
+
+qint32 ProcessRunner::stream(const QString& executable, const QStringList& arguments, double timeout,
+                             const OutputSink& onOutput, const CancellationTest& isCancelled,
+                             const QStringList& dropVariables, const QStringList& setVariables) const
+{
+    qint32 status = 0;
+    execute(executable, arguments, timeout, isCancelled, {}, dropVariables, setVariables, [&](const Outputs& outputs) {
+        if (sizeOf(outputs.outFd) > m_outputCap || sizeOf(outputs.errFd) > m_outputCap)
+            throw ProcessError::outputTooLarge(m_outputCap);
+        int openError = 0;
+        const UniqueFd fd(openOutput(outputs.outPath, outputs.outFd, &openError));
+        if (!fd.isOpen())
+            throwErrno(openError, "could not read the tool's output");
+        // One piece at a time: whatever the tool printed, no more than this is held here.
+        QByteArray piece(outputPiece, Qt::Uninitialized);
+        qint64 total = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), piece.data(), size_t(piece.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throwErrno(errno, "could not read the tool's output");
+            if (n == 0)
+                break;
+            // A process the tool left behind may still be writing.
+            total += n;
+            if (total > m_outputCap)
+                throw ProcessError::outputTooLarge(m_outputCap);
+            onOutput(QByteArrayView(piece.constData(), n));
+        }
+        status = terminationStatus(outputs.waitStatus);
+    });
+    return status;
+}
+
+void ProcessRunner::execute(const QString& executable, const QStringList& arguments, double timeout,
+                            const CancellationTest& isCancelled, const QStringList& waitingPhrases,
+                            const QStringList& dropVariables, const QStringList& setVariables,
+                            const std::function<void(const Outputs&)>& collect) const
+{
     const auto cancelRequested = [&] { return isCancelled && isCancelled(); };
     if (cancelRequested())
         throw ProcessError::cancelled();
@@ -446,8 +413,8 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
         || std::any_of(setVariables.begin(), setVariables.end(), holdsNul))
         throwErrno(EINVAL, "an argument or variable for the tool holds a NUL character");
 
-    // Everything the child needs is prepared before the launch: nothing is allocated between
-    // fork and exec.
+    // Everything the tool needs is prepared before the launch: nothing is allocated between
+    // the fork and the exec.
     const QByteArray path = enc(*located);
     std::vector<QByteArray> argumentBytes;
     argumentBytes.reserve(size_t(arguments.size()) + 1);
@@ -473,50 +440,29 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
         throwErrno(errno, "could not create the tool's output folder");
     scope.folder = folder;
 
-    const QString outPath = folder + QStringLiteral("/stdout");
-    const QString errPath = folder + QStringLiteral("/stderr");
-    scope.outFd = openOutputFile(outPath);
+    Outputs outputs;
+    outputs.outPath = folder + QStringLiteral("/stdout");
+    outputs.errPath = folder + QStringLiteral("/stderr");
+    scope.outFd = outputs.outFd = openOutputFile(outputs.outPath);
     if (scope.outFd < 0)
         throwErrno(errno, "could not open the tool's output file");
-    scope.errFd = openOutputFile(errPath);
+    scope.errFd = outputs.errFd = openOutputFile(outputs.errPath);
     if (scope.errFd < 0)
         throwErrno(errno, "could not open the tool's error-output file");
+    scope.inFd = openAboveStandard(QByteArrayLiteral("/dev/null"), O_RDONLY);
+    if (scope.inFd < 0)
+        throwErrno(errno, "could not open the null device");
 
-    SpawnSetup setup;
-    ::posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&setup.actions, scope.outFd, 1);
-    ::posix_spawn_file_actions_adddup2(&setup.actions, scope.errFd, 2);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // Only the three standard streams: a descriptor some library opened without close-on-exec
-    // must not reach the tool, nor anything it leaves running.
-    ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-#endif
-    // A group of its own, so that a stop reaches everything the tool started; default signal
-    // handling and an empty mask, whatever this program set up for itself.
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigdelset(&defaults, SIGKILL);
-    sigdelset(&defaults, SIGSTOP);
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    ::posix_spawnattr_setpgroup(&setup.attributes, 0);
-    ::posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    ::posix_spawnattr_setsigmask(&setup.attributes, &emptyMask);
-    ::posix_spawnattr_setflags(&setup.attributes,
-                               short(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
-
-    pid_t pid = -1;
-    const int spawnError = ::posix_spawn(&pid, path.constData(), &setup.actions, &setup.attributes, argv.data(), envp.data());
-    if (spawnError != 0)
-        throwErrno(spawnError, "could not start the tool");
-    scope.pid = pid;
-    scope.openExitNotice();
+    // A supervisor of ours runs the tool, in a group of its own, with default signal handling
+    // and an empty mask whatever this program set up for itself, and only the three standard
+    // streams: a descriptor some library opened without close-on-exec never reaches it.
+    scope.tool.emplace(ToolSupervisor::Spawn{path.constData(), argv.data(), envp.data(), scope.inFd, scope.outFd, scope.errFd});
 
     const auto start = Clock::now();
     qint64 errorBytesSeen = 0;
     std::optional<StopReason> reason;
     QString waitingText;
-    while (scope.running()) {
+    while (scope.tool->running()) {
         if (cancelRequested()) {
             reason = StopReason::cancelled;
         } else if (!(std::chrono::duration<double>(Clock::now() - start).count() < timeout)) {
@@ -524,12 +470,13 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
         } else if (sizeOf(scope.outFd) > m_outputCap || sizeOf(scope.errFd) > m_outputCap) {
             // Checked before the waiting scan, which would read the runaway file whole.
             reason = StopReason::outputTooLarge;
-        } else if (auto line = waitingLine(scope.errFd, errPath, waitingPhrases, m_outputCap, errorBytesSeen)) {
+        } else if (auto line = waitingLine(scope.errFd, outputs.errPath, waitingPhrases, m_outputCap, errorBytesSeen)) {
             reason = StopReason::waiting;
             waitingText = *line;
         }
         if (reason) {
-            scope.stop();
+            // Everything the tool started ends with it, before the run returns.
+            scope.tool->stop(gracePeriod);
             switch (*reason) {
             case StopReason::cancelled:
                 throw ProcessError::cancelled();
@@ -541,30 +488,13 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
                 throw ProcessError::outputTooLarge(m_outputCap);
             }
         }
-        scope.awaitExit(pollInterval);
+        scope.tool->awaitExit(pollInterval);
     }
 
     // The tool has exited; anything it left running keeps its own business (only a stopped
-    // run takes its group down). Output past the cap is refused before it is read.
-    if (sizeOf(scope.outFd) > m_outputCap || sizeOf(scope.errFd) > m_outputCap)
-        throw ProcessError::outputTooLarge(m_outputCap);
-    int readError = 0;
-    bool tooLarge = false;
-    const std::optional<QByteArray> out = readWhole(outPath, scope.outFd, m_outputCap, &readError, &tooLarge);
-    const std::optional<QByteArray> err =
-        out ? readWhole(errPath, scope.errFd, m_outputCap, &readError, &tooLarge) : std::nullopt;
-    if (tooLarge)
-        throw ProcessError::outputTooLarge(m_outputCap);
-    if (!out)
-        throwErrno(readError, "could not read the tool's output");
-    if (!err)
-        throwErrno(readError, "could not read the tool's error output");
-
-    ProcessResult result;
-    result.status = terminationStatus(scope.exitStatus);
-    result.stdout_ = QString::fromUtf8(*out);
-    result.stderr_ = QString::fromUtf8(*err);
-    return result;
+    // run takes its tree down).
+    outputs.waitStatus = scope.tool->waitStatus();
+    collect(outputs);
 }
 
 } // namespace plenwick

@@ -1,9 +1,10 @@
 #pragma once
 // The one way the engine starts an external developer tool (git, docker, brew, lsof, …).
-// It finds the tool on a fixed search path, starts it in a process group of its own with a
-// controlled environment and standard input from the null device, sends both outputs to files
-// in a private temporary folder, polls until the tool exits, and stops the whole group on a
-// time limit, a cancellation, a waiting prompt or runaway output. The exit status is never
+// It finds the tool on a fixed search path, starts it under a supervisor of ours in a process
+// group of its own with a controlled environment and standard input from the null device, sends
+// both outputs to files in a private temporary folder, polls until the tool exits, and on a time
+// limit, a cancellation, a waiting prompt or runaway output stops the tool with everything it
+// started (even what left its group or session) before the run returns. The exit status is never
 // interpreted: a non-zero status is an ordinary result.
 // A runner holds only its configuration (search path, output cap, temporary folder); modules
 // and the Git inspector keep one as a field. `run` blocks the calling thread for as long as the
@@ -14,8 +15,10 @@
 #include "System/ProcessError.h"
 #include "System/ProcessResult.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace plenwick {
@@ -68,7 +71,35 @@ public:
                       const QStringList& dropVariables = {},
                       const QStringList& setVariables = {}) const;
 
+    // Receives a tool's standard output in pieces, in order, as the bytes it wrote.
+    using OutputSink = std::function<void(QByteArrayView piece)>;
+    // The largest piece `stream` hands over at once.
+    static constexpr qsizetype outputPiece = 64 * 1024;
+
+    // Runs like `run`, but hands the standard output to `onOutput` piece by piece once the tool
+    // has exited, holding one piece at a time however much the tool printed (up to the output
+    // cap); the error output is not read. Returns the exit status as `run` reports it. Throws
+    // what `run` throws, and whatever `onOutput` throws.
+    qint32 stream(const QString& executable, const QStringList& arguments, double timeout, const OutputSink& onOutput,
+                  const CancellationTest& isCancelled = neverCancelled(), const QStringList& dropVariables = {},
+                  const QStringList& setVariables = {}) const;
+
 private:
+    // What a finished run leaves to be read.
+    struct Outputs {
+        QString outPath;
+        QString errPath;
+        int outFd = -1; // the write handles, which name the very files the tool wrote
+        int errFd = -1;
+        int waitStatus = 0;
+    };
+    // Starts the tool, waits for its end (or stops it), then lets `collect` read its outputs
+    // while the run's folder still exists.
+    void execute(const QString& executable, const QStringList& arguments, double timeout,
+                 const CancellationTest& isCancelled, const QStringList& waitingPhrases,
+                 const QStringList& dropVariables, const QStringList& setVariables,
+                 const std::function<void(const Outputs&)>& collect) const;
+
     QStringList m_searchPath;
     qint64 m_outputCap;
     QString m_temporaryFolder;

@@ -396,6 +396,70 @@ TEST_F(ProcessRunnerTest, StopTakesDownGrandchildrenThatIgnoreTerminate)
         ::kill(pid.toInt(), SIGKILL);
 }
 
+// A process that starts a session of its own leaves the tool's group, and a daemon whose parent
+// exited is no longer the tool's child at all: a stopped run still ends both before it returns.
+struct EscapeCase {
+    const char* what;
+    const char* start; // shell text that starts the escaping process, given the pid file as $1
+};
+
+class EscapedChildren : public ProcessRunnerTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(EscapedChildren, EndWithTheStoppedRun)
+{
+    const QString pidFile = tools.path() + QStringLiteral("/escaped.pid");
+    tools.add(QStringLiteral("escaper"),
+              QStringLiteral("set -- '%1'\n%2\nsleep 30").arg(pidFile, QString::fromUtf8(GetParam().start)));
+    const auto started = [&] { return QFile::exists(pidFile); };
+    const auto start = Clock::now();
+    EXPECT_EQ(runExpectingError(runner(), QStringLiteral("escaper"), {}, 20, started).kind(), ProcessError::Kind::cancelled);
+    EXPECT_LT(secondsSince(start), 5.0);
+
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString pid = QString::fromLatin1(f.readAll()).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    // Gone already: not left to die some time after the run returned.
+    EXPECT_TRUE(processGone(pid)) << "process " << pid.toStdString() << " outlived the stopped run";
+    if (!processGone(pid))
+        ::kill(pid.toInt(), SIGKILL);
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EscapedChildren, ::testing::Values(
+    EscapeCase{"a session of its own",
+               "setsid sh -c 'echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' escaped \"$1\" &"},
+    EscapeCase{"a daemon whose parent exited, ignoring terminate",
+               "(setsid sh -c 'trap \"\" TERM; echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' escaped \"$1\" &)"}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.index == 0 ? "OwnSession" : "OrphanedDaemon"; });
+
+TEST_F(ProcessRunnerTest, StreamHandsOverTheOutputInBoundedPiecesAndReturnsTheStatus)
+{
+    // Three megabytes in lines of varying length, then a failing status.
+    tools.add(QStringLiteral("printer"), QStringLiteral("seq 1 400000\nexit 4"));
+    QByteArray received;
+    qsizetype largest = 0;
+    const qint32 status = runner().stream(QStringLiteral("printer"), {}, 10, [&](QByteArrayView piece) {
+        largest = std::max(largest, piece.size());
+        received.append(piece);
+    });
+    EXPECT_EQ(status, 4);
+    EXPECT_LE(largest, ProcessRunner::outputPiece);
+    EXPECT_TRUE(received.startsWith("1\n2\n3\n"));
+    EXPECT_TRUE(received.endsWith("399999\n400000\n"));
+    EXPECT_EQ(received.count('\n'), 400000);
+    EXPECT_TRUE(temporaryFolderEmpty());
+
+    // Past the cap it fails like a whole read does.
+    tools.add(QStringLiteral("burst"), QStringLiteral("head -c 5000 /dev/zero"));
+    try {
+        runner(4096).stream(QStringLiteral("burst"), {}, 5, [](QByteArrayView) {});
+        ADD_FAILURE() << "no error";
+    } catch (const ProcessError& error) {
+        EXPECT_EQ(error.kind(), ProcessError::Kind::outputTooLarge);
+    }
+}
+
 TEST_F(ProcessRunnerTest, CancellationDuringTheRunStopsTheTool)
 {
     tools.add(QStringLiteral("slow"), QStringLiteral("sleep 20"));
