@@ -1,20 +1,17 @@
 #include "Projects/GitInspector.h"
 
+#include "Support/CoreStrings.h"
 #include "Support/PathCodec.h"
-
 #include "Support/ResolvedPath.h"
+#include "Support/TextTrim.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
-#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
-
-#include "Support/CoreStrings.h"
-#include "Support/TextTrim.h"
 
 namespace plenwick {
 
@@ -31,12 +28,204 @@ QStringList safetyOptions()
 // cannot use (an empty or damaged folder) would otherwise be read as whatever repository encloses
 // it, such as a home folder kept under version control, and borrow that repository's evidence.
 // Stopping the search at the folder's parent makes such a reading fail instead.
-QStringList ceilingVariables(const QString& directory)
+QString ceilingVariable(const QString& directory)
 {
     const QString clean = QDir::cleanPath(directory);
     const qsizetype slash = clean.lastIndexOf(u'/');
     const QString parent = slash <= 0 ? QStringLiteral("/") : clean.left(slash);
-    return {QStringLiteral("GIT_CEILING_DIRECTORIES=") + parent};
+    return QStringLiteral("GIT_CEILING_DIRECTORIES=") + parent;
+}
+
+// The longest line kept whole; the rest of a longer one is dropped (no reading needs it).
+constexpr qsizetype kLongestLine = 64 * 1024;
+
+// Cuts git's output into lines as it streams in, holding at most one line.
+class LineSplitter {
+public:
+    LineSplitter(char separator, const GitInspector::LineSink& sink) : m_separator(separator), m_sink(sink) {}
+
+    void feed(QByteArrayView piece)
+    {
+        while (!piece.isEmpty()) {
+            const qsizetype end = piece.indexOf(m_separator);
+            const QByteArrayView part = end < 0 ? piece : piece.first(end);
+            if (m_line.size() < kLongestLine)
+                m_line.append(part.first(std::min(part.size(), kLongestLine - m_line.size())));
+            if (end < 0)
+                return;
+            m_sink(m_line);
+            m_line.clear();
+            piece = piece.sliced(end + 1);
+        }
+    }
+
+    void finish()
+    {
+        if (!m_line.isEmpty())
+            m_sink(m_line);
+        m_line.clear();
+    }
+
+private:
+    char m_separator;
+    const GitInspector::LineSink& m_sink;
+    QByteArray m_line;
+};
+
+char separatorFor(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("-z")) ? '\0' : '\n';
+}
+
+// Runs one git command, streaming its output into lines. The exit status, or none when git could
+// not run to its end; `stalled` is set when it ran into the time limit.
+std::optional<qint32> runGit(const ProcessRunner& runner, double timeLimit, const QStringList& arguments,
+                             const QStringList& variables, const CancellationTest& isCancelled,
+                             const GitInspector::LineSink& onLine, bool* stalled)
+{
+    LineSplitter splitter(separatorFor(arguments), onLine);
+    try {
+        const qint32 status = runner.stream(
+            QStringLiteral("git"), arguments, timeLimit, [&](QByteArrayView piece) { splitter.feed(piece); },
+            isCancelled, ProcessRunner::gitVariables(), variables);
+        splitter.finish();
+        return status;
+    } catch (const ProcessError& error) {
+        if (stalled && error.kind() == ProcessError::Kind::timedOut)
+            *stalled = true;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// The content filters the configuration seen from a folder defines (every scope: the user's and
+// the system's, the repository's own, its worktree's, and what those include).
+struct FilterDrivers {
+    QSet<QByteArray> names;
+    bool repositoryDefinesSome = false; // in the repository's own configuration, not the user's
+};
+
+std::optional<FilterDrivers> readFilterDrivers(const ProcessRunner& runner, double timeLimit, const QString& directory,
+                                               const CancellationTest& isCancelled, bool* stalled)
+{
+    // Reading the configuration runs nothing. With --show-scope and -z the records come as
+    // "scope", NUL, "key", line feed, "value", NUL.
+    FilterDrivers drivers;
+    QByteArray scope;
+    bool expectScope = true;
+    bool tooMany = false;
+    const auto onRecord = [&](QByteArrayView record) {
+        if (expectScope) {
+            scope = record.toByteArray();
+            expectScope = false;
+            return;
+        }
+        expectScope = true;
+        const qsizetype newline = record.indexOf('\n');
+        const QByteArrayView key = newline < 0 ? record : record.first(newline);
+        if (!key.startsWith("filter."))
+            return;
+        const qsizetype lastDot = key.lastIndexOf('.');
+        if (lastDot <= 6) // "filter.<variable>" alone names no driver
+            return;
+        drivers.names.insert(key.sliced(7, lastDot - 7).toByteArray());
+        if (drivers.names.size() > GitInspector::filterDriversLimit)
+            tooMany = true;
+        if (scope == "local" || scope == "worktree")
+            drivers.repositoryDefinesSome = true;
+    };
+    const std::optional<qint32> status =
+        runGit(runner, timeLimit,
+               QStringList{QStringLiteral("-C"), directory, QStringLiteral("config"), QStringLiteral("--show-scope"),
+                           QStringLiteral("--includes"), QStringLiteral("-z"), QStringLiteral("--list")},
+               {ceilingVariable(directory)}, isCancelled, onRecord, stalled);
+    // A configuration git cannot read (or one defining filters past counting) cannot be made safe
+    // to read the repository with.
+    if (!status || *status != 0 || tooMany)
+        return std::nullopt;
+    return drivers;
+}
+
+// Settings, passed in git's environment (a name may hold any character, "=" included, which
+// "-c" could not carry), that make every named filter no filter at all: git treats an empty
+// command as none, and a filter that is not required cannot fail a reading.
+QStringList neutralisingVariables(const QSet<QByteArray>& names)
+{
+    QStringList variables;
+    int index = 0;
+    for (const QByteArray& name : names) {
+        const QString prefix = QStringLiteral("filter.") + PathCodec::decode(name);
+        for (const auto& [key, value] : {std::pair{".clean", ""}, {".smudge", ""}, {".process", ""}, {".required", "false"}}) {
+            variables.append(QStringLiteral("GIT_CONFIG_KEY_%1=%2%3").arg(index).arg(prefix, QLatin1String(key)));
+            variables.append(QStringLiteral("GIT_CONFIG_VALUE_%1=%2").arg(index).arg(QLatin1String(value)));
+            ++index;
+        }
+    }
+    if (index > 0)
+        variables.append(QStringLiteral("GIT_CONFIG_COUNT=%1").arg(index));
+    return variables;
+}
+
+// What one inspection's readings share.
+struct ReadingState {
+    ProcessRunner runner;
+    double timeLimit;
+    CancellationTest isCancelled;
+    // Per folder git runs in: its filters, or none when they cannot be read.
+    QHash<QString, std::optional<FilterDrivers>> drivers;
+    bool stalled = false;
+    bool skippedFilters = false;
+};
+
+// One reading of an inspection: git in `directory` with that folder's filters switched off. The
+// exit status, or none when git could not run to its end.
+std::optional<qint32> readGit(ReadingState& state, const QString& directory, const QStringList& arguments,
+                              const GitInspector::LineSink& onLine)
+{
+    // After one reading ran into the time limit, git is not answering: the other readings of the
+    // project would only wait as long, and the inspection is incomplete either way.
+    if (state.stalled)
+        return std::nullopt;
+    auto known = state.drivers.find(directory);
+    if (known == state.drivers.end())
+        known = state.drivers.insert(directory, readFilterDrivers(state.runner, state.timeLimit, directory, state.isCancelled,
+                                                                  &state.stalled));
+    if (!known->has_value())
+        return std::nullopt;
+    if ((*known)->repositoryDefinesSome)
+        state.skippedFilters = true;
+    QStringList all = safetyOptions();
+    all << QStringLiteral("--no-optional-locks") << QStringLiteral("-C") << directory;
+    all += arguments;
+    QStringList variables = neutralisingVariables((*known)->names);
+    variables.append(ceilingVariable(directory));
+    return runGit(state.runner, state.timeLimit, all, variables, state.isCancelled, onLine, &state.stalled);
+}
+
+// Strict decimal reading: optional sign, digits, nothing else; none when out of range.
+std::optional<qint64> strictNumber(QByteArrayView bytes)
+{
+    const char* begin = bytes.data();
+    const char* end = begin + bytes.size();
+    if (begin == end)
+        return std::nullopt;
+    bool negative = false;
+    if (*begin == '+' || *begin == '-') {
+        negative = *begin == '-';
+        ++begin;
+    }
+    if (begin == end || *begin < '0' || *begin > '9')
+        return std::nullopt;
+    qint64 value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::optional<qint64> strictNumber(QStringView text)
+{
+    return strictNumber(QByteArrayView(text.toLatin1()));
 }
 
 QStringList nonEmptyLines(const QString& text)
@@ -57,28 +246,6 @@ QStringList withoutRepeats(QStringList items)
     return items;
 }
 
-// Strict decimal reading: optional sign, digits, nothing else; none when out of range.
-std::optional<qint64> strictNumber(QStringView text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    const QByteArray bytes = text.toLatin1();
-    const char* begin = bytes.constData();
-    const char* end = begin + bytes.size();
-    bool negative = false;
-    if (*begin == '+' || *begin == '-') {
-        negative = *begin == '-';
-        ++begin;
-    }
-    if (begin == end || *begin < '0' || *begin > '9')
-        return std::nullopt;
-    qint64 value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end)
-        return std::nullopt;
-    return negative ? -value : value;
-}
-
 std::optional<QDateTime> modificationDate(const QString& path)
 {
     struct stat info {};
@@ -86,6 +253,12 @@ std::optional<QDateTime> modificationDate(const QString& path)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
                                           Qt::UTC);
+}
+
+bool holdsGit(const QString& folder)
+{
+    struct stat info {};
+    return ::lstat(PathCodec::encode(folder + QStringLiteral("/.git")).constData(), &info) == 0;
 }
 
 // The path with symbolic links resolved; unchanged when it cannot be resolved.
@@ -99,10 +272,6 @@ QString resolved(const QString& path)
 // unpushed work the project's git knows nothing about.
 bool belongsToNestedRepository(const QString& projectPath, const QString& relativeForm, const QString& candidate)
 {
-    auto holdsGit = [](const QString& folder) {
-        struct stat info {};
-        return ::lstat(PathCodec::encode(folder + QStringLiteral("/.git")).constData(), &info) == 0;
-    };
     if (relativeForm == candidate)
         return holdsGit(candidate);
     QString folder = projectPath;
@@ -112,6 +281,15 @@ bool belongsToNestedRepository(const QString& projectPath, const QString& relati
             return true;
     }
     return false;
+}
+
+// Keeps the lines of a listing, up to the limit of names kept.
+GitInspector::LineSink collectLines(QStringList& lines)
+{
+    return [&lines](QByteArrayView line) {
+        if (!line.isEmpty() && lines.size() < GitInspector::listedNamesLimit)
+            lines.append(PathCodec::decode(line));
+    };
 }
 
 } // namespace
@@ -164,94 +342,145 @@ QHash<QString, QString> GitInspector::remotePushURLs(const QStringList& lines)
     return urls;
 }
 
+void GitInspector::StatusTally::add(QByteArrayView line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.startsWith("# branch.head ")) {
+        const QByteArrayView rest = line.sliced(14);
+        branch = rest == "(detached)" ? std::nullopt : std::optional<QString>(PathCodec::decode(rest));
+    } else if (line.startsWith("# branch.upstream ")) {
+        upstream = PathCodec::decode(line.sliced(18));
+    } else if (line.startsWith("# branch.ab ")) {
+        QByteArrayView rest = line.sliced(12);
+        while (rest.startsWith(' '))
+            rest = rest.sliced(1);
+        const qsizetype space = rest.indexOf(' ');
+        const QByteArrayView first = space < 0 ? rest : rest.first(space);
+        if (first.startsWith('+'))
+            unpushedCommits = strictNumber(first.sliced(1)).value_or(0);
+    } else if (line.startsWith("1 ") || line.startsWith("2 ") || line.startsWith("u ")) {
+        ++modifiedFiles;
+    } else if (line.startsWith("? ")) {
+        ++untrackedFiles;
+    }
+}
+
 GitState GitInspector::parse(const QString& status, const QStringList& remotes, bool hasStashes)
 {
-    static const QString head = QStringLiteral("# branch.head ");
-    static const QString upstreamPrefix = QStringLiteral("# branch.upstream ");
-    static const QString aheadBehind = QStringLiteral("# branch.ab ");
-
-    std::optional<QString> branch;
-    std::optional<QString> upstream;
-    qint64 unpushed = 0;
-    qint64 modified = 0;
-    qint64 untracked = 0;
-    for (const QString& line : nonEmptyLines(status)) {
-        if (line.startsWith(head)) {
-            const QString rest = line.mid(head.size());
-            branch = rest == QStringLiteral("(detached)") ? std::nullopt : std::optional<QString>(rest);
-        } else if (line.startsWith(upstreamPrefix)) {
-            upstream = line.mid(upstreamPrefix.size());
-        } else if (line.startsWith(aheadBehind)) {
-            const QStringList pieces = line.mid(aheadBehind.size()).split(u' ', Qt::SkipEmptyParts);
-            if (!pieces.isEmpty() && pieces.first().startsWith(u'+'))
-                unpushed = strictNumber(QStringView(pieces.first()).mid(1)).value_or(0);
-        } else if (line.startsWith(QStringLiteral("1 ")) || line.startsWith(QStringLiteral("2 "))
-                   || line.startsWith(QStringLiteral("u "))) {
-            ++modified;
-        } else if (line.startsWith(QStringLiteral("? "))) {
-            ++untracked;
-        }
-    }
-    return GitState(true, remotes, branch, upstream, unpushed, modified, untracked, hasStashes);
+    StatusTally tally;
+    for (const QString& line : nonEmptyLines(status))
+        tally.add(PathCodec::encode(line));
+    return GitState(true, remotes, tally.branch, tally.upstream, tally.unpushedCommits, tally.modifiedFiles,
+                    tally.untrackedFiles, hasStashes);
 }
+
+std::optional<GitInspector::StatusTally> GitInspector::status(const QString& directory, const QStringList& arguments,
+                                                               const Run& run, int depth)
+{
+    if (depth > submoduleDepthLimit)
+        return std::nullopt;
+    // git is kept out of submodules ("dirty": it only compares their commits, in-process), so no
+    // submodule's own configuration gets to run anything; each is read below like the project.
+    StatusTally tally;
+    QStringList statusArguments{QStringLiteral("status"), QStringLiteral("--porcelain=v2")};
+    statusArguments += arguments;
+    statusArguments << QStringLiteral("--untracked-files=normal") << QStringLiteral("--ignore-submodules=dirty");
+    if (!run(directory, statusArguments, [&](QByteArrayView line) { tally.add(line); }))
+        return std::nullopt;
+
+    QStringList submodules;
+    bool tooMany = false;
+    const bool listed = run(directory, {QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("-z")},
+                            [&](QByteArrayView line) {
+                                // "<mode> <object> <stage>\t<path>"; submodules have mode 160000.
+                                const qsizetype tab = line.indexOf('\t');
+                                if (!line.startsWith("160000 ") || tab < 0)
+                                    return;
+                                if (submodules.size() >= listedNamesLimit)
+                                    tooMany = true;
+                                else
+                                    submodules.append(PathCodec::decode(line.sliced(tab + 1)));
+                            });
+    if (!listed || tooMany)
+        return std::nullopt;
+    submodules.removeDuplicates(); // one entry per stage of a conflicted submodule
+    for (const QString& submodule : submodules) {
+        const QString folder = directory + u'/' + submodule;
+        if (!holdsGit(folder))
+            continue; // not checked out: nothing of its own to lose
+        const std::optional<StatusTally> inside = status(folder, {}, run, depth + 1);
+        if (!inside)
+            return std::nullopt;
+        if (inside->modifiedFiles > 0 || inside->untrackedFiles > 0)
+            ++tally.modifiedFiles;
+    }
+    return tally;
+}
+
+namespace {
+ReadingState makeReadingState(const ProcessRunner& runner, double timeLimit, const CancellationTest& isCancelled)
+{
+    return ReadingState{runner, timeLimit, isCancelled ? isCancelled : neverCancelled(), {}, false, false};
+}
+} // namespace
 
 GitInspector::Run GitInspector::runFunction(const CancellationTest& isCancelled) const
 {
-    const ProcessRunner processes = runner;
-    const CancellationTest cancelled = isCancelled ? isCancelled : neverCancelled();
-    return [processes, cancelled](const QString& directory, const QStringList& arguments) -> std::optional<QString> {
-        QStringList all = safetyOptions();
-        all << QStringLiteral("--no-optional-locks") << QStringLiteral("-C") << directory;
-        all += arguments;
-        try {
-            const ProcessResult result = processes.run(QStringLiteral("git"), all, timeLimit, cancelled, {}, ProcessRunner::gitVariables(),
-                                                        ceilingVariables(directory));
-            if (result.status != 0)
-                return std::nullopt;
-            return result.stdout_;
-        } catch (...) {
-            return std::nullopt;
-        }
+    const auto state = std::make_shared<ReadingState>(makeReadingState(runner, timeLimitSeconds, isCancelled));
+    return [state](const QString& directory, const QStringList& arguments, const LineSink& onLine) {
+        const std::optional<qint32> status = readGit(*state, directory, arguments, onLine);
+        return status.has_value() && *status == 0;
     };
 }
 
 GitState GitInspector::inspect(const QString& path, const CancellationTest& isCancelled) const
 {
-    struct stat info {};
-    if (::lstat(PathCodec::encode(path + QStringLiteral("/.git")).constData(), &info) != 0)
+    if (!holdsGit(path))
         return GitState::notARepository();
 
-    const Run run = runFunction(isCancelled);
+    ReadingState state = makeReadingState(runner, timeLimitSeconds, isCancelled);
+    const Run run = [&](const QString& directory, const QStringList& arguments, const LineSink& onLine) {
+        const std::optional<qint32> status = readGit(state, directory, arguments, onLine);
+        return status.has_value() && *status == 0;
+    };
     bool complete = true;
-    auto reading = [&](const QStringList& arguments) {
-        const std::optional<QString> out = run(path, arguments);
-        if (!out)
+    auto reading = [&](const QStringList& arguments, const LineSink& onLine) {
+        if (!run(path, arguments, onLine))
             complete = false;
-        return out.value_or(QString());
     };
 
-    const QString remoteText = reading({QStringLiteral("remote"), QStringLiteral("-v")});
-    const QString stashText = reading({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)"), QStringLiteral("refs/stash")});
-    const QString branchText = reading({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname:short)"), QStringLiteral("refs/heads")});
-    const QString countText = reading({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("--branches"),
-                                       QStringLiteral("--not"), QStringLiteral("--remotes")});
-    const QString statusText = reading({QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
-                                        QStringLiteral("--untracked-files=normal")});
+    QStringList remoteLines;
+    reading({QStringLiteral("remote"), QStringLiteral("-v")}, collectLines(remoteLines));
+    bool hasStashes = false;
+    reading({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)"), QStringLiteral("refs/stash")},
+            [&](QByteArrayView line) { hasStashes = hasStashes || !line.trimmed().isEmpty(); });
+    QStringList branches;
+    reading({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname:short)"), QStringLiteral("refs/heads")},
+            collectLines(branches));
+    QStringList countLines;
+    reading({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("--branches"), QStringLiteral("--not"),
+             QStringLiteral("--remotes")},
+            collectLines(countLines));
+    const std::optional<StatusTally> tally = state.stalled ? std::nullopt : status(path, {QStringLiteral("--branch")}, run);
+    if (!tally)
+        complete = false;
+    const StatusTally counted = tally.value_or(StatusTally());
 
-    const QStringList remoteLines = nonEmptyLines(remoteText);
-    const bool hasStashes = !stashText.trimmed().isEmpty();
-    GitState state = parse(statusText, remoteNames(remoteLines), hasStashes);
-    state.localBranches = nonEmptyLines(branchText);
-    state.localOnlyCommits = parseCount(countText);
-    state.remoteURLs = remoteURLs(remoteLines);
-    state.remotePushURLs = remotePushURLs(remoteLines);
+    GitState result(true, remoteNames(remoteLines), counted.branch, counted.upstream, counted.unpushedCommits,
+                    counted.modifiedFiles, counted.untrackedFiles, complete && hasStashes);
+    result.localBranches = complete ? branches : QStringList();
+    result.localOnlyCommits = parseCount(countLines.value(0));
+    result.remoteURLs = remoteURLs(remoteLines);
+    result.remotePushURLs = remotePushURLs(remoteLines);
 
     const WorktreeListing listing = worktrees(path, run);
-    state.worktrees = listing.linked;
-    state.mainWorktreePath = listing.mainPath;
-    state.worktreesListed = listing.listed;
-    state.inspectionComplete = complete;
-    return state;
+    result.worktrees = listing.linked;
+    result.mainWorktreePath = listing.mainPath;
+    result.worktreesListed = listing.listed;
+    result.inspectionComplete = complete;
+    result.skippedFilters = state.skippedFilters;
+    return result;
 }
 
 QSet<QString> GitInspector::ignoredPaths(const QStringList& candidates, const QString& projectPath,
@@ -261,44 +490,51 @@ QSet<QString> GitInspector::ignoredPaths(const QStringList& candidates, const QS
         return {};
     const QString prefix = projectPath + u'/';
     QStringList relative;
+    QList<QByteArray> relativeBytes;
     relative.reserve(candidates.size());
-    for (const QString& candidate : candidates)
+    for (const QString& candidate : candidates) {
         relative.append(candidate.startsWith(prefix) ? candidate.mid(prefix.size()) : candidate);
+        relativeBytes.append(PathCodec::encode(relative.last()));
+    }
 
-    const CancellationTest cancelled = isCancelled ? isCancelled : neverCancelled();
-    auto git = [&](const QStringList& arguments) -> std::optional<ProcessResult> {
-        try {
-            return runner.run(QStringLiteral("git"), safetyOptions() + arguments, timeLimit, cancelled, {}, ProcessRunner::gitVariables(),
-                              ceilingVariables(projectPath));
-        } catch (...) {
-            return std::nullopt;
-        }
+    // Every reading switches the project's filters off, like the inspection's own.
+    ReadingState state = makeReadingState(runner, timeLimitSeconds, isCancelled);
+    const auto read = [&](const QStringList& arguments, const LineSink& onLine) {
+        return readGit(state, projectPath, arguments, onLine);
     };
 
-    // "--": a folder whose name starts with "-" stays a path and never becomes an option.
-    const std::optional<ProcessResult> checked =
-        git(QStringList{QStringLiteral("-C"), projectPath, QStringLiteral("check-ignore"), QStringLiteral("--")} + relative);
-    if (!checked || (checked->status != 0 && checked->status != 1))
+    // "--": a folder whose name starts with "-" stays a path and never becomes an option. Only
+    // lines naming a candidate are kept: the answer can be no longer than the question. Exit
+    // status 1 means that nothing is ignored.
+    QSet<qsizetype> ignored;
+    QStringList checkArguments{QStringLiteral("check-ignore"), QStringLiteral("--")};
+    checkArguments += relative;
+    const std::optional<qint32> checked = read(checkArguments, [&](QByteArrayView line) {
+        for (qsizetype i = 0; i < relativeBytes.size(); ++i) {
+            if (line == relativeBytes.at(i))
+                ignored.insert(i);
+        }
+    });
+    if (!checked || (*checked != 0 && *checked != 1) || ignored.isEmpty())
         return {};
-    const QStringList ignoredLines = nonEmptyLines(checked->stdout_);
-    const QSet<QString> ignored(ignoredLines.begin(), ignoredLines.end());
 
-    const std::optional<ProcessResult> listed = git(QStringList{QStringLiteral("--literal-pathspecs"), QStringLiteral("-C"), projectPath,
-                                                                QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--")} + relative);
-    if (!listed || listed->status != 0)
+    // Tracked files below a candidate, however many there are, are only marked, never kept.
+    QSet<qsizetype> holdsTracked;
+    QStringList listArguments{QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--")};
+    listArguments += relative;
+    const std::optional<qint32> listed = read(QStringList{QStringLiteral("--literal-pathspecs")} + listArguments, [&](QByteArrayView entry) {
+        for (qsizetype i = 0; i < relativeBytes.size(); ++i) {
+            const QByteArray& form = relativeBytes.at(i);
+            if (entry == form || (entry.startsWith(form) && entry.size() > form.size() && entry.at(form.size()) == '/'))
+                holdsTracked.insert(i);
+        }
+    });
+    if (!listed || *listed != 0)
         return {};
-    const QStringList tracked = listed->stdout_.split(QChar(u'\0'), Qt::SkipEmptyParts);
 
     QSet<QString> result;
     for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const QString& form = relative.at(i);
-        if (!ignored.contains(form))
-            continue;
-        const QString below = form + u'/';
-        const bool holdsTracked = std::any_of(tracked.begin(), tracked.end(), [&](const QString& entry) {
-            return entry == form || entry.startsWith(below);
-        });
-        if (!holdsTracked && !belongsToNestedRepository(projectPath, form, candidates.at(i)))
+        if (ignored.contains(i) && !holdsTracked.contains(i) && !belongsToNestedRepository(projectPath, relative.at(i), candidates.at(i)))
             result.insert(candidates.at(i));
     }
     return result;
@@ -355,35 +591,39 @@ Worktree GitInspector::inspectWorktree(const Worktree& worktree, const Run& run)
 {
     if (worktree.isPrunable())
         return worktree;
-    const std::optional<QString> status = run(worktree.path, {QStringLiteral("status"), QStringLiteral("--porcelain=v2"),
-                                                              QStringLiteral("--untracked-files=normal")});
-    const std::optional<QString> commits = run(worktree.path, {QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD"),
-                                                               QStringLiteral("--not"), QStringLiteral("--remotes")});
-    qint64 modified = 0;
-    qint64 untracked = 0;
-    for (const QString& line : nonEmptyLines(status.value_or(QString()))) {
-        if (line.startsWith(QStringLiteral("1 ")) || line.startsWith(QStringLiteral("2 ")) || line.startsWith(QStringLiteral("u ")))
-            ++modified;
-        else if (line.startsWith(QStringLiteral("? ")))
-            ++untracked;
-    }
-    return Worktree{worktree.path, worktree.branch, worktree.isLocked, std::nullopt, modificationDate(worktree.path), modified,
-                    untracked, parseCount(commits.value_or(QString())), status.has_value() && commits.has_value()};
+    const std::optional<StatusTally> tally = status(worktree.path, {}, run);
+    QStringList countLines;
+    const bool counted = run(worktree.path, {QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD"),
+                                             QStringLiteral("--not"), QStringLiteral("--remotes")},
+                             collectLines(countLines));
+    const StatusTally found = tally.value_or(StatusTally());
+    return Worktree{worktree.path, worktree.branch, worktree.isLocked, std::nullopt, modificationDate(worktree.path),
+                    found.modifiedFiles, found.untrackedFiles, counted ? parseCount(countLines.value(0)) : 0,
+                    tally.has_value() && counted};
 }
 
 GitInspector::WorktreeListing GitInspector::worktrees(const QString& path, const Run& run)
 {
-    const std::optional<QString> listingText = run(path, {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")});
-    if (!listingText)
+    // Kept line by line up to a bound: a listing past it is not trusted to be whole.
+    QString text;
+    qsizetype entries = 0;
+    const bool listed = run(path, {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")},
+                            [&](QByteArrayView line) {
+                                if (line.startsWith("worktree "))
+                                    ++entries;
+                                if (entries <= listedNamesLimit)
+                                    text += PathCodec::decode(line) + u'\n';
+                            });
+    if (!listed || entries > listedNamesLimit)
         return {{}, std::nullopt, false};
-    const QList<Worktree> entries = parseWorktrees(*listingText);
-    if (entries.isEmpty())
+    const QList<Worktree> found = parseWorktrees(text);
+    if (found.isEmpty())
         return {};
-    if (resolved(entries.first().path) != resolved(path))
-        return {{}, entries.first().path};
+    if (resolved(found.first().path) != resolved(path))
+        return {{}, found.first().path};
     WorktreeListing listing;
-    for (qsizetype i = 1; i < entries.size(); ++i)
-        listing.linked.append(inspectWorktree(entries.at(i), run));
+    for (qsizetype i = 1; i < found.size(); ++i)
+        listing.linked.append(inspectWorktree(found.at(i), run));
     return listing;
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 // Reads a project folder's local Git evidence (remotes, branch and upstream, changes, untracked
 // entries, stashes, local branches, commits on no remote, linked worktrees) and which of its
-// generated folders Git ignores. It only lists and counts: every command runs read-only, with
-// the repository's own fsmonitor hook switched off and without inherited GIT_* variables, so an
-// untrusted repository cannot run commands or redirect git during a scan; git never looks for a
-// repository above the folder it reads, so a project never borrows an enclosing one's evidence.
+// generated folders Git ignores. It only lists and counts, and runs nothing a repository names:
+// every reading switches off the repository's fsmonitor hook and every content filter that the
+// configuration of the repository, of its submodules or of the user defines (a change that only
+// an unrun filter would show leans the evidence to more risk, never less), runs without inherited
+// GIT_* variables, and never lets git look for a repository above the folder it reads. Git's
+// output is read as a stream and only what the evidence needs is kept (counts, and at most a few
+// hundred names), so memory stays small whatever git prints. Once a reading of a project runs
+// into the time limit, its other readings are skipped: the inspection is incomplete either way.
 // Holds no state between calls: one instance serves any number of threads at once.
 
+#include <QByteArrayView>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -22,9 +27,13 @@ namespace plenwick {
 
 class GitInspector {
 public:
-    // Runs git with the given arguments in a folder; git's standard output on exit status 0,
-    // none on any other status or failure (not found, time limit, cancellation).
-    using Run = std::function<std::optional<QString>(const QString& directory, const QStringList& arguments)>;
+    // Receives one line of git's output, without its end, as the bytes git wrote.
+    using LineSink = std::function<void(QByteArrayView line)>;
+    // Runs git with the given arguments in a folder and hands every line of its standard output
+    // to the sink (lines end at NUL when the arguments ask for "-z", else at a line feed); true
+    // on exit status 0, false on any other status or failure (not found, time limit,
+    // cancellation), after which what the sink received must not be trusted.
+    using Run = std::function<bool(const QString& directory, const QStringList& arguments, const LineSink& onLine)>;
 
     // The linked worktrees of a main worktree, or the main worktree's path of a linked one.
     struct WorktreeListing {
@@ -37,8 +46,18 @@ public:
 
     // Seconds each git command may take.
     static constexpr double timeLimit = 10.0;
+    // Most names kept of one listing (remotes and their addresses, local branches, linked
+    // worktrees); a listing longer than that is cut there.
+    static constexpr qsizetype listedNamesLimit = 256;
+    // Most content filters one repository may define and still be read: each is switched off
+    // by name for every reading.
+    static constexpr qsizetype filterDriversLimit = 64;
+    // How deep submodules inside submodules are still read.
+    static constexpr int submoduleDepthLimit = 4;
 
     ProcessRunner runner;
+    // The time limit of each git command, in seconds (tests shorten it).
+    double timeLimitSeconds = timeLimit;
 
     // The Git evidence of `path`; GitState::notARepository() without running git when the folder
     // holds no ".git". Never fails: a failed reading shows as empty values and, for the first
@@ -53,6 +72,23 @@ public:
 
     // The run function every reading of one inspection uses.
     Run runFunction(const CancellationTest& isCancelled) const;
+
+    // What a status reading counts, line by line, from porcelain v2 output.
+    struct StatusTally {
+        std::optional<QString> branch;
+        std::optional<QString> upstream;
+        qint64 unpushedCommits = 0;
+        qint64 modifiedFiles = 0;
+        qint64 untrackedFiles = 0;
+        void add(QByteArrayView line);
+    };
+
+    // The status of the checkout at `directory` (porcelain v2 with `arguments` added), with each
+    // populated submodule below it read the same way, since git is not let into them itself (their
+    // own filters would run): a submodule holding changes or untracked entries counts as one changed
+    // entry. None when any reading fails.
+    static std::optional<StatusTally> status(const QString& directory, const QStringList& arguments, const Run& run,
+                                             int depth = 0);
 
     // The porcelain v2 status text as a repository state with the given remotes and stash flag.
     static GitState parse(const QString& status, const QStringList& remotes, bool hasStashes);

@@ -11,7 +11,7 @@ const GitState& GitState::notARepository()
 bool GitState::isFullyBackedUp() const
 {
     return isRepository && inspectionComplete && untrackedFiles == 0 && localOnlyCommits == 0 && !remotes.isEmpty()
-        && upstream.has_value() && unpushedCommits == 0 && modifiedFiles == 0 && !hasStashes;
+        && upstream.has_value() && unpushedCommits == 0 && modifiedFiles == 0 && !hasStashes && !skippedFilters;
 }
 
 } // namespace plenwick

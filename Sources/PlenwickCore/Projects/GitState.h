@@ -33,6 +33,10 @@ struct GitState {
     bool worktreesListed = true;
     // Where "git push" sends each remote's commits: remote name → push address, as configured.
     QHash<QString, QString> remotePushURLs;
+    // The repository or one of its submodules defines content filters, which the inspection did
+    // not run: a change only they would show may be missing, so the evidence cannot vouch for a
+    // backup.
+    bool skippedFilters = false;
 
     GitState() = default;
     // The first eight fields; the rest keep their defaults.

@@ -103,6 +103,12 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
     if (git.isRepository && !git.inspectionComplete)
         add(Weight::blocking, QStringLiteral("Git inspection could not finish — scan again before cleaning this project"));
 
+    // The repository's content filters were not run (a scan runs nothing a repository names):
+    // a change that only they would show may be missing from the counts, so the evidence can
+    // never be taken as proof that everything is backed up.
+    if (git.isRepository && git.inspectionComplete && git.skippedFilters)
+        add(Weight::caution, QStringLiteral("Git filters this repository defines were not run, so a change only they would show may be missing"));
+
     // 2. Untracked entries, whatever the folder is.
     if (git.untrackedFiles > 0)
         add(Weight::caution, CoreStrings::localizedf(QStringLiteral("%@ not backed up by Git"), Plural::untracked(git.untrackedFiles)));

@@ -333,8 +333,10 @@ std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTra
                     ProjectManifest::declaredName(path, entries));
 
     const GitState gitState = git.inspect(path, test);
+    // An incomplete inspection blocks the offer whatever git would say about ignores, and a git
+    // that stalled would only make the project wait as long again.
     QSet<QString> ignored;
-    if (gitState.isRepository) {
+    if (gitState.isRepository && gitState.inspectionComplete) {
         QStringList candidates;
         for (const ProjectArtifact& artifact : project.artifacts) {
             if (isRebuildable(artifact.category))

@@ -1,12 +1,17 @@
 #include "Projects/GitInspector.h"
+#include "Projects/ProjectDetector.h"
 
 #include "Support/GitRepository.h"
+#include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
 #include <QDir>
 #include <QFile>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <map>
@@ -20,20 +25,30 @@ using testkit::TempHome;
 namespace {
 using testkit::s;
 
-// A run function answering from a table keyed by "directory|arguments"; records every call.
+// A run function answering from a table keyed by "directory|arguments"; records every call. An
+// answer is handed over line by line, as git's output would be; a missing one is a failed reading.
+// The status readings of checkouts without submodules answer alike: "noSubmodules" adds the
+// empty submodule listing to a folder.
 struct ScriptedRun {
     std::map<QString, std::optional<QString>> answers;
     std::shared_ptr<QStringList> calls = std::make_shared<QStringList>();
+
+    void noSubmodules(const QString& folder) { answers[folder + s("|ls-files --stage -z")] = QString(); }
 
     GitInspector::Run function() const
     {
         auto table = answers;
         auto log = calls;
-        return [table, log](const QString& directory, const QStringList& arguments) -> std::optional<QString> {
+        return [table, log](const QString& directory, const QStringList& arguments, const GitInspector::LineSink& onLine) {
             const QString key = directory + u'|' + arguments.join(u' ');
             log->append(key);
             const auto found = table.find(key);
-            return found == table.end() ? std::nullopt : found->second;
+            if (found == table.end() || !found->second)
+                return false;
+            const QChar separator = arguments.contains(s("-z")) ? QChar(u'\0') : QChar(u'\n');
+            for (const QString& line : found->second->split(separator, Qt::SkipEmptyParts))
+                onLine(PathCodec::encode(line));
+            return true;
         };
     }
 };
@@ -187,7 +202,8 @@ TEST(GitInspectorWorktrees, FolderReachedThroughALinkIsStillTheMainWorktree)
     ScriptedRun run;
     run.answers[viaLink + s("|worktree list --porcelain")] = s("worktree ") + resolvedPath + s("\nbranch refs/heads/main\n\nworktree ")
                                                               + linked + s("\nbranch refs/heads/topic\n\n");
-    run.answers[linked + s("|status --porcelain=v2 --untracked-files=normal")] = s("1 .M x\n? y\n? z\n");
+    run.answers[linked + s("|status --porcelain=v2 --untracked-files=normal --ignore-submodules=dirty")] = s("1 .M x\n? y\n? z\n");
+    run.noSubmodules(linked);
     run.answers[linked + s("|rev-list --count HEAD --not --remotes")] = s("4\n");
 
     const GitInspector::WorktreeListing listing = GitInspector::worktrees(viaLink, run.function());
@@ -233,7 +249,8 @@ TEST(GitInspectorWorktrees, PrunableEntriesRunNothingAndFailedReadingsAreIncompl
     ScriptedRun run;
     run.answers[s("/p/main|worktree list --porcelain")] =
         s("worktree /p/main\n\nworktree /p/gone\nprunable gitdir missing\n\nworktree /p/half\nlocked\n");
-    run.answers[s("/p/half|status --porcelain=v2 --untracked-files=normal")] = s("? a\n");
+    run.answers[s("/p/half|status --porcelain=v2 --untracked-files=normal --ignore-submodules=dirty")] = s("? a\n");
+    run.noSubmodules(s("/p/half"));
     const auto listing = GitInspector::worktrees(s("/p/main"), run.function());
     ASSERT_EQ(listing.linked.size(), 2);
     EXPECT_EQ(listing.linked[0].prunableReason, s("gitdir missing"));
@@ -529,6 +546,225 @@ TEST_F(GitInspectorRepository, FolderNamesThatLookLikeOptionsStayPaths)
     home.write(s("Projects/app/-v/node_modules/a.js"), "a\n");
     const QString candidate = project + s("/-v/node_modules");
     EXPECT_EQ(inspector.ignoredPaths({candidate}, project), QSet<QString>{candidate});
+}
+
+} // namespace plenwick
+
+namespace plenwick {
+
+// ---- filters a repository configures ----------------------------------------------------------
+
+namespace {
+
+// Where the filter is defined, and what it is.
+struct FilterCase {
+    const char* what;
+    const char* name;     // the filter's name, as the attributes give it
+    const char* variable; // "clean" or "process"
+    bool inSubmodule;
+};
+
+std::ostream& operator<<(std::ostream& out, const FilterCase& c) { return out << c.what; }
+
+class RepositoryFilters : public ::testing::TestWithParam<FilterCase> {
+protected:
+    TempHome home;
+    // git finds the user's own configuration through HOME: the test home has none.
+    testkit::VariableScope homeScope{"HOME", PathCodec::encode(home.path())};
+    GitRepository fixture{home.path()};
+
+    // Makes the file's recorded status stale, so that status must read its content (through the
+    // filter, when one runs).
+    void stale(const QString& relative) const
+    {
+        static int step = 0;
+        home.touch(relative, QDateTime::currentDateTimeUtc().addSecs(-3600 + ++step));
+    }
+};
+
+} // namespace
+
+TEST_P(RepositoryFilters, RunNothingAndNeverVouchForTheProject)
+{
+    const FilterCase c = GetParam();
+    const QString marker = home.abs(s("filter-ran"));
+    const QString script = home.write(s("filter.sh"), QByteArray("#!/bin/sh\ntouch '") + PathCodec::encode(marker) + "'\ncat\n");
+    ::chmod(PathCodec::encode(script).constData(), 0755);
+
+    // A project with a remote and nothing unpushed, whose data file (or its submodule's) goes
+    // through the filter.
+    const QString remote = home.abs(s("remote.git"));
+    fixture.initBare(remote);
+    const QString project = home.abs(s("Projects/app"));
+    fixture.init(project);
+    home.write(s("Projects/app/.gitignore"), "node_modules/\n");
+    QString filtered = project;
+    QString dataFile = s("Projects/app/data.txt");
+    if (c.inSubmodule) {
+        const QString library = home.abs(s("library"));
+        fixture.init(library);
+        home.write(s("library/.gitattributes"), QByteArray("*.txt filter=") + c.name + "\n");
+        home.write(s("library/data.txt"), "content\n");
+        fixture.commitAll(library, s("library"));
+        fixture.git(project, {s("-c"), s("protocol.file.allow=always"), s("submodule"), s("add"), s("-q"), library, s("lib")});
+        filtered = project + s("/lib");
+        dataFile = s("Projects/app/lib/data.txt");
+    } else {
+        home.write(s("Projects/app/.gitattributes"), QByteArray("*.txt filter=") + c.name + "\n");
+        home.write(s("Projects/app/data.txt"), "content\n");
+    }
+    fixture.commitAll(project, s("first"));
+    fixture.git(project, {s("remote"), s("add"), s("origin"), remote});
+    fixture.git(project, {s("push"), s("-q"), s("-u"), s("origin"), s("main")});
+    fixture.git(filtered, {s("config"), s("filter.") + QString::fromUtf8(c.name) + u'.' + QString::fromUtf8(c.variable), script});
+    fixture.git(filtered, {s("config"), s("filter.") + QString::fromUtf8(c.name) + s(".required"), s("true")});
+
+    // The premise: a plain status of this project starts the filter.
+    stale(dataFile);
+    fixture.status(project, {s("status"), s("--porcelain=v2")});
+    ASSERT_TRUE(QFile::exists(marker)) << "git did not start the filter; the test would prove nothing";
+    QFile::remove(marker);
+
+    stale(dataFile);
+    const GitState state = GitInspector().inspect(project);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_TRUE(state.inspectionComplete);
+    EXPECT_TRUE(state.skippedFilters);
+    EXPECT_FALSE(state.isFullyBackedUp());
+
+    // Measured as a project, with an idle generated folder to offer: never certain.
+    home.file(s("Projects/app/node_modules/pkg/index.js"), 1000);
+    stale(dataFile);
+    const std::optional<Project> measured = ProjectDetector().inspect(project);
+    EXPECT_FALSE(QFile::exists(marker));
+    ASSERT_TRUE(measured && measured->safety);
+    EXPECT_NE(measured->safety->confidence, ProjectSafety::Confidence::certain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepositoryFilters, ::testing::Values(
+    FilterCase{"a clean filter", "evil", "clean", false},
+    FilterCase{"a long-running filter process", "evil", "process", false},
+    FilterCase{"a filter whose name holds an equals sign", "a=b", "clean", false},
+    FilterCase{"a submodule's clean filter", "evil", "clean", true}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) {
+        return std::string(info.index == 0 ? "Clean" : info.index == 1 ? "Process" : info.index == 2 ? "EqualsInName" : "Submodule");
+    });
+
+// ---- what git prints ------------------------------------------------------------------------------
+
+namespace {
+
+// A fake git on an injected search path: answers each reading from a file named after its
+// subcommand in the tool folder (nothing when there is none), and logs every call.
+class FakeGit : public ::testing::Test {
+protected:
+    TempHome home;
+    testkit::FakeTools tools;
+    GitInspector inspector;
+    QString project = home.dir(s("Projects/app"));
+
+    void SetUp() override
+    {
+        home.dir(s("Projects/app/.git"));
+        inspector.runner = ProcessRunner(tools.searchPath());
+    }
+
+    void answer(const QString& subcommand, const QByteArray& output) const
+    {
+        const QString path = tools.path() + u'/' + subcommand + s(".answer");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(output);
+    }
+
+    // A subcommand that never answers.
+    void stall(const QString& subcommand) const
+    {
+        QFile f(tools.path() + u'/' + subcommand + s(".stall"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    void install() const
+    {
+        // The subcommand is the first argument after "-C <folder>" and the options after it.
+        tools.add(s("git"), s("echo \"$*\" >> '%1/calls'\n"
+                              "while [ $# -gt 0 ] && [ \"$1\" != -C ]; do shift; done\nshift 2\n"
+                              "while [ \"${1#-}\" != \"$1\" ]; do shift; done\n"
+                              "[ -f '%1/'\"$1\".stall ] && sleep 30\n"
+                              "[ -f '%1/'\"$1\".answer ] && cat '%1/'\"$1\".answer\nexit 0")
+                                .arg(tools.path()));
+    }
+
+    QStringList calls() const
+    {
+        QFile f(tools.path() + s("/calls"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+};
+
+long peakResidentKilobytes()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+TEST_F(FakeGit, MemoryStaysSmallWhateverGitPrints)
+{
+    // Twenty megabytes of status: 400,000 untracked entries with long names, and as much again in
+    // a listing of branches. Only counts and a bounded list are kept.
+    QByteArray status("# branch.head main\n");
+    QByteArray branches;
+    for (int i = 0; i < 400'000; ++i) {
+        status += "? some/long/folder/name/untracked-entry-" + QByteArray::number(i) + ".txt\n";
+        branches += "topic/branch-" + QByteArray::number(i) + '\n';
+    }
+    answer(s("status"), status);
+    answer(s("for-each-ref"), branches);
+    install();
+    status.clear();
+    status.squeeze();
+    branches.clear();
+    branches.squeeze();
+
+    const long before = peakResidentKilobytes();
+    const GitState state = inspector.inspect(project);
+    const long grown = peakResidentKilobytes() - before;
+    EXPECT_TRUE(state.inspectionComplete);
+    EXPECT_EQ(state.untrackedFiles, 400'000);
+    EXPECT_EQ(state.branch, s("main"));
+    EXPECT_EQ(state.localBranches.size(), GitInspector::listedNamesLimit);
+    // Holding the text as it came would take hundreds of megabytes.
+    EXPECT_LT(grown, 16 * 1024) << grown << " kB more at the peak";
+}
+
+TEST_F(FakeGit, AGitThatNeverAnswersCostsOneTimeLimitPerProject)
+{
+    // The configuration is read; the first reading after it stalls.
+    stall(s("remote"));
+    install();
+    inspector.timeLimitSeconds = 0.3;
+    const auto start = std::chrono::steady_clock::now();
+    const GitState state = inspector.inspect(project);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(state.inspectionComplete);
+    EXPECT_EQ(calls().size(), 2) << calls().join(u'|').toStdString();
+    // One limit and the grace a stopped tool gets, not one per reading.
+    EXPECT_LT(elapsed, 2.0);
+
+    // Measured as a project: nothing more is asked of git.
+    home.file(s("Projects/app/package.json"), 10);
+    home.file(s("Projects/app/node_modules/pkg/index.js"), 1000);
+    ProjectDetector detector;
+    detector.git = inspector;
+    const std::optional<Project> measured = detector.inspect(project);
+    ASSERT_TRUE(measured && measured->safety);
+    EXPECT_EQ(measured->safety->confidence, ProjectSafety::Confidence::risky);
+    EXPECT_EQ(calls().size(), 4);
 }
 
 } // namespace plenwick

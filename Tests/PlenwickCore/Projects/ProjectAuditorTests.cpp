@@ -36,6 +36,14 @@ GitState backedUp()
     return git;
 }
 
+// A repository in step with its remote whose content filters the inspection did not run.
+GitState unrunFilters()
+{
+    GitState git = backedUp();
+    git.skippedFilters = true;
+    return git;
+}
+
 GitState withRemote(qint64 unpushed, qint64 modified, qint64 untracked, bool stashes, qint64 localOnly = 0,
                     std::optional<QString> branch = s("main"), std::optional<QString> upstream = s("origin/main"))
 {
@@ -56,6 +64,7 @@ struct AuditCase {
 std::ostream& operator<<(std::ostream& out, const AuditCase& c) { return out << c.what; }
 
 const QString kIgnored = s("Every directory to be removed is in .gitignore");
+const QString kFiltersNotRun = s("Git filters this repository defines were not run, so a change only they would show may be missing");
 const QString kNoRemote = s("No git remote — the only copy of this work is on this Mac");
 const QString kNotRepo = s("Not a git repository — nothing here is backed up by version control");
 const QString kRecent = s("Something wrote to this project in the last few minutes — a build or dev server is probably running");
@@ -202,7 +211,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, Audit, ::testing::Values(
     AuditCase{"a write in the future is recent", backedUp(), {{"dist", "dist", ArtifactCategory::build, -120}}, {},
               {{Weight::reassuring, matches("origin")}, {Weight::reassuring, kIgnored}, {Weight::blocking, kRecent}}, Confidence::risky},
     AuditCase{"no modification dates add nothing", backedUp(), {{"dist", "dist", ArtifactCategory::build, std::nullopt}}, {},
-              {{Weight::reassuring, matches("origin")}, {Weight::reassuring, kIgnored}}, Confidence::certain}));
+              {{Weight::reassuring, matches("origin")}, {Weight::reassuring, kIgnored}}, Confidence::certain},
+    // The newest write of all generated folders counts, wherever it is in the list.
+    AuditCase{"the second of two folders written seconds ago", backedUp(),
+              {{"dist", "dist", ArtifactCategory::build, 3600}, {"build", "build", ArtifactCategory::build, 5}}, {},
+              {{Weight::reassuring, matches("origin")}, {Weight::reassuring, kIgnored}, {Weight::blocking, kRecent}}, Confidence::risky},
+    AuditCase{"the first of two folders written seconds ago", backedUp(),
+              {{"dist", "dist", ArtifactCategory::build, 5}, {"build", "build", ArtifactCategory::build, 3600}}, {},
+              {{Weight::reassuring, matches("origin")}, {Weight::reassuring, kIgnored}, {Weight::blocking, kRecent}}, Confidence::risky},
+    AuditCase{"filters the repository defines were not run", unrunFilters(), {{"dist", "dist", ArtifactCategory::build}}, {},
+              {{Weight::caution, kFiltersNotRun}, {Weight::reassuring, kIgnored}}, Confidence::likely}));
 
 TEST(ProjectAuditorTests, UnlistableFolderHasNoLockfiles)
 {
