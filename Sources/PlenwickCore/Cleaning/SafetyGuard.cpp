@@ -1,5 +1,7 @@
 #include "Cleaning/SafetyGuard.h"
 
+#include "Platform/DirectoryDescriptors.h"
+#include "Platform/TreeAccess.h"
 #include "Support/PathCodec.h"
 
 #include "Model/CleanupItem.h"
@@ -12,7 +14,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <fts.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,15 +66,35 @@ const QSet<QString>& leftoverFolders()
     return set;
 }
 
-// Where package managers keep checkouts of other people's repositories, relative to home;
-// "*" stands for exactly one component.
+// Where package managers keep the packages they unpacked: a store folder (relative to home, "*"
+// standing for exactly one component) and how many levels below it each package folder lies.
+// Packages are other people's files and may hold a ".git" or ".env.example" of their own. Where a
+// tool keeps the same store in another place on some system, that place is one more row.
+struct PackageStore {
+    const char* folder;
+    int packageLevel;
+};
+
+const PackageStore packageStores[] = {
+    {"Library/Developer/Xcode/DerivedData/*/SourcePackages/checkouts", 1},
+    {".cargo/registry/src", 2},           // the registry index, then the crate
+    {"Library/Caches/Yarn", 2},           // the cache's version folder, then the package
+    {".bun/install/cache", 1},
+};
+
+// The package folders of every store, as patterns of components.
 const QList<QStringList>& vendoredPackages()
 {
-    static const QList<QStringList> patterns{
-        {QStringLiteral("Library"), QStringLiteral("Developer"), QStringLiteral("Xcode"), QStringLiteral("DerivedData"),
-         QStringLiteral("*"), QStringLiteral("SourcePackages"), QStringLiteral("checkouts"), QStringLiteral("*")},
-        {QStringLiteral(".cargo"), QStringLiteral("registry"), QStringLiteral("src"), QStringLiteral("*"), QStringLiteral("*")},
-    };
+    static const QList<QStringList> patterns = [] {
+        QList<QStringList> all;
+        for (const PackageStore& store : packageStores) {
+            QStringList pattern = QString::fromUtf8(store.folder).split(u'/');
+            for (int level = 0; level < store.packageLevel; ++level)
+                pattern.append(QStringLiteral("*"));
+            all.append(pattern);
+        }
+        return all;
+    }();
     return patterns;
 }
 
@@ -443,14 +464,19 @@ SafetyVerdict SafetyGuard::verdictForRunning(const QString& executable, const QS
 
 SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
 {
+    const SafetyVerdict cannotValidate = SafetyVerdict::refused(QStringLiteral("Could not validate the directory tree."));
+    const SafetyVerdict partUnreadable = SafetyVerdict::refused(QStringLiteral("Part of the directory cannot be validated."));
+    const SafetyVerdict mounted = SafetyVerdict::refused(QStringLiteral("A mounted volume is inside this directory."));
+
     // Without a real home folder the volume test below compares against nothing meaningful.
     if (!hasUsableHome())
         return SafetyVerdict::refused(QStringLiteral("outside the home folder"));
     const std::optional<QString> plain = plainTreeRoot(standardized(path), path);
     if (!plain)
-        return SafetyVerdict::refused(QStringLiteral("Could not validate the directory tree."));
-    QByteArray root = enc(*plain);
+        return cannotValidate;
+    const QByteArray root = enc(*plain);
     const QByteArray homeBytes = enc(home);
+    const TreeAccess& access = treeAccess ? *treeAccess : *TreeAccess::system();
 
     struct stat rootStat {};
     struct stat homeStat {};
@@ -458,55 +484,103 @@ SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
         return SafetyVerdict::refused(QStringLiteral("The path is no longer readable. Scan again."));
     if (rootStat.st_dev != homeStat.st_dev)
         return SafetyVerdict::refused(QStringLiteral("The path is on another volume."));
-    bool unreadable = false;
-    const std::optional<quint64> homeMount = mountOf(homeBytes.constData(), &unreadable);
-    const std::optional<quint64> rootMount = unreadable ? std::nullopt : mountOf(root.constData(), &unreadable);
-    if (unreadable)
-        return SafetyVerdict::refused(QStringLiteral("The path is no longer readable. Scan again."));
-    if (homeMount && rootMount && *homeMount != *rootMount)
+    // A folder bound onto another place of the same volume shares its device number but not its
+    // mount: without the mount of every folder the walk cannot tell it stays where it should.
+    const std::optional<quint64> homeMount = access.mountId(AT_FDCWD, homeBytes.constData());
+    const std::optional<quint64> rootMount = access.mountId(AT_FDCWD, root.constData());
+    if (!homeMount || !rootMount)
+        return cannotValidate;
+    if (*homeMount != *rootMount)
         return SafetyVerdict::refused(QStringLiteral("The path is on another volume."));
 
-    char* roots[] = {root.data(), nullptr};
-    FTS* walk = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
-    if (!walk)
-        return SafetyVerdict::refused(QStringLiteral("Could not validate the directory tree."));
-    struct Closer {
-        FTS* walk;
-        ~Closer() { ::fts_close(walk); }
-    } closer{walk};
-
-    for (;;) {
-        errno = 0;
-        FTSENT* entry = ::fts_read(walk);
-        if (!entry) {
-            // The walk also ends early on an error of its own: the rest was never seen.
-            if (errno != 0)
-                return SafetyVerdict::refused(QStringLiteral("Part of the directory cannot be validated."));
-            return SafetyVerdict::allowed();
-        }
-        if (entry->fts_info == FTS_ERR || entry->fts_info == FTS_DNR || entry->fts_info == FTS_NS)
-            return SafetyVerdict::refused(QStringLiteral("Part of the directory cannot be validated."));
-        if (entry->fts_info != FTS_NSOK && entry->fts_statp && entry->fts_statp->st_dev != rootStat.st_dev)
-            return SafetyVerdict::refused(QStringLiteral("A mounted volume is inside this directory."));
-        if (entry->fts_info == FTS_D && rootMount) {
-            // Only a folder can carry a tree of someone else's files; a bound file is refused
-            // by the system when it is unlinked.
-            bool failed = false;
-            const std::optional<quint64> mount = mountOf(entry->fts_path, &failed);
-            if (failed)
-                return SafetyVerdict::refused(QStringLiteral("Part of the directory cannot be validated."));
-            if (mount && *mount != *rootMount)
-                return SafetyVerdict::refused(QStringLiteral("A mounted volume is inside this directory."));
-        }
-        const QString entryPath = PathCodec::decode(QByteArray(entry->fts_path, qsizetype(entry->fts_pathlen)));
-        const QString name = lastComponent(entryPath);
+    const auto protectedName = [&](const QByteArray& entryPath) -> std::optional<SafetyVerdict> {
+        const QString entry = PathCodec::decode(entryPath);
+        const QString name = lastComponent(entry);
         const bool environmentFile = isEnvironmentFileName(name);
-        if (environmentFile || neverRemovableSet().contains(name)) {
-            const bool tolerable = environmentFile || name == QLatin1String(".git");
-            if (!(tolerable && isInsideVendoredPackage(entryPath)))
-                return SafetyVerdict::refused(QStringLiteral("The directory contains protected data: %@."), {name});
+        if (!environmentFile && !neverRemovableSet().contains(name))
+            return std::nullopt;
+        const bool tolerable = environmentFile || name == QLatin1String(".git");
+        if (tolerable && isInsideVendoredPackage(entry))
+            return std::nullopt;
+        return SafetyVerdict::refused(QStringLiteral("The directory contains protected data: %@."), {PathCodec::displayable(name)});
+    };
+    if (const auto refusal = protectedName(root))
+        return *refusal;
+    if (!S_ISDIR(rootStat.st_mode))
+        return SafetyVerdict::allowed();
+
+    // The walk keeps its own stack of open folders, each opened relative to its parent, and never
+    // follows a link. A folder that can be opened but not listed to its end refuses the tree like
+    // one that cannot be opened at all: what it did not list may be anything.
+    struct Folder {
+        UniqueFd fd;
+        QByteArray path;
+        std::vector<QByteArray> subfolders;
+        size_t next = 0;
+    };
+    const auto openFailed = [&] {
+        // Out of descriptors or memory: the walk's own failure, not the tree's.
+        return errno == EMFILE || errno == ENFILE || errno == ENOMEM ? cannotValidate : partUnreadable;
+    };
+    std::vector<Folder> stack;
+    const auto enter = [&](UniqueFd fd, QByteArray folderPath) -> std::optional<SafetyVerdict> {
+        Folder folder{std::move(fd), std::move(folderPath), {}, 0};
+        std::optional<SafetyVerdict> refusal;
+        const bool listed = access.list(folder.fd.get(), [&](const char* name) {
+            const QByteArray entryPath = folder.path + '/' + name;
+            struct stat st {};
+            if (::fstatat(folder.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                refusal = partUnreadable;
+            else if (st.st_dev != rootStat.st_dev)
+                refusal = mounted;
+            else if (auto named = protectedName(entryPath))
+                refusal = named;
+            else if (S_ISDIR(st.st_mode)) {
+                // Only a folder can carry a tree of someone else's files; a bound file is refused
+                // by the system when it is unlinked.
+                const std::optional<quint64> mount = access.mountId(folder.fd.get(), name);
+                if (!mount)
+                    refusal = cannotValidate;
+                else if (*mount != *rootMount)
+                    refusal = mounted;
+                else
+                    folder.subfolders.emplace_back(name);
+            }
+            return !refusal;
+        });
+        if (refusal)
+            return refusal;
+        if (!listed)
+            return cannotValidate;
+        stack.push_back(std::move(folder));
+        return std::nullopt;
+    };
+
+    try {
+        UniqueFd rootFd(access.openDirectory(AT_FDCWD, root.constData()));
+        if (!rootFd.isOpen())
+            return openFailed();
+        if (const auto refusal = enter(std::move(rootFd), root))
+            return *refusal;
+        while (!stack.empty()) {
+            Folder& top = stack.back();
+            if (top.next == top.subfolders.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const QByteArray& name = top.subfolders[top.next++];
+            if (stack.size() >= treeDepthLimit)
+                return cannotValidate;
+            UniqueFd child(access.openDirectory(top.fd.get(), name.constData()));
+            if (!child.isOpen())
+                return openFailed();
+            if (const auto refusal = enter(std::move(child), top.path + '/' + name))
+                return *refusal;
         }
+    } catch (const std::bad_alloc&) {
+        return cannotValidate;
     }
+    return SafetyVerdict::allowed();
 }
 
 bool SafetyGuard::isInsideVendoredPackage(const QString& path) const

@@ -15,11 +15,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace plenwick {
 
 struct CleanupItem;
+class TreeAccess;
 
 class SafetyGuard {
 public:
@@ -35,6 +37,12 @@ public:
     QSet<QString> protectedPaths;
     QSet<QString> projectArtifacts;
     QSet<QString> appLeftovers;
+    // How the tree check reads the file system; the system's own when empty (tests put one here
+    // that fails on demand).
+    std::shared_ptr<const TreeAccess> treeAccess;
+
+    // Deepest folder level the tree check walks to; a deeper tree is not validated.
+    static constexpr size_t treeDepthLimit = 256;
 
     // May this finding be removed?
     SafetyVerdict verdict(const CleanupItem& item) const;
@@ -44,7 +52,8 @@ public:
     SafetyVerdict verdictForRunning(const QString& executable, const QStringList& arguments) const;
     // May the whole tree below `path` go? Walks it physically, never entering another volume or
     // mount, and stops at the first refusal. A path with "..", a zero byte or no leading "/"
-    // is refused unwalked.
+    // is refused unwalked; so is a tree any folder of which cannot be listed to its end, or whose
+    // mounts cannot be told, or whose walk fails of itself (out of descriptors, too deep).
     SafetyVerdict treeVerdict(const QString& path) const;
 
     // True for names shaped like an application's reverse-domain identifier

@@ -1,4 +1,5 @@
 #include "Cleaning/SafetyGuard.h"
+#include "Platform/TreeAccess.h"
 
 #include "Model/CleanupItem.h"
 #include "Support/TestKit.h"
@@ -6,6 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -401,6 +404,26 @@ TEST_F(TreeVerdict, PackageCheckoutsMayHoldGitAndEnvironmentFiles)
     EXPECT_EQ(answerFor(QStringLiteral(".cargo/registry")), QStringLiteral("The directory contains protected data: .git."));
 }
 
+TEST_F(TreeVerdict, YarnAndBunCachesMayHoldPackagesWithGitAndEnvironmentFiles)
+{
+    // A package of the Yarn cache (cache, version folder, package) and of Bun's install cache
+    // that ships an example environment file and its own repository.
+    home.file(QStringLiteral("Library/Caches/Yarn/v6/npm-dotenv-16.4.5-abc/node_modules/dotenv/.env.example"));
+    home.file(QStringLiteral("Library/Caches/Yarn/v6/npm-left-pad-1.3.0-def/.git/HEAD"));
+    home.file(QStringLiteral(".bun/install/cache/dotenv@16.4.5/.env.example"));
+    home.dir(QStringLiteral(".bun/install/cache/left-pad@1.3.0/.git/objects"));
+    EXPECT_EQ(answerFor(QStringLiteral("Library/Caches/Yarn")), QStringLiteral("allowed"));
+    EXPECT_EQ(answerFor(QStringLiteral(".bun/install/cache")), QStringLiteral("allowed"));
+
+    // Beside the packages, not inside one, the same names are not tolerated; nor is anything else.
+    home.file(QStringLiteral("Library/Caches/Yarn/v6/.env"));
+    EXPECT_EQ(answerFor(QStringLiteral("Library/Caches/Yarn")), QStringLiteral("The directory contains protected data: .env."));
+    home.dir(QStringLiteral(".bun/install/cache/.git"));
+    EXPECT_EQ(answerFor(QStringLiteral(".bun/install/cache")), QStringLiteral("The directory contains protected data: .git."));
+    home.dir(QStringLiteral(".bun/install/other/.git"));
+    EXPECT_EQ(answerFor(QStringLiteral(".bun/install")), QStringLiteral("The directory contains protected data: .git."));
+}
+
 TEST_F(TreeVerdict, OnlyGitAndEnvironmentFilesAreToleratedInACheckout)
 {
     home.dir(QStringLiteral(".cargo/registry/src/index/pkg-1.0/.ssh"));
@@ -500,6 +523,103 @@ TEST_F(TreeVerdict, AnUnreadableFolderCannotBeValidated)
         GTEST_SKIP() << "this machine cannot run a child as an unprivileged user";
     EXPECT_EQ(status, 0) << "1: allowed, 2: another refusal, 3: the readable part was refused";
 }
+
+// The file-system reads of the tree check, each failing on demand: a listing cut short by an I/O
+// error, a folder the walk cannot open for a reason of its own, a mount that cannot be told.
+class FailingTreeAccess : public TreeAccess {
+public:
+    QByteArray listingCutShortIn; // last component of the folder whose listing fails part-way
+    QByteArray walkFailsAt;       // folder whose opening fails as the walk itself does (no descriptors left)
+    QByteArray mountUnknownOf;    // entry whose mount cannot be told ("." for the root)
+
+    int openDirectory(int parent, const char* name) const override
+    {
+        if (!walkFailsAt.isEmpty() && lastComponent(name) == walkFailsAt) {
+            errno = EMFILE;
+            return -1;
+        }
+        return TreeAccess::openDirectory(parent, name);
+    }
+
+    bool list(int folder, const std::function<bool(const char*)>& visit) const override
+    {
+        if (listingCutShortIn.isEmpty() || lastComponent(pathOf(folder)) != listingCutShortIn)
+            return TreeAccess::list(folder, visit);
+        // Entries come through until the one named "zz", where the disk reports an error.
+        TreeAccess::list(folder, [&](const char* name) { return std::strcmp(name, "zz") != 0 && visit(name); });
+        errno = EIO;
+        return false;
+    }
+
+    std::optional<quint64> mountId(int folder, const char* name) const override
+    {
+        const QByteArray entry = name[0] ? lastComponent(name) : lastComponent(pathOf(folder));
+        if (!mountUnknownOf.isEmpty() && (entry == mountUnknownOf || (mountUnknownOf == "." && folder == AT_FDCWD && entry == rootName)))
+            return std::nullopt;
+        return TreeAccess::mountId(folder, name);
+    }
+
+    QByteArray rootName;
+
+private:
+    static QByteArray lastComponent(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+    static QByteArray pathOf(int fd)
+    {
+        char target[4096] = {};
+        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target - 1);
+        return n > 0 ? QByteArray(target, n) : QByteArray();
+    }
+};
+
+struct FaultCase {
+    const char* what;
+    const char* secret; // where a folder that must never go lies in the tree
+    const char* listingCutShortIn;
+    const char* walkFailsAt;
+    const char* mountUnknownOf;
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& c) { return out << c.what; }
+
+std::string faultCaseName(const ::testing::TestParamInfo<FaultCase>& info)
+{
+    static const char* const names[] = {"NothingFails", "ListingCutShort", "WalkFails", "FolderMountUnknown", "RootMountUnknown"};
+    return names[info.index];
+}
+
+class TreeVerdictFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(TreeVerdictFaults, AnythingTheWalkCouldNotReadRefusesTheTree)
+{
+    const FaultCase c = GetParam();
+    TempHome home;
+    // The secret lies where only a complete walk finds it: in the part of a listing that never
+    // came, below the folder the walk failed to open, below the folder whose mount is unknown.
+    home.file(QStringLiteral(".cache/tree/a/file"), 10);
+    home.dir(QStringLiteral(".cache/tree/half/a-first"));
+    home.dir(QStringLiteral(".cache/tree/deep/inner"));
+    home.dir(QStringLiteral(".cache/tree/") + QString::fromUtf8(c.secret));
+    auto access = std::make_shared<FailingTreeAccess>();
+    access->listingCutShortIn = c.listingCutShortIn;
+    access->walkFailsAt = c.walkFailsAt;
+    access->mountUnknownOf = c.mountUnknownOf;
+    access->rootName = "tree";
+    // Without faults the secrets refuse the tree for what they are; hidden, they must still refuse it.
+    home.dir(QStringLiteral(".cache/plain/a"));
+    SafetyGuard guard(home.path());
+    guard.treeAccess = access;
+    EXPECT_EQ(answer(guard.treeVerdict(home.abs(QStringLiteral(".cache/plain")))), QStringLiteral("allowed"));
+    EXPECT_EQ(answer(guard.treeVerdict(home.abs(QStringLiteral(".cache/tree")))), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeVerdictFaults, ::testing::Values(
+    FaultCase{"nothing fails", "half/zz/.ssh", "", "", "", "The directory contains protected data: .ssh."},
+    FaultCase{"a listing cut short", "half/zz/.ssh", "half", "", "", "Could not validate the directory tree."},
+    FaultCase{"the walk fails of itself", "deep/.ssh", "", "deep", "", "Could not validate the directory tree."},
+    FaultCase{"a folder's mount cannot be told", "deep/.ssh", "", "", "deep", "Could not validate the directory tree."},
+    FaultCase{"the tree's own mount cannot be told", "deep/.ssh", "", "", ".", "Could not validate the directory tree."}),
+    faultCaseName);
 
 // ---------------------------------------------------------------------------------------------
 // Names of application folders.
