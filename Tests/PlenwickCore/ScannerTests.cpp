@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "Modules/DockerModule.h"
 #include "Platform/DefaultsStore.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
@@ -300,6 +302,24 @@ TEST_F(ScannerTest, ACallbackThatThrowsDoesNotEndTheScan)
     const ScanReport report =
         scanner.scan(context(), false, [](const ModuleResult&) { throw std::runtime_error("view went away"); });
     EXPECT_EQ(result(report, ModuleID::rust)->totalBytes(), 3u);
+}
+
+TEST_F(ScannerTest, AbsurdSizesAToolReportsNeverWrapTheStorageSums)
+{
+    // A docker whose every row reclaims nine exabytes: together they pass 2^64.
+    testkit::FakeTools tools;
+    QByteArray report;
+    for (const char* type : {"Images", "Local Volumes", "Build Cache"})
+        report += QByteArray("{\"Active\":\"0\",\"Reclaimable\":\"9000000TB\",\"Size\":\"9000000TB\",\"TotalCount\":\"1\",\"Type\":\"")
+            + type + "\"}\n";
+    tools.canned(QStringLiteral("docker"), report);
+    Scanner scanner({std::make_shared<DockerModule>(ProcessRunner(tools.searchPath()))}, preferences());
+    const ScanReport scanned = scanner.scan(context(), false);
+    ASSERT_TRUE(scanned.disk.has_value());
+    ASSERT_EQ(scanned.storage.size(), 5);
+    EXPECT_EQ(scanned.storage[0].bytes, std::numeric_limits<quint64>::max());
+    EXPECT_EQ(scanned.storage[3], StorageCategory(StorageCategory::Kind::other, 0, false));
+    EXPECT_EQ(scanned.developerBytes(), std::numeric_limits<quint64>::max());
 }
 
 TEST(ScannerMerge, JoinsResultsOfOneIdentifierInOrder)

@@ -6,6 +6,7 @@
 #include "Support/CalendarDays.h"
 #include "Support/CoreStrings.h"
 #include "Support/RelativeAge.h"
+#include "Support/Saturating.h"
 
 namespace plenwick {
 
@@ -117,7 +118,7 @@ quint64 Project::rebuildableBytes() const
     quint64 sum = 0;
     for (const ProjectArtifact& artifact : artifacts) {
         if (isRebuildable(artifact.category))
-            sum += artifact.bytes();
+            sum = addSaturating(sum, artifact.bytes());
     }
     return sum;
 }
@@ -141,7 +142,7 @@ QList<ArtifactGroup> Project::artifactGroups() const
         } else {
             ArtifactGroup& group = groups[*found];
             group.count += 1;
-            group.bytes += artifact.bytes();
+            group.bytes = addSaturating(group.bytes, artifact.bytes());
             group.paths.append(artifact.path);
         }
     }

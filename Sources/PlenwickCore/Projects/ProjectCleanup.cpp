@@ -6,6 +6,7 @@
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/Plural.h"
+#include "Support/Saturating.h"
 
 namespace plenwick::ProjectCleanup {
 
@@ -33,10 +34,10 @@ DirectoryMeasurement offerMeasurement(const Project& project, const QList<Projec
 {
     DirectoryMeasurement total;
     for (const ProjectArtifact& artifact : rebuildable) {
-        total.allocatedBytes += artifact.measurement.allocatedBytes;
-        total.logicalBytes += artifact.measurement.logicalBytes;
+        total.allocatedBytes = addSaturating(total.allocatedBytes, artifact.measurement.allocatedBytes);
+        total.logicalBytes = addSaturating(total.logicalBytes, artifact.measurement.logicalBytes);
         total.fileCount += artifact.measurement.fileCount;
-        total.deduplicatedBytes += artifact.measurement.deduplicatedBytes;
+        total.deduplicatedBytes = addSaturating(total.deduplicatedBytes, artifact.measurement.deduplicatedBytes);
         total.unreadablePaths += artifact.measurement.unreadablePaths;
     }
     total.newestModified = project.lastUsed;
@@ -71,7 +72,7 @@ std::optional<CleanupItem> offer(const Project& project, const QDateTime& now, c
         return std::nullopt;
     quint64 bytes = 0;
     for (const ProjectArtifact& artifact : rebuildable)
-        bytes += artifact.bytes();
+        bytes = addSaturating(bytes, artifact.bytes());
     if (bytes == 0)
         return std::nullopt;
     const std::optional<qint64> days = project.daysSinceUse(now);

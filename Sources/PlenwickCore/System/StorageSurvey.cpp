@@ -3,6 +3,7 @@
 #include "Modules/ScanContext.h"
 #include "Sizing/HardlinkTracker.h"
 #include "Support/HomePath.h"
+#include "Support/Saturating.h"
 #include "Support/TaskGroup.h"
 
 namespace plenwick {
@@ -15,7 +16,7 @@ quint64 StorageSurvey::measure(const QStringList& paths, const CancellationTest&
     quint64 total = 0;
     for (const QString& path : paths) {
         if (ScanContext::exists(path))
-            total += sizer.measureConcurrently(path, &hardlinks, isCancelled).allocatedBytes;
+            total = addSaturating(total, sizer.measureConcurrently(path, &hardlinks, isCancelled).allocatedBytes);
     }
     return total;
 }
@@ -46,7 +47,10 @@ QList<StorageCategory> StorageSurvey::compose(const DiskInfo& disk, quint64 deve
 {
     using Kind = StorageCategory::Kind;
     const quint64 documents = nonDeveloper.documents.value_or(0);
-    const quint64 accounted = developerBytes + nonDeveloper.applications + documents + disk.freeBytes;
+    // Sizes a tool reports are outside input: an absurd one must not wrap the sum round to a
+    // small figure and leave "Everything else" a large one.
+    const quint64 accounted = addSaturating(addSaturating(developerBytes, nonDeveloper.applications),
+                                            addSaturating(documents, disk.freeBytes));
     const quint64 other = accounted > disk.totalBytes ? 0 : disk.totalBytes - accounted;
     return {
         StorageCategory(Kind::developer, developerBytes, true),

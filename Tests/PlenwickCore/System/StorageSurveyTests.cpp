@@ -3,6 +3,8 @@
 #include "Support/TestKit.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <tuple>
 
 namespace plenwick {
 namespace {
@@ -28,6 +30,18 @@ TEST(StorageSurvey, EverythingElseIsNeverNegative)
     const QList<StorageCategory> categories = StorageSurvey::compose(disk, 600, {100, 50});
     EXPECT_EQ(categories[2], StorageCategory(Kind::documents, 50, true));
     EXPECT_EQ(categories[3], StorageCategory(Kind::other, 0, false));
+}
+
+TEST(StorageSurvey, AbsurdFiguresSaturateInsteadOfWrapping)
+{
+    // Each sum of these would wrap round past 2^64 to a small figure.
+    const quint64 huge = std::numeric_limits<quint64>::max() - 100;
+    const DiskInfo disk{QStringLiteral("Data"), 1000, 300};
+    for (const auto& [developer, applications, documents] :
+         {std::tuple<quint64, quint64, quint64>{huge, 50, 0}, {50, huge, 0}, {50, 50, huge}}) {
+        const QList<StorageCategory> categories = StorageSurvey::compose(disk, developer, {applications, documents});
+        EXPECT_EQ(categories[3], StorageCategory(Kind::other, 0, false));
+    }
 }
 
 class StorageSurveyMeasure : public ::testing::Test {
