@@ -4,6 +4,9 @@
 
 #include "Support/DecimalText.h"
 #include "Support/HomePath.h"
+#include "Support/ResolvedPath.h"
+
+#include <algorithm>
 
 namespace plenwick {
 
@@ -118,6 +121,41 @@ const QSet<QString>& HomebrewModule::keptByCleanup()
     return kept;
 }
 
+const QStringList& HomebrewModule::prefixes()
+{
+    static const QStringList places{QStringLiteral("/opt/homebrew"), QStringLiteral("/usr/local"),
+                                    QStringLiteral("/home/linuxbrew/.linuxbrew")};
+    return places;
+}
+
+namespace {
+
+// True when `path`, once its links are resolved, lies strictly inside one of Homebrew's prefixes
+// or the home folder; also true when nothing is there to resolve (nothing is measured then).
+// A folder that leads to "/" or anywhere else would have the module measure the system.
+bool leadsToHomebrewOrHome(const QString& path, const QString& home)
+{
+    if (!ScanContext::exists(path))
+        return true;
+    const std::optional<QString> real = resolvedPath(path);
+    if (!real || *real == QLatin1String("/"))
+        return false;
+    QStringList places = HomebrewModule::prefixes();
+    places.append(resolvedPath(home).value_or(home));
+    return std::any_of(places.begin(), places.end(), [&](const QString& place) {
+        return place != QLatin1String("/") && real->startsWith(place + u'/');
+    });
+}
+
+UnreachableLocation outsideHomebrew(const QString& path)
+{
+    return UnreachableLocation(
+        path, UnreachableLocation::Reason::toolchainNotRunning,
+        QStringLiteral("Homebrew named a folder outside its own, so Plenwick did not measure it. Run brew doctor, then scan again."));
+}
+
+} // namespace
+
 bool HomebrewModule::isPresent(const ScanContext& context) const
 {
     return executable.has_value() || context.exists(context.path(kCacheFolder));
@@ -196,6 +234,10 @@ ModuleResult HomebrewModule::scan(const ScanContext& context) const
     const std::optional<QString> cellarPath = cellar(context);
     if (!cellarPath)
         return brewFailed();
+    if (!leadsToHomebrewOrHome(*cellarPath, context.home)) {
+        result.unreachable.append(outsideHomebrew(*cellarPath));
+        return result;
+    }
 
     // Only the listed packages' folders are walked, never the whole Cellar. A folder is named by
     // the last segment of a tapped name; the name check guarantees it stays inside the Cellar.
@@ -210,6 +252,10 @@ ModuleResult HomebrewModule::scan(const ScanContext& context) const
         if (visited.contains(folder))
             continue;
         visited.insert(folder);
+        if (!leadsToHomebrewOrHome(folder, context.home)) {
+            result.unreachable.append(outsideHomebrew(folder));
+            continue;
+        }
         if (const std::optional<DirectoryMeasurement> measured = context.measure(folder)) {
             installed += *measured;
             measuredPaths.append(folder);

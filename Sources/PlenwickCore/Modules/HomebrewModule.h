@@ -44,6 +44,11 @@ public:
     // The entries of the cache folder that "brew cleanup --prune=all" leaves in place.
     static const QSet<QString>& keptByCleanup();
 
+    // Where Homebrew installs: its prefix on each system it runs on. Brew's answer is outside
+    // input: a Cellar or package folder that leads anywhere but below one of these or the home
+    // folder is never measured.
+    static const QStringList& prefixes();
+
     // The package names of "brew autoremove --dry-run" output, in output order; an empty list
     // when brew would remove nothing; nothing when the output cannot be trusted (a count that
     // does not match, a duplicate, a name that could step outside the Cellar).

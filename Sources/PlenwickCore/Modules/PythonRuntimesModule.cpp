@@ -26,7 +26,13 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
 
     const QString virtualenvs = context.path(kVirtualenvs);
     if (const auto measurement = context.measure(virtualenvs)) {
-        const qint64 environments = context.children(virtualenvs).size();
+        // The environments go, each on its own; the folder that holds them stays (the guard never
+        // lets a folder directly in the home folder go, and virtualenvwrapper expects it there).
+        QStringList environmentPaths;
+        for (const ScanContext::Entry& entry : context.children(virtualenvs))
+            environmentPaths.append(entry.url);
+        std::sort(environmentPaths.begin(), environmentPaths.end());
+        const qint64 environments = environmentPaths.size();
         const Explanation explanation(
             QStringLiteral("Virtual environments kept outside any project, usually by virtualenvwrapper. Plenwick "
                            "cannot tell which project each one belongs to, or whether anything still points at it."),
@@ -41,7 +47,7 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
             QStringLiteral("python.virtualenvs"), id(), QStringLiteral("Shared virtualenvs"),
             CoreStrings::localizedf(QStringLiteral("%d environments \u00b7 %@"), environments,
                                     HomePath::display(virtualenvs)),
-            *measurement, Classification::review, explanation, RemovalStrategy::deletePaths({virtualenvs})));
+            *measurement, Classification::review, explanation, RemovalStrategy::deletePaths(environmentPaths)));
     }
 
     const QString versionsFolder = context.path(kPyenvVersions);

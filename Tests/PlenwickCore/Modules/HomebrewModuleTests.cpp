@@ -242,6 +242,49 @@ TEST_F(HomebrewModuleTest, ListedPackagesAreMeasuredInTheCellarAndOfferedTogethe
     EXPECT_FALSE(unused.clears.has_value());
 }
 
+// Brew's answer is outside input: a Cellar, or a package folder in it, that leads to "/" or
+// anywhere outside Homebrew's prefixes and the home folder is reported, never measured.
+TEST_F(HomebrewModuleTest, ACellarOrPackageLeadingOutsideHomebrewIsNeverMeasured)
+{
+    struct Row {
+        const char* what;
+        const char* cellarTarget;  // where the Cellar link leads (none: a real folder)
+        const char* packageTarget; // where the package folder's link leads (none: a real folder)
+        const char* unreachable;   // the path reported, relative to the home
+    };
+    const Row rows[] = {
+        {"a Cellar linked to the root", "/", nullptr, "homebrew/Cellar"},
+        {"a Cellar linked to a system folder", "/etc", nullptr, "homebrew/Cellar"},
+        {"a package folder linked to the root", nullptr, "/", "homebrew/Cellar/usr"},
+        {"a package folder linked outside the home", nullptr, "/usr", "homebrew/Cellar/usr"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const TempHome home;
+        const ScanContext context = ScanContext::fresh(home.path());
+        fakeBrew("==> Would autoremove 2 unneeded formulae:\nusr\nlibyaml\n", 0,
+                 (home.abs(QStringLiteral("homebrew/Cellar")) + u'\n').toUtf8());
+        if (row.cellarTarget) {
+            home.symlink(QString::fromUtf8(row.cellarTarget), QStringLiteral("homebrew/Cellar"));
+        } else {
+            home.file(QStringLiteral("homebrew/Cellar/libyaml/0.2.5/lib/libyaml.a"), 30'000);
+            home.symlink(QString::fromUtf8(row.packageTarget), QStringLiteral("homebrew/Cellar/usr"));
+        }
+        const ModuleResult result = module().scan(context);
+        ASSERT_EQ(result.unreachable.size(), 1);
+        EXPECT_EQ(result.unreachable.first().path, home.abs(QString::fromUtf8(row.unreachable)));
+        EXPECT_EQ(result.unreachable.first().reason, UnreachableLocation::Reason::toolchainNotRunning);
+        // Nothing of the system was measured: at most the one real package folder.
+        for (const CleanupItem& item : result.items)
+            EXPECT_LT(item.measurement.allocatedBytes, 1'000'000u) << item.id.toStdString();
+        if (!row.cellarTarget) {
+            ASSERT_EQ(ids(result), QStringList{QStringLiteral("homebrew.autoremove")});
+            EXPECT_EQ(result.items.first().explanation.facts.at(1),
+                      Fact(QStringLiteral("Measured paths"), home.abs(QStringLiteral("homebrew/Cellar/libyaml"))));
+        }
+    }
+}
+
 // Two tapped names with the same short name point at one Cellar folder: it is counted once.
 TEST_F(HomebrewModuleTest, TwoNamesForOneCellarFolderCountItOnce)
 {

@@ -35,7 +35,9 @@ TEST(PythonRuntimesModule, SharedEnvironmentsAndPyenvVersionsAreOfferedForReview
     EXPECT_EQ(envs.classification, Classification::review);
     EXPECT_EQ(envs.storedDetail, "3 environments \u00b7 " + HomePath::display(home.abs(".virtualenvs")));
     EXPECT_EQ(envs.explanation.facts[0], Fact("Environments", "3"));
-    EXPECT_EQ(envs.removal, RemovalStrategy::deletePaths({home.abs(".virtualenvs")}));
+    // Each environment goes on its own; the folder, and what is hidden in it, stays.
+    EXPECT_EQ(envs.removal, RemovalStrategy::deletePaths({home.abs(".virtualenvs/api"), home.abs(".virtualenvs/scratch"),
+                                                          home.abs(".virtualenvs/tools")}));
 
     const CleanupItem& pyenv = result.items[1];
     EXPECT_EQ(pyenv.classification, Classification::review);
@@ -54,17 +56,22 @@ TEST(PythonRuntimesModule, OnlyPyenvVersionsEvenEmptyGivesOnlyThePyenvFinding)
     EXPECT_EQ(result.items[0].explanation.facts[0], Fact("Versions", "0"));
 }
 
-// The guard's table names ".virtualenvs" itself as a place to clean, yet refuses to delete a
-// place that is a single component below the home folder, so the shared environments finding
-// cannot be removed as it stands. Kept visible here until the guard and the finding agree.
-TEST(PythonRuntimesModule, TheGuardRefusesTheSharedEnvironmentsFolderItself)
+// The guard never lets ".virtualenvs" itself go (a single component below the home folder):
+// the finding deletes the environments inside it, which the guard allows, with the same size.
+TEST(PythonRuntimesModule, TheGuardAllowsEveryEnvironmentOfTheSharedFolder)
 {
     testkit::TempHome home;
     home.file(".virtualenvs/api/bin/python", 4096);
+    home.file(".virtualenvs/web/lib/site.py", 8192);
     home.file(".pyenv/versions/3.12.1/bin/python", 4096);
-    const ModuleResult result = PythonRuntimesModule().scan(ScanContext::fresh(home.path()));
-    EXPECT_EQ(testkit::guardObjections(result, home.path()),
-              QStringList({"python.virtualenvs: too close to the top of the home folder"}));
+    const ScanContext context = ScanContext::fresh(home.path());
+    const ModuleResult result = PythonRuntimesModule().scan(context);
+    EXPECT_EQ(testkit::guardObjections(result, home.path()), QStringList());
+    const CleanupItem* envs = testkit::finding(result, "python.virtualenvs");
+    ASSERT_NE(envs, nullptr);
+    EXPECT_EQ(envs->removal, RemovalStrategy::deletePaths({home.abs(".virtualenvs/api"), home.abs(".virtualenvs/web")}));
+    EXPECT_EQ(envs->measurement.allocatedBytes, DirectorySizer().measure(home.abs(".virtualenvs")).allocatedBytes);
+    EXPECT_EQ(envs->storedDetail, "2 environments · " + HomePath::display(home.abs(".virtualenvs")));
 }
 
 } // namespace
