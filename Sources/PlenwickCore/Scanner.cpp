@@ -55,7 +55,54 @@ void appendProblems(QList<UnreachableLocation>& out, QSet<QString>& known, const
     }
 }
 
+// Takes off a measurement what the settlement credited to others, once per claimant it holds.
+void giveBack(DirectoryMeasurement& measurement, const QHash<HardlinkTracker::Claimant, HardlinkTracker::Correction>& corrections)
+{
+    QSet<quint32> applied;
+    for (const quint32 claimant : std::as_const(measurement.hardlinkClaims)) {
+        if (applied.contains(claimant))
+            continue;
+        applied.insert(claimant);
+        const auto found = corrections.constFind(claimant);
+        if (found == corrections.constEnd())
+            continue;
+        measurement.fileCount = std::max<qint64>(0, measurement.fileCount - found->files);
+        measurement.allocatedBytes -= std::min(measurement.allocatedBytes, found->allocatedBytes);
+        measurement.logicalBytes -= std::min(measurement.logicalBytes, found->logicalBytes);
+        measurement.deduplicatedBytes = addSaturating(measurement.deduplicatedBytes, found->allocatedBytes);
+    }
+    measurement.hardlinkClaims.clear();
+}
+
 } // namespace
+
+void Scanner::settleSharedFiles(HardlinkTracker& hardlinks, QList<ModuleResult>& results, QList<Project>& projects)
+{
+    // Every measurement in the report took part; those of dropped findings did not survive to it.
+    QSet<HardlinkTracker::Claimant> live;
+    for (const ModuleResult& result : std::as_const(results)) {
+        for (const CleanupItem& item : result.items)
+            live.unite(QSet<HardlinkTracker::Claimant>(item.measurement.hardlinkClaims.cbegin(), item.measurement.hardlinkClaims.cend()));
+    }
+    for (const Project& project : std::as_const(projects)) {
+        for (const ProjectArtifact& artifact : project.artifacts)
+            live.unite(QSet<HardlinkTracker::Claimant>(artifact.measurement.hardlinkClaims.cbegin(), artifact.measurement.hardlinkClaims.cend()));
+    }
+    const auto corrections = hardlinks.settle(live);
+    for (ModuleResult& result : results) {
+        for (CleanupItem& item : result.items)
+            giveBack(item.measurement, corrections);
+        result.items.removeIf([](const CleanupItem& item) { return item.measurement.allocatedBytes == 0; });
+    }
+    for (Project& project : projects) {
+        for (ProjectArtifact& artifact : project.artifacts)
+            giveBack(artifact.measurement, corrections);
+        // A generated folder whose files are all credited elsewhere is no longer one of its own.
+        project.artifacts.removeIf([](const ProjectArtifact& artifact) { return artifact.measurement.allocatedBytes == 0; });
+        std::stable_sort(project.artifacts.begin(), project.artifacts.end(),
+                         [](const ProjectArtifact& a, const ProjectArtifact& b) { return a.bytes() > b.bytes(); });
+    }
+}
 
 Scanner::Scanner(ModuleList modules, Preferences preferences)
     : modules(std::move(modules)), preferences(std::move(preferences))
@@ -141,8 +188,9 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
         if (!discoverProjects || cancelled())
             return QList<Project>();
         try {
+            // Generated folders rank after every module in the credit of shared files.
             return projectDetector.discover(context.home, preferences.projectRoots(), 32, *context.diagnostics,
-                                            *context.hardlinks, context.isCancelled);
+                                            *context.hardlinks, context.isCancelled, int(modules.size()));
         } catch (const std::exception& error) {
             // Discovery never fails by design; if it throws anyway the scan goes on without projects.
             qWarning("Project discovery failed: %s", error.what());
@@ -158,8 +206,12 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
         std::vector<std::thread> threads;
         threads.reserve(size_t(active.size()));
         for (qsizetype i = 0; i < active.size(); ++i) {
-            auto work = [this, module = active[i], slot = &slots[size_t(i)], &context, &onModuleFinished] {
-                *slot = runModule(*module, context, onModuleFinished);
+            // Each module measures under its place in the list: a file hard-linked into two
+            // findings is credited by that order, not by which walk met it first.
+            ScanContext moduleContext = context;
+            moduleContext.claimRank = int(modules.indexOf(active[i]));
+            auto work = [this, module = active[i], slot = &slots[size_t(i)], moduleContext, &onModuleFinished] {
+                *slot = runModule(*module, moduleContext, onModuleFinished);
             };
             try {
                 threads.emplace_back(work);
@@ -170,7 +222,9 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
         for (std::thread& thread : threads)
             thread.join();
     }
-    const QList<ModuleResult> finished(slots.begin(), slots.end());
+    QList<ModuleResult> finished(slots.begin(), slots.end());
+    QList<Project> projects = discovery.get();
+    settleSharedFiles(*context.hardlinks, finished, projects);
 
     QList<ModuleResult> placeholders;
     for (const auto& module : modules) {
@@ -187,7 +241,6 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
             systemLocations.append(UnreachableLocation(path, Reason::permissionDenied, FullDiskAccess::remedy()));
     }
 
-    const QList<Project> projects = discovery.get();
     QMap<QString, Reason> reasons;
     for (const Project& project : projects) {
         for (const QString& path : project.measurement.otherVolumePaths)

@@ -44,6 +44,11 @@ public:
     // the findings and locations of the later ones; installed when any of them is.
     static QList<ModuleResult> merge(const QList<ModuleResult>& results);
 
+    // Credits each file hard-linked into several findings or generated folders to one of them by
+    // the tracker's fixed rule (the earlier module, then the smaller path), takes it off the
+    // others, and drops what is left with nothing.
+    static void settleSharedFiles(HardlinkTracker& hardlinks, QList<ModuleResult>& results, QList<Project>& projects);
+
     ModuleList modules;
     Preferences preferences;
     FullDiskAccess fullDiskAccess;

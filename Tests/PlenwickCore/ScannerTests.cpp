@@ -4,10 +4,14 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <thread>
 
 #include "Modules/DockerModule.h"
+#include "Modules/NodeModule.h"
+#include "Modules/PythonModule.h"
 #include "Platform/DefaultsStore.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
@@ -320,6 +324,78 @@ TEST_F(ScannerTest, AbsurdSizesAToolReportsNeverWrapTheStorageSums)
     EXPECT_EQ(scanned.storage[0].bytes, std::numeric_limits<quint64>::max());
     EXPECT_EQ(scanned.storage[3], StorageCategory(StorageCategory::Kind::other, 0, false));
     EXPECT_EQ(scanned.developerBytes(), std::numeric_limits<quint64>::max());
+}
+
+// Another module's scan, begun only after a pause: the module that is earlier in the list
+// measures last, so a credit that went to the first walk to meet a file would go the wrong way.
+class LateModule : public ScanModule {
+public:
+    explicit LateModule(std::shared_ptr<const ScanModule> inner) : m_inner(std::move(inner)) {}
+    ModuleID id() const override { return m_inner->id(); }
+    bool isPresent(const ScanContext& context) const override { return m_inner->isPresent(context); }
+    ModuleResult scan(const ScanContext& context) const override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return m_inner->scan(context);
+    }
+
+private:
+    std::shared_ptr<const ScanModule> m_inner;
+};
+
+const CleanupItem* findingIn(const ScanReport& report, const QString& id)
+{
+    for (const ModuleResult& result : report.modules) {
+        for (const CleanupItem& item : result.items) {
+            if (item.id == id)
+                return &item;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(ScannerTest, AFileHardLinkedIntoTwoFindingsIsCreditedByAFixedRule)
+{
+    // A megabyte linked into the Yarn cache, Bun's cache and pip's cache: the Node module comes
+    // before the Python caches in the list, and Bun's cache has the smaller path of Node's two.
+    home.file(QStringLiteral("Library/Caches/Yarn/v6/pkg/blob"), 1'000'000);
+    home.hardlink(QStringLiteral("Library/Caches/Yarn/v6/pkg/blob"), QStringLiteral(".bun/install/cache/pkg/blob"));
+    home.hardlink(QStringLiteral("Library/Caches/Yarn/v6/pkg/blob"), QStringLiteral("Library/Caches/pip/http/blob"));
+    home.file(QStringLiteral("Library/Caches/Yarn/v6/own"), 20'000);
+    home.file(QStringLiteral(".bun/install/cache/own"), 30'000);
+    home.file(QStringLiteral("Library/Caches/pip/own"), 40'000);
+    Scanner scanner({std::make_shared<LateModule>(std::make_shared<NodeModule>()), std::make_shared<PythonModule>()},
+                    preferences());
+
+    std::optional<std::tuple<quint64, quint64, quint64>> first;
+    for (int run = 0; run < 3; ++run) {
+        const ScanReport report = scanner.scan(context(), false);
+        const CleanupItem* bun = findingIn(report, QStringLiteral("node.bunCache"));
+        const CleanupItem* yarn = findingIn(report, QStringLiteral("node.yarnCache"));
+        const CleanupItem* pip = findingIn(report, QStringLiteral("python.pip"));
+        ASSERT_TRUE(bun && yarn && pip);
+        // The same figures every time; the shared file in Bun's cache alone.
+        const auto figures = std::make_tuple(bun->bytes(), yarn->bytes(), pip->bytes());
+        if (first)
+            EXPECT_EQ(figures, *first);
+        first = figures;
+        EXPECT_GE(bun->measurement.logicalBytes, 1'030'000u);
+        EXPECT_LT(yarn->measurement.logicalBytes, 1'000'000u);
+        EXPECT_LT(pip->measurement.logicalBytes, 1'000'000u);
+        EXPECT_GE(yarn->measurement.deduplicatedBytes, 1'000'000u);
+        EXPECT_GE(pip->measurement.deduplicatedBytes, 1'000'000u);
+        EXPECT_EQ(bun->measurement.fileCount + yarn->measurement.fileCount + pip->measurement.fileCount, 4);
+
+        // Together they are what du counts for the three folders, each link once.
+        const ProcessResult du = ProcessRunner().run(
+            QStringLiteral("/usr/bin/du"),
+            {QStringLiteral("-s"), QStringLiteral("-B1"), QStringLiteral("-c"), home.abs(QStringLiteral(".bun/install/cache")),
+             home.abs(QStringLiteral("Library/Caches/Yarn")), home.abs(QStringLiteral("Library/Caches/pip"))},
+            20);
+        ASSERT_TRUE(du.succeeded());
+        const QString total = du.stdout_.trimmed().split(u'\n').last().split(u'\t').first();
+        EXPECT_EQ(bun->bytes() + yarn->bytes() + pip->bytes(), total.toULongLong());
+    }
 }
 
 TEST(ScannerMerge, JoinsResultsOfOneIdentifierInOrder)

@@ -2,6 +2,7 @@
 
 #include "Cleaning/SafetyGuard.h"
 #include "Support/CoreStrings.h"
+#include "Support/Saturating.h"
 
 #include <QHash>
 
@@ -132,8 +133,9 @@ ModuleResult LeftoversModule::scan(const ScanContext& context) const
         QStringList folderNames;
         QHash<QString, QString> whatByFolder;
         for (const Entry& entry : entries) {
-            measurement.allocatedBytes += entry.measurement.allocatedBytes;
-            measurement.logicalBytes += entry.measurement.logicalBytes;
+            measurement.allocatedBytes = addSaturating(measurement.allocatedBytes, entry.measurement.allocatedBytes);
+            measurement.logicalBytes = addSaturating(measurement.logicalBytes, entry.measurement.logicalBytes);
+            measurement.hardlinkClaims += entry.measurement.hardlinkClaims;
             if (entry.measurement.newestModified
                 && (!measurement.newestModified || *entry.measurement.newestModified > *measurement.newestModified))
                 measurement.newestModified = entry.measurement.newestModified;

@@ -52,7 +52,9 @@ std::optional<DirectoryMeasurement> ScanContext::measure(const QString& absolute
         return std::nullopt;
     if (!exists(absolutePath))
         return std::nullopt;
-    DirectoryMeasurement measurement = sizer.measureConcurrently(absolutePath, hardlinks.get(), isCancelled);
+    const HardlinkTracker::Claimant claimant =
+        claimRank && hardlinks ? hardlinks->claimant(*claimRank, absolutePath) : HardlinkTracker::unranked;
+    DirectoryMeasurement measurement = sizer.measureConcurrently(absolutePath, hardlinks.get(), isCancelled, claimant);
     for (const QString& unreadable : measurement.unreadablePaths)
         diagnostics->record(unreadable, UnreachableLocation::Reason::permissionDenied);
     for (const QString& otherVolume : measurement.otherVolumePaths)

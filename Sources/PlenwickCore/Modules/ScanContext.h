@@ -38,6 +38,10 @@ public:
     QDateTime now;
     CancellationTest isCancelled;
     QSet<QString> activeProjectPaths;
+    // The module's place in the scan's list: its measurements then claim shared hard-linked files
+    // ranked, so the scan credits each to the same finding every time (see HardlinkTracker). None
+    // outside a scan's module tasks: the first measurement to meet a file counts it.
+    std::optional<int> claimRank;
 
     // Stores the arguments; without a cancellation test the scan is never cancelled.
     ScanContext(const QString& home, std::shared_ptr<ScanDiagnostics> diagnostics, const DirectorySizer& sizer,

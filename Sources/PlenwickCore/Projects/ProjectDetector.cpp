@@ -299,7 +299,7 @@ std::optional<QDateTime> ProjectDetector::lastUsed(const QString& path, const QS
 }
 
 std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTracker& artifactHardlinks,
-                                                const CancellationTest& isCancelled) const
+                                                const CancellationTest& isCancelled, std::optional<int> artifactClaimRank) const
 {
     const CancellationTest test = isCancelled ? isCancelled : neverCancelled();
     if (test())
@@ -319,7 +319,9 @@ std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTra
     locateArtifacts(path, 0, artifactSearchDepth, located, test);
     QList<ProjectArtifact> artifacts;
     for (const LocatedArtifact& found : located) {
-        const DirectoryMeasurement measurement = sizer.measureConcurrently(found.path, &artifactHardlinks, test);
+        const HardlinkTracker::Claimant claimant = artifactClaimRank ? artifactHardlinks.claimant(*artifactClaimRank, found.path)
+                                                                     : HardlinkTracker::unranked;
+        const DirectoryMeasurement measurement = sizer.measureConcurrently(found.path, &artifactHardlinks, test, claimant);
         if (measurement.allocatedBytes == 0)
             continue;
         const ArtifactRule& rule = *artifactNames().constFind(found.name);
@@ -408,7 +410,7 @@ void ProjectDetector::collect(const QString& folder, int depth, int maximumDepth
 
 QList<Project> ProjectDetector::discover(const QString& home, const QStringList& roots, int maximumDepth,
                                          ScanDiagnostics& diagnostics, HardlinkTracker& artifactHardlinks,
-                                         const CancellationTest& isCancelled) const
+                                         const CancellationTest& isCancelled, std::optional<int> artifactClaimRank) const
 {
     const QString homePath = QDir::cleanPath(home);
     // A home reached through a link (/home -> /var/home) is compared in its resolved form, so
@@ -469,7 +471,7 @@ QList<Project> ProjectDetector::discover(const QString& home, const QStringList&
             if (index >= found.size())
                 return;
             try {
-                std::optional<Project> project = measure(found.at(index), artifactHardlinks, isCancelled);
+                std::optional<Project> project = measure(found.at(index), artifactHardlinks, isCancelled, artifactClaimRank);
                 if (project) {
                     std::lock_guard<std::mutex> locker(gatheredLock);
                     gathered.append(std::move(*project));

@@ -64,9 +64,12 @@ public:
     // Every project under `roots` (absolute when beginning with "/", else under `home`),
     // largest first; folders not entered are recorded in `diagnostics`. Generated folders are
     // measured with `artifactHardlinks`. Blocks; never fails.
+    // With an `artifactClaimRank`, generated folders claim shared hard-linked files ranked (see
+    // HardlinkTracker), so a scan credits them the same way every time.
     QList<Project> discover(const QString& home, const QStringList& roots, int maximumDepth,
                             ScanDiagnostics& diagnostics, HardlinkTracker& artifactHardlinks,
-                            const CancellationTest& isCancelled = neverCancelled()) const;
+                            const CancellationTest& isCancelled = neverCancelled(),
+                            std::optional<int> artifactClaimRank = std::nullopt) const;
 
     // Measures one project folder again, as discovery would; none when it yields no project.
     std::optional<Project> inspect(const QString& path, const CancellationTest& isCancelled = neverCancelled()) const;
@@ -75,7 +78,8 @@ public:
     // kinds, last use, declared name, Git evidence and safety audit; none when the folder cannot
     // be listed, measures 0 bytes or the measurement starts cancelled. Blocks; any thread.
     std::optional<Project> measure(const QString& path, HardlinkTracker& artifactHardlinks,
-                                   const CancellationTest& isCancelled = neverCancelled()) const;
+                                   const CancellationTest& isCancelled = neverCancelled(),
+                                   std::optional<int> artifactClaimRank = std::nullopt) const;
 
     // Appends the generated folders under `folder` to `into`, in reading order, without
     // entering them, down to `maximumDepth` levels below the start.

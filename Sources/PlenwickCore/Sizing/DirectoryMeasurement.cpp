@@ -1,8 +1,7 @@
 #include "Sizing/DirectoryMeasurement.h"
 
-#include "Support/Saturating.h"
-
 #include "Support/CoreStrings.h"
+#include "Support/Saturating.h"
 
 namespace plenwick {
 
@@ -40,7 +39,16 @@ DirectoryMeasurement& DirectoryMeasurement::operator+=(const DirectoryMeasuremen
         newestModified = other.newestModified;
     if (other.oldestModified && (!oldestModified || *other.oldestModified < *oldestModified))
         oldestModified = other.oldestModified;
+    hardlinkClaims += other.hardlinkClaims;
     return *this;
+}
+
+bool DirectoryMeasurement::operator==(const DirectoryMeasurement& other) const
+{
+    return source == other.source && allocatedBytes == other.allocatedBytes && logicalBytes == other.logicalBytes
+        && fileCount == other.fileCount && directoryCount == other.directoryCount && newestModified == other.newestModified
+        && oldestModified == other.oldestModified && unreadablePaths == other.unreadablePaths
+        && otherVolumePaths == other.otherVolumePaths && deduplicatedBytes == other.deduplicatedBytes;
 }
 
 QString rawValue(DirectoryMeasurement::Source source)

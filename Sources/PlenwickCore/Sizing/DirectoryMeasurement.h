@@ -25,6 +25,10 @@ struct DirectoryMeasurement {
     QStringList unreadablePaths;
     QStringList otherVolumePaths;
     quint64 deduplicatedBytes = 0;
+    // Bookkeeping, not a figure: the ranked hard-link claimants (HardlinkTracker) whose counts this
+    // measurement holds, so that a scan can settle which finding a shared file is credited to.
+    // Left out of the comparison.
+    QList<quint32> hardlinkClaims;
 
     // True when nothing inside was skipped: the figure is exact rather than a floor.
     bool isComplete() const { return unreadablePaths.isEmpty() && otherVolumePaths.isEmpty(); }
@@ -39,7 +43,8 @@ struct DirectoryMeasurement {
         left += right;
         return left;
     }
-    bool operator==(const DirectoryMeasurement&) const = default;
+    // The ten figures compared, field by field.
+    bool operator==(const DirectoryMeasurement& other) const;
 };
 
 QString rawValue(DirectoryMeasurement::Source source);

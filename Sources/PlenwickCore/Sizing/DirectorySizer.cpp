@@ -75,16 +75,20 @@ struct Tally {
         allocated += blockBytes(st);
     }
 
-    void addFile(const struct stat& st, HardlinkTracker* tracker)
+    void addFile(const struct stat& st, HardlinkTracker* tracker, HardlinkTracker::Claimant claimant)
     {
         const quint64 bytes = blockBytes(st);
-        if (st.st_nlink >= 2 && tracker && !tracker->claim(quint64(st.st_dev), quint64(st.st_ino))) {
+        const quint64 size = st.st_size > 0 ? quint64(st.st_size) : 0;
+        const bool counted = st.st_nlink < 2 || !tracker
+            || (claimant == HardlinkTracker::unranked ? tracker->claim(quint64(st.st_dev), quint64(st.st_ino))
+                                                      : tracker->claim(quint64(st.st_dev), quint64(st.st_ino), claimant, bytes, size));
+        if (!counted) {
             deduplicated += bytes;
             return;
         }
         ++files;
         allocated += bytes;
-        logical += st.st_size > 0 ? quint64(st.st_size) : 0;
+        logical += size;
         const qint64 modified = qint64(st.st_mtim.tv_sec);
         if (!dated) {
             newest = oldest = modified;
@@ -137,12 +141,15 @@ struct Tally {
 
 // Everything the walks of one measurement share.
 struct WalkState {
-    WalkState(HardlinkTracker* hardlinks, const CancellationTest& isCancelled)
-        : tracker(hardlinks), test(isCancelled ? &isCancelled : nullptr)
+    WalkState(HardlinkTracker* hardlinks, HardlinkTracker::Claimant claimant, const CancellationTest& isCancelled)
+        : tracker(hardlinks), claimant(claimant), test(isCancelled ? &isCancelled : nullptr)
     {
     }
 
+    void addFile(Tally& tally, const struct stat& st) const { tally.addFile(st, tracker, claimant); }
+
     HardlinkTracker* tracker;
+    HardlinkTracker::Claimant claimant;
     const CancellationTest* test;
     quint64 rootDevice = 0;
     // Concurrent measurements: the measured root held open, and the length of the root's path
@@ -275,7 +282,7 @@ public:
             return;
         }
         if (!S_ISDIR(st.st_mode) || isAncestor(m_ancestors, quint64(st.st_ino))) {
-            m_tally.addFile(st, m_state.tracker);
+            m_state.addFile(m_tally, st);
             return;
         }
         m_tally.addDirectory(st);
@@ -485,7 +492,7 @@ private:
                 m_names.append(name);
                 m_names.push_back('\0');
             } else {
-                m_tally.addFile(st, m_state.tracker);
+                m_state.addFile(m_tally, st);
             }
             return true;
         });
@@ -562,7 +569,7 @@ bool expand(const Place& place, std::vector<Place>& subdirectories, Tally& accou
         else if (quint64(child.st_dev) != state.rootDevice)
             accounting.otherVolume.push_back(childPath(unit, name));
         else if (!S_ISDIR(child.st_mode) || isAncestor(ancestors, quint64(child.st_ino)))
-            accounting.addFile(child, state.tracker);
+            state.addFile(accounting, child);
         else
             subdirectories.push_back(Place{childPath(unit, name), ancestors});
         return true;
@@ -579,42 +586,56 @@ int DirectorySizer::splitTarget()
     return std::max(4 * TaskGroup::concurrency(), 8);
 }
 
+namespace {
+
+// A measurement that took part in ranked claims names its claimant, so the scan can settle it.
+DirectoryMeasurement claimedBy(DirectoryMeasurement measurement, HardlinkTracker* hardlinks, HardlinkTracker::Claimant claimant)
+{
+    if (hardlinks && claimant != HardlinkTracker::unranked)
+        measurement.hardlinkClaims = {claimant};
+    return measurement;
+}
+
+} // namespace
+
 DirectoryMeasurement DirectorySizer::measure(const QString& path, HardlinkTracker* hardlinks,
-                                             const CancellationTest& isCancelled) const
+                                             const CancellationTest& isCancelled, HardlinkTracker::Claimant claimant) const
 {
     if (isCancelled && isCancelled())
         return {};
     try {
-        WalkState state(hardlinks, isCancelled);
+        WalkState state(hardlinks, claimant, isCancelled);
         Tally tally;
         Walker(state, tally).walkRoot(PathCodec::encode(path).toStdString(), false);
-        return tally.measurement();
+        return claimedBy(tally.measurement(), hardlinks, claimant);
     } catch (const std::bad_alloc&) {
         return {};
     }
 }
 
 DirectoryMeasurement DirectorySizer::measureConcurrently(const QString& path, HardlinkTracker* hardlinks,
-                                                         const CancellationTest& isCancelled) const
+                                                         const CancellationTest& isCancelled,
+                                                         HardlinkTracker::Claimant claimant) const
 {
     if (isCancelled && isCancelled())
         return {};
     try {
-        return splitAndWalk(path, hardlinks, isCancelled);
+        return claimedBy(splitAndWalk(path, hardlinks, claimant, isCancelled), hardlinks, claimant);
     } catch (const std::bad_alloc&) {
         return {};
     }
 }
 
 DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkTracker* hardlinks,
+                                                  HardlinkTracker::Claimant claimant,
                                                   const CancellationTest& isCancelled) const
 {
     const std::string root = PathCodec::encode(path).toStdString();
     struct stat rootStatus {};
     if (::fstatat(AT_FDCWD, root.c_str(), &rootStatus, AT_SYMLINK_NOFOLLOW) != 0)
-        return measure(path, hardlinks, isCancelled);
+        return measure(path, hardlinks, isCancelled, claimant);
 
-    WalkState state(hardlinks, isCancelled);
+    WalkState state(hardlinks, claimant, isCancelled);
     state.rootDevice = quint64(rootStatus.st_dev);
     UniqueFd rootDirectory;
     if (S_ISDIR(rootStatus.st_mode)) {

@@ -26,14 +26,18 @@ public:
     // The serial walk of one root. Never throws: failures become part of the measurement; a stop
     // before the start gives the empty measurement, a later stop what was counted so far. The test
     // is asked before the walk and at every 1,024th entry.
+    // With a `claimant` of the tracker's, multiply-linked files are claimed ranked (see
+    // HardlinkTracker) and the measurement names the claimant.
     DirectoryMeasurement measure(const QString& path, HardlinkTracker* hardlinks = nullptr,
-                                 const CancellationTest& isCancelled = {}) const;
+                                 const CancellationTest& isCancelled = {},
+                                 HardlinkTracker::Claimant claimant = HardlinkTracker::unranked) const;
 
     // The same figure as `measure` (apart from the order of the path lists), walked in parallel:
     // the top of the tree is split into work units, the files met while splitting counted at once,
     // and the units walked as concurrent tasks.
     DirectoryMeasurement measureConcurrently(const QString& path, HardlinkTracker* hardlinks = nullptr,
-                                             const CancellationTest& isCancelled = {}) const;
+                                             const CancellationTest& isCancelled = {},
+                                             HardlinkTracker::Claimant claimant = HardlinkTracker::unranked) const;
 
     // One serial walk per given path, all at once, sharing the tracker; a path given twice is
     // walked twice and the later walk to finish wins.
@@ -44,7 +48,7 @@ public:
     static int splitTarget();
 
 private:
-    DirectoryMeasurement splitAndWalk(const QString& path, HardlinkTracker* hardlinks,
+    DirectoryMeasurement splitAndWalk(const QString& path, HardlinkTracker* hardlinks, HardlinkTracker::Claimant claimant,
                                       const CancellationTest& isCancelled) const;
 };
 

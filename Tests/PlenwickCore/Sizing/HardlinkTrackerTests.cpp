@@ -71,4 +71,30 @@ TEST(HardlinkTracker, EachKeyIsWonExactlyOnceWhenManyThreadsClaimAtOnce)
     EXPECT_EQ(tracker.count(), kDevices * kInodes);
 }
 
+// Ranked claims: every claimant counts a shared file once, whatever the order of the claims; the
+// settlement credits it to the lowest rank, then the smaller path, among the claimants still in
+// the report, and takes it off the others.
+TEST(HardlinkTracker, RankedClaimsSettleByRankThenPathAmongLiveClaimants)
+{
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "claimed in reverse" : "claimed in order");
+        HardlinkTracker tracker;
+        const auto late = tracker.claimant(1, QStringLiteral("/h/a"));
+        const auto smaller = tracker.claimant(0, QStringLiteral("/h/b"));
+        const auto larger = tracker.claimant(0, QStringLiteral("/h/c"));
+        const std::vector<HardlinkTracker::Claimant> order = reversed ? std::vector{larger, smaller, late}
+                                                                      : std::vector{late, smaller, larger};
+        for (const auto claimant : order) {
+            EXPECT_TRUE(tracker.claim(7, 42, claimant, 4096, 1000));
+            EXPECT_FALSE(tracker.claim(7, 42, claimant, 4096, 1000)); // its second link
+        }
+        const HardlinkTracker::Correction one{1, 4096, 1000};
+        EXPECT_EQ(tracker.settle({late, smaller, larger}),
+                  (QHash<HardlinkTracker::Claimant, HardlinkTracker::Correction>{{late, one}, {larger, one}}));
+        // The winner's finding was dropped: the next in the rule takes the file.
+        EXPECT_EQ(tracker.settle({late, larger}), (QHash<HardlinkTracker::Claimant, HardlinkTracker::Correction>{{late, one}}));
+        EXPECT_TRUE(tracker.settle({late}).isEmpty());
+    }
+}
+
 } // namespace plenwick
