@@ -3,9 +3,12 @@
 //
 //   plenwick-projects-bench [--runs N] [--projects N]        generated home of N Git projects
 //   plenwick-projects-bench [--runs N] --home PATH ROOT...    an existing home and its roots
+//   ... [--tools DIR]                                         DIR searched first for git
 //
 // The generated home is made with the system git under a temporary folder, with no user or
-// system Git configuration, and removed afterwards.
+// system Git configuration, and removed afterwards. --tools puts a folder before the tool
+// runner's own ones, so a stand-in git (one that never answers, one that prints a flood) can be
+// timed.
 
 #include "Support/PathCodec.h"
 #include "Projects/ProjectDetector.h"
@@ -79,6 +82,7 @@ int main(int argc, char** argv)
     int count = 200;
     QString home;
     QStringList roots;
+    QString tools;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
@@ -86,6 +90,8 @@ int main(int argc, char** argv)
             count = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc)
             home = PathCodec::decode(argv[++i]);
+        else if (std::strcmp(argv[i], "--tools") == 0 && i + 1 < argc)
+            tools = PathCodec::decode(argv[++i]);
         else
             roots.append(PathCodec::decode(argv[i]));
     }
@@ -100,7 +106,9 @@ int main(int argc, char** argv)
         }
     }
 
-    const ProjectDetector detector;
+    ProjectDetector detector;
+    if (!tools.isEmpty())
+        detector.git.runner = ProcessRunner(QStringList{tools} + ProcessRunner::developerPaths());
     std::vector<double> times;
     qsizetype found = 0;
     qsizetype diagnosticsCount = 0;

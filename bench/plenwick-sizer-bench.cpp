@@ -1,7 +1,15 @@
 // Times the directory sizer on real trees: for each path one JSON line with the serial walk's and
 // the concurrent measurement's figures and the median wall time of N runs of each.
 //
-//   plenwick-sizer-bench [--runs N] [--serial-only|--concurrent-only] PATH...
+//   plenwick-sizer-bench [--runs N] [--drop-caches] [--serial-only|--concurrent-only] PATH...
+//   plenwick-sizer-bench --compare [--runs N] [--drop-caches] PATH...
+//
+// --drop-caches (root only) syncs and drops the kernel's page, directory and inode caches before
+// every run, so each run walks cold, as the first scan after a reboot does.
+// --compare alternates the concurrent measurement with gdu ("-n -s -p -x --no-prefix") and du
+// ("-s -B1 -x"), runs each N times (5 unless --runs says otherwise) and prints the medians, the
+// byte figures and the ratios of ours to theirs in one line per path. gdu and du are looked up on
+// the system's own path; a missing one is left out of the line.
 
 #include "Sizing/DirectorySizer.h"
 #include "Support/PathCodec.h"
@@ -15,12 +23,49 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace plenwick;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Syncs, then drops clean page, dentry and inode caches. False (with a message) when not allowed.
+bool dropCaches()
+{
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::write(fd, "3\n", 2) != 2) {
+        std::perror("plenwick-sizer-bench: dropping the caches (root only)");
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
 
 // Numbers are written as exact integers (a JSON library would pass them through doubles).
 std::string describe(const DirectoryMeasurement& m, double ms)
@@ -38,7 +83,7 @@ std::string describe(const DirectoryMeasurement& m, double ms)
 std::string jsonString(const QString& text)
 {
     std::string out = "\"";
-    for (const char c : text.toStdString()) {
+    for (const char c : PathCodec::displayable(text).toStdString()) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
@@ -54,25 +99,121 @@ std::string jsonString(const QString& text)
 }
 
 // Runs `measure` `runs` times (a fresh tracker each time); the last result and the median time.
-std::string timed(int runs, const std::function<DirectoryMeasurement(HardlinkTracker&)>& measure)
+std::string timed(int runs, bool cold, const std::function<DirectoryMeasurement(HardlinkTracker&)>& measure)
 {
     std::vector<double> times;
     DirectoryMeasurement last;
     for (int i = 0; i < runs; ++i) {
+        if (cold && !dropCaches())
+            std::exit(1);
         HardlinkTracker tracker;
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         last = measure(tracker);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(msSince(start));
     }
-    std::sort(times.begin(), times.end());
-    const double median = times.size() % 2 ? times[times.size() / 2]
-                                           : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-    return describe(last, median);
+    return describe(last, median(times));
+}
+
+// Runs a program with its output captured; its first whitespace-separated number, or nothing when
+// it failed or printed none. `ms` receives the wall time.
+std::optional<unsigned long long> runTool(const std::vector<std::string>& argv, double& ms)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return std::nullopt;
+    }
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return std::nullopt;
+    ms = msSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(output.c_str(), &end, 10);
+    if (end == output.c_str())
+        return std::nullopt;
+    return value;
+}
+
+std::string comparison(const QString& path, int runs, bool cold)
+{
+    const std::string target = PathCodec::encode(path).toStdString();
+    const std::vector<std::string> gdu{"gdu", "-n", "-s", "-p", "-x", "--no-prefix", target};
+    const std::vector<std::string> du{"du", "-s", "-B1", "-x", target};
+    std::vector<double> ours, gduTimes, duTimes;
+    DirectoryMeasurement measured;
+    std::optional<unsigned long long> gduBytes, duBytes;
+    bool gduMissing = false;
+    bool duMissing = false;
+    for (int i = 0; i < runs; ++i) {
+        if (cold && !dropCaches())
+            std::exit(1);
+        HardlinkTracker tracker;
+        auto start = Clock::now();
+        measured = DirectorySizer().measureConcurrently(path, &tracker);
+        ours.push_back(msSince(start));
+        double ms = 0;
+        if (!gduMissing) {
+            if (cold && !dropCaches())
+                std::exit(1);
+            gduBytes = runTool(gdu, ms);
+            gduMissing = !gduBytes;
+            gduTimes.push_back(ms);
+        }
+        if (!duMissing) {
+            if (cold && !dropCaches())
+                std::exit(1);
+            duBytes = runTool(du, ms);
+            duMissing = !duBytes;
+            duTimes.push_back(ms);
+        }
+    }
+    char text[1024];
+    const double oursMs = median(ours);
+    std::string line = "{\"path\":" + jsonString(path);
+    std::snprintf(text, sizeof text, ",\"runs\":%d,\"cold\":%s,\"plenwick\":{\"ms\":%.2f,\"allocatedBytes\":%llu}", runs,
+                  cold ? "true" : "false", oursMs, (unsigned long long)measured.allocatedBytes);
+    line += text;
+    if (gduBytes) {
+        const double ms = median(gduTimes);
+        std::snprintf(text, sizeof text, ",\"gdu\":{\"ms\":%.2f,\"bytes\":%llu},\"ratioToGdu\":%.3f", ms, *gduBytes, oursMs / ms);
+        line += text;
+    }
+    if (duBytes) {
+        const double ms = median(duTimes);
+        std::snprintf(text, sizeof text, ",\"du\":{\"ms\":%.2f,\"bytes\":%llu},\"ratioToDu\":%.3f,\"sameBytesAsDu\":%s", ms,
+                      *duBytes, oursMs / ms, *duBytes == measured.allocatedBytes ? "true" : "false");
+        line += text;
+    }
+    return line + "}";
 }
 
 int usage()
 {
-    std::fputs("usage: plenwick-sizer-bench [--runs N] [--serial-only|--concurrent-only] PATH...\n", stderr);
+    std::fputs("usage: plenwick-sizer-bench [--runs N] [--drop-caches] [--serial-only|--concurrent-only] PATH...\n"
+               "       plenwick-sizer-bench --compare [--runs N] [--drop-caches] PATH...\n",
+               stderr);
     return 2;
 }
 
@@ -80,19 +221,25 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    int runs = 3;
+    std::optional<int> runs;
     bool serial = true;
     bool concurrent = true;
+    bool cold = false;
+    bool compare = false;
     std::vector<QString> paths;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
-            if (runs < 1)
+            if (*runs < 1)
                 return usage();
         } else if (std::strcmp(argv[i], "--serial-only") == 0) {
             concurrent = false;
         } else if (std::strcmp(argv[i], "--concurrent-only") == 0) {
             serial = false;
+        } else if (std::strcmp(argv[i], "--drop-caches") == 0) {
+            cold = true;
+        } else if (std::strcmp(argv[i], "--compare") == 0) {
+            compare = true;
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
             return usage();
         } else {
@@ -104,12 +251,19 @@ int main(int argc, char** argv)
 
     const DirectorySizer sizer;
     for (const QString& path : paths) {
-        std::string line = "{\"path\":" + jsonString(path);
-        if (serial)
-            line += ",\"serial\":" + timed(runs, [&](HardlinkTracker& t) { return sizer.measure(path, &t); });
-        if (concurrent)
-            line += ",\"concurrent\":" + timed(runs, [&](HardlinkTracker& t) { return sizer.measureConcurrently(path, &t); });
-        std::printf("%s}\n", line.c_str());
+        std::string line;
+        if (compare) {
+            line = comparison(path, runs.value_or(5), cold);
+        } else {
+            line = "{\"path\":" + jsonString(path);
+            if (serial)
+                line += ",\"serial\":" + timed(runs.value_or(3), cold, [&](HardlinkTracker& t) { return sizer.measure(path, &t); });
+            if (concurrent)
+                line += ",\"concurrent\":"
+                    + timed(runs.value_or(3), cold, [&](HardlinkTracker& t) { return sizer.measureConcurrently(path, &t); });
+            line += "}";
+        }
+        std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
     return 0;
