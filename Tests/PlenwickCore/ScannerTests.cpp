@@ -376,8 +376,9 @@ TEST_F(ScannerTest, AFileHardLinkedIntoTwoFindingsIsCreditedByAFixedRule)
         ASSERT_TRUE(bun && yarn && pip);
         // The same figures every time; the shared file in Bun's cache alone.
         const auto figures = std::make_tuple(bun->bytes(), yarn->bytes(), pip->bytes());
-        if (first)
+        if (first) {
             EXPECT_EQ(figures, *first);
+        }
         first = figures;
         EXPECT_GE(bun->measurement.logicalBytes, 1'030'000u);
         EXPECT_LT(yarn->measurement.logicalBytes, 1'000'000u);

@@ -286,6 +286,8 @@ ProgramOutput runDriverUnprivileged(const QStringList& arguments, const QStringL
                                             QStringLiteral("--clear-groups"), QStringLiteral("--"), driverPath()}
         + arguments;
     return runProgram(QStringLiteral("setpriv"), command, environment);
+}
+
 int makeDeepChain(const QString& folder, int levels, const QByteArray& name, qint64 fileSize, int fileEvery)
 {
     int current = ::open(enc(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,11 +1,11 @@
 #include "Cleaning/SafetyGuard.h"
 
-#include "Platform/DirectoryDescriptors.h"
+#include "Platform/UniqueFd.h"
+#include "Sizing/DirectoryListing.h"
 #include "Platform/TreeAccess.h"
 #include "Support/PathCodec.h"
 
 #include "Model/CleanupItem.h"
-#include "Platform/MountId.h"
 #include "Projects/ProjectDetector.h"
 #include "Support/HomePath.h"
 #include "System/ProcessRunner.h"

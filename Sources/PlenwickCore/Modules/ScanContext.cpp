@@ -1,6 +1,7 @@
 #include "Modules/ScanContext.h"
 
-#include "Platform/DirectoryDescriptors.h"
+#include "Platform/UniqueFd.h"
+#include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 
 #include <QTimeZone>
@@ -75,7 +76,7 @@ std::optional<qint64> ScanContext::days(const std::optional<QDateTime>& since) c
 QList<ScanContext::Entry> ScanContext::children(const QString& absoluteFolder) const
 {
     const QByteArray folder = PathCodec::encode(absoluteFolder);
-    const UniqueFd fd(folder.isEmpty() ? -1 : ::open(folder.constData(), directoryOpenFlags));
+    const UniqueFd fd(folder.isEmpty() ? -1 : ::open(folder.constData(), kOpenDirectoryFlags));
     QList<Entry> entries;
     bool listed = false;
     if (fd.isOpen()) {

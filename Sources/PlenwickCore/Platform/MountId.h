@@ -21,4 +21,14 @@ inline std::optional<quint64> mountOf(const char* path, bool* failed)
     return mountIdAt(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, failed);
 }
 
+// The mount of `name` inside the open directory `dirfd` (a final link not followed; "" for the
+// directory itself). Nothing when the entry cannot be examined or the kernel cannot say which
+// mount it is on: a caller that relies on the answer to keep a walk inside one mount must take
+// that as a failure, not as "no mount".
+inline std::optional<quint64> mountIdOf(int dirfd, const char* name)
+{
+    bool failed = false;
+    return mountIdAt(dirfd, name, AT_SYMLINK_NOFOLLOW | (name[0] == '\0' ? AT_EMPTY_PATH : 0), &failed);
+}
+
 } // namespace plenwick

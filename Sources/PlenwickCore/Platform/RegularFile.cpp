@@ -1,6 +1,7 @@
 #include "Platform/RegularFile.h"
 
-#include "Platform/DirectoryDescriptors.h"
+#include "Platform/UniqueFd.h"
+#include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 
 #include <algorithm>

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -332,9 +333,11 @@ void stopTree(pid_t tool, bool toolReaped, int graceMs)
 
 ToolSupervisor::ToolSupervisor(const Spawn& spawn)
 {
+    // The stop request goes over a socket: written with MSG_NOSIGNAL, it cannot raise SIGPIPE in
+    // this program when the supervisor has just exited on its own.
     int control[2];
     int report[2];
-    if (::pipe2(control, O_CLOEXEC) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0)
         throwErrno(errno, "could not start the tool");
     if (::pipe2(report, O_CLOEXEC) != 0) {
         const int error = errno;
@@ -473,7 +476,7 @@ void ToolSupervisor::stop(std::chrono::milliseconds grace)
     const std::int32_t graceMs = std::int32_t(grace.count());
     ssize_t n;
     do {
-        n = ::write(m_control, &graceMs, sizeof graceMs);
+        n = ::send(m_control, &graceMs, sizeof graceMs, MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
     // The grace period, then as long as killing the rest takes.
     collectSupervisor(grace + std::chrono::seconds(5));

@@ -55,7 +55,7 @@ private:
     void collectSupervisor(std::chrono::milliseconds patience);
 
     pid_t m_supervisor = -1;
-    int m_control = -1; // write end: a byte (or its closing) asks for a stop
+    int m_control = -1; // our end of the control socket: a message (or its closing) asks for a stop
     int m_report = -1;  // read end: the supervisor's records
     int m_exitNotice = -1;
     bool m_finished = false;

@@ -1,6 +1,8 @@
 #include "Platform/TreeAccess.h"
 
-#include "Platform/DirectoryDescriptors.h"
+#include "Platform/MountId.h"
+#include "Platform/UniqueFd.h"
+#include "Sizing/DirectoryListing.h"
 
 namespace plenwick {
 
@@ -17,7 +19,7 @@ bool TreeAccess::list(int folder, const std::function<bool(const char* name)>& v
 
 std::optional<quint64> TreeAccess::mountId(int folder, const char* name) const
 {
-    return plenwick::mountId(folder, name);
+    return mountIdOf(folder, name);
 }
 
 std::shared_ptr<const TreeAccess> TreeAccess::system()

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/DirectoryDescriptors.h"
+#include "Platform/UniqueFd.h"
+#include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 
 #include "Support/CoreStrings.h"
@@ -35,7 +36,7 @@ QSet<QString> topLevelLockfiles(const QString& folder)
         return all;
     }();
     QSet<QString> found;
-    const UniqueFd fd(::open(PathCodec::encode(folder).constData(), directoryOpenFlags));
+    const UniqueFd fd(::open(PathCodec::encode(folder).constData(), kOpenDirectoryFlags));
     if (!fd.isOpen())
         return found;
     const ListingBuffer buffer;

@@ -1,6 +1,7 @@
 #include "Projects/ProjectDetector.h"
 
-#include "Platform/DirectoryDescriptors.h"
+#include "Platform/UniqueFd.h"
+#include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 
 #include "Support/ResolvedPath.h"
@@ -81,7 +82,7 @@ struct Entry {
 // type, "." and ".." left out; none when the folder cannot be listed, or only in part.
 std::optional<QList<Entry>> readEntries(const QString& folder, const std::function<bool(const QString&)>& keep = {})
 {
-    const UniqueFd fd(::open(PathCodec::encode(folder).constData(), directoryOpenFlags));
+    const UniqueFd fd(::open(PathCodec::encode(folder).constData(), kOpenDirectoryFlags));
     if (!fd.isOpen())
         return std::nullopt;
     QList<Entry> entries;
@@ -244,7 +245,7 @@ void ProjectDetector::locateArtifacts(const QString& folder, int depth, int maxi
 {
     if (cancelled(isCancelled) || depth > maximumDepth)
         return;
-    const UniqueFd fd(::open(PathCodec::encode(folder).constData(), directoryOpenFlags));
+    const UniqueFd fd(::open(PathCodec::encode(folder).constData(), kOpenDirectoryFlags));
     if (!fd.isOpen())
         return;
     const ListingBuffer buffer;

@@ -27,6 +27,13 @@ constexpr int kOpenDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOE
 // -1 with errno set on failure.
 int openBeneath(int anchor, const char* relative);
 
+// The directory `name` (one component) inside the open directory `parent`, opened as above;
+// -1 with errno set on failure.
+inline int openDirectoryAt(int parent, const char* name)
+{
+    return ::openat(parent, name, kOpenDirectoryFlags);
+}
+
 inline bool isDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));

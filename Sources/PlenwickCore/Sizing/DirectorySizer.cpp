@@ -1,6 +1,7 @@
 #include "Sizing/DirectorySizer.h"
 
-#include "Platform/DirectoryDescriptors.h"
+#include "Platform/UniqueFd.h"
+#include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 #include "Support/TaskGroup.h"
 
@@ -195,7 +196,7 @@ struct WalkState {
             return openBeneath(rootFd, path.c_str() + rootPrefix);
         if (rootFd >= 0)
             return ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
-        return ::openat(AT_FDCWD, path.c_str(), directoryOpenFlags);
+        return ::openat(AT_FDCWD, path.c_str(), kOpenDirectoryFlags);
     }
 
     // The status of a place that openPlace could not open: read through its parent, opened the
@@ -287,7 +288,7 @@ public:
         }
         m_tally.addDirectory(st);
         if (!deviceKnown)
-            fd.reset(::openat(AT_FDCWD, m_path.c_str(), directoryOpenFlags));
+            fd.reset(::openat(AT_FDCWD, m_path.c_str(), kOpenDirectoryFlags));
         if (!fd.isOpen()) {
             m_tally.unreadable.push_back(m_path);
             return;
@@ -639,7 +640,7 @@ DirectoryMeasurement DirectorySizer::splitAndWalk(const QString& path, HardlinkT
     state.rootDevice = quint64(rootStatus.st_dev);
     UniqueFd rootDirectory;
     if (S_ISDIR(rootStatus.st_mode)) {
-        rootDirectory.reset(::openat(AT_FDCWD, root.c_str(), directoryOpenFlags));
+        rootDirectory.reset(::openat(AT_FDCWD, root.c_str(), kOpenDirectoryFlags));
         state.rootFd = rootDirectory.get();
         state.rootPrefix = prefixLength(root);
     }

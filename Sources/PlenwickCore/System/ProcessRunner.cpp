@@ -1,6 +1,7 @@
 #include "System/ProcessRunner.h"
 
-#include "Platform/DirectoryDescriptors.h"
+#include "Platform/UniqueFd.h"
+#include "Sizing/DirectoryListing.h"
 #include "Platform/RegularFile.h"
 #include "Platform/ToolSupervisor.h"
 #include "Support/HomePath.h"
