@@ -9,6 +9,7 @@
 #include "BenchSupport.h"
 #include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
+#include "Support/PathCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
-            parent = QString::fromLocal8Bit(argv[++i]);
+            parent = PathCodec::decode(argv[++i]);
         else {
             std::fputs("usage: plenwick-history-bench [--runs N] [--dir PARENT]\n", stderr);
             return 2;
