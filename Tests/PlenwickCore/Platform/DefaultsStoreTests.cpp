@@ -71,14 +71,21 @@ TEST(FileDefaultsStore, AMissingOrDamagedFileReadsAsEmptyAndIsReplacedOnWrite)
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
 
+// A pipe nobody writes to in the settings file's place, in a folder of its own.
+QString fifoInPlaceOfTheFile(const testkit::TempHome& dir)
+{
+    const QString fifo = dir.abs(QStringLiteral("fifo/preferences.json"));
+    dir.dir(QStringLiteral("fifo"));
+    return ::mkfifo(PathCodec::encode(fifo).constData(), 0600) == 0 ? fifo : QString();
+}
+
 // Something that is no plain file in the file's place (a pipe nobody writes to, a device that
 // never ends) must neither hang nor swallow memory: it reads as empty and is left alone.
 TEST(FileDefaultsStore, SomethingOtherThanAFileInItsPlaceReadsAsEmptyAndIsKept)
 {
     testkit::TempHome dir;
-    const QString fifo = dir.abs(QStringLiteral("fifo/preferences.json"));
-    dir.dir(QStringLiteral("fifo"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString fifo = fifoInPlaceOfTheFile(dir);
+    ASSERT_FALSE(fifo.isEmpty());
     const QString device = dir.abs(QStringLiteral("device/preferences.json"));
     dir.dir(QStringLiteral("device"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
@@ -101,9 +108,8 @@ TEST(FileDefaultsStore, SomethingOtherThanAFileInItsPlaceReadsAsEmptyAndIsKept)
 TEST(FileDefaultsStore, SomethingOtherThanAFileInItsPlaceIsNeverOpened)
 {
     testkit::TempHome dir;
-    const QString fifo = dir.abs(QStringLiteral("fifo/preferences.json"));
-    dir.dir(QStringLiteral("fifo"));
-    ASSERT_EQ(::mkfifo(PathCodec::encode(fifo).constData(), 0600), 0);
+    const QString fifo = fifoInPlaceOfTheFile(dir);
+    ASSERT_FALSE(fifo.isEmpty());
     const QString device = dir.abs(QStringLiteral("device/preferences.json"));
     dir.dir(QStringLiteral("device"));
     if (!testkit::makeNullDevice(device))
