@@ -5,6 +5,9 @@
 #include "Support/PathCodec.h"
 #include "Support/TaskGroup.h"
 
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -13,6 +16,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -614,6 +618,28 @@ DirectoryMeasurement DirectorySizer::measure(const QString& path, HardlinkTracke
     }
 }
 
+int DirectorySizer::walksInFlight()
+{
+    return std::max(4 * std::max(int(std::thread::hardware_concurrency()), 1), 16);
+}
+
+namespace {
+
+// A walk waits on the disk far more than it computes: a cold tree is listed fastest with more
+// listings in flight than there are processors. The walks run in an arena of their own with that
+// many slots, so work that computes keeps the processors it had.
+tbb::task_arena& walkArena()
+{
+    // The pool may grow past the processors by the walks' slots; work elsewhere keeps its own
+    // arenas and so its own share.
+    static tbb::global_control allowance(tbb::global_control::max_allowed_parallelism,
+                                         size_t(std::max(int(std::thread::hardware_concurrency()), 1) + DirectorySizer::walksInFlight()));
+    static tbb::task_arena arena(DirectorySizer::walksInFlight());
+    return arena;
+}
+
+} // namespace
+
 DirectoryMeasurement DirectorySizer::measureConcurrently(const QString& path, HardlinkTracker* hardlinks,
                                                          const CancellationTest& isCancelled,
                                                          HardlinkTracker::Claimant claimant) const
@@ -621,7 +647,9 @@ DirectoryMeasurement DirectorySizer::measureConcurrently(const QString& path, Ha
     if (isCancelled && isCancelled())
         return {};
     try {
-        return claimedBy(splitAndWalk(path, hardlinks, claimant, isCancelled), hardlinks, claimant);
+        DirectoryMeasurement measurement;
+        walkArena().execute([&] { measurement = splitAndWalk(path, hardlinks, claimant, isCancelled); });
+        return claimedBy(std::move(measurement), hardlinks, claimant);
     } catch (const std::bad_alloc&) {
         return {};
     }

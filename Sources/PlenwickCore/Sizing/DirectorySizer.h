@@ -4,10 +4,12 @@
 // file once per HardlinkTracker, listing what could not be read or lies on another volume.
 //
 // Stateless: one sizer may serve any number of measurements at once, from any thread. The serial
-// `measure` runs on the caller's thread; `measureConcurrently` and `measurePaths` fan out through
-// a TaskGroup and block the caller, which helps run the walks (so they may be called from plain
-// threads and from inside engine tasks alike). The tracker and the cancellation test belong to
-// the caller, must outlive the call, and are used from several threads at once.
+// `measure` runs on the caller's thread; `measurePaths` fans out through a TaskGroup, and
+// `measureConcurrently` through a task arena of the walks' own with more slots than there are
+// processors (a cold disk lists fastest with many listings in flight); both block the caller,
+// which helps run the walks (so they may be called from plain threads and from inside engine
+// tasks alike). The tracker and the cancellation test belong to the caller, must outlive the
+// call, and are used from several threads at once.
 
 #include <QHash>
 #include <QString>
@@ -44,8 +46,11 @@ public:
     QHash<QString, DirectoryMeasurement> measurePaths(const QStringList& paths, HardlinkTracker& hardlinks,
                                                       const CancellationTest& isCancelled = {}) const;
 
-    // The number of work units the split aims at: four per processor, at least 8.
+    // The number of work units the split aims at: four per walk slot, at least 8.
     static int splitTarget();
+    // How many walks the concurrent measurements keep in flight at most, all of them together:
+    // four per processor, at least 16, since a walk mostly waits on the disk.
+    static int walksInFlight();
 
 private:
     DirectoryMeasurement splitAndWalk(const QString& path, HardlinkTracker* hardlinks, HardlinkTracker::Claimant claimant,
