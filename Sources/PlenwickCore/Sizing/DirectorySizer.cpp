@@ -588,7 +588,9 @@ bool expand(const Place& place, std::vector<Place>& subdirectories, Tally& accou
 
 int DirectorySizer::splitTarget()
 {
-    return std::max(4 * TaskGroup::concurrency(), 8);
+    // Sized by the processors, not the walks' slots: a split finer than the machine can use
+    // only costs passes (each a pause of the whole measurement) before the walks begin.
+    return std::max(4 * std::max(int(std::thread::hardware_concurrency()), 1), 8);
 }
 
 namespace {
