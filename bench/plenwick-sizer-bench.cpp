@@ -8,8 +8,8 @@
 // every run, so each run walks cold, as the first scan after a reboot does.
 // --compare alternates the concurrent measurement with gdu ("-n -s -p -x --no-prefix") and du
 // ("-s -B1 -x"), runs each N times (5 unless --runs says otherwise) and prints the medians, the
-// byte figures and the ratios of ours to theirs in one line per path. gdu and du are looked up on
-// the system's own path; a missing one is left out of the line.
+// byte figures, the ratios of ours to theirs and this process's peak resident size in one line per
+// path. gdu and du are looked up on the system's own path; a missing one is left out of the line.
 
 #include "Sizing/DirectorySizer.h"
 #include "Support/PathCodec.h"
@@ -29,6 +29,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,8 +193,13 @@ std::string comparison(const QString& path, int runs, bool cold)
     char text[1024];
     const double oursMs = median(ours);
     std::string line = "{\"path\":" + jsonString(path);
-    std::snprintf(text, sizeof text, ",\"runs\":%d,\"cold\":%s,\"plenwick\":{\"ms\":%.2f,\"allocatedBytes\":%llu}", runs,
-                  cold ? "true" : "false", oursMs, (unsigned long long)measured.allocatedBytes);
+    // The tools run as children: this process's peak is the sizer's own (and that of any path
+    // measured before in the same run).
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::snprintf(text, sizeof text,
+                  ",\"runs\":%d,\"cold\":%s,\"plenwick\":{\"ms\":%.2f,\"allocatedBytes\":%llu,\"peakResidentKiB\":%ld}", runs,
+                  cold ? "true" : "false", oursMs, (unsigned long long)measured.allocatedBytes, usage.ru_maxrss);
     line += text;
     if (gduBytes) {
         const double ms = median(gduTimes);

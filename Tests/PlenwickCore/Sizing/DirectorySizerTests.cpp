@@ -126,8 +126,6 @@ TEST(DirectorySizer, SerialAndConcurrentAgreeWithEachOtherAndWithDu)
     EXPECT_EQ(untracked.deduplicatedBytes, 0u);
 }
 
-// Modules measure from their own tasks while plain threads measure too: every nested fan-out must
-// finish and give the serial figure.
 // The descriptors the process holds now, each with what it is open on.
 QStringList openDescriptors()
 {
@@ -194,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeepTree, ::testing::Values(
     DeepCase{"17 levels of 250-byte names", 17, 250}),
     [](const ::testing::TestParamInfo<DeepCase>& info) { return info.param.levels > 100 ? "TwentyThousandLevels" : "LongNames"; });
 
+// Modules measure from their own tasks while plain threads measure too: every nested fan-out must
+// finish and give the serial figure.
 TEST(DirectorySizer, ConcurrentMeasurementsFromInsideTasksAndFromThreads)
 {
     TempHome home;
