@@ -28,11 +28,27 @@
 
 namespace plenwick {
 
+namespace {
+
+QStringList storedLanguages(const Preferences& preferences)
+{
+    return preferences.defaults->textList(Preferences::appleLanguagesKey).value_or(QStringList());
+}
+
+} // namespace
+
+void PlenwickApp::setStartLanguages(const LaunchOptions& options, const Preferences& preferences)
+{
+    CoreStrings::setPreferredLanguages(
+        AppBundle::startLanguages(options.arguments, storedLanguages(preferences), CoreStrings::systemLanguages()));
+}
+
 void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences& preferences)
 {
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
     CoreStrings::setOverrideLanguage(preferences.preferredLanguage());
-    QStringList languages = preferences.defaults->textList(Preferences::appleLanguagesKey).value_or(QStringList());
+    // The command line's list leads the stored one, as it leads the engine's preferred list.
+    QStringList languages = AppBundle::startLanguages(options.arguments, storedLanguages(preferences), {});
     if (options.isSnapshot() && options.appleLanguagesGiven) {
         languages = options.snapshotLanguages().value_or(languages);
         if (!languages.isEmpty())
@@ -74,10 +90,8 @@ AppModel::Services PlenwickApp::servicesFor(const LaunchOptions& options, AppMod
 
 void PlenwickApp::printLocaleProbe()
 {
-    const auto stored = Preferences::shared().defaults->textList(Preferences::appleLanguagesKey);
     const StringBundle bundle = AppBundle::localisations();
-    const QStringList preferred =
-        AppBundle::preferredLocalizations(bundle, stored.value_or(QStringList()), CoreStrings::preferredLanguages());
+    const QStringList preferred = AppBundle::preferredLocalizations(bundle, CoreStrings::preferredLanguages(), {});
     const QByteArray line = AppBundle::probeLine(bundle, preferred).toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);

@@ -46,6 +46,9 @@ public:
         std::function<bool()> hasTray;
     };
 
+    // Sets the languages of this run (the command line's "-AppleLanguages", the stored list, the
+    // system's) as the engine's preferred list. main() calls it first, before any lookup.
+    static void setStartLanguages(const LaunchOptions& options, const Preferences& preferences);
     // Chooses the interface and engine languages from the preferences and the switches, and
     // registers the interface's catalogues. Called by main() before the application is made.
     static void applyLanguages(const LaunchOptions& options, const Preferences& preferences);
@@ -81,8 +84,8 @@ public:
     // start.
     bool relaunch(const QString& program, const QStringList& arguments);
 
-    // The locale probe's line on standard output (the stored "AppleLanguages" and the system's
-    // languages against the interface's catalogues). Needs no application object or display.
+    // The locale probe's line on standard output (the languages of this run against the
+    // interface's catalogues). Needs no application object or display.
     static void printLocaleProbe();
 
     // main()'s whole life of a start: the application object, the quit signals, the program.

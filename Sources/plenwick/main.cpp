@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const auto options = plenwick::LaunchOptions::parse(arguments);
+    plenwick::PlenwickApp::setStartLanguages(options, plenwick::Preferences::shared());
     // Answered before any application object exists, so it needs no display.
     if (options.probeLocale) {
         plenwick::PlenwickApp::printLocaleProbe();

@@ -6,7 +6,9 @@
 #include "Snapshot.h"
 #include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
+#include "Demo/DemoReport.h"
 #include "Support/CoreStrings.h"
+#include "Support/Plural.h"
 #include "Support/QtValues.h"
 
 #include <QDir>
@@ -115,10 +117,83 @@ TEST(AppBundle, ThePreferredLocalisationsFollowTheStoredListThenTheSystem)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppBundle::preferredLocalizations(bundle, c.stored, c.system), c.expected);
-    EXPECT_EQ(AppBundle::probeLine(bundle, {QStringLiteral("de"), QStringLiteral("en")}), QStringLiteral("de,en MISSING"));
+    // Each interface catalogue answers the probe with its own code.
+    EXPECT_EQ(AppBundle::probeLine(bundle, {QStringLiteral("de"), QStringLiteral("en")}), QStringLiteral("de,en de"));
+    EXPECT_EQ(AppBundle::probeLine(bundle, {QStringLiteral("pt-PT")}), QStringLiteral("pt-PT pt-PT"));
 
-    const StringBundle probed({StringBundle::Catalogue(QStringLiteral("en"), {{QStringLiteral("__probe__"), {QStringLiteral("ok"), {}}}})});
-    EXPECT_EQ(AppBundle::probeLine(probed, {QStringLiteral("en")}), QStringLiteral("en ok"));
+    const StringBundle unprobed({StringBundle::Catalogue(QStringLiteral("en"), {{QStringLiteral("Scan"), {QStringLiteral("Scan"), {}}}})});
+    EXPECT_EQ(AppBundle::probeLine(unprobed, {QStringLiteral("en")}), QStringLiteral("en MISSING"));
+}
+
+TEST(AppBundle, TheStartLanguagesAreLedByTheCommandLineListThenTheStoredOneThenTheSystem)
+{
+    const QStringList system{QStringLiteral("en-US"), QStringLiteral("en")};
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QStringList stored;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"argument list", argv({"-AppleLanguages", "(de)"}), {"fr"}, {"de", "fr", "en-US", "en"}},
+        {"quoted list of two", argv({"--demo-data", "-AppleLanguages", "(\"pt-PT\", en)"}), {}, {"pt-PT", "en", "en-US"}},
+        {"stored list", argv({}), {"fr", "es"}, {"fr", "es", "en-US", "en"}},
+        {"neither", argv({}), {}, {"en-US", "en"}},
+        {"malformed list", argv({"-AppleLanguages", "de"}), {"fr"}, {"fr", "en-US", "en"}},
+        {"unclosed list", argv({"-AppleLanguages", "(de"}), {}, {"en-US", "en"}},
+        {"empty list", argv({"-AppleLanguages", "()"}), {"fr"}, {"fr", "en-US", "en"}},
+        {"switch as the last argument", argv({"--validation", "-AppleLanguages"}), {"fr"}, {"fr", "en-US", "en"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AppBundle::startLanguages(c.arguments, c.stored, system), c.expected);
+    }
+}
+
+// The start's languages for one test; the system's come back afterwards.
+class StartLanguages {
+public:
+    StartLanguages(const QStringList& arguments, const Preferences& preferences)
+    {
+        PlenwickApp::setStartLanguages(LaunchOptions::parse(arguments, {}), preferences);
+    }
+    ~StartLanguages() { CoreStrings::setPreferredLanguages({}); }
+};
+
+TEST(PlenwickApp, AGermanStartListReachesEngineTextsInterfaceTextsAndCountedPhrases)
+{
+    const auto previousOverride = CoreStrings::overrideLanguage();
+    const auto previousInterface = InterfaceStrings::language();
+    auto defaults = std::make_shared<InMemoryDefaultsStore>();
+    const Preferences preferences(defaults, QStringLiteral("/home/nobody"));
+    {
+        const QStringList arguments = argv({"-AppleLanguages", "(de)"});
+        const StartLanguages start(arguments, preferences);
+        PlenwickApp::applyLanguages(LaunchOptions::parse(arguments, {}), preferences);
+        EXPECT_EQ(CoreStrings::preferredLanguages().first(), QStringLiteral("de"));
+        // No language chosen in Settings: no override, the start list decides.
+        EXPECT_FALSE(CoreStrings::overrideLanguage());
+        EXPECT_EQ(CoreStrings::localized(QStringLiteral("unknown")), QStringLiteral("unbekannt"));
+        EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("About Plenwick")), QStringLiteral("Über Plenwick"));
+        EXPECT_EQ(Plural::changes(7), QStringLiteral("7 nicht committete Änderungen"));
+        QStringList signalTexts;
+        for (const Project& project : DemoReport::projects())
+            for (const SafetySignal& signal : project.safety.value_or(ProjectSafety()).signals)
+                signalTexts << signal.text();
+        EXPECT_TRUE(signalTexts.contains(QStringLiteral("7 nicht committete Änderungen im Arbeitsverzeichnis")))
+            << signalTexts.join(u'|').toStdString();
+    }
+    {
+        // A stored French list, as Settings leaves it, without any switch.
+        defaults->setTextList(Preferences::appleLanguagesKey, {QStringLiteral("fr")});
+        const StartLanguages start(argv({}), preferences);
+        const QStringList expected{QStringLiteral("0 fichier"), QStringLiteral("1 fichier"), QStringLiteral("2 fichiers"),
+                                   QStringLiteral("1000000 de fichiers")};
+        EXPECT_EQ((QStringList{Plural::files(0), Plural::files(1), Plural::files(2), Plural::files(1000000)}), expected);
+    }
+    CoreStrings::setOverrideLanguage(previousOverride);
+    InterfaceStrings::setLanguage(previousInterface);
+    CoreStrings::setApplicationCatalogues(QString());
 }
 
 TEST(PlenwickApp, LanguagesAtStartFollowThePreferencesAndInSnapshotModeTheSwitch)
@@ -138,8 +213,10 @@ TEST(PlenwickApp, LanguagesAtStartFollowThePreferencesAndInSnapshotModeTheSwitch
     const Case cases[] = {
         {"system", std::nullopt, {}, argv({}), std::nullopt, std::nullopt},
         {"chosen", QStringLiteral("fr"), {"fr"}, argv({}), QStringLiteral("fr"), QStringLiteral("fr")},
+        // The switch leads the interface's list in every mode; the engine's override only in
+        // snapshot mode.
         {"switch outside snapshot mode", QStringLiteral("fr"), {"fr"}, argv({"-AppleLanguages", "(de)"}),
-         QStringLiteral("fr"), QStringLiteral("fr")},
+         QStringLiteral("fr"), QStringLiteral("de")},
         {"switch in snapshot mode", QStringLiteral("fr"), {"fr"}, argv({"--snapshot", "out", "-AppleLanguages", "(de, en)"}),
          QStringLiteral("de"), QStringLiteral("de")},
         {"empty list in snapshot mode", QStringLiteral("fr"), {"fr"}, argv({"--snapshot", "out", "-AppleLanguages", "()"}),

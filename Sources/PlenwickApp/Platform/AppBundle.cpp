@@ -1,6 +1,7 @@
 #include "Platform/AppBundle.h"
 
 #include "InterfaceStrings.h"
+#include "LaunchOptions.h"
 #include "Support/CoreStrings.h"
 
 namespace plenwick::AppBundle {
@@ -8,6 +9,20 @@ namespace plenwick::AppBundle {
 StringBundle localisations()
 {
     return StringBundle::load(InterfaceStrings::catalogueFolder());
+}
+
+QStringList startLanguages(const QStringList& arguments, const QStringList& stored, const QStringList& system)
+{
+    QStringList languages;
+    if (const auto value = switchValue(arguments, LaunchOptions::appleLanguagesSwitch)) {
+        if (const auto given = LaunchOptions::parseOldStyleList(*value))
+            languages = *given;
+    }
+    for (const QString& language : stored + system) {
+        if (!language.isEmpty() && !languages.contains(language))
+            languages.append(language);
+    }
+    return languages;
 }
 
 QStringList preferredLocalizations(const StringBundle& bundle, const QStringList& appleLanguages,

@@ -16,6 +16,13 @@ namespace plenwick::AppBundle {
 // The interface's catalogues as built into the program (no registration needed).
 StringBundle localisations();
 
+// The languages of this run, most wanted first: the list "-AppleLanguages" gives on the command
+// line (`arguments`, the program's name first; an old-style list "(de)", `("pt-PT", en)`), then
+// the stored "AppleLanguages", then the system's. A value that is no such list, or the switch as
+// the last argument, adds nothing. The command line leads in every mode, as the platform
+// reads its arguments domain; what it does to the engine's override is a rule of its own.
+QStringList startLanguages(const QStringList& arguments, const QStringList& stored, const QStringList& system);
+
 // The bundle's localisations in the user's order: the stored "AppleLanguages" first, then the
 // system's `preferred` languages, each matched to a localisation as the engine's lookup matches
 // it (exact code ignoring case, else the first with the same two-letter start), without

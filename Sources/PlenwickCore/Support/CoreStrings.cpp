@@ -10,6 +10,12 @@ namespace {
 
 LockedValue<std::optional<QString>> overrideValue;
 
+LockedValue<QStringList>& chosenLanguages()
+{
+    static LockedValue<QStringList> languages;
+    return languages;
+}
+
 LockedValue<StringBundle>& applicationCatalogues()
 {
     static LockedValue<StringBundle> bundle;
@@ -128,10 +134,22 @@ StringBundle applicationBundle()
 
 QStringList preferredLanguages()
 {
+    if (QStringList chosen = chosenLanguages().get(); !chosen.isEmpty())
+        return chosen;
+    return systemLanguages();
+}
+
+QStringList systemLanguages()
+{
     // The system locale of a Unix process is fixed by its environment at start, so one reading
     // serves the whole run.
     static const QStringList languages = QLocale::system().uiLanguages();
     return languages;
+}
+
+void setPreferredLanguages(const QStringList& languages)
+{
+    chosenLanguages().set(languages);
 }
 
 const StringBundle::Catalogue* catalogue(const StringBundle& bundle, const QString& language)

@@ -88,10 +88,15 @@ void setApplicationCatalogues(const QString& folder);
 // The application's catalogues; an empty bundle until some are registered.
 StringBundle applicationBundle();
 
-// The user's languages, most wanted first, as the system reports them (LANGUAGE, LC_MESSAGES,
-// LANG): the order in which a bundle picks its own language when no override narrows it. Read
-// once per process.
+// The user's languages, most wanted first: the order in which a bundle picks its own language
+// when no override narrows it (counted phrases included). The list the program set at start,
+// else the system's.
 QStringList preferredLanguages();
+// The system's languages (LANGUAGE, LC_MESSAGES, LANG), read once per process.
+QStringList systemLanguages();
+// Sets the list preferredLanguages() answers; an empty list gives the system's back. Set once at
+// start, before any lookup, so every text of a run picks the same language.
+void setPreferredLanguages(const QStringList& languages);
 
 // The localisation of `bundle` for `language`: the first one equal to it ignoring case, else
 // the first whose lower-cased code begins with the language's first two characters (pt-PT

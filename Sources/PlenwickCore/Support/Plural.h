@@ -6,8 +6,9 @@
 // once, on first use.
 //
 // The override of counted phrases is separate from CoreStrings's and none unless someone sets
-// it: without it, counted phrases follow the user's system languages. To make them follow the
-// interface-language setting, set both overrides.
+// it: without it, counted phrases follow CoreStrings::preferredLanguages() (the languages the
+// program set at start, else the system's). To make them follow a change of the
+// interface-language setting before a restart, set both overrides.
 
 #include "Support/StringBundle.h"
 
