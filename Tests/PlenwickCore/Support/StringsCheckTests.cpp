@@ -1,0 +1,151 @@
+// The catalogue check program on a small source tree of its own: two sources, an engine pair
+// and one interface catalogue, first holding one of each problem, then mended.
+#include "Support/Plural.h"
+#include "Support/TestKit.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace plenwick {
+namespace {
+
+struct CheckRun {
+    int exitCode = -1;
+    QStringList lines;
+};
+
+CheckRun runCheck(const QString& root)
+{
+    QProcess process;
+    process.start(QStringLiteral(PLENWICK_STRINGS_CHECK), {QStringLiteral("--root"), root});
+    EXPECT_TRUE(process.waitForFinished(30000));
+    CheckRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return run;
+}
+
+// Every counted phrase with the forms a language uses, each "%d", except those `replaced`
+// gives in full: so the fixture's only plural problems are the ones a test writes in.
+QString countedPhrases(bool many, const QHash<QString, QString>& replaced)
+{
+    QString text;
+    for (const QString& key : Plural::keys()) {
+        const QString forms = replaced.value(
+            key, many ? QStringLiteral(R"({"one": "%d", "other": "%d", "many": "%d"})")
+                      : QStringLiteral(R"({"one": "%d", "other": "%d"})"));
+        text += QStringLiteral("  \"%1\": %2,\n").arg(key, forms);
+    }
+    return text;
+}
+
+// A catalogue of `entries`, each line ending in a comma.
+QByteArray catalogue(const QString& entries)
+{
+    return QStringLiteral("{\n%1\n}\n").arg(entries.chopped(2)).toUtf8();
+}
+
+// The engine source looks texts up and marks them in each form the reader must understand.
+const char* engineSource = R"cpp(
+#include "Support/CoreStrings.h"
+QString a() { return CoreStrings::localized(QStringLiteral("Used " "once")); }
+QString b(qint64 n) { return CoreStrings::localizedf(u"%@ of %lld", QStringLiteral("x"), n); }
+static const QString marked = PLENWICK_TEXT("Remove %@ from this Mac?");
+QString c(const QString& name) { return CoreStrings::localized(name) + CoreStrings::localizedf("%@ in %@", 1, 2); }
+// CoreStrings::localized(QStringLiteral("Commented out"))
+/* PLENWICK_TEXT("Also commented out") */
+const int million = 1'000'000;
+QString d() { return CoreStrings::localized(QStringLiteral("Scan \"now\"\u2026")); }
+)cpp";
+
+const char* interfaceSource = R"cpp(
+#include "InterfaceStrings.h"
+QString e() { return InterfaceStrings::localized(QStringLiteral("Clean up")); }
+QString f(const QString& key) { return InterfaceStrings::localized(key); }
+)cpp";
+
+void writeTree(const testkit::TempHome& root, const QString& english, const QString& french, const QString& german)
+{
+    root.write(QStringLiteral("Sources/PlenwickCore/Engine.cpp"), engineSource);
+    root.write(QStringLiteral("Sources/PlenwickApp/Interface.cpp"), interfaceSource);
+    root.write(QStringLiteral("Resources/Strings/en.json"), catalogue(english));
+    root.write(QStringLiteral("Resources/Strings/fr.json"), catalogue(french));
+    root.write(QStringLiteral("Resources/InterfaceStrings/de.json"), catalogue(german));
+}
+
+const QString items = QStringLiteral("count.items");
+const QString files = QStringLiteral("count.files");
+
+TEST(StringsCheck, ReportsEachProblemOnceAndExitsWithOne)
+{
+    testkit::TempHome root;
+    const QString english =
+        countedPhrases(false, {{files, QStringLiteral(R"({"one": "%d file", "other": "%d files", "many": "%d"})")}}) +
+        QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
+  "Used once": "Used just once",
+)");
+    const QString french =
+        countedPhrases(true, {{items, QString::fromUtf8(R"({"one": "%d élément", "other": "%d éléments"})")},
+                              {files, QString::fromUtf8(R"({"one": "un fichier", "other": "%d fichiers", "many": "%d de fichiers"})")}}) +
+        QString::fromUtf8(R"(  "Used once": "Utilisé une fois",
+  "Used once": "Utilisé une seule fois",
+  "%@ of %lld": "%1$@ sur %2$d",
+  "%@ in %@": "%2$@ dans %1$@",
+  "Remove %@ from this Mac?": "Supprimer %@ de cet ordinateur ?",
+  "Nobody asks this": "Personne ne le demande",
+)");
+    const QString german = QString::fromUtf8(R"(  "__probe__": "de",
+  "Clean up": "",
+)");
+    writeTree(root, english, french, german);
+
+    const CheckRun run = runCheck(root.path());
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList expected{
+        QStringLiteral("Resources/Strings/en.json: English entry rewrites no Linux word: Used once"),
+        QStringLiteral("Resources/Strings/en.json: plural form \"many\" never used: count.files"),
+        QStringLiteral("Resources/Strings/fr.json: duplicate key: Used once"),
+        QString::fromUtf8("Resources/Strings/fr.json: missing key: Scan \"now\"…"),
+        QStringLiteral("Resources/Strings/fr.json: plural form \"many\" missing: count.items"),
+        QStringLiteral("Resources/Strings/fr.json: plural form \"one\" without one count placeholder: count.files"),
+        QStringLiteral("Resources/Strings/fr.json: placeholder mismatch: %@ of %lld"),
+        QStringLiteral("Resources/Strings/fr.json: unused key: Nobody asks this"),
+        QStringLiteral("Resources/InterfaceStrings/de.json: empty value: Clean up"),
+        QStringLiteral("9 problems in 3 catalogues"),
+    };
+    QStringList sorted = run.lines;
+    QStringList wanted = expected;
+    sorted.sort();
+    wanted.sort();
+    EXPECT_EQ(sorted, wanted) << run.lines.join(u'\n').toStdString();
+    EXPECT_EQ(run.lines.value(run.lines.size() - 1), expected.last());
+}
+
+TEST(StringsCheck, ACleanTreeExitsWithZero)
+{
+    testkit::TempHome root;
+    const QString english = countedPhrases(false, {}) +
+                            QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
+)");
+    const QString french =
+        countedPhrases(true, {{files, QString::fromUtf8(R"({"one": "%d fichier", "other": "%d fichiers", "many": "%d de fichiers"})")}}) +
+        QString::fromUtf8(R"(  "Used once": "Utilisé une fois",
+  "Scan \"now\"…": "Analyser « maintenant »…",
+  "%@ of %lld": "%1$@ sur %2$lld",
+  "%@ in %@": "%2$@ dans %1$@",
+  "Remove %@ from this Mac?": "Supprimer %@ de cet ordinateur ?",
+)");
+    const QString german = QString::fromUtf8(R"(  "__probe__": "de",
+  "Clean up": "Aufräumen",
+)");
+    writeTree(root, english, french, german);
+
+    const CheckRun run = runCheck(root.path());
+    EXPECT_EQ(run.exitCode, 0) << run.lines.join(u'\n').toStdString();
+    EXPECT_EQ(run.lines, QStringList{QStringLiteral("0 problems in 3 catalogues")});
+}
+
+} // namespace
+} // namespace plenwick

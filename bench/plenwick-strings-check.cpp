@@ -1,0 +1,458 @@
+// Keeps the ten catalogues complete: reads every text the sources look up or mark for a later
+// lookup, and checks each catalogue of Resources/Strings (the engine's side, keys from
+// Sources/PlenwickCore) and Resources/InterfaceStrings (the interface's, keys from
+// Sources/PlenwickApp) against them. Prints "<catalogue>: <problem>: <key>" for each problem,
+// then one summary line; exits 1 on any problem.
+//
+//   plenwick-strings-check [--root DIR]     (default: the source tree it was built from)
+
+#include "Support/Plural.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using namespace plenwick;
+
+enum class Side { engine, interface };
+
+// The words of the other system's parts an English entry may rewrite for Linux.
+const QStringList& linuxWords()
+{
+    static const QStringList words{QStringLiteral("Mac"),      QStringLiteral("macOS"),
+                                   QStringLiteral("Finder"),   QStringLiteral("System Settings"),
+                                   QStringLiteral("Put Back"), QStringLiteral("menu bar")};
+    return words;
+}
+
+// The calls whose first argument, when it is a literal, is a key.
+const QStringList& keyCalls()
+{
+    static const QStringList calls{QStringLiteral("PLENWICK_TEXT"), QStringLiteral("CoreStrings::localizedf"),
+                                   QStringLiteral("CoreStrings::localized"), QStringLiteral("InterfaceStrings::localized")};
+    return calls;
+}
+
+bool isSymbolic(const QString& key)
+{
+    static const QRegularExpression symbolic(QStringLiteral("^(?:[a-z]+\\.[A-Za-z0-9]+|__[A-Za-z0-9]+__)$"));
+    return symbolic.match(key).hasMatch();
+}
+
+bool isIdentifierChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// A small reader of C++ string literals: adjacent literals, the u/u8/U/L prefixes, the usual
+// escapes, and a QStringLiteral(…) or QString::fromUtf8(…) wrapper around them.
+class LiteralReader {
+public:
+    explicit LiteralReader(const QString& text) : m_text(text) {}
+
+    // The literal expression at `at`, ending at a ")" or ","; none when something else is there
+    // (a variable, a call, a concatenation).
+    std::optional<QString> read(qsizetype at) const
+    {
+        qsizetype i = skipSpace(at);
+        for (const QString& wrapper : {QStringLiteral("QStringLiteral"), QStringLiteral("QString::fromUtf8")}) {
+            if (m_text.mid(i, wrapper.size()) == wrapper) {
+                const qsizetype open = skipSpace(i + wrapper.size());
+                if (open < m_text.size() && m_text.at(open) == u'(') {
+                    QString value;
+                    qsizetype end = 0;
+                    if (!literals(open + 1, value, end) || end >= m_text.size() || m_text.at(end) != u')')
+                        return std::nullopt;
+                    end = skipSpace(end + 1);
+                    return closes(end) ? std::optional<QString>(value) : std::nullopt;
+                }
+            }
+        }
+        QString value;
+        qsizetype end = 0;
+        if (!literals(i, value, end) || !closes(end))
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    bool closes(qsizetype at) const { return at < m_text.size() && (m_text.at(at) == u')' || m_text.at(at) == u','); }
+
+    qsizetype skipSpace(qsizetype i) const
+    {
+        while (i < m_text.size()) {
+            if (m_text.at(i).isSpace()) {
+                ++i;
+            } else if (m_text.mid(i, 2) == u"//") {
+                while (i < m_text.size() && m_text.at(i) != u'\n')
+                    ++i;
+            } else if (m_text.mid(i, 2) == u"/*") {
+                const qsizetype end = m_text.indexOf(QStringLiteral("*/"), i + 2);
+                i = end < 0 ? m_text.size() : end + 2;
+            } else {
+                break;
+            }
+        }
+        return i;
+    }
+
+    // One or more adjacent literals from `i`; `end` is the first character after them and the
+    // space that follows.
+    bool literals(qsizetype i, QString& value, qsizetype& end) const
+    {
+        i = skipSpace(i);
+        bool any = false;
+        while (true) {
+            qsizetype start = i;
+            for (const char* prefix : {"u8", "u", "U", "L"}) {
+                const QString p = QString::fromLatin1(prefix);
+                if (m_text.mid(i, p.size()) == p && m_text.mid(i + p.size(), 1) == u"\"") {
+                    start = i + p.size();
+                    break;
+                }
+            }
+            if (start >= m_text.size() || m_text.at(start) != u'"')
+                break;
+            qsizetype j = start + 1;
+            QByteArray bytes;
+            while (j < m_text.size() && m_text.at(j) != u'"') {
+                if (m_text.at(j) == u'\n')
+                    return false;
+                if (m_text.at(j) != u'\\') {
+                    bytes += QString(m_text.at(j)).toUtf8();
+                    ++j;
+                    continue;
+                }
+                if (++j >= m_text.size())
+                    return false;
+                const QChar e = m_text.at(j++);
+                switch (e.unicode()) {
+                case 'n': bytes += '\n'; break;
+                case 't': bytes += '\t'; break;
+                case 'r': bytes += '\r'; break;
+                case '0': bytes += '\0'; break;
+                case 'x': {
+                    qsizetype k = j;
+                    while (k < m_text.size() && k < j + 2 && isxdigit(m_text.at(k).toLatin1()))
+                        ++k;
+                    bytes += char(m_text.mid(j, k - j).toInt(nullptr, 16));
+                    j = k;
+                    break;
+                }
+                case 'u':
+                case 'U': {
+                    const qsizetype digits = e == u'u' ? 4 : 8;
+                    const char32_t code = char32_t(m_text.mid(j, digits).toUInt(nullptr, 16));
+                    bytes += QString::fromUcs4(&code, 1).toUtf8();
+                    j += digits;
+                    break;
+                }
+                default: bytes += QString(e).toUtf8(); break;
+                }
+            }
+            if (j >= m_text.size())
+                return false;
+            value += QString::fromUtf8(bytes);
+            any = true;
+            i = skipSpace(j + 1);
+        }
+        end = i;
+        return any;
+    }
+
+    const QString& m_text;
+};
+
+// The text with its comments blanked out (string literals kept), so commented-out calls count
+// for nothing.
+QString withoutComments(const QString& text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        // A quote after a digit separates digits (1'000); any other opens a literal.
+        if (c == u'"' || (c == u'\'' && (i == 0 || !out.at(i - 1).isDigit()))) {
+            for (++i; i < out.size() && out.at(i) != c && out.at(i) != u'\n'; ++i) {
+                if (out.at(i) == u'\\')
+                    ++i;
+            }
+        } else if (out.mid(i, 2) == u"//") {
+            while (i < out.size() && out.at(i) != u'\n')
+                out[i++] = u' ';
+        } else if (out.mid(i, 2) == u"/*") {
+            for (; i < out.size() && out.mid(i, 2) != u"*/"; ++i) {
+                if (out.at(i) != u'\n')
+                    out[i] = u' ';
+            }
+            if (i + 1 < out.size()) {
+                out[i] = u' ';
+                out[++i] = u' ';
+            }
+        }
+    }
+    return out;
+}
+
+// Every literal key of one source text.
+QSet<QString> keysOf(const QString& source)
+{
+    const QString text = withoutComments(source);
+    const LiteralReader reader(text);
+    QSet<QString> keys;
+    for (const QString& call : keyCalls()) {
+        qsizetype at = 0;
+        while ((at = text.indexOf(call, at)) >= 0) {
+            const qsizetype after = at + call.size();
+            const bool whole = (at == 0 || !isIdentifierChar(text.at(at - 1))) &&
+                               (after >= text.size() || !isIdentifierChar(text.at(after)));
+            at = after;
+            if (!whole)
+                continue;
+            qsizetype open = after;
+            while (open < text.size() && text.at(open).isSpace())
+                ++open;
+            if (open >= text.size() || text.at(open) != u'(')
+                continue;
+            if (const auto key = reader.read(open + 1); key && !key->isEmpty())
+                keys.insert(*key);
+        }
+    }
+    return keys;
+}
+
+QSet<QString> usedKeys(const QString& root, Side side)
+{
+    const QString folder =
+        root + (side == Side::engine ? QStringLiteral("/Sources/PlenwickCore") : QStringLiteral("/Sources/PlenwickApp"));
+    QSet<QString> keys;
+    QDirIterator files(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            keys.unite(keysOf(QString::fromUtf8(file.readAll())));
+    }
+    if (side == Side::engine) {
+        for (const QString& key : Plural::keys())
+            keys.insert(key);
+    } else {
+        keys.insert(QStringLiteral("__probe__"));
+    }
+    return keys;
+}
+
+// The keys of a JSON object's top level in file order, repeats kept: QJsonDocument keeps only
+// the last of a repeated key.
+QStringList topLevelKeys(const QByteArray& json)
+{
+    QStringList keys;
+    int depth = 0;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            const qsizetype start = i;
+            for (++i; i < json.size() && json.at(i) != '"'; ++i) {
+                if (json.at(i) == '\\')
+                    ++i;
+            }
+            qsizetype next = i + 1;
+            while (next < json.size() && QChar(json.at(next)).isSpace())
+                ++next;
+            if (depth == 1 && next < json.size() && json.at(next) == ':') {
+                const auto array = QJsonDocument::fromJson("[" + json.mid(start, i + 1 - start) + "]").array();
+                keys.append(array.at(0).toString());
+            }
+        }
+    }
+    return keys;
+}
+
+// The placeholders of a format, argument by argument: index → conversion ("@", "d", "lld"),
+// positional forms resolved. `clash` is set when one argument is read as two kinds.
+QMap<int, QString> placeholders(const QString& format, bool* clash = nullptr)
+{
+    static const QRegularExpression conversion(QStringLiteral("%(?:(\\d+)\\$)?(@|l{0,2}[diu])|%%"));
+    QMap<int, QString> found;
+    int next = 0;
+    auto it = conversion.globalMatch(format);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        if (match.captured(0) == u"%%")
+            continue;
+        const int index = match.capturedLength(1) > 0 ? match.captured(1).toInt() - 1 : next++;
+        const QString kind = match.captured(2);
+        if (found.contains(index) && found.value(index) != kind && clash)
+            *clash = true;
+        found.insert(index, kind);
+    }
+    return found;
+}
+
+QStringList formsOf(const QString& language)
+{
+    static const QStringList withMany{QStringLiteral("fr"), QStringLiteral("es"), QStringLiteral("pt-PT")};
+    QStringList forms{QStringLiteral("one"), QStringLiteral("other")};
+    if (withMany.contains(language))
+        forms.insert(1, QStringLiteral("many"));
+    return forms;
+}
+
+struct Report {
+    int problems = 0;
+    void add(const QString& catalogue, const QString& problem, const QString& key)
+    {
+        ++problems;
+        // One line per problem, whatever line breaks a key holds.
+        QString shown = key;
+        shown.replace(u'\n', QStringLiteral("\\n"));
+        const QByteArray line = (catalogue + QStringLiteral(": ") + problem + QStringLiteral(": ") + shown + u'\n').toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    }
+};
+
+void checkCatalogue(const QString& root, const QString& path, Side side, const QSet<QString>& used, Report& report)
+{
+    const QString name = QDir(root).relativeFilePath(path);
+    const QString language = QFileInfo(path).completeBaseName();
+    const bool english = language == u"en";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        report.add(name, QStringLiteral("unreadable"), file.errorString());
+        return;
+    }
+    const QByteArray json = file.readAll();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (!document.isObject()) {
+        report.add(name, QStringLiteral("not a JSON object"), error.errorString());
+        return;
+    }
+    const QJsonObject object = document.object();
+
+    QSet<QString> seen;
+    for (const QString& key : topLevelKeys(json)) {
+        if (seen.contains(key))
+            report.add(name, QStringLiteral("duplicate key"), key);
+        seen.insert(key);
+    }
+
+    QStringList expected;
+    for (const QString& key : used) {
+        if (!english || isSymbolic(key))
+            expected.append(key);
+    }
+    // Counted phrases live on the engine's side only.
+    if (side == Side::interface)
+        expected.removeIf([](const QString& key) { return key.startsWith(u"count."); });
+    expected.sort();
+    for (const QString& key : expected) {
+        if (!object.contains(key))
+            report.add(name, QStringLiteral("missing key"), key);
+    }
+
+    QStringList keys = object.keys();
+    keys.sort();
+    const QStringList forms = formsOf(language);
+    for (const QString& key : keys) {
+        const QJsonValue value = object.value(key);
+        const bool counted = key.startsWith(u"count.");
+        if (!used.contains(key) || (counted && side == Side::interface)) {
+            report.add(name, QStringLiteral("unused key"), key);
+            continue;
+        }
+        if (english && !isSymbolic(key) &&
+            std::none_of(linuxWords().begin(), linuxWords().end(),
+                         [&key](const QString& word) { return key.contains(word); })) {
+            report.add(name, QStringLiteral("English entry rewrites no Linux word"), key);
+            continue;
+        }
+        if (counted) {
+            const QJsonObject given = value.toObject();
+            for (const QString& form : forms) {
+                if (!given.contains(form))
+                    report.add(name, QStringLiteral("plural form \"%1\" missing").arg(form), key);
+            }
+            for (auto it = given.begin(); it != given.end(); ++it) {
+                const QString text = it.value().toString();
+                if (!forms.contains(it.key()))
+                    report.add(name, QStringLiteral("plural form \"%1\" never used").arg(it.key()), key);
+                else if (text.isEmpty())
+                    report.add(name, QStringLiteral("empty value"), key);
+                else if (const auto found = placeholders(text);
+                         found.size() != 1 || found.firstKey() != 0 || found.first() == u"@")
+                    report.add(name, QStringLiteral("plural form \"%1\" without one count placeholder").arg(it.key()),
+                               key);
+            }
+            continue;
+        }
+        if (!value.isString()) {
+            report.add(name, QStringLiteral("not a text"), key);
+            continue;
+        }
+        const QString text = value.toString();
+        if (text.isEmpty()) {
+            report.add(name, QStringLiteral("empty value"), key);
+            continue;
+        }
+        if (isSymbolic(key))
+            continue;
+        bool clash = false;
+        if (placeholders(text, &clash) != placeholders(key) || clash)
+            report.add(name, QStringLiteral("placeholder mismatch"), key);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString root = QStringLiteral(PLENWICK_SOURCE_ROOT);
+    const QStringList arguments = app.arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == u"--root" && i + 1 < arguments.size()) {
+            root = arguments.at(++i);
+        } else {
+            std::fprintf(stderr, "usage: plenwick-strings-check [--root DIR]\n");
+            return 2;
+        }
+    }
+    root = QDir(root).absolutePath();
+
+    Report report;
+    int catalogues = 0;
+    const std::pair<Side, const char*> sides[] = {{Side::engine, "Resources/Strings"},
+                                                  {Side::interface, "Resources/InterfaceStrings"}};
+    for (const auto& [side, folder] : sides) {
+        const QSet<QString> used = usedKeys(root, side);
+        const QDir dir(root + u'/' + QString::fromLatin1(folder));
+        for (const QString& entry : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            checkCatalogue(root, dir.filePath(entry), side, used, report);
+            ++catalogues;
+        }
+    }
+    const QByteArray summary = QStringLiteral("%1 problem%2 in %3 catalogues\n")
+                                   .arg(report.problems)
+                                   .arg(report.problems == 1 ? QString() : QStringLiteral("s"))
+                                   .arg(catalogues)
+                                   .toUtf8();
+    std::fwrite(summary.constData(), 1, size_t(summary.size()), stdout);
+    return report.problems == 0 ? 0 : 1;
+}
