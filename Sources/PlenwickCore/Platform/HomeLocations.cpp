@@ -6,7 +6,6 @@
 #include <QDir>
 
 #include <array>
-#include <initializer_list>
 
 namespace plenwick {
 
@@ -21,41 +20,38 @@ struct Place {
 
 struct Mapping {
     const char* relative; // the literal name, exactly as the modules write it
-    std::initializer_list<Place> places;
+    std::array<Place, 2> places; // a place without `below` is unused
     bool deletes; // a finding deletes the folder itself (rather than a tool's command or nothing)
 };
 
 // Mapped places come before the literal one; the first that exists is the one shown.
-const std::initializer_list<Mapping>& table()
-{
-    static const std::initializer_list<Mapping> mappings{
-        {"Library/Caches/pip", {{Base::cache, "pip"}}, true},
-        {"Library/Caches/pypoetry", {{Base::cache, "pypoetry"}}, true},
-        {".cache/uv", {{Base::cache, "uv"}}, false},
-        {".local/share/uv", {{Base::data, "uv"}}, false},
-        {"Library/Caches/claude-cli-nodejs", {{Base::cache, "claude-cli-nodejs"}}, true},
-        {"Library/Application Support/Code/CachedData", {{Base::config, "Code/CachedData"}}, true},
-        {"Library/Application Support/Cursor/CachedData", {{Base::config, "Cursor/CachedData"}}, true},
-        // A moved cache base is often set only for some sessions; the IDE's older caches stay put.
-        {"Library/Caches/JetBrains", {{Base::cache, "JetBrains"}, {Base::home, ".cache/JetBrains"}}, true},
-        {"Library/Android/sdk/system-images", {{Base::home, "Android/Sdk/system-images"}}, true},
-        {"Library/Android/sdk", {{Base::home, "Android/Sdk"}}, false},
-        {".cache/huggingface/hub", {{Base::cache, "huggingface/hub"}}, true},
-        {".local/share/mise/downloads", {{Base::data, "mise/downloads"}}, true},
-        {"Library/Containers/com.docker.docker/Data/vms/0", {{Base::home, ".docker/desktop/vms/0"}}, true},
-        {"Library/Caches/Homebrew", {{Base::cache, "Homebrew"}}, true},
-        // Flatpak's per-application home folders.
-        {"Library/Containers", {{Base::home, ".var/app"}}, false},
-        {"Library/Caches/Yarn", {{Base::cache, "yarn"}}, true},
-        {"Library/pnpm/store", {{Base::data, "pnpm/store"}, {Base::home, ".local/share/pnpm/store"}}, false},
-        {"Library/Caches/go-build", {{Base::cache, "go-build"}}, true},
-    };
-    return mappings;
-}
+const Mapping kTable[] = {
+    {"Library/Caches/pip", {{{Base::cache, "pip"}}}, true},
+    {"Library/Caches/pypoetry", {{{Base::cache, "pypoetry"}}}, true},
+    {".cache/uv", {{{Base::cache, "uv"}}}, false},
+    {".local/share/uv", {{{Base::data, "uv"}}}, false},
+    {"Library/Caches/claude-cli-nodejs", {{{Base::cache, "claude-cli-nodejs"}}}, true},
+    {"Library/Application Support/Code/CachedData", {{{Base::config, "Code/CachedData"}}}, true},
+    {"Library/Application Support/Cursor/CachedData", {{{Base::config, "Cursor/CachedData"}}}, true},
+    // A moved cache base is often set only for some sessions; the IDE's older caches stay put.
+    {"Library/Caches/JetBrains", {{{Base::cache, "JetBrains"}, {Base::home, ".cache/JetBrains"}}}, true},
+    {"Library/Android/sdk/system-images", {{{Base::home, "Android/Sdk/system-images"}}}, true},
+    {"Library/Android/sdk", {{{Base::home, "Android/Sdk"}}}, false},
+    {".cache/huggingface/hub", {{{Base::cache, "huggingface/hub"}}}, true},
+    {".local/share/mise/downloads", {{{Base::data, "mise/downloads"}}}, true},
+    // Measured and shown, never deleted.
+    {"Library/Containers/com.docker.docker/Data/vms/0", {{{Base::home, ".docker/desktop/vms/0"}}}, false},
+    {"Library/Caches/Homebrew", {{{Base::cache, "Homebrew"}}}, true},
+    // Flatpak's per-application home folders.
+    {"Library/Containers", {{{Base::home, ".var/app"}}}, false},
+    {"Library/Caches/Yarn", {{{Base::cache, "yarn"}}}, true},
+    {"Library/pnpm/store", {{{Base::data, "pnpm/store"}, {Base::home, ".local/share/pnpm/store"}}}, false},
+    {"Library/Caches/go-build", {{{Base::cache, "go-build"}}}, true},
+};
 
 const Mapping* mappingFor(const QString& relative)
 {
-    for (const Mapping& mapping : table()) {
+    for (const Mapping& mapping : kTable) {
         if (relative == QLatin1String(mapping.relative))
             return &mapping;
     }
@@ -171,6 +167,8 @@ QStringList HomeLocations::places(const QString& relative) const
     } else if (m_mapped) {
         if (const Mapping* mapping = mappingFor(relative)) {
             for (const Place& place : mapping->places) {
+                if (!place.below)
+                    continue;
                 const QString below = QString::fromUtf8(place.below);
                 switch (place.base) {
                 case Base::cache: add(HomePath::location(m_cache, below)); break;
@@ -199,7 +197,7 @@ QStringList HomeLocations::deletionPlaces() const
         return result;
     HomeLocations tableOnly = *this;
     tableOnly.m_extra.clear();
-    for (const Mapping& mapping : table()) {
+    for (const Mapping& mapping : kTable) {
         if (!mapping.deletes)
             continue;
         const QString relative = QString::fromUtf8(mapping.relative);

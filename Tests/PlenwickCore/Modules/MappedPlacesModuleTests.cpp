@@ -68,8 +68,9 @@ TEST_F(LinuxHome, BothPipPlacesMakeOneFindingThatSumsAndDeletesBoth)
     const ModuleResult result = PythonModule({}, QStringLiteral("/usr/bin/")).scan(context());
     ASSERT_EQ(testkit::identifiers(result), QStringList{QStringLiteral("python.pip")});
     const CleanupItem& pip = result.items.first();
-    EXPECT_EQ(pip.bytes(), testkit::allocatedBytes(home.abs(QStringLiteral(".cache/pip/http/a")))
-                               + testkit::allocatedBytes(home.abs(QStringLiteral("Library/Caches/pip/wheels/b"))));
+    EXPECT_EQ(pip.bytes(), testkit::allocatedBytes(home.abs(QStringLiteral(".cache/pip")))
+                               + testkit::allocatedBytes(home.abs(QStringLiteral("Library/Caches/pip")))
+                               - testkit::allocatedBytes(home.abs(QStringLiteral(".cache/pip/http/a"))));
     const QStringList both = abs({QStringLiteral(".cache/pip"), QStringLiteral("Library/Caches/pip")});
     ASSERT_NE(pip.removal.asDeletePaths(), nullptr);
     EXPECT_EQ(pip.removal.asDeletePaths()->paths, both);
@@ -90,7 +91,7 @@ TEST_F(LinuxHome, OneFolderReachedTwiceIsMeasuredAndDeletedOnce)
 
     const ModuleResult result = PythonModule({}, QStringLiteral("/usr/bin/")).scan(context());
     ASSERT_EQ(result.items.size(), 1);
-    EXPECT_EQ(result.items.first().bytes(), testkit::allocatedBytes(home.abs(QStringLiteral(".cache/pip/a"))));
+    EXPECT_EQ(result.items.first().bytes(), testkit::allocatedBytes(home.abs(QStringLiteral(".cache/pip"))));
     EXPECT_EQ(result.items.first().removal.asDeletePaths()->paths, abs({QStringLiteral(".cache/pip")}));
 }
 
@@ -143,7 +144,8 @@ TEST_P(PnpmStoreOrder, TheFirstStoreThatExistsIsTheOneMeasured)
         home.file(QString::fromUtf8(store) + QStringLiteral("/v3/file"), 10000);
     const ScanContext scan = context({"XDG_DATA_HOME=d"});
     EXPECT_EQ(NodeModule::storePath(scan), home.abs(QString::fromUtf8(GetParam().chosen)));
-    const CleanupItem* store = testkit::finding(NodeModule().scan(scan), QStringLiteral("node.pnpmStore"));
+    const ModuleResult node = NodeModule().scan(scan);
+    const CleanupItem* store = testkit::finding(node, QStringLiteral("node.pnpmStore"));
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->clears, home.abs(QString::fromUtf8(GetParam().chosen)));
 }
@@ -186,13 +188,15 @@ TEST_F(LinuxHome, CountsAndNamesCoverEveryPlace)
             .withPlaces(QStringLiteral(".pyenv/versions"), {home.abs(QStringLiteral("runtimes/versions"))});
     const ScanContext scan = ScanContext::fresh(mapped);
 
-    const CleanupItem* avd = testkit::finding(AndroidModule().scan(scan), QStringLiteral("android.avd"));
+    const ModuleResult android = AndroidModule().scan(scan);
+    const CleanupItem* avd = testkit::finding(android, QStringLiteral("android.avd"));
     ASSERT_NE(avd, nullptr);
     EXPECT_TRUE(avd->detail().startsWith(QStringLiteral("2 virtual devices"))) << avd->detail().toStdString();
     EXPECT_EQ(avd->removal.asDeletePaths()->paths,
               abs({QStringLiteral("emulators/avd"), QStringLiteral(".android/avd")}));
 
-    const CleanupItem* pyenv = testkit::finding(PythonRuntimesModule().scan(scan), QStringLiteral("python.pyenv"));
+    const ModuleResult runtimes = PythonRuntimesModule().scan(scan);
+    const CleanupItem* pyenv = testkit::finding(runtimes, QStringLiteral("python.pyenv"));
     ASSERT_NE(pyenv, nullptr);
     EXPECT_EQ(pyenv->detail(), QStringLiteral("3.11.7, 3.12.1"));
     EXPECT_EQ(pyenv->bytes(), testkit::allocatedBytes(home.abs(QStringLiteral("runtimes/versions")))
