@@ -218,6 +218,18 @@ QPainterPath gridOfFour()
     return path;
 }
 
+// A padlock: a rounded body under a closed shackle.
+QPainterPath padlock()
+{
+    QPainterPath shackle;
+    shackle.moveTo(6.6, 9.4);
+    shackle.lineTo(6.6, 6.4);
+    shackle.cubicTo(6.6, 4.2, 8.1, 2.6, 10, 2.6);
+    shackle.cubicTo(11.9, 2.6, 13.4, 4.2, 13.4, 6.4);
+    shackle.lineTo(13.4, 9.4);
+    return united(stroked(shackle, 2.0), roundedRect(QRectF(3.8, 8.6, 12.4, 9.8), 2.2));
+}
+
 QPainterPath stopCircle()
 {
     const QPainterPath ring = stroked(circle({10, 10}, 8.2), 1.7);
@@ -247,6 +259,7 @@ const std::map<QString, Glyph>& table()
         t[QStringLiteral("xmark")] = {square, stroked(crossLines(4.2, 15.8), 2.7)};
         t[QStringLiteral("exclamationmark.triangle")] = {square, warningTriangle()};
         t[QStringLiteral("stop.circle")] = {square, stopCircle()};
+        t[QStringLiteral("lock")] = {square, padlock()};
         t[QStringLiteral("square.grid.2x2")] = {square, gridOfFour()};
         t[QStringLiteral("sparkles")] = {square, united(sparkle({8.4, 11.2}, 7.2), united(sparkle({15.6, 4.4}, 3.4),
                                                                                              sparkle({15.4, 16.2}, 2.6)))};
