@@ -392,7 +392,7 @@ void SizeMapView::resizeEvent(QResizeEvent* event)
         m_settledHeight = m_layout.heightOf(planFor(width()));
 }
 
-void SizeMapView::render(const QSize& size, qreal ratio)
+void SizeMapView::renderImage(const QSize& size, qreal ratio)
 {
     ++m_renders;
     const Appearance appearance = ViewEnvironment::appearance(this);
@@ -501,7 +501,7 @@ void SizeMapView::paintEvent(QPaintEvent*)
         painter.drawImage(QRectF(0, 0, width(), drawnSize.height()), m_image);
     } else {
         if (!m_imageValid || drawnSize != QSizeF(size()) || !qFuzzyCompare(m_image.devicePixelRatio(), ratio))
-            render(size(), ratio);
+            renderImage(size(), ratio);
         painter.drawImage(QPointF(0, 0), m_image);
     }
     if (hasFocus() && m_focus >= 0) {

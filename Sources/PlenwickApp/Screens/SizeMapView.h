@@ -89,7 +89,7 @@ private:
     friend class SizeMapAccessible;
     friend class SizeMapTileAccessible;
     void dataChanged();
-    void render(const QSize& size, qreal ratio);
+    void renderImage(const QSize& size, qreal ratio);
     void choose(const Hit& hit);
     QRectF focusRect(const Hit& hit) const;
     void dropAccessibleTiles();

@@ -179,6 +179,7 @@ TEST_F(OverviewViews, LinkHandsOverEverythingAndKeyFooterShowsLargestItems)
     const QRectF footer = map->keyRect(map->layout().footerIndex());
     ASSERT_FALSE(footer.isEmpty()) << "the key is cut";
     clickAt(map, footer.center());
+    QCoreApplication::processEvents();
     EXPECT_EQ(overview.discovery()->mode(), OverviewLogic::Mode::largestItems);
     EXPECT_EQ(overview.discovery()->scope(), SizeMap::Scope::removable);
     EXPECT_TRUE(shown(&overview, QStringLiteral("largestRow.Huge")));

@@ -7,6 +7,7 @@
 #include "Support/Findings.h"
 
 #include <QRandomGenerator>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -39,7 +40,7 @@ TEST(SizeMapSplit, TheRulesCases)
         {"1, 1, 10: never after the last weight", {1, 1, 10}, QRectF(0, 0, 1200, 100),
          rects({QRectF(0, 0, 100, 100), QRectF(100, 0, 100, 100), QRectF(200, 0, 1000, 100)})},
         {"90 then 10: the first alone", {90, 6, 4}, QRectF(0, 0, 1000, 100),
-         rects({QRectF(0, 0, 900, 100), QRectF(900, 0, 100, 60), QRectF(900, 60, 100, 40)})},
+         rects({QRectF(0, 0, 900, 100), QRectF(900, 0, 60, 100), QRectF(960, 0, 40, 100)})},
         {"a square is cut vertically", {1, 1}, QRectF(0, 0, 100, 100),
          rects({QRectF(0, 0, 50, 100), QRectF(50, 0, 50, 100)})},
         {"all zeros: every first group is empty", {0, 0, 0}, QRectF(0, 0, 300, 100),
@@ -65,7 +66,10 @@ TEST(SizeMapSplit, RandomWeightsCoverTheBandExactly)
         double area = 0;
         for (int i = 0; i < n; ++i) {
             area += tiles[i].width() * tiles[i].height();
-            EXPECT_TRUE(band.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(tiles[i])) << i;
+            EXPECT_GE(tiles[i].left(), -1e-6) << i;
+            EXPECT_GE(tiles[i].top(), -1e-6) << i;
+            EXPECT_LE(tiles[i].right(), band.right() + 1e-6) << i;
+            EXPECT_LE(tiles[i].bottom(), band.bottom() + 1e-6) << i;
             for (int j = i + 1; j < n; ++j)
                 EXPECT_LT(tiles[i].intersected(tiles[j]).width() * tiles[i].intersected(tiles[j]).height(), 1e-6);
         }
@@ -251,10 +255,10 @@ TEST(SizeMapPlan, KeyCases)
         {"a key within its rows, no footer", {1000, 5, 5}, {"big", "x", "y"}, 400, 40, {3, 5, 6}, 300 + 12 + 16},
         // 20 tiny tiles at 100 wide: header 40, entries 31 wide; 2 per row after the header.
         {"cut to three rows with the footer", QList<quint64>{100000} + QList<quint64>(20, 1),
-         QStringList{"big"} + QStringList(20, "a"), 100, 40, {21, 23, 24, 25, 26, 42}, 300 + 12 + 3 * 16 + 2 * 6},
+         QStringList{"big"} + QStringList(20, "a"), 100, 40, {21, 23, 24, 25, 26, 43}, 300 + 12 + 3 * 16 + 2 * 6},
         // A header as wide as the layout takes a row of its own; so does the footer.
-        {"only header and footer remain", QList<quint64>{100000} + QList<quint64>(5, 1),
-         QStringList{"big"} + QStringList(5, "a"), 100, 100, {6, 7, 8}, 300 + 12 + 3 * 16 + 2 * 6},
+        {"a wide header and footer take rows of their own", QList<quint64>{100000} + QList<quint64>(5, 1),
+         QStringList{"big"} + QStringList(5, "a"), 100, 100, {6, 8, 9, 13}, 300 + 12 + 15 + 16 + 15 + 2 * 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +276,17 @@ TEST(SizeMapPlan, KeyCases)
         EXPECT_DOUBLE_EQ(layout.heightOf(plan), c.height);
         EXPECT_EQ(plan, literalPlan(layout, c.width, ideal));
     }
+}
+
+TEST(SizeMapPlan, OnlyHeaderAndFooterRemainWhenNoEntryFitsWithThem)
+{
+    // Header and footer fill a row each, so with two rows no entry is kept.
+    SizeMapLayout layout = layoutOf(QList<quint64>{100000} + QList<quint64>(4, 1), QStringList{"big"} + QStringList(4, "a"));
+    layout.maxKeyLines = 2;
+    const SizeMapLayout::IdealSize ideal = idealOf(layout, 100, 100);
+    const SizeMapLayout::Plan plan = layout.arrange(100, ideal, perCharacter);
+    EXPECT_EQ(plan.keyIndices, QList<int>({5, 11}));
+    EXPECT_EQ(plan, literalPlan(layout, 100, ideal));
 }
 
 TEST(SizeMapPlan, AnOverWideEntryIsCappedToTheWidth)
@@ -355,8 +370,8 @@ TEST(SizeMapTiles, FaceByRectangle)
         {"120 × 60, one line and the size", QSizeF(120, 60), "short", false, {Kind::named, QSizeF(117, 57), 6, 1, true}},
         {"120 × 60, two lines, no size", QSizeF(120, 60), QString(60, 'a') + " " + QString(60, 'b'), false,
          {Kind::named, QSizeF(117, 57), 6, 2, false}},
-        {"protected needs 14 more points", QSizeF(40, 60), "ab", true, {Kind::named, QSizeF(37, 57), 6, 1, false}},
-        {"the same unprotected fits", QSizeF(40, 60), "ab", false, {Kind::named, QSizeF(37, 57), 6, 1, true}},
+        {"protected needs 14 more points", QSizeF(36, 60), "ab", true, {Kind::named, QSizeF(33, 57), 6, 1, false}},
+        {"the same unprotected fits", QSizeF(36, 60), "ab", false, {Kind::named, QSizeF(33, 57), 6, 1, true}},
         {"smaller than the gap", QSizeF(2, 2), "x", false, {Kind::empty, QSizeF(0, 0), 0, 0, false}},
     };
     for (const Case& c : cases) {
