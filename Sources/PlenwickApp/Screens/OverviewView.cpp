@@ -55,6 +55,27 @@ QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {})
     return layout;
 }
 
+// A wrapping text never wider than `cap`: its height is that of its lines at the capped width,
+// which the layouts (asking at the width offered) would not know.
+class CappedLabel : public StyledLabel {
+public:
+    CappedLabel(const QString& text, const TextStyle& style, const DynamicColor& colour, int cap)
+        : StyledLabel(text, style, colour), m_cap(cap)
+    {
+        setWraps(true);
+        setMaximumWidth(cap);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize hint = StyledLabel::sizeHint();
+        return QSize(std::min(hint.width(), m_cap), heightForWidth(std::min(hint.width(), m_cap)));
+    }
+    int heightForWidth(int width) const override { return StyledLabel::heightForWidth(std::min(width, m_cap)); }
+
+private:
+    int m_cap;
+};
+
 // The list card asks for 520 px and grows; its rows never set its ideal width.
 class ListCard : public CardSurface {
 public:
@@ -121,6 +142,8 @@ void OverviewView::rebuild()
     m_discovery = new StorageDiscovery(m_model, *report, m_mode.binding(), m_scope.binding());
     sections->addWidget(m_discovery);
     m_holderLayout->addWidget(m_sections);
+    // Shown now, not at the layout's next turn, so that the new report is there at once.
+    m_sections->show();
     ViewEnvironment::notify(m_sections);
     m_headerTimer.start();
 }
@@ -157,9 +180,8 @@ QWidget* OverviewView::makeHero(const ScanReport& report, bool wide)
     auto* headlineLayout = column(headline, 10);
     headlineLayout->addWidget(wrapping(OverviewLogic::title(safe, review), kHeroTitle, Palette::primary,
                                        QStringLiteral("heroTitle")));
-    auto* subtitle = wrapping(OverviewLogic::subtitle(safe, review), kHeroSubtitle, Palette::secondary,
-                              QStringLiteral("heroSubtitle"));
-    subtitle->setMaximumWidth(600);
+    auto* subtitle = new CappedLabel(OverviewLogic::subtitle(safe, review), kHeroSubtitle, Palette::secondary, 600);
+    subtitle->setObjectName(QStringLiteral("heroSubtitle"));
     headlineLayout->addWidget(subtitle);
 
     auto* actions = new QWidget;

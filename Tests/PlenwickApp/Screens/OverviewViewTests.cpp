@@ -11,6 +11,7 @@
 #include "Screens/SizeMapView.h"
 #include "Screens/StorageDiscovery.h"
 #include "Support/AppFixture.h"
+#include "ViewPicture.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -221,6 +222,24 @@ TEST_F(OverviewViews, HeroAndColumnsRearrangeByWidth)
     auto* clean = shown<QAbstractButton>(&overview, QStringLiteral("cleanButton"));
     ASSERT_TRUE(clean);
     EXPECT_EQ(clean->width(), clean->sizeHint().width());
+}
+
+TEST_F(OverviewViews, NarrowContentTakesItsWholeHeightLiveAndInPictures)
+{
+    // Wrapping and stacking make the column taller than at its ideal width; nothing is squeezed.
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "picture" : "live");
+        OverviewView& overview = show(fullReport(), 560);
+        if (picture)
+            ViewPicture::render(overview, {Appearance::light, 560, std::nullopt, 1.0, true});
+        else
+            overview.resize(560, 700);
+        QCoreApplication::processEvents();
+        auto* sections = overview.findChild<QWidget*>(QStringLiteral("overviewSections"));
+        ASSERT_TRUE(sections);
+        EXPECT_GT(sections->heightForWidth(sections->width()), sections->sizeHint().height());
+        EXPECT_EQ(sections->height(), sections->heightForWidth(sections->width()));
+    }
 }
 
 TEST_F(OverviewViews, ModeAndScopeSurviveANewReportAndStartAgainWithANewScreen)
