@@ -1,7 +1,7 @@
 // The size map at 10,000 and 100,000 generated findings (long-tailed sizes, short titles),
 // offscreen: choosing and ordering the findings, the plan at 900 points, the first render, a
 // repaint from the cached image, a drag over 20 widths and 1,000 hit-tests. One JSON line per
-// measured thing, with the median of several runs in milliseconds. Run it on one core
+// measured thing (and the cost of handing the map new findings), with the median of several runs in milliseconds. Run it on one core
 // (taskset -c 0) to compare with the goals at 100,000: plan 50 ms, first render 100 ms,
 // repaint 2 ms, hit-test 0.1 ms.
 
@@ -75,10 +75,12 @@ void measure(int count)
          runs);
 
     SizeMapView view;
-    view.setItems(items, finished);
+    line("new findings (titles, sizes, size texts)", count,
+         medianMilliseconds(runs, [&] { view.setItems(items, finished); }), runs);
+    SizeMapLayout::Plan plan;
     line("plan at 900", count, medianMilliseconds(runs, [&] {
-             view.setItems(items, finished);
-             view.planFor(kWidth);
+             plan = view.layout().arrange(kWidth, [&view](int index) { return view.idealSize(index); },
+                                          &SizeMap::labelWidth);
          }),
          runs);
 

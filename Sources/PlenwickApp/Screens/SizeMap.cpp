@@ -52,20 +52,28 @@ QList<AgeStep> allAgeSteps()
 
 QList<CleanupItem> items(const QList<CleanupItem>& findings, Scope scope)
 {
-    QList<CleanupItem> shown;
-    shown.reserve(findings.size());
-    for (const CleanupItem& item : findings) {
+    // Sorted as positions, so that the findings themselves are copied once, in their new order.
+    std::vector<qsizetype> order;
+    order.reserve(size_t(findings.size()));
+    for (qsizetype i = 0; i < findings.size(); ++i) {
+        const CleanupItem& item = findings[i];
         if (item.bytes() == 0)
             continue;
         if (scope == Scope::removable && item.classification == Classification::protected_)
             continue;
-        shown.append(item);
+        order.push_back(i);
     }
-    std::stable_sort(shown.begin(), shown.end(), [](const CleanupItem& a, const CleanupItem& b) {
-        if (a.bytes() != b.bytes())
-            return a.bytes() > b.bytes();
-        return a.id < b.id;
+    std::stable_sort(order.begin(), order.end(), [&findings](qsizetype a, qsizetype b) {
+        const CleanupItem& left = findings[a];
+        const CleanupItem& right = findings[b];
+        if (left.bytes() != right.bytes())
+            return left.bytes() > right.bytes();
+        return left.id < right.id;
     });
+    QList<CleanupItem> shown;
+    shown.reserve(qsizetype(order.size()));
+    for (qsizetype i : order)
+        shown.append(findings[i]);
     return shown;
 }
 
