@@ -10,6 +10,7 @@
 #include "Screens/OverviewView.h"
 #include "Screens/RootView.h"
 #include "Screens/StorageDiscovery.h"
+#include "Support/Findings.h"
 #include "System/StorageTrend.h"
 
 namespace plenwick {
@@ -25,43 +26,35 @@ QWidget* overview(ScreenStage& stage)
     return RootView::makeScreen(Route::overview, stage.model());
 }
 
+// A test kit finding, last modified a number of days before the sample's scan that its size
+// decides (so that the age map shows every band).
 CleanupItem sampleFinding(const QString& id, ModuleID module, Classification classification, quint64 bytes)
 {
-    CleanupItem item;
-    item.id = id;
-    item.moduleID = module;
-    item.storedTitle = id;
-    item.classification = classification;
-    item.measurement.allocatedBytes = bytes;
+    CleanupItem item = testkit::finding(id, module, classification, bytes);
     item.measurement.newestModified = DemoReport::anchor().addDays(-int(bytes % 200));
     return item;
 }
 
-// The sample report with its findings replaced by `items`.
-void publish(ScreenStage& stage, const QList<CleanupItem>& items)
+// The sample report with its findings replaced by `modules`'.
+void publish(ScreenStage& stage, const QList<ModuleResult>& modules)
 {
     ScanReport report = DemoReport::report();
-    report.modules.clear();
-    for (const CleanupItem& item : items) {
-        auto it = std::find_if(report.modules.begin(), report.modules.end(),
-                               [&](const ModuleResult& m) { return m.moduleID == item.moduleID; });
-        if (it == report.modules.end())
-            report.modules.append(ModuleResult(item.moduleID, {item}, {}, true));
-        else
-            it->items.append(item);
-    }
+    report.modules = modules;
     stage.model().setReport(report);
 }
 
 // One large finding and many small ones: the key needs more than its three rows.
 void manySmall(ScreenStage& stage)
 {
-    QList<CleanupItem> items{sampleFinding("DerivedData", ModuleID::xcode, Classification::safe, 300 * GB),
-                             sampleFinding("Docker images", ModuleID::docker, Classification::review, 90 * GB)};
+    QList<CleanupItem> small;
     for (int i = 0; i < 80; ++i)
-        items.append(sampleFinding(QStringLiteral("node_modules of project %1").arg(i + 1), ModuleID::node,
+        small.append(sampleFinding(QStringLiteral("node_modules of project %1").arg(i + 1), ModuleID::node,
                                    i % 3 ? Classification::safe : Classification::review, quint64(400 - 4 * i) * 1'000'000));
-    publish(stage, items);
+    publish(stage, {ModuleResult(ModuleID::xcode, {sampleFinding("DerivedData", ModuleID::xcode, Classification::safe, 300 * GB)},
+                                 {}, true),
+                    ModuleResult(ModuleID::docker,
+                                 {sampleFinding("Docker images", ModuleID::docker, Classification::review, 90 * GB)}, {}, true),
+                    ModuleResult(ModuleID::node, small, {}, true)});
 }
 
 // Twenty days of free space, falling 1 GB a day, or rising when `falls` is false.
@@ -92,9 +85,13 @@ const ScreenStates::Registrar states(QStringLiteral("overview"), [] {
         {QStringLiteral("noFindings"), kDetailWidth, std::nullopt, [](ScreenStage& s) { publish(s, {}); }, overview},
         {QStringLiteral("onlyProtected"), kDetailWidth, std::nullopt,
          [](ScreenStage& s) {
-             publish(s, {sampleFinding("Docker volumes", ModuleID::docker, Classification::protected_, 48 * GB),
-                         sampleFinding("Simulator devices with a name long enough to wrap onto a second line",
-                                       ModuleID::xcode, Classification::protected_, 21 * GB)});
+             publish(s, {ModuleResult(ModuleID::docker,
+                                      {sampleFinding("Docker volumes", ModuleID::docker, Classification::protected_, 48 * GB)},
+                                      {}, true),
+                         ModuleResult(ModuleID::xcode,
+                                      {sampleFinding("Simulator devices with a name long enough to wrap onto a second line",
+                                                     ModuleID::xcode, Classification::protected_, 21 * GB)},
+                                      {}, true)});
          },
          overview},
         {QStringLiteral("sizeMap"), kPanelWidth, std::nullopt, sample, panel(OverviewLogic::Mode::sizeMap)},

@@ -362,16 +362,26 @@ constexpr qreal kRowLineGap = 2;
 constexpr qreal kBarHeight = 6;
 } // namespace
 
-RemovableRow::RemovableRow(const CleanupItem& item, quint64 largest, QWidget* parent)
-    : OverviewButton(parent), m_item(item), m_title(item.title()), m_detail(item.detail()),
-      m_size(ByteFormat::short_(item.bytes())), m_largest(largest)
+FindingRow::FindingRow(const CleanupItem& item, const QString& namePrefix, QWidget* parent)
+    : OverviewButton(parent), m_item(item), m_title(item.title()), m_size(ByteFormat::short_(item.bytes()))
 {
-    setObjectName(QStringLiteral("removableRow.") + item.id);
+    setObjectName(namePrefix + item.id);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setToolTip(m_detail);
+    setToolTip(item.detail());
     setAccessibleName(OverviewLogic::rowAccessibleName(item));
     m_badge = new ClassificationBadge(item.classification, this);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void FindingRow::placeBadge(qreal x)
+{
+    const QSize badge = m_badge->sizeHint();
+    m_badge->setGeometry(int(x), (height() - badge.height()) / 2, badge.width(), badge.height());
+}
+
+RemovableRow::RemovableRow(const CleanupItem& item, quint64 largest, QWidget* parent)
+    : FindingRow(item, QStringLiteral("removableRow."), parent), m_detail(item.detail()), m_largest(largest)
+{
 }
 
 qreal RemovableRow::barFill() const
@@ -394,10 +404,8 @@ QSize RemovableRow::minimumSizeHint() const
 
 void RemovableRow::resizeEvent(QResizeEvent* event)
 {
-    OverviewButton::resizeEvent(event);
-    const QSize badge = m_badge->sizeHint();
-    const qreal x = width() - kSizeBox - kSpacing - kBadgeBox;
-    m_badge->setGeometry(int(x), (height() - badge.height()) / 2, badge.width(), badge.height());
+    FindingRow::resizeEvent(event);
+    placeBadge(width() - kSizeBox - kSpacing - kBadgeBox);
 }
 
 void RemovableRow::draw(QPainter& painter, Appearance appearance)
@@ -434,15 +442,8 @@ constexpr qreal kLargestSpacing = 12;
 constexpr qreal kLargestSizeMin = 72;
 } // namespace
 
-LargestRow::LargestRow(const CleanupItem& item, QWidget* parent)
-    : OverviewButton(parent), m_item(item), m_title(item.title()), m_size(ByteFormat::short_(item.bytes()))
+LargestRow::LargestRow(const CleanupItem& item, QWidget* parent) : FindingRow(item, QStringLiteral("largestRow."), parent)
 {
-    setObjectName(QStringLiteral("largestRow.") + item.id);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setToolTip(item.detail());
-    setAccessibleName(OverviewLogic::rowAccessibleName(item));
-    m_badge = new ClassificationBadge(item.classification, this);
-    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 QSize LargestRow::sizeHint() const
@@ -462,11 +463,9 @@ QSize LargestRow::minimumSizeHint() const
 
 void LargestRow::resizeEvent(QResizeEvent* event)
 {
-    OverviewButton::resizeEvent(event);
-    const QSize badge = m_badge->sizeHint();
+    FindingRow::resizeEvent(event);
     const qreal sizeWidth = std::max(kLargestSizeMin, ceilWidth(kSizeStyle, m_size));
-    const qreal x = width() - kLargestInset - sizeWidth - kLargestSpacing - badge.width();
-    m_badge->setGeometry(int(x), (height() - badge.height()) / 2, badge.width(), badge.height());
+    placeBadge(width() - kLargestInset - sizeWidth - kLargestSpacing - m_badge->sizeHint().width());
 }
 
 void LargestRow::draw(QPainter& painter, Appearance appearance)

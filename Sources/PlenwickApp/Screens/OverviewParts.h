@@ -195,9 +195,28 @@ private:
     QString m_text;
 };
 
+// A finding's row, pressed to point the clean-up screen at it: its title, size and class
+// badge (placed by the row), the detail as its tooltip, "<prefix><id>" as its objectName.
+class FindingRow : public OverviewButton {
+    Q_OBJECT
+public:
+    FindingRow(const CleanupItem& item, const QString& namePrefix, QWidget* parent = nullptr);
+    const CleanupItem& item() const { return m_item; }
+
+protected:
+    // Puts the badge at `x`, centred vertically.
+    void placeBadge(qreal x);
+    qreal paintOpacity() const override { return isDown() ? 0.75 : 1.0; }
+
+    CleanupItem m_item;
+    QString m_title;
+    QString m_size;
+    ClassificationBadge* m_badge;
+};
+
 // A row of the "What can go" card: title over detail, the size bar against the largest, the
 // class badge and the size, with a hairline along its top.
-class RemovableRow : public OverviewButton {
+class RemovableRow : public FindingRow {
     Q_OBJECT
 public:
     static constexpr qreal kSpacing = 14;
@@ -208,7 +227,6 @@ public:
     static constexpr TextStyle kSizeStyle{13, QFont::DemiBold, TextStyle::Design::standard, true};
 
     RemovableRow(const CleanupItem& item, quint64 largest, QWidget* parent = nullptr);
-    const CleanupItem& item() const { return m_item; }
     // The bar's filled width in its 120 px track.
     qreal barFill() const;
 
@@ -218,25 +236,19 @@ public:
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
     void resizeEvent(QResizeEvent* event) override;
-    qreal paintOpacity() const override { return isDown() ? 0.75 : 1.0; }
 
 private:
-    CleanupItem m_item;
-    QString m_title;
     QString m_detail;
-    QString m_size;
     quint64 m_largest;
-    ClassificationBadge* m_badge;
 };
 
 // A row of the largest-items list: title, the class badge and the size (13 px, at least 72 px
 // wide), 7 px of inset all round.
-class LargestRow : public OverviewButton {
+class LargestRow : public FindingRow {
     Q_OBJECT
 public:
     static constexpr TextStyle kSizeStyle{13, QFont::Normal, TextStyle::Design::standard, true};
     explicit LargestRow(const CleanupItem& item, QWidget* parent = nullptr);
-    const CleanupItem& item() const { return m_item; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -244,13 +256,6 @@ public:
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
     void resizeEvent(QResizeEvent* event) override;
-    qreal paintOpacity() const override { return isDown() ? 0.75 : 1.0; }
-
-private:
-    CleanupItem m_item;
-    QString m_title;
-    QString m_size;
-    ClassificationBadge* m_badge;
 };
 
 // A free-space sample: the date at the leading edge, "<amount> available" at the trailing one.

@@ -38,6 +38,15 @@ QString objectNameOfMode(const QString& mode)
 
 constexpr TextStyle kSummaryStyle{12, QFont::Normal, TextStyle::Design::standard, true};
 
+// A column of `owner`'s children, `spacing` apart, without margins.
+QVBoxLayout* column(QWidget* owner, int spacing)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 StyledLabel* secondaryNote(const QString& text, const QString& name = {})
 {
     auto* label = new StyledLabel(text, Type::bodySmall, Palette::secondary);
@@ -323,9 +332,7 @@ QWidget* StorageDiscovery::makeLargest(const QList<CleanupItem>& items)
 {
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("largestItems"));
-    auto* layout = new QVBoxLayout(list);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = column(list, 0);
     const OverviewLogic::Listing listing = OverviewLogic::listing(items, OverviewLogic::kLargestRows);
     for (const CleanupItem& item : listing.shown) {
         auto* row = new LargestRow(item);
@@ -348,9 +355,7 @@ QWidget* StorageDiscovery::makeFootnote(const QList<CleanupItem>& items)
 {
     auto* footnote = new QWidget;
     footnote->setObjectName(QStringLiteral("footnote"));
-    auto* layout = new QVBoxLayout(footnote);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto* layout = column(footnote, 6);
     const std::optional<OverviewLogic::Footnote> note = OverviewLogic::footnote(mode(), scope(), items, m_report);
     if (!note)
         return footnote;
@@ -389,9 +394,7 @@ QWidget* StorageDiscovery::makeTrend()
 {
     auto* trend = new QWidget;
     trend->setObjectName(QStringLiteral("trend"));
-    auto* layout = new QVBoxLayout(trend);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto* layout = column(trend, 8);
     const QList<StorageSample> samples = StorageTrend(m_model.preferences().defaults, &AppClock::now).samples();
     const OverviewLogic::TrendDisplay display =
         OverviewLogic::trend(samples, m_model.preferences().lowDiskThreshold());
