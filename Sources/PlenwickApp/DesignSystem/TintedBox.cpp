@@ -13,7 +13,6 @@ TintedBox::TintedBox(const DynamicColor& fill, qreal radius, QMargins padding, i
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(padding);
     m_column->setSpacing(spacing);
-    m_column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

@@ -153,21 +153,30 @@ int CleanupChecklist::entryAt(const QPointF& point) const
 
 qreal CleanupChecklist::textWidth(qreal width, Classification classification) const
 {
+    return textWidthBeside(width, badgeWidth(classification));
+}
+
+qreal CleanupChecklist::textWidthBeside(qreal width, qreal badge)
+{
     const qreal fixed = 2 * kHorizontalPadding + kCheckBox + kRowSpacing + kRowSpacing + kMinimumSpacer + kRowSpacing +
-                        badgeWidth(classification) + kRowSpacing + kSizeFrame + kRowSpacing + kInfoSize;
+                        badge + kRowSpacing + kSizeFrame + kRowSpacing + kInfoSize;
     return std::max<qreal>(40, width - fixed);
 }
 
 qreal CleanupChecklist::titleHeight(const QString& title, qreal width) const
 {
-    auto cached = m_titleHeights.constFind(title);
-    if (cached != m_titleHeights.constEnd() && cached->first == width)
-        return cached->second;
-    // Most titles fit on one line; measuring the advance is far cheaper than laying out lines.
-    const qreal height = Type::width(Type::body, title) <= width ? std::ceil(Type::lineHeight(Type::body))
-                                                                  : std::ceil(Type::measureWrapped(Type::body, title, width).height);
-    m_titleHeights.insert(title, {width, height});
-    return height;
+    // Most titles fit on one line. A title that fits even at the font's widest advance needs no
+    // shaping at all; else its natural width, measured once whatever the width asked, decides.
+    static const qreal widest = Type::metrics(Type::body).maxWidth();
+    const qreal oneLine = std::ceil(Type::lineHeight(Type::body));
+    if (title.size() * widest <= width)
+        return oneLine;
+    auto natural = m_titleWidths.constFind(title);
+    if (natural == m_titleWidths.constEnd())
+        natural = m_titleWidths.insert(title, Type::width(Type::body, title));
+    if (*natural <= width)
+        return oneLine;
+    return std::ceil(Type::measureWrapped(Type::body, title, width).height);
 }
 
 void CleanupChecklist::layoutAt(qreal width) const
@@ -175,11 +184,17 @@ void CleanupChecklist::layoutAt(qreal width) const
     if (width == m_laidOutWidth)
         return;
     m_laidOutWidth = width;
+    // Three badge widths, measured once per pass rather than once per row.
+    const qreal textWidths[] = {textWidth(width, Classification::safe), textWidth(width, Classification::review),
+                                textWidth(width, Classification::protected_)};
+    const auto textWidthOf = [&](Classification c) {
+        return c == Classification::safe ? textWidths[0] : c == Classification::review ? textWidths[1] : textWidths[2];
+    };
     qreal y = 0;
     for (Entry& entry : m_entries) {
         entry.top = y;
         if (const CleanupItem* item = itemAt(entry)) {
-            const qreal text = titleHeight(item->title(), textWidth(width, item->classification)) + 2 + detailHeight();
+            const qreal text = titleHeight(item->title(), textWidthOf(item->classification)) + 2 + detailHeight();
             entry.height = std::max(kCheckBox, text) + 2 * kVerticalPadding;
         } else {
             entry.height = headerHeight();

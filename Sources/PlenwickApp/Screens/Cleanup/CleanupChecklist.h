@@ -81,6 +81,7 @@ private:
     void layoutAt(qreal width) const;
     qreal titleHeight(const QString& title, qreal width) const;
     qreal textWidth(qreal width, Classification classification) const;
+    static qreal textWidthBeside(qreal width, qreal badge);
     QRectF checkBoxFrame(const Entry& entry) const;
     void moveFocus(int step);
     void revealEntry(int index);
@@ -96,8 +97,8 @@ private:
     mutable QList<Entry> m_entries;
     mutable qreal m_laidOutWidth = -1;
     mutable qreal m_totalHeight = 0;
-    // Wrapped title heights by title, for the width they were measured at.
-    mutable QHash<QString, std::pair<qreal, qreal>> m_titleHeights;
+    // Titles' natural widths on one line, measured once each.
+    mutable QHash<QString, qreal> m_titleWidths;
 };
 
 } // namespace plenwick
