@@ -239,26 +239,19 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
     result.whatItIs = item.explanation.whatItIs();
     result.detail = escapedForDisplay(item.detail());
 
-    switch (item.classification) {
-    case Classification::safe:
-        result.sizeColour = Palette::accent;
-        result.classHeadline = core("Safe to remove");
-        result.classDot = Palette::accent;
-        result.classFill = Palette::accentSoft;
-        break;
-    case Classification::review:
-        result.sizeColour = Palette::warn;
-        result.classHeadline = core("Decide for yourself");
-        result.classDot = Palette::warn;
-        result.classFill = Palette::warnSoft;
-        break;
-    case Classification::protected_:
-        result.sizeColour = Palette::strong;
-        result.classHeadline = core("Never removed");
-        result.classDot = Palette::strong;
-        result.classFill = Palette::hover;
-        break;
-    }
+    // The class's colour (size and dot), headline and box fill.
+    struct Look {
+        DynamicColor colour;
+        const char* headline;
+        DynamicColor fill;
+    };
+    const Look look = item.classification == Classification::safe     ? Look{Palette::accent, "Safe to remove", Palette::accentSoft}
+                      : item.classification == Classification::review ? Look{Palette::warn, "Decide for yourself", Palette::warnSoft}
+                                                                      : Look{Palette::strong, "Never removed", Palette::hover};
+    result.sizeColour = look.colour;
+    result.classDot = look.colour;
+    result.classHeadline = core(look.headline);
+    result.classFill = look.fill;
     result.classText = Palette::classificationText(item.classification);
 
     const std::optional<Project> owner = project(item, report);

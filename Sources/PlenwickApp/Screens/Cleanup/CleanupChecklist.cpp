@@ -32,7 +32,8 @@ qreal headerHeight()
 
 qreal detailHeight()
 {
-    return std::ceil(Type::lineHeight(Type::path));
+    static const qreal height = std::ceil(Type::lineHeight(Type::path));
+    return height;
 }
 
 // The widest badge, so titles wrap alike whatever class their row has.
@@ -71,12 +72,13 @@ void CleanupChecklist::setGroups(const QList<ModuleResult>& groups)
         m_entries.append(Entry{g, -1, 0, 0});
         for (int i = 0; i < m_groups[g].items.size(); ++i) {
             m_entryOfID.insert(m_groups[g].items[i].id, int(m_entries.size()));
-            m_entries.append(Entry{g, i, 0, 0});
+            m_entries.append(Entry{g, i, 0, 0, m_groups[g].items[i].title()});
         }
     }
     if (!m_entryOfID.contains(m_focused))
         m_focused.clear();
     m_laidOutWidth = -1;
+    m_heightsByWidth.clear();
     updateGeometry();
     update();
 }
@@ -168,7 +170,7 @@ qreal CleanupChecklist::titleHeight(const QString& title, qreal width) const
     // Most titles fit on one line. A title that fits even at the font's widest advance needs no
     // shaping at all; else its natural width, measured once whatever the width asked, decides.
     static const qreal widest = Type::metrics(Type::body).maxWidth();
-    const qreal oneLine = std::ceil(Type::lineHeight(Type::body));
+    static const qreal oneLine = std::ceil(Type::lineHeight(Type::body));
     if (title.size() * widest <= width)
         return oneLine;
     auto natural = m_titleWidths.constFind(title);
@@ -183,6 +185,18 @@ void CleanupChecklist::layoutAt(qreal width) const
 {
     if (width == m_laidOutWidth)
         return;
+    // The layout asks at a few widths in turn: a width measured before is only looked up.
+    if (const auto known = m_heightsByWidth.constFind(width); known != m_heightsByWidth.constEnd()) {
+        m_laidOutWidth = width;
+        qreal y = 0;
+        for (int i = 0; i < m_entries.size(); ++i) {
+            m_entries[i].top = y;
+            m_entries[i].height = (*known)[i];
+            y += m_entries[i].height;
+        }
+        m_totalHeight = y;
+        return;
+    }
     m_laidOutWidth = width;
     // Three badge widths, measured once per pass rather than once per row.
     const qreal textWidths[] = {textWidth(width, Classification::safe), textWidth(width, Classification::review),
@@ -194,7 +208,7 @@ void CleanupChecklist::layoutAt(qreal width) const
     for (Entry& entry : m_entries) {
         entry.top = y;
         if (const CleanupItem* item = itemAt(entry)) {
-            const qreal text = titleHeight(item->title(), textWidthOf(item->classification)) + 2 + detailHeight();
+            const qreal text = titleHeight(entry.title, textWidthOf(item->classification)) + 2 + detailHeight();
             entry.height = std::max(kCheckBox, text) + 2 * kVerticalPadding;
         } else {
             entry.height = headerHeight();
@@ -202,6 +216,12 @@ void CleanupChecklist::layoutAt(qreal width) const
         y += entry.height;
     }
     m_totalHeight = y;
+    if (m_heightsByWidth.size() >= 4)
+        m_heightsByWidth.clear();
+    QList<qreal>& heights = m_heightsByWidth[width];
+    heights.reserve(m_entries.size());
+    for (const Entry& entry : std::as_const(m_entries))
+        heights.append(entry.height);
 }
 
 int CleanupChecklist::heightForWidth(int width) const
@@ -294,13 +314,13 @@ void CleanupChecklist::paintRow(QPainter& painter, const Entry& entry, Appearanc
 
     const qreal textX = kHorizontalPadding + kCheckBox + kRowSpacing;
     const qreal textW = textWidth(bounds.width(), item.classification);
-    const qreal titleH = titleHeight(item.title(), textW);
+    const qreal titleH = titleHeight(entry.title, textW);
     const qreal textTop = bounds.top() + (bounds.height() - (titleH + 2 + detailHeight())) / 2;
     painter.setPen(Palette::primary.resolved(appearance));
     if (titleH <= std::ceil(Type::lineHeight(Type::body)))
-        drawLine(painter, Type::body, textX, textTop, item.title());
+        drawLine(painter, Type::body, textX, textTop, entry.title);
     else
-        Type::drawWrapped(painter, Type::body, QRectF(textX, textTop, textW, titleH), item.title());
+        Type::drawWrapped(painter, Type::body, QRectF(textX, textTop, textW, titleH), entry.title);
     painter.setPen(Palette::tertiary.resolved(appearance));
     drawLine(painter, Type::path, textX, textTop + titleH + 2,
              Type::elided(Type::path, CleanupLogic::escapedForDisplay(item.detail()), textW));

@@ -73,6 +73,7 @@ private:
         int item = -1; // -1: the group's header
         qreal top = 0;
         qreal height = 0;
+        QString title; // as displayed, read once per list
     };
 
     const CleanupItem* itemAt(const Entry& entry) const;
@@ -97,6 +98,8 @@ private:
     mutable QList<Entry> m_entries;
     mutable qreal m_laidOutWidth = -1;
     mutable qreal m_totalHeight = 0;
+    // Row heights by the width they were laid out at (a few at most).
+    mutable QHash<qreal, QList<qreal>> m_heightsByWidth;
     // Titles' natural widths on one line, measured once each.
     mutable QHash<QString, qreal> m_titleWidths;
 };
