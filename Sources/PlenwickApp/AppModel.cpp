@@ -530,8 +530,13 @@ QList<AppModel::ModuleSelection> AppModel::selectionByModule() const
             return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
         });
     }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const ModuleSelection& a, const ModuleSelection& b) { return a.bytes() > b.bytes(); });
+    // Groups of equal totals follow the modules' declared order, not the order the report
+    // happened to list them in, so the same selection always reads the same.
+    std::sort(groups.begin(), groups.end(), [](const ModuleSelection& a, const ModuleSelection& b) {
+        const quint64 ab = a.bytes();
+        const quint64 bb = b.bytes();
+        return ab != bb ? ab > bb : int(a.module) < int(b.module);
+    });
     return groups;
 }
 
@@ -639,6 +644,11 @@ void AppModel::cleanReturned(const Receipt& receipt, bool appended, const Promis
         refreshSchedule();
         promise->finish();
     });
+}
+
+QString AppModel::volumeName() const
+{
+    return m_report && m_report->disk ? m_report->disk->volumeName : QString();
 }
 
 std::optional<quint64> AppModel::freedOnDisk(const Receipt&) const

@@ -198,6 +198,8 @@ public:
     void requestClean();
     // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns.
     QFuture<void> performClean();
+    // The name of the report's volume, unchanged (even empty); empty without disk figures.
+    QString volumeName() const;
     // Growth of the volume's free space since the last clean-up started; the receipt is not read.
     std::optional<quint64> freedOnDisk(const Receipt& receipt) const;
 

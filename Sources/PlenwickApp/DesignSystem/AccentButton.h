@@ -2,8 +2,8 @@
 // The program's own push buttons on its screens and sheets. `AccentButtonStyle` is the look:
 // prominent (accent fill, on-accent text, no border) or quiet (hover fill, secondary text,
 // hairline border), label text in Type.label, 16 × 9 pixels of padding, continuous corners of
-// radius 9. A pressed button shows at 75 % opacity at once; the style has no disabled look of
-// its own (screens that disable a button say why nearby). `AccentButton` is a QAbstractButton
+// radius 9. A pressed button shows at 75 % opacity at once, a disabled one at 45 %, so a button
+// that cannot act never looks as if it could. `AccentButton` is a QAbstractButton
 // painted with it: its whole rectangle is clickable, rounded corners included. GUI thread only.
 //
 //     auto* clean = new AccentButton(InterfaceStrings::localized("Clean"), AccentButtonStyle{true});
@@ -21,6 +21,7 @@ struct AccentButtonStyle {
     static constexpr qreal kVerticalPadding = 9;
     static constexpr qreal kRadius = 9;
     static constexpr qreal kPressedOpacity = 0.75;
+    static constexpr qreal kDisabledOpacity = 0.45;
     static constexpr TextStyle kTextStyle = Type::label;
 
     // The size a button with `text` asks for.
@@ -45,7 +46,10 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
-    qreal paintOpacity() const override { return AccentButtonStyle::opacity(isDown()); }
+    qreal paintOpacity() const override
+    {
+        return isEnabled() ? AccentButtonStyle::opacity(isDown()) : AccentButtonStyle::kDisabledOpacity;
+    }
 
 private:
     AccentButtonStyle m_style;

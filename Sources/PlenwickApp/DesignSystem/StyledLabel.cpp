@@ -2,7 +2,9 @@
 
 #include "DesignSystem/Symbols.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <cmath>
 
 namespace plenwick {
@@ -92,6 +94,20 @@ void StyledLabel::draw(QPainter& painter, Appearance appearance)
     const QFontMetricsF m = Type::metrics(m_style);
     const qreal top = (height() - Type::lineHeight(m_style)) / 2;
     Type::draw(painter, m_style, QPointF(x, top + m.ascent()), shown);
+}
+
+bool StyledLabel::event(QEvent* event)
+{
+    // A line cut with "…" shows the whole text when the pointer rests on it.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (!m_wraps && Type::width(m_style, Type::displayed(m_style, m_text)) > width() + 0.5)
+            QToolTip::showText(help->globalPos(), m_text, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return PaintedView::event(event);
 }
 
 SymbolView::SymbolView(const QString& name, qreal glyphSize, const DynamicColor& colour, QSize frame, QWidget* parent)

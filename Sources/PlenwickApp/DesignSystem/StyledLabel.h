@@ -1,7 +1,7 @@
 #pragma once
 // Text in one of the type styles and a palette colour: on one line (cut with "…" when narrower
 // than its text) or wrapping onto as many lines as it needs (its height follows its width
-// through heightForWidth). Shows its text exactly as given: callers localise first
+// through heightForWidth); a cut line shows its whole text as a tooltip. Shows its text exactly as given: callers localise first
 // (InterfaceStrings::localized for interface keys, CoreStrings::localized for words from data).
 // Read by assistive technologies as static text. GUI thread only.
 
@@ -37,6 +37,7 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
+    bool event(QEvent* event) override;
 
 private:
     void changed();

@@ -236,6 +236,19 @@ QPainterPath stopCircle()
     return united(ring, roundedRect(QRectF(6.8, 6.8, 6.4, 6.4), 1.2));
 }
 
+// A waste bin: lid with its handle and a tapering body with two ribs.
+QPainterPath bin()
+{
+    QPainterPath lid = stroked(polyline({{3.0, 5.0}, {17.0, 5.0}}), 1.8);
+    lid = united(lid, stroked(polyline({{7.6, 4.6}, {8.2, 2.4}, {11.8, 2.4}, {12.4, 4.6}}), 1.6));
+    QPainterPath body;
+    body.moveTo(4.8, 6.6);
+    body.lineTo(6.0, 17.6);
+    body.lineTo(14.0, 17.6);
+    body.lineTo(15.2, 6.6);
+    return united(lid, stroked(body, 1.8));
+}
+
 const std::map<QString, Glyph>& table()
 {
     static const std::map<QString, Glyph> glyphs = [] {
@@ -267,6 +280,16 @@ const std::map<QString, Glyph>& table()
         t[QStringLiteral("clock.arrow.circlepath")] = {square, clockWithArrow()};
         t[QStringLiteral("doc.on.doc")] = {square, documents()};
         t[QStringLiteral("slider.horizontal.3")] = {square, sliders()};
+        const QPainterPath box = roundedRect(QRectF(2.0, 2.0, 16, 16), 3.6);
+        t[QStringLiteral("square")] = {square, stroked(box, 1.7)};
+        t[QStringLiteral("checkmark.square.fill")] = {
+            square, subtracted(box, stroked(polyline({{5.8, 10.2}, {8.7, 13.1}, {14.2, 6.9}}), 2.1))};
+        t[QStringLiteral("info.circle")] = {
+            square, united(stroked(circle({10, 10}, 8.2), 1.6),
+                           united(stroked(polyline({{10, 9.0}, {10, 14.4}}), 1.9), circle({10, 6.1}, 1.2)))};
+        t[QStringLiteral("trash")] = {square, united(bin(), united(stroked(polyline({{8.4, 8.8}, {8.8, 15.0}}), 1.4),
+                                                                   stroked(polyline({{11.6, 8.8}, {11.2, 15.0}}), 1.4)))};
+        t[QStringLiteral("xmark.bin")] = {square, united(bin(), stroked(crossLines(7.8, 12.2), 1.6))};
         // Not a symbol the screens name on their own: the disclosure's indicator.
         t[QStringLiteral("chevron.right")] = {square, stroked(polyline({{7.4, 4}, {13.4, 10}, {7.4, 16}}), 2.4)};
         return t;
