@@ -2,6 +2,7 @@
 // clean-ups and schedule kept out of the real world.
 #include "Snapshot.h"
 
+#include "AppClock.h"
 #include "Cleaning/HistoryStore.h"
 #include "Demo/DemoReport.h"
 #include "LaunchOptions.h"
@@ -137,6 +138,18 @@ TEST(Snapshot, ThePictureTableNamesFourteenPicturesInDrawingOrder)
 
 class SampleRun : public testkit::AppFixture {
 protected:
+    // The sample's clock, as a start with "--demo-data" installs it.
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        AppClock::set(AppClock::fixed(DemoReport::anchor()));
+    }
+    void TearDown() override
+    {
+        AppClock::set({});
+        AppFixture::TearDown();
+    }
+
     // A model started with `arguments` (the sample's services when they name "--demo-data"),
     // after its scan of the sample report.
     AppModel& scanned(const QStringList& arguments)
