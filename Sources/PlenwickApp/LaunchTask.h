@@ -3,10 +3,10 @@
 // before any window exists, so here only for completeness), snapshot mode (first scan, pictures,
 // exit with the pictures' status), or a normal start: eject the volume the previous copy ran
 // from, offer the move into the applications folder, the first scan when onboarding is done and
-// no report exists, then, unless "--validation" or "--demo-data" (whose scheduled runs would scan
-// and clean the real disk under the sample), the notification permission (with scheduled scans
-// on) and the scheduler. Each outside step is a seam; a start fills them with the program's own. GUI thread
-// only.
+// no report exists, then, unless "--validation" or "--demo-data" (whose scheduled runs would
+// scan and clean the real disk under the sample), the notification permission (with scheduled
+// scans on) and the scheduler. Each outside step is a seam; a start fills them with the
+// program's own. GUI thread only.
 
 #include "LaunchOptions.h"
 
