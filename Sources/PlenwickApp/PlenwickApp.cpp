@@ -16,6 +16,7 @@
 #include "Screens/Onboarding.h"
 #include "Screens/RootView.h"
 #include "SheetPresenter.h"
+#include "Snapshot.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "System/Scheduler.h"
@@ -64,9 +65,18 @@ std::shared_ptr<Scheduler> standardScheduler(const AppModel::Services& services)
 
 AppModel::Services PlenwickApp::servicesFor(const LaunchOptions& options, AppModel::Services services)
 {
-    if (options.demoData && !services.scanOperation)
-        services.scanOperation = AppModel::demoScanOperation();
     services.recordsDiskState = services.recordsDiskState && options.recordsDiskState();
+    if (options.demoData) {
+        if (!services.scanOperation)
+            services.scanOperation = AppModel::demoScanOperation();
+        // The sample's paths are read against its own home; the history and the preferences
+        // stay the user's.
+        if (services.reportHome.isEmpty())
+            services.reportHome = DemoReport::home();
+        services.rehearsesCleanups = true;
+        // Scheduled runs scan and clean the real disk, which the sample must never lead to.
+        services.scheduler = std::make_shared<IdleSchedule>();
+    }
     if (!services.scheduler)
         services.scheduler = std::make_shared<SchedulerRuns<Scheduler>>(standardScheduler(services));
     return services;
@@ -116,6 +126,8 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
         steps.exit = [](int status) { QCoreApplication::exit(status); };
     if (!steps.printProbeLine)
         steps.printProbeLine = &PlenwickApp::printLocaleProbe;
+    if (!steps.renderSnapshot)
+        steps.renderSnapshot = &Snapshot::render;
     if (!steps.requestNotificationPermission)
         steps.requestNotificationPermission = [this] {
             return m_model->services().notifier->requestPermissionIfNeeded();

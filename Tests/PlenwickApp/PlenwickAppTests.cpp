@@ -46,6 +46,8 @@ protected:
         PlenwickApp::Seams seams;
         seams.services = services();
         seams.steps.exit = [this](int status) { exits.append(status); };
+        // The pictures themselves are the end-to-end check's; here only the start's road counts.
+        seams.steps.renderSnapshot = [](AppModel&, const QString&) { return QtFuture::makeReadyFuture(0); };
         seams.singleInstance = std::make_unique<SingleInstance>(lock.lock(), socketDir.filePath(QStringLiteral("s")));
         seams.updater = &updater;
         seams.hasTray = [this] { return tray; };

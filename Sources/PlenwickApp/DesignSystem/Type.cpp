@@ -51,6 +51,12 @@ void forEachRun(const QString& text, Visit visit)
     }
 }
 
+QStringList& unloaded()
+{
+    static QStringList files;
+    return files;
+}
+
 } // namespace
 
 QFont TextStyle::font() const
@@ -79,6 +85,7 @@ QString loadFontFamily(const QStringList& files, QFont::StyleHint fallback)
         if (families.isEmpty()) {
             std::fprintf(stderr, "plenwick: font file %s could not be loaded; using a fallback font\n",
                          qPrintable(file));
+            unloaded().append(file);
             continue;
         }
         if (family.isEmpty())
@@ -89,6 +96,11 @@ QString loadFontFamily(const QStringList& files, QFont::StyleHint fallback)
     const QFont standard =
         QFontDatabase::systemFont(fallback == QFont::Monospace ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
     return standard.family();
+}
+
+QStringList unloadedFontFiles()
+{
+    return unloaded();
 }
 
 QString sansFamily()

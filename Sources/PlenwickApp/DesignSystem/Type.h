@@ -77,6 +77,9 @@ QString monoFamily();
 // file that is missing or unreadable is reported on standard error; when none loads the
 // result is the default family of `fallback` (the system's sans or monospace).
 QString loadFontFamily(const QStringList& files, QFont::StyleHint fallback);
+// Every font file loadFontFamily() could not load so far, in the order it tried them: pictures
+// drawn with a fallback font are not the pictures wanted.
+QStringList unloadedFontFiles();
 
 // `text` as `style` shows it (capitals for an upper-case style).
 QString displayed(const TextStyle& style, const QString& text);

@@ -67,7 +67,7 @@ void ScreenScaffold::refresh()
         if (m_chip) {
             m_chip->setReport(*m_model.report());
         } else {
-            m_chip = new PartialScanChip(*m_model.report(), m_model.services().home, m_column);
+            m_chip = new PartialScanChip(*m_model.report(), m_model.reportHome(), m_column);
             m_chipSpace = new QWidget(m_column);
             m_chipSpace->setFixedHeight(kChipSpacing);
             m_columnLayout->insertWidget(0, m_chip, 0, Qt::AlignLeft);

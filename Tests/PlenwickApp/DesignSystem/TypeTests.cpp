@@ -107,6 +107,8 @@ TEST(TypeText, AMissingFontFileFallsBackToTheDefaultFamily)
         Type::loadFontFamily({QStringLiteral("/nonexistent/Plenwick-Missing.otf")}, QFont::Monospace);
     EXPECT_FALSE(family.isEmpty());
     EXPECT_NE(family, QStringLiteral("Inter"));
+    // Kept, so that snapshot mode can fail its run over pictures drawn in a fallback.
+    EXPECT_TRUE(Type::unloadedFontFiles().contains(QStringLiteral("/nonexistent/Plenwick-Missing.otf")));
 }
 
 TEST(TypeText, WrappedTextGrowsDownwards)
