@@ -212,6 +212,8 @@ QFuture<void> PlenwickApp::quit()
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
     afterward(m_model->prepareForQuit(), this, [this, promise] {
+        if (m_installer)
+            m_installer->cancelEject();
         promise->finish();
         m_seams.steps.exit(0);
     });
@@ -237,7 +239,10 @@ bool PlenwickApp::relaunch(const QString& program, const QStringList& arguments)
 
 int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
 {
+    // Before anything slow: a quit signal while the program starts takes the quit road too.
+    QuitSignals::install();
     QApplication app(argc, argv);
+    QuitSignals quitSignals;
     QApplication::setApplicationName(QStringLiteral("Plenwick"));
     QApplication::setApplicationVersion(AppBundle::version());
     // The program ends through its quit road only, never because a window closed.
@@ -249,7 +254,6 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     if (!options.isSnapshot())
         MotionPreference::setReduceMotion(MotionPreference::read(QDBusConnection::sessionBus()));
     PlenwickApp program(options);
-    QuitSignals quitSignals;
     connect(&quitSignals, &QuitSignals::received, &program, [&program] { program.quit(); });
     if (!program.start())
         return 0;
