@@ -5,6 +5,7 @@
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/Spinner.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
 #include "InterfaceStrings.h"
 #include "Platform/FileRevealer.h"
@@ -19,6 +20,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -38,6 +40,55 @@ StyledLabel* wrapping(const QString& value, const TextStyle& style, const Dynami
 }
 
 } // namespace
+
+// The group cards one under another, 16 apart, placed by hand: each card keeps its own height
+// (nothing in it wraps), so adding cards places only the new ones and the page above sees one
+// item whose height grew, however many thousand cards stand here.
+class CardColumn : public QWidget {
+public:
+    explicit CardColumn(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void add(QWidget* card)
+    {
+        card->setParent(this);
+        const int height = card->sizeHint().height();
+        const int top = m_height == 0 ? 0 : m_height + DuplicatesView::kSpacing;
+        m_cards.append({card, top, height});
+        card->setGeometry(0, top, width(), height);
+        card->show();
+        m_height = top + height;
+        updateGeometry();
+    }
+    void clear()
+    {
+        for (const Placed& placed : std::as_const(m_cards))
+            delete placed.card;
+        m_cards.clear();
+        m_height = 0;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return QSize(0, m_height); }
+    QSize minimumSizeHint() const override { return QSize(0, m_height); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        for (const Placed& placed : std::as_const(m_cards))
+            placed.card->setGeometry(0, placed.top, width(), placed.height);
+    }
+
+private:
+    struct Placed {
+        QWidget* card;
+        int top;
+        int height;
+    };
+    QList<Placed> m_cards;
+    int m_height = 0;
+};
 
 DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_operation(DuplicatesOperation::of(model)),
@@ -240,6 +291,7 @@ void DuplicatesView::refreshRequested()
 void DuplicatesView::showReport()
 {
     m_cards.clear();
+    m_cardColumn = nullptr;
     while (QLayoutItem* item = m_reportLayout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             delete widget;
@@ -273,9 +325,26 @@ void DuplicatesView::showReport()
     m_noGroups->setObjectName(QStringLiteral("noGroupsPanel"));
     m_reportLayout->addWidget(m_noGroups);
 
+    m_cardColumn = new CardColumn;
+    m_cardColumn->setObjectName(QStringLiteral("groupCards"));
+    m_reportLayout->addWidget(m_cardColumn);
     m_cards.reserve(report.groups.size());
-    for (const DuplicateGroup& group : report.groups) {
-        auto* card = new DuplicateGroupCard(group);
+    ++m_generation;
+    // The first cards come at once; a large report's others follow a batch per turn of the event
+    // loop, so the screen answers while thousands of groups are built. A still picture has no
+    // later turn: it gets every card now.
+    addCards(ViewEnvironment::isSnapshotting(this) ? qsizetype(report.groups.size()) : kCardBatch);
+    m_reportBlock->setUpdatesEnabled(true);
+}
+
+void DuplicatesView::addCards(qsizetype count)
+{
+    if (!m_state.report)
+        return;
+    const QList<DuplicateGroup>& groups = m_state.report->groups;
+    const qsizetype end = std::min<qsizetype>(groups.size(), m_cards.size() + count);
+    for (qsizetype i = m_cards.size(); i < end; ++i) {
+        auto* card = new DuplicateGroupCard(groups.at(i));
         for (DuplicateFileRow* row : card->rows()) {
             const QString path = row->file().path;
             connect(row, &DuplicateFileRow::tickToggled, this, [this, card, row](bool on) {
@@ -295,12 +364,18 @@ void DuplicatesView::showReport()
                 if (m_revealer)
                     m_revealer->reveal({path});
             });
-            refreshRow(group, row);
+            refreshRow(card->group(), row);
         }
-        m_reportLayout->addWidget(card);
+        m_cardColumn->add(card);
         m_cards.append(card);
     }
-    m_reportBlock->setUpdatesEnabled(true);
+    if (m_cards.size() < groups.size()) {
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                addCards(kLaterCardBatch);
+        });
+    }
 }
 
 void DuplicatesView::refreshRow(const DuplicateGroup& group, DuplicateFileRow* row)
@@ -315,8 +390,11 @@ void DuplicatesView::refreshReviewButton()
 {
     const QString title = DuplicatesScreenLogic::reviewTitle(int(m_state.selection.size()));
     if (m_review->text() != title) {
+        const QSize before = m_review->sizeHint();
         m_review->setText(title);
-        m_review->updateGeometry();
+        // Only a new width lays the page out again (thousands of cards may stand below).
+        if (m_review->sizeHint() != before)
+            m_review->updateGeometry();
     }
     m_review->setEnabled(DuplicatesScreenLogic::canReview(m_state, m_model.canScan()));
 }

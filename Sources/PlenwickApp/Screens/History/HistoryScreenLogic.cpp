@@ -98,7 +98,8 @@ SearchIndex::SearchIndex(const QList<Receipt>& receipts)
         for (const ReceiptEntry& entry : receipt.entries) {
             QString text = searchableText(entry);
             const bool ascii = isAscii(text);
-            texts.append(Text{std::move(text), ascii});
+            QByteArray folded = ascii ? text.toLatin1().toLower() : QByteArray();
+            texts.append(Text{std::move(text), std::move(folded), ascii});
         }
         m_texts.append(std::move(texts));
     }
@@ -110,9 +111,9 @@ bool SearchIndex::matches(qsizetype receipt, qsizetype entry, const QStringList&
     const SearchOptions options = SearchOption::caseInsensitive | SearchOption::diacriticInsensitive;
     return std::all_of(words.cbegin(), words.cend(), [&](const QString& word) {
         // Plain ASCII on both sides has no accents to ignore and no letters that fold into
-        // several: Qt's own case-insensitive search answers the same, many times faster.
+        // several: a byte search of the lower-cased texts answers the same, many times faster.
         if (text.ascii && isAscii(word))
-            return text.text.contains(word, Qt::CaseInsensitive);
+            return text.folded.contains(word.toLatin1().toLower());
         return contains(text.text, word, options);
     });
 }
@@ -210,7 +211,8 @@ QString unsafeCount(const QList<Receipt>& receipts)
 {
     qint64 count = 0;
     for (const Receipt& receipt : receipts)
-        count += receipt.failures().size();
+        for (const ReceiptEntry& entry : receipt.entries)
+            count += entry.hasIssues() ? 1 : 0;
     return count == 0 ? InterfaceStrings::localized(QStringLiteral("0 reported issues"))
                       : Plural::itemsNeedingAttention(count);
 }

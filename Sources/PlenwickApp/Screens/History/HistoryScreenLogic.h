@@ -38,7 +38,8 @@ public:
 
 private:
     struct Text {
-        QString text;
+        QString text;       // as the entry searches it
+        QByteArray folded;  // lower-case Latin-1 bytes, only for a text of plain ASCII
         bool ascii = false;
     };
     QList<QList<Text>> m_texts;

@@ -214,9 +214,9 @@ void HistoryView::load()
     } catch (...) {
         m_loadError = true;
     }
-    m_index = HistoryScreenLogic::SearchIndex(m_receipts);
+    m_index.reset();
     m_list->setReceipts(&m_receipts);
-    m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, &m_index);
+    m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, index());
     if (m_selected && *m_selected >= m_receipts.size())
         m_selected.reset();
     if (!m_selected && !m_receipts.isEmpty())
@@ -224,6 +224,16 @@ void HistoryView::load()
     m_hero->setReceipts(m_receipts);
     m_byOutcome->setReceipts(m_receipts);
     refresh();
+}
+
+const HistoryScreenLogic::SearchIndex* HistoryView::index()
+{
+    // Made for the first search after a load: a screen that is only looked at never pays for it.
+    if (HistoryScreenLogic::words(query()).isEmpty())
+        return nullptr;
+    if (!m_index)
+        m_index = HistoryScreenLogic::SearchIndex(m_receipts);
+    return &*m_index;
 }
 
 std::optional<Receipt> HistoryView::selected() const
@@ -250,7 +260,7 @@ QList<qsizetype> HistoryView::shownReceipts() const
 
 void HistoryView::filterChanged()
 {
-    m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, &m_index);
+    m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, index());
     setSelected(HistoryScreenLogic::reselection(m_visible));
     refreshList();
     m_noMatch->setVisible(m_visible.isEmpty());

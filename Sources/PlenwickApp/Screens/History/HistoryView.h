@@ -76,6 +76,7 @@ protected:
 private:
     QWidget* makeContent();
     void filterChanged();
+    const HistoryScreenLogic::SearchIndex* index();
     void setSelected(std::optional<qsizetype> position);
     void refresh();
     void refreshList();
@@ -88,7 +89,7 @@ private:
     HistoryStore m_store;
 
     QList<Receipt> m_receipts;
-    HistoryScreenLogic::SearchIndex m_index;
+    std::optional<HistoryScreenLogic::SearchIndex> m_index;
     std::optional<qsizetype> m_selected;
     Observable<QString> m_query;
     QString m_outcome = QStringLiteral("All");
