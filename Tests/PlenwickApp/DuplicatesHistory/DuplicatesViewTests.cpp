@@ -14,6 +14,7 @@
 #include "Screens/Duplicates/DuplicateGroupCard.h"
 #include "Screens/Duplicates/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
+#include "ScreenTestKit.h"
 #include "Support/AppFixture.h"
 #include "Support/NumberLocaleOverride.h"
 
@@ -37,18 +38,11 @@ public:
     int calls = 0;
 };
 
-class RecordingRevealer final : public FileRevealer {
-public:
-    void reveal(const QStringList& paths) override { revealed.append(paths); }
-    QList<QStringList> revealed;
-};
-
-class DuplicatesScreen : public testkit::AppFixture {
+class DuplicatesScreen : public testkit::ScreenTest<DuplicatesView> {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
-        makeModel();
+        ScreenTest::SetUp();
         const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-20 * 60);
         for (const auto& [name, content] : QList<std::pair<QString, QByteArray>>{
                  {QStringLiteral("Exports/App-1.ipa"), QByteArray(4000, 'a')},
@@ -62,12 +56,6 @@ protected:
         }
         exports = environment->home.abs(QStringLiteral("Exports"));
     }
-    void TearDown() override
-    {
-        view.reset();
-        AppFixture::TearDown();
-    }
-
     DuplicatesView& makeView()
     {
         view = std::make_unique<DuplicatesView>(*model);
@@ -76,16 +64,6 @@ protected:
         view->resize(1000, 800);
         view->show();
         return *view;
-    }
-    template <typename T>
-    T* find(const char* name) const
-    {
-        return view->findChild<T*>(QString::fromLatin1(name));
-    }
-    bool shown(const char* name) const
-    {
-        auto* widget = find<QWidget>(name);
-        return widget && widget->isVisibleTo(view.get());
     }
     // Waits until the screen and the application are free, and the screen is laid out again.
     bool waitIdle()
@@ -111,8 +89,6 @@ protected:
     QString historyDirectory() const { return model->historyDirectory(); }
 
     std::shared_ptr<FakeChooser> chooser = std::make_shared<FakeChooser>();
-    std::shared_ptr<RecordingRevealer> revealer = std::make_shared<RecordingRevealer>();
-    std::unique_ptr<DuplicatesView> view;
     QString exports;
 };
 

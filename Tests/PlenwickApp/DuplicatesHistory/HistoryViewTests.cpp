@@ -12,6 +12,7 @@
 #include "Screens/History/ReceiptDetail.h"
 #include "Screens/History/ReceiptList.h"
 #include "Screens/History/TextLinkButton.h"
+#include "ScreenTestKit.h"
 #include "Support/AppFixture.h"
 #include "Support/NumberLocaleOverride.h"
 
@@ -23,12 +24,6 @@
 
 namespace plenwick {
 namespace {
-
-class RecordingRevealer final : public FileRevealer {
-public:
-    void reveal(const QStringList& paths) override { revealed.append(paths); }
-    QList<QStringList> revealed;
-};
 
 class CountingSound final : public AlertSound {
 public:
@@ -48,19 +43,8 @@ ReceiptEntry entry(const QString& id, RemovalMethod method, quint64 bytes = 0)
     return e;
 }
 
-class HistoryScreen : public testkit::AppFixture {
+class HistoryScreen : public testkit::ScreenTest<HistoryView> {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        makeModel();
-    }
-    void TearDown() override
-    {
-        view.reset();
-        AppFixture::TearDown();
-    }
-
     // Appends receipts oldest first, so the file lists them newest first; returns them newest first.
     QList<Receipt> record(const QList<QList<ReceiptEntry>>& receipts)
     {
@@ -85,20 +69,7 @@ protected:
         view->show();
         return *view;
     }
-    template <typename T>
-    T* find(const char* name) const
-    {
-        return view->findChild<T*>(QString::fromLatin1(name));
-    }
-    bool shown(const char* name) const
-    {
-        auto* widget = find<QWidget>(name);
-        return widget && widget->isVisibleTo(view.get());
-    }
-
-    std::shared_ptr<RecordingRevealer> revealer = std::make_shared<RecordingRevealer>();
     std::shared_ptr<CountingSound> sound = std::make_shared<CountingSound>();
-    std::unique_ptr<HistoryView> view;
 };
 
 TEST_F(HistoryScreen, AMissingHistoryShowsTheEmptyStateOnly)

@@ -16,6 +16,7 @@
 #include "Screens/Duplicates/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
 #include "Screens/ScreenScaffold.h"
+#include "Screens/ScreenText.h"
 #include "Screens/SelectableText.h"
 
 #include <QFileInfo>
@@ -27,17 +28,8 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
-
-StyledLabel* wrapping(const QString& value, const TextStyle& style, const DynamicColor& colour)
-{
-    auto* label = new StyledLabel(value, style, colour);
-    label->setWraps(true);
-    return label;
-}
+using ScreenText::text;
+using ScreenText::wrapping;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Screens/History/HistoryScreenLogic.h"
 
 #include "InterfaceStrings.h"
+#include "Model/SearchQuery.h"
 #include "Platform/DateText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
@@ -120,19 +121,8 @@ bool SearchIndex::matches(qsizetype receipt, qsizetype entry, const QStringList&
 
 QStringList words(const QString& query)
 {
-    QStringList pieces;
-    QString piece;
-    for (const QChar c : query) {
-        if (c.isSpace()) {
-            if (!piece.isEmpty())
-                pieces.append(std::exchange(piece, QString()));
-        } else {
-            piece += c;
-        }
-    }
-    if (!piece.isEmpty())
-        pieces.append(piece);
-    return pieces;
+    // The same split as the entry's own search.
+    return SearchQuery(query).words;
 }
 
 QList<qsizetype> visibleReceipts(const QList<Receipt>& receipts, const QString& query, const QString& outcome,

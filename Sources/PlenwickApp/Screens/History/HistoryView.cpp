@@ -16,6 +16,7 @@
 #include "Screens/History/ReceiptDetail.h"
 #include "Screens/History/ReceiptList.h"
 #include "Screens/ScreenScaffold.h"
+#include "Screens/ScreenText.h"
 #include "Support/CoreStrings.h"
 
 #include <QComboBox>
@@ -28,10 +29,7 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
+using ScreenText::text;
 
 } // namespace
 

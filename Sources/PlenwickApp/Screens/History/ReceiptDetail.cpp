@@ -12,6 +12,7 @@
 #include "Platform/DateText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
+#include "Screens/ScreenText.h"
 #include "Screens/SelectableText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
@@ -25,17 +26,8 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
-
-StyledLabel* wrapping(const QString& value, const TextStyle& style, const DynamicColor& colour)
-{
-    auto* label = new StyledLabel(value, style, colour);
-    label->setWraps(true);
-    return label;
-}
+using ScreenText::text;
+using ScreenText::wrapping;
 
 // A rounded box of one colour behind its content (the recovery and command boxes).
 class TintedBox : public PaintedView {
