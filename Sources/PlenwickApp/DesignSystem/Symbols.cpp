@@ -273,6 +273,8 @@ const std::map<QString, Glyph>& table()
         t[QStringLiteral("exclamationmark.triangle")] = {square, warningTriangle()};
         t[QStringLiteral("stop.circle")] = {square, stopCircle()};
         t[QStringLiteral("lock")] = {square, padlock()};
+        t[QStringLiteral("checkmark.circle")] = {
+            square, united(stroked(circle({10, 10}, 8.2), 1.7), stroked(polyline({{6.4, 10.3}, {8.9, 12.8}, {13.7, 7.4}}), 1.9))};
         t[QStringLiteral("square.grid.2x2")] = {square, gridOfFour()};
         t[QStringLiteral("sparkles")] = {square, united(sparkle({8.4, 11.2}, 7.2), united(sparkle({15.6, 4.4}, 3.4),
                                                                                              sparkle({15.4, 16.2}, 2.6)))};

@@ -6,6 +6,7 @@
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
+#include "DesignSystem/Spinner.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -39,40 +40,6 @@ bool busy(const AppModel& model)
 {
     return model.isScanning();
 }
-
-// A small indeterminate progress indicator: an open ring that turns while motion is allowed.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
-    {
-        setFixedSize(14, 14);
-        m_timer->setInterval(40);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 12) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override
-    {
-        if (!ViewEnvironment::isSnapshotting(this) && !MotionPreference::reduceMotion())
-            m_timer->start();
-    }
-    void hideEvent(QHideEvent*) override { m_timer->stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Palette::secondary.resolved(this), 1.6, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer* m_timer;
-    int m_angle = 0;
-};
 
 // An action row: title and shortcut caption, the whole inset rectangle clickable.
 class ActionRow : public PaintedButton {
