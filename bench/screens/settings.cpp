@@ -6,12 +6,14 @@
 #include "screens/ScreenStates.h"
 
 #include "Demo/DemoReport.h"
+#include "DesignSystem/ViewEnvironment.h"
 #include "Modules/ScanModule.h"
 #include "Platform/FolderChooser.h"
 #include "Platform/LoginItem.h"
 #include "Screens/Onboarding.h"
 #include "Screens/RootView.h"
 #include "Screens/SettingsView.h"
+#include "Support/CoreStrings.h"
 #include "Updater.h"
 
 #include <QAbstractButton>
@@ -73,9 +75,14 @@ QWidget* changedSettings(ScreenStage& stage)
     click(view, QStringLiteral("permissions.openSettings"));
     click(view, QStringLiteral("projectFolders.add"));
     click(view, QStringLiteral("automation.openAtLogin"));
-    click(view, QStringLiteral("privacy.more"));
-    if (auto* picker = view->findChild<QComboBox*>(QStringLiteral("language.picker")))
+    ViewEnvironment::setSnapshotting(view, true); // the disclosure opens without its animation
+    if (QWidget* more = view->findChild<QWidget*>(QStringLiteral("privacy.more")))
+        click(more, QStringLiteral("disclosureTitle"));
+    if (auto* picker = view->findChild<QComboBox*>(QStringLiteral("language.picker"))) {
         Q_EMIT picker->activated(picker->findData(QStringLiteral("pt-PT")));
+        // The choice switched the engine's texts for the whole program; the other pictures keep English.
+        CoreStrings::setOverrideLanguage(std::nullopt);
+    }
     return view;
 }
 
