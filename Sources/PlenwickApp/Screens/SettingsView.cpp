@@ -75,6 +75,25 @@ QWidget* boxOf(QLayout* layout)
     return box;
 }
 
+// Puts `chips` in place of the chips `holder`'s flow held, hiding the holder when there are none.
+void replaceChips(QWidget* holder, const QList<PathChip*>& chips)
+{
+    QLayout* flow = holder->layout();
+    while (QLayoutItem* item = flow->takeAt(0)) {
+        if (QWidget* chip = item->widget()) {
+            chip->hide();
+            chip->setParent(nullptr);
+            chip->deleteLater();
+        }
+        delete item;
+    }
+    for (PathChip* chip : chips) {
+        flow->addWidget(chip);
+        chip->show(); // at once, not a turn of the event loop later
+    }
+    holder->setVisible(!chips.isEmpty());
+}
+
 QStringList sortedUnique(QStringList list)
 {
     std::sort(list.begin(), list.end());
@@ -94,14 +113,12 @@ struct SettingsView::Parts {
     SectionLabel* moduleCount = nullptr;
 
     QWidget* projectChips = nullptr;
-    QStringList projectChipsShown;
-    bool projectChipsBuilt = false;
+    std::optional<QStringList> projectChipsShown;
     StyledLabel* noProjectFolders = nullptr;
     StyledLabel* rootError = nullptr;
 
     QWidget* protectedChips = nullptr;
-    QStringList protectedChipsShown;
-    bool protectedChipsBuilt = false;
+    std::optional<QStringList> protectedChipsShown;
     StyledLabel* protectedError = nullptr;
 
     SymbolView* accessSymbol = nullptr;
@@ -330,27 +347,17 @@ QWidget* SettingsView::projectFolders()
 
 void SettingsView::rebuildProjectChips()
 {
-    if (m_parts->projectChipsBuilt && m_parts->projectChipsShown == m_state.projectRoots)
+    if (m_parts->projectChipsShown == m_state.projectRoots)
         return;
-    m_parts->projectChipsBuilt = true;
     m_parts->projectChipsShown = m_state.projectRoots;
-    QLayout* flow = m_parts->projectChips->layout();
-    while (QLayoutItem* item = flow->takeAt(0)) {
-        if (QWidget* chip = item->widget()) {
-            chip->hide();
-            chip->setParent(nullptr);
-            chip->deleteLater();
-        }
-        delete item;
-    }
+    QList<PathChip*> chips;
     for (const QString& root : m_state.projectRoots) {
         auto* chip = new PathChip(SettingsLogic::shownRoot(root), QString(), Palette::tertiary,
                                   textf("Stop scanning %@", root), [this, root] { removeProjectRoot(root); });
         chip->setObjectName(QStringLiteral("projectFolders.chip.") + root);
-        flow->addWidget(chip);
-        chip->show(); // at once, not a turn of the event loop later
+        chips.append(chip);
     }
-    m_parts->projectChips->setVisible(!m_state.projectRoots.isEmpty());
+    replaceChips(m_parts->projectChips, chips);
 }
 
 void SettingsView::addProjectFolder()
@@ -431,28 +438,18 @@ QWidget* SettingsView::protectedSection()
 
 void SettingsView::rebuildProtectedChips()
 {
-    if (m_parts->protectedChipsBuilt && m_parts->protectedChipsShown == m_state.protectedPaths)
+    if (m_parts->protectedChipsShown == m_state.protectedPaths)
         return;
-    m_parts->protectedChipsBuilt = true;
     m_parts->protectedChipsShown = m_state.protectedPaths;
-    QLayout* flow = m_parts->protectedChips->layout();
-    while (QLayoutItem* item = flow->takeAt(0)) {
-        if (QWidget* chip = item->widget()) {
-            chip->hide();
-            chip->setParent(nullptr);
-            chip->deleteLater();
-        }
-        delete item;
-    }
+    QList<PathChip*> chips;
     for (const QString& path : m_state.protectedPaths) {
         const QString shown = HomePath::display(path, home());
         auto* chip = new PathChip(shown, QStringLiteral("lock"), Palette::tertiary, textf("Stop protecting %@", shown),
                                   [this, path] { removeProtectedPath(path); });
         chip->setObjectName(QStringLiteral("protected.chip.") + path);
-        flow->addWidget(chip);
-        chip->show(); // at once, not a turn of the event loop later
+        chips.append(chip);
     }
-    m_parts->protectedChips->setVisible(!m_state.protectedPaths.isEmpty());
+    replaceChips(m_parts->protectedChips, chips);
 }
 
 void SettingsView::addProtectedPath()
