@@ -15,6 +15,7 @@
 #include "ScheduledRuns.h"
 #include "Screens/Onboarding.h"
 #include "Screens/RootView.h"
+#include "Screens/SettingsView.h"
 #include "SheetPresenter.h"
 #include "Snapshot.h"
 #include "Support/CoreStrings.h"
@@ -146,12 +147,19 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
         steps.offerInstallIfNeeded = [this] { return m_installer->offerIfNeeded(); };
     }
     m_launchTask = new LaunchTask(*m_model, options, steps, this);
+    // "Quit and Reopen": a fresh copy of this program, with none of this run's switches; this one
+    // ends even when the new copy could not start.
+    SettingsView::standardServices().relaunch = [this] {
+        if (!relaunch(QCoreApplication::applicationFilePath(), {}))
+            quit();
+    };
     connect(m_model.get(), &AppModel::showOnboardingChanged, this,
             [this] { showOnboardingSheet(m_model->showOnboarding()); });
 }
 
 PlenwickApp::~PlenwickApp()
 {
+    SettingsView::standardServices().relaunch = nullptr;
     delete m_launchTask;
     delete m_commands;
     delete m_tray;

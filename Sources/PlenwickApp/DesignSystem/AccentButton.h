@@ -24,10 +24,15 @@ struct AccentButtonStyle {
     static constexpr qreal kDisabledOpacity = 0.45;
     static constexpr TextStyle kTextStyle = Type::label;
 
-    // The size a button with `text` asks for.
-    QSize sizeFor(const QString& text) const;
+    // A symbol before the text: its box and the space after it.
+    static constexpr qreal kSymbolSize = 11;
+    static constexpr qreal kSymbolSpacing = 6;
+
+    // The size a button with `text` (and `symbol`, a name of the symbol table) asks for.
+    QSize sizeFor(const QString& text, const QString& symbol = {}) const;
     // Draws the button face over `rect` (opacity is applied by the caller).
-    void paint(QPainter& painter, const QRectF& rect, const QString& text, Appearance appearance) const;
+    void paint(QPainter& painter, const QRectF& rect, const QString& text, Appearance appearance,
+               const QString& symbol = {}) const;
     // The opacity of the whole button: kPressedOpacity while pressed.
     static qreal opacity(bool pressed) { return pressed ? kPressedOpacity : 1.0; }
 };
@@ -40,6 +45,9 @@ public:
 
     void setButtonStyle(AccentButtonStyle style);
     AccentButtonStyle buttonStyle() const { return m_style; }
+    // A symbol drawn before the text, in the text's colour; empty for none.
+    void setSymbol(const QString& symbol);
+    QString symbol() const { return m_symbol; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -53,6 +61,7 @@ protected:
 
 private:
     AccentButtonStyle m_style;
+    QString m_symbol;
 };
 
 } // namespace plenwick

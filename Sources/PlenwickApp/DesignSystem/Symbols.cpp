@@ -114,6 +114,47 @@ QPainterPath clockwiseArrow()
     return united(stroked(arc, 2.0), head);
 }
 
+// A padlock: a rounded body under an open-bottomed shackle.
+QPainterPath padlock(const QRectF& body, qreal shackleWidth, qreal stroke)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(body, body.width() * 0.14, body.width() * 0.14);
+    const qreal inset = (body.width() - shackleWidth) / 2;
+    const qreal left = body.left() + inset;
+    const qreal right = body.right() - inset;
+    const qreal radius = shackleWidth / 2;
+    QPainterPath shackle;
+    shackle.moveTo(left, body.top() + 0.5);
+    shackle.lineTo(left, body.top() - radius * 0.55);
+    shackle.arcTo(QRectF(left, body.top() - radius * 0.55 - radius, shackleWidth, 2 * radius), 180, -180);
+    shackle.lineTo(right, body.top() + 0.5);
+    return united(shape, strokedOutline(shackle, stroke));
+}
+
+// Two arrows chasing each other round a circle.
+QPainterPath circlingArrows()
+{
+    const QRectF ring(3.4, 3.4, 13.2, 13.2);
+    QPainterPath result;
+    for (const qreal start : {20.0, 200.0}) {
+        QPainterPath arc;
+        arc.arcMoveTo(ring, start);
+        arc.arcTo(ring, start, 130);
+        const QPointF end = arc.currentPosition();
+        const QPointF centre = ring.center();
+        // The head points along the arc's direction at its end (counter-clockwise on screen).
+        const QPointF radial = (end - centre) / (ring.width() / 2);
+        const QPointF tangent(radial.y(), -radial.x());
+        QPainterPath head;
+        head.moveTo(end + tangent * 3.2);
+        head.lineTo(end + radial * 2.9 - tangent * 0.6);
+        head.lineTo(end - radial * 2.9 - tangent * 0.6);
+        head.closeSubpath();
+        result = united(result, united(strokedOutline(arc, 1.9), head));
+    }
+    return result;
+}
+
 QPainterPath terminal()
 {
     QPainterPath frame;
@@ -218,18 +259,6 @@ QPainterPath gridOfFour()
     return path;
 }
 
-// A padlock: a rounded body under a closed shackle.
-QPainterPath padlock()
-{
-    QPainterPath shackle;
-    shackle.moveTo(6.6, 9.4);
-    shackle.lineTo(6.6, 6.4);
-    shackle.cubicTo(6.6, 4.2, 8.1, 2.6, 10, 2.6);
-    shackle.cubicTo(11.9, 2.6, 13.4, 4.2, 13.4, 6.4);
-    shackle.lineTo(13.4, 9.4);
-    return united(stroked(shackle, 2.0), roundedRect(QRectF(3.8, 8.6, 12.4, 9.8), 2.2));
-}
-
 QPainterPath stopCircle()
 {
     const QPainterPath ring = stroked(circle({10, 10}, 8.2), 1.7);
@@ -272,7 +301,6 @@ const std::map<QString, Glyph>& table()
         t[QStringLiteral("xmark")] = {square, stroked(crossLines(4.2, 15.8), 2.7)};
         t[QStringLiteral("exclamationmark.triangle")] = {square, warningTriangle()};
         t[QStringLiteral("stop.circle")] = {square, stopCircle()};
-        t[QStringLiteral("lock")] = {square, padlock()};
         t[QStringLiteral("checkmark.circle")] = {
             square, united(stroked(circle({10, 10}, 8.2), 1.7), stroked(polyline({{6.4, 10.3}, {8.9, 12.8}, {13.7, 7.4}}), 1.9))};
         t[QStringLiteral("square.grid.2x2")] = {square, gridOfFour()};
@@ -292,6 +320,18 @@ const std::map<QString, Glyph>& table()
         t[QStringLiteral("trash")] = {square, united(bin(), united(stroked(polyline({{8.4, 8.8}, {8.8, 15.0}}), 1.4),
                                                                    stroked(polyline({{11.6, 8.8}, {11.2, 15.0}}), 1.4)))};
         t[QStringLiteral("xmark.bin")] = {square, united(bin(), stroked(crossLines(7.8, 12.2), 1.6))};
+        t[QStringLiteral("lock")] = {square, padlock(QRectF(4.2, 9, 11.6, 9.4), 7.2, 2.0)};
+        t[QStringLiteral("lock.shield")] = {square, subtracted(shield(), padlock(QRectF(7.1, 9.4, 5.8, 4.6), 3.5, 1.3))};
+        t[QStringLiteral("checkmark.shield")] = {
+            square, united(strokedOutline(shield(), 1.7), stroked(polyline({{6.8, 10.3}, {9.1, 12.6}, {13.3, 7.8}}), 1.8))};
+        t[QStringLiteral("exclamationmark.shield")] = {
+            square, united(strokedOutline(shield(), 1.7), exclamation(6.2, 11.0, 13.9, 1.8, 1.1))};
+        QPainterPath cross = polyline({{10, 3.6}, {10, 16.4}});
+        cross.addPath(polyline({{3.6, 10}, {16.4, 10}}));
+        t[QStringLiteral("plus")] = {square, stroked(cross, 2.4)};
+        t[QStringLiteral("chevron.up.chevron.down")] = {
+            square, united(stroked(polyline({{6, 7.6}, {10, 3.6}, {14, 7.6}}), 2.2), stroked(polyline({{6, 12.4}, {10, 16.4}, {14, 12.4}}), 2.2))};
+        t[QStringLiteral("arrow.triangle.2.circlepath")] = {square, circlingArrows()};
         // Not a symbol the screens name on their own: the disclosure's indicator.
         t[QStringLiteral("chevron.right")] = {square, stroked(polyline({{7.4, 4}, {13.4, 10}, {7.4, 16}}), 2.4)};
         return t;
