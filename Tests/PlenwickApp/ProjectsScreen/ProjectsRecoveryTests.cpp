@@ -85,6 +85,7 @@ protected:
         auto view = std::make_unique<ProjectsView>(*model, nullptr, dependencies);
         view->resize(1100, 900);
         view->show();
+        QApplication::processEvents(); // the layouts settle
         return view;
     }
 
@@ -118,8 +119,8 @@ protected:
     // A forge tool that waits for a file named after the repository before it ends.
     void addWaitingForge()
     {
-        tools.add(s("gh"), s(": > '") + tools.path() + s("/started-$3'\nwhile [ ! -e '") + tools.path()
-                               + s("/release-$3' ]; do sleep 0.05; done\necho created"));
+        tools.add(s("gh"), s(": > \"") + tools.path() + s("/started-$3\"\nwhile [ ! -e \"") + tools.path()
+                               + s("/release-$3\" ]; do sleep 0.05; done\necho created"));
     }
     void release(const QString& name) const
     {

@@ -41,6 +41,7 @@ protected:
         auto view = std::make_unique<ProjectsView>(*model, nullptr, dependencies);
         view->resize(width, 900);
         view->show();
+        QApplication::processEvents(); // the layouts settle
         return view;
     }
 
