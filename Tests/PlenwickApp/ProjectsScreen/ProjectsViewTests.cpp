@@ -17,6 +17,7 @@
 #include "Screens/ScanningState.h"
 #include "Screens/ScreenScaffold.h"
 #include "Support/AppFixture.h"
+#include "ViewPicture.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -253,6 +254,20 @@ TEST_F(ProjectsViewTest, TheDetailShowsWorktreesAndRelatedProjects)
     ASSERT_TRUE(related);
     EXPECT_EQ(related->findChildren<QWidget*>(s("relatedEntry")).first()->property("path").toString(),
               s("/home/dana/other/gamma"));
+}
+
+TEST_F(ProjectsViewTest, APictureOfTheStackedScreenHoldsAllOfIt)
+{
+    makeModel();
+    model->setReport(threeProjects());
+    ProjectsView view(*model);
+    ViewPicture::render(view, {Appearance::light, 760, std::nullopt, 1.0, true});
+    auto* page = child<QWidget>(view, "projectsContent");
+    ASSERT_FALSE(view.arrangement()->sideBySide());
+    // Stacked, the page is taller than its side-by-side size hint: it gets all of it.
+    EXPECT_EQ(page->height(), page->heightForWidth(page->width()));
+    EXPECT_LE(view.detailPane()->geometry().bottom(), view.arrangement()->height());
+    EXPECT_EQ(view.detailPane()->height(), view.detailPane()->heightForWidth(view.detailPane()->width()));
 }
 
 } // namespace

@@ -14,17 +14,12 @@
 #include "Screens/Projects/RecoverySection.h"
 #include "Screens/ScreenScaffold.h"
 
-#include <QEvent>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace plenwick {
 
 namespace {
-
-int heightOf(const QWidget* widget, int width)
-{
-    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-}
 
 constexpr int kContentSpacing = 22;
 
@@ -32,60 +27,78 @@ constexpr int kContentSpacing = 22;
 
 // --- ListAndDetail ------------------------------------------------------------------------------
 
-ListAndDetail::ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent)
-    : QWidget(parent), m_list(list), m_detail(detail)
+namespace {
+
+// Places the list and the detail pane (its two items, in that order) as ListAndDetail says.
+class ListAndDetailLayout : public QLayout {
+public:
+    explicit ListAndDetailLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~ListAndDetailLayout() override { qDeleteAll(m_items); }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        if (m_items.size() < 2)
+            return 0;
+        if (ListAndDetail::isSideBySide(width))
+            return std::max(height(m_items[0], listWidth(width)), height(m_items[1], ListAndDetail::kDetailWidth));
+        return height(m_items[0], width) + ListAndDetail::kSpacing + height(m_items[1], width);
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(ListAndDetail::kSideBySideWidth, heightForWidth(ListAndDetail::kSideBySideWidth));
+    }
+    QSize minimumSize() const override
+    {
+        return QSize(m_items.isEmpty() ? 0 : m_items[0]->minimumSize().width(), 0);
+    }
+
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (m_items.size() < 2)
+            return;
+        const int w = rect.width();
+        if (ListAndDetail::isSideBySide(w)) {
+            const int list = listWidth(w);
+            m_items[0]->setGeometry(QRect(rect.x(), rect.y(), list, height(m_items[0], list)));
+            m_items[1]->setGeometry(QRect(rect.x() + list + ListAndDetail::kSpacing, rect.y(), ListAndDetail::kDetailWidth,
+                                          height(m_items[1], ListAndDetail::kDetailWidth)));
+        } else {
+            const int listHeight = height(m_items[0], w);
+            m_items[0]->setGeometry(QRect(rect.x(), rect.y(), w, listHeight));
+            m_items[1]->setGeometry(
+                QRect(rect.x(), rect.y() + listHeight + ListAndDetail::kSpacing, w, height(m_items[1], w)));
+        }
+    }
+
+private:
+    static int listWidth(int width) { return width - ListAndDetail::kSpacing - ListAndDetail::kDetailWidth; }
+    static int height(const QLayoutItem* item, int width)
+    {
+        return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+
+    QList<QLayoutItem*> m_items;
+};
+
+} // namespace
+
+ListAndDetail::ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("listAndDetail"));
-    m_list->setParent(this);
-    m_detail->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-QSize ListAndDetail::sizeHint() const
-{
-    return QSize(kSideBySideWidth, heightForWidth(kSideBySideWidth));
-}
-
-QSize ListAndDetail::minimumSizeHint() const
-{
-    return QSize(m_list->minimumSizeHint().width(), 0);
-}
-
-int ListAndDetail::heightForWidth(int width) const
-{
-    if (isSideBySide(width))
-        return std::max(heightOf(m_list, width - kSpacing - kDetailWidth), heightOf(m_detail, kDetailWidth));
-    return heightOf(m_list, width) + kSpacing + heightOf(m_detail, width);
-}
-
-void ListAndDetail::resizeEvent(QResizeEvent*)
-{
-    place();
-}
-
-bool ListAndDetail::event(QEvent* event)
-{
-    if (event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        place();
-    }
-    return QWidget::event(event);
-}
-
-void ListAndDetail::place()
-{
-    const int w = width();
-    if (isSideBySide(w)) {
-        const int listWidth = w - kSpacing - kDetailWidth;
-        m_list->setGeometry(0, 0, listWidth, heightOf(m_list, listWidth));
-        m_detail->setGeometry(listWidth + kSpacing, 0, kDetailWidth, heightOf(m_detail, kDetailWidth));
-    } else {
-        const int listHeight = heightOf(m_list, w);
-        m_list->setGeometry(0, 0, w, listHeight);
-        m_detail->setGeometry(0, listHeight + kSpacing, w, heightOf(m_detail, w));
-    }
+    auto* layout = new ListAndDetailLayout(this);
+    layout->addWidget(list);
+    layout->addWidget(detail);
 }
 
 // --- ProjectsView -------------------------------------------------------------------------------
@@ -103,6 +116,11 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
 
     m_page = new QWidget;
     m_page->setObjectName(QStringLiteral("projectsContent"));
+    // The page is as tall as its content at the width it gets; the stacked arrangement is taller
+    // than the size hint (side by side) says, so the scaffold's column may not hold it to that.
+    QSizePolicy pagePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    pagePolicy.setHeightForWidth(true);
+    m_page->setSizePolicy(pagePolicy);
     auto* page = new QVBoxLayout(m_page);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);

@@ -46,6 +46,8 @@ class ScreenScaffold;
 
 // The list and the detail pane, side by side when the width allows, else one above the other.
 // Decided again at every width it is given; its height for a width is the chosen arrangement's.
+// A layout of its own, so that a change deep in either pane reaches the page above it, shown or
+// not.
 class ListAndDetail : public QWidget {
     Q_OBJECT
 public:
@@ -60,21 +62,6 @@ public:
     ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent = nullptr);
 
     bool sideBySide() const { return isSideBySide(width()); }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void place();
-
-    QWidget* m_list;
-    QWidget* m_detail;
 };
 
 // What the projects screen works with; each left empty is the program's own.
