@@ -188,6 +188,20 @@ int main(int argc, char** argv)
     }
     print("newReport", count, report);
 
+    // The relations of a large report are worked out on a worker; how long until their marks show.
+    std::vector<double> relations;
+    for (int run = 0; run < 5; ++run) {
+        const ScanReport next = generated(count, home.path(), kNow.addSecs(100 + run));
+        const int before = view.relationUpdates();
+        relations.push_back(bench::secondsOf([&] {
+            model.setReport(next);
+            while (view.relationUpdates() == before)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            paint(view);
+        }));
+    }
+    print("relationsInBackground", count, relations);
+
     std::vector<double> click;
     const QList<ProjectRow*> rows = view.list()->visibleRows();
     for (int run = 0; run < kRuns * 2 && !rows.isEmpty(); ++run) {

@@ -256,6 +256,33 @@ TEST_F(ProjectsViewTest, TheDetailShowsWorktreesAndRelatedProjects)
               s("/home/dana/other/gamma"));
 }
 
+TEST_F(ProjectsViewTest, TheRelationsOfALargeReportArriveFromAWorker)
+{
+    QList<Project> projects;
+    for (int i = 0; i <= ProjectsView::kImmediateRelations; ++i)
+        projects.append(makeProject(s("/home/dana/p/unit-") + QString::number(i), s("unit-") + QString::number(i),
+                                    quint64(1000 - i), daysBefore(3), safetyOf(backedUpGit(s("https://example.com/") + QString::number(i)))));
+    // The last two check out the same repository.
+    projects.last().safety = safetyOf(backedUpGit(s("https://example.com/shared")));
+    projects[projects.size() - 2].safety = safetyOf(backedUpGit(s("https://example.com/shared")));
+    makeModel();
+    model->setReport(projectsReport(projects));
+    const auto view = makeView();
+    const QString last = projects.last().path;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->relationUpdates() == 1; }, 10000));
+    EXPECT_EQ(view->list()->rowFor(last)->row().relation->text, s("Same repository"));
+
+    // A report that comes before the worker is done: only the last one's relations are taken.
+    model->setReport(projectsReport(projects, {}, projectsNow().addSecs(60)));
+    model->setReport(projectsReport(projects.mid(0, projects.size() - 1), {}, projectsNow().addSecs(120)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->relationUpdates() == 2; }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(view->relationUpdates(), 2);
+    // Its partner gone, the other one no longer checks out the same repository as anything.
+    const auto mark = view->list()->rowFor(projects[projects.size() - 2].path)->row().relation;
+    EXPECT_FALSE(mark && mark->text == s("Same repository"));
+}
+
 TEST_F(ProjectsViewTest, APictureOfTheStackedScreenHoldsAllOfIt)
 {
     makeModel();

@@ -14,7 +14,9 @@
 #include "Screens/Projects/RecoverySection.h"
 #include "Screens/ScreenScaffold.h"
 
+#include <QApplication>
 #include <QLayout>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -201,8 +203,7 @@ void ProjectsView::refresh(Trigger trigger)
     m_finishedAt = finishedAt;
     if (comesIntoView || newReport) {
         m_state.selected = current.updatedSelection();
-        m_state.relations = ProjectsScreenLogic::relations(m_model.report());
-        ++m_relationUpdates;
+        updateRelations();
     } else if (trigger == Trigger::search) {
         m_state.selected = current.updatedSelection();
     }
@@ -217,6 +218,42 @@ void ProjectsView::refresh(Trigger trigger)
         visible.insert(project.path);
     m_list->setVisiblePaths(visible);
     m_list->setSelectedPath(m_state.selected ? std::optional<QString>(m_state.selected->path) : std::nullopt);
+    updateDetail();
+}
+
+void ProjectsView::updateRelations()
+{
+    const quint64 generation = ++m_relationsGeneration;
+    const QList<Project> projects = m_model.report()->projects;
+    if (projects.size() <= kImmediateRelations) {
+        m_state.relations = ProjectRelations::related(projects);
+        ++m_relationUpdates;
+        return;
+    }
+    // Until they arrive, the marks of the last relations stand.
+    QPointer<ProjectsView> self(this);
+    QThreadPool::globalInstance()->start([self, generation, projects] {
+        const QHash<QString, QList<ProjectRelation>> relations = ProjectRelations::related(projects);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, relations] {
+                if (self)
+                    self->takeRelations(generation, relations);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ProjectsView::takeRelations(quint64 generation, const QHash<QString, QList<ProjectRelation>>& relations)
+{
+    // Only the relations of the last report asked for.
+    if (generation != m_relationsGeneration)
+        return;
+    m_state.relations = relations;
+    ++m_relationUpdates;
+    if (m_content != ProjectsScreenLogic::Content::projects || !m_contentShown)
+        return;
+    showRows(logic());
     updateDetail();
 }
 

@@ -9,7 +9,8 @@
 // recovery outcome and the two disclosure flags. Selection and relations are brought up to date
 // when the content comes into view and when a scan publishes a report with another finish time;
 // only the selection when the search text changes; nothing while an empty state shows. Rows are
-// kept by folder: a keystroke only shows and hides them.
+// kept by folder: a keystroke only shows and hides them. The relations of a large report are
+// worked out off the GUI thread and come back by a queued call; a screen gone by then gets none.
 //
 // Guided recovery runs outlive the screen: they are kept by project folder in RecoveryRuns, so a
 // screen made anew still shows a project's run as running, and one project's run never stands
@@ -87,8 +88,11 @@ public:
     bool showsWhy() const { return m_showsWhy.value(); }
     bool showsGenerated() const { return m_showsGenerated.value(); }
     ProjectsScreenLogic::Content shownContent() const { return m_content; }
-    // How many times the relations were worked out.
+    // How many times worked-out relations were taken in.
     int relationUpdates() const { return m_relationUpdates; }
+    // Up to this many projects the relations are worked out at once; the work grows with the
+    // square of the count, so beyond it they are worked out on a worker and arrive a moment later.
+    static constexpr int kImmediateRelations = 64;
 
     ProjectList* list() const { return m_list; }
     ProjectDetail* detailPane() const { return m_detail; }
@@ -105,6 +109,8 @@ private:
     ProjectsScreenLogic logic() const;
     void refresh(Trigger trigger);
     void showRows(const ProjectsScreenLogic& logic);
+    void updateRelations();
+    void takeRelations(quint64 generation, const QHash<QString, QList<ProjectRelation>>& relations);
     void updateDetail();
     void addToClean(const QString& id);
     void confirm(const ProjectRecovery& recovery);
@@ -125,6 +131,7 @@ private:
     bool m_contentShown = false;
     std::optional<QDateTime> m_finishedAt;
     int m_relationUpdates = 0;
+    quint64 m_relationsGeneration = 0;
 
     ScreenScaffold* m_scaffold;
     QWidget* m_page;

@@ -55,9 +55,13 @@ RecoverySection::RecoverySection(const ProjectRecovery& recovery, ProjectsScreen
         break;
     }
 
-    if (outcome)
-        layout->addWidget(wrapped(outcome->text, Type::bodySmall, outcome->worked ? Palette::accent : Palette::danger,
+    if (outcome) {
+        // A tool's own words come in lines; wrapped text breaks only at line separators.
+        QString text = outcome->text.trimmed();
+        text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+        layout->addWidget(wrapped(text, Type::bodySmall, outcome->worked ? Palette::accent : Palette::danger,
                                   QStringLiteral("recoveryOutcome"), this));
+    }
 }
 
 RecoveryConfirmation::RecoveryConfirmation(const ProjectRecovery& recovery, QWidget* parent)
@@ -91,6 +95,8 @@ RecoveryConfirmation::RecoveryConfirmation(const ProjectRecovery& recovery, QWid
     buttons->addWidget(cancel);
     buttons->addWidget(run);
     layout->addLayout(buttons);
+    // As tall as what it says at its width: no stretched gaps between the lines.
+    setFixedHeight(layout->totalHeightForWidth(kWidth));
 
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(run, &QAbstractButton::clicked, this, [this] {
