@@ -18,23 +18,17 @@
 
 namespace plenwick {
 
+// Each section: 8 pixels between heading, entries and note; 2 between an entry's lines, 6
+// between the items of its first line.
 class RelatedProjectsSection : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSpacing = 8;
-    static constexpr int kLineSpacing = 2;
-    static constexpr int kHeaderSpacing = 6;
-
     explicit RelatedProjectsSection(const QList<ProjectsScreenLogic::RelationEntry>& entries, QWidget* parent = nullptr);
 };
 
 class WorktreesSection : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSpacing = 8;
-    static constexpr int kLineSpacing = 2;
-    static constexpr int kHeaderSpacing = 6;
-
     explicit WorktreesSection(const QList<ProjectsScreenLogic::WorktreeEntry>& entries, QWidget* parent = nullptr);
 };
 
