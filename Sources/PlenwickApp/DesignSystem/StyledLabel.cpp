@@ -51,6 +51,12 @@ void StyledLabel::setWraps(bool wraps)
     changed();
 }
 
+void StyledLabel::setElidesMiddle(bool middle)
+{
+    m_elidesMiddle = middle;
+    invalidate();
+}
+
 void StyledLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
@@ -84,7 +90,8 @@ void StyledLabel::draw(QPainter& painter, Appearance appearance)
         Type::drawWrapped(painter, m_style, QRectF(rect()), m_text, m_alignment);
         return;
     }
-    const QString shown = Type::elided(m_style, m_text, width());
+    const QString shown = m_elidesMiddle ? Type::elidedMiddle(m_style, m_text, width())
+                                         : Type::elided(m_style, m_text, width());
     const qreal textWidth = Type::width(m_style, shown);
     qreal x = 0;
     if (m_alignment & Qt::AlignHCenter)

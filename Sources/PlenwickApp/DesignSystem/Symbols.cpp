@@ -278,6 +278,28 @@ QPainterPath bin()
     return united(lid, stroked(body, 1.8));
 }
 
+QPainterPath arrowhead(QPointF tip, qreal half, qreal length)
+{
+    QPainterPath head;
+    head.moveTo(tip);
+    head.lineTo(tip.x() + half, tip.y() + length);
+    head.lineTo(tip.x() - half, tip.y() + length);
+    head.closeSubpath();
+    return head;
+}
+
+QPainterPath branchingArrows()
+{
+    // A trunk going up, and a branch that leaves it to the right and goes up beside it.
+    const QPainterPath trunk = stroked(polyline({{6, 18.2}, {6, 5.6}}), 1.8);
+    QPainterPath branch;
+    branch.moveTo(6, 13.6);
+    branch.cubicTo(6, 10.4, 14, 11.2, 14, 7.4);
+    branch.lineTo(14, 5.6);
+    const QPainterPath arrows = united(arrowhead({6, 1.4}, 3.1, 4.8), arrowhead({14, 1.4}, 3.1, 4.8));
+    return united(united(trunk, stroked(branch, 1.8)), arrows);
+}
+
 const std::map<QString, Glyph>& table()
 {
     static const std::map<QString, Glyph> glyphs = [] {
@@ -295,6 +317,8 @@ const std::map<QString, Glyph>& table()
         t[QStringLiteral("exclamationmark.shield.fill")] = {square,
                                                             subtracted(shield(), exclamation(5.9, 10.9, 14.1, 2.0, 1.2))};
         t[QStringLiteral("questionmark.circle.fill")] = {square, subtracted(disc, questionMark())};
+        t[QStringLiteral("questionmark.circle")] = {square, united(stroked(circle({10, 10}, 8.4), 1.6), questionMark())};
+        t[QStringLiteral("arrow.triangle.branch")] = {square, branchingArrows()};
         t[QStringLiteral("xmark.shield.fill")] = {square, subtracted(shield(), stroked(crossLines(7.3, 12.7), 2.0))};
         t[QStringLiteral("checkmark")] = {square, stroked(polyline({{3.2, 10.6}, {8, 15.4}, {16.8, 4.6}}), 2.7)};
         t[QStringLiteral("exclamationmark")] = {square, exclamation(3.2, 11.8, 16.4, 2.9, 1.75)};

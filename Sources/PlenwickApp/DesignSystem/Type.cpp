@@ -214,6 +214,36 @@ QString elided(const TextStyle& style, const QString& text, qreal maxWidth)
     return text.left(low).trimmed() + ellipsis;
 }
 
+QString elidedMiddle(const TextStyle& style, const QString& text, qreal maxWidth)
+{
+    if (width(style, text) <= maxWidth)
+        return text;
+    const QString ellipsis = QStringLiteral("…");
+    if (width(style, ellipsis) > maxWidth)
+        return QString();
+    // Keeps `kept` characters, the larger half at the end; neither half splits a surrogate pair.
+    const auto shortened = [&](qsizetype kept) {
+        qsizetype head = kept / 2;
+        qsizetype tail = kept - head;
+        if (head > 0 && text.at(head - 1).isHighSurrogate())
+            --head;
+        qsizetype from = text.size() - tail;
+        if (tail > 0 && text.at(from).isLowSurrogate())
+            ++from;
+        return text.left(head) + ellipsis + text.mid(from);
+    };
+    qsizetype low = 0;
+    qsizetype high = text.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (width(style, shortened(mid)) <= maxWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return shortened(low);
+}
+
 namespace {
 
 // Lays `text` out in lines no wider than `maxWidth`; returns the height used.

@@ -2,17 +2,16 @@
 
 #include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/ActivityIndicator.h"
 #include "DesignSystem/BrandMark.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
-#include "DesignSystem/Spinner.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceStrings.h"
 #include "Platform/DateText.h"
-#include "Platform/MotionPreference.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 
@@ -20,7 +19,6 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -248,7 +246,7 @@ QWidget* MenuBarPopover::stateSection()
     if (busy(m_model)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(new Spinner(nullptr));
+        row->addWidget(new ActivityIndicator);
         row->addWidget(new StyledLabel(text("Scanning"), Type::bodySmall, Palette::secondary), 1);
         QWidget* box = inset(this, row, 16, 16);
         box->setObjectName(QStringLiteral("scanningState"));

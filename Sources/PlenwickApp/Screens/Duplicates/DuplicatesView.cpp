@@ -3,7 +3,7 @@
 #include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ContentUnavailableView.h"
-#include "DesignSystem/Spinner.h"
+#include "DesignSystem/ActivityIndicator.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
@@ -154,7 +154,7 @@ QWidget* DuplicatesView::makeContent()
     auto* progress = new QHBoxLayout(m_progress);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(8);
-    progress->addWidget(new Spinner, 0, Qt::AlignVCenter);
+    progress->addWidget(new ActivityIndicator, 0, Qt::AlignVCenter);
     progress->addWidget(new StyledLabel(text("Comparing file contents…"), Type::bodySmall, Palette::primary), 0,
                         Qt::AlignVCenter);
     auto* cancel = new AccentButton(text("Cancel"));

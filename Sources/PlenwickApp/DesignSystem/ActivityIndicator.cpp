@@ -1,4 +1,4 @@
-#include "DesignSystem/Spinner.h"
+#include "DesignSystem/ActivityIndicator.h"
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -9,9 +9,9 @@
 
 namespace plenwick {
 
-Spinner::Spinner(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
+ActivityIndicator::ActivityIndicator(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
 {
-    setFixedSize(14, 14);
+    setFixedSize(kSize, kSize);
     m_timer->setInterval(40);
     connect(m_timer, &QTimer::timeout, this, [this] {
         m_angle = (m_angle + 12) % 360;
@@ -19,18 +19,23 @@ Spinner::Spinner(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
     });
 }
 
-void Spinner::showEvent(QShowEvent*)
+bool ActivityIndicator::isTurning() const
+{
+    return m_timer->isActive();
+}
+
+void ActivityIndicator::showEvent(QShowEvent*)
 {
     if (!ViewEnvironment::isSnapshotting(this) && !MotionPreference::reduceMotion())
         m_timer->start();
 }
 
-void Spinner::hideEvent(QHideEvent*)
+void ActivityIndicator::hideEvent(QHideEvent*)
 {
     m_timer->stop();
 }
 
-void Spinner::paintEvent(QPaintEvent*)
+void ActivityIndicator::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
