@@ -116,7 +116,7 @@ TEST_F(Shell, OnboardingShowsAsASheetThatOnlyItsFinishCloses)
     EXPECT_TRUE(window.sheets().isPresented());
     EXPECT_TRUE(app->model().showOnboarding());
 
-    auto* finish = onboarding->findChild<QAbstractButton*>(QStringLiteral("finishButton"));
+    auto* finish = onboarding->findChild<QAbstractButton*>(QStringLiteral("onboarding.scan"));
     ASSERT_NE(finish, nullptr);
     QTest::mouseClick(finish, Qt::LeftButton);
     EXPECT_FALSE(app->model().showOnboarding());
