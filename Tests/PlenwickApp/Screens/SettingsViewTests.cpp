@@ -96,6 +96,7 @@ protected:
     {
         if (!model)
             makeModel();
+        settleApplicationState();
         SettingsView::Services services;
         services.fullDiskAccess = [this] {
             ++probes;
@@ -144,6 +145,17 @@ protected:
     }
     bool isOn(const QString& name) const { return find<SwitchToggle>(name)->isOn(); }
     void activate() const { Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive); }
+    // The first window a test program shows makes the application active, which a view made
+    // just then would take for the user coming back. Settle that before the view exists, so
+    // only the activations a test sends count.
+    static void settleApplicationState()
+    {
+        if (qGuiApp->applicationState() == Qt::ApplicationActive)
+            return;
+        QWidget first;
+        first.show();
+        QTest::qWaitFor([] { return qGuiApp->applicationState() == Qt::ApplicationActive; }, 500);
+    }
 
     LanguageOverride language{std::nullopt};
     std::shared_ptr<FileDefaultsStore> store;
