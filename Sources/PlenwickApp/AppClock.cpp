@@ -2,6 +2,8 @@
 
 #include "Support/LockedValue.h"
 
+#include <QTimeZone>
+
 namespace plenwick::AppClock {
 
 namespace {
@@ -18,6 +20,11 @@ QDateTime now()
 {
     const auto clock = installed().get();
     return clock ? clock().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+QDateTime nowInWholeSeconds()
+{
+    return QDateTime::fromSecsSinceEpoch(now().toSecsSinceEpoch(), QTimeZone::utc());
 }
 
 void set(std::function<QDateTime()> clock)

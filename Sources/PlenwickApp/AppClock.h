@@ -12,6 +12,9 @@ namespace plenwick::AppClock {
 // The current moment in UTC, as the installed clock tells it.
 QDateTime now();
 
+// now() cut to whole seconds: the precision receipts keep in the history.
+QDateTime nowInWholeSeconds();
+
 // Installs `clock`; an empty function puts the system clock back.
 void set(std::function<QDateTime()> clock);
 

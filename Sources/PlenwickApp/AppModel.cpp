@@ -136,6 +136,8 @@ AppModel::AppModel(Services services, QObject* parent)
 {
     if (m_services.home.isEmpty())
         m_services.home = HomePath::processHome();
+    if (m_services.reportHome.isEmpty())
+        m_services.reportHome = m_services.home;
     if (!m_services.scanOperation)
         m_services.scanOperation = standardScanOperation(m_services.preferences);
     if (!m_services.cleaner)
@@ -530,8 +532,13 @@ QList<AppModel::ModuleSelection> AppModel::selectionByModule() const
             return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
         });
     }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const ModuleSelection& a, const ModuleSelection& b) { return a.bytes() > b.bytes(); });
+    // Groups of equal totals follow the modules' declared order, not the order the report
+    // happened to list them in, so the same selection always reads the same.
+    std::sort(groups.begin(), groups.end(), [](const ModuleSelection& a, const ModuleSelection& b) {
+        const quint64 ab = a.bytes();
+        const quint64 bb = b.bytes();
+        return ab != bb ? ab > bb : int(a.module) < int(b.module);
+    });
     return groups;
 }
 
@@ -580,39 +587,43 @@ QFuture<void> AppModel::performClean()
         setCleanPhase(CleanPhase::none());
         return finishedFuture();
     }
+    const bool rehearsal = m_services.rehearsesCleanups;
     const HistoryStore history(historyDirectory());
     try {
         // Only proves that the history can be read: a clean-up whose receipt cannot be kept
-        // removes nothing.
-        history.loadChecked();
+        // removes nothing. A rehearsal keeps no receipt, so it needs none.
+        if (!rehearsal)
+            history.loadChecked();
     } catch (...) {
         setHistorySaveFailed(true);
-        // The time in whole seconds, as the history would keep it.
-        const QDateTime now = QDateTime::fromSecsSinceEpoch(AppClock::now().toSecsSinceEpoch(), QTimeZone::utc());
-        setCleanPhase(CleanPhase::finished(Receipt{QUuid::createUuid(), now, {}, false}));
+        setCleanPhase(CleanPhase::finished(Receipt{QUuid::createUuid(), AppClock::nowInWholeSeconds(), {}, false}));
         return finishedFuture();
     }
     m_services.scheduler->stop();
     setFreeBytesBeforeClean(m_report && m_report->disk ? m_report->disk->freeBytes : 0);
     setCleanPhase(CleanPhase::running(CleanProgress{0, qint64(items.size()), QString(), 0}));
-    const SafetyGuard guard = m_services.preferences.safetyGuard(
-        m_report ? ProjectCleanup::vouchedPaths(m_report->projects) : QSet<QString>(),
-        m_report ? m_report->vouchedLeftoverPaths() : QSet<QString>());
+    const SafetyGuard guard(reportHome(), m_services.preferences.protectedPaths(),
+                            m_report ? ProjectCleanup::vouchedPaths(m_report->projects) : QSet<QString>(),
+                            m_report ? m_report->vouchedLeftoverPaths() : QSet<QString>());
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     m_cleanOut = true;
-    m_workers.start([link = m_link, cleaner = m_services.cleaner, items, guard, history,
+    m_workers.start([link = m_link, cleaner = m_services.cleaner, items, guard, history, rehearsal,
                      stop = m_stopCleaning, promise] {
         // Nobody cancels a confirmed clean-up; quitting stops it after the finding in hand.
         const CancellationTest isCancelled = [stop] { return stop->load(); };
         const Cleaner::ProgressCallback onProgress = [link](const CleanProgress& progress) {
             link->post([progress](AppModel& model) { model.cleanProgressed(progress); });
         };
-        const Receipt receipt = cleaner->clean(items, guard, false, isCancelled, onProgress);
+        Receipt receipt = cleaner->clean(items, guard, rehearsal, isCancelled, onProgress);
+        if (rehearsal) {
+            // Dated by the interface's clock, which a sample fixes at its own day.
+            receipt.performedAt = AppClock::nowInWholeSeconds();
+        }
         // Written here rather than on the GUI thread: the receipt is safe in the history even if
         // the program quits before the model hears of it.
-        const bool appended = history.append(receipt);
+        const bool appended = rehearsal || history.append(receipt);
         link->post([receipt, appended, promise](AppModel& model) { model.cleanReturned(receipt, appended, promise); });
     });
     return promise->future();
@@ -639,6 +650,11 @@ void AppModel::cleanReturned(const Receipt& receipt, bool appended, const Promis
         refreshSchedule();
         promise->finish();
     });
+}
+
+QString AppModel::volumeName() const
+{
+    return m_report && m_report->disk ? m_report->disk->volumeName : QString();
 }
 
 std::optional<quint64> AppModel::freedOnDisk(const Receipt&) const

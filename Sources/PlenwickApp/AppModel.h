@@ -98,8 +98,15 @@ public:
         // Empty: the standard scan (the scanner over its default modules, projects included).
         ScanOperation scanOperation;
         Preferences preferences = Preferences::shared();
-        // Empty: the process's home folder. Scans, the guard and the default history use it.
+        // Empty: the process's home folder. Scans, the preferences' places and the default
+        // history use it.
         QString home;
+        // Empty: `home`. The home folder the report's paths lie under: where screens show "~"
+        // and what a clean-up's guard is built with. The sample report brings its own.
+        QString reportHome;
+        // A confirmed clean-up is a dry run whose receipt stays out of the history: the findings
+        // are a sample's, and nothing done to them may reach the real disk or the history.
+        bool rehearsesCleanups = false;
         // None: "Library/Application Support/Plenwick" under `home`.
         std::optional<QString> historyDirectory;
         // Null: the standard cleaner.
@@ -125,6 +132,8 @@ public:
 
     const Services& services() const { return m_services; }
     const Preferences& preferences() const { return m_services.preferences; }
+    // The home folder of the report's paths (Services::reportHome, filled in).
+    const QString& reportHome() const { return m_services.reportHome; }
     QString historyDirectory() const;
 
     // --- State, in declaration order --------------------------------------------------------
@@ -198,6 +207,8 @@ public:
     void requestClean();
     // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns.
     QFuture<void> performClean();
+    // The name of the report's volume, unchanged (even empty); empty without disk figures.
+    QString volumeName() const;
     // Growth of the volume's free space since the last clean-up started; the receipt is not read.
     std::optional<quint64> freedOnDisk(const Receipt& receipt) const;
 

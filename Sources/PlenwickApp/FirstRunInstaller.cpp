@@ -105,7 +105,7 @@ FirstRunInstaller::FirstRunInstaller(LaunchOptions options, Seams seams)
 
 FirstRunInstaller::~FirstRunInstaller()
 {
-    waitForEject();
+    cancelEject();
 }
 
 FirstRunInstaller::Seams FirstRunInstaller::standardSeams(const std::shared_ptr<DefaultsStore>& defaults,
@@ -205,8 +205,12 @@ QFuture<void> FirstRunInstaller::ejectLaunchVolumeIfRequested()
         return QtFuture::makeReadyFuture();
     std::shared_ptr<VolumeEjector> ejector = m_seams.ejector;
     const int delay = m_seams.ejectDelayMilliseconds;
-    m_ejectThread = std::thread([ejector, volume, delay] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    m_ejectThread = std::thread([ejector, volume, delay, wait = m_ejectWait] {
+        {
+            std::unique_lock<std::mutex> locker(wait->lock);
+            if (wait->wake.wait_for(locker, std::chrono::milliseconds(delay), [&wait] { return wait->cancelled; }))
+                return;
+        }
         ejector->eject(volume);
     });
     return QtFuture::makeReadyFuture();
@@ -216,6 +220,16 @@ void FirstRunInstaller::waitForEject()
 {
     if (m_ejectThread.joinable())
         m_ejectThread.join();
+}
+
+void FirstRunInstaller::cancelEject()
+{
+    {
+        std::lock_guard<std::mutex> locker(m_ejectWait->lock);
+        m_ejectWait->cancelled = true;
+    }
+    m_ejectWait->wake.notify_all();
+    waitForEject();
 }
 
 QFuture<void> FirstRunInstaller::offerIfNeeded()

@@ -16,7 +16,8 @@
 // when it is installed and the folder is a read-only mount point.
 //
 // Owned by the application; GUI thread only (the eject waits on a thread of its own, joined
-// when the installer goes).
+// at quit through `cancelEject()` or when the installer goes; a quit before the eject began
+// skips it).
 
 #include "LaunchOptions.h"
 #include "Platform/MountTable.h"
@@ -24,8 +25,10 @@
 #include <QFuture>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -93,6 +96,9 @@ public:
     // Whether the eject thread was started (tests wait for it with waitForEject()).
     bool ejectStarted() const { return m_ejectThread.joinable(); }
     void waitForEject();
+    // Drops an eject still waiting for its moment and joins the thread (an eject under way ends
+    // first, its calls bounded by their time-outs).
+    void cancelEject();
 
     // --- Rules, pure ------------------------------------------------------------------------
     // A run driven by a script: "--snapshot", "--probe-locale", "--validation" or the variable.
@@ -113,8 +119,15 @@ private:
     std::optional<QString> install(const QString& program, const QString& target, const Location& location);
     QList<MountEntry> mounts() const;
 
+    struct EjectWait {
+        std::mutex lock;
+        std::condition_variable wake;
+        bool cancelled = false;
+    };
+
     LaunchOptions m_options;
     Seams m_seams;
+    std::shared_ptr<EjectWait> m_ejectWait = std::make_shared<EjectWait>();
     std::thread m_ejectThread;
 };
 

@@ -42,11 +42,11 @@ QFuture<void> LaunchTask::run()
     if (m_options.snapshotDirectory) {
         m_model.setShowOnboarding(false);
         afterward(m_model.startScan(), this, [this, promise] {
-            const QFuture<void> rendered = m_steps.renderSnapshot
-                                               ? m_steps.renderSnapshot(m_model, *m_options.snapshotDirectory)
-                                               : finishedFuture();
-            afterward(rendered, this, [this, promise] {
-                m_steps.exit(0);
+            const QFuture<int> rendered = m_steps.renderSnapshot
+                                              ? m_steps.renderSnapshot(m_model, *m_options.snapshotDirectory)
+                                              : QtFuture::makeReadyFuture(0);
+            afterward(QFuture<void>(rendered), this, [this, promise, rendered] {
+                m_steps.exit(rendered.result());
                 promise->finish();
             });
         });
@@ -69,7 +69,7 @@ void LaunchTask::normalStart(const std::shared_ptr<QPromise<void>>& promise)
 
 void LaunchTask::afterFirstScan(const std::shared_ptr<QPromise<void>>& promise)
 {
-    if (m_options.validation) {
+    if (m_options.validation || m_options.demoData) {
         promise->finish();
         return;
     }

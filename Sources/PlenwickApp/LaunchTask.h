@@ -1,11 +1,12 @@
 #pragma once
 // What a start does once the main window is up, in order: the locale probe (answered by main()
 // before any window exists, so here only for completeness), snapshot mode (first scan, pictures,
-// exit 0), or a normal start: eject the volume the previous copy ran from, offer the move into
-// the applications folder, the first scan when onboarding is done and no report exists, then,
-// unless "--validation", the notification permission (with scheduled scans on) and the
-// scheduler. Each outside step is a seam; a start fills them with the program's own. GUI thread
-// only.
+// exit with the pictures' status), or a normal start: eject the volume the previous copy ran
+// from, offer the move into the applications folder, the first scan when onboarding is done and
+// no report exists, then, unless "--validation" or "--demo-data" (whose scheduled runs would
+// scan and clean the real disk under the sample), the notification permission (with scheduled
+// scans on) and the scheduler. Each outside step is a seam; a start fills them with the
+// program's own. GUI thread only.
 
 #include "LaunchOptions.h"
 
@@ -27,8 +28,9 @@ public:
         std::function<void()> printProbeLine;
         // Ends the program with a status (after the probe and after the pictures).
         std::function<void(int)> exit;
-        // Draws every screen into the folder; the pictures' own issue fills it.
-        std::function<QFuture<void>(AppModel&, const QString& folder)> renderSnapshot;
+        // Draws every screen into the folder; the future gives the exit status (1 when a file
+        // could not be written). Missing: nothing is drawn and the status is 0.
+        std::function<QFuture<int>(AppModel&, const QString& folder)> renderSnapshot;
         // The two move-into-applications steps; nothing until the installer exists.
         std::function<QFuture<void>()> ejectLaunchVolumeIfRequested;
         std::function<QFuture<void>()> offerInstallIfNeeded;

@@ -15,7 +15,9 @@
 #include "ScheduledRuns.h"
 #include "Screens/Onboarding.h"
 #include "Screens/RootView.h"
+#include "Screens/SettingsView.h"
 #include "SheetPresenter.h"
+#include "Snapshot.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "System/Scheduler.h"
@@ -80,9 +82,18 @@ std::shared_ptr<Scheduler> standardScheduler(const AppModel::Services& services)
 
 AppModel::Services PlenwickApp::servicesFor(const LaunchOptions& options, AppModel::Services services)
 {
-    if (options.demoData && !services.scanOperation)
-        services.scanOperation = AppModel::demoScanOperation();
     services.recordsDiskState = services.recordsDiskState && options.recordsDiskState();
+    if (options.demoData) {
+        if (!services.scanOperation)
+            services.scanOperation = AppModel::demoScanOperation();
+        // The sample's paths are read against its own home; the history and the preferences
+        // stay the user's.
+        if (services.reportHome.isEmpty())
+            services.reportHome = DemoReport::home();
+        services.rehearsesCleanups = true;
+        // Scheduled runs scan and clean the real disk, which the sample must never lead to.
+        services.scheduler = std::make_shared<IdleSchedule>();
+    }
     if (!services.scheduler)
         services.scheduler = std::make_shared<SchedulerRuns<Scheduler>>(standardScheduler(services));
     return services;
@@ -130,6 +141,8 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
         steps.exit = [](int status) { QCoreApplication::exit(status); };
     if (!steps.printProbeLine)
         steps.printProbeLine = &PlenwickApp::printLocaleProbe;
+    if (!steps.renderSnapshot)
+        steps.renderSnapshot = &Snapshot::render;
     if (!steps.requestNotificationPermission)
         steps.requestNotificationPermission = [this] {
             return m_model->services().notifier->requestPermissionIfNeeded();
@@ -148,12 +161,19 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
         steps.offerInstallIfNeeded = [this] { return m_installer->offerIfNeeded(); };
     }
     m_launchTask = new LaunchTask(*m_model, options, steps, this);
+    // "Quit and Reopen": a fresh copy of this program, with none of this run's switches; this one
+    // ends even when the new copy could not start.
+    SettingsView::standardServices().relaunch = [this] {
+        if (!relaunch(QCoreApplication::applicationFilePath(), {}))
+            quit();
+    };
     connect(m_model.get(), &AppModel::showOnboardingChanged, this,
             [this] { showOnboardingSheet(m_model->showOnboarding()); });
 }
 
 PlenwickApp::~PlenwickApp()
 {
+    SettingsView::standardServices().relaunch = nullptr;
     delete m_launchTask;
     delete m_commands;
     delete m_tray;
@@ -214,6 +234,8 @@ QFuture<void> PlenwickApp::quit()
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
     afterward(m_model->prepareForQuit(), this, [this, promise] {
+        if (m_installer)
+            m_installer->cancelEject();
         promise->finish();
         m_seams.steps.exit(0);
     });
@@ -239,7 +261,10 @@ bool PlenwickApp::relaunch(const QString& program, const QStringList& arguments)
 
 int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
 {
+    // Before anything slow: a quit signal while the program starts takes the quit road too.
+    QuitSignals::install();
     QApplication app(argc, argv);
+    QuitSignals quitSignals;
     QApplication::setApplicationName(QStringLiteral("Plenwick"));
     QApplication::setApplicationVersion(AppBundle::version());
     // The program ends through its quit road only, never because a window closed.
@@ -251,7 +276,6 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     if (!options.isSnapshot())
         MotionPreference::setReduceMotion(MotionPreference::read(QDBusConnection::sessionBus()));
     PlenwickApp program(options);
-    QuitSignals quitSignals;
     connect(&quitSignals, &QuitSignals::received, &program, [&program] { program.quit(); });
     if (!program.start())
         return 0;

@@ -52,10 +52,11 @@ public:
     // Chooses the interface and engine languages from the preferences and the switches, and
     // registers the interface's catalogues. Called by main() before the application is made.
     static void applyLanguages(const LaunchOptions& options, const Preferences& preferences);
-    // The services of a start from its switches: the sample scan and a clock fixed at its end
-    // with "--demo-data", no storage samples or low-disk alerts for pictures, validation runs and
-    // the sample; and, where none is given, the engine's scheduler over the start's preferences,
-    // home folder, history and cleaner (it stays idle until the launch task starts it).
+    // The services of a start from its switches: with "--demo-data" the sample scan read
+    // against the sample's home, clean-ups rehearsed (dry runs kept out of the history) and no
+    // scheduler at all; no storage samples or low-disk alerts for pictures, validation runs and
+    // the sample; and otherwise, where none is given, the engine's scheduler over the start's
+    // preferences, home folder, history and cleaner (idle until the launch task starts it).
     static AppModel::Services servicesFor(const LaunchOptions& options, AppModel::Services services);
 
     explicit PlenwickApp(const LaunchOptions& options);

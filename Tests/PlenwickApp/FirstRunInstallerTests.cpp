@@ -9,6 +9,7 @@
 #include "Support/TestKit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -57,7 +58,7 @@ protected:
         seams.trash = Trash::freedesktop(home.abs(QStringLiteral(".local/share")));
         seams.ejector = ejector;
         seams.mountInfoPath = mountInfo;
-        seams.ejectDelayMilliseconds = 0;
+        seams.ejectDelayMilliseconds = ejectDelay;
         seams.showAlert = [this](const FirstRunInstaller::Alert& alert) {
             alerts.append(alert);
             return answer;
@@ -87,6 +88,7 @@ protected:
     QList<FirstRunInstaller::Alert> alerts;
     QList<QStringList> relaunched;
     int answer = 1;
+    int ejectDelay = 0;
 };
 
 TEST_F(Installer, WhereTheProgramLies)
@@ -255,6 +257,25 @@ TEST_F(Installer, OnlyTheInstalledCopyEjectsOnlyAReadOnlyMountPointAndOnlyOnce)
     EXPECT_EQ(ejector->ejected, QStringList{media + QStringLiteral("/disk")});
     request(media + QStringLiteral("/disk"));
     EXPECT_EQ(ejector->ejected.size(), 1);
+}
+
+TEST_F(Installer, AQuitBeforeTheEjectsMomentDropsItWithoutWaiting)
+{
+    const QString disk = home.dir(QStringLiteral("media/disk"));
+    writeMounts({{QStringLiteral("/"), QStringLiteral("rw")}, {disk, QStringLiteral("ro")}});
+    program = home.file(QStringLiteral("Applications/Plenwick.AppImage"), 10);
+    ejectDelay = 60000;
+    auto installer = make({QStringLiteral("plenwick"), QStringLiteral("--eject-after-launch"), disk});
+    installer->ejectLaunchVolumeIfRequested();
+    // ctest runs each test in a process of its own; after another test's eject there is none.
+    if (!installer->ejectStarted())
+        GTEST_SKIP() << "this process has ejected once already";
+    QElapsedTimer timer;
+    timer.start();
+    installer->cancelEject();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(installer->ejectStarted());
+    EXPECT_TRUE(ejector->ejected.isEmpty());
 }
 
 } // namespace

@@ -250,7 +250,7 @@ protected:
         steps.exit = [this](int status) { log << QStringLiteral("exit %1").arg(status); };
         steps.renderSnapshot = [this](AppModel&, const QString& folder) {
             log << QStringLiteral("render ") + QDir(folder).dirName();
-            return QtFuture::makeReadyFuture();
+            return QtFuture::makeReadyFuture(renderStatus);
         };
         steps.ejectLaunchVolumeIfRequested = [this] {
             log << QStringLiteral("eject");
@@ -288,6 +288,7 @@ protected:
     }
 
     QStringList log;
+    int renderStatus = 0;
 };
 
 TEST_F(LaunchOrder, EachModeRunsItsStepsInOrder)
@@ -299,6 +300,7 @@ TEST_F(LaunchOrder, EachModeRunsItsStepsInOrder)
         bool onboarded;
         bool scheduled;
         QStringList steps;
+        int renderStatus = 0;
     };
     const Case cases[] = {
         {"probe wins over snapshot", argv({"--probe-locale", "--snapshot", "out"}), true, true, {"probe", "exit 0"}},
@@ -306,10 +308,15 @@ TEST_F(LaunchOrder, EachModeRunsItsStepsInOrder)
         {"normal start", argv({}), true, true, {"eject", "offer", "scan", "report", "permission", "schedule"}},
         {"scheduled scans off", argv({}), true, false, {"eject", "offer", "scan", "report", "schedule"}},
         {"onboarding not done", argv({}), false, true, {"eject", "offer", "permission", "schedule"}},
+        {"pictures not all written", argv({"--snapshot", "out"}), false, true,
+         {"scan", "report", "render out", "exit 1"}, 1},
         {"validation", argv({"--validation"}), true, true, {"eject", "offer", "scan", "report"}},
+        // Scheduled runs would scan and clean the real disk under the sample.
+        {"demo data", argv({"--demo-data"}), true, true, {"eject", "offer", "scan", "report"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        renderStatus = c.renderStatus;
         EXPECT_EQ(run(c.arguments, c.onboarded, c.scheduled), c.steps);
     }
 }

@@ -7,18 +7,22 @@
 #include "ScheduledRuns.h"
 #include "SheetPresenter.h"
 #include "Support/AppFixture.h"
+#include "Support/PrivateBus.h"
 #include "Support/QtValues.h"
 #include "System/Scheduler.h"
 #include "Updater.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 namespace plenwick {
 namespace {
@@ -46,6 +50,8 @@ protected:
         PlenwickApp::Seams seams;
         seams.services = services();
         seams.steps.exit = [this](int status) { exits.append(status); };
+        // The pictures themselves are the end-to-end check's; here only the start's road counts.
+        seams.steps.renderSnapshot = [](AppModel&, const QString&) { return QtFuture::makeReadyFuture(0); };
         seams.singleInstance = std::make_unique<SingleInstance>(lock.lock(), socketDir.filePath(QStringLiteral("s")));
         seams.updater = &updater;
         seams.hasTray = [this] { return tray; };
@@ -110,7 +116,7 @@ TEST_F(Shell, OnboardingShowsAsASheetThatOnlyItsFinishCloses)
     EXPECT_TRUE(window.sheets().isPresented());
     EXPECT_TRUE(app->model().showOnboarding());
 
-    auto* finish = onboarding->findChild<QAbstractButton*>(QStringLiteral("finishButton"));
+    auto* finish = onboarding->findChild<QAbstractButton*>(QStringLiteral("onboarding.scan"));
     ASSERT_NE(finish, nullptr);
     QTest::mouseClick(finish, Qt::LeftButton);
     EXPECT_FALSE(app->model().showOnboarding());
@@ -229,17 +235,73 @@ TEST_F(Shell, CommandsOpenTheWindowAndRouteTheModel)
     EXPECT_EQ(schedule->cancels, 1);
 }
 
+// This process's threads that still carry its main thread's name: the plain threads it started
+// itself (Qt's threads take names of their own).
+int plainThreads()
+{
+    const auto name = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray main = name(QStringLiteral("/proc/self/comm"));
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        count += name(QStringLiteral("/proc/self/task/%1/comm").arg(task)) == main ? 1 : 0;
+    return count;
+}
+
 TEST_F(Shell, QuitHidesTheWindowsAndEndsTheLoopWhenTheModelIsDone)
 {
     app = makeApp();
     ASSERT_TRUE(app->start());
     app->model().startScan();
     ASSERT_TRUE(scan.waitStarted(1));
+    EXPECT_GE(plainThreads(), 2); // the scan's worker
     app->commands().action(QStringLiteral("quitAction"))->trigger();
     EXPECT_FALSE(app->mainWindow().isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 5000));
     EXPECT_EQ(exits, QList<int>{0});
     EXPECT_TRUE(scan.isCancelled(0));
+    // Every worker is joined before the loop is asked to end.
+    EXPECT_EQ(plainThreads(), 1);
+}
+
+// Whether the process `pid` has a handler of its own for `signal` (its "SigCgt" mask).
+bool catches(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+TEST_F(Shell, TheProgramEndsWithZeroOnATerminateSignalWhileStartingOrShown)
+{
+    testkit::PrivateBus bus; // the program's session bus: never the user's
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not available to start a private bus";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(); // the fixture's home
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+    // As soon as the program takes the signal itself (before its window exists), and once shown.
+    for (const int shownFor : {0, 1500}) {
+        SCOPED_TRACE(shownFor);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(PLENWICK_PROGRAM), {QStringLiteral("--demo-data"), QStringLiteral("--validation")});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return catches(program.processId(), SIGTERM); }, 20000));
+        QTest::qWait(shownFor);
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 }
 
 TEST_F(Shell, ClosingTheWindowQuitsOnlyWithoutATray)

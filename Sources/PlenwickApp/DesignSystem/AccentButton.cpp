@@ -2,28 +2,38 @@
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
+#include "DesignSystem/Symbols.h"
 
 #include <QPainter>
 #include <cmath>
 
 namespace plenwick {
 
-QSize AccentButtonStyle::sizeFor(const QString& text) const
+QSize AccentButtonStyle::sizeFor(const QString& text, const QString& symbol) const
 {
-    return QSize(int(std::ceil(Type::width(kTextStyle, text) + 2 * kHorizontalPadding)),
+    const qreal symbolWidth = symbol.isEmpty() ? 0 : kSymbolSize + kSymbolSpacing;
+    return QSize(int(std::ceil(Type::width(kTextStyle, text) + symbolWidth + 2 * kHorizontalPadding)),
                  int(std::ceil(Type::lineHeight(kTextStyle) + 2 * kVerticalPadding)));
 }
 
-void AccentButtonStyle::paint(QPainter& painter, const QRectF& rect, const QString& text, Appearance appearance) const
+void AccentButtonStyle::paint(QPainter& painter, const QRectF& rect, const QString& text, Appearance appearance,
+                              const QString& symbol) const
 {
     const QPainterPath shape = continuousRoundedRect(rect, kRadius);
     painter.fillPath(shape, (prominent ? Palette::accentFill : Palette::hover).resolved(appearance));
     if (!prominent)
         strokeInside(painter, rect, kRadius, Palette::hairline.resolved(appearance));
-    painter.setPen((prominent ? Palette::onAccent : Palette::secondary).resolved(appearance));
-    const QString shown = Type::elided(kTextStyle, text, rect.width() - 2 * kHorizontalPadding);
-    const qreal x = rect.left() + (rect.width() - Type::width(kTextStyle, shown)) / 2;
+    const QColor ink = (prominent ? Palette::onAccent : Palette::secondary).resolved(appearance);
+    painter.setPen(ink);
+    const qreal symbolWidth = symbol.isEmpty() ? 0 : kSymbolSize + kSymbolSpacing;
+    const QString shown = Type::elided(kTextStyle, text, rect.width() - 2 * kHorizontalPadding - symbolWidth);
+    qreal x = rect.left() + (rect.width() - Type::width(kTextStyle, shown) - symbolWidth) / 2;
     const qreal top = rect.top() + (rect.height() - Type::lineHeight(kTextStyle)) / 2;
+    if (!symbol.isEmpty()) {
+        Symbols::paint(painter, symbol, QRectF(x, rect.top() + (rect.height() - kSymbolSize) / 2, kSymbolSize, kSymbolSize),
+                       ink);
+        x += symbolWidth;
+    }
     Type::draw(painter, kTextStyle, QPointF(x, top + Type::metrics(kTextStyle).ascent()), shown);
 }
 
@@ -41,14 +51,21 @@ void AccentButton::setButtonStyle(AccentButtonStyle style)
     invalidate();
 }
 
+void AccentButton::setSymbol(const QString& symbol)
+{
+    m_symbol = symbol;
+    updateGeometry();
+    invalidate();
+}
+
 QSize AccentButton::sizeHint() const
 {
-    return m_style.sizeFor(text());
+    return m_style.sizeFor(text(), m_symbol);
 }
 
 void AccentButton::draw(QPainter& painter, Appearance appearance)
 {
-    m_style.paint(painter, QRectF(rect()), text(), appearance);
+    m_style.paint(painter, QRectF(rect()), text(), appearance, m_symbol);
 }
 
 } // namespace plenwick

@@ -2,8 +2,8 @@
 // The program's own push buttons on its screens and sheets. `AccentButtonStyle` is the look:
 // prominent (accent fill, on-accent text, no border) or quiet (hover fill, secondary text,
 // hairline border), label text in Type.label, 16 × 9 pixels of padding, continuous corners of
-// radius 9. A pressed button shows at 75 % opacity at once; the style has no disabled look of
-// its own (screens that disable a button say why nearby). `AccentButton` is a QAbstractButton
+// radius 9. A pressed button shows at 75 % opacity at once, a disabled one at 45 %, so a button
+// that cannot act never looks as if it could. `AccentButton` is a QAbstractButton
 // painted with it: its whole rectangle is clickable, rounded corners included. GUI thread only.
 //
 //     auto* clean = new AccentButton(InterfaceStrings::localized("Clean"), AccentButtonStyle{true});
@@ -21,12 +21,18 @@ struct AccentButtonStyle {
     static constexpr qreal kVerticalPadding = 9;
     static constexpr qreal kRadius = 9;
     static constexpr qreal kPressedOpacity = 0.75;
+    static constexpr qreal kDisabledOpacity = 0.45;
     static constexpr TextStyle kTextStyle = Type::label;
 
-    // The size a button with `text` asks for.
-    QSize sizeFor(const QString& text) const;
+    // A symbol before the text: its box and the space after it.
+    static constexpr qreal kSymbolSize = 11;
+    static constexpr qreal kSymbolSpacing = 6;
+
+    // The size a button with `text` (and `symbol`, a name of the symbol table) asks for.
+    QSize sizeFor(const QString& text, const QString& symbol = {}) const;
     // Draws the button face over `rect` (opacity is applied by the caller).
-    void paint(QPainter& painter, const QRectF& rect, const QString& text, Appearance appearance) const;
+    void paint(QPainter& painter, const QRectF& rect, const QString& text, Appearance appearance,
+               const QString& symbol = {}) const;
     // The opacity of the whole button: kPressedOpacity while pressed.
     static qreal opacity(bool pressed) { return pressed ? kPressedOpacity : 1.0; }
 };
@@ -39,16 +45,23 @@ public:
 
     void setButtonStyle(AccentButtonStyle style);
     AccentButtonStyle buttonStyle() const { return m_style; }
+    // A symbol drawn before the text, in the text's colour; empty for none.
+    void setSymbol(const QString& symbol);
+    QString symbol() const { return m_symbol; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
-    qreal paintOpacity() const override { return AccentButtonStyle::opacity(isDown()); }
+    qreal paintOpacity() const override
+    {
+        return isEnabled() ? AccentButtonStyle::opacity(isDown()) : AccentButtonStyle::kDisabledOpacity;
+    }
 
 private:
     AccentButtonStyle m_style;
+    QString m_symbol;
 };
 
 } // namespace plenwick

@@ -4,12 +4,28 @@
 #include "DesignSystem/Shapes.h"
 
 #include <QChildEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 
 namespace plenwick {
+
+namespace {
+
+// A card may be far taller than the window (a long list in a scrolling page): it is drawn
+// straight to the screen, only where it is exposed, never into a picture of its whole size.
+void paintExposed(PaintedView* view, QPaintEvent* event, const std::function<void(QPainter&)>& draw)
+{
+    QPainter painter(view);
+    painter.setRenderHints(QPainter::Antialiasing);
+    painter.setClipRect(event->rect());
+    draw(painter);
+}
+
+} // namespace
 
 // The border, drawn by a transparent child kept above every other child.
 class CardBorder : public PaintedView {
@@ -26,6 +42,10 @@ protected:
     void draw(QPainter& painter, Appearance appearance) override
     {
         strokeInside(painter, QRectF(rect()), m_card->radius(), Palette::hairline.resolved(appearance));
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        paintExposed(this, event, [this](QPainter& painter) { draw(painter, appearance()); });
     }
 
 private:
@@ -82,6 +102,11 @@ void CardSurface::setRadius(qreal radius)
 void CardSurface::draw(QPainter& painter, Appearance appearance)
 {
     painter.fillPath(continuousRoundedRect(QRectF(rect()), m_radius), Palette::surface.resolved(appearance));
+}
+
+void CardSurface::paintEvent(QPaintEvent* event)
+{
+    paintExposed(this, event, [this](QPainter& painter) { draw(painter, appearance()); });
 }
 
 void CardSurface::updateOutline()

@@ -21,6 +21,7 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 

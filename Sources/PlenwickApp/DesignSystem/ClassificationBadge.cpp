@@ -43,21 +43,33 @@ QString ClassificationBadge::text() const
     return displayName(m_classification);
 }
 
+QSizeF ClassificationBadge::sizeFor(Classification classification)
+{
+    return QSizeF(std::ceil(Type::width(kStyle, displayName(classification)) + 2 * kHorizontalPadding),
+                  std::ceil(Type::lineHeight(kStyle) + 2 * kVerticalPadding));
+}
+
 QSize ClassificationBadge::sizeHint() const
 {
-    return QSize(int(std::ceil(Type::width(kStyle, text()) + 2 * kHorizontalPadding)),
-                 int(std::ceil(Type::lineHeight(kStyle) + 2 * kVerticalPadding)));
+    return sizeFor(m_classification).toSize();
+}
+
+void ClassificationBadge::paint(QPainter& painter, const QRectF& bounds, Classification classification,
+                                Appearance appearance)
+{
+    painter.save();
+    painter.fillPath(continuousRoundedRect(bounds, bounds.height() / 2), capsuleFill(classification).resolved(appearance));
+    painter.setPen(Palette::classificationText(classification).resolved(appearance));
+    const QString shown = Type::elided(kStyle, displayName(classification), bounds.width() - 2 * kHorizontalPadding);
+    const qreal x = bounds.left() + (bounds.width() - Type::width(kStyle, shown)) / 2;
+    const qreal top = bounds.top() + (bounds.height() - Type::lineHeight(kStyle)) / 2;
+    Type::draw(painter, kStyle, QPointF(x, top + Type::metrics(kStyle).ascent()), shown);
+    painter.restore();
 }
 
 void ClassificationBadge::draw(QPainter& painter, Appearance appearance)
 {
-    const QRectF bounds(rect());
-    painter.fillPath(continuousRoundedRect(bounds, bounds.height() / 2), capsuleFill(m_classification).resolved(appearance));
-    painter.setPen(Palette::classificationText(m_classification).resolved(appearance));
-    const QString shown = Type::elided(kStyle, text(), bounds.width() - 2 * kHorizontalPadding);
-    const qreal x = (bounds.width() - Type::width(kStyle, shown)) / 2;
-    const qreal top = (bounds.height() - Type::lineHeight(kStyle)) / 2;
-    Type::draw(painter, kStyle, QPointF(x, top + Type::metrics(kStyle).ascent()), shown);
+    paint(painter, QRectF(rect()), m_classification, appearance);
 }
 
 } // namespace plenwick

@@ -23,6 +23,10 @@ public:
     static constexpr qreal kHorizontalPadding = 7;
     static constexpr qreal kVerticalPadding = 2.5;
 
+    // The badge's size and face, for views that paint many badges themselves (long lists).
+    static QSizeF sizeFor(Classification classification);
+    static void paint(QPainter& painter, const QRectF& bounds, Classification classification, Appearance appearance);
+
     QSize sizeHint() const override;
     AccessibleDescription accessibleDescription() const override { return {false, text()}; }
 

@@ -77,17 +77,23 @@ QSize Ribbon::minimumSizeHint() const
 
 void Ribbon::draw(QPainter& painter, Appearance appearance)
 {
-    const QList<qreal> segmentWidths = widths(m_segments, m_total, width(), m_spacing);
-    const qreal top = (height() - m_barHeight) / 2;
-    const qreal radius = m_barHeight * 0.25;
+    paint(painter, QRectF(rect()), m_segments, m_total, m_barHeight, m_spacing, appearance);
+}
+
+void Ribbon::paint(QPainter& painter, const QRectF& rect, const QList<Segment>& segments, std::optional<quint64> total,
+                   qreal barHeight, qreal spacing, Appearance appearance)
+{
+    const QList<qreal> segmentWidths = widths(segments, total, rect.width(), spacing);
+    const qreal top = rect.top() + (rect.height() - barHeight) / 2;
+    const qreal radius = barHeight * 0.25;
     const QColor border = Palette::hairline.resolved(appearance);
-    qreal x = 0;
-    for (qsizetype i = 0; i < m_segments.size(); ++i) {
-        const QRectF r(x, top, segmentWidths.at(i), m_barHeight);
-        painter.fillPath(continuousRoundedRect(r, radius), m_segments.at(i).colour.resolved(appearance));
-        if (m_segments.at(i).outlined)
+    qreal x = rect.left();
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QRectF r(x, top, segmentWidths.at(i), barHeight);
+        painter.fillPath(continuousRoundedRect(r, radius), segments.at(i).colour.resolved(appearance));
+        if (segments.at(i).outlined)
             strokeInside(painter, r, radius, border);
-        x += segmentWidths.at(i) + m_spacing;
+        x += segmentWidths.at(i) + spacing;
     }
 }
 

@@ -47,6 +47,11 @@ public:
     static QList<qreal> widths(const QList<Segment>& segments, std::optional<quint64> total, qreal width,
                                qreal spacing);
 
+    // Draws a bar of `segments` across `rect`, vertically centred in it: what the view draws,
+    // for painted views that hold a bar among other things (a project row).
+    static void paint(QPainter& painter, const QRectF& rect, const QList<Segment>& segments,
+                      std::optional<quint64> total, qreal barHeight, qreal spacing, Appearance appearance);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     AccessibleDescription accessibleDescription() const override { return {true, {}}; }

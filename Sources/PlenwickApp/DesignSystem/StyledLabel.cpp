@@ -2,7 +2,9 @@
 
 #include "DesignSystem/Symbols.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <cmath>
 
 namespace plenwick {
@@ -49,6 +51,12 @@ void StyledLabel::setWraps(bool wraps)
     changed();
 }
 
+void StyledLabel::setElidesMiddle(bool middle)
+{
+    m_elidesMiddle = middle;
+    invalidate();
+}
+
 void StyledLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
@@ -82,7 +90,8 @@ void StyledLabel::draw(QPainter& painter, Appearance appearance)
         Type::drawWrapped(painter, m_style, QRectF(rect()), m_text, m_alignment);
         return;
     }
-    const QString shown = Type::elided(m_style, m_text, width());
+    const QString shown = m_elidesMiddle ? Type::elidedMiddle(m_style, m_text, width())
+                                         : Type::elided(m_style, m_text, width());
     const qreal textWidth = Type::width(m_style, shown);
     qreal x = 0;
     if (m_alignment & Qt::AlignHCenter)
@@ -92,6 +101,20 @@ void StyledLabel::draw(QPainter& painter, Appearance appearance)
     const QFontMetricsF m = Type::metrics(m_style);
     const qreal top = (height() - Type::lineHeight(m_style)) / 2;
     Type::draw(painter, m_style, QPointF(x, top + m.ascent()), shown);
+}
+
+bool StyledLabel::event(QEvent* event)
+{
+    // A line cut with "…" shows the whole text when the pointer rests on it.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (!m_wraps && Type::width(m_style, Type::displayed(m_style, m_text)) > width() + 0.5)
+            QToolTip::showText(help->globalPos(), m_text, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return PaintedView::event(event);
 }
 
 SymbolView::SymbolView(const QString& name, qreal glyphSize, const DynamicColor& colour, QSize frame, QWidget* parent)

@@ -1,7 +1,8 @@
 #pragma once
-// Text in one of the type styles and a palette colour: on one line (cut with "…" when narrower
-// than its text) or wrapping onto as many lines as it needs (its height follows its width
-// through heightForWidth). Shows its text exactly as given: callers localise first
+// Text in one of the type styles and a palette colour: on one line (cut with "…" at its end, or
+// in its middle for paths, when narrower than its text) or wrapping onto as many lines as it
+// needs (its height follows its width through heightForWidth); a cut line shows its whole text
+// as a tooltip. Shows its text exactly as given: callers localise first
 // (InterfaceStrings::localized for interface keys, CoreStrings::localized for words from data).
 // Read by assistive technologies as static text. GUI thread only.
 
@@ -26,6 +27,9 @@ public:
     // Wrapping text grows downwards; one-line text is cut at its end. One line by default.
     bool wraps() const { return m_wraps; }
     void setWraps(bool wraps);
+    // One-line text too wide for the view keeps its beginning and end, cut in the middle.
+    void setElidesMiddle(bool middle);
+    bool elidesMiddle() const { return m_elidesMiddle; }
     // Horizontal placement of the text within the view (leading by default).
     void setAlignment(Qt::Alignment alignment);
 
@@ -37,6 +41,7 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
+    bool event(QEvent* event) override;
 
 private:
     void changed();
@@ -45,6 +50,7 @@ private:
     TextStyle m_style;
     DynamicColor m_colour;
     bool m_wraps = false;
+    bool m_elidesMiddle = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 

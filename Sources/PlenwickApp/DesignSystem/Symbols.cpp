@@ -114,6 +114,47 @@ QPainterPath clockwiseArrow()
     return united(stroked(arc, 2.0), head);
 }
 
+// A padlock: a rounded body under an open-bottomed shackle.
+QPainterPath padlock(const QRectF& body, qreal shackleWidth, qreal stroke)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(body, body.width() * 0.14, body.width() * 0.14);
+    const qreal inset = (body.width() - shackleWidth) / 2;
+    const qreal left = body.left() + inset;
+    const qreal right = body.right() - inset;
+    const qreal radius = shackleWidth / 2;
+    QPainterPath shackle;
+    shackle.moveTo(left, body.top() + 0.5);
+    shackle.lineTo(left, body.top() - radius * 0.55);
+    shackle.arcTo(QRectF(left, body.top() - radius * 0.55 - radius, shackleWidth, 2 * radius), 180, -180);
+    shackle.lineTo(right, body.top() + 0.5);
+    return united(shape, strokedOutline(shackle, stroke));
+}
+
+// Two arrows chasing each other round a circle.
+QPainterPath circlingArrows()
+{
+    const QRectF ring(3.4, 3.4, 13.2, 13.2);
+    QPainterPath result;
+    for (const qreal start : {20.0, 200.0}) {
+        QPainterPath arc;
+        arc.arcMoveTo(ring, start);
+        arc.arcTo(ring, start, 130);
+        const QPointF end = arc.currentPosition();
+        const QPointF centre = ring.center();
+        // The head points along the arc's direction at its end (counter-clockwise on screen).
+        const QPointF radial = (end - centre) / (ring.width() / 2);
+        const QPointF tangent(radial.y(), -radial.x());
+        QPainterPath head;
+        head.moveTo(end + tangent * 3.2);
+        head.lineTo(end + radial * 2.9 - tangent * 0.6);
+        head.lineTo(end - radial * 2.9 - tangent * 0.6);
+        head.closeSubpath();
+        result = united(result, united(strokedOutline(arc, 1.9), head));
+    }
+    return result;
+}
+
 QPainterPath terminal()
 {
     QPainterPath frame;
@@ -224,6 +265,41 @@ QPainterPath stopCircle()
     return united(ring, roundedRect(QRectF(6.8, 6.8, 6.4, 6.4), 1.2));
 }
 
+// A waste bin: lid with its handle and a tapering body with two ribs.
+QPainterPath bin()
+{
+    QPainterPath lid = stroked(polyline({{3.0, 5.0}, {17.0, 5.0}}), 1.8);
+    lid = united(lid, stroked(polyline({{7.6, 4.6}, {8.2, 2.4}, {11.8, 2.4}, {12.4, 4.6}}), 1.6));
+    QPainterPath body;
+    body.moveTo(4.8, 6.6);
+    body.lineTo(6.0, 17.6);
+    body.lineTo(14.0, 17.6);
+    body.lineTo(15.2, 6.6);
+    return united(lid, stroked(body, 1.8));
+}
+
+QPainterPath arrowhead(QPointF tip, qreal half, qreal length)
+{
+    QPainterPath head;
+    head.moveTo(tip);
+    head.lineTo(tip.x() + half, tip.y() + length);
+    head.lineTo(tip.x() - half, tip.y() + length);
+    head.closeSubpath();
+    return head;
+}
+
+QPainterPath branchingArrows()
+{
+    // A trunk going up, and a branch that leaves it to the right and goes up beside it.
+    const QPainterPath trunk = stroked(polyline({{6, 18.2}, {6, 5.6}}), 1.8);
+    QPainterPath branch;
+    branch.moveTo(6, 13.6);
+    branch.cubicTo(6, 10.4, 14, 11.2, 14, 7.4);
+    branch.lineTo(14, 5.6);
+    const QPainterPath arrows = united(arrowhead({6, 1.4}, 3.1, 4.8), arrowhead({14, 1.4}, 3.1, 4.8));
+    return united(united(trunk, stroked(branch, 1.8)), arrows);
+}
+
 const std::map<QString, Glyph>& table()
 {
     static const std::map<QString, Glyph> glyphs = [] {
@@ -241,12 +317,16 @@ const std::map<QString, Glyph>& table()
         t[QStringLiteral("exclamationmark.shield.fill")] = {square,
                                                             subtracted(shield(), exclamation(5.9, 10.9, 14.1, 2.0, 1.2))};
         t[QStringLiteral("questionmark.circle.fill")] = {square, subtracted(disc, questionMark())};
+        t[QStringLiteral("questionmark.circle")] = {square, united(stroked(circle({10, 10}, 8.4), 1.6), questionMark())};
+        t[QStringLiteral("arrow.triangle.branch")] = {square, branchingArrows()};
         t[QStringLiteral("xmark.shield.fill")] = {square, subtracted(shield(), stroked(crossLines(7.3, 12.7), 2.0))};
         t[QStringLiteral("checkmark")] = {square, stroked(polyline({{3.2, 10.6}, {8, 15.4}, {16.8, 4.6}}), 2.7)};
         t[QStringLiteral("exclamationmark")] = {square, exclamation(3.2, 11.8, 16.4, 2.9, 1.75)};
         t[QStringLiteral("xmark")] = {square, stroked(crossLines(4.2, 15.8), 2.7)};
         t[QStringLiteral("exclamationmark.triangle")] = {square, warningTriangle()};
         t[QStringLiteral("stop.circle")] = {square, stopCircle()};
+        t[QStringLiteral("checkmark.circle")] = {
+            square, united(stroked(circle({10, 10}, 8.2), 1.7), stroked(polyline({{6.4, 10.3}, {8.9, 12.8}, {13.7, 7.4}}), 1.9))};
         t[QStringLiteral("square.grid.2x2")] = {square, gridOfFour()};
         t[QStringLiteral("sparkles")] = {square, united(sparkle({8.4, 11.2}, 7.2), united(sparkle({15.6, 4.4}, 3.4),
                                                                                              sparkle({15.4, 16.2}, 2.6)))};
@@ -254,6 +334,28 @@ const std::map<QString, Glyph>& table()
         t[QStringLiteral("clock.arrow.circlepath")] = {square, clockWithArrow()};
         t[QStringLiteral("doc.on.doc")] = {square, documents()};
         t[QStringLiteral("slider.horizontal.3")] = {square, sliders()};
+        const QPainterPath box = roundedRect(QRectF(2.0, 2.0, 16, 16), 3.6);
+        t[QStringLiteral("square")] = {square, stroked(box, 1.7)};
+        t[QStringLiteral("checkmark.square.fill")] = {
+            square, subtracted(box, stroked(polyline({{5.8, 10.2}, {8.7, 13.1}, {14.2, 6.9}}), 2.1))};
+        t[QStringLiteral("info.circle")] = {
+            square, united(stroked(circle({10, 10}, 8.2), 1.6),
+                           united(stroked(polyline({{10, 9.0}, {10, 14.4}}), 1.9), circle({10, 6.1}, 1.2)))};
+        t[QStringLiteral("trash")] = {square, united(bin(), united(stroked(polyline({{8.4, 8.8}, {8.8, 15.0}}), 1.4),
+                                                                   stroked(polyline({{11.6, 8.8}, {11.2, 15.0}}), 1.4)))};
+        t[QStringLiteral("xmark.bin")] = {square, united(bin(), stroked(crossLines(7.8, 12.2), 1.6))};
+        t[QStringLiteral("lock")] = {square, padlock(QRectF(4.2, 9, 11.6, 9.4), 7.2, 2.0)};
+        t[QStringLiteral("lock.shield")] = {square, subtracted(shield(), padlock(QRectF(7.1, 9.4, 5.8, 4.6), 3.5, 1.3))};
+        t[QStringLiteral("checkmark.shield")] = {
+            square, united(strokedOutline(shield(), 1.7), stroked(polyline({{6.8, 10.3}, {9.1, 12.6}, {13.3, 7.8}}), 1.8))};
+        t[QStringLiteral("exclamationmark.shield")] = {
+            square, united(strokedOutline(shield(), 1.7), exclamation(6.2, 11.0, 13.9, 1.8, 1.1))};
+        QPainterPath cross = polyline({{10, 3.6}, {10, 16.4}});
+        cross.addPath(polyline({{3.6, 10}, {16.4, 10}}));
+        t[QStringLiteral("plus")] = {square, stroked(cross, 2.4)};
+        t[QStringLiteral("chevron.up.chevron.down")] = {
+            square, united(stroked(polyline({{6, 7.6}, {10, 3.6}, {14, 7.6}}), 2.2), stroked(polyline({{6, 12.4}, {10, 16.4}, {14, 12.4}}), 2.2))};
+        t[QStringLiteral("arrow.triangle.2.circlepath")] = {square, circlingArrows()};
         // Not a symbol the screens name on their own: the disclosure's indicator.
         t[QStringLiteral("chevron.right")] = {square, stroked(polyline({{7.4, 4}, {13.4, 10}, {7.4, 16}}), 2.4)};
         return t;

@@ -51,6 +51,12 @@ void forEachRun(const QString& text, Visit visit)
     }
 }
 
+QStringList& unloaded()
+{
+    static QStringList files;
+    return files;
+}
+
 } // namespace
 
 QFont TextStyle::font() const
@@ -79,6 +85,7 @@ QString loadFontFamily(const QStringList& files, QFont::StyleHint fallback)
         if (families.isEmpty()) {
             std::fprintf(stderr, "plenwick: font file %s could not be loaded; using a fallback font\n",
                          qPrintable(file));
+            unloaded().append(file);
             continue;
         }
         if (family.isEmpty())
@@ -89,6 +96,11 @@ QString loadFontFamily(const QStringList& files, QFont::StyleHint fallback)
     const QFont standard =
         QFontDatabase::systemFont(fallback == QFont::Monospace ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
     return standard.family();
+}
+
+QStringList unloadedFontFiles()
+{
+    return unloaded();
 }
 
 QString sansFamily()
@@ -200,6 +212,36 @@ QString elided(const TextStyle& style, const QString& text, qreal maxWidth)
     if (low > 0 && text.at(low - 1).isHighSurrogate())
         --low;
     return text.left(low).trimmed() + ellipsis;
+}
+
+QString elidedMiddle(const TextStyle& style, const QString& text, qreal maxWidth)
+{
+    if (width(style, text) <= maxWidth)
+        return text;
+    const QString ellipsis = QStringLiteral("…");
+    if (width(style, ellipsis) > maxWidth)
+        return QString();
+    // Keeps `kept` characters, the larger half at the end; neither half splits a surrogate pair.
+    const auto shortened = [&](qsizetype kept) {
+        qsizetype head = kept / 2;
+        qsizetype tail = kept - head;
+        if (head > 0 && text.at(head - 1).isHighSurrogate())
+            --head;
+        qsizetype from = text.size() - tail;
+        if (tail > 0 && text.at(from).isLowSurrogate())
+            ++from;
+        return text.left(head) + ellipsis + text.mid(from);
+    };
+    qsizetype low = 0;
+    qsizetype high = text.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (width(style, shortened(mid)) <= maxWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return shortened(low);
 }
 
 namespace {

@@ -77,6 +77,9 @@ QString monoFamily();
 // file that is missing or unreadable is reported on standard error; when none loads the
 // result is the default family of `fallback` (the system's sans or monospace).
 QString loadFontFamily(const QStringList& files, QFont::StyleHint fallback);
+// Every font file loadFontFamily() could not load so far, in the order it tried them: pictures
+// drawn with a fallback font are not the pictures wanted.
+QStringList unloadedFontFiles();
 
 // `text` as `style` shows it (capitals for an upper-case style).
 QString displayed(const TextStyle& style, const QString& text);
@@ -92,6 +95,10 @@ void draw(QPainter& painter, const TextStyle& style, const QPointF& baselineOrig
 // `text` cut at its end with "…" so that it is at most `maxWidth` wide ("" when not even "…"
 // fits); unchanged when it fits.
 QString elided(const TextStyle& style, const QString& text, qreal maxWidth);
+// `text` with its middle replaced by "…" so that it is at most `maxWidth` wide, keeping as much
+// of its beginning and its end as fit (the end gets the extra character of an odd count); ""
+// when not even "…" fits; unchanged when it fits. For paths, whose both ends say the most.
+QString elidedMiddle(const TextStyle& style, const QString& text, qreal maxWidth);
 
 // Wrapping text: lines broken at word boundaries (anywhere, for a word wider than the width).
 struct WrappedText {

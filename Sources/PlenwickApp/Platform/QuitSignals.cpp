@@ -24,11 +24,13 @@ extern "C" void onQuitSignal(int)
 
 } // namespace
 
-QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
+bool QuitSignals::install()
 {
+    if (writeEnd >= 0)
+        return true;
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0)
-        return;
+        return false;
     readEnd = ends[0];
     writeEnd = ends[1];
     struct sigaction action = {};
@@ -37,6 +39,13 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    return true;
+}
+
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
+{
+    if (!install())
+        return;
     m_notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];

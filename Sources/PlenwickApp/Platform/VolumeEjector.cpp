@@ -115,7 +115,8 @@ UDisksVolumeEjector::UDisksVolumeEjector(std::optional<QDBusConnection> bus) : m
 
 bool UDisksVolumeEjector::eject(const QString& mountPoint)
 {
-    const QDBusConnection bus = m_bus.value_or(QDBusConnection::systemBus());
+    // Not value_or: its argument would reach the system bus even when another bus was given.
+    const QDBusConnection bus = m_bus ? *m_bus : QDBusConnection::systemBus();
     if (!bus.isConnected())
         return false;
     const QByteArray wanted = mountPoint.toUtf8();

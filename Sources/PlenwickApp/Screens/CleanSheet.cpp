@@ -28,7 +28,13 @@ void CleanSheet::follow()
             cleaning->setProgress(phase.progress);
         return;
     }
-    delete m_content;
+    // The old content may be the sender of this change (Remove, Done): it goes once its
+    // handler has returned.
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
     m_content = nullptr;
     switch (phase.kind) {
     case Kind::confirming: m_content = new ConfirmSheet(m_model, this); break;

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/ActivityIndicator.h"
 #include "DesignSystem/BrandMark.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/Palette.h"
@@ -11,7 +12,6 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceStrings.h"
 #include "Platform/DateText.h"
-#include "Platform/MotionPreference.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 
@@ -19,7 +19,6 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -39,40 +38,6 @@ bool busy(const AppModel& model)
 {
     return model.isScanning();
 }
-
-// A small indeterminate progress indicator: an open ring that turns while motion is allowed.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
-    {
-        setFixedSize(14, 14);
-        m_timer->setInterval(40);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 12) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override
-    {
-        if (!ViewEnvironment::isSnapshotting(this) && !MotionPreference::reduceMotion())
-            m_timer->start();
-    }
-    void hideEvent(QHideEvent*) override { m_timer->stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Palette::secondary.resolved(this), 1.6, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer* m_timer;
-    int m_angle = 0;
-};
 
 // An action row: title and shortcut caption, the whole inset rectangle clickable.
 class ActionRow : public PaintedButton {
@@ -281,7 +246,7 @@ QWidget* MenuBarPopover::stateSection()
     if (busy(m_model)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(new Spinner(nullptr));
+        row->addWidget(new ActivityIndicator);
         row->addWidget(new StyledLabel(text("Scanning"), Type::bodySmall, Palette::secondary), 1);
         QWidget* box = inset(this, row, 16, 16);
         box->setObjectName(QStringLiteral("scanningState"));

@@ -1,5 +1,6 @@
 #include "Screens/ScanningState.h"
 
+#include "AppClock.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/FlowLayout.h"
 #include "DesignSystem/Palette.h"
@@ -271,7 +272,7 @@ void SweepDial::paintEvent(QPaintEvent*)
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.translate(m_size / 2, m_size / 2);
-        painter.rotate(sweepAngle(QDateTime::currentDateTimeUtc()));
+        painter.rotate(sweepAngle(AppClock::now()));
         painter.drawImage(QPointF(-radius, -radius), m_sweep);
         painter.restore();
     }

@@ -39,7 +39,10 @@ ScreenScaffold::ScreenScaffold(AppModel& model, bool requiresReport, bool showsP
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setContentsMargins(kHorizontalMargin, kVerticalMargin, kHorizontalMargin, kVerticalMargin);
     m_columnLayout->setSpacing(0);
-    m_columnLayout->setAlignment(Qt::AlignTop);
+    // The content keeps its height for the width and stands at the top: a trailing stretch takes
+    // what is left. (Aligning the layout itself to the top would cap the column at its ideal
+    // height, taken at its ideal width, and squeeze content that wraps taller when narrower.)
+    m_columnLayout->addStretch(1);
     m_content->setParent(m_column);
     m_scroll = new ScrollIfNeeded(m_column, std::nullopt, this);
     auto* layout = new QVBoxLayout(this);
@@ -64,7 +67,7 @@ void ScreenScaffold::refresh()
         if (m_chip) {
             m_chip->setReport(*m_model.report());
         } else {
-            m_chip = new PartialScanChip(*m_model.report(), m_model.services().home, m_column);
+            m_chip = new PartialScanChip(*m_model.report(), m_model.reportHome(), m_column);
             m_chipSpace = new QWidget(m_column);
             m_chipSpace->setFixedHeight(kChipSpacing);
             m_columnLayout->insertWidget(0, m_chip, 0, Qt::AlignLeft);
@@ -77,7 +80,7 @@ void ScreenScaffold::refresh()
         m_chipSpace = nullptr;
     }
     if (m_columnLayout->indexOf(m_content) < 0)
-        m_columnLayout->addWidget(m_content);
+        m_columnLayout->insertWidget(m_columnLayout->count() - 1, m_content);
     m_content->setVisible(!showsPanel);
     sizePanel();
     updateGeometry();

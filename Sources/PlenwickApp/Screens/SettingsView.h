@@ -1,15 +1,141 @@
 #pragma once
-// The settings screen; for now the shell's stand-in (StandInScreen) until its own issue lands.
-// GUI thread only.
+// The settings screen: eight sections in two columns under the title "Settings" — scan modules,
+// project folders and protected paths on the left; Full Disk Access, automation, updates,
+// language and privacy on the right. Every control writes its preference the moment it
+// changes; there is no Save or Cancel. The screen's state is read once, when RootView makes it
+// (each time the settings route shows), from the preferences, the Full Disk Access probe, the
+// login item and the updater; afterwards only the sections change it, except Full Disk Access,
+// probed again whenever the application becomes active. GUI thread only.
+//
+// Children by objectName: "settings" (the screen); the cards "modules", "projectFolders",
+// "protectedSection", "permissions", "automation", "updates", "languageSection", "privacy";
+// controls "modules.switch.<moduleID>", "modules.count", "projectFolders.add|error|chip.<root>",
+// "protected.add|error|chip.<path>", "automation.scheduledScans|cadence|autoClean|lowDiskAlerts|
+// clearTrend|openAtLogin|loginError|lastRun", "permissions.openSettings|quitAndReopen",
+// "updates.automaticChecks|checkNow|lastCheck", "language.picker|restartNote", "privacy.more".
+// A chip's remove button is its child "remove".
 
-#include "Screens/StandInScreen.h"
+#include "DesignSystem/Binding.h"
+#include "Model/ModuleID.h"
+#include "System/SchedulerCadence.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
 
 namespace plenwick {
 
-class SettingsView : public StandInScreen {
+class AppModel;
+class FolderChooser;
+class LoginItem;
+class Updater;
+
+class SettingsView : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsView(AppModel& model, QWidget* parent = nullptr) : StandInScreen(model, Route::settings, parent) {}
+    // What the screen works through; every empty member takes the program's own.
+    struct Services {
+        // Empty: FullDiskAccess's platform probe.
+        std::function<bool()> fullDiskAccess;
+        // Null: the autostart entry of the running program.
+        std::shared_ptr<LoginItem> loginItem;
+        // Null: Updater::shared().
+        Updater* updater = nullptr;
+        // Null: the modal folder dialog.
+        std::shared_ptr<FolderChooser> folderChooser;
+        // Empty: the desktop's handler of the address.
+        std::function<void(const QUrl&)> openURL;
+        // "Quit and Reopen": empty does nothing (the program sets its own relaunch here).
+        std::function<void()> relaunch;
+    };
+
+    // The state the sections share, filled once when the screen is made.
+    struct State {
+        QStringList projectRoots;
+        std::optional<QString> rootError;
+        bool lowDiskAlerts = false;
+        QSet<ModuleID> disabled;
+        QStringList protectedPaths;
+        bool fullDiskAccess = true;
+        bool sentToSettings = false;
+        bool scheduledScans = false;
+        bool autoClean = false;
+        SchedulerCadence cadence = SchedulerCadence::weekly;
+        std::optional<QString> loginError;
+        bool launchesAtLogin = false;
+        bool automaticUpdateChecks = false;
+        std::optional<QString> language;
+        bool languageNeedsRestart = false;
+        bool showsPrivacyDetail = false;
+        // A change of the protected paths the preferences file did not take.
+        std::optional<QString> protectedError;
+    };
+
+    // The services of the screens RootView makes; the program fills in its relaunch.
+    static Services& standardServices();
+
+    explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
+    SettingsView(AppModel& model, Services services, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    const State& state() const { return m_state; }
+
+private:
+    struct Parts;
+
+    QString home() const;
+    QString preferencesFile() const;
+    Binding<bool> bind(std::function<bool()> get, std::function<void(bool)> set);
+    void changed();
+
+    QWidget* buildContent();
+    QWidget* section(QWidget* heading, QWidget* card, const QList<QWidget*>& notes = {});
+    QWidget* modules();
+    QWidget* projectFolders();
+    QWidget* protectedSection();
+    QWidget* permissions();
+    QWidget* automation();
+    QWidget* updates();
+    QWidget* languageSection();
+    QWidget* privacy();
+
+    void refresh();
+    void refreshModuleStatuses();
+    void rebuildProjectChips();
+    void rebuildProtectedChips();
+
+    // The sections' actions.
+    void setModuleEnabled(ModuleID id, bool enabled);
+    void addProjectFolder();
+    void removeProjectRoot(const QString& root);
+    void storeProjectRoots();
+    void addProtectedPath();
+    void removeProtectedPath(const QString& path);
+    void readProtectedPathsBack(const QSet<QString>& expected);
+    void setScheduledScans(bool on);
+    void setCadence(SchedulerCadence cadence);
+    void setAutoClean(bool on);
+    void setLowDiskAlerts(bool on);
+    void clearTrend();
+    void setLaunchesAtLogin(bool on);
+    void setAutomaticUpdateChecks(bool on);
+    void openFullDiskAccessSettings();
+    void relaunch();
+    void chooseLanguage(const std::optional<QString>& language);
+    void probeFullDiskAccess();
+
+    AppModel& m_model;
+    Services m_services;
+    Updater& m_updater;
+    State m_state;
+    ChangeNotifier m_changed;
+    std::unique_ptr<Parts> m_parts;
 };
 
 } // namespace plenwick

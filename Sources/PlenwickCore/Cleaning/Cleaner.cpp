@@ -68,10 +68,13 @@ bool shrank(const DirectoryMeasurement& before, const DirectoryMeasurement& afte
 
 } // namespace
 
-Cleaner::Cleaner()
-    : run([](const QString& executable, const QStringList& arguments, const QStringList& waitingPhrases) {
+Cleaner::Cleaner() : Cleaner(HomeLocations::forProcess(HomePath::processHome())) {}
+
+Cleaner::Cleaner(const HomeLocations& locations)
+    : run([dropped = ProcessRunner::removalCommandVariables(locations)](
+              const QString& executable, const QStringList& arguments, const QStringList& waitingPhrases) {
           return ProcessRunner().run(executable, arguments, commandTimeLimit, neverCancelled(), waitingPhrases,
-                                     ProcessRunner::removalCommandVariables());
+                                     dropped);
       }),
       deleter(TreeDeleter::standard()), trash(Trash::standard())
 {

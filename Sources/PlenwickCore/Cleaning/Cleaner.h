@@ -63,6 +63,10 @@ public:
     // point a tool at another cache dropped), the file system's tree deleter and Trash, and the
     // project detector.
     Cleaner();
+    // The same, with removal commands also kept from every base-folder variable `locations` did
+    // not follow, so a tool clears the place the scan measured rather than the one the variable
+    // names.
+    explicit Cleaner(const HomeLocations& locations);
 
     CommandRunner run;
     std::shared_ptr<const TreeDeleter> deleter;

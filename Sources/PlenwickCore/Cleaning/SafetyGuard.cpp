@@ -82,20 +82,24 @@ const PackageStore packageStores[] = {
     {".bun/install/cache", 1},
 };
 
-// The package folders of every store, as patterns of components.
-const QList<QStringList>& vendoredPackages()
+// The package folders of every store at each of its places, as patterns of home-relative
+// components.
+QList<QStringList> vendoredPackages(const HomeLocations& locations)
 {
-    static const QList<QStringList> patterns = [] {
-        QList<QStringList> all;
-        for (const PackageStore& store : packageStores) {
-            QStringList pattern = QString::fromUtf8(store.folder).split(u'/');
+    const QString prefix = locations.home() + u'/';
+    QList<QStringList> all;
+    for (const PackageStore& store : packageStores) {
+        for (const QString& place : locations.places(QString::fromUtf8(store.folder))) {
+            if (!place.startsWith(prefix))
+                continue;
+            QStringList pattern = place.mid(prefix.size()).split(u'/');
             for (int level = 0; level < store.packageLevel; ++level)
                 pattern.append(QStringLiteral("*"));
-            all.append(pattern);
+            if (!all.contains(pattern))
+                all.append(pattern);
         }
-        return all;
-    }();
-    return patterns;
+    }
+    return all;
 }
 
 bool isLauncher(const QString& tool)
@@ -166,10 +170,34 @@ std::optional<QString> plainTreeRoot(const QString& standardised, const QString&
 } // namespace
 
 SafetyGuard::SafetyGuard(QString home, QSet<QString> protectedPaths, QSet<QString> projectArtifacts,
-                         QSet<QString> appLeftovers)
+                         QSet<QString> appLeftovers, std::optional<HomeLocations> locations)
     : home(std::move(home)), protectedPaths(std::move(protectedPaths)), projectArtifacts(std::move(projectArtifacts)),
-      appLeftovers(std::move(appLeftovers))
+      appLeftovers(std::move(appLeftovers)),
+      locations(locations ? std::move(*locations) : HomeLocations::forProcess(this->home))
 {
+}
+
+QStringList SafetyGuard::configRoots() const
+{
+    if (!locations.isMapped())
+        return {};
+    // The editors' disposable caches, as the literal roots allow them.
+    QStringList roots;
+    for (const char* editor : {"Code", "Cursor"}) {
+        for (const char* folder : {"CachedData", "Cache"})
+            roots.append(locations.configBase() + u'/' + QLatin1String(editor) + u'/' + QLatin1String(folder));
+    }
+    return roots;
+}
+
+QStringList SafetyGuard::mappedRoots() const
+{
+    QStringList roots = locations.deletionPlaces();
+    for (const QString& root : configRoots()) {
+        if (!roots.contains(root))
+            roots.append(root);
+    }
+    return roots;
 }
 
 const QStringList& SafetyGuard::allowedRoots()
@@ -257,16 +285,22 @@ bool SafetyGuard::hasUsableHome() const
 QStringList SafetyGuard::toolLocations(const QString& tool) const
 {
     const auto at = [this](const char* relative) { return HomePath::location(home, QString::fromUtf8(relative)); };
+    const bool mapped = locations.isMapped();
+    const auto in = [&](const QString& base, const char* below) {
+        return mapped ? QStringList{HomePath::location(base, QString::fromUtf8(below))} : QStringList{};
+    };
     if (tool == QLatin1String("brew"))
-        return {at("Library/Caches/Homebrew"), QStringLiteral("/opt/homebrew"), QStringLiteral("/usr/local")};
+        return QStringList{at("Library/Caches/Homebrew"), QStringLiteral("/opt/homebrew"), QStringLiteral("/usr/local")}
+            + in(locations.cacheBase(), "Homebrew") + QStringList{QStringLiteral("/home/linuxbrew/.linuxbrew")};
     if (tool == QLatin1String("docker"))
-        return {at("Library/Containers/com.docker.docker"), at(".docker")};
+        return QStringList{at("Library/Containers/com.docker.docker"), at(".docker")} + in(locations.dataBase(), "docker");
     if (tool == QLatin1String("npm"))
         return {at(".npm")};
     if (tool == QLatin1String("pnpm"))
-        return {at("Library/pnpm"), at(".pnpm-store"), at(".local/share/pnpm")};
+        return QStringList{at("Library/pnpm"), at(".pnpm-store"), at(".local/share/pnpm")}
+            + in(locations.dataBase(), "pnpm");
     if (tool == QLatin1String("uv"))
-        return {at(".cache/uv")};
+        return QStringList{at(".cache/uv")} + in(locations.cacheBase(), "uv");
     if (tool == QLatin1String("go"))
         return {at("go/pkg/mod")};
     if (tool == QLatin1String("pod"))
@@ -366,14 +400,36 @@ SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const
     if (appLeftovers.contains(standard)) {
         if (!looksLikeBundleIdentifier(components.last()))
             return SafetyVerdict::refused(QStringLiteral("not named like an application's own folder"));
-        if (leftoverFolders().contains(components.mid(0, components.size() - 1).join(u'/')))
+        const QString parent = components.mid(0, components.size() - 1).join(u'/');
+        // Flatpak keeps each application's own home folder there.
+        if (leftoverFolders().contains(parent) || (locations.isMapped() && parent == QLatin1String(".var/app")))
             return SafetyVerdict::allowed();
         return SafetyVerdict::refused(QStringLiteral("not directly inside a folder applications leave data in"));
     }
 
-    for (const QString& c : components) {
-        if (forbiddenSet().contains(c))
+    // Inside an editor's cache in the configuration base, the base's own components (".config")
+    // are where the cache is, not what is being removed; every component after it is judged.
+    qsizetype judgedFrom = 0;
+    for (const QString& root : configRoots()) {
+        if (isSameOrBelow(standard, root) && locations.configBase().startsWith(home + u'/'))
+            judgedFrom = locations.configBase().mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts).size();
+    }
+    for (const QString& c : components.mid(judgedFrom)) {
+        // The Linux name of the folder the table forbids as "Movies".
+        if (forbiddenSet().contains(c) || (locations.isMapped() && c == QLatin1String("Videos")))
             return SafetyVerdict::refused(QStringLiteral("contains %@, which is never removable"), {c});
+    }
+    if (locations.isMapped()) {
+        // The cache base holds nothing but caches, yet removing it whole takes every tool's at once.
+        const QString& cache = locations.cacheBase();
+        if (standard == cache)
+            return SafetyVerdict::refused(QStringLiteral("too close to the top of the home folder"));
+        if (isSameOrBelow(standard, cache))
+            return SafetyVerdict::allowed();
+        for (const QString& root : mappedRoots()) {
+            if (isSameOrBelow(standard, root))
+                return SafetyVerdict::allowed();
+        }
     }
     for (const QString& root : allowedRoots()) {
         if (relative.startsWith(root + u'/'))
@@ -591,7 +647,7 @@ bool SafetyGuard::isInsideVendoredPackage(const QString& path) const
     // A "." or ".." anywhere would let the text name a checkout that is not where the entry is.
     if (components.contains(QStringLiteral(".")) || components.contains(QStringLiteral("..")))
         return false;
-    for (const QStringList& pattern : vendoredPackages()) {
+    for (const QStringList& pattern : vendoredPackages(locations)) {
         if (pattern.size() >= components.size())
             continue;
         bool matches = true;

@@ -9,6 +9,7 @@
 // disk at the moment of asking: ask again right before each removal.
 
 #include "Cleaning/SafetyVerdict.h"
+#include "Platform/HomeLocations.h"
 
 #include <QHash>
 #include <QList>
@@ -30,13 +31,17 @@ public:
     // paths as stored (a relative one is read under the home folder; each also protects the
     // place it leads to through links). `projectArtifacts`: generated folders of projects the last scan vouched
     // for. `appLeftovers`: paths the application-leftovers module reported in the last scan.
+    // `locations`: where this system's tools keep what the tables name (the process's own for
+    // `home` when none is given); each mapped place a finding deletes is allowed exactly as its
+    // literal place is, and `HomeLocations::literal` allows the literal places only.
     SafetyGuard(QString home, QSet<QString> protectedPaths = {}, QSet<QString> projectArtifacts = {},
-                QSet<QString> appLeftovers = {});
+                QSet<QString> appLeftovers = {}, std::optional<HomeLocations> locations = std::nullopt);
 
     QString home;
     QSet<QString> protectedPaths;
     QSet<QString> projectArtifacts;
     QSet<QString> appLeftovers;
+    HomeLocations locations;
     // How the tree check reads the file system; the system's own when empty (tests put one here
     // that fails on demand).
     std::shared_ptr<const TreeAccess> treeAccess;
@@ -76,6 +81,10 @@ private:
     std::optional<SafetyVerdict> symlinkVerdict(const QString& path) const;
     bool isInsideVendoredPackage(const QString& path) const;
     QStringList toolLocations(const QString& tool) const;
+    // The places the map adds to the allowed roots, themselves and below.
+    QStringList mappedRoots() const;
+    // The mapped roots inside the configuration base, whose own components are not judged.
+    QStringList configRoots() const;
 };
 
 } // namespace plenwick

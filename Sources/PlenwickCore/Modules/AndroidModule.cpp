@@ -69,7 +69,7 @@ bool AndroidModule::isPresent(const ScanContext& context) const
 {
     for (const QString& sign : {QStringLiteral(".gradle"), QStringLiteral(".android"),
                                 QStringLiteral("Library/Android/sdk")}) {
-        if (context.exists(HomePath::location(context.home, sign)))
+        if (!context.places(sign).isEmpty())
             return true;
     }
     return false;
@@ -91,15 +91,18 @@ ModuleResult AndroidModule::scan(const ScanContext& context) const
 // No size test here: an empty folder still gives a finding, which the scanner drops.
 std::optional<CleanupItem> AndroidModule::emulatorImages(const ScanContext& context) const
 {
-    const QString location = HomePath::location(context.home, avdFolder());
-    const std::optional<DirectoryMeasurement> measurement = context.measure(location);
+    const QStringList places = context.places(avdFolder());
+    const std::optional<DirectoryMeasurement> measurement = context.measureAll(places);
     if (!measurement)
         return std::nullopt;
+    const QString location = places.first();
 
     qint64 devices = 0;
-    for (const auto& child : context.children(location)) {
-        if (child.url.endsWith(QLatin1String(".avd")))
-            ++devices;
+    for (const QString& place : places) {
+        for (const auto& child : context.children(place)) {
+            if (child.url.endsWith(QLatin1String(".avd")))
+                ++devices;
+        }
     }
 
     const Explanation explanation(
@@ -118,15 +121,16 @@ std::optional<CleanupItem> AndroidModule::emulatorImages(const ScanContext& cont
         CoreStrings::localizedf(QStringLiteral("%d virtual devices · %@"), devices, CacheSpec::detail(location));
     return CleanupItem(CacheSpec::identifier(id(), QStringLiteral("avd")), id(), QStringLiteral("Emulator images"),
                        detail, *measurement, Classification::review, explanation,
-                       RemovalStrategy::deletePaths({location}));
+                       RemovalStrategy::deletePaths(places));
 }
 
 std::optional<CleanupItem> AndroidModule::systemImages(const ScanContext& context) const
 {
-    const QString location = HomePath::location(context.home, systemImagesFolder());
-    const std::optional<DirectoryMeasurement> measurement = context.measure(location);
+    const QStringList places = context.places(systemImagesFolder());
+    const std::optional<DirectoryMeasurement> measurement = context.measureAll(places);
     if (!measurement)
         return std::nullopt;
+    const QString location = places.first();
 
     const Explanation explanation(
         QStringLiteral("Android OS images the emulator boots from, one per API level and architecture you have "
@@ -139,7 +143,7 @@ std::optional<CleanupItem> AndroidModule::systemImages(const ScanContext& contex
         {Fact(QStringLiteral("Last used"), context.relativeAge(measurement->newestModified))});
     return CleanupItem(CacheSpec::identifier(id(), QStringLiteral("systemImages")), id(),
                        QStringLiteral("SDK system images"), CacheSpec::detail(location), *measurement,
-                       Classification::review, explanation, RemovalStrategy::deletePaths({location}));
+                       Classification::review, explanation, RemovalStrategy::deletePaths(places));
 }
 
 } // namespace plenwick

@@ -16,13 +16,18 @@ const QString& CacheSpec::commonCacheSentence()
 
 QString CacheSpec::location(const ScanContext& context) const
 {
-    return HomePath::location(context.home, relativePath);
+    return context.path(relativePath);
 }
 
 std::optional<CleanupItem> CacheSpec::item(const ScanContext& context, ModuleID module) const
 {
-    const QString path = location(context);
-    const std::optional<DirectoryMeasurement> measurement = context.measure(path);
+    QStringList places = context.places(relativePath);
+    if (places.isEmpty())
+        return std::nullopt;
+    if (command)
+        places = places.mid(0, 1);
+    const QString path = places.first();
+    const std::optional<DirectoryMeasurement> measurement = context.measureAll(places);
     if (!measurement || measurement->allocatedBytes == 0)
         return std::nullopt;
 
@@ -35,13 +40,13 @@ std::optional<CleanupItem> CacheSpec::item(const ScanContext& context, ModuleID 
                            explanation, RemovalStrategy::runCommand(command->executable, command->arguments),
                            std::nullopt, path);
     return CleanupItem(identifier(module, key), module, title, detail(path), *measurement, classification,
-                       explanation, RemovalStrategy::deletePaths({path}));
+                       explanation, RemovalStrategy::deletePaths(places));
 }
 
 bool CacheSpec::anyExists(const QList<CacheSpec>& specs, const ScanContext& context)
 {
     for (const CacheSpec& spec : specs) {
-        if (context.exists(spec.location(context)))
+        if (!context.places(spec.relativePath).isEmpty())
             return true;
     }
     return false;

@@ -46,14 +46,16 @@ struct CacheSpec {
     // The sentence most rows give for why they are offered.
     static const QString& commonCacheSentence();
 
-    // The absolute location of this row under the context's home folder.
+    // The place of this row the context shows: the first that exists, else the first.
     QString location(const ScanContext& context) const;
 
     // The measured, explained finding filed under `module`, or nothing when the scan is
-    // cancelled, the location does not exist or it holds no allocated bytes.
+    // cancelled, no place of the row exists or they hold no allocated bytes. A deleting row
+    // sums and deletes every place that exists, in order; a command row measures the first
+    // only, since the tool clears one place.
     std::optional<CleanupItem> item(const ScanContext& context, ModuleID module) const;
 
-    // The default presence test: something exists at one row's location, rows in order.
+    // The default presence test: something exists at one of a row's places, rows in order.
     static bool anyExists(const QList<CacheSpec>& specs, const ScanContext& context);
 
     // The table scan: every row in order, one after another, the findings that exist.

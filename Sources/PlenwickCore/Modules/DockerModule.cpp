@@ -72,9 +72,8 @@ DockerModule::DockerModule(const ProcessRunner& runner, double timeLimitSeconds)
 std::optional<QString> DockerModule::dataFolder(const ScanContext& context)
 {
     for (const char* relative : kDataFolders) {
-        const QString path = context.path(QString::fromLatin1(relative));
-        if (context.exists(path))
-            return path;
+        if (const QStringList places = context.places(QString::fromLatin1(relative)); !places.isEmpty())
+            return places.first();
     }
     return std::nullopt;
 }
@@ -91,7 +90,8 @@ std::optional<QList<DockerUsage>> DockerModule::readUsage(const ScanContext& con
     ProcessResult result;
     try {
         result = runner.run(kDocker, {QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"), QStringLiteral("json")},
-                            m_timeLimitSeconds, context.isCancelled, {}, ProcessRunner::removalCommandVariables());
+                            m_timeLimitSeconds, context.isCancelled, {},
+                            ProcessRunner::removalCommandVariables(context.locations));
     } catch (const std::exception&) {
         // Missing, stopped, timed out or cancelled: all mean Docker did not answer.
         return std::nullopt;

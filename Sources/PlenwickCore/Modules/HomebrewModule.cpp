@@ -105,7 +105,7 @@ HomebrewModule::HomebrewModule(const ProcessRunner& runner, double timeLimitSeco
           // Without the variables the removal commands are run without, so brew describes the
           // installation that "brew autoremove" will act on.
           return runner.run(brew, arguments, timeLimitSeconds, context.isCancelled, {},
-                            ProcessRunner::removalCommandVariables());
+                            ProcessRunner::removalCommandVariables(context.locations));
       })
 {
 }

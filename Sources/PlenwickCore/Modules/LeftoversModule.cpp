@@ -51,7 +51,7 @@ const QSet<QString>& LeftoversModule::proofOfApplication()
 bool LeftoversModule::isPresent(const ScanContext& context) const
 {
     for (const Location& location : locations()) {
-        if (ScanContext::exists(context.path(location.directory)))
+        if (!context.places(location.directory).isEmpty())
             return true;
     }
     return false;
@@ -100,26 +100,27 @@ ModuleResult LeftoversModule::scan(const ScanContext& context) const
     for (const Location& location : locations()) {
         if (cancelled || context.isCancelled())
             break;
-        const QString folder = context.path(location.directory);
-        if (!ScanContext::exists(folder))
-            continue;
         const bool isProof = proofOfApplication().contains(location.directory);
-        for (const ScanContext::Entry& child : context.children(folder)) {
-            if (context.isCancelled()) {
-                cancelled = true;
-                break;
+        for (const QString& folder : context.places(location.directory)) {
+            for (const ScanContext::Entry& child : context.children(folder)) {
+                if (context.isCancelled()) {
+                    cancelled = true;
+                    break;
+                }
+                const std::optional<QString> identifier = bundleIdentifier(lastComponent(child.url));
+                if (!identifier || !isNotInstalled(*identifier))
+                    continue;
+                if (isProof)
+                    proven.insert(*identifier);
+                const std::optional<DirectoryMeasurement> measurement = context.measure(child.url);
+                if (!measurement)
+                    continue;
+                if (!groups.contains(*identifier))
+                    order.append(*identifier);
+                groups[*identifier].append(Entry{&location, child.url, *measurement});
             }
-            const std::optional<QString> identifier = bundleIdentifier(lastComponent(child.url));
-            if (!identifier || !isNotInstalled(*identifier))
-                continue;
-            if (isProof)
-                proven.insert(*identifier);
-            const std::optional<DirectoryMeasurement> measurement = context.measure(child.url);
-            if (!measurement)
-                continue;
-            if (!groups.contains(*identifier))
-                order.append(*identifier);
-            groups[*identifier].append(Entry{&location, child.url, *measurement});
+            if (cancelled)
+                break;
         }
     }
 

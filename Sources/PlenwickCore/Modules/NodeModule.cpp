@@ -25,10 +25,10 @@ const QStringList& NodeModule::storeCandidates()
 
 std::optional<QString> NodeModule::storePath(const ScanContext& context)
 {
+    // The first store that exists is the one `pnpm store prune` acts on.
     for (const QString& candidate : storeCandidates()) {
-        const QString path = context.path(candidate);
-        if (ScanContext::exists(path))
-            return path;
+        if (const QStringList places = context.places(candidate); !places.isEmpty())
+            return places.first();
     }
     return std::nullopt;
 }
@@ -36,7 +36,7 @@ std::optional<QString> NodeModule::storePath(const ScanContext& context)
 bool NodeModule::isPresent(const ScanContext& context) const
 {
     return ScanContext::exists(context.path(kNpmMarker)) || storePath(context).has_value()
-        || ScanContext::exists(context.path(kYarnCache)) || ScanContext::exists(context.path(kBunMarker));
+        || !context.places(kYarnCache).isEmpty() || ScanContext::exists(context.path(kBunMarker));
 }
 
 ModuleResult NodeModule::scan(const ScanContext& context) const
@@ -91,8 +91,8 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
         }
     }
 
-    const QString yarnCache = context.path(kYarnCache);
-    if (const auto measurement = context.measure(yarnCache)) {
+    const QStringList yarnCaches = context.places(kYarnCache);
+    if (const auto measurement = context.measureAll(yarnCaches)) {
         const Explanation explanation(
             QStringLiteral("Package archives Yarn keeps between installs."),
             QStringLiteral("Yarn re-downloads on the next install."),
@@ -100,8 +100,8 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
             Regeneration::command(QStringLiteral("yarn install")),
             {Fact(QStringLiteral("Last modified"), context.relativeAge(measurement->newestModified))});
         items.append(CleanupItem(QStringLiteral("node.yarnCache"), id(), QStringLiteral("Yarn cache"),
-                                 HomePath::display(yarnCache), *measurement, Classification::safe, explanation,
-                                 RemovalStrategy::deletePaths({yarnCache})));
+                                 HomePath::display(yarnCaches.first()), *measurement, Classification::safe,
+                                 explanation, RemovalStrategy::deletePaths(yarnCaches)));
     }
 
     const QString bunCache = context.path(kBunCache);

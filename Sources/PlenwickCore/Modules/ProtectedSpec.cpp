@@ -15,8 +15,11 @@ const QString& ProtectedSpec::nothingRemovedSentence()
 std::optional<CleanupItem> ProtectedSpec::item(const ScanContext& context, ModuleID module,
                                                Presentation presentation) const
 {
-    const QString location = HomePath::location(context.home, path);
-    const std::optional<DirectoryMeasurement> measurement = context.measure(location);
+    const QStringList places = context.places(path);
+    if (places.isEmpty())
+        return std::nullopt;
+    const QString location = places.first();
+    const std::optional<DirectoryMeasurement> measurement = context.measureAll(places);
     if (!measurement)
         return std::nullopt;
 
@@ -35,7 +38,7 @@ std::optional<CleanupItem> ProtectedSpec::item(const ScanContext& context, Modul
 bool ProtectedSpec::anyExists(const QList<ProtectedSpec>& specs, const ScanContext& context)
 {
     for (const ProtectedSpec& spec : specs) {
-        if (context.exists(HomePath::location(context.home, spec.path)))
+        if (!context.places(spec.path).isEmpty())
             return true;
     }
     return false;

@@ -81,7 +81,7 @@ bool PythonModule::isPresent(const ScanContext& context) const
     if (TableModule::isPresent(context))
         return true;
     for (const QString& folder : toolFolders()) {
-        if (context.exists(HomePath::location(context.home, folder)))
+        if (!context.places(folder).isEmpty())
             return true;
     }
     // Only the first hit counts: a system pip3 ahead of another copy on the path is what runs,

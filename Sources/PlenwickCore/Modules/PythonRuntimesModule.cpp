@@ -24,14 +24,19 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
 
     QList<CleanupItem> items;
 
-    const QString virtualenvs = context.path(kVirtualenvs);
-    if (const auto measurement = context.measure(virtualenvs)) {
+    const QStringList virtualenvPlaces = context.places(kVirtualenvs);
+    if (const auto measurement = context.measureAll(virtualenvPlaces)) {
+        const QString virtualenvs = virtualenvPlaces.first();
         // The environments go, each on its own; the folder that holds them stays (the guard never
         // lets a folder directly in the home folder go, and virtualenvwrapper expects it there).
         QStringList environmentPaths;
-        for (const ScanContext::Entry& entry : context.children(virtualenvs))
-            environmentPaths.append(entry.url);
-        std::sort(environmentPaths.begin(), environmentPaths.end());
+        for (const QString& place : virtualenvPlaces) {
+            QStringList inPlace;
+            for (const ScanContext::Entry& entry : context.children(place))
+                inPlace.append(entry.url);
+            std::sort(inPlace.begin(), inPlace.end());
+            environmentPaths += inPlace;
+        }
         const qint64 environments = environmentPaths.size();
         const Explanation explanation(
             QStringLiteral("Virtual environments kept outside any project, usually by virtualenvwrapper. Plenwick "
@@ -50,11 +55,16 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
             *measurement, Classification::review, explanation, RemovalStrategy::deletePaths(environmentPaths)));
     }
 
-    const QString versionsFolder = context.path(kPyenvVersions);
-    if (const auto measurement = context.measure(versionsFolder)) {
+    const QStringList versionFolders = context.places(kPyenvVersions);
+    if (const auto measurement = context.measureAll(versionFolders)) {
         QStringList versions;
-        for (const ScanContext::Entry& entry : context.children(versionsFolder))
-            versions.append(entry.url.mid(entry.url.lastIndexOf(u'/') + 1));
+        for (const QString& folder : versionFolders) {
+            for (const ScanContext::Entry& entry : context.children(folder)) {
+                const QString name = entry.url.mid(entry.url.lastIndexOf(u'/') + 1);
+                if (!versions.contains(name))
+                    versions.append(name);
+            }
+        }
         // Plain text order, as the folder names read ("3.10.4" before "3.9.18").
         std::sort(versions.begin(), versions.end());
         const Explanation explanation(
@@ -68,7 +78,7 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
              Fact(QStringLiteral("Last used"), context.relativeAge(measurement->newestModified))});
         items.append(CleanupItem(QStringLiteral("python.pyenv"), id(), QStringLiteral("pyenv versions"),
                                  versions.join(QStringLiteral(", ")), *measurement, Classification::review, explanation,
-                                 RemovalStrategy::deletePaths({versionsFolder})));
+                                 RemovalStrategy::deletePaths(versionFolders)));
     }
 
     return ModuleResult(id(), items, {}, true);

@@ -11,6 +11,7 @@
 #include "Support/RelativeAge.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -20,7 +21,8 @@ ScanContext::ScanContext(const QString& home, std::shared_ptr<ScanDiagnostics> d
                          std::shared_ptr<HardlinkTracker> hardlinks, const QDateTime& now,
                          const QSet<QString>& activeProjectPaths, const CancellationTest& isCancelled)
     : diagnostics(std::move(diagnostics)), home(home), sizer(sizer), hardlinks(std::move(hardlinks)), now(now),
-      isCancelled(isCancelled ? isCancelled : neverCancelled()), activeProjectPaths(activeProjectPaths)
+      isCancelled(isCancelled ? isCancelled : neverCancelled()), activeProjectPaths(activeProjectPaths),
+      locations(HomeLocations::forProcess(home))
 {
 }
 
@@ -30,14 +32,72 @@ ScanContext ScanContext::fresh(const QString& home, const CancellationTest& isCa
                        std::make_shared<HardlinkTracker>(), QDateTime::currentDateTimeUtc(), {}, isCancelled);
 }
 
+ScanContext ScanContext::fresh(const HomeLocations& locations, const CancellationTest& isCancelled)
+{
+    ScanContext context = fresh(locations.home(), isCancelled);
+    context.locations = locations;
+    return context;
+}
+
 QDateTime ScanContext::distantPast()
 {
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
 }
 
+QStringList ScanContext::places(const QString& relative) const
+{
+    struct Kept {
+        QString place;
+        dev_t device;
+        ino_t inode;
+        QString physical;
+    };
+    const auto isSameOrBelow = [](const QString& path, const QString& base) {
+        return path == base || base == QLatin1String("/") || path.startsWith(base + u'/');
+    };
+    QList<Kept> kept;
+    for (const QString& place : locations.places(relative)) {
+        const QByteArray encoded = PathCodec::encode(place);
+        struct stat info {};
+        if (encoded.isEmpty() || ::stat(encoded.constData(), &info) != 0)
+            continue;
+        char* real = ::realpath(encoded.constData(), nullptr);
+        const QString physical = real ? PathCodec::decode(real) : place;
+        std::free(real);
+        bool duplicate = false;
+        for (qsizetype i = kept.size() - 1; i >= 0; --i) {
+            const Kept& earlier = kept.at(i);
+            if ((earlier.device == info.st_dev && earlier.inode == info.st_ino)
+                || isSameOrBelow(physical, earlier.physical))
+                duplicate = true;
+            else if (isSameOrBelow(earlier.physical, physical))
+                kept.removeAt(i);
+        }
+        if (!duplicate)
+            kept.append(Kept{place, info.st_dev, info.st_ino, physical});
+    }
+    QStringList result;
+    for (const Kept& entry : kept)
+        result.append(entry.place);
+    return result;
+}
+
 QString ScanContext::path(const QString& relative) const
 {
-    return HomePath::location(home, relative);
+    const QStringList existing = places(relative);
+    if (!existing.isEmpty())
+        return existing.first();
+    return locations.places(relative).first();
+}
+
+std::optional<DirectoryMeasurement> ScanContext::measureAll(const QStringList& absolutePaths) const
+{
+    std::optional<DirectoryMeasurement> total;
+    for (const QString& path : absolutePaths) {
+        if (const std::optional<DirectoryMeasurement> measurement = measure(path))
+            total = total ? *total + *measurement : *measurement;
+    }
+    return total;
 }
 
 bool ScanContext::exists(const QString& absolutePath)

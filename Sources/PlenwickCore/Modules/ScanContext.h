@@ -16,6 +16,7 @@
 
 #include "Sizing/DirectoryMeasurement.h"
 #include "Sizing/DirectorySizer.h"
+#include "Platform/HomeLocations.h"
 #include "Sizing/HardlinkTracker.h"
 #include "System/CancellationFlag.h"
 #include "System/ScanDiagnostics.h"
@@ -42,6 +43,9 @@ public:
     // ranked, so the scan credits each to the same finding every time (see HardlinkTracker). None
     // outside a scan's module tasks: the first measurement to meet a file counts it.
     std::optional<int> claimRank;
+    // Where the tools keep what the module tables name: the scan's home folder read through the
+    // process's base-folder variables unless the caller gave its own.
+    HomeLocations locations;
 
     // Stores the arguments; without a cancellation test the scan is never cancelled.
     ScanContext(const QString& home, std::shared_ptr<ScanDiagnostics> diagnostics, const DirectorySizer& sizer,
@@ -51,12 +55,22 @@ public:
     // The context of a new scan of `home`: new diagnostics and tracker, the current time, no
     // active projects.
     static ScanContext fresh(const QString& home, const CancellationTest& isCancelled = {});
+    // The same for `locations`' home folder, read through `locations`.
+    static ScanContext fresh(const HomeLocations& locations, const CancellationTest& isCancelled = {});
 
     // The date a listing gives an entry whose date cannot be read: older than any real date.
     static QDateTime distantPast();
 
-    // `relative` under the home folder.
+    // The places of `relative` that exist, in the map's order, each folder once: a folder reached
+    // twice (the same device and inode, links followed) keeps its first place, and of two places
+    // one inside the other only the outer stays, so nothing is measured or deleted twice.
+    QStringList places(const QString& relative) const;
+    // The first place of `relative` that exists, else its first place.
     QString path(const QString& relative) const;
+    // Every one of `absolutePaths` measured in order through the scan's tracker and added up
+    // (a hard-linked file shared between them counts once). None once the scan is cancelled or
+    // when none of them exists.
+    std::optional<DirectoryMeasurement> measureAll(const QStringList& absolutePaths) const;
     // True when something exists at `absolutePath` (following symbolic links).
     static bool exists(const QString& absolutePath);
     // Measures the tree at `absolutePath` with the scan's tracker, recording its unreadable and

@@ -4,6 +4,7 @@
 
 #include "Support/HomePath.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -41,7 +42,8 @@ XdgApplicationLocator::XdgApplicationLocator(QStringList applicationFolders, QSt
 }
 
 XdgApplicationLocator XdgApplicationLocator::fromEnvironment(const QString& home, const QByteArray& dataHome,
-                                                             const QByteArray& dataDirs)
+                                                             const QByteArray& dataDirs,
+                                                             const QString& installationsFolder)
 {
     const QString defaultDataHome = HomePath::location(home, QStringLiteral(".local/share"));
     QString userData = PathCodec::decode(dataHome);
@@ -64,7 +66,34 @@ XdgApplicationLocator XdgApplicationLocator::fromEnvironment(const QString& home
     appendOnce(flatpak, HomePath::location(defaultDataHome, QStringLiteral("flatpak")));
     appendOnce(flatpak, HomePath::location(userData, QStringLiteral("flatpak")));
     appendOnce(flatpak, QStringLiteral("/var/lib/flatpak"));
+    for (const QString& installation : configuredInstallations(installationsFolder))
+        appendOnce(flatpak, installation);
     return XdgApplicationLocator(applications, flatpak);
+}
+
+QStringList XdgApplicationLocator::configuredInstallations(const QString& folder)
+{
+    QStringList installations;
+    if (!folder.startsWith(u'/'))
+        return installations;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.conf")}, QDir::Files | QDir::Readable, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        // A configuration file is small; anything far larger is not one and is not read whole.
+        if (file.size() > (1 << 20) || !file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (!line.startsWith("Path="))
+                continue;
+            QString path = PathCodec::decode(line.mid(5).trimmed());
+            while (path.size() > 1 && path.endsWith(u'/'))
+                path.chop(1);
+            if (path.startsWith(u'/'))
+                appendOnce(installations, path);
+        }
+    }
+    return installations;
 }
 
 bool XdgApplicationLocator::isInstalled(const QString& identifier) const

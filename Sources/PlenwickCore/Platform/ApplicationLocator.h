@@ -36,9 +36,18 @@ public:
     // folder of $XDG_DATA_HOME (default "<home>/.local/share") and of every entry of
     // $XDG_DATA_DIRS (default "/usr/local/share:/usr/share"), and the Flatpak installations
     // "<home>/.local/share/flatpak" (and "$XDG_DATA_HOME/flatpak" when that differs) and
-    // "/var/lib/flatpak". Relative entries are ignored, as the conventions require.
+    // "/var/lib/flatpak", then every installation configured in `installationsFolder`. Relative
+    // entries are ignored, as the conventions require.
     static XdgApplicationLocator fromEnvironment(const QString& home, const QByteArray& dataHome,
-                                                 const QByteArray& dataDirs);
+                                                 const QByteArray& dataDirs,
+                                                 const QString& installationsFolder = systemInstallationsFolder());
+
+    // Where the system lists its extra Flatpak installations.
+    static QString systemInstallationsFolder() { return QStringLiteral("/etc/flatpak/installations.d"); }
+    // The absolute "Path=" values of the "*.conf" files in the absolute `folder` (none for an
+    // empty or relative one), files in name order; an
+    // application installed there is installed as much as one in the default places.
+    static QStringList configuredInstallations(const QString& folder);
 
     bool isInstalled(const QString& identifier) const override;
 

@@ -156,12 +156,20 @@ ProjectRecovery::Outcome ProjectRecovery::run(const ProcessRunner& runner, const
             checkedAfresh = true;
         }
 
+        // A stop asked for before this command starts leaves it unstarted; one that comes later
+        // stops a tool that may already have pushed or created something.
+        if (cancelled())
+            return Outcome::failed(RecoveryFailure::couldNotRun(each.display()));
         ProcessResult result;
         try {
             // No prompt may wait for an answer that cannot come; nothing inherited may point
             // git at another repository or configuration.
             result = runner.run(each.executable, each.arguments, timeLimit, cancelled, {}, ProcessRunner::gitVariables(),
                                 {QStringLiteral("GIT_TERMINAL_PROMPT=0")});
+        } catch (const ProcessError& error) {
+            if (error.kind() == ProcessError::Kind::notFound)
+                return Outcome::failed(RecoveryFailure::couldNotRun(each.display()));
+            return Outcome::failed(RecoveryFailure::stopped(each.display()));
         } catch (...) {
             return Outcome::failed(RecoveryFailure::couldNotRun(each.display()));
         }

@@ -1,5 +1,7 @@
 #include "System/ProcessRunner.h"
 
+#include "Platform/HomeLocations.h"
+
 #include "Platform/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
 #include "Platform/RegularFile.h"
@@ -277,6 +279,7 @@ const QStringList& ProcessRunner::developerPaths()
         const QString home = HomePath::processHome();
         return QStringList{
             QStringLiteral("/opt/homebrew/bin"),
+            QStringLiteral("/home/linuxbrew/.linuxbrew/bin"),
             QStringLiteral("/usr/local/bin"),
             QStringLiteral("/usr/bin"),
             QStringLiteral("/bin"),
@@ -298,6 +301,11 @@ const QStringList& ProcessRunner::removalCommandVariables()
         QStringLiteral("DOCKER_HOST"),      QStringLiteral("DOCKER_CONTEXT"),
     };
     return names;
+}
+
+QStringList ProcessRunner::removalCommandVariables(const HomeLocations& locations)
+{
+    return removalCommandVariables() + locations.rejectedVariables();
 }
 
 const QStringList& ProcessRunner::gitVariables()

@@ -23,6 +23,8 @@
 
 namespace plenwick {
 
+class HomeLocations;
+
 class ProcessRunner {
 public:
     // Largest output read back per stream; a tool that writes more is stopped.
@@ -35,13 +37,16 @@ public:
     explicit ProcessRunner(QStringList searchPath, qint64 outputCap = defaultOutputCap,
                            QString temporaryFolder = {});
 
-    // The nine folders tools are looked up in, in order; built once (thread-safe) from the
+    // The ten folders tools are looked up in, in order; built once (thread-safe) from the
     // running user's home folder.
     static const QStringList& developerPaths();
 
     // Variables a removal command must not inherit: they would point the tool at another
     // cache or daemon than the one that was measured and approved.
     static const QStringList& removalCommandVariables();
+    // The same, plus every base-folder variable `locations` did not follow: the tool then works
+    // in the default place, which is where the scan measured.
+    static QStringList removalCommandVariables(const HomeLocations& locations);
     // Variables git must not inherit ("GIT_*": another repository, work tree, config, …).
     static const QStringList& gitVariables();
 

@@ -2,16 +2,14 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Platform/Appearance.h"
+#include "Support/BusService.h"
 #include "Support/PrivateBus.h"
 #include "Support/WidgetTestKit.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDBusVirtualObject>
-#include <QMutex>
 #include <QSignalSpy>
-#include <QThread>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -187,44 +185,6 @@ TEST(PaletteColours, ClassificationTextsAndCategoriesFollowTheTables)
     EXPECT_EQ(rgb(Palette::category(ModuleID::ai).resolved(Appearance::dark)), QStringLiteral("#D2694A"));
 }
 
-// The desktop portal's settings interface, answering from a value the test sets, on a bus of
-// the test's own.
-class FakePortal : public QDBusVirtualObject {
-public:
-    void setValue(const QVariant& value)
-    {
-        QMutexLocker lock(&m_lock);
-        m_value = value;
-    }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.interface() != QLatin1String("org.freedesktop.portal.Settings") ||
-            message.member() != QLatin1String("Read"))
-            return false;
-        const QStringList args{message.arguments().value(0).toString(), message.arguments().value(1).toString()};
-        QDBusMessage reply;
-        if (args != QStringList{QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme")}) {
-            reply = message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("none"));
-        } else {
-            QMutexLocker lock(&m_lock);
-            // Read answers the value wrapped in one more variant.
-            reply = message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(m_value)))));
-        }
-        connection.send(reply);
-        return true;
-    }
-
-    QString introspect(const QString&) const override
-    {
-        return QStringLiteral("<interface name=\"org.freedesktop.portal.Settings\"/>");
-    }
-
-private:
-    QMutex m_lock;
-    QVariant m_value;
-};
-
 using testkit::PrivateBus;
 
 TEST_F(AppearanceFollowing, ThePortalSourceReadsAndFollowsTheDesktopPortal)
@@ -233,15 +193,13 @@ TEST_F(AppearanceFollowing, ThePortalSourceReadsAndFollowsTheDesktopPortal)
     if (bus.address().isEmpty())
         GTEST_SKIP() << "dbus-daemon is not available to start a private bus";
 
-    QThread portalThread;
-    portalThread.start();
-    FakePortal portal;
-    portal.setValue(uint(1));
-    portal.moveToThread(&portalThread);
-    QDBusConnection server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));
-    ASSERT_TRUE(server.isConnected());
-    ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
-    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    testkit::FakeSettingsPortal portal;
+    const QString nameSpace = QStringLiteral("org.freedesktop.appearance");
+    const QString key = QStringLiteral("color-scheme");
+    portal.setValue(nameSpace, key, uint(1));
+    testkit::BusService served(bus.address(), testkit::FakeSettingsPortal::service, testkit::FakeSettingsPortal::path,
+                               portal);
+    ASSERT_TRUE(served.isServing());
 
     {
         QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("program"));
@@ -258,14 +216,14 @@ TEST_F(AppearanceFollowing, ThePortalSourceReadsAndFollowsTheDesktopPortal)
                                                               QStringLiteral("SettingChanged"));
             message << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
                     << QVariant::fromValue(QDBusVariant(value));
-            server.send(message);
+            served.connection().send(message);
         };
         signal(uint(2));
         ASSERT_TRUE(changes.wait(5000));
         EXPECT_EQ(system.current(), Appearance::light);
 
         // An answer of another type reaches the source as it is, and the palette decides.
-        portal.setValue(QStringLiteral("dark"));
+        portal.setValue(nameSpace, key, QStringLiteral("dark"));
         EXPECT_EQ(PortalColorSchemeSource(client).read(), QVariant(QStringLiteral("dark")));
         EXPECT_EQ(SystemAppearance(std::make_unique<PortalColorSchemeSource>(client)).current(), Appearance::light);
         signal(uint(1));
@@ -273,11 +231,6 @@ TEST_F(AppearanceFollowing, ThePortalSourceReadsAndFollowsTheDesktopPortal)
         EXPECT_EQ(system.current(), Appearance::dark);
         QDBusConnection::disconnectFromBus(QStringLiteral("program"));
     }
-
-    server.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-    portalThread.quit();
-    portalThread.wait();
 }
 
 TEST_F(AppearanceFollowing, NoPortalOnTheBusFallsBackWithoutWaitingLong)

@@ -100,6 +100,37 @@ TEST(TypeText, ElidingKeepsWithinTheWidthAndNeverSplitsAPair)
     }
 }
 
+TEST(TypeText, MiddleElidingKeepsBothEndsWithinTheWidth)
+{
+    testkit::guiApplication();
+    const QString path = QStringLiteral("~/Projects/clients/northwind/apps/orbit-web-pricing");
+    const qreal full = Type::width(Type::path, path);
+    EXPECT_EQ(Type::elidedMiddle(Type::path, path, full), path);
+    for (const qreal share : {0.8, 0.5, 0.2}) {
+        const QString cut = Type::elidedMiddle(Type::path, path, full * share);
+        ASSERT_EQ(cut.count(QStringLiteral("…")), 1) << share;
+        EXPECT_LE(Type::width(Type::path, cut), full * share);
+        const QString head = cut.section(QStringLiteral("…"), 0, 0);
+        const QString tail = cut.section(QStringLiteral("…"), 1);
+        EXPECT_TRUE(path.startsWith(head)) << qPrintable(cut);
+        EXPECT_TRUE(path.endsWith(tail)) << qPrintable(cut);
+        // A monospaced font: the end keeps as many characters as the beginning, or one more.
+        EXPECT_GE(tail.size(), head.size());
+        EXPECT_LE(tail.size(), head.size() + 1);
+    }
+    EXPECT_EQ(Type::elidedMiddle(Type::path, path, 1), QString());
+    const QString emoji = QStringLiteral("\U0001F600\U0001F600ab\U0001F600\U0001F600");
+    for (qreal w = 1; w < Type::width(Type::body, emoji); w += 1) {
+        const QString shown = Type::elidedMiddle(Type::body, emoji, w);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (shown.at(i).isHighSurrogate())
+                ASSERT_TRUE(i + 1 < shown.size() && shown.at(i + 1).isLowSurrogate()) << w;
+            if (shown.at(i).isLowSurrogate())
+                ASSERT_TRUE(i > 0 && shown.at(i - 1).isHighSurrogate()) << w;
+        }
+    }
+}
+
 TEST(TypeText, AMissingFontFileFallsBackToTheDefaultFamily)
 {
     testkit::guiApplication();
@@ -107,6 +138,8 @@ TEST(TypeText, AMissingFontFileFallsBackToTheDefaultFamily)
         Type::loadFontFamily({QStringLiteral("/nonexistent/Plenwick-Missing.otf")}, QFont::Monospace);
     EXPECT_FALSE(family.isEmpty());
     EXPECT_NE(family, QStringLiteral("Inter"));
+    // Kept, so that snapshot mode can fail its run over pictures drawn in a fallback.
+    EXPECT_TRUE(Type::unloadedFontFiles().contains(QStringLiteral("/nonexistent/Plenwick-Missing.otf")));
 }
 
 TEST(TypeText, WrappedTextGrowsDownwards)

@@ -204,15 +204,20 @@ TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
     // The first report replaces the panel with the screen's content.
     model.setReport(reportOf({}));
     EXPECT_EQ(child(screen.get(), QStringLiteral("ScanningState")), nullptr);
-    EXPECT_TRUE(child(screen.get(), QStringLiteral("placeholder"))->isVisible());
+    QWidget* content = child(screen.get(), QStringLiteral("overviewSections"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->isVisible());
 }
 
 TEST_F(ShellViews, ThePartialChipOpensItsScrollingDetails)
 {
     AppModel& model = makeModel();
     model.setReport(partialReport(home(), 40));
+    // The overview's scaffold adds no chip: the one it shows is its header's.
     std::unique_ptr<QWidget> overview(RootView::makeScreen(Route::overview, model));
-    EXPECT_EQ(child(overview.get(), QStringLiteral("PartialScanChip")), nullptr);
+    const QList<QWidget*> overviewChips = overview->findChildren<QWidget*>(QStringLiteral("PartialScanChip"));
+    ASSERT_EQ(overviewChips.size(), 1);
+    EXPECT_EQ(overviewChips.first()->parentWidget()->objectName(), QStringLiteral("header"));
     std::unique_ptr<QWidget> history(RootView::makeScreen(Route::history, model));
     EXPECT_EQ(child(history.get(), QStringLiteral("PartialScanChip")), nullptr);
 

@@ -9,7 +9,7 @@ namespace {
 
 TEST(ApplicationLocator, FollowsTheXdgDefaults)
 {
-    const XdgApplicationLocator locator = XdgApplicationLocator::fromEnvironment("/home/al", {}, {});
+    const XdgApplicationLocator locator = XdgApplicationLocator::fromEnvironment("/home/al", {}, {}, {});
     EXPECT_EQ(locator.applicationFolders(), QStringList({"/home/al/.local/share/applications",
                                                          "/usr/local/share/applications", "/usr/share/applications"}));
     EXPECT_EQ(locator.flatpakInstallations(), QStringList({"/home/al/.local/share/flatpak", "/var/lib/flatpak"}));
@@ -18,14 +18,33 @@ TEST(ApplicationLocator, FollowsTheXdgDefaults)
 TEST(ApplicationLocator, HonoursTheXdgVariablesAndIgnoresRelativeEntries)
 {
     const XdgApplicationLocator locator =
-        XdgApplicationLocator::fromEnvironment("/home/al", "/data/me", "/opt/share:relative/share::/usr/share");
+        XdgApplicationLocator::fromEnvironment("/home/al", "/data/me", "/opt/share:relative/share::/usr/share", {});
     EXPECT_EQ(locator.applicationFolders(),
               QStringList({"/data/me/applications", "/opt/share/applications", "/usr/share/applications"}));
     EXPECT_EQ(locator.flatpakInstallations(),
               QStringList({"/home/al/.local/share/flatpak", "/data/me/flatpak", "/var/lib/flatpak"}));
 
-    const XdgApplicationLocator relativeHome = XdgApplicationLocator::fromEnvironment("/home/al", "data/me", {});
+    const XdgApplicationLocator relativeHome = XdgApplicationLocator::fromEnvironment("/home/al", "data/me", {}, {});
     EXPECT_EQ(relativeHome.applicationFolders().first(), "/home/al/.local/share/applications");
+}
+
+TEST(ApplicationLocator, ReadsTheSystemsOtherFlatpakInstallations)
+{
+    testkit::TempHome root;
+    root.write("installations.d/extra.conf", "[Installation \"extra\"]\nPath=/mnt/apps/flatpak/\nDisplayName=Extra\n");
+    root.write("installations.d/a-first.conf", "[Installation \"sd\"]\n  Path = ignored\nPath=relative/place\nPath=/media/sd\n");
+    root.write("installations.d/notes.txt", "Path=/not/a/configuration\n");
+    const XdgApplicationLocator locator =
+        XdgApplicationLocator::fromEnvironment("/home/al", {}, {}, root.abs("installations.d"));
+    EXPECT_EQ(locator.flatpakInstallations(), QStringList({"/home/al/.local/share/flatpak", "/var/lib/flatpak",
+                                                           "/media/sd", "/mnt/apps/flatpak"}));
+
+    // An application installed there is installed.
+    root.dir("extra/app/io.flat.Paint");
+    root.write("installations.d/z.conf", ("Path=" + root.abs("extra") + "\n").toUtf8());
+    EXPECT_TRUE(XdgApplicationLocator::fromEnvironment("/home/al", {}, {}, root.abs("installations.d"))
+                    .isInstalled("io.flat.Paint"));
+    EXPECT_TRUE(XdgApplicationLocator::configuredInstallations({}).isEmpty());
 }
 
 TEST(ApplicationLocator, KnowsDesktopEntriesAndFlatpakApplications)

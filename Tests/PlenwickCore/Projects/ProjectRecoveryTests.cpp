@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 namespace plenwick {
 
@@ -152,6 +154,9 @@ TEST(ProjectRecoveryTests, FailureTexts)
 {
     EXPECT_EQ(RecoveryFailure::refused(s("why")).text(), CoreStrings::localizedf(s("Refused: %@"), s("why")));
     EXPECT_EQ(RecoveryFailure::couldNotRun(s("gh repo")).text(), CoreStrings::localizedf(s("Could not start %@."), s("gh repo")));
+    EXPECT_EQ(RecoveryFailure::stopped(s("git push")).text(),
+              s("git push was stopped before it finished; part of it may already have happened. Scan again before "
+                "running it again."));
     EXPECT_EQ(RecoveryFailure::failed(s("git push"), s("rejected")).text(), s("rejected"));
     EXPECT_EQ(RecoveryFailure::failed(s("git push"), s("")).text(), s("The command failed."));
     EXPECT_EQ(RecoveryFailure::notOurs().text(), s("Plenwick does not run this step. Copy the command and run it yourself."));
@@ -308,6 +313,32 @@ TEST_F(RecoveryRun, ForgeToolFailures)
 
     tools.add(s("gh"), s("exit 1"));
     EXPECT_EQ(recovery.run(runner(), home.path()).failure->text(), s("The command failed."));
+}
+
+TEST_F(RecoveryRun, AToolStoppedAfterItStartedIsNotReportedAsNeverStarted)
+{
+    // The forge tool notes that it started, then takes its time.
+    tools.add(s("gh"), s(": > '") + tools.path() + s("/gh.started'\nexec /bin/sleep 30"));
+    const ProjectRecovery recovery = ProjectRecovery::next(scanned(), Forge::gitHubCLI).value();
+    const QString started = tools.path() + s("/gh.started");
+
+    std::shared_ptr<CancellationFlag> flag = CancellationFlag::make();
+    std::optional<ProjectRecovery::Outcome> outcome;
+    std::thread run([&] { outcome = recovery.run(runner(), home.path(), flag->checker()); });
+    for (int i = 0; i < 1000 && !QFile::exists(started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(QFile::exists(started));
+    flag->cancel();
+    run.join();
+    ASSERT_TRUE(outcome && !outcome->isSuccess());
+    EXPECT_EQ(outcome->failure, RecoveryFailure::stopped(recovery.command()));
+
+    // A stop that comes before the tool starts leaves it unstarted, and says so.
+    QFile::remove(started);
+    QFile::remove(tools.path() + s("/gh.args"));
+    const ProjectRecovery::Outcome early = recovery.run(runner(), home.path(), flag->checker());
+    EXPECT_EQ(early.failure, RecoveryFailure::couldNotRun(recovery.command()));
+    EXPECT_FALSE(tools.ran(s("gh")));
 }
 
 TEST_F(RecoveryRun, StepsTheProgramDoesNotRunRunNothing)

@@ -284,16 +284,18 @@ TEST_F(ProcessRunnerTest, OutputFileSwappedForAFifoIsAnErrorNotAHang)
     EXPECT_TRUE(temporaryFolderEmpty());
 }
 
-TEST_F(ProcessRunnerTest, DeveloperPathsAreTheNineFoldersInOrder)
+TEST_F(ProcessRunnerTest, DeveloperPathsAreTheTenFoldersInOrder)
 {
     const QStringList& paths = ProcessRunner::developerPaths();
-    ASSERT_EQ(paths.size(), 9);
+    ASSERT_EQ(paths.size(), 10);
     EXPECT_EQ(paths.at(0), QStringLiteral("/opt/homebrew/bin"));
-    EXPECT_EQ(paths.at(1), QStringLiteral("/usr/local/bin"));
-    EXPECT_EQ(paths.at(5), QStringLiteral("/sbin"));
-    EXPECT_TRUE(paths.at(6).endsWith(QStringLiteral("/.local/bin")));
-    EXPECT_TRUE(paths.at(7).endsWith(QStringLiteral("/.bun/bin")));
-    EXPECT_EQ(paths.at(8), QStringLiteral("/Applications/Docker.app/Contents/Resources/bin"));
+    // Homebrew's own prefix on Linux: without it brew is never found there.
+    EXPECT_EQ(paths.at(1), QStringLiteral("/home/linuxbrew/.linuxbrew/bin"));
+    EXPECT_EQ(paths.at(2), QStringLiteral("/usr/local/bin"));
+    EXPECT_EQ(paths.at(6), QStringLiteral("/sbin"));
+    EXPECT_TRUE(paths.at(7).endsWith(QStringLiteral("/.local/bin")));
+    EXPECT_TRUE(paths.at(8).endsWith(QStringLiteral("/.bun/bin")));
+    EXPECT_EQ(paths.at(9), QStringLiteral("/Applications/Docker.app/Contents/Resources/bin"));
 }
 
 TEST_F(ProcessRunnerTest, ChildGetsTheSearchPathHomebrewSwitchesNullInputAndNoDroppedVariables)

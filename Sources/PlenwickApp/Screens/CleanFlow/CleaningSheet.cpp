@@ -1,24 +1,86 @@
 #include "Screens/CleanFlow/CleaningSheet.h"
 
+#include "DesignSystem/Dot.h"
+#include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "InterfaceStrings.h"
+#include "Screens/CleanFlow/CleanFlowLogic.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
 namespace plenwick {
+
+ProgressLine::ProgressLine(QWidget* parent) : PaintedView(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(6);
+}
+
+void ProgressLine::setFraction(double fraction)
+{
+    if (fraction == m_fraction)
+        return;
+    m_fraction = fraction;
+    invalidate();
+}
+
+void ProgressLine::draw(QPainter& painter, Appearance appearance)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(rect());
+    const qreal radius = track.height() / 2;
+    painter.fillPath(continuousRoundedRect(track, radius), Palette::sunken.resolved(appearance));
+    if (m_fraction > 0) {
+        const QRectF filled(track.left(), track.top(), std::max(track.height(), track.width() * m_fraction), track.height());
+        painter.fillPath(continuousRoundedRect(filled, radius), Palette::accent.resolved(appearance));
+    }
+}
 
 CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : SheetFrame(parent)
 {
     setObjectName(QStringLiteral("CleaningSheet"));
-    m_title = new StyledLabel({}, Type::title1, Palette::primary, this);
+
+    auto* heading = new QWidget(this);
+    auto* headingLayout = new QVBoxLayout(heading);
+    headingLayout->setContentsMargins(0, 0, 0, 0);
+    headingLayout->setSpacing(7);
+    auto* eyebrow = new QHBoxLayout;
+    eyebrow->setSpacing(7);
+    eyebrow->addWidget(new Dot(Palette::accent, 6), 0, Qt::AlignVCenter);
+    eyebrow->addWidget(new StyledLabel(InterfaceStrings::localized(QStringLiteral("cleaning")), Type::eyebrow, Palette::tertiary),
+                       1, Qt::AlignVCenter);
+    headingLayout->addLayout(eyebrow);
+    m_title = new StyledLabel({}, Type::title1, Palette::primary, heading);
     m_title->setObjectName(QStringLiteral("cleaningTitle"));
-    m_current = new StyledLabel({}, Type::path, Palette::secondary, this);
+    headingLayout->addWidget(m_title);
+    addBlock(heading);
+
+    m_bar = new ProgressLine(this);
+    m_bar->setObjectName(QStringLiteral("cleaningProgress"));
+    addBlock(m_bar);
+
+    auto* line = new QWidget(this);
+    auto* lineLayout = new QHBoxLayout(line);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    m_current = new StyledLabel({}, Type::path, Palette::secondary, line);
     m_current->setObjectName(QStringLiteral("cleaningCurrent"));
-    m_count = new StyledLabel({}, Type::numberS, Palette::tertiary, this);
+    m_current->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_count = new StyledLabel({}, Type::numberS, Palette::tertiary, line);
     m_count->setObjectName(QStringLiteral("cleaningCount"));
-    addBlock(m_title);
-    addBlock(m_current);
-    addBlock(m_count);
+    lineLayout->addWidget(m_current, 1, Qt::AlignVCenter);
+    lineLayout->addSpacing(8);
+    lineLayout->addWidget(m_count, 0, Qt::AlignVCenter);
+    addBlock(line);
+
+    auto* note = new StyledLabel(InterfaceStrings::localized(
+                                     QStringLiteral("You can keep working. Anything already removed stays removed.")),
+                                 Type::bodySmall, Palette::tertiary, this);
+    note->setWraps(true);
+    addBlock(note);
     setProgress(progress);
 }
 
@@ -26,7 +88,8 @@ void CleaningSheet::setProgress(const CleanProgress& progress)
 {
     m_title->setText(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Removing %@")),
                                          {ByteFormat::short_(progress.bytesFreedSoFar)}));
-    m_current->setText(progress.currentTitle.isEmpty() ? QStringLiteral("Finishing up") : progress.currentTitle);
+    m_bar->setFraction(CleanFlowLogic::cleaningFraction(progress));
+    m_current->setText(CleanFlowLogic::currentLine(progress));
     m_count->setText(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("%lld of %lld")),
                                          {qint64(progress.completed), qint64(progress.total)}));
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The clean sheet while a clean-up runs (stand-in until the clean flow's own sheet): how much is
-// removed so far, which finding is in hand ("Finishing up" between findings) and how many of the
-// findings are done. It cannot be dismissed. GUI thread only.
+// The clean sheet while a confirmed clean-up runs: "Removing <amount so far>", a bar of findings
+// handled out of all of them, the finding in hand ("Finishing up" between findings, one line,
+// shown whole as a tooltip when cut) and "<done> of <total>". It has no button and cannot be
+// dismissed; it reads nothing but the progress it is given. GUI thread only.
 //
-// Children by objectName: "CleaningSheet", "cleaningTitle", "cleaningCurrent", "cleaningCount".
+// Children by objectName: "CleaningSheet", "cleaningTitle", "cleaningProgress",
+// "cleaningCurrent", "cleaningCount".
 
 #include "Cleaning/Cleaner.h"
 #include "Screens/CleanFlow/SheetFrame.h"
@@ -11,6 +13,22 @@
 namespace plenwick {
 
 class StyledLabel;
+
+// A thin bar filled to a fraction in the accent colour on the sunken track.
+class ProgressLine : public PaintedView {
+    Q_OBJECT
+public:
+    explicit ProgressLine(QWidget* parent = nullptr);
+    void setFraction(double fraction);
+    double fraction() const { return m_fraction; }
+    QSize sizeHint() const override { return QSize(200, 6); }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+
+private:
+    double m_fraction = 0;
+};
 
 class CleaningSheet : public SheetFrame {
     Q_OBJECT
@@ -20,6 +38,7 @@ public:
 
 private:
     StyledLabel* m_title;
+    ProgressLine* m_bar;
     StyledLabel* m_current;
     StyledLabel* m_count;
 };

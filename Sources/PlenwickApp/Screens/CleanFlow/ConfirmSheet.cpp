@@ -2,31 +2,223 @@
 
 #include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/Dot.h"
+#include "DesignSystem/ScrollIfNeeded.h"
+#include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/TintedBox.h"
 #include "InterfaceStrings.h"
+#include "Screens/CleanFlow/CleanFlowLogic.h"
+#include "Screens/CleanupLogic.h"
+#include "Screens/SelectableText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
+#include "Support/Plural.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
 
 namespace plenwick {
 
-ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent)
+namespace {
+
+// A row of the list, with a hairline along its top edge unless it is the very first.
+class ListRow : public PaintedView {
+public:
+    explicit ListRow(bool topLine) : m_topLine(topLine) {}
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        if (m_topLine)
+            hairline(painter, QRectF(rect()), Edge::top, Palette::hairline.resolved(appearance));
+    }
+
+private:
+    bool m_topLine;
+};
+
+StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour)
+{
+    auto* label = new StyledLabel(text, style, colour);
+    label->setWraps(true);
+    return label;
+}
+
+QWidget* groupHeader(const AppModel::ModuleSelection& group, bool first)
+{
+    auto* row = new ListRow(!first);
+    row->setObjectName(QStringLiteral("groupHeader.") + rawValue(group.module));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 9, 14, 9);
+    layout->setSpacing(9);
+    layout->addWidget(new Dot(Palette::category(group.module), 7), 0, Qt::AlignVCenter);
+    layout->addWidget(new StyledLabel(displayName(group.module), Type::body, Palette::primary), 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    layout->addWidget(new StyledLabel(Plural::items(group.items.size()), Type::bodySmall, Palette::tertiary), 0,
+                      Qt::AlignVCenter);
+    auto* total = new StyledLabel(ByteFormat::short_(group.bytes()), Type::numberM, Palette::primary);
+    total->setAlignment(Qt::AlignRight);
+    total->setFixedWidth(84);
+    layout->addWidget(total, 0, Qt::AlignVCenter);
+    return row;
+}
+
+QWidget* itemRow(const CleanupItem& item)
+{
+    auto* row = new ListRow(true);
+    row->setObjectName(QStringLiteral("itemRow.") + item.id);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(14, 8, 14, 8);
+    layout->setSpacing(4);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    first->addWidget(new StyledLabel(item.title(), Type::label, Palette::primary), 1);
+    first->addWidget(new StyledLabel(ByteFormat::short_(item.measurement.allocatedBytes), Type::numberS, Palette::primary));
+    layout->addLayout(first);
+    const QString removal = item.removal.isCommand() ? CleanupLogic::escapedForDisplay(item.removal.description())
+                                                     : CleanupLogic::escapedLines(item.removal.affectedPaths());
+    auto* paths = new SelectableText(removal, Type::path, Palette::secondary);
+    paths->setObjectName(QStringLiteral("itemPaths"));
+    layout->addWidget(paths);
+    auto* consequence = new StyledLabel(CleanupLogic::consequenceSentence(item), Type::bodySmall, Palette::tertiary);
+    consequence->setObjectName(QStringLiteral("itemConsequence"));
+    layout->addWidget(consequence);
+    return row;
+}
+
+QWidget* guaranteeRow(const CleanFlowLogic::Guarantee& guarantee)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("guarantee.") + guarantee.symbol);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new SymbolView(guarantee.symbol, 11, guarantee.tint, QSize(14, 16)), 0, Qt::AlignTop);
+    auto* text = wrapping(guarantee.text, Type::bodySmall, Palette::secondary);
+    text->setObjectName(QStringLiteral("guaranteeText"));
+    layout->addWidget(text, 1);
+    row->setAccessibleName(guarantee.text);
+    return row;
+}
+
+} // namespace
+
+ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent), m_model(model)
 {
     setObjectName(QStringLiteral("ConfirmSheet"));
+    setFocusPolicy(Qt::StrongFocus);
+    const QList<CleanupItem> selected = model.selectedItems();
+    const QList<AppModel::ModuleSelection> groups = model.selectionByModule();
     const QString amount = ByteFormat::short_(model.selectedBytes());
-    auto* title = new StyledLabel(
-        CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Remove %@ from this Mac?")), {amount}),
-        Type::title1, Palette::primary, this);
+
+    // 1. Heading.
+    auto* title = wrapping(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Remove %@ from this Mac?")), {amount}),
+                           Type::title1, Palette::primary);
     title->setObjectName(QStringLiteral("confirmTitle"));
-    title->setWraps(true);
-    addBlock(title);
+    auto* subtitle = wrapping(CleanFlowLogic::subtitle(selected, int(groups.size())), Type::body, Palette::secondary);
+    subtitle->setObjectName(QStringLiteral("confirmSubtitle"));
+    auto* heading = new QWidget;
+    auto* headingLayout = new QVBoxLayout(heading);
+    headingLayout->setContentsMargins(0, 0, 0, 0);
+    headingLayout->setSpacing(6);
+    headingLayout->addWidget(title);
+    headingLayout->addWidget(subtitle);
+    addBlock(heading);
+
+    // 2. The list.
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    for (int g = 0; g < groups.size(); ++g) {
+        rowsLayout->addWidget(groupHeader(groups[g], g == 0));
+        for (const CleanupItem& item : groups[g].items)
+            rowsLayout->addWidget(itemRow(item));
+    }
+    m_list = new ScrollIfNeeded(rows, kListMaxHeight);
+    m_list->setObjectName(QStringLiteral("confirmList"));
+    auto* frame = new TintedBox(Palette::sunken, 11, QMargins(1, 1, 1, 1));
+    frame->setEdge(Palette::hairline);
+    frame->column()->addWidget(m_list);
+    addBlock(frame);
+
+    // 3. Guarantees.
+    auto* guarantees = new QWidget;
+    auto* guaranteesLayout = new QVBoxLayout(guarantees);
+    guaranteesLayout->setContentsMargins(0, 0, 0, 0);
+    guaranteesLayout->setSpacing(7);
+    for (const CleanFlowLogic::Guarantee& guarantee :
+         CleanFlowLogic::guarantees(selected, model.selectedTrashBytes(), model.selectedPermanentBytes()))
+        guaranteesLayout->addWidget(guaranteeRow(guarantee));
+    addBlock(guarantees);
+
+    // 4. The warranty note; its link only when the build names a terms page.
+    const std::optional<QUrl> terms = CleanFlowLogic::termsAddress();
+    if (terms) {
+        auto* note = new QLabel(CleanFlowLogic::warrantyNote(terms));
+        note->setTextFormat(Qt::RichText);
+        note->setWordWrap(true);
+        note->setFont(Type::bodySmall.font());
+        note->setOpenExternalLinks(true);
+        note->setObjectName(QStringLiteral("warrantyNote"));
+        note->setContentsMargins(0, 2, 0, 0);
+        addBlock(note);
+    } else {
+        auto* note = wrapping(CleanFlowLogic::warrantyNote(std::nullopt), Type::bodySmall, Palette::tertiary);
+        note->setObjectName(QStringLiteral("warrantyNote"));
+        note->setContentsMargins(0, 2, 0, 0);
+        addBlock(note);
+    }
+
+    // 5. Buttons.
     auto* cancel = new AccentButton(InterfaceStrings::localized(QStringLiteral("Cancel")), AccentButtonStyle{false});
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* remove = new AccentButton(
-        CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Remove %@")), {amount}), AccentButtonStyle{true});
-    remove->setObjectName(QStringLiteral("removeButton"));
-    addButtons({cancel, remove});
-    connect(cancel, &QAbstractButton::clicked, &model, [&model] { model.setCleanPhase(AppModel::CleanPhase::none()); });
-    connect(remove, &QAbstractButton::clicked, &model, [&model] { model.performClean(); });
+    m_remove = new AccentButton(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Remove %@")), {amount}),
+                                AccentButtonStyle{true});
+    m_remove->setObjectName(QStringLiteral("removeButton"));
+    addButtons({cancel, m_remove});
+    connect(cancel, &QAbstractButton::clicked, &model, [&model] {
+        if (model.cleanPhase().kind != AppModel::CleanPhase::Kind::running)
+            model.setCleanPhase(AppModel::CleanPhase::none());
+    });
+    connect(m_remove, &QAbstractButton::clicked, &model, [this] {
+        if (m_remove->isEnabled())
+            m_model.performClean();
+    });
+    connect(&model, &AppModel::cleanPhaseChanged, this, &ConfirmSheet::refreshRemove);
+    connect(&model, &AppModel::backgroundBusyChanged, this, &ConfirmSheet::refreshRemove);
+    connect(&model, &AppModel::phaseChanged, this, &ConfirmSheet::refreshRemove);
+    refreshRemove();
+}
+
+void ConfirmSheet::refreshRemove()
+{
+    m_remove->setEnabled(CleanFlowLogic::removeEnabled(m_model.cleanPhase(), m_model.backgroundBusy(), m_model.phase()));
+}
+
+void ConfirmSheet::showEvent(QShowEvent* event)
+{
+    SheetFrame::showEvent(event);
+    // Keys reach the sheet (Return, Escape) without a click first.
+    if (!focusWidget() || !isAncestorOf(focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void ConfirmSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The destructive default takes only a fresh press: a key already held down when the
+        // sheet opened arrives here as repeats, and presses nothing.
+        if (!event->isAutoRepeat() && m_remove->isEnabled())
+            m_remove->click();
+        event->accept();
+        return;
+    }
+    SheetFrame::keyPressEvent(event);
 }
 
 } // namespace plenwick

@@ -1,20 +1,44 @@
 #pragma once
-// The clean sheet while the model confirms a clean-up (stand-in until the clean flow's own
-// sheet): how much the selection removes, "Cancel" (back to no clean phase) and "Remove"
-// (the model's performClean()). GUI thread only.
+// The last step before a clean-up removes anything: the total ("Remove 12.4 GB from this
+// Mac?"), how many findings across how many tools, the complete list grouped by module with the
+// exact paths or command line each one acts on (selectable, control characters escaped) and how
+// each goes (deleted, to the Trash, by its tool), the guarantees that apply, the warranty note,
+// and "Cancel" (back to no clean phase) and "Remove" (the model's performClean(); the sheet
+// never closes itself). Return presses Remove only as a fresh press, never a key held down
+// before the sheet opened; Escape cancels (through the sheet's presenter). It reads the model
+// and follows its phases and gate. GUI thread only.
 //
-// Children by objectName: "ConfirmSheet", "confirmTitle", "cancelButton", "removeButton".
+// Children by objectName: "ConfirmSheet", "confirmTitle", "confirmSubtitle", "confirmList"
+// (the ScrollIfNeeded) with "groupHeader.<module>" and "itemRow.<id>" rows ("itemPaths",
+// "itemConsequence"), "guarantee.<symbol>", "warrantyNote", "cancelButton", "removeButton".
 
 #include "Screens/CleanFlow/SheetFrame.h"
 
 namespace plenwick {
 
+class AccentButton;
 class AppModel;
+class ScrollIfNeeded;
 
 class ConfirmSheet : public SheetFrame {
     Q_OBJECT
 public:
+    static constexpr int kListMaxHeight = 200;
+
     explicit ConfirmSheet(AppModel& model, QWidget* parent = nullptr);
+
+    ScrollIfNeeded* list() const { return m_list; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshRemove();
+
+    AppModel& m_model;
+    ScrollIfNeeded* m_list;
+    AccentButton* m_remove;
 };
 
 } // namespace plenwick

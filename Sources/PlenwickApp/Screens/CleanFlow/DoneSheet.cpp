@@ -2,25 +2,231 @@
 
 #include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/BigNumber.h"
+#include "DesignSystem/RegenerationView.h"
+#include "DesignSystem/ScrollIfNeeded.h"
+#include "DesignSystem/SectionLabel.h"
+#include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/TintedBox.h"
 #include "InterfaceStrings.h"
+#include "Screens/CleanFlow/CleanFlowLogic.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
+#include "Support/Plural.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
 
 namespace plenwick {
 
-DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent) : SheetFrame(parent)
+namespace {
+
+StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name)
+{
+    auto* label = new StyledLabel(text, style, colour);
+    label->setWraps(true);
+    label->setObjectName(name);
+    return label;
+}
+
+QWidget* column(int spacing, const QString& name)
+{
+    auto* box = new QWidget;
+    box->setObjectName(name);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return box;
+}
+
+} // namespace
+
+DoneBadge::DoneBadge(QWidget* parent) : PaintedView(parent)
+{
+    setFixedSize(42, 42);
+}
+
+void DoneBadge::setSymbol(const QString& symbol, const DynamicColor& colour)
+{
+    m_symbol = symbol;
+    m_colour = colour;
+    invalidate();
+}
+
+void DoneBadge::draw(QPainter& painter, Appearance appearance)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::accentSoft.resolved(appearance));
+    painter.drawEllipse(bounds);
+    painter.setPen(QPen(Palette::accentLine.resolved(appearance), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
+    // A 20-point semibold glyph: its box is a little under the type size.
+    Symbols::paint(painter, m_symbol, QRectF(bounds.center() - QPointF(9, 9), QSizeF(18, 18)), m_colour.resolved(appearance));
+}
+
+DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
+    : SheetFrame(parent), m_model(model), m_receipt(receipt)
 {
     setObjectName(QStringLiteral("DoneSheet"));
-    auto* title = new StyledLabel(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Removed %@")),
-                                                      {ByteFormat::short_(receipt.bytesFreed())}),
-                                  Type::title1, Palette::primary, this);
-    title->setObjectName(QStringLiteral("doneTitle"));
-    addBlock(title);
-    auto* done = new AccentButton(InterfaceStrings::localized(QStringLiteral("Done")), AccentButtonStyle{true});
-    done->setObjectName(QStringLiteral("doneButton"));
-    addButtons({done});
-    connect(done, &QAbstractButton::clicked, &model, [&model] { model.setCleanPhase(AppModel::CleanPhase::none()); });
+    setFocusPolicy(Qt::StrongFocus);
+
+    // 1. Header.
+    auto* header = column(10, QStringLiteral("doneHeader"));
+    m_badge = new DoneBadge;
+    m_badge->setObjectName(QStringLiteral("doneBadge"));
+    const ByteFormat::Split amount = ByteFormat::split(receipt.bytesFreed());
+    auto* number = new BigNumber(amount.value, amount.unit, Palette::accent,
+                                 InterfaceStrings::localized(QStringLiteral("removed")));
+    number->setObjectName(QStringLiteral("doneAmount"));
+    m_outcome = wrapping({}, Type::body, Palette::secondary, QStringLiteral("doneOutcome"));
+    header->layout()->addWidget(m_badge);
+    header->layout()->addWidget(number);
+    header->layout()->addWidget(m_outcome);
+    addBlock(header);
+
+    // 2. The ways back.
+    const CleanFlowLogic::WaysBack ways = CleanFlowLogic::waysBack(receipt);
+    if (!ways.isEmpty()) {
+        auto* block = column(6, QStringLiteral("doneWaysBack"));
+        block->layout()->addWidget(new SectionLabel(QStringLiteral("How to put it all back")));
+        if (!ways.commands.isEmpty()) {
+            auto* box = new TintedBox(Palette::accentSoft, 9, QMargins(10, 10, 10, 10), 4);
+            box->setObjectName(QStringLiteral("doneCommands"));
+            for (const Regeneration& way : ways.commands)
+                box->column()->addWidget(new RegenerationView(way));
+            block->layout()->addWidget(box);
+        }
+        if (!ways.others.isEmpty()) {
+            auto* others = column(4, QStringLiteral("doneOtherWays"));
+            for (const Regeneration& way : ways.others)
+                others->layout()->addWidget(new RegenerationView(way));
+            block->layout()->addWidget(others);
+        }
+        addBlock(block);
+    }
+
+    // 3. What needs attention.
+    const QList<ReceiptEntry> failures = receipt.failures();
+    if (!failures.isEmpty()) {
+        auto* box = new TintedBox(Palette::warnSoft, 9, QMargins(11, 11, 11, 11), 5);
+        box->setObjectName(QStringLiteral("doneFailures"));
+        box->column()->addWidget(SectionLabel::literal(Plural::itemsNeedingAttention(failures.size())));
+        auto* lines = column(5, QStringLiteral("failureLines"));
+        for (const ReceiptEntry& entry : failures)
+            lines->layout()->addWidget(
+                wrapping(CleanFlowLogic::failureLine(entry), Type::bodySmall, Palette::warn, QStringLiteral("failureLine")));
+        m_failureList = new ScrollIfNeeded(lines);
+        m_failureList->setObjectName(QStringLiteral("failureList"));
+        box->column()->addWidget(m_failureList);
+        addBlock(box);
+    }
+
+    // 4. The history's warning.
+    m_warning = wrapping({}, Type::bodySmall, Palette::warn, QStringLiteral("historyWarning"));
+    addBlock(m_warning);
+
+    // 5. Footer.
+    auto* footer = new QWidget;
+    auto* footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    footerLayout->setSpacing(10);
+    if (const std::optional<QString> trash = CleanFlowLogic::trashLine(receipt))
+        footerLayout->addWidget(wrapping(*trash, Type::bodySmall, Palette::tertiary, QStringLiteral("trashLine")), 1,
+                                Qt::AlignVCenter);
+    else
+        footerLayout->addStretch(1);
+    m_done = new AccentButton(InterfaceStrings::localized(QStringLiteral("Done")), AccentButtonStyle{true});
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    footerLayout->addWidget(m_done, 0, Qt::AlignVCenter);
+    addBlock(footer);
+    connect(m_done, &QAbstractButton::clicked, &model, [&model] { model.setCleanPhase(AppModel::CleanPhase::none()); });
+
+    connect(&model, &AppModel::reportChanged, this, &DoneSheet::refresh);
+    connect(&model, &AppModel::historySaveFailedChanged, this, &DoneSheet::refresh);
+    refresh();
+}
+
+void DoneSheet::refresh()
+{
+    const bool failed = m_model.historySaveFailed();
+    const CleanFlowLogic::Badge badge = CleanFlowLogic::badge(m_receipt, failed);
+    m_badge->setSymbol(badge.symbol, badge.colour);
+    m_outcome->setText(CleanFlowLogic::outcome(m_receipt, CleanFlowLogic::volumeState(m_model, m_receipt)));
+    const std::optional<QString> warning = CleanFlowLogic::historyWarning(m_receipt, failed);
+    m_warning->setText(warning.value_or(QString()));
+    m_warning->setVisible(warning.has_value());
+    fitFailures();
+}
+
+void DoneSheet::setAvailableHeight(std::optional<int> height)
+{
+    m_available = height;
+    fitFailures();
+}
+
+void DoneSheet::fitFailures()
+{
+    if (!m_failureList)
+        return;
+    if (!m_available) {
+        m_failureList->setMaxHeight(std::nullopt);
+    } else {
+        // The sheet's height with the list drawn in full, less the list itself, is what the
+        // rest needs; the list gets what remains of the available height.
+        m_failureList->setMaxHeight(std::nullopt);
+        // The layouts keep their last answer until told: measure afresh.
+        for (QWidget* w = m_failureList; w && w != this; w = w->parentWidget())
+            if (w->layout())
+                w->layout()->invalidate();
+        layout()->invalidate();
+        // A scroll area answers no height for a width, so the layout's least height (the list
+        // in full) is the truer figure.
+        const int whole = std::max(heightForWidth(kWidth), layout()->minimumSize().height());
+        const int list = m_failureList->content()->hasHeightForWidth()
+                             ? m_failureList->content()->heightForWidth(m_failureList->width() > 0 ? m_failureList->width()
+                                                                                                   : kWidth - 2 * kMargin - 22)
+                             : m_failureList->content()->sizeHint().height();
+        const int room = *m_available - (whole - list);
+        if (whole > *m_available)
+            m_failureList->setMaxHeight(std::max(kMinimumFailureHeight, room));
+    }
+    for (QWidget* w = m_failureList; w && w != this; w = w->parentWidget())
+        if (w->layout())
+            w->layout()->invalidate();
+    layout()->invalidate();
+    layout()->activate();
+    updateGeometry();
+    adjustSize();
+}
+
+void DoneSheet::showEvent(QShowEvent* event)
+{
+    SheetFrame::showEvent(event);
+    // A sheet stands over its main window: it may be as tall as that window less a margin.
+    QWidget* host = window();
+    if (host && host->parentWidget())
+        host = host->parentWidget()->window();
+    if (host && host != window())
+        setAvailableHeight(host->height() - 2 * kWindowMargin);
+    if (!focusWidget() || !isAncestorOf(focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void DoneSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!event->isAutoRepeat())
+            m_done->click();
+        event->accept();
+        return;
+    }
+    SheetFrame::keyPressEvent(event);
 }
 
 } // namespace plenwick

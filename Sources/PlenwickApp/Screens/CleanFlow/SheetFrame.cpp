@@ -27,7 +27,7 @@ void SheetFrame::addButtons(const QList<QWidget*>& buttons)
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(10);
     layout->addStretch(1);
     for (QWidget* button : buttons)
         layout->addWidget(button);

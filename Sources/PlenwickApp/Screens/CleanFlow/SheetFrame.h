@@ -1,7 +1,7 @@
 #pragma once
 // The frame the clean-up sheets share: a column 520 pixels wide whose height follows its
 // content, 24 pixels of margin on every side and 18 between blocks, on the elevated colour.
-// Add the blocks with addBlock(); a row of buttons with addButtons() (trailing-aligned, 8 apart).
+// Add the blocks with addBlock(); a row of buttons with addButtons() (trailing-aligned, 10 apart).
 // GUI thread only.
 
 #include "DesignSystem/PaintedView.h"

@@ -1,0 +1,51 @@
+#include "DesignSystem/TintedBox.h"
+
+#include "DesignSystem/Shapes.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace plenwick {
+
+TintedBox::TintedBox(const DynamicColor& fill, qreal radius, QMargins padding, int spacing, QWidget* parent)
+    : PaintedView(parent), m_fill(fill), m_radius(radius)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(padding);
+    m_column->setSpacing(spacing);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TintedBox::setFill(const DynamicColor& fill)
+{
+    m_fill = fill;
+    invalidate();
+}
+
+void TintedBox::setEdge(const std::optional<DynamicColor>& edge)
+{
+    m_edge = edge;
+    invalidate();
+}
+
+int TintedBox::heightForWidth(int width) const
+{
+    return layoutHeightForWidth(m_column, width);
+}
+
+QSize TintedBox::sizeHint() const
+{
+    const QSize hint = m_column->sizeHint();
+    return QSize(hint.width(), width() > 0 ? heightForWidth(width()) : hint.height());
+}
+
+void TintedBox::draw(QPainter& painter, Appearance appearance)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    painter.fillPath(continuousRoundedRect(bounds, m_radius), m_fill.resolved(appearance));
+    if (m_edge)
+        strokeInside(painter, bounds, m_radius, m_edge->resolved(appearance));
+}
+
+} // namespace plenwick

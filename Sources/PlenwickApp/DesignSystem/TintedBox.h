@@ -1,0 +1,41 @@
+#pragma once
+// A rounded box of one palette colour around the caller's content: the detail, class and way-back
+// boxes of the inspector, the failure and way-back boxes of the done sheet. Continuous corners of
+// `radius`, `padding` inside on every side, an optional one-pixel edge laid inside the outline;
+// the content is a column (box->column()) whose height follows its width. GUI thread only.
+
+#include "DesignSystem/PaintedView.h"
+#include "DesignSystem/Palette.h"
+
+#include <QMargins>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace plenwick {
+
+class TintedBox : public PaintedView {
+    Q_OBJECT
+public:
+    TintedBox(const DynamicColor& fill, qreal radius, QMargins padding, int spacing = 0, QWidget* parent = nullptr);
+
+    QVBoxLayout* column() const { return m_column; }
+    void setFill(const DynamicColor& fill);
+    DynamicColor fill() const { return m_fill; }
+    void setEdge(const std::optional<DynamicColor>& edge);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+
+private:
+    DynamicColor m_fill;
+    std::optional<DynamicColor> m_edge;
+    qreal m_radius;
+    QVBoxLayout* m_column;
+};
+
+} // namespace plenwick

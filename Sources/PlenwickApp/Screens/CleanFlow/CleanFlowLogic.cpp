@@ -1,0 +1,192 @@
+#include "Screens/CleanFlow/CleanFlowLogic.h"
+
+#include "InterfaceStrings.h"
+#include "Platform/AppBundle.h"
+#include "Support/ByteFormat.h"
+#include "Support/CoreStrings.h"
+#include "Support/Plural.h"
+
+#include <algorithm>
+
+namespace plenwick::CleanFlowLogic {
+
+namespace {
+
+QString ui(const char* key)
+{
+    return InterfaceStrings::localized(QString::fromUtf8(key));
+}
+
+QString core(const char* key)
+{
+    return CoreStrings::localized(QString::fromUtf8(key));
+}
+
+// Gains within this much of what the receipt freed count as the volume having caught up.
+constexpr quint64 kLagAllowance = 50'000'000;
+
+} // namespace
+
+bool hasCommand(const QList<CleanupItem>& items)
+{
+    return std::any_of(items.begin(), items.end(), [](const CleanupItem& item) { return item.removal.isCommand(); });
+}
+
+QString subtitle(const QList<CleanupItem>& selected, int groupCount)
+{
+    const QString key = hasCommand(selected)
+                            ? ui("%@ across %@. This is the complete list. Folders go exactly as listed; a command "
+                                 "removes what its own tool decides.")
+                            : ui("%@ across %@. This is the complete list — nothing else is touched.");
+    return CoreStrings::format(key, {Plural::items(selected.size()), Plural::toolchains(groupCount)});
+}
+
+QList<Guarantee> guarantees(const QList<CleanupItem>& selected, quint64 trashBytes, quint64 permanentBytes)
+{
+    QList<Guarantee> rows{{QStringLiteral("checkmark"), Palette::accent,
+                           ui("Nothing inside an active project is included.")}};
+    if (trashBytes != 0)
+        rows.append({QStringLiteral("trash"), Palette::accent,
+                     CoreStrings::format(ui("%@ goes to the Trash, where you can put it back."),
+                                         {ByteFormat::short_(trashBytes)})});
+    if (hasCommand(selected))
+        rows.append({QStringLiteral("terminal"), Palette::warn, ui("Some of what a command removes cannot be rebuilt.")});
+    if (permanentBytes != 0)
+        rows.append({QStringLiteral("exclamationmark.triangle"), Palette::warn,
+                     CoreStrings::format(ui("%@ is removed permanently and is not recoverable from the Trash."),
+                                         {ByteFormat::short_(permanentBytes)})});
+    return rows;
+}
+
+bool removeEnabled(const AppModel::CleanPhase& cleanPhase, bool backgroundBusy, const AppModel::Phase& phase)
+{
+    return cleanPhase.kind == AppModel::CleanPhase::Kind::confirming && !backgroundBusy && !phase.isScanning();
+}
+
+std::optional<QUrl> termsAddress()
+{
+    const std::optional<QVariant> value = AppBundle::infoValue(QStringLiteral("PlenwickTermsURL"));
+    if (!value)
+        return std::nullopt;
+    const QUrl url(value->toString(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QStringLiteral("https") || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QString warrantyNote(const std::optional<QUrl>& terms)
+{
+    const QString sentence = ui("You are choosing what to remove. Plenwick is provided without warranty and cannot be "
+                                "held responsible for lost data — keep a backup you trust before removing anything you "
+                                "would miss.");
+    if (!terms)
+        return sentence;
+    return sentence.toHtmlEscaped() + QStringLiteral(" <a href=\"%1\">%2</a>")
+                                          .arg(terms->toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                                               ui("Full terms").toHtmlEscaped());
+}
+
+double cleaningFraction(const CleanProgress& progress)
+{
+    if (progress.total < 1)
+        return 0;
+    return std::clamp(double(progress.completed) / double(progress.total), 0.0, 1.0);
+}
+
+QString currentLine(const CleanProgress& progress)
+{
+    return progress.currentTitle.isEmpty() ? QStringLiteral("Finishing up") : progress.currentTitle;
+}
+
+VolumeState volumeState(const AppModel& model, const Receipt& receipt)
+{
+    VolumeState state;
+    if (model.report())
+        state.disk = model.report()->disk;
+    state.freeBefore = model.freeBytesBeforeClean();
+    state.gained = model.freedOnDisk(receipt);
+    state.volumeName = model.volumeName();
+    return state;
+}
+
+QString outcome(const Receipt& receipt, const VolumeState& volume)
+{
+    const bool removedAny = std::any_of(receipt.entries.begin(), receipt.entries.end(),
+                                        [](const ReceiptEntry& entry) { return countsAsRemoved(entry.method); });
+    if (!removedAny)
+        return core("No items were removed. See the reasons below, then scan again before retrying.");
+    if (!volume.disk)
+        return core("Removed and recorded.");
+    const QString free = ByteFormat::short_(volume.disk->freeBytes);
+    if (volume.gained) {
+        // Space that trails what was freed (Docker hands it back late, the Trash holds some).
+        if (*volume.gained + kLagAllowance < receipt.bytesFreed())
+            return CoreStrings::format(
+                ui("%@ now shows %@ free. The rest follows as Docker hands space back and the Trash is emptied."),
+                {volume.volumeName, free});
+        return CoreStrings::format(ui("%@ now shows %@ free, up from %@."),
+                                   {volume.volumeName, free, ByteFormat::short_(volume.freeBefore)});
+    }
+    // Before unknown, or the volume shows no more free space than before: say only what it shows.
+    return CoreStrings::format(ui("%@ now shows %@ free."), {volume.volumeName, free});
+}
+
+QString status(const ReceiptEntry& entry)
+{
+    if (entry.isPartialFailure())
+        return ui("Partially completed");
+    if (entry.method == RemovalMethod::refused)
+        return ui("Skipped for safety");
+    return ui("Failed");
+}
+
+QString failureLine(const ReceiptEntry& entry)
+{
+    const QString note = entry.note ? *entry.note : ui("No additional details");
+    return status(entry) + QStringLiteral(" · ") + entry.title + QStringLiteral(" — ") + note;
+}
+
+bool historyUnreadable(const Receipt& receipt, bool historySaveFailed)
+{
+    return historySaveFailed && receipt.entries.isEmpty();
+}
+
+Badge badge(const Receipt& receipt, bool historySaveFailed)
+{
+    if (receipt.failures().isEmpty() && !historyUnreadable(receipt, historySaveFailed))
+        return {QStringLiteral("checkmark"), Palette::accent};
+    return {QStringLiteral("exclamationmark"), Palette::warn};
+}
+
+std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFailed)
+{
+    if (!historySaveFailed)
+        return std::nullopt;
+    if (historyUnreadable(receipt, historySaveFailed))
+        return ui("The history could not be read, so nothing was removed. Check the permissions for ~/Library/Application "
+                  "Support/Plenwick.");
+    return ui("The cleanup finished, but its receipt could not be saved. Check the permissions for ~/Library/Application "
+              "Support/Plenwick.");
+}
+
+std::optional<QString> trashLine(const Receipt& receipt)
+{
+    const quint64 trashed = receipt.trashedBytes();
+    if (trashed == 0)
+        return std::nullopt;
+    return CoreStrings::format(ui("%@ is in the Trash — empty it to get that space back"), {ByteFormat::short_(trashed)});
+}
+
+WaysBack waysBack(const Receipt& receipt)
+{
+    WaysBack ways;
+    for (const Regeneration& way : receipt.regeneration()) {
+        if (way.isCommand())
+            ways.commands.append(way);
+        else
+            ways.others.append(way);
+    }
+    return ways;
+}
+
+} // namespace plenwick::CleanFlowLogic

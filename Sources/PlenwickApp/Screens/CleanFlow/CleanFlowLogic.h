@@ -1,0 +1,86 @@
+#pragma once
+// The rules of the three clean-up sheets that need no drawing: the confirm sheet's subtitle,
+// consequence lines, guarantee rows and Remove enabling; the cleaning sheet's fraction; the
+// done sheet's outcome sentence, status words, badge, history warning and ways back. Pure
+// functions of their arguments (and the interface language); GUI thread, as the sheets.
+
+#include "AppModel.h"
+#include "DesignSystem/Palette.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace plenwick::CleanFlowLogic {
+
+// --- Confirm ---------------------------------------------------------------------------------
+// Whether any of `items` is removed by its tool's command.
+bool hasCommand(const QList<CleanupItem>& items);
+// "<n items> across <m toolchains>" and the ending that says whether commands decide for
+// themselves.
+QString subtitle(const QList<CleanupItem>& selected, int groupCount);
+
+struct Guarantee {
+    QString symbol;
+    DynamicColor tint;
+    QString text;
+    bool operator==(const Guarantee&) const = default;
+};
+// The rows that apply, in order: nothing from an active project (always), what goes to the
+// Trash, that a command cannot always be undone, what goes for good.
+QList<Guarantee> guarantees(const QList<CleanupItem>& selected, quint64 trashBytes, quint64 permanentBytes);
+
+// Remove acts only while confirming, with the engine free of scheduled runs and scans.
+bool removeEnabled(const AppModel::CleanPhase& cleanPhase, bool backgroundBusy, const AppModel::Phase& phase);
+
+// The address behind "Full terms", when the build declares one (an https address).
+std::optional<QUrl> termsAddress();
+// The warranty sentence, in rich text with the "Full terms" link when there is an address,
+// else plain and ending after its sentence.
+QString warrantyNote(const std::optional<QUrl>& terms);
+
+// --- Cleaning --------------------------------------------------------------------------------
+// completed / total, 0 below one finding, never above 1.
+double cleaningFraction(const CleanProgress& progress);
+// The title in hand, or "Finishing up" between findings.
+QString currentLine(const CleanProgress& progress);
+
+// --- Done ------------------------------------------------------------------------------------
+// What the volume showed before and shows now, as the outcome sentence needs it.
+struct VolumeState {
+    std::optional<DiskInfo> disk;    // the report after the clean-up (none: no report or no figures)
+    quint64 freeBefore = 0;          // AppModel::freeBytesBeforeClean
+    std::optional<quint64> gained;   // AppModel::freedOnDisk
+    QString volumeName;              // AppModel::volumeName
+};
+VolumeState volumeState(const AppModel& model, const Receipt& receipt);
+
+QString outcome(const Receipt& receipt, const VolumeState& volume);
+QString status(const ReceiptEntry& entry);
+// "<status> · <title> — <note or 'No additional details'>".
+QString failureLine(const ReceiptEntry& entry);
+
+struct Badge {
+    QString symbol;
+    DynamicColor colour;
+    bool operator==(const Badge&) const = default;
+};
+// A checkmark in accent for a clean run; an exclamation mark in warn when something needs
+// attention, or when nothing could be removed because the history was unreadable.
+Badge badge(const Receipt& receipt, bool historySaveFailed);
+// Whether the history was unreadable before cleaning (so nothing was removed).
+bool historyUnreadable(const Receipt& receipt, bool historySaveFailed);
+// The history's warning, or none.
+std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFailed);
+// "<amount> is in the Trash — empty it to get that space back", or none without trashed bytes.
+std::optional<QString> trashLine(const Receipt& receipt);
+
+struct WaysBack {
+    QList<Regeneration> commands;
+    QList<Regeneration> others; // actions and automatic ways back
+    bool isEmpty() const { return commands.isEmpty() && others.isEmpty(); }
+};
+WaysBack waysBack(const Receipt& receipt);
+
+} // namespace plenwick::CleanFlowLogic

@@ -1,0 +1,459 @@
+#include "Screens/Cleanup/CleanupChecklist.h"
+
+#include "DesignSystem/ClassificationBadge.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Type.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "Screens/CleanupLogic.h"
+#include "Support/ByteFormat.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+
+namespace plenwick {
+
+namespace {
+
+qreal headerHeight()
+{
+    static const qreal height =
+        std::ceil(std::max({Type::lineHeight(Type::eyebrow), Type::lineHeight(Type::numberS), 7.0})) +
+        2 * CleanupChecklist::kVerticalPadding;
+    return height;
+}
+
+qreal detailHeight()
+{
+    static const qreal height = std::ceil(Type::lineHeight(Type::path));
+    return height;
+}
+
+// The widest badge, so titles wrap alike whatever class their row has.
+qreal badgeWidth(Classification classification)
+{
+    return ClassificationBadge::sizeFor(classification).width();
+}
+
+void drawLine(QPainter& painter, const TextStyle& style, qreal x, qreal top, const QString& text)
+{
+    Type::draw(painter, style, QPointF(x, top + Type::metrics(style).ascent()), text);
+}
+
+} // namespace
+
+CleanupChecklist::CleanupChecklist(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("checklist"));
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void CleanupChecklist::setGroups(const QList<ModuleResult>& groups)
+{
+    m_groups.clear();
+    m_groups.reserve(groups.size());
+    for (const ModuleResult& group : groups) {
+        ModuleResult ordered = group;
+        ordered.items = CleanupLogic::rowOrder(group);
+        m_groups.append(std::move(ordered));
+    }
+    m_entryOfID.clear();
+    m_entries.clear();
+    for (int g = 0; g < m_groups.size(); ++g) {
+        m_entries.append(Entry{g, -1, 0, 0});
+        for (int i = 0; i < m_groups[g].items.size(); ++i) {
+            m_entryOfID.insert(m_groups[g].items[i].id, int(m_entries.size()));
+            m_entries.append(Entry{g, i, 0, 0, m_groups[g].items[i].title()});
+        }
+    }
+    if (!m_entryOfID.contains(m_focused))
+        m_focused.clear();
+    m_laidOutWidth = -1;
+    m_heightsByWidth.clear();
+    updateGeometry();
+    update();
+}
+
+void CleanupChecklist::setSelection(const QSet<QString>& selection)
+{
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    update();
+}
+
+void CleanupChecklist::setInspected(const std::optional<QString>& id)
+{
+    if (id == m_inspected)
+        return;
+    m_inspected = id;
+    update();
+}
+
+QStringList CleanupChecklist::rowIDs() const
+{
+    QStringList ids;
+    for (const Entry& entry : m_entries) {
+        if (const CleanupItem* item = itemAt(entry))
+            ids.append(item->id);
+    }
+    return ids;
+}
+
+QRect CleanupChecklist::rowRect(const QString& id) const
+{
+    layoutAt(width());
+    const int index = entryIndex(id);
+    if (index < 0)
+        return {};
+    const Entry& entry = m_entries[index];
+    return QRectF(0, entry.top, width(), entry.height).toAlignedRect();
+}
+
+QRect CleanupChecklist::checkBoxRect(const QString& id) const
+{
+    layoutAt(width());
+    const int index = entryIndex(id);
+    return index < 0 ? QRect() : checkBoxFrame(m_entries[index]).toAlignedRect();
+}
+
+QString CleanupChecklist::focusedID() const
+{
+    return m_focused;
+}
+
+const CleanupItem* CleanupChecklist::itemAt(const Entry& entry) const
+{
+    return entry.item < 0 ? nullptr : &m_groups[entry.group].items[entry.item];
+}
+
+int CleanupChecklist::entryIndex(const QString& id) const
+{
+    return m_entryOfID.value(id, -1);
+}
+
+int CleanupChecklist::entryAt(const QPointF& point) const
+{
+    layoutAt(width());
+    auto it = std::upper_bound(m_entries.begin(), m_entries.end(), point.y(),
+                               [](qreal y, const Entry& entry) { return y < entry.top; });
+    if (it == m_entries.begin())
+        return -1;
+    const int index = int(std::distance(m_entries.begin(), it)) - 1;
+    const Entry& entry = m_entries[index];
+    return point.y() < entry.top + entry.height ? index : -1;
+}
+
+qreal CleanupChecklist::textWidth(qreal width, Classification classification) const
+{
+    return textWidthBeside(width, badgeWidth(classification));
+}
+
+qreal CleanupChecklist::textWidthBeside(qreal width, qreal badge)
+{
+    const qreal fixed = 2 * kHorizontalPadding + kCheckBox + kRowSpacing + kRowSpacing + kMinimumSpacer + kRowSpacing +
+                        badge + kRowSpacing + kSizeFrame + kRowSpacing + kInfoSize;
+    return std::max<qreal>(40, width - fixed);
+}
+
+qreal CleanupChecklist::titleHeight(const QString& title, qreal width) const
+{
+    // Most titles fit on one line. A title that fits even at the font's widest advance needs no
+    // shaping at all; else its natural width, measured once whatever the width asked, decides.
+    static const qreal widest = Type::metrics(Type::body).maxWidth();
+    static const qreal oneLine = std::ceil(Type::lineHeight(Type::body));
+    if (title.size() * widest <= width)
+        return oneLine;
+    auto natural = m_titleWidths.constFind(title);
+    if (natural == m_titleWidths.constEnd())
+        natural = m_titleWidths.insert(title, Type::width(Type::body, title));
+    if (*natural <= width)
+        return oneLine;
+    return std::ceil(Type::measureWrapped(Type::body, title, width).height);
+}
+
+void CleanupChecklist::layoutAt(qreal width) const
+{
+    if (width == m_laidOutWidth)
+        return;
+    // The layout asks at a few widths in turn: a width measured before is only looked up.
+    if (const auto known = m_heightsByWidth.constFind(width); known != m_heightsByWidth.constEnd()) {
+        m_laidOutWidth = width;
+        qreal y = 0;
+        for (int i = 0; i < m_entries.size(); ++i) {
+            m_entries[i].top = y;
+            m_entries[i].height = (*known)[i];
+            y += m_entries[i].height;
+        }
+        m_totalHeight = y;
+        return;
+    }
+    m_laidOutWidth = width;
+    // Three badge widths, measured once per pass rather than once per row.
+    const qreal textWidths[] = {textWidth(width, Classification::safe), textWidth(width, Classification::review),
+                                textWidth(width, Classification::protected_)};
+    const auto textWidthOf = [&](Classification c) {
+        return c == Classification::safe ? textWidths[0] : c == Classification::review ? textWidths[1] : textWidths[2];
+    };
+    qreal y = 0;
+    for (Entry& entry : m_entries) {
+        entry.top = y;
+        if (const CleanupItem* item = itemAt(entry)) {
+            const qreal text = titleHeight(entry.title, textWidthOf(item->classification)) + 2 + detailHeight();
+            entry.height = std::max(kCheckBox, text) + 2 * kVerticalPadding;
+        } else {
+            entry.height = headerHeight();
+        }
+        y += entry.height;
+    }
+    m_totalHeight = y;
+    if (m_heightsByWidth.size() >= 4)
+        m_heightsByWidth.clear();
+    QList<qreal>& heights = m_heightsByWidth[width];
+    heights.reserve(m_entries.size());
+    for (const Entry& entry : std::as_const(m_entries))
+        heights.append(entry.height);
+}
+
+int CleanupChecklist::heightForWidth(int width) const
+{
+    layoutAt(width);
+    return int(std::ceil(m_totalHeight));
+}
+
+QSize CleanupChecklist::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 600;
+    return QSize(w, heightForWidth(w));
+}
+
+void CleanupChecklist::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutAt(width());
+}
+
+QRectF CleanupChecklist::checkBoxFrame(const Entry& entry) const
+{
+    return QRectF(kHorizontalPadding, entry.top + (entry.height - kCheckBox) / 2, kCheckBox, kCheckBox);
+}
+
+void CleanupChecklist::paintEvent(QPaintEvent* event)
+{
+    if (m_entries.isEmpty())
+        return;
+    layoutAt(width());
+    const Appearance appearance = ViewEnvironment::appearance(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(event->rect());
+    const QRectF exposed(event->rect());
+    cardSurface(painter, QRectF(rect()), kRadius, appearance, [&](QPainter& p) {
+        auto first = std::upper_bound(m_entries.begin(), m_entries.end(), exposed.top(),
+                                      [](qreal y, const Entry& entry) { return y < entry.top; });
+        if (first != m_entries.begin())
+            --first;
+        for (auto it = first; it != m_entries.end() && it->top < exposed.bottom(); ++it) {
+            if (it->item < 0)
+                paintHeader(p, *it, it == m_entries.begin(), appearance);
+            else
+                paintRow(p, *it, appearance);
+        }
+    });
+}
+
+void CleanupChecklist::paintHeader(QPainter& painter, const Entry& entry, bool first, Appearance appearance) const
+{
+    const ModuleResult& group = m_groups[entry.group];
+    const QRectF bounds(0, entry.top, width(), entry.height);
+    painter.fillRect(bounds, Palette::sunken.resolved(appearance));
+    if (!first)
+        hairline(painter, bounds, Edge::top, Palette::hairline.resolved(appearance));
+    const qreal centre = bounds.center().y();
+    qreal x = kHorizontalPadding;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::category(group.moduleID).resolved(appearance));
+    painter.drawEllipse(QRectF(x, centre - 3.5, 7, 7));
+    x += 7 + kHeaderSpacing;
+    const QString summary = CleanupLogic::headerSummary(group, m_selection);
+    const qreal summaryWidth = Type::width(Type::numberS, summary);
+    const qreal nameRoom = bounds.width() - kHorizontalPadding - summaryWidth - kHeaderSpacing - 8 - kHeaderSpacing - x;
+    painter.setPen(Palette::secondary.resolved(appearance));
+    drawLine(painter, Type::eyebrow, x, centre - Type::lineHeight(Type::eyebrow) / 2,
+             Type::elided(Type::eyebrow, displayName(group.moduleID), nameRoom));
+    painter.setPen(Palette::tertiary.resolved(appearance));
+    drawLine(painter, Type::numberS, bounds.right() - kHorizontalPadding - summaryWidth,
+             centre - Type::lineHeight(Type::numberS) / 2, summary);
+}
+
+void CleanupChecklist::paintRow(QPainter& painter, const Entry& entry, Appearance appearance) const
+{
+    const CleanupItem& item = *itemAt(entry);
+    const QRectF bounds(0, entry.top, width(), entry.height);
+    const bool inspected = m_inspected && *m_inspected == item.id;
+    const bool selected = m_selection.contains(item.id);
+    const bool isProtected = item.classification == Classification::protected_;
+    if (inspected)
+        painter.fillRect(bounds, Palette::hover.resolved(appearance));
+    hairline(painter, bounds, Edge::top, Palette::hairline.resolved(appearance));
+
+    const DynamicColor boxColour = isProtected ? Palette::strong.withOpacity(0.4)
+                                   : selected  ? Palette::accent
+                                               : Palette::strong;
+    Symbols::paint(painter, selected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+                   checkBoxFrame(entry), boxColour.resolved(appearance));
+
+    const qreal textX = kHorizontalPadding + kCheckBox + kRowSpacing;
+    const qreal textW = textWidth(bounds.width(), item.classification);
+    const qreal titleH = titleHeight(entry.title, textW);
+    const qreal textTop = bounds.top() + (bounds.height() - (titleH + 2 + detailHeight())) / 2;
+    painter.setPen(Palette::primary.resolved(appearance));
+    if (titleH <= std::ceil(Type::lineHeight(Type::body)))
+        drawLine(painter, Type::body, textX, textTop, entry.title);
+    else
+        Type::drawWrapped(painter, Type::body, QRectF(textX, textTop, textW, titleH), entry.title);
+    painter.setPen(Palette::tertiary.resolved(appearance));
+    drawLine(painter, Type::path, textX, textTop + titleH + 2,
+             Type::elided(Type::path, CleanupLogic::escapedForDisplay(item.detail()), textW));
+
+    const qreal centre = bounds.center().y();
+    qreal right = bounds.right() - kHorizontalPadding;
+    Symbols::paint(painter, QStringLiteral("info.circle"), QRectF(right - kInfoSize, centre - kInfoSize / 2, kInfoSize, kInfoSize),
+                   (inspected ? Palette::accent : Palette::tertiary).resolved(appearance));
+    right -= kInfoSize + kRowSpacing;
+    const QString size = ByteFormat::short_(item.measurement.allocatedBytes);
+    painter.setPen(Palette::primary.resolved(appearance));
+    drawLine(painter, Type::numberM, right - Type::width(Type::numberM, size), centre - Type::lineHeight(Type::numberM) / 2,
+             size);
+    right -= kSizeFrame + kRowSpacing;
+    const QSizeF badge = ClassificationBadge::sizeFor(item.classification);
+    ClassificationBadge::paint(painter, QRectF(right - badge.width(), centre - badge.height() / 2, badge.width(), badge.height()),
+                               item.classification, appearance);
+
+    if (hasFocus() && m_focused == item.id) {
+        painter.save();
+        QPen ring(Palette::accent.withOpacity(0.7).resolved(appearance), 1.5);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(bounds.adjusted(3, 3, -3, -3), 6));
+        painter.restore();
+    }
+}
+
+void CleanupChecklist::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const int index = entryAt(event->position());
+    const CleanupItem* item = index >= 0 ? itemAt(m_entries[index]) : nullptr;
+    if (!item)
+        return;
+    m_focused = item->id;
+    update();
+    // The box's hit area reaches a little past the glyph, as a button's would.
+    const QRectF box = checkBoxFrame(m_entries[index]).adjusted(-4, -4, 4, 4);
+    if (box.contains(event->position())) {
+        if (item->classification != Classification::protected_)
+            Q_EMIT toggleRequested(*item);
+        return;
+    }
+    Q_EMIT inspectRequested(*item);
+}
+
+void CleanupChecklist::moveFocus(int step)
+{
+    QList<int> rows;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].item >= 0)
+            rows.append(i);
+    }
+    if (rows.isEmpty())
+        return;
+    const int current = entryIndex(m_focused);
+    int position = current < 0 ? (step > 0 ? 0 : int(rows.size()) - 1) : int(rows.indexOf(current)) + step;
+    position = std::clamp(position, 0, int(rows.size()) - 1);
+    m_focused = itemAt(m_entries[rows[position]])->id;
+    revealEntry(rows[position]);
+    update();
+}
+
+void CleanupChecklist::revealEntry(int index)
+{
+    layoutAt(width());
+    const Entry& entry = m_entries[index];
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            if (!area->widget())
+                return;
+            const QPoint inContent = mapTo(area->widget(), QPoint(0, int(entry.top + entry.height / 2)));
+            area->ensureVisible(inContent.x(), inContent.y(), 0, int(entry.height / 2) + 8);
+            return;
+        }
+    }
+}
+
+void CleanupChecklist::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up: moveFocus(-1); return;
+    case Qt::Key_Down: moveFocus(1); return;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const int index = entryIndex(m_focused);
+        if (index < 0 || event->isAutoRepeat())
+            return;
+        const CleanupItem& item = *itemAt(m_entries[index]);
+        if (event->key() == Qt::Key_Space) {
+            if (item.classification != Classification::protected_)
+                Q_EMIT toggleRequested(item);
+        } else {
+            Q_EMIT inspectRequested(item);
+        }
+        return;
+    }
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+bool CleanupChecklist::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int index = entryAt(help->pos());
+        const CleanupItem* item = index >= 0 ? itemAt(m_entries[index]) : nullptr;
+        if (item) {
+            const QString detail = CleanupLogic::escapedForDisplay(item->detail());
+            if (Type::width(Type::path, detail) > textWidth(width(), item->classification)) {
+                QToolTip::showText(help->globalPos(), detail, this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: update(); break;
+    default: break;
+    }
+    if (event->type() == EnvironmentChangeEvent::eventType()) {
+        update();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace plenwick

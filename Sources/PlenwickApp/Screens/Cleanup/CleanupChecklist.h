@@ -1,0 +1,107 @@
+#pragma once
+// The clean-up screen's list card: a header per visible module group (its name and how much of
+// what it could reclaim is selected) and a row per finding (check box, title, detail, class
+// badge, size, information mark), largest first within a group. It is one painted widget, not a
+// widget per row, so a report of ten thousand findings lays out and toggles without building
+// anything: rows are measured once per title and width, and only the rows in the exposed area
+// are painted. The card grows with its rows; the screen's scroll area scrolls it.
+//
+// Input: a click on a check box asks to toggle that finding (never for a protected one); a click
+// anywhere else on a row asks to inspect it. As one keyboard list, Up and Down move a focus row
+// (a click moves it too), Space toggles it and Return inspects it. Elided details show in full
+// as tooltips. The list changes nothing itself: the screen answers its two signals. GUI thread.
+//
+// objectName: "checklist".
+
+#include "Model/ModuleResult.h"
+#include "Platform/Appearance.h"
+
+#include <QHash>
+#include <QSet>
+#include <QWidget>
+#include <optional>
+
+namespace plenwick {
+
+class CleanupChecklist : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kRadius = 13;
+    static constexpr qreal kHorizontalPadding = 15;
+    static constexpr qreal kVerticalPadding = 8;
+    static constexpr qreal kRowSpacing = 11;
+    static constexpr qreal kHeaderSpacing = 9;
+    static constexpr qreal kCheckBox = 14;
+    static constexpr qreal kSizeFrame = 88;
+    static constexpr qreal kInfoSize = 12;
+    static constexpr qreal kMinimumSpacer = 10;
+
+    explicit CleanupChecklist(QWidget* parent = nullptr);
+
+    // The visible groups in screen order, each with its findings in stored order.
+    void setGroups(const QList<ModuleResult>& groups);
+    void setSelection(const QSet<QString>& selection);
+    void setInspected(const std::optional<QString>& id);
+
+    // Identifiers of the rows in drawn order (headers left out).
+    QStringList rowIDs() const;
+    // Where a finding's row and its check box stand, in this widget's coordinates (empty when
+    // it is not listed).
+    QRect rowRect(const QString& id) const;
+    QRect checkBoxRect(const QString& id) const;
+    QString focusedID() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    void toggleRequested(const CleanupItem& item);
+    void inspectRequested(const CleanupItem& item);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Entry {
+        int group = 0;
+        int item = -1; // -1: the group's header
+        qreal top = 0;
+        qreal height = 0;
+        QString title; // as displayed, read once per list
+    };
+
+    const CleanupItem* itemAt(const Entry& entry) const;
+    int entryIndex(const QString& id) const;
+    int entryAt(const QPointF& point) const;
+    void layoutAt(qreal width) const;
+    qreal titleHeight(const QString& title, qreal width) const;
+    qreal textWidth(qreal width, Classification classification) const;
+    static qreal textWidthBeside(qreal width, qreal badge);
+    QRectF checkBoxFrame(const Entry& entry) const;
+    void moveFocus(int step);
+    void revealEntry(int index);
+    void paintHeader(QPainter& painter, const Entry& entry, bool first, Appearance appearance) const;
+    void paintRow(QPainter& painter, const Entry& entry, Appearance appearance) const;
+
+    QList<ModuleResult> m_groups; // findings in row order
+    QHash<QString, int> m_entryOfID;
+    QSet<QString> m_selection;
+    std::optional<QString> m_inspected;
+    QString m_focused;
+
+    mutable QList<Entry> m_entries;
+    mutable qreal m_laidOutWidth = -1;
+    mutable qreal m_totalHeight = 0;
+    // Row heights by the width they were laid out at (a few at most).
+    mutable QHash<qreal, QList<qreal>> m_heightsByWidth;
+    // Titles' natural widths on one line, measured once each.
+    mutable QHash<QString, qreal> m_titleWidths;
+};
+
+} // namespace plenwick

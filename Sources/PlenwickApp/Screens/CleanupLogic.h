@@ -1,0 +1,115 @@
+#pragma once
+// The rules of the clean-up screen that need no drawing: which findings are visible, which one
+// the inspector explains, the note on selected findings the list hides, the order of a group's
+// rows and its header amount, the selection bar's colour and enabling, and everything the
+// inspector card shows of one finding. Pure functions of their arguments (and the interface
+// language); the screen calls them on the GUI thread and only draws what they answer.
+
+#include "DesignSystem/Palette.h"
+#include "Model/CleanupFilter.h"
+#include "Model/CleanupItem.h"
+#include "Model/ModuleResult.h"
+#include "Model/ScanReport.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+namespace plenwick::CleanupLogic {
+
+// The report's installed modules, each holding only its findings that pass `filter` and the
+// search text, in stored order; groups left empty are dropped. Empty without a report.
+QList<ModuleResult> visibleModules(const std::optional<ScanReport>& report, CleanupFilter filter,
+                                   const QString& searchText);
+
+// The visible findings, group by group, each group in stored order.
+QList<CleanupItem> visibleItems(const QList<ModuleResult>& visible);
+
+// The finding the inspector holds after a filter, search or report change: none when nothing
+// is visible; the visible finding with the inspected identifier (the current report's copy);
+// else the largest visible finding whose displayed title equals the search text (so pointing
+// at "api" never explains a larger "api-gateway"); else the largest visible finding. Of equal
+// sizes the earliest in visible order wins.
+std::optional<CleanupItem> updateInspector(const QList<ModuleResult>& visible,
+                                           const std::optional<CleanupItem>& inspected, const QString& searchText);
+
+// What the inspector shows: the inspected finding, or while none is held the largest visible.
+std::optional<CleanupItem> shownFinding(const QList<ModuleResult>& visible, const std::optional<CleanupItem>& inspected);
+
+// The identifiers of the visible findings.
+QSet<QString> visibleIDs(const QList<ModuleResult>& visible);
+// Selected findings of the report (`selectedItems`, stale identifiers already left out) that
+// the list does not show.
+int hiddenSelectionCount(const QList<CleanupItem>& selectedItems, const QSet<QString>& visibleIDs);
+// The note above the list, or empty for a count of 0.
+QString hiddenSelectionNote(int count);
+
+// A group's findings as its rows stand: largest first, equal sizes in the group's own order.
+QList<CleanupItem> rowOrder(const ModuleResult& group);
+// Allocated bytes of the group's findings that are selected.
+quint64 selectedBytes(const ModuleResult& group, const QSet<QString>& selection);
+// "nothing to reclaim" for a group of protected findings only, else "<selected> of
+// <reclaimable> selected", both over the group's visible findings.
+QString headerSummary(const ModuleResult& group, const QSet<QString>& selection);
+
+// The selection bar's amount: accent while nothing but safe findings is selected.
+DynamicColor amountColour(const QList<CleanupItem>& selectedItems);
+// "Clean" needs something of the report selected and the engine free.
+bool cleanEnabled(const QList<CleanupItem>& selectedItems, bool canScan);
+
+// The scanned project a project finding belongs to.
+std::optional<Project> project(const CleanupItem& item, const std::optional<ScanReport>& report);
+
+// Paths and command lines as one visible line each: control characters and the characters that
+// reorder text are written as escapes ("\n", "\t", "\u202E"), and a backslash that would read
+// as one is doubled; line feeds between the entries of `lines` stay line feeds. Display only.
+QString escapedForDisplay(const QString& text);
+QString escapedLines(const QStringList& lines);
+
+// Everything the inspector card shows of one finding, block by block; a block that does not
+// apply is empty or absent.
+struct Inspection {
+    // Header.
+    ModuleID module = ModuleID::xcode;
+    QString moduleName;
+    QString title;
+    QString size;
+    DynamicColor sizeColour;
+    QString whatItIs;
+    // Detail box (escaped).
+    QString detail;
+    // Classification box.
+    QString classHeadline;
+    DynamicColor classDot;
+    DynamicColor classText;
+    DynamicColor classFill;
+    // Project safety (compact): only when the finding's project was audited.
+    std::optional<ProjectSafety> safety;
+    // What happens next: symbol and sentence only for a removable finding; the command line
+    // (escaped) only for a command.
+    QString consequenceSymbol;
+    QString consequence;
+    std::optional<QString> commandLine;
+    QString whatHappensNext;
+    // How it comes back.
+    std::optional<Regeneration> regeneration;
+    DynamicColor regenerationFill;
+    // The disclosure and its evidence.
+    QString disclosureTitleKey; // an interface key: "Details" or "Why?"
+    std::optional<QString> whySuggested;
+    QList<SafetySignal> reassuring;
+    QList<Fact> facts;
+    QString measurement;
+    QString activity;
+    // Only for a finding removed by deleting paths: its paths (escaped), or its detail.
+    std::optional<QString> paths;
+};
+Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& report);
+
+// The consequence of removing one finding, as the inspector and the confirm sheet word it:
+// a command first, then review (Trash), else deleted outright. Interface keys, localised.
+QString consequenceSentence(const CleanupItem& item);
+QString consequenceSymbol(const CleanupItem& item);
+
+} // namespace plenwick::CleanupLogic

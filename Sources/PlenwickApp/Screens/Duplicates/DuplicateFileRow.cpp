@@ -1,0 +1,106 @@
+#include "Screens/Duplicates/DuplicateFileRow.h"
+
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/Symbols.h"
+#include "InterfaceStrings.h"
+#include "Screens/SelectableText.h"
+#include "Support/CoreStrings.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <algorithm>
+
+namespace plenwick {
+
+TickBox::TickBox(QWidget* parent) : PaintedButton(parent)
+{
+    setCheckable(true);
+    setFixedSize(kSize, kSize);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TickBox::draw(QPainter& painter, Appearance appearance)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.55);
+    const QRectF box(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    if (isChecked()) {
+        painter.fillPath(continuousRoundedRect(box, 4), Palette::accentFill.resolved(appearance));
+        Symbols::paint(painter, QStringLiteral("checkmark"), box.adjusted(3, 3, -3, -3),
+                       Palette::onAccent.resolved(appearance));
+    } else {
+        painter.fillPath(continuousRoundedRect(box, 4), Palette::surface.resolved(appearance));
+        strokeInside(painter, box, 4, Palette::strong.resolved(appearance));
+    }
+}
+
+void TickBox::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        invalidate();
+    PaintedButton::changeEvent(event);
+}
+
+void TickBox::checkStateSet()
+{
+    invalidate();
+}
+
+DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) : QWidget(parent), m_file(file)
+{
+    setObjectName(QStringLiteral("fileRow"));
+    m_tick = new TickBox(this);
+    m_tick->setObjectName(QStringLiteral("tickBox"));
+    m_tick->setAccessibleName(file.path);
+    m_path = new SelectableText(file.path, Type::path, Palette::primary, this);
+    m_path->setObjectName(QStringLiteral("filePath"));
+    // One line, cut at the row's end: a path wrapped at a guessed width would leave gaps.
+    m_path->setWordWrap(false);
+    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_path->setMinimumWidth(80);
+    m_keep = new AccentButton(InterfaceStrings::localized(QStringLiteral("Keep this copy")), {}, this);
+    m_keep->setObjectName(QStringLiteral("keepButton"));
+    m_keep->setAccessibleName(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Keep %@")), {file.path}));
+    // Both titles take the same width, so the buttons of every row line up.
+    const AccentButtonStyle quiet;
+    m_keep->setMinimumWidth(
+        std::max(quiet.sizeFor(InterfaceStrings::localized(QStringLiteral("Keeping this copy"))).width(),
+                 quiet.sizeFor(InterfaceStrings::localized(QStringLiteral("Keep this copy"))).width()));
+    m_reveal = new AccentButton(InterfaceStrings::localized(QStringLiteral("Reveal")), {}, this);
+    m_reveal->setObjectName(QStringLiteral("revealButton"));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(m_tick, 0, Qt::AlignVCenter);
+    row->addWidget(m_path, 1, Qt::AlignVCenter);
+    row->addWidget(m_keep, 0, Qt::AlignVCenter);
+    row->addWidget(m_reveal, 0, Qt::AlignVCenter);
+
+    connect(m_tick, &QAbstractButton::clicked, this, [this](bool on) { Q_EMIT tickToggled(on); });
+    connect(m_keep, &QAbstractButton::clicked, this, &DuplicateFileRow::keepClicked);
+    connect(m_reveal, &QAbstractButton::clicked, this, &DuplicateFileRow::revealClicked);
+}
+
+void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool busy)
+{
+    m_tick->setChecked(ticked);
+    m_tick->setEnabled(tickable);
+    m_path->setEnabled(true);
+    const QString title = InterfaceStrings::localized(keeper ? QStringLiteral("Keeping this copy")
+                                                             : QStringLiteral("Keep this copy"));
+    if (m_keep->text() != title) {
+        m_keep->setText(title);
+        m_keep->updateGeometry();
+    }
+    m_keep->setEnabled(!busy);
+}
+
+bool DuplicateFileRow::isTicked() const
+{
+    return m_tick->isChecked();
+}
+
+} // namespace plenwick

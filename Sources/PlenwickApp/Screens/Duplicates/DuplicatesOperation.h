@@ -1,0 +1,98 @@
+#pragma once
+// The duplicates screen's work, owned by the application model rather than by the screen, so
+// that a comparison or a move to the Trash finishes properly when the user leaves the route:
+// the receipt still reaches the history and AppModel.auxiliaryBusy still returns to false. The
+// finder runs on a thread of the operation's own; its results come back as queued calls and
+// are announced with the run's number, so only the screen that started a run (and only while
+// it exists) takes them. Any throw from the work (memory, a platform error) ends the run as
+// cleanly as a normal end. One operation per model, made on first use as the model's child
+// (`of`), or put in place by a test with its own services (`install`); its threads are joined
+// when the model goes. GUI thread only, except the services, which run on the worker.
+
+#include "Cleaning/Receipt.h"
+#include "Cleaning/SafetyGuard.h"
+#include "Discovery/DuplicateReport.h"
+#include "System/CancellationFlag.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace plenwick {
+
+class AppModel;
+
+class DuplicatesOperation : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        // The home folder handed to the finder.
+        QString home;
+        // The comparison (blocking, on the worker). Empty: DuplicateScanner::scan.
+        std::function<DuplicateReport(const QString& root, const QString& home, const CancellationTest&)> compare;
+        // The move to the Trash (blocking, on the worker). Empty: DuplicateScanner::trash.
+        std::function<Receipt(const DuplicateReport&, const QSet<QString>&, const SafetyGuard&, const CancellationTest&)>
+            trash;
+        // The history's checked load (throws when unreadable) and its append; GUI thread.
+        std::function<QList<Receipt>()> loadHistory;
+        std::function<bool(const Receipt&)> appendHistory;
+        // The guard of the move: the home folder and the user's protected paths.
+        std::function<SafetyGuard()> safety;
+    };
+
+    // The model's operation, made with the model's home, history folder and preferences.
+    static DuplicatesOperation& of(AppModel& model);
+    // Replaces the model's operation (tests); missing services take the model's defaults.
+    static DuplicatesOperation& install(AppModel& model, Services services);
+
+    ~DuplicatesOperation() override;
+
+    const Services& services() const { return m_services; }
+    // Whether the history loads without error now.
+    bool historyReadable() const;
+    // Whether a run is under way.
+    bool isRunning() const { return m_running != 0; }
+
+    // Compares `root` under `flag`; sets auxiliaryBusy now and clears it when the report is
+    // back. Returns the run's number.
+    quint64 compare(const QString& root, const std::shared_ptr<CancellationFlag>& flag);
+    // Moves `selection` of `report` to the Trash under `flag`, records the receipt, then compares
+    // the report's root again. Returns the run's number.
+    quint64 trash(const DuplicateReport& report, const QSet<QString>& selection,
+                  const std::shared_ptr<CancellationFlag>& flag);
+
+Q_SIGNALS:
+    // The trash of `run` ended: the outcome sentence (its receipt is already in the history).
+    void trashRecorded(quint64 run, const QString& message);
+    // `run` ended: with the new report, or none when its comparison failed.
+    void finished(quint64 run, const std::optional<DuplicateReport>& report);
+
+private:
+    DuplicatesOperation(AppModel& model, Services services);
+
+    void startComparison(quint64 run, const QString& root, const std::shared_ptr<CancellationFlag>& flag);
+    void trashReturned(quint64 run, const DuplicateReport& report, const std::optional<Receipt>& receipt,
+                       const std::shared_ptr<CancellationFlag>& flag);
+    void end(quint64 run, const std::optional<DuplicateReport>& report);
+    // Runs `work` on a new worker thread.
+    void spawn(std::function<void()> work);
+
+    AppModel& m_model;
+    Services m_services;
+    quint64 m_nextRun = 1;
+    int m_running = 0;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::list<Worker> m_workers;
+    std::list<std::shared_ptr<CancellationFlag>> m_flags;
+};
+
+} // namespace plenwick

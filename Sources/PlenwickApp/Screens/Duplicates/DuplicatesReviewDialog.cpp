@@ -1,0 +1,78 @@
+#include "Screens/Duplicates/DuplicatesReviewDialog.h"
+
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/ScrollIfNeeded.h"
+#include "DesignSystem/StyledLabel.h"
+#include "InterfaceStrings.h"
+#include "Screens/SelectableText.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace plenwick {
+
+DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("reviewDialog"));
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(InterfaceStrings::localized(QStringLiteral("Move these duplicate archives to Trash?")));
+    setFixedWidth(kWidth);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kInset, kInset, kInset, kInset);
+    column->setSpacing(kSpacing);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* title = new StyledLabel(InterfaceStrings::localized(QStringLiteral("Move these duplicate archives to Trash?")),
+                                  Type::title2, Palette::primary, this);
+    title->setObjectName(QStringLiteral("reviewTitle"));
+    title->setWraps(true);
+    column->addWidget(title);
+    auto* sentence = new StyledLabel(
+        InterfaceStrings::localized(
+            QStringLiteral("They are compared again, and one copy always stays. Empty the Trash to free the space.")),
+        Type::body, Palette::primary, this);
+    sentence->setWraps(true);
+    column->addWidget(sentence);
+
+    auto* lines = new QWidget;
+    lines->setObjectName(QStringLiteral("reviewPaths"));
+    auto* linesLayout = new QVBoxLayout(lines);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    linesLayout->setSpacing(4);
+    for (const QString& path : paths) {
+        auto* line = new SelectableText(path, Type::path, Palette::primary, lines);
+        line->setObjectName(QStringLiteral("reviewPath"));
+        linesLayout->addWidget(line);
+    }
+    m_list = new ScrollIfNeeded(lines, kListHeight, this);
+    column->addWidget(m_list);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* cancel = new AccentButton(InterfaceStrings::localized(QStringLiteral("Cancel")), {}, this);
+    cancel->setObjectName(QStringLiteral("reviewCancelButton"));
+    auto* move = new AccentButton(InterfaceStrings::localized(QStringLiteral("Move to Trash")), {}, this);
+    move->setObjectName(QStringLiteral("moveToTrashButton"));
+    row->addWidget(cancel);
+    row->addStretch(1);
+    row->addWidget(move);
+    column->addLayout(row);
+    for (int i = 0; i < column->count(); ++i)
+        if (QWidget* w = column->itemAt(i)->widget())
+            w->setFixedWidth(kWidth - 2 * kInset);
+
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(move, &QAbstractButton::clicked, this, &QDialog::accept);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void DuplicatesReviewDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::elevated.resolved(this));
+}
+
+} // namespace plenwick

@@ -1,0 +1,38 @@
+#pragma once
+// The review of the ticked copies before they go to the Trash: a window-modal dialog, 600 wide,
+// inset 24 with 16 between its blocks: the question, the sentence that one copy always stays,
+// the paths in report order (scrolling within 240), then "Cancel" and "Move to Trash". It only
+// reports the user's answer; the screen acts on it. Shown with open(), never exec(), so the
+// event loop and the screen's running work go on. "Move to Trash" accepts it; "Cancel" and
+// Escape reject it. GUI thread only.
+//
+// Children by objectName: "reviewTitle", "reviewPaths" (the list's column), "reviewCancelButton",
+// "moveToTrashButton".
+
+#include <QDialog>
+#include <QStringList>
+
+namespace plenwick {
+
+class ScrollIfNeeded;
+
+class DuplicatesReviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 600;
+    static constexpr int kInset = 24;
+    static constexpr int kSpacing = 16;
+    static constexpr int kListHeight = 240;
+
+    explicit DuplicatesReviewDialog(const QStringList& paths, QWidget* parent = nullptr);
+
+    ScrollIfNeeded* list() const { return m_list; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ScrollIfNeeded* m_list;
+};
+
+} // namespace plenwick

@@ -1,0 +1,132 @@
+#include "Screens/Duplicates/DuplicatesScreenLogic.h"
+
+#include "InterfaceStrings.h"
+#include "Support/ByteFormat.h"
+#include "Support/CoreStrings.h"
+#include "Support/Plural.h"
+
+#include <algorithm>
+
+namespace plenwick::DuplicatesScreenLogic {
+
+namespace {
+
+QString filled(const char* key, const QList<FormatArg>& args)
+{
+    return CoreStrings::format(InterfaceStrings::localized(QString::fromUtf8(key)), args);
+}
+
+} // namespace
+
+QString keeper(const DuplicateGroup& group, const QHash<QString, QString>& keepers)
+{
+    const auto chosen = keepers.constFind(group.hash);
+    if (chosen != keepers.cend())
+        return *chosen;
+    return group.files.isEmpty() ? QString() : group.files.first().path;
+}
+
+bool isTickable(const DuplicateFile& file, const DuplicateGroup& group, const QHash<QString, QString>& keepers,
+                bool busy)
+{
+    return !busy && file.isDeveloperExport() && file.path != keeper(group, keepers);
+}
+
+QList<DuplicateFile> selectedFiles(const std::optional<DuplicateReport>& report, const QSet<QString>& selection)
+{
+    QList<DuplicateFile> files;
+    if (!report || selection.isEmpty())
+        return files;
+    for (const DuplicateGroup& group : report->groups)
+        for (const DuplicateFile& file : group.files)
+            if (selection.contains(file.path))
+                files.append(file);
+    return files;
+}
+
+bool canCompare(bool busy, bool canScan)
+{
+    return !busy && canScan;
+}
+
+bool canReview(const State& state, bool canScan)
+{
+    return !state.selection.isEmpty() && !state.busy && canScan;
+}
+
+bool canKeep(bool busy)
+{
+    return !busy;
+}
+
+bool beginComparison(State& state, bool canScan)
+{
+    if (state.busy || !canScan)
+        return false;
+    state.busy = true;
+    state.selection.clear();
+    state.keepers.clear();
+    state.message.reset();
+    return true;
+}
+
+void keep(State& state, const DuplicateGroup& group, const QString& path)
+{
+    state.keepers.insert(group.hash, path);
+    state.selection.remove(path);
+}
+
+void setTicked(State& state, const DuplicateGroup& group, const DuplicateFile& file, bool on)
+{
+    if (!isTickable(file, group, state.keepers, state.busy))
+        return;
+    if (on)
+        state.selection.insert(file.path);
+    else
+        state.selection.remove(file.path);
+}
+
+QString summary(const DuplicateReport& report)
+{
+    const QList<FormatArg> args{qint64(report.groups.size()), Plural::locationsSkipped(report.skipped.size())};
+    return report.cancelled ? filled("Groups: %lld · %@ · cancelled; partial results", args)
+                            : filled("Groups: %lld · %@", args);
+}
+
+QString groupHeader(const DuplicateGroup& group)
+{
+    const quint64 each = group.files.isEmpty() ? 0 : group.files.first().logicalBytes;
+    return filled("%@ · %@ each", {Plural::identicalFiles(group.files.size()), ByteFormat::short_(each)});
+}
+
+QString reviewTitle(int count)
+{
+    return filled("Review selected copies (%lld)", {qint64(count)});
+}
+
+Refresh refresh(const State& state, bool canScan)
+{
+    if (state.report)
+        return Refresh::compareAgain;
+    return canCompare(state.busy, canScan) ? Refresh::choose : Refresh::nothing;
+}
+
+std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable)
+{
+    if (!canScan || !state.report || state.report->cancelled)
+        return InterfaceStrings::localized(QStringLiteral("Scan the folder completely before cleanup."));
+    if (!historyReadable())
+        return InterfaceStrings::localized(QStringLiteral("History cannot be read; cleanup has not started."));
+    return std::nullopt;
+}
+
+QString outcomeSentence(const Receipt& receipt, bool saved)
+{
+    const auto moved = std::count_if(receipt.entries.cbegin(), receipt.entries.cend(),
+                                     [](const ReceiptEntry& e) { return e.method == RemovalMethod::trashed; });
+    const QList<FormatArg> args{qint64(moved), qint64(receipt.failures().size())};
+    return saved ? filled("%lld copies moved to Trash; %lld refused or failed. Recorded in History.", args)
+                 : filled("%lld copies moved to Trash; %lld refused or failed. History could not be saved.", args);
+}
+
+} // namespace plenwick::DuplicatesScreenLogic

@@ -1,0 +1,73 @@
+#pragma once
+// What the duplicates screen decides without drawing anything: which copy of a group stays,
+// which checkboxes may be ticked, which controls are enabled, what a new comparison resets, the
+// texts of the summary line and the group headers, what the rescan command does here, and the
+// guards and the outcome sentence of the move to the Trash. Pure functions over the screen's
+// state, so the rules are tested with tables; the view and DuplicatesOperation only call them.
+// GUI thread (the texts are looked up in the interface language).
+
+#include "Cleaning/Receipt.h"
+#include "Discovery/DuplicateReport.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace plenwick::DuplicatesScreenLogic {
+
+// The screen's own state; everything starts empty or false with a new screen.
+struct State {
+    std::optional<DuplicateReport> report;
+    QHash<QString, QString> keepers; // group hash → the path the user keeps
+    QSet<QString> selection;         // the copies ticked for the Trash
+    bool busy = false;
+    bool confirming = false;
+    std::optional<QString> message;
+};
+
+// The user's choice for the group, else its first file.
+QString keeper(const DuplicateGroup& group, const QHash<QString, QString>& keepers);
+// A developer export that is not the keeper, while nothing runs.
+bool isTickable(const DuplicateFile& file, const DuplicateGroup& group, const QHash<QString, QString>& keepers,
+                bool busy);
+// The selected files in report order (group after group, file after file); empty without a report.
+QList<DuplicateFile> selectedFiles(const std::optional<DuplicateReport>& report, const QSet<QString>& selection);
+
+// "Choose folder…" and "Compare again".
+bool canCompare(bool busy, bool canScan);
+// The review button.
+bool canReview(const State& state, bool canScan);
+// A keep button.
+bool canKeep(bool busy);
+
+// The steps of scan(_:) before the work starts: false (nothing changed) while busy or when the
+// application cannot scan; else busy, selection and keepers emptied, message cleared.
+bool beginComparison(State& state, bool canScan);
+// "Keep this copy": the file becomes the keeper and leaves the selection; the former keeper
+// keeps its tick state (unticked).
+void keep(State& state, const DuplicateGroup& group, const QString& path);
+// A checkbox turned on or off; ignored for a file that cannot be ticked.
+void setTicked(State& state, const DuplicateGroup& group, const DuplicateFile& file, bool on);
+
+// "Groups: 3 · 1 skipped locations", with " · cancelled; partial results" after a cancelled one.
+QString summary(const DuplicateReport& report);
+// "3 identical files · 1.2 MB each".
+QString groupHeader(const DuplicateGroup& group);
+// "Review selected copies (2)".
+QString reviewTitle(int count);
+
+// What the rescan command does on this screen.
+enum class Refresh { nothing, compareAgain, choose };
+Refresh refresh(const State& state, bool canScan);
+
+// The guards of clean(), in order: the first refusal's sentence, or none when the move may
+// start. `historyReadable` is asked only when the first guard passes.
+std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable);
+// "2 copies moved to Trash; 1 refused or failed. Recorded in History." (or "History could not
+// be saved." when `saved` is false).
+QString outcomeSentence(const Receipt& receipt, bool saved);
+
+} // namespace plenwick::DuplicatesScreenLogic

@@ -1,0 +1,414 @@
+#include "Screens/Duplicates/DuplicatesView.h"
+
+#include "AppModel.h"
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/ActivityIndicator.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "DesignSystem/WhyDisclosure.h"
+#include "InterfaceStrings.h"
+#include "Platform/FileRevealer.h"
+#include "Platform/FolderChooser.h"
+#include "Route.h"
+#include "Screens/Duplicates/DuplicateFileRow.h"
+#include "Screens/Duplicates/DuplicateGroupCard.h"
+#include "Screens/Duplicates/DuplicatesOperation.h"
+#include "Screens/Duplicates/DuplicatesReviewDialog.h"
+#include "Screens/ScreenScaffold.h"
+#include "Screens/ScreenText.h"
+#include "Screens/SelectableText.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace plenwick {
+
+namespace {
+
+using ScreenText::text;
+using ScreenText::wrapping;
+
+} // namespace
+
+// The group cards one under another, 16 apart, placed by hand: each card keeps its own height
+// (nothing in it wraps), so adding cards places only the new ones and the page above sees one
+// item whose height grew, however many thousand cards stand here.
+class CardColumn : public QWidget {
+public:
+    explicit CardColumn(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void add(QWidget* card)
+    {
+        card->setParent(this);
+        const int height = card->sizeHint().height();
+        const int top = m_height == 0 ? 0 : m_height + DuplicatesView::kSpacing;
+        m_cards.append({card, top, height});
+        card->setGeometry(0, top, width(), height);
+        card->show();
+        m_height = top + height;
+        updateGeometry();
+    }
+    void clear()
+    {
+        for (const Placed& placed : std::as_const(m_cards))
+            delete placed.card;
+        m_cards.clear();
+        m_height = 0;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return QSize(0, m_height); }
+    QSize minimumSizeHint() const override { return QSize(0, m_height); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        for (const Placed& placed : std::as_const(m_cards))
+            placed.card->setGeometry(0, placed.top, width(), placed.height);
+    }
+
+private:
+    struct Placed {
+        QWidget* card;
+        int top;
+        int height;
+    };
+    QList<Placed> m_cards;
+    int m_height = 0;
+};
+
+DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_operation(DuplicatesOperation::of(model)),
+      m_chooser(FolderChooser::standard()), m_revealer(FileRevealer::standard())
+{
+    setObjectName(routeName(Route::duplicates));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ScreenScaffold(model, false, true, makeContent(), this));
+
+    connect(&m_operation, &DuplicatesOperation::finished, this, &DuplicatesView::runFinished);
+    connect(&m_operation, &DuplicatesOperation::trashRecorded, this, &DuplicatesView::trashRecorded);
+    connect(&model, &AppModel::canScanChanged, this, &DuplicatesView::refresh);
+    connect(&model, &AppModel::duplicateRefreshRequestChanged, this, &DuplicatesView::refreshRequested);
+    refresh();
+}
+
+DuplicatesView::~DuplicatesView()
+{
+    m_cancellation->cancel();
+    if (m_dialog)
+        delete m_dialog.data();
+}
+
+void DuplicatesView::setFolderChooser(std::shared_ptr<FolderChooser> chooser)
+{
+    m_chooser = std::move(chooser);
+}
+
+void DuplicatesView::setFileRevealer(std::shared_ptr<FileRevealer> revealer)
+{
+    m_revealer = std::move(revealer);
+}
+
+QWidget* DuplicatesView::makeContent()
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("duplicatesContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+
+    auto* title = new StyledLabel(text("Duplicate files"), Type::title1, Palette::primary);
+    title->setObjectName(QStringLiteral("duplicatesTitle"));
+    column->addWidget(title);
+    column->addWidget(wrapping(text("Find identical files and choose which copy to keep."), Type::body,
+                               Palette::secondary));
+
+    auto* scope = new WhyDisclosure(QStringLiteral("What can be scanned and removed?"), m_scopeOpen.binding());
+    scope->setObjectName(QStringLiteral("scopeDisclosure"));
+    scope->addContent(wrapping(
+        text("Choose a folder on your home volume. Repositories, source, package stores, hard links and recently "
+             "modified or open files are excluded. Only .ipa, .apk, .aab and .whl exports outside protected "
+             "locations can be moved to Trash. Other matches are inspection-only; one identical copy must remain."),
+        Type::bodySmall, Palette::secondary));
+    column->addWidget(scope);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    m_choose = new AccentButton(text("Choose folder…"), AccentButtonStyle{true});
+    m_choose->setObjectName(QStringLiteral("chooseFolderButton"));
+    connect(m_choose, &QAbstractButton::clicked, this, &DuplicatesView::choose);
+    m_compareAgain = new AccentButton(text("Compare again"));
+    m_compareAgain->setObjectName(QStringLiteral("compareAgainButton"));
+    connect(m_compareAgain, &QAbstractButton::clicked, this, [this] {
+        if (m_state.report)
+            scan(m_state.report->root);
+    });
+    m_progress = new QWidget;
+    m_progress->setObjectName(QStringLiteral("comparingProgress"));
+    auto* progress = new QHBoxLayout(m_progress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(8);
+    progress->addWidget(new ActivityIndicator, 0, Qt::AlignVCenter);
+    progress->addWidget(new StyledLabel(text("Comparing file contents…"), Type::bodySmall, Palette::primary), 0,
+                        Qt::AlignVCenter);
+    auto* cancel = new AccentButton(text("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { m_cancellation->cancel(); });
+    progress->addWidget(cancel, 0, Qt::AlignVCenter);
+    m_review = new AccentButton(DuplicatesScreenLogic::reviewTitle(0));
+    m_review->setObjectName(QStringLiteral("reviewButton"));
+    connect(m_review, &QAbstractButton::clicked, this, &DuplicatesView::review);
+    actions->addWidget(m_choose, 0, Qt::AlignVCenter);
+    actions->addWidget(m_compareAgain, 0, Qt::AlignVCenter);
+    actions->addWidget(m_progress, 0, Qt::AlignVCenter);
+    actions->addStretch(1);
+    actions->addWidget(m_review, 0, Qt::AlignVCenter);
+    column->addLayout(actions);
+
+    m_emptyPanel = new ContentUnavailableView(QStringLiteral("doc.on.doc"), text("Choose a folder to begin"),
+                                              text("Files stay in place while Plenwick compares their contents."));
+    m_emptyPanel->setObjectName(QStringLiteral("chooseFolderPanel"));
+    column->addWidget(m_emptyPanel);
+
+    m_message = wrapping(QString(), Type::body, Palette::warn);
+    m_message->setObjectName(QStringLiteral("messageLine"));
+    column->addWidget(m_message);
+
+    m_reportBlock = new QWidget;
+    m_reportBlock->setObjectName(QStringLiteral("reportBlock"));
+    m_reportLayout = new QVBoxLayout(m_reportBlock);
+    m_reportLayout->setContentsMargins(0, 0, 0, 0);
+    m_reportLayout->setSpacing(kSpacing);
+    column->addWidget(m_reportBlock);
+    column->addStretch(1);
+    return content;
+}
+
+void DuplicatesView::choose()
+{
+    if (!m_chooser)
+        return;
+    const std::optional<QString> folder = m_chooser->chooseFolder(window(), FolderChooser::Request{});
+    if (!folder || folder->isEmpty())
+        return;
+    // The finder refuses links on the way; the folder they lead to is the one meant.
+    const QString resolved = QFileInfo(*folder).canonicalFilePath();
+    scan(resolved.isEmpty() ? *folder : resolved);
+}
+
+void DuplicatesView::scan(const QString& folder)
+{
+    if (!DuplicatesScreenLogic::beginComparison(m_state, m_model.canScan()))
+        return;
+    m_cancellation = CancellationFlag::make();
+    m_run = m_operation.compare(folder, m_cancellation);
+    refresh();
+}
+
+void DuplicatesView::review()
+{
+    if (!DuplicatesScreenLogic::canReview(m_state, m_model.canScan()))
+        return;
+    m_state.confirming = true;
+    QStringList paths;
+    for (const DuplicateFile& file : selectedFiles())
+        paths.append(file.path);
+    m_dialog = new DuplicatesReviewDialog(paths, this);
+    connect(m_dialog, &QDialog::finished, this, [this] { m_state.confirming = false; });
+    connect(m_dialog, &QDialog::accepted, this, &DuplicatesView::clean);
+    m_dialog->open();
+}
+
+void DuplicatesView::clean()
+{
+    const auto refusal = DuplicatesScreenLogic::cleanRefusal(m_state, m_model.canScan(),
+                                                             [this] { return m_operation.historyReadable(); });
+    if (refusal) {
+        m_state.message = *refusal;
+        refresh();
+        return;
+    }
+    m_state.busy = true;
+    m_cancellation = CancellationFlag::make();
+    m_run = m_operation.trash(*m_state.report, m_state.selection, m_cancellation);
+    refresh();
+}
+
+DuplicatesReviewDialog* DuplicatesView::reviewDialog() const
+{
+    return m_dialog.data();
+}
+
+QList<DuplicateFile> DuplicatesView::selectedFiles() const
+{
+    return DuplicatesScreenLogic::selectedFiles(m_state.report, m_state.selection);
+}
+
+void DuplicatesView::runFinished(quint64 run, const std::optional<DuplicateReport>& report)
+{
+    if (run != m_run)
+        return;
+    m_state.busy = false;
+    if (report) {
+        m_state.report = report;
+        showReport();
+    }
+    refresh();
+}
+
+void DuplicatesView::trashRecorded(quint64 run, const QString& message)
+{
+    if (run != m_run)
+        return;
+    m_state.message = message;
+    m_state.selection.clear();
+    refresh();
+}
+
+void DuplicatesView::refreshRequested()
+{
+    switch (DuplicatesScreenLogic::refresh(m_state, m_model.canScan())) {
+    case DuplicatesScreenLogic::Refresh::compareAgain: scan(m_state.report->root); break;
+    case DuplicatesScreenLogic::Refresh::choose: choose(); break;
+    case DuplicatesScreenLogic::Refresh::nothing: break;
+    }
+}
+
+void DuplicatesView::showReport()
+{
+    m_cards.clear();
+    m_cardColumn = nullptr;
+    while (QLayoutItem* item = m_reportLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            delete widget;
+        delete item;
+    }
+    if (!m_state.report)
+        return;
+    const DuplicateReport& report = *m_state.report;
+    m_reportBlock->setUpdatesEnabled(false);
+
+    m_root = new SelectableText(report.root, Type::path, Palette::primary);
+    m_root->setObjectName(QStringLiteral("reportRoot"));
+    m_root->setWordWrap(true);
+    m_reportLayout->addWidget(m_root);
+    m_summary = new StyledLabel(DuplicatesScreenLogic::summary(report), Type::body, Palette::primary);
+    m_summary->setObjectName(QStringLiteral("summaryLine"));
+    m_summary->setWraps(true);
+    m_reportLayout->addWidget(m_summary);
+
+    m_skipped = new WhyDisclosure(QStringLiteral("Skipped locations"), m_skippedOpen.binding());
+    m_skipped->setObjectName(QStringLiteral("skippedDisclosure"));
+    for (const QString& location : report.skipped) {
+        auto* line = new SelectableText(location, Type::path, Palette::primary);
+        line->setObjectName(QStringLiteral("skippedLocation"));
+        m_skipped->addContent(line);
+    }
+    m_reportLayout->addWidget(m_skipped);
+
+    m_noGroups = new ContentUnavailableView(QStringLiteral("checkmark.circle"), text("No duplicate groups found"),
+                                            text("Check skipped locations for folders excluded from this comparison."));
+    m_noGroups->setObjectName(QStringLiteral("noGroupsPanel"));
+    m_reportLayout->addWidget(m_noGroups);
+
+    m_cardColumn = new CardColumn;
+    m_cardColumn->setObjectName(QStringLiteral("groupCards"));
+    m_reportLayout->addWidget(m_cardColumn);
+    m_cards.reserve(report.groups.size());
+    ++m_generation;
+    // The first cards come at once; a large report's others follow a batch per turn of the event
+    // loop, so the screen answers while thousands of groups are built. A still picture has no
+    // later turn: it gets every card now.
+    addCards(ViewEnvironment::isSnapshotting(this) ? qsizetype(report.groups.size()) : kCardBatch);
+    m_reportBlock->setUpdatesEnabled(true);
+}
+
+void DuplicatesView::addCards(qsizetype count)
+{
+    if (!m_state.report)
+        return;
+    const QList<DuplicateGroup>& groups = m_state.report->groups;
+    const qsizetype end = std::min<qsizetype>(groups.size(), m_cards.size() + count);
+    for (qsizetype i = m_cards.size(); i < end; ++i) {
+        auto* card = new DuplicateGroupCard(groups.at(i));
+        for (DuplicateFileRow* row : card->rows()) {
+            const QString path = row->file().path;
+            connect(row, &DuplicateFileRow::tickToggled, this, [this, card, row](bool on) {
+                DuplicatesScreenLogic::setTicked(m_state, card->group(), row->file(), on);
+                refreshRow(card->group(), row);
+                refreshReviewButton();
+            });
+            connect(row, &DuplicateFileRow::keepClicked, this, [this, card, row] {
+                if (m_state.busy)
+                    return;
+                DuplicatesScreenLogic::keep(m_state, card->group(), row->file().path);
+                for (DuplicateFileRow* each : card->rows())
+                    refreshRow(card->group(), each);
+                refreshReviewButton();
+            });
+            connect(row, &DuplicateFileRow::revealClicked, this, [this, path] {
+                if (m_revealer)
+                    m_revealer->reveal({path});
+            });
+            refreshRow(card->group(), row);
+        }
+        m_cardColumn->add(card);
+        m_cards.append(card);
+    }
+    if (m_cards.size() < groups.size()) {
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                addCards(kLaterCardBatch);
+        });
+    }
+}
+
+void DuplicatesView::refreshRow(const DuplicateGroup& group, DuplicateFileRow* row)
+{
+    const DuplicateFile& file = row->file();
+    const bool keeper = DuplicatesScreenLogic::keeper(group, m_state.keepers) == file.path;
+    row->present(m_state.selection.contains(file.path), keeper,
+                 DuplicatesScreenLogic::isTickable(file, group, m_state.keepers, m_state.busy), m_state.busy);
+}
+
+void DuplicatesView::refreshReviewButton()
+{
+    const QString title = DuplicatesScreenLogic::reviewTitle(int(m_state.selection.size()));
+    if (m_review->text() != title) {
+        const QSize before = m_review->sizeHint();
+        m_review->setText(title);
+        // Only a new width lays the page out again (thousands of cards may stand below).
+        if (m_review->sizeHint() != before)
+            m_review->updateGeometry();
+    }
+    m_review->setEnabled(DuplicatesScreenLogic::canReview(m_state, m_model.canScan()));
+}
+
+void DuplicatesView::refresh()
+{
+    const bool canScan = m_model.canScan();
+    m_choose->setEnabled(DuplicatesScreenLogic::canCompare(m_state.busy, canScan));
+    m_compareAgain->setVisible(m_state.report.has_value());
+    m_compareAgain->setEnabled(DuplicatesScreenLogic::canCompare(m_state.busy, canScan));
+    m_progress->setVisible(m_state.busy);
+    refreshReviewButton();
+    m_emptyPanel->setVisible(!m_state.report && !m_state.busy);
+    m_message->setVisible(m_state.message.has_value());
+    // The message is itself a key: a sentence with a translation shows translated.
+    m_message->setText(m_state.message ? InterfaceStrings::localized(*m_state.message) : QString());
+    m_reportBlock->setVisible(m_state.report.has_value());
+    if (m_noGroups)
+        m_noGroups->setVisible(m_state.report && m_state.report->groups.isEmpty() && !m_state.busy);
+    for (DuplicateGroupCard* card : std::as_const(m_cards))
+        for (DuplicateFileRow* row : card->rows())
+            refreshRow(card->group(), row);
+}
+
+} // namespace plenwick

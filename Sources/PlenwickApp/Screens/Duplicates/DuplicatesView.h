@@ -1,0 +1,116 @@
+#pragma once
+// The duplicates screen (route "duplicates"): the user picks a folder inside the home folder,
+// the duplicate finder compares it, and the groups of identical files come back as cards with
+// one kept copy each; ticked extra copies of export archives go to the Trash after a review,
+// with a receipt in the history, and the folder is compared again. The screen keeps its own
+// state (DuplicatesScreenLogic::State) from creation to deletion; the work itself runs in the
+// model's DuplicatesOperation, so leaving the route cancels it without losing its receipt.
+// Shows without a scan report. GUI thread only.
+//
+// Children by objectName: "duplicates" (the screen), "duplicatesTitle", "scopeDisclosure",
+// "chooseFolderButton", "compareAgainButton", "comparingProgress", "cancelButton",
+// "reviewButton", "chooseFolderPanel", "messageLine", "reportRoot", "summaryLine",
+// "skippedDisclosure", "skippedLocation", "noGroupsPanel", "groupCard", "reviewDialog".
+
+#include "DesignSystem/Binding.h"
+#include "Screens/Duplicates/DuplicatesScreenLogic.h"
+#include "System/CancellationFlag.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QVBoxLayout;
+
+namespace plenwick {
+
+class AccentButton;
+class AppModel;
+class CardColumn;
+class ContentUnavailableView;
+class DuplicateFileRow;
+class DuplicateGroupCard;
+class DuplicatesOperation;
+class DuplicatesReviewDialog;
+class FileRevealer;
+class FolderChooser;
+class SelectableText;
+class StyledLabel;
+class WhyDisclosure;
+
+class DuplicatesView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSpacing = 16;
+    // Cards built at once when a report arrives, then per later turn of the event loop.
+    static constexpr qsizetype kCardBatch = 40;
+    static constexpr qsizetype kLaterCardBatch = 200;
+
+    explicit DuplicatesView(AppModel& model, QWidget* parent = nullptr);
+    // Leaving the screen cancels its running work (which still ends properly).
+    ~DuplicatesView() override;
+
+    // The platform layers (tests put their own in place).
+    void setFolderChooser(std::shared_ptr<FolderChooser> chooser);
+    void setFileRevealer(std::shared_ptr<FileRevealer> revealer);
+
+    // Shows the folder chooser and compares the chosen folder (links resolved).
+    void choose();
+    // Compares `folder` when the guards allow it.
+    void scan(const QString& folder);
+    // The review dialog's "Move to Trash".
+    void clean();
+    // The review button: opens the dialog.
+    void review();
+
+    const DuplicatesScreenLogic::State& state() const { return m_state; }
+    QList<DuplicateFile> selectedFiles() const;
+    DuplicatesReviewDialog* reviewDialog() const;
+    // The cards built so far, in report order (all of them once the event loop has turned).
+    const QList<DuplicateGroupCard*>& cards() const { return m_cards; }
+
+private:
+    QWidget* makeContent();
+    void started(quint64 run);
+    void runFinished(quint64 run, const std::optional<DuplicateReport>& report);
+    void trashRecorded(quint64 run, const QString& message);
+    void refreshRequested();
+    // Rebuilds the report block (root, summary, skipped, cards) for the current report.
+    void showReport();
+    // Updates enablement, visibility and texts without rebuilding cards.
+    void refresh();
+    // Builds up to `count` more cards of the report, then the rest on later turns.
+    void addCards(qsizetype count);
+    void refreshRow(const DuplicateGroup& group, DuplicateFileRow* row);
+    void refreshReviewButton();
+
+    AppModel& m_model;
+    DuplicatesOperation& m_operation;
+    DuplicatesScreenLogic::State m_state;
+    std::shared_ptr<CancellationFlag> m_cancellation = CancellationFlag::make();
+    quint64 m_run = 0;
+    quint64 m_generation = 0; // of the cards: a new report stops the batches of the old one
+    std::shared_ptr<FolderChooser> m_chooser;
+    std::shared_ptr<FileRevealer> m_revealer;
+    Observable<bool> m_scopeOpen;
+    Observable<bool> m_skippedOpen;
+
+    AccentButton* m_choose = nullptr;
+    AccentButton* m_compareAgain = nullptr;
+    QWidget* m_progress = nullptr;
+    AccentButton* m_review = nullptr;
+    ContentUnavailableView* m_emptyPanel = nullptr;
+    StyledLabel* m_message = nullptr;
+    QWidget* m_reportBlock = nullptr;
+    QVBoxLayout* m_reportLayout = nullptr;
+    SelectableText* m_root = nullptr;
+    StyledLabel* m_summary = nullptr;
+    WhyDisclosure* m_skipped = nullptr;
+    ContentUnavailableView* m_noGroups = nullptr;
+    QWidget* m_skippedList = nullptr;
+    CardColumn* m_cardColumn = nullptr;
+    QList<DuplicateGroupCard*> m_cards;
+    QPointer<DuplicatesReviewDialog> m_dialog;
+};
+
+} // namespace plenwick

@@ -1,0 +1,342 @@
+#include "Screens/History/HistoryView.h"
+
+#include "AppModel.h"
+#include "Cleaning/HistoryStore.h"
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/PaintedView.h"
+#include "DesignSystem/SearchField.h"
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "InterfaceStrings.h"
+#include "Platform/AlertSound.h"
+#include "Platform/FileRevealer.h"
+#include "Route.h"
+#include "Screens/History/HistoryPanels.h"
+#include "Screens/History/ReceiptDetail.h"
+#include "Screens/History/ReceiptList.h"
+#include "Screens/ScreenScaffold.h"
+#include "Screens/ScreenText.h"
+#include "Support/CoreStrings.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace plenwick {
+
+namespace {
+
+using ScreenText::text;
+
+} // namespace
+
+// The outcome filter as a still picture shows it: "Outcome: All" on a sunken rounded chip.
+class OutcomeChip : public PaintedView {
+public:
+    static constexpr int kHorizontalPadding = 11;
+    static constexpr int kVerticalPadding = 8;
+
+    void setOutcome(const QString& outcome)
+    {
+        m_text = CoreStrings::format(text("Outcome: %@"), {HistoryScreenLogic::label(outcome)});
+        updateGeometry();
+        invalidate();
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(int(std::ceil(Type::width(Type::bodySmall, m_text))) + 2 * kHorizontalPadding,
+                     int(std::ceil(Type::lineHeight(Type::bodySmall))) + 2 * kVerticalPadding);
+    }
+    AccessibleDescription accessibleDescription() const override { return {false, m_text}; }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(rect()), 8), Palette::sunken.resolved(appearance));
+        painter.setPen(Palette::secondary.resolved(appearance));
+        Type::draw(painter, Type::bodySmall, QPointF(kHorizontalPadding, kVerticalPadding + Type::metrics(Type::bodySmall).ascent()),
+                   m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+HistoryView::HistoryView(AppModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_revealer(FileRevealer::standard()), m_sound(AlertSound::standard()),
+      m_store(model.historyDirectory())
+{
+    setObjectName(routeName(Route::history));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ScreenScaffold(model, false, true, makeContent(), this));
+    connect(m_query.notifier(), &ChangeNotifier::changed, this, &HistoryView::filterChanged);
+    refresh();
+}
+
+void HistoryView::setFileRevealer(std::shared_ptr<FileRevealer> revealer)
+{
+    m_revealer = std::move(revealer);
+}
+
+void HistoryView::setAlertSound(std::shared_ptr<AlertSound> sound)
+{
+    m_sound = std::move(sound);
+}
+
+QWidget* HistoryView::makeContent()
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("historyContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+
+    m_warning = new StyledLabel(text("Cleanup history could not be read. The original file has been preserved; repair "
+                                     "or restore it before further cleaning."),
+                                Type::body, Palette::warn);
+    m_warning->setObjectName(QStringLiteral("loadWarning"));
+    m_warning->setWraps(true);
+    column->addWidget(m_warning);
+
+    m_empty = new QWidget;
+    m_empty->setObjectName(QStringLiteral("historyEmpty"));
+    m_empty->setMinimumHeight(320);
+    auto* empty = new QVBoxLayout(m_empty);
+    empty->setContentsMargins(0, 0, 0, 0);
+    empty->setSpacing(8);
+    empty->addStretch(1);
+    empty->addWidget(new StyledLabel(text("Nothing cleaned yet"), Type::title1, Palette::primary));
+    auto* sentence = new StyledLabel(text("Every cleanup is listed here, with how to put it back."), Type::body,
+                                     Palette::secondary);
+    sentence->setWraps(true);
+    sentence->setMaximumWidth(620);
+    empty->addWidget(sentence);
+    auto* review = new AccentButton(text("Review cleanup"), AccentButtonStyle{true});
+    review->setObjectName(QStringLiteral("reviewCleanupButton"));
+    connect(review, &QAbstractButton::clicked, this, [this] { m_model.setRoute(Route::cleanup); });
+    empty->addWidget(review, 0, Qt::AlignLeft);
+    empty->addStretch(1);
+    column->addWidget(m_empty);
+
+    m_main = new QWidget;
+    m_main->setObjectName(QStringLiteral("historyMain"));
+    auto* main = new QVBoxLayout(m_main);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(kSpacing);
+    m_hero = new HistoryHero;
+    main->addWidget(m_hero);
+
+    auto* filters = new QHBoxLayout;
+    filters->setSpacing(12);
+    m_search = new SearchField(QStringLiteral("Search paths, items, commands…"), m_query.binding(),
+                               QStringLiteral("Search cleanup history"));
+    m_search->setObjectName(QStringLiteral("searchField"));
+    filters->addWidget(m_search, 1, Qt::AlignVCenter);
+    m_picker = new QComboBox;
+    m_picker->setObjectName(QStringLiteral("outcomePicker"));
+    m_picker->setAccessibleName(text("Filter by outcome"));
+    m_picker->setFixedWidth(kOutcomePickerWidth);
+    m_picker->setFont(Type::body.font());
+    for (const QString& key : HistoryScreenLogic::outcomes())
+        m_picker->addItem(HistoryScreenLogic::label(key), key);
+    connect(m_picker, &QComboBox::activated, this,
+            [this](int index) { setOutcome(m_picker->itemData(index).toString()); });
+    filters->addWidget(m_picker, 0, Qt::AlignVCenter);
+    m_chip = new OutcomeChip;
+    m_chip->setObjectName(QStringLiteral("outcomeChip"));
+    filters->addWidget(m_chip, 0, Qt::AlignVCenter);
+    main->addLayout(filters);
+
+    m_noMatch = new StyledLabel(text("No matching cleanups"), Type::body, Palette::secondary);
+    m_noMatch->setObjectName(QStringLiteral("noMatchLine"));
+    main->addWidget(m_noMatch);
+
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(20);
+    auto* left = new QWidget;
+    left->setObjectName(QStringLiteral("historyLeftColumn"));
+    left->setFixedWidth(kLeftColumnWidth);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(20);
+    m_list = new ReceiptList;
+    leftLayout->addWidget(m_list);
+    m_byOutcome = new ByOutcomeCard;
+    leftLayout->addWidget(m_byOutcome);
+    leftLayout->addStretch(1);
+    columns->addWidget(left, 0, Qt::AlignTop);
+    m_detail = new ReceiptDetail;
+    columns->addWidget(m_detail, 1, Qt::AlignTop);
+    main->addLayout(columns);
+    column->addWidget(m_main);
+    column->addStretch(1);
+
+    connect(m_list, &ReceiptList::rowClicked, this, &HistoryView::select);
+    connect(m_list, &ReceiptList::showAllClicked, this, [this] {
+        m_showsAllReceipts = true;
+        refreshList();
+    });
+    connect(m_detail, &ReceiptDetail::showAllEntriesClicked, this, [this] {
+        m_showsAllEntries = true;
+        refreshDetail();
+    });
+    connect(m_detail, &ReceiptDetail::revealRequested, this, &HistoryView::revealInTrash);
+    refreshOutcomeControl();
+    return content;
+}
+
+void HistoryView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded)
+        load();
+}
+
+bool HistoryView::event(QEvent* event)
+{
+    if (event->type() == EnvironmentChangeEvent::eventType())
+        refreshOutcomeControl();
+    return QWidget::event(event);
+}
+
+void HistoryView::load()
+{
+    m_loaded = true;
+    try {
+        m_receipts = m_store.loadChecked();
+    } catch (...) {
+        m_loadError = true;
+    }
+    m_index.reset();
+    m_list->setReceipts(&m_receipts);
+    m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, index());
+    if (m_selected && *m_selected >= m_receipts.size())
+        m_selected.reset();
+    if (!m_selected && !m_receipts.isEmpty())
+        m_selected = 0;
+    m_hero->setReceipts(m_receipts);
+    m_byOutcome->setReceipts(m_receipts);
+    refresh();
+}
+
+const HistoryScreenLogic::SearchIndex* HistoryView::index()
+{
+    // Made for the first search after a load: a screen that is only looked at never pays for it.
+    if (HistoryScreenLogic::words(query()).isEmpty())
+        return nullptr;
+    if (!m_index)
+        m_index = HistoryScreenLogic::SearchIndex(m_receipts);
+    return &*m_index;
+}
+
+std::optional<Receipt> HistoryView::selected() const
+{
+    if (!m_selected)
+        return std::nullopt;
+    return m_receipts.at(*m_selected);
+}
+
+void HistoryView::setOutcome(const QString& outcome)
+{
+    if (outcome == m_outcome)
+        return;
+    m_outcome = outcome;
+    refreshOutcomeControl();
+    filterChanged();
+}
+
+QList<qsizetype> HistoryView::shownReceipts() const
+{
+    return HistoryScreenLogic::shownReceipts(m_visible, m_showsAllReceipts,
+                                             HistoryScreenLogic::isFiltering(query(), m_outcome));
+}
+
+void HistoryView::filterChanged()
+{
+    m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, index());
+    setSelected(HistoryScreenLogic::reselection(m_visible));
+    refreshList();
+    m_noMatch->setVisible(m_visible.isEmpty());
+}
+
+void HistoryView::select(qsizetype position)
+{
+    if (position < 0 || position >= m_receipts.size())
+        return;
+    setSelected(position);
+}
+
+void HistoryView::setSelected(std::optional<qsizetype> position)
+{
+    const auto idOf = [this](std::optional<qsizetype> p) {
+        return p ? std::optional<QUuid>(m_receipts.at(*p).id) : std::nullopt;
+    };
+    if (idOf(position) != idOf(m_selected))
+        m_showsAllEntries = false;
+    m_selected = position;
+    m_list->setSelected(position);
+    refreshDetail();
+}
+
+void HistoryView::revealInTrash(const QStringList& paths)
+{
+    const QStringList existing = HistoryScreenLogic::existingPaths(paths);
+    if (existing.isEmpty()) {
+        if (m_sound)
+            m_sound->play();
+        return;
+    }
+    if (m_revealer)
+        m_revealer->reveal(existing);
+}
+
+void HistoryView::refresh()
+{
+    m_warning->setVisible(m_loadError);
+    const bool empty = m_receipts.isEmpty();
+    m_empty->setVisible(empty);
+    m_main->setVisible(!empty);
+    m_noMatch->setVisible(m_visible.isEmpty());
+    refreshList();
+    refreshDetail(true);
+}
+
+void HistoryView::refreshList()
+{
+    m_list->setShown(shownReceipts(), m_visible.size());
+    m_list->setSelected(m_selected);
+}
+
+void HistoryView::refreshDetail(bool force)
+{
+    const std::optional<Receipt> receipt = selected();
+    DetailKey key;
+    if (receipt) {
+        key.receipt = receipt->id;
+        key.entries = int(HistoryScreenLogic::shownEntries(*receipt, m_showsAllEntries, query()).size());
+    }
+    if (!force && key == m_detailKey)
+        return;
+    m_detailKey = key;
+    m_detail->present(receipt, m_showsAllEntries, query());
+}
+
+void HistoryView::refreshOutcomeControl()
+{
+    if (!m_picker)
+        return;
+    const bool snapshotting = ViewEnvironment::isSnapshotting(this);
+    m_picker->setVisible(!snapshotting);
+    m_chip->setVisible(snapshotting);
+    m_chip->setOutcome(m_outcome);
+    const int index = HistoryScreenLogic::outcomes().indexOf(m_outcome);
+    if (index >= 0 && m_picker->currentIndex() != index)
+        m_picker->setCurrentIndex(index);
+}
+
+} // namespace plenwick

@@ -1,0 +1,122 @@
+#pragma once
+// The history screen (route "history"): every recorded clean-up, newest first, with the space
+// reclaimed, a search and an outcome filter over the receipts, and for the selected receipt what
+// went and how it comes back. It reads the history file each time a new screen comes into view
+// (the model's history folder) and never writes it. Shows without a scan report. GUI thread.
+//
+// Children by objectName: "history" (the screen), "loadWarning", "historyEmpty",
+// "reviewCleanupButton", "historyMain", "historyHero", "searchField", "outcomePicker" or, while
+// snapshotting, "outcomeChip", "noMatchLine", "receiptList", "byOutcome", "receiptDetail".
+
+#include "Cleaning/HistoryStore.h"
+#include "Cleaning/Receipt.h"
+#include "DesignSystem/Binding.h"
+#include "Screens/History/HistoryScreenLogic.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+
+namespace plenwick {
+
+class AlertSound;
+class AppModel;
+class ByOutcomeCard;
+class FileRevealer;
+class HistoryHero;
+class OutcomeChip;
+class ReceiptDetail;
+class ReceiptList;
+class SearchField;
+class StyledLabel;
+
+class HistoryView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSpacing = 22;
+    static constexpr int kLeftColumnWidth = 340;
+    static constexpr int kOutcomePickerWidth = 180;
+
+    explicit HistoryView(AppModel& model, QWidget* parent = nullptr);
+
+    // The platform layers (tests put their own in place).
+    void setFileRevealer(std::shared_ptr<FileRevealer> revealer);
+    void setAlertSound(std::shared_ptr<AlertSound> sound);
+    // The history read (the model's history folder unless set before the screen shows).
+    void setHistoryStore(const HistoryStore& store) { m_store = store; }
+
+    // Reads the history now (done by itself when the screen first comes into view).
+    void load();
+
+    // --- State ------------------------------------------------------------------------------
+    const QList<Receipt>& receipts() const { return m_receipts; }
+    std::optional<Receipt> selected() const;
+    QString query() const { return m_query.value(); }
+    void setQuery(const QString& query) { m_query.setValue(query); }
+    QString outcome() const { return m_outcome; }
+    void setOutcome(const QString& outcome);
+    bool loadError() const { return m_loadError; }
+    bool showsAllReceipts() const { return m_showsAllReceipts; }
+    bool showsAllEntries() const { return m_showsAllEntries; }
+    // The positions of the visible and the shown receipts in receipts().
+    const QList<qsizetype>& visibleReceipts() const { return m_visible; }
+    QList<qsizetype> shownReceipts() const;
+    // Selects the receipt at `position` in receipts(), as a click on its row does.
+    void select(qsizetype position);
+    // The detail pane's reveal: the existing paths in the file manager, else the alert sound.
+    void revealInTrash(const QStringList& paths);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QWidget* makeContent();
+    void filterChanged();
+    const HistoryScreenLogic::SearchIndex* index();
+    void setSelected(std::optional<qsizetype> position);
+    void refresh();
+    void refreshList();
+    void refreshDetail(bool force = false);
+    void refreshOutcomeControl();
+
+    AppModel& m_model;
+    std::shared_ptr<FileRevealer> m_revealer;
+    std::shared_ptr<AlertSound> m_sound;
+    HistoryStore m_store;
+
+    QList<Receipt> m_receipts;
+    std::optional<HistoryScreenLogic::SearchIndex> m_index;
+    std::optional<qsizetype> m_selected;
+    Observable<QString> m_query;
+    QString m_outcome = QStringLiteral("All");
+    bool m_loadError = false;
+    bool m_showsAllReceipts = false;
+    bool m_showsAllEntries = false;
+    bool m_loaded = false;
+    QList<qsizetype> m_visible;
+    // What the detail pane shows now, so that a keystroke that changes nothing there keeps it.
+    struct DetailKey {
+        std::optional<QUuid> receipt;
+        int entries = -1;
+        bool operator==(const DetailKey&) const = default;
+    };
+    DetailKey m_detailKey;
+
+    StyledLabel* m_warning = nullptr;
+    QWidget* m_empty = nullptr;
+    QWidget* m_main = nullptr;
+    HistoryHero* m_hero = nullptr;
+    SearchField* m_search = nullptr;
+    QComboBox* m_picker = nullptr;
+    OutcomeChip* m_chip = nullptr;
+    StyledLabel* m_noMatch = nullptr;
+    ReceiptList* m_list = nullptr;
+    ByOutcomeCard* m_byOutcome = nullptr;
+    ReceiptDetail* m_detail = nullptr;
+};
+
+} // namespace plenwick

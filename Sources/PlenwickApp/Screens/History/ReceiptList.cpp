@@ -1,0 +1,328 @@
+#include "Screens/History/ReceiptList.h"
+
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/SectionLabel.h"
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/Type.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "InterfaceStrings.h"
+#include "Platform/DateText.h"
+#include "Screens/History/HistoryScreenLogic.h"
+#include "Screens/History/TextLinkButton.h"
+#include "Support/ByteFormat.h"
+#include "Support/CoreStrings.h"
+#include "Support/Plural.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace plenwick {
+
+namespace {
+
+constexpr qreal kCardRadius = 13;
+
+int ceiling(qreal value)
+{
+    return int(std::ceil(value));
+}
+
+// The first line's height: the tallest of its three styles on one baseline.
+int firstLineHeight()
+{
+    const qreal ascent = std::max({Type::metrics(Type::body).ascent(), Type::metrics(Type::numberS).ascent(),
+                                   Type::metrics(Type::numberL).ascent()});
+    const qreal descent = std::max({Type::metrics(Type::body).descent(), Type::metrics(Type::numberS).descent(),
+                                    Type::metrics(Type::numberL).descent()});
+    return ceiling(ascent + descent);
+}
+
+// Summaries repeat (a count and a set of modules), so each distinct one is made and measured
+// once per width.
+struct SummaryKey {
+    qsizetype count;
+    quint32 modules;
+    int width;
+    bool operator==(const SummaryKey&) const = default;
+};
+size_t qHash(const SummaryKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.count, key.modules, key.width);
+}
+
+struct MeasuredSummary {
+    QString text;
+    int height = 0;
+};
+
+QHash<SummaryKey, MeasuredSummary>& summaryCache()
+{
+    static QHash<SummaryKey, MeasuredSummary> cache;
+    return cache;
+}
+
+} // namespace
+
+ReceiptRow ReceiptRow::make(const Receipt& receipt, int width)
+{
+    ReceiptRow row;
+    const int textWidth = std::max(1, width - 2 * kHorizontalInset);
+    quint32 modules = 0;
+    for (const ReceiptEntry& entry : receipt.entries)
+        modules |= 1u << (int(entry.moduleID) & 31);
+    const SummaryKey key{receipt.entries.size(), modules, textWidth};
+    auto& cache = summaryCache();
+    auto found = cache.constFind(key);
+    if (found == cache.cend()) {
+        MeasuredSummary measured;
+        measured.text = HistoryScreenLogic::summary(receipt);
+        const qreal line = Type::lineHeight(Type::bodySmall);
+        const Type::WrappedText wrapped = Type::measureWrapped(Type::bodySmall, measured.text, textWidth);
+        measured.height = ceiling(std::min<qreal>(wrapped.height, 2 * line));
+        if (cache.size() > 4096)
+            cache.clear();
+        found = cache.insert(key, measured);
+    }
+    row.summary = found->text;
+    row.summaryHeight = found->height;
+
+    const quint64 trashed = receipt.trashedBytes();
+    if (trashed != 0)
+        row.trashed = CoreStrings::format(InterfaceStrings::localized(QStringLiteral("%@ trashed")),
+                                          {ByteFormat::short_(trashed)});
+    qsizetype failures = 0;
+    for (const ReceiptEntry& entry : receipt.entries)
+        failures += entry.hasIssues() ? 1 : 0;
+    if (failures > 0)
+        row.attention = Plural::itemsNeedingAttention(failures);
+    if (!row.trashed.isEmpty() || !row.attention.isEmpty()) {
+        const qreal line = Type::lineHeight(Type::bodySmall);
+        const qreal both = Type::width(Type::bodySmall, row.trashed) + kFlowSpacing + Type::width(Type::bodySmall, row.attention);
+        const bool twoLines = !row.trashed.isEmpty() && !row.attention.isEmpty() && both > textWidth;
+        row.flowHeight = ceiling(twoLines ? 2 * line + kFlowLineSpacing : line);
+    }
+    row.height = 2 * kVerticalInset + firstLineHeight() + kLineSpacing + row.summaryHeight
+                 + (row.flowHeight > 0 ? kLineSpacing + row.flowHeight : 0);
+    return row;
+}
+
+void ReceiptRow::paint(QPainter& painter, const QRectF& rect, const Receipt& receipt, bool selected, bool first,
+                       Appearance appearance)
+{
+    if (!date) {
+        date = DateText::abbreviatedDate(receipt.performedAt);
+        time = DateText::shortTime(receipt.performedAt);
+        bytes = ByteFormat::short_(receipt.bytesFreed());
+    }
+    if (selected)
+        painter.fillRect(rect, Palette::hover.resolved(appearance));
+    if (!first)
+        hairline(painter, rect, Edge::top, Palette::hairline.resolved(appearance));
+
+    const qreal left = rect.left() + kHorizontalInset;
+    const qreal right = rect.right() - kHorizontalInset;
+    const qreal ascent = std::max({Type::metrics(Type::body).ascent(), Type::metrics(Type::numberS).ascent(),
+                                   Type::metrics(Type::numberL).ascent()});
+    const qreal baseline = rect.top() + kVerticalInset + ascent;
+    const qreal bytesWidth = Type::width(Type::numberL, bytes);
+    painter.setPen(Palette::primary.resolved(appearance));
+    Type::draw(painter, Type::numberL, QPointF(right - bytesWidth, baseline), bytes);
+    const qreal dateRoom = std::max<qreal>(0, right - bytesWidth - 8 - left);
+    const QString shownDate = Type::elided(Type::body, *date, dateRoom);
+    Type::draw(painter, Type::body, QPointF(left, baseline), shownDate);
+    const qreal timeLeft = left + Type::width(Type::body, shownDate) + 6;
+    painter.setPen(Palette::tertiary.resolved(appearance));
+    Type::draw(painter, Type::numberS, QPointF(timeLeft, baseline),
+               Type::elided(Type::numberS, time, std::max<qreal>(0, right - bytesWidth - 8 - timeLeft)));
+
+    qreal y = rect.top() + kVerticalInset + firstLineHeight() + kLineSpacing;
+    painter.setPen(Palette::secondary.resolved(appearance));
+    painter.save();
+    painter.setClipRect(QRectF(left, y, right - left, summaryHeight), Qt::IntersectClip);
+    Type::drawWrapped(painter, Type::bodySmall, QRectF(left, y, right - left, summaryHeight), summary);
+    painter.restore();
+    y += summaryHeight;
+    if (flowHeight > 0) {
+        y += kLineSpacing;
+        const qreal ascentSmall = Type::metrics(Type::bodySmall).ascent();
+        qreal x = left;
+        if (!trashed.isEmpty()) {
+            painter.setPen(Palette::warn.resolved(appearance));
+            Type::draw(painter, Type::bodySmall, QPointF(x, y + ascentSmall), trashed);
+            x += Type::width(Type::bodySmall, trashed) + kFlowSpacing;
+        }
+        if (!attention.isEmpty()) {
+            const qreal width = Type::width(Type::bodySmall, attention);
+            if (x > left && x + width > right) {
+                x = left;
+                y += Type::lineHeight(Type::bodySmall) + kFlowLineSpacing;
+            }
+            painter.setPen(Palette::danger.resolved(appearance));
+            Type::draw(painter, Type::bodySmall, QPointF(x, y + ascentSmall), attention);
+        }
+    }
+}
+
+ReceiptRows::ReceiptRows(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("receiptRows"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ReceiptRows::setReceipts(const QList<Receipt>* receipts)
+{
+    m_receipts = receipts;
+    m_rows.assign(receipts ? size_t(receipts->size()) : 0, std::nullopt);
+    m_shown.clear();
+    m_selected.reset();
+    relayout();
+}
+
+void ReceiptRows::setShown(const QList<qsizetype>& shown)
+{
+    m_shown = shown;
+    relayout();
+}
+
+void ReceiptRows::setSelected(std::optional<qsizetype> selected)
+{
+    if (selected == m_selected)
+        return;
+    // Only the two rows whose look changes are drawn again.
+    for (const auto& receipt : {m_selected, selected}) {
+        if (!receipt)
+            continue;
+        const qsizetype row = m_shown.indexOf(*receipt);
+        if (row >= 0)
+            update(0, m_tops.at(row), width(), m_tops.at(row + 1) - m_tops.at(row));
+    }
+    m_selected = selected;
+}
+
+ReceiptRow& ReceiptRows::row(qsizetype receipt) const
+{
+    auto& slot = m_rows[size_t(receipt)];
+    if (!slot || m_rowWidth != width())
+        slot = ReceiptRow::make(m_receipts->at(receipt), m_rowWidth);
+    return *slot;
+}
+
+void ReceiptRows::relayout()
+{
+    const int rowWidth = width() > 0 ? width() : 340;
+    if (rowWidth != m_rowWidth) {
+        m_rowWidth = rowWidth;
+        std::fill(m_rows.begin(), m_rows.end(), std::nullopt);
+    }
+    m_tops.clear();
+    m_tops.reserve(m_shown.size() + 1);
+    int top = 0;
+    for (qsizetype receipt : std::as_const(m_shown)) {
+        m_tops.append(top);
+        top += row(receipt).height;
+    }
+    m_tops.append(top);
+    setVisible(!m_shown.isEmpty());
+    updateGeometry();
+    update();
+}
+
+std::optional<qsizetype> ReceiptRows::receiptAt(int y) const
+{
+    if (m_shown.isEmpty() || y < 0 || y >= m_tops.last())
+        return std::nullopt;
+    const auto it = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
+    const qsizetype rowIndex = qsizetype(it - m_tops.cbegin()) - 1;
+    return m_shown.at(rowIndex);
+}
+
+QSize ReceiptRows::sizeHint() const
+{
+    return QSize(340, m_tops.isEmpty() ? 0 : m_tops.last());
+}
+
+int ReceiptRows::heightForWidth(int) const
+{
+    return m_tops.isEmpty() ? 0 : m_tops.last();
+}
+
+void ReceiptRows::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (width() != m_rowWidth)
+        relayout();
+}
+
+void ReceiptRows::paintEvent(QPaintEvent* event)
+{
+    if (!m_receipts || m_shown.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = ViewEnvironment::appearance(this);
+    const QRect exposed = event->rect();
+    const auto first = std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, exposed.top());
+    qsizetype rowIndex = std::max<qsizetype>(0, qsizetype(first - m_tops.cbegin()) - 1);
+    int painted = 0;
+    cardSurface(painter, QRectF(rect()), kCardRadius, appearance, [&](QPainter& p) {
+        for (; rowIndex < m_shown.size() && m_tops.at(rowIndex) <= exposed.bottom(); ++rowIndex) {
+            const qsizetype receipt = m_shown.at(rowIndex);
+            const QRectF rowRect(0, m_tops.at(rowIndex), width(), m_tops.at(rowIndex + 1) - m_tops.at(rowIndex));
+            row(receipt).paint(p, rowRect, m_receipts->at(receipt), m_selected == receipt, rowIndex == 0, appearance);
+            ++painted;
+        }
+    });
+    m_lastPainted = painted;
+}
+
+void ReceiptRows::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    if (const auto receipt = receiptAt(int(event->position().y())))
+        Q_EMIT rowClicked(*receipt);
+}
+
+ReceiptList::ReceiptList(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("receiptList"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new SectionLabel(QStringLiteral("Every clean")));
+    header->addStretch(1);
+    header->addWidget(new SectionLabel(QStringLiteral("Newest first")));
+    column->addLayout(header);
+    m_rows = new ReceiptRows(this);
+    m_card = m_rows;
+    column->addWidget(m_rows);
+    m_showAll = new TextLinkButton(QString(), this);
+    m_showAll->setObjectName(QStringLiteral("showAllReceipts"));
+    column->addWidget(m_showAll, 0, Qt::AlignLeft);
+    connect(m_rows, &ReceiptRows::rowClicked, this, &ReceiptList::rowClicked);
+    connect(m_showAll, &QAbstractButton::clicked, this, &ReceiptList::showAllClicked);
+}
+
+void ReceiptList::setShown(const QList<qsizetype>& shown, qsizetype visibleCount)
+{
+    m_rows->setShown(shown);
+    const bool offers = shown.size() < visibleCount;
+    if (offers) {
+        const QString title = CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Show all (%@)")),
+                                                  {Plural::cleans(visibleCount)});
+        m_showAll->setText(title);
+        m_showAll->setAccessibleName(title);
+        m_showAll->updateGeometry();
+    }
+    m_showAll->setVisible(offers);
+}
+
+} // namespace plenwick

@@ -1,0 +1,288 @@
+#include "Screens/Projects/ProjectDetail.h"
+
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/CardSurface.h"
+#include "DesignSystem/Dot.h"
+#include "DesignSystem/PaintedView.h"
+#include "DesignSystem/RegenerationView.h"
+#include "DesignSystem/SafetyEvidence.h"
+#include "DesignSystem/SectionLabel.h"
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/WhyDisclosure.h"
+#include "InterfaceStrings.h"
+#include "Screens/Projects/CommandBox.h"
+#include "Screens/Projects/DetailParts.h"
+#include "Screens/Projects/DisposalSection.h"
+#include "Screens/Projects/LinkedSections.h"
+#include "Screens/Projects/RecoverySection.h"
+#include "Support/ByteFormat.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace plenwick {
+
+using namespace DetailParts;
+
+namespace {
+
+// The rebuildable figure and "rebuildable of …" on one shared baseline, 7 pixels apart.
+class SizeLine : public PaintedView {
+public:
+    static constexpr qreal kSpacing = 7;
+
+    SizeLine(const QString& figure, const DynamicColor& colour, const QString& ofTotal, QWidget* parent)
+        : PaintedView(parent), m_figure(figure), m_colour(colour), m_ofTotal(ofTotal)
+    {
+        setObjectName(QStringLiteral("detailFigure"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setAccessibleName(figure + QLatin1Char(' ') + ofTotal);
+    }
+    QString figure() const { return m_figure; }
+    DynamicColor colour() const { return m_colour; }
+
+    QSize sizeHint() const override
+    {
+        const qreal width = Type::width(Type::numberL, m_figure) + kSpacing + Type::width(Type::bodySmall, m_ofTotal);
+        return QSize(int(std::ceil(width)), int(std::ceil(height(Type::numberL, Type::bodySmall))));
+    }
+    QSize minimumSizeHint() const override { return QSize(int(std::ceil(Type::width(Type::numberL, m_figure))), sizeHint().height()); }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        const qreal baseline = std::max(Type::metrics(Type::numberL).ascent(), Type::metrics(Type::bodySmall).ascent());
+        painter.setPen(m_colour.resolved(appearance));
+        Type::draw(painter, Type::numberL, QPointF(0, baseline), m_figure);
+        const qreal x = Type::width(Type::numberL, m_figure) + kSpacing;
+        painter.setPen(Palette::secondary.resolved(appearance));
+        Type::draw(painter, Type::bodySmall, QPointF(x, baseline),
+                   Type::elided(Type::bodySmall, m_ofTotal, std::max<qreal>(0, width() - x)));
+    }
+
+private:
+    static qreal height(const TextStyle& a, const TextStyle& b)
+    {
+        const qreal ascent = std::max(Type::metrics(a).ascent(), Type::metrics(b).ascent());
+        const qreal descent = std::max(Type::metrics(a).descent(), Type::metrics(b).descent());
+        return ascent + descent;
+    }
+
+    QString m_figure;
+    DynamicColor m_colour;
+    QString m_ofTotal;
+};
+
+// A one-pixel rule across the card.
+class Divider : public PaintedView {
+public:
+    explicit Divider(QWidget* parent) : PaintedView(parent)
+    {
+        setObjectName(QStringLiteral("divider"));
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        painter.fillRect(rect(), Palette::hairline.resolved(appearance));
+    }
+};
+
+QWidget* holder(QWidget* parent, const QString& name, int spacing, QVBoxLayout** layout)
+{
+    auto* widget = new QWidget(parent);
+    widget->setObjectName(name);
+    *layout = column(widget, spacing);
+    return widget;
+}
+
+} // namespace
+
+ProjectDetail::ProjectDetail(const Binding<bool>& showsWhy, const Binding<bool>& showsGenerated, QWidget* parent)
+    : QWidget(parent), m_showsWhy(showsWhy), m_showsGenerated(showsGenerated)
+{
+    setObjectName(QStringLiteral("projectDetail"));
+    m_layout = column(this, kSpacing);
+    auto* heading = new SectionLabel(QStringLiteral("What's inside"), this);
+    heading->setObjectName(QStringLiteral("detailHeading"));
+    m_layout->addWidget(heading);
+    m_layout->addStretch(1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ProjectDetail::setDetail(const std::optional<ProjectsScreenLogic::Detail>& detail)
+{
+    if (m_built && detail == m_detail)
+        return;
+    m_built = true;
+    m_detail = detail;
+    if (m_card) {
+        m_layout->removeWidget(m_card);
+        m_card->hide();
+        // The old card may hold the button being clicked: it goes once the click is over, and
+        // meanwhile no longer counts among the pane's children.
+        m_card->setParent(nullptr);
+        m_card->deleteLater();
+        m_card = nullptr;
+        m_recovery = nullptr;
+    }
+    if (detail) {
+        m_card = static_cast<CardSurface*>(buildCard(*detail));
+        m_layout->insertWidget(1, m_card);
+        m_card->show();
+    }
+    updateGeometry();
+}
+
+QWidget* ProjectDetail::buildCard(const ProjectsScreenLogic::Detail& detail)
+{
+    auto* card = new CardSurface(kCardRadius, this);
+    card->setObjectName(QStringLiteral("projectCard"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(kCardInset, kCardInset, kCardInset, kCardInset);
+    layout->setSpacing(kCardSpacing);
+
+    // Header.
+    QVBoxLayout* headerLayout = nullptr;
+    QWidget* header = holder(card, QStringLiteral("detailHeader"), 5, &headerLayout);
+    headerLayout->addWidget(wrapped(detail.name, Type::title2, Palette::primary, QStringLiteral("detailName"), header));
+    headerLayout->addWidget(
+        wrapped(detail.activity, Type::bodySmall, detail.activityColour, QStringLiteral("detailActivity"), header));
+    layout->addWidget(header);
+
+    layout->addWidget(new SizeLine(detail.rebuildable, detail.rebuildableColour, detail.ofTotal, card));
+    auto* path = new SelectablePathText(detail.path, Palette::primary, card);
+    path->setObjectName(QStringLiteral("detailPath"));
+    layout->addWidget(path);
+
+    if (detail.safety)
+        layout->addWidget(new SafetyEvidence(*detail.safety, true, card));
+
+    auto* why = new WhyDisclosure(QStringLiteral("Why?"), m_showsWhy, card);
+    why->setObjectName(QStringLiteral("whyDisclosure"));
+    if (!detail.reassuring.isEmpty()) {
+        QVBoxLayout* signalsLayout = nullptr;
+        QWidget* reassuring = holder(nullptr, QStringLiteral("reassuringSignals"), 5, &signalsLayout);
+        for (const SafetySignal& signal : detail.reassuring)
+            signalsLayout->addWidget(new SafetySignalRow(signal, reassuring));
+        why->addContent(reassuring);
+    }
+    why->addContent(wrapped(InterfaceStrings::localized(QStringLiteral(
+                                "Activity combines filesystem/Git timestamps and Spotlight last-used metadata when "
+                                "available; it is not proof that the project is closed.")),
+                            Type::bodySmall, Palette::secondary, QStringLiteral("activityNote"), nullptr));
+    if (!detail.gitLines.isEmpty()) {
+        QVBoxLayout* gitLayout = nullptr;
+        QWidget* git = holder(nullptr, QStringLiteral("gitLines"), 4, &gitLayout);
+        for (const QString& gitLine : detail.gitLines)
+            gitLayout->addWidget(wrapped(gitLine, Type::bodySmall, Palette::secondary, QStringLiteral("gitLine"), git));
+        why->addContent(git);
+    }
+    layout->addWidget(why);
+
+    if (detail.mainCheckout) {
+        QVBoxLayout* noticeLayout = nullptr;
+        QWidget* notice = holder(card, QStringLiteral("worktreeNotice"), 3, &noticeLayout);
+        noticeLayout->addWidget(new SectionLabel(QStringLiteral("This folder is a worktree"), notice));
+        noticeLayout->addWidget(wrapped(InterfaceStrings::localized(QStringLiteral("Its worktrees are listed under the main checkout:")),
+                                        Type::bodySmall, Palette::secondary, QStringLiteral("worktreeNoticeText"), notice));
+        noticeLayout->addWidget(pathLine(*detail.mainCheckout, QStringLiteral("mainCheckoutPath"), notice));
+        layout->addWidget(notice);
+    }
+    if (!detail.worktrees.isEmpty())
+        layout->addWidget(new WorktreesSection(detail.worktrees, card));
+
+    layout->addWidget(new DisposalSection(detail.verdict, card));
+    if (detail.recovery) {
+        m_recovery = new RecoverySection(*detail.recovery, detail.control, detail.outcome, card);
+        connect(m_recovery, &RecoverySection::runRequested, this, &ProjectDetail::runRequested);
+        layout->addWidget(m_recovery);
+    }
+    if (!detail.related.isEmpty())
+        layout->addWidget(new RelatedProjectsSection(detail.related, card));
+
+    auto* generated = new WhyDisclosure(QStringLiteral("Generated files and regeneration"), m_showsGenerated, card);
+    generated->setObjectName(QStringLiteral("generatedDisclosure"));
+    if (!detail.generated.isEmpty()) {
+        QVBoxLayout* groupsLayout = nullptr;
+        QWidget* groups = holder(nullptr, QStringLiteral("generatedGroups"), 7, &groupsLayout);
+        for (const ArtifactGroup& group : detail.generated) {
+            QVBoxLayout* entryLayout = nullptr;
+            QWidget* entry = holder(groups, QStringLiteral("generatedEntry"), 2, &entryLayout);
+            auto* top = new QHBoxLayout;
+            top->setContentsMargins(0, 0, 0, 0);
+            top->setSpacing(8);
+            auto* dot = new Dot(ProjectsScreenLogic::artifactColour(group.category), 7, entry);
+            dot->setObjectName(QStringLiteral("generatedDot"));
+            top->addWidget(dot, 0, Qt::AlignVCenter);
+            top->addWidget(line(group.label(), Type::path, Palette::primary, QStringLiteral("generatedLabel"), entry), 1,
+                           Qt::AlignVCenter);
+            top->addSpacing(8);
+            top->addWidget(line(ByteFormat::short_(group.bytes), Type::numberS, Palette::primary,
+                                QStringLiteral("generatedBytes"), entry),
+                           0, Qt::AlignVCenter);
+            entryLayout->addLayout(top);
+            auto* regeneration = new RegenerationView(group.regeneratedBy, entry);
+            auto* indented = new QHBoxLayout;
+            indented->setContentsMargins(15, 0, 0, 0);
+            indented->addWidget(regeneration);
+            entryLayout->addLayout(indented);
+            groupsLayout->addWidget(entry);
+        }
+        generated->addContent(groups);
+    }
+    layout->addWidget(generated);
+
+    layout->addWidget(new Divider(card));
+
+    auto* stays = new QWidget(card);
+    stays->setObjectName(QStringLiteral("staysLine"));
+    auto* staysRow = new QHBoxLayout(stays);
+    staysRow->setContentsMargins(0, 0, 0, 0);
+    staysRow->setSpacing(9);
+    staysRow->addWidget(lineSymbol(QStringLiteral("lock.shield"), Palette::accent, QStringLiteral("staysSymbol"), stays), 0,
+                        Qt::AlignTop);
+    auto* staysText = new QVBoxLayout;
+    staysText->setContentsMargins(0, 0, 0, 0);
+    staysText->setSpacing(3);
+    staysText->addWidget(wrapped(detail.stays, Type::bodySmall, Palette::primary, QStringLiteral("staysAmount"), stays));
+    staysText->addWidget(wrapped(InterfaceStrings::localized(QStringLiteral(
+                                     "Source files and Git history are never removed, and no setting changes that.")),
+                                 Type::bodySmall, Palette::tertiary, QStringLiteral("staysNote"), stays));
+    staysRow->addLayout(staysText, 1);
+    layout->addWidget(stays);
+
+    if (detail.offeredID) {
+        auto* add = new AccentButton(detail.offerTitle, AccentButtonStyle{true}, card);
+        add->setObjectName(QStringLiteral("addToClean"));
+        add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        const QString id = *detail.offeredID;
+        connect(add, &QAbstractButton::clicked, this, [this, id] { Q_EMIT addRequested(id); });
+        layout->addWidget(add);
+    } else {
+        layout->addWidget(
+            wrapped(detail.inactiveReason, Type::bodySmall, Palette::tertiary, QStringLiteral("inactiveReason"), card));
+    }
+    return card;
+}
+
+int ProjectDetail::heightForWidth(int width) const
+{
+    return layoutHeightForWidth(m_layout, width);
+}
+
+QSize ProjectDetail::sizeHint() const
+{
+    return QSize(320, heightForWidth(320));
+}
+
+QSize ProjectDetail::minimumSizeHint() const
+{
+    return QSize(200, 0);
+}
+
+} // namespace plenwick

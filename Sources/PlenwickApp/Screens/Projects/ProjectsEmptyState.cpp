@@ -1,0 +1,58 @@
+#include "Screens/Projects/ProjectsEmptyState.h"
+
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/PaintedView.h"
+#include "DesignSystem/StyledLabel.h"
+#include "InterfaceStrings.h"
+
+#include <QVBoxLayout>
+
+namespace plenwick {
+
+ProjectsEmptyState::ProjectsEmptyState(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("noProjects"));
+    m_column = new QWidget(this);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+
+    auto* title = new StyledLabel(InterfaceStrings::localized(QStringLiteral("No projects found")), Type::title1,
+                                  Palette::primary);
+    title->setObjectName(QStringLiteral("noProjectsTitle"));
+    auto* description = new StyledLabel(
+        InterfaceStrings::localized(QStringLiteral("Choose where Plenwick searches for projects, then run a new scan.")),
+        Type::body, Palette::secondary);
+    description->setObjectName(QStringLiteral("noProjectsDescription"));
+    description->setWraps(true);
+    description->setMaximumWidth(kDescriptionWidth);
+    m_choose = new AccentButton(InterfaceStrings::localized(QStringLiteral("Choose project folders")),
+                                AccentButtonStyle{true});
+    m_choose->setObjectName(QStringLiteral("chooseProjectFolders"));
+    connect(m_choose, &QAbstractButton::clicked, this, &ProjectsEmptyState::chooseFolders);
+    column->addWidget(title);
+    column->addWidget(description);
+    column->addWidget(m_choose, 0, Qt::AlignLeft);
+
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addStretch(1);
+    frame->addWidget(m_column);
+    frame->addStretch(1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int ProjectsEmptyState::heightForWidth(int width) const
+{
+    return std::max(kMinimumHeight, layoutHeightForWidth(m_column->layout(), width));
+}
+
+QSize ProjectsEmptyState::sizeHint() const
+{
+    const QSize column = m_column->sizeHint();
+    return QSize(column.width(), std::max(kMinimumHeight, column.height()));
+}
+
+} // namespace plenwick

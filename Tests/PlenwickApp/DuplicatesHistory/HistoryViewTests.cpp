@@ -1,0 +1,223 @@
+// The history screen offscreen, reading history files the tests write into the model's history
+// folder: empty, unreadable and long histories, the search and the outcome filter, the chip of
+// still pictures, and revealing Trash locations.
+#include "Screens/History/HistoryView.h"
+
+#include "Cleaning/HistoryStore.h"
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "Platform/AlertSound.h"
+#include "Platform/FileRevealer.h"
+#include "Screens/History/ReceiptDetail.h"
+#include "Screens/History/ReceiptList.h"
+#include "Screens/History/TextLinkButton.h"
+#include "ScreenTestKit.h"
+#include "Support/AppFixture.h"
+#include "Support/NumberLocaleOverride.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace plenwick {
+namespace {
+
+class CountingSound final : public AlertSound {
+public:
+    void play() override { ++plays; }
+    int plays = 0;
+};
+
+ReceiptEntry entry(const QString& id, RemovalMethod method, quint64 bytes = 0)
+{
+    ReceiptEntry e;
+    e.itemID = id;
+    e.title = id;
+    e.method = method;
+    e.bytes = bytes;
+    e.moduleID = ModuleID::node;
+    e.paths = {QStringLiteral("/home/u/") + id};
+    return e;
+}
+
+class HistoryScreen : public testkit::ScreenTest<HistoryView> {
+protected:
+    // Appends receipts oldest first, so the file lists them newest first; returns them newest first.
+    QList<Receipt> record(const QList<QList<ReceiptEntry>>& receipts)
+    {
+        QList<Receipt> stored;
+        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-receipts.size());
+        for (qsizetype i = 0; i < receipts.size(); ++i) {
+            Receipt r;
+            r.id = QUuid::createUuid();
+            r.performedAt = QDateTime::fromSecsSinceEpoch(start.addDays(i).toSecsSinceEpoch(), QTimeZone::utc());
+            r.entries = receipts.at(i);
+            EXPECT_TRUE(HistoryStore(model->historyDirectory()).append(r));
+            stored.prepend(r);
+        }
+        return stored;
+    }
+    HistoryView& makeView()
+    {
+        view = std::make_unique<HistoryView>(*model);
+        view->setFileRevealer(revealer);
+        view->setAlertSound(sound);
+        view->resize(1044, 900);
+        view->show();
+        return *view;
+    }
+    std::shared_ptr<CountingSound> sound = std::make_shared<CountingSound>();
+};
+
+TEST_F(HistoryScreen, AMissingHistoryShowsTheEmptyStateOnly)
+{
+    makeView();
+    EXPECT_EQ(view->objectName(), QStringLiteral("history"));
+    EXPECT_TRUE(shown("historyEmpty"));
+    EXPECT_FALSE(shown("loadWarning"));
+    EXPECT_FALSE(shown("historyMain"));
+    QTest::mouseClick(find<QWidget>("reviewCleanupButton"), Qt::LeftButton);
+    EXPECT_EQ(model->route(), Route::cleanup);
+}
+
+TEST_F(HistoryScreen, AnUnreadableHistoryWarnsAboveTheEmptyState)
+{
+    QDir().mkpath(model->historyDirectory());
+    QFile file(model->historyDirectory() + QStringLiteral("/history.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[{\"broken\": true}]");
+    file.close();
+    makeView();
+    EXPECT_TRUE(view->loadError());
+    EXPECT_TRUE(shown("loadWarning"));
+    EXPECT_TRUE(shown("historyEmpty"));
+    EXPECT_EQ(testkit::readBytes(model->historyDirectory() + QStringLiteral("/history.json")),
+              QByteArray("[{\"broken\": true}]"));
+}
+
+TEST_F(HistoryScreen, NineReceiptsShowEightAndShowAll)
+{
+    testkit::NumberLocaleOverride locale(QLocale(QStringLiteral("en_US")));
+    QList<QList<ReceiptEntry>> nine;
+    for (int i = 0; i < 9; ++i)
+        nine.append({entry(QStringLiteral("item-%1").arg(i), RemovalMethod::deleted, 1000)});
+    const QList<Receipt> stored = record(nine);
+    makeView();
+    EXPECT_EQ(view->receipts().size(), 9);
+    EXPECT_EQ(view->selected()->id, stored.first().id);
+    auto* rows = find<ReceiptRows>("receiptRows");
+    EXPECT_EQ(rows->shown().size(), 8);
+    auto* showAll = find<TextLinkButton>("showAllReceipts");
+    ASSERT_TRUE(shown("showAllReceipts"));
+    EXPECT_EQ(showAll->text(), QStringLiteral("Show all (9 cleans)"));
+    QTest::mouseClick(showAll, Qt::LeftButton);
+    EXPECT_EQ(rows->shown().size(), 9);
+    EXPECT_FALSE(shown("showAllReceipts"));
+
+    // A click on the third row selects that receipt.
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(100, rows->rowTop(2) + 5));
+    EXPECT_EQ(view->selected()->id, stored.at(2).id);
+}
+
+TEST_F(HistoryScreen, TypingMovesTheSelectionToTheNewestMatch)
+{
+    const QList<Receipt> stored = record({{entry(QStringLiteral("alpha"), RemovalMethod::deleted, 5)},
+                                          {entry(QStringLiteral("beta"), RemovalMethod::deleted, 5)},
+                                          {entry(QStringLiteral("alpha-two"), RemovalMethod::failed)},
+                                          {entry(QStringLiteral("gamma"), RemovalMethod::trashed, 5)}});
+    makeView();
+    view->select(1);
+    auto* entryField = view->findChild<QLineEdit*>(QStringLiteral("searchText"));
+    ASSERT_TRUE(entryField);
+    QTest::keyClicks(entryField, QStringLiteral("alph"));
+    EXPECT_EQ(view->query(), QStringLiteral("alph"));
+    EXPECT_EQ(view->visibleReceipts().size(), 2);
+    EXPECT_EQ(view->selected()->id, stored.at(1).id); // newest match: "alpha-two"
+    QTest::keyClicks(entryField, QStringLiteral("zz"));
+    EXPECT_FALSE(view->selected());
+    EXPECT_TRUE(shown("noMatchLine"));
+    entryField->selectAll();
+    QTest::keyClick(entryField, Qt::Key_Backspace);
+    EXPECT_EQ(view->selected()->id, stored.first().id);
+    EXPECT_FALSE(shown("noMatchLine"));
+}
+
+TEST_F(HistoryScreen, ThePickerFiltersByOutcome)
+{
+    const QList<Receipt> stored = record({{entry(QStringLiteral("kept"), RemovalMethod::deleted, 5)},
+                                          {entry(QStringLiteral("stopped"), RemovalMethod::failed)},
+                                          {entry(QStringLiteral("binned"), RemovalMethod::trashed, 5)}});
+    makeView();
+    auto* picker = find<QComboBox>("outcomePicker");
+    ASSERT_TRUE(shown("outcomePicker"));
+    EXPECT_FALSE(shown("outcomeChip"));
+    EXPECT_EQ(picker->width(), HistoryView::kOutcomePickerWidth);
+    EXPECT_EQ(picker->accessibleName(), QStringLiteral("Filter by outcome"));
+    EXPECT_EQ(picker->count(), 7);
+    const int failed = picker->findData(QStringLiteral("failed"));
+    EXPECT_EQ(picker->itemText(failed), QStringLiteral("Failed"));
+    picker->setCurrentIndex(failed);
+    Q_EMIT picker->activated(failed);
+    EXPECT_EQ(view->outcome(), QStringLiteral("failed"));
+    EXPECT_EQ(view->visibleReceipts(), QList<qsizetype>{1});
+    EXPECT_EQ(view->selected()->id, stored.at(1).id);
+}
+
+TEST_F(HistoryScreen, StillPicturesShowTheOutcomeChip)
+{
+    record({{entry(QStringLiteral("kept"), RemovalMethod::deleted, 5)}});
+    makeView();
+    ViewEnvironment::setSnapshotting(view.get(), true);
+    EXPECT_FALSE(shown("outcomePicker"));
+    ASSERT_TRUE(shown("outcomeChip"));
+    EXPECT_EQ(find<PaintedView>("outcomeChip")->accessibleDescription().text, QStringLiteral("Outcome: All"));
+}
+
+TEST_F(HistoryScreen, ShowInTrashRevealsOnlyWhatIsStillThere)
+{
+    const QString kept = environment->home.file(QStringLiteral(".local/share/Trash/files/kept.ipa"), 10);
+    const QString gone = environment->home.abs(QStringLiteral(".local/share/Trash/files/gone.ipa"));
+    ReceiptEntry both = entry(QStringLiteral("both"), RemovalMethod::trashed, 10);
+    both.trashedPaths = QStringList{gone, kept};
+    ReceiptEntry lost = entry(QStringLiteral("lost"), RemovalMethod::trashed, 10);
+    lost.trashedPaths = QStringList{gone};
+    record({{both, lost}});
+    makeView();
+    auto* button = find<AccentButton>("showInTrashButton");
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(revealer->revealed, QList<QStringList>{{kept}});
+
+    QList<TextLinkButton*> links = view->findChildren<TextLinkButton*>(QStringLiteral("showInTrashLink"));
+    ASSERT_EQ(links.size(), 2);
+    for (TextLinkButton* link : links)
+        if (link->accessibleName() == QStringLiteral("Show lost in the Trash"))
+            QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(sound->plays, 1);
+    EXPECT_EQ(revealer->revealed.size(), 1);
+}
+
+TEST_F(HistoryScreen, TheDetailShowsSixEntriesUntilExpanded)
+{
+    QList<ReceiptEntry> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.append(entry(QStringLiteral("e%1").arg(i), RemovalMethod::deleted, 10));
+    record({seven, {entry(QStringLiteral("other"), RemovalMethod::deleted, 10)}});
+    makeView();
+    view->select(1);
+    EXPECT_EQ(view->findChildren<ReceiptEntryRow*>().size(), 6);
+    auto* all = find<TextLinkButton>("showAllEntries");
+    ASSERT_TRUE(all);
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(view->findChildren<ReceiptEntryRow*>().size(), 7);
+    EXPECT_FALSE(find<TextLinkButton>("showAllEntries"));
+    view->select(0);
+    view->select(1);
+    EXPECT_EQ(view->findChildren<ReceiptEntryRow*>().size(), 6);
+}
+
+} // namespace
+} // namespace plenwick

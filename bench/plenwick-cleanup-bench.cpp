@@ -1,0 +1,128 @@
+// The clean-up screen's speed on generated reports of 1,000 and 10,000 findings, offscreen: its
+// first show, one search keystroke (filter, layout and paint) and one toggle. Prints one JSON
+// line per measured thing, in milliseconds (the median of several runs). Nothing of the real
+// home is read: the model runs on in-memory preferences over a temporary folder.
+//
+//     build/bin/plenwick-cleanup-bench
+
+#include "AppModel.h"
+#include "BenchSupport.h"
+#include "InterfaceStrings.h"
+#include "PictureSupport.h"
+#include "Platform/DefaultsStore.h"
+#include "Screens/CleanupView.h"
+#include "Support/CoreStrings.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <cstdio>
+
+using namespace plenwick;
+
+namespace {
+
+ScanReport generatedReport(int count)
+{
+    const QList<ModuleID> modules{ModuleID::xcode, ModuleID::node, ModuleID::docker, ModuleID::rust,
+                                  ModuleID::python, ModuleID::go, ModuleID::projects};
+    const Classification classes[] = {Classification::safe, Classification::review, Classification::protected_};
+    ScanReport report;
+    for (const ModuleID id : modules)
+        report.modules.append(ModuleResult(id, {}, {}, true));
+    for (int i = 0; i < count; ++i) {
+        DirectoryMeasurement measurement;
+        measurement.allocatedBytes = quint64(1 + (i * 7919) % 100'000) * 4096;
+        measurement.logicalBytes = measurement.allocatedBytes;
+        const QString name = QStringLiteral("package-%1").arg(i);
+        const QString path = QStringLiteral("/home/dev/code/project-%1/node_modules/%2").arg(i % 97).arg(name);
+        ModuleResult& group = report.modules[i % modules.size()];
+        group.items.append(CleanupItem(QStringLiteral("bench.%1").arg(i), group.moduleID, name, path, measurement,
+                                       classes[i % 3], Explanation(), RemovalStrategy::deletePaths({path})));
+    }
+    report.disk = DiskInfo{QStringLiteral("Data"), 500'000'000'000ULL, 100'000'000'000ULL};
+    report.finishedAt = QDateTime(QDate(2026, 3, 5), QTime(9, 0), QTimeZone::utc());
+    return report;
+}
+
+void print(const char* name, int findings, const std::vector<double>& seconds)
+{
+    std::printf("{\"bench\":\"%s\",\"findings\":%d,\"median_ms\":%.2f,\"runs\":%zu}\n", name, findings,
+                bench::median(seconds) * 1000, seconds.size());
+    std::fflush(stdout);
+}
+
+// Lays out and paints what changed, as the window would before the next frame.
+void settle(QWidget& view)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    view.repaint();
+}
+
+void measure(int count, const QString& home)
+{
+    auto defaults = std::make_shared<InMemoryDefaultsStore>();
+    AppModel::Services services;
+    services.scanOperation = AppModel::demoScanOperation();
+    services.preferences = Preferences(defaults, home);
+    services.home = home;
+    services.recordsDiskState = false;
+    services.historyDirectory = home + QStringLiteral("/history");
+    AppModel model(services);
+    model.setReport(generatedReport(count));
+    model.setPhase(AppModel::Phase::done());
+    model.selectAllSafe();
+
+    std::vector<double> firstShow;
+    for (int run = 0; run < 5; ++run) {
+        firstShow.push_back(bench::secondsOf([&] {
+            CleanupView view(model);
+            view.resize(1044, 820);
+            view.show();
+            settle(view);
+        }));
+    }
+    print("first show", count, firstShow);
+
+    CleanupView view(model);
+    view.resize(1044, 820);
+    view.show();
+    settle(view);
+    const QStringList typed{QStringLiteral("p"), QStringLiteral("pa"), QStringLiteral("pac"), QStringLiteral("pack"),
+                            QStringLiteral("package-1"), QStringLiteral("package-12"), QStringLiteral("package-1"),
+                            QStringLiteral("pack"), QString(), QStringLiteral("project-3")};
+    std::vector<double> keystrokes;
+    for (const QString& text : typed)
+        keystrokes.push_back(bench::secondsOf([&] {
+            model.setSearchQuery(text);
+            settle(view);
+        }));
+    print("search keystroke", count, keystrokes);
+
+    model.setSearchQuery(QString());
+    settle(view);
+    const QList<CleanupItem> items = model.report()->allItems();
+    std::vector<double> toggles;
+    for (int i = 0; i < 20; ++i) {
+        const CleanupItem& item = items[(i * 3) % items.size()]; // safe findings: they toggle
+        toggles.push_back(bench::secondsOf([&] {
+            model.toggle(item);
+            settle(view);
+        }));
+    }
+    print("toggle", count, toggles);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    picturekit::OffscreenPictures offscreen;
+    QApplication app(argc, argv);
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    QTemporaryDir home;
+    for (const int count : {1'000, 10'000})
+        measure(count, home.path());
+    return 0;
+}

@@ -1,0 +1,273 @@
+// How fast the history and duplicates screens answer the user, offscreen: over a generated
+// history of N receipts (1 to 20 entries each, every removal method) the reader's load, the
+// first paint after it, a search keystroke, a search that lists every receipt, an outcome
+// change and a row click; then the duplicates screen showing M groups (its first paint, then
+// every card built), and one tick. One JSON
+// line per step with the median in milliseconds; every step includes drawing the window.
+//
+//     plenwick-history-screen-bench [--receipts N] [--groups M]
+
+#include "BenchSupport.h"
+#include "PictureSupport.h"
+
+#include "AppModel.h"
+#include "Cleaning/HistoryCodec.h"
+#include "Cleaning/HistoryStore.h"
+#include "InterfaceStrings.h"
+#include "Platform/DefaultsStore.h"
+#include "Screens/Duplicates/DuplicateFileRow.h"
+#include "Screens/Duplicates/DuplicateGroupCard.h"
+#include "Screens/Duplicates/DuplicatesOperation.h"
+#include "Screens/Duplicates/DuplicatesView.h"
+#include "Screens/History/HistoryScreenLogic.h"
+#include "Screens/History/HistoryView.h"
+#include "Support/CoreStrings.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <cstdio>
+
+using namespace plenwick;
+
+namespace {
+
+void printLine(const QString& name, const std::vector<double>& seconds, const QJsonObject& extra = {})
+{
+    QJsonObject line{{"name", name}, {"medianMs", bench::median(seconds) * 1000.0}, {"runs", int(seconds.size())}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        line.insert(it.key(), it.value());
+    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+void settle()
+{
+    QCoreApplication::processEvents();
+}
+
+// Everything the user would see drawn now.
+void paint(QWidget& window)
+{
+    settle();
+    (void)window.grab();
+}
+
+QList<Receipt> generate(int count, const QString& home)
+{
+    QRandomGenerator random(20261214);
+    const RemovalMethod methods[] = {RemovalMethod::deleted, RemovalMethod::trashed, RemovalMethod::command,
+                                     RemovalMethod::refused, RemovalMethod::failed};
+    const QList<ModuleID> modules = allCases<ModuleID>();
+    const QStringList words{QStringLiteral("DerivedData"), QStringLiteral("node_modules"), QStringLiteral("cache"),
+                            QStringLiteral("Caches"),      QStringLiteral("build"),        QStringLiteral("wheels")};
+    QList<Receipt> receipts;
+    receipts.reserve(count);
+    const qint64 newest = QDateTime::currentSecsSinceEpoch();
+    for (int i = 0; i < count; ++i) {
+        Receipt r;
+        r.id = QUuid::createUuid();
+        r.performedAt = QDateTime::fromSecsSinceEpoch(newest - qint64(i) * 3600, QTimeZone::utc());
+        const int entries = 1 + int(random.bounded(20));
+        for (int e = 0; e < entries; ++e) {
+            ReceiptEntry entry;
+            entry.itemID = QStringLiteral("item-%1-%2").arg(i).arg(e);
+            entry.moduleID = modules.at(int(random.bounded(int(modules.size()))));
+            entry.method = methods[(i + e) % 5];
+            const QString word = words.at(int(random.bounded(int(words.size()))));
+            entry.title = word + QStringLiteral(" ") + QString::number(e);
+            entry.paths = {home + QStringLiteral("/Projects/app-%1/%2").arg(i % 300).arg(word)};
+            const bool removed = entry.method != RemovalMethod::refused && entry.method != RemovalMethod::failed;
+            entry.bytes = removed ? 1000 + quint64(random.bounded(quint64(5000000000ull))) : 0;
+            if (entry.method == RemovalMethod::trashed)
+                entry.trashedPaths = QStringList{home + QStringLiteral("/.local/share/Trash/files/") + word};
+            if (entry.method == RemovalMethod::command) {
+                entry.action = QStringLiteral("docker builder prune --force");
+                entry.regeneratedBy = Regeneration::command(QStringLiteral("docker buildx build ."));
+            } else if (removed) {
+                entry.regeneratedBy = Regeneration::automatic(QStringLiteral("Rebuilt on the next build."));
+            } else {
+                entry.note = QStringLiteral("Refused: the folder is in use.");
+            }
+            r.entries.append(entry);
+        }
+        receipts.append(r);
+    }
+    return receipts;
+}
+
+DuplicateReport duplicateReport(int groups, const QString& home)
+{
+    DuplicateReport report;
+    report.root = home + QStringLiteral("/Exports");
+    for (int g = 0; g < groups; ++g) {
+        DuplicateGroup group;
+        group.hash = QStringLiteral("%1").arg(g, 64, 16, QLatin1Char('0'));
+        const int files = 2 + g % 2;
+        for (int f = 0; f < files; ++f) {
+            DuplicateFile file;
+            file.path = report.root + QStringLiteral("/build-%1/App-%2.ipa").arg(g).arg(f);
+            file.logicalBytes = 5'000'000'000ull - quint64(g) * 1000;
+            group.files.append(file);
+        }
+        report.groups.append(group);
+    }
+    return report;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    picturekit::OffscreenPictures offscreen;
+    QApplication app(argc, argv);
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    int receiptCount = 10000;
+    int groupCount = 2000;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--receipts"))
+            receiptCount = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--groups"))
+            groupCount = args.at(++i).toInt();
+    }
+
+    QTemporaryDir home;
+    AppModel::Services services;
+    auto defaults = std::make_shared<InMemoryDefaultsStore>();
+    services.preferences = Preferences(defaults, home.path());
+    services.home = home.path();
+    services.historyDirectory = home.filePath(QStringLiteral("history"));
+    services.recordsDiskState = false;
+    services.scanOperation = [](const ScanContext&, const AppModel::ModuleFinished&) { return ScanReport(); };
+    AppModel model(services);
+
+    // The history file.
+    const QList<Receipt> generated = generate(receiptCount, home.path());
+    QDir().mkpath(*services.historyDirectory);
+    {
+        QFile file(*services.historyDirectory + QStringLiteral("/history.json"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(HistoryCodec::encode(generated)) < 0) {
+            std::fprintf(stderr, "cannot write the history\n");
+            return 1;
+        }
+    }
+    qsizetype entries = 0;
+    for (const Receipt& r : generated)
+        entries += r.entries.size();
+    const QJsonObject size{{"receipts", receiptCount}, {"entries", int(entries)}};
+
+    std::vector<double> loads;
+    for (int run = 0; run < 3; ++run)
+        loads.push_back(bench::secondsOf([&] { (void)HistoryStore(*services.historyDirectory).loadChecked(); }));
+    printLine(QStringLiteral("historyLoad"), loads, size);
+
+    // First paint: a new screen reads the history as it comes into view, then draws; the
+    // reader's share (above) is taken out.
+    std::vector<double> firstPaints;
+    for (int run = 0; run < 3; ++run) {
+        const double total = bench::secondsOf([&] {
+            HistoryView view(model);
+            view.resize(1044, 820);
+            view.show();
+            paint(view);
+        });
+        firstPaints.push_back(std::max(0.0, total - bench::median(loads)));
+    }
+    printLine(QStringLiteral("historyFirstPaint"), firstPaints, size);
+
+    HistoryView view(model);
+    view.resize(1044, 820);
+    view.show();
+    paint(view);
+
+    std::vector<double> keystrokes;
+    const QString typed = QStringLiteral("node_modules 1");
+    for (int round = 0; round < 3; ++round) {
+        view.setQuery(QString());
+        paint(view);
+        for (qsizetype i = 1; i <= typed.size(); ++i)
+            keystrokes.push_back(bench::secondsOf([&] {
+                view.setQuery(typed.left(i));
+                paint(view);
+            }));
+    }
+    printLine(QStringLiteral("historySearchKeystroke"), keystrokes, size);
+
+    std::vector<double> everything;
+    for (int round = 0; round < 5; ++round) {
+        view.setQuery(QString());
+        paint(view);
+        everything.push_back(bench::secondsOf([&] {
+            view.setQuery(QStringLiteral("Projects"));
+            paint(view);
+        }));
+    }
+    printLine(QStringLiteral("historySearchListingAll"), everything,
+         QJsonObject{{"receipts", receiptCount}, {"listed", int(view.visibleReceipts().size())}});
+
+    view.setQuery(QString());
+    paint(view);
+    std::vector<double> outcomes;
+    for (int round = 0; round < 2; ++round)
+        for (const QString& outcome : HistoryScreenLogic::outcomes())
+            outcomes.push_back(bench::secondsOf([&] {
+                view.setOutcome(outcome);
+                paint(view);
+            }));
+    printLine(QStringLiteral("historyOutcomeChange"), outcomes, size);
+
+    view.setOutcome(QStringLiteral("All"));
+    paint(view);
+    std::vector<double> clicks;
+    for (int i = 0; i < 8; ++i)
+        clicks.push_back(bench::secondsOf([&] {
+            view.select(i % 8);
+            paint(view);
+        }));
+    printLine(QStringLiteral("historyRowClick"), clicks, size);
+
+    // The duplicates screen.
+    const DuplicateReport report = duplicateReport(groupCount, home.path());
+    DuplicatesOperation::Services duplicateServices;
+    duplicateServices.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
+    DuplicatesOperation::install(model, duplicateServices);
+    std::vector<double> shows;
+    std::vector<double> built;
+    std::vector<double> ticks;
+    for (int run = 0; run < 3; ++run) {
+        DuplicatesView duplicates(model);
+        duplicates.resize(1044, 820);
+        duplicates.show();
+        paint(duplicates);
+        QElapsedTimer timer;
+        timer.start();
+        duplicates.scan(report.root);
+        while (duplicates.state().busy)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        paint(duplicates);
+        shows.push_back(double(timer.nsecsElapsed()) / 1e9);
+        // The rest of the cards arrive in batches while the event loop turns.
+        while (duplicates.cards().size() < report.groups.size())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        paint(duplicates);
+        built.push_back(double(timer.nsecsElapsed()) / 1e9);
+        for (int i = 0; i < 4; ++i) {
+            auto* tick = duplicates.cards().at(i)->rows().at(1)->findChild<QAbstractButton*>(QStringLiteral("tickBox"));
+            ticks.push_back(bench::secondsOf([&] {
+                tick->click();
+                paint(duplicates);
+            }));
+        }
+    }
+    printLine(QStringLiteral("duplicatesShowGroups"), shows, QJsonObject{{"groups", groupCount}});
+    printLine(QStringLiteral("duplicatesAllGroupsBuilt"), built, QJsonObject{{"groups", groupCount}});
+    printLine(QStringLiteral("duplicatesTick"), ticks, QJsonObject{{"groups", groupCount}});
+    return 0;
+}

@@ -1,0 +1,151 @@
+// The clean-up screen's states: a finding of each class and a command finding inspected, the
+// note on hidden selections, no match, the evidence open; and the clean sheets: confirm with
+// commands, cleaning, done, done with issues and done after an unreadable history.
+
+#include "screens/ScreenStates.h"
+
+#include "Demo/DemoReport.h"
+#include "Screens/CleanFlow/CleaningSheet.h"
+#include "Screens/CleanFlow/ConfirmSheet.h"
+#include "Screens/CleanFlow/DoneSheet.h"
+#include "Screens/Cleanup/CleanupChecklist.h"
+#include "Screens/CleanupView.h"
+#include "Screens/RootView.h"
+
+namespace plenwick {
+namespace {
+
+constexpr int kDetailWidth = 1044; // the default window less the sidebar's ideal width
+constexpr int kScreenHeight = 1180;
+
+// The sample report with its pnpm store pruned by pnpm's own command.
+ScanReport sampleWithCommand()
+{
+    ScanReport report = DemoReport::report();
+    for (ModuleResult& group : report.modules)
+        for (CleanupItem& item : group.items)
+            if (item.id == QLatin1String("pnpm-store"))
+                item.removal = RemovalStrategy::runCommand(QStringLiteral("pnpm"), {QStringLiteral("store"), QStringLiteral("prune")});
+    return report;
+}
+
+void publish(ScreenStage& stage)
+{
+    stage.model().setReport(sampleWithCommand());
+    stage.model().setPhase(AppModel::Phase::done());
+    stage.model().selectAllSafe();
+}
+
+// The screen with `id` inspected as a click on its row would, and the evidence open or not.
+QWidget* inspecting(ScreenStage& stage, const QString& id, bool evidence = false)
+{
+    auto* view = static_cast<CleanupView*>(RootView::makeScreen(Route::cleanup, stage.model()));
+    if (auto* list = view->findChild<CleanupChecklist*>(QStringLiteral("checklist"))) {
+        for (const CleanupItem& item : stage.model().report()->allItems())
+            if (item.id == id)
+                Q_EMIT list->inspectRequested(item);
+    }
+    view->setShowsWhy(evidence);
+    return view;
+}
+
+ScreenState screenState(const QString& name, std::function<void(ScreenStage&)> arrange,
+                        std::function<QWidget*(ScreenStage&)> make)
+{
+    return {name, kDetailWidth, kScreenHeight, std::move(arrange), std::move(make)};
+}
+
+Receipt sampleReceipt(bool withIssues)
+{
+    Receipt receipt;
+    const auto entry = [](const char* id, const char* title, quint64 bytes, RemovalMethod method,
+                          std::optional<Regeneration> way) {
+        ReceiptEntry e;
+        e.itemID = QString::fromUtf8(id);
+        e.title = QString::fromUtf8(title);
+        e.bytes = bytes;
+        e.method = method;
+        e.regeneratedBy = std::move(way);
+        return e;
+    };
+    receipt.entries = {
+        entry("derived-data", "DerivedData", 8053063680, RemovalMethod::deleted,
+              Regeneration::action(QStringLiteral("Build the project again in Xcode"))),
+        entry("npm-cache", "npm cache", 5475516416, RemovalMethod::deleted, Regeneration::command(QStringLiteral("npm install"))),
+        entry("uv-cache", "uv cache", 3113851289, RemovalMethod::deleted, Regeneration::command(QStringLiteral("uv sync"))),
+        entry("lantern-node-modules", "lantern", 3221225472, RemovalMethod::trashed,
+              Regeneration::command(QStringLiteral("pnpm install"))),
+        entry("vscode-cache", "VS Code caches", 237436109, RemovalMethod::deleted,
+              Regeneration::automatic(QStringLiteral("Rebuilt on next launch"))),
+    };
+    if (withIssues) {
+        ReceiptEntry refused = entry("pip-cache", "pip cache", 0, RemovalMethod::refused, std::nullopt);
+        refused.note = QStringLiteral("A process still has files open inside it.");
+        ReceiptEntry failed = entry("brew-downloads", "Homebrew downloads", 0, RemovalMethod::failed, std::nullopt);
+        ReceiptEntry partial = entry("crash-reports", "Crash reports", 400000000, RemovalMethod::deleted, std::nullopt);
+        partial.pathFailures = QStringList{QStringLiteral("~/Library/Logs/DiagnosticReports/Retired: permission denied")};
+        partial.note = QStringLiteral("1 path could not be removed: permission denied.");
+        receipt.entries.append({refused, failed, partial});
+    }
+    return receipt;
+}
+
+// The done sheet over the sample report (the free space before is unknown here).
+QWidget* done(ScreenStage& stage, const Receipt& receipt)
+{
+    return new DoneSheet(stage.model(), receipt);
+}
+
+const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
+    return QList<ScreenState>{
+        screenState(QStringLiteral("protectedInspected"), publish,
+                    [](ScreenStage& s) { return RootView::makeScreen(Route::cleanup, s.model()); }),
+        screenState(QStringLiteral("safeInspected"), publish,
+                    [](ScreenStage& s) { return inspecting(s, QStringLiteral("derived-data")); }),
+        screenState(QStringLiteral("reviewProjectInspected"), publish,
+                    [](ScreenStage& s) { return inspecting(s, QStringLiteral("tidepool-target")); }),
+        screenState(QStringLiteral("commandInspected"), publish,
+                    [](ScreenStage& s) { return inspecting(s, QStringLiteral("pnpm-store")); }),
+        screenState(QStringLiteral("evidenceOpen"), publish,
+                    [](ScreenStage& s) { return inspecting(s, QStringLiteral("lantern-node-modules"), true); }),
+        screenState(QStringLiteral("hiddenSelection"),
+                    [](ScreenStage& s) {
+                        publish(s);
+                        s.model().setPendingCleanupFilter(CleanupFilter::review);
+                    },
+                    [](ScreenStage& s) { return RootView::makeScreen(Route::cleanup, s.model()); }),
+        screenState(QStringLiteral("noMatch"),
+                    [](ScreenStage& s) {
+                        publish(s);
+                        s.model().setSearchQuery(QStringLiteral("kubernetes"));
+                    },
+                    [](ScreenStage& s) { return RootView::makeScreen(Route::cleanup, s.model()); }),
+        {QStringLiteral("confirmWithCommands"), 0, std::nullopt,
+         [](ScreenStage& s) {
+             publish(s);
+             QSet<QString> selection = s.model().selection();
+             selection.insert(QStringLiteral("pnpm-store"));
+             selection.insert(QStringLiteral("lantern-node-modules"));
+             s.model().setSelection(selection);
+             s.model().requestClean();
+         },
+         [](ScreenStage& s) { return new ConfirmSheet(s.model()); }},
+        {QStringLiteral("cleaning"), 0, std::nullopt, {},
+         [](ScreenStage&) {
+             return new CleaningSheet(CleanProgress{3, 7, QStringLiteral("DerivedData"), 13'529'000'000ULL});
+         }},
+        {QStringLiteral("done"), 0, std::nullopt, publish,
+         [](ScreenStage& s) { return done(s, sampleReceipt(false)); }},
+        {QStringLiteral("doneWithIssues"), 0, std::nullopt, publish,
+         [](ScreenStage& s) { return done(s, sampleReceipt(true)); }},
+        {QStringLiteral("doneHistoryUnreadable"), 0, std::nullopt,
+         [](ScreenStage& s) {
+             publish(s);
+             s.model().setHistorySaveFailed(true);
+         },
+         [](ScreenStage& s) { return done(s, Receipt()); }},
+    };
+});
+
+} // namespace
+} // namespace plenwick

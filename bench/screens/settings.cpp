@@ -1,0 +1,139 @@
+// The settings screen and the first-run page: the screen as the sidebar opens it, the screen with
+// everything that shows only after a change (schedule on with its last run, a refused folder, the
+// access hint, the language note, a configured updater, the privacy detail), and the first-run
+// page with toolchains found and with none and access off.
+
+#include "screens/ScreenStates.h"
+
+#include "Demo/DemoReport.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "Modules/ScanModule.h"
+#include "Platform/FolderChooser.h"
+#include "Platform/LoginItem.h"
+#include "Screens/Onboarding.h"
+#include "Screens/RootView.h"
+#include "Screens/SettingsView.h"
+#include "Support/CoreStrings.h"
+#include "Updater.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+
+namespace plenwick {
+namespace {
+
+constexpr int kDetailWidth = 1044;
+
+// A login item that is on and refuses every change, so the error note shows.
+class RefusingLoginItem final : public LoginItem {
+public:
+    void registerItem() override { throw LoginItemError(QStringLiteral("Permission denied")); }
+    void unregisterItem() override { throw LoginItemError(QStringLiteral("Permission denied")); }
+    Status status() const override { return Status::enabled; }
+};
+
+// A chooser that always answers the folder outside the home, so the project folders refuse it.
+class FixedChooser final : public FolderChooser {
+public:
+    std::optional<QString> chooseFolder(QWidget*, const Request&) override { return QStringLiteral("/opt"); }
+};
+
+class StillController final : public UpdateController {
+public:
+    void checkForUpdates() override {}
+    std::optional<QDateTime> lastUpdateCheckDate() const override { return DemoReport::anchor().addSecs(-3 * 3600); }
+    bool automaticallyChecksForUpdates() const override { return true; }
+    void setAutomaticallyChecksForUpdates(bool) override {}
+};
+
+Updater& configuredUpdater()
+{
+    static Updater updater(
+        [](const QString& key) -> std::optional<QVariant> {
+            return key == Updater::feedURLKey ? QVariant(QStringLiteral("https://releases.plenwick.example/feed.xml"))
+                                              : QVariant(QStringLiteral("key"));
+        },
+        {}, [] { return std::make_unique<StillController>(); });
+    return updater;
+}
+
+void click(QWidget* view, const QString& name)
+{
+    if (auto* button = view->findChild<QAbstractButton*>(name))
+        button->click();
+}
+
+QWidget* changedSettings(ScreenStage& stage)
+{
+    SettingsView::Services services;
+    services.fullDiskAccess = [] { return false; };
+    services.openURL = [](const QUrl&) {};
+    services.loginItem = std::make_shared<RefusingLoginItem>();
+    services.folderChooser = std::make_shared<FixedChooser>();
+    services.updater = &configuredUpdater();
+    auto* view = new SettingsView(stage.model(), services);
+    click(view, QStringLiteral("permissions.openSettings"));
+    click(view, QStringLiteral("projectFolders.add"));
+    click(view, QStringLiteral("automation.openAtLogin"));
+    ViewEnvironment::setSnapshotting(view, true); // the disclosure opens without its animation
+    if (QWidget* more = view->findChild<QWidget*>(QStringLiteral("privacy.more")))
+        click(more, QStringLiteral("disclosureTitle"));
+    if (auto* picker = view->findChild<QComboBox*>(QStringLiteral("language.picker"))) {
+        Q_EMIT picker->activated(picker->findData(QStringLiteral("pt-PT")));
+        // The choice switched the engine's texts for the whole program; the other pictures keep English.
+        CoreStrings::setOverrideLanguage(std::nullopt);
+    }
+    return view;
+}
+
+class PresentModule final : public ScanModule {
+public:
+    explicit PresentModule(ModuleID id) : m_id(id) {}
+    ModuleID id() const override { return m_id; }
+    bool isPresent(const ScanContext&) const override { return true; }
+
+private:
+    ModuleID m_id;
+};
+
+QWidget* onboarding(ScreenStage& stage, bool found)
+{
+    Onboarding::Services services;
+    services.fullDiskAccess = [found] { return found; };
+    services.openURL = [](const QUrl&) {};
+    Scanner::ModuleList modules;
+    if (found)
+        for (ModuleID id : {ModuleID::xcode, ModuleID::node, ModuleID::python, ModuleID::homebrew, ModuleID::ide,
+                            ModuleID::rust, ModuleID::tools, ModuleID::ai})
+            modules.push_back(std::make_shared<PresentModule>(id));
+    services.modules = modules;
+    return new Onboarding(stage.model(), services);
+}
+
+const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
+    return QList<ScreenState>{
+        {QStringLiteral("screen"), kDetailWidth, std::nullopt, [](ScreenStage& s) { s.publishSampleReport(); },
+         [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }},
+        {QStringLiteral("changed"), kDetailWidth, std::nullopt,
+         [](ScreenStage& s) {
+             s.publishSampleReport();
+             const Preferences& preferences = s.model().preferences();
+             preferences.setScheduledScansEnabled(true);
+             preferences.setAutoCleanEnabled(true);
+             preferences.setCadence(SchedulerCadence::daily);
+             preferences.setLastScheduledRun(DemoReport::anchor().addSecs(-20 * 3600));
+             preferences.setDisabledModules({ModuleID::android, ModuleID::ai});
+             preferences.setProjectRoots({QStringLiteral("Developer"), QStringLiteral("work/clients/northwind/services")});
+             preferences.addProtectedPath(DemoReport::home() + QStringLiteral("/Work/contracts"));
+             preferences.addProtectedPath(QStringLiteral("/Volumes/Archive/very/long/path/to/a/folder/kept/safe/forever"));
+         },
+         changedSettings},
+        {QStringLiteral("onboarding"), Onboarding::kWidth, std::nullopt, {},
+         [](ScreenStage& s) { return onboarding(s, true); }},
+        {QStringLiteral("onboardingNothingFound"), Onboarding::kWidth, std::nullopt, {},
+         [](ScreenStage& s) { return onboarding(s, false); }},
+    };
+});
+
+} // namespace
+} // namespace plenwick
