@@ -11,13 +11,14 @@
 #include "PictureSupport.h"
 #include "Platform/DefaultsStore.h"
 #include "Screens/Projects/ProjectList.h"
-#include "Screens/Projects/ProjectRow.h"
+#include "Screens/Projects/ProjectRows.h"
 #include "Screens/ProjectsView.h"
 #include "Support/CoreStrings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <cstdio>
@@ -103,6 +104,16 @@ void paint(QWidget& view)
     QApplication::processEvents();
     const QPixmap picture = view.grab();
     Q_UNUSED(picture);
+}
+
+// A press and a release of the left button at `point`.
+void click(QWidget& widget, const QPoint& point)
+{
+    const QPointF global = widget.mapToGlobal(QPointF(point));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(point), global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(&widget, &release);
 }
 
 void print(const char* step, int projects, const std::vector<double>& seconds)
@@ -202,15 +213,15 @@ int main(int argc, char** argv)
     }
     print("relationsInBackground", count, relations);
 
-    std::vector<double> click;
-    const QList<ProjectRow*> rows = view.list()->visibleRows();
-    for (int run = 0; run < kRuns * 2 && !rows.isEmpty(); ++run) {
-        ProjectRow* row = rows.at((run * 3 + 1) % std::min<qsizetype>(rows.size(), 12));
-        click.push_back(bench::secondsOf([&] {
-            row->click();
+    std::vector<double> clicks;
+    ProjectRows* rows = view.list()->rows();
+    for (int run = 0; run < kRuns * 2 && rows->count() > 0; ++run) {
+        const QPoint row = rows->rowRect((run * 3 + 1) % std::min(rows->count(), 12)).center();
+        clicks.push_back(bench::secondsOf([&] {
+            click(*rows, row);
             paint(view);
         }));
     }
-    print("rowClick", count, click);
+    print("rowClick", count, clicks);
     return 0;
 }

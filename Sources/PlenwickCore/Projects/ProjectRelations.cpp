@@ -91,25 +91,6 @@ QSet<QString> canonicalRemotes(const Project& project)
     return out;
 }
 
-// `longer` is `shorter`, "-" and a variant token, with `shorter` distinctive.
-bool isVariantName(const QString& shorter, const QString& longer)
-{
-    if (Graphemes::split(shorter).size() >= Graphemes::split(longer).size())
-        return false;
-    const QString prefix = shorter + u'-';
-    if (!longer.startsWith(prefix))
-        return false;
-    return isVariantToken(longer.mid(prefix.size())) && isDistinctive(shorter);
-}
-
-// Case-sensitive order by Unicode scalar values of the composed form.
-bool scalarLess(const QString& a, const QString& b)
-{
-    const QList<char32_t> left = scalars(a.normalized(QString::NormalizationForm_C));
-    const QList<char32_t> right = scalars(b.normalized(QString::NormalizationForm_C));
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
-}
-
 } // namespace
 
 const QSet<QString>& generic()
@@ -212,43 +193,86 @@ QString canonicalRemote(const QString& remote)
     return text;
 }
 
-std::optional<std::pair<ProjectRelation::Basis, ProjectRelation::Basis>> bases(const Project& first, const Project& second)
+namespace {
+
+// What the comparisons read of one project, worked out once per project rather than once per
+// pair: a report of n projects is compared n²/2 times.
+struct Traits {
+    QSet<QString> remotes;
+    std::optional<QString> declaredName;
+    bool declaredDistinctive = false;
+    QString normal;
+    qsizetype normalLength = 0; // in graphemes
+    bool normalDistinctive = false;
+    QString stem;
+    bool stemDistinctive = false;
+};
+
+Traits traitsOf(const Project& project)
+{
+    Traits t;
+    t.remotes = canonicalRemotes(project);
+    t.declaredName = project.declaredName;
+    t.declaredDistinctive = project.declaredName && isDistinctive(*project.declaredName);
+    t.normal = normalForm(project.name);
+    t.normalLength = Graphemes::split(t.normal).size();
+    t.normalDistinctive = isDistinctive(t.normal);
+    t.stem = strippingVariantSuffixes(t.normal);
+    t.stemDistinctive = t.stem == t.normal ? t.normalDistinctive : isDistinctive(t.stem);
+    return t;
+}
+
+// `longer` is `shorter`, "-" and a variant token, with `shorter` distinctive.
+bool isVariant(const Traits& shorter, const Traits& longer)
+{
+    if (shorter.normalLength >= longer.normalLength || !shorter.normalDistinctive)
+        return false;
+    const qsizetype size = shorter.normal.size();
+    if (longer.normal.size() <= size || longer.normal.at(size) != u'-' || !longer.normal.startsWith(shorter.normal))
+        return false;
+    return isVariantToken(longer.normal.mid(size + 1));
+}
+
+std::optional<std::pair<ProjectRelation::Basis, ProjectRelation::Basis>> basesOf(const Project& first, const Traits& a,
+                                                                                 const Project& second, const Traits& b)
 {
     using Basis = ProjectRelation::Basis;
     const auto both = [](Kind kind, const QString& value) {
         return std::make_optional(std::make_pair(Basis{kind, value}, Basis{kind, value}));
     };
 
-    const QSet<QString> firstRemotes = canonicalRemotes(first);
-    QStringList shared;
-    for (const QString& remote : canonicalRemotes(second)) {
-        if (firstRemotes.contains(remote))
-            shared.append(remote);
-    }
-    if (!shared.isEmpty()) {
-        std::sort(shared.begin(), shared.end());
-        return both(Kind::sharedRemote, shared.first());
+    if (!a.remotes.isEmpty() && !b.remotes.isEmpty()) {
+        std::optional<QString> least;
+        for (const QString& remote : b.remotes) {
+            if (a.remotes.contains(remote) && (!least || remote < *least))
+                least = remote;
+        }
+        if (least)
+            return both(Kind::sharedRemote, *least);
     }
 
-    if (first.declaredName && second.declaredName
-        && QString::compare(*first.declaredName, *second.declaredName, Qt::CaseInsensitive) == 0
-        && isDistinctive(*first.declaredName))
-        return both(Kind::sameDeclaredName, *first.declaredName);
+    if (a.declaredName && b.declaredName && a.declaredDistinctive
+        && QString::compare(*a.declaredName, *b.declaredName, Qt::CaseInsensitive) == 0)
+        return both(Kind::sameDeclaredName, *a.declaredName);
 
-    const QString firstNormal = normalForm(first.name);
-    const QString secondNormal = normalForm(second.name);
-    if (firstNormal == secondNormal && isDistinctive(firstNormal))
+    if (a.normal == b.normal && a.normalDistinctive)
         return both(Kind::sameFolderName, first.name);
 
-    if (isVariantName(firstNormal, secondNormal))
+    if (isVariant(a, b))
         return std::make_pair(Basis{Kind::hasVariant, second.name}, Basis{Kind::variantOf, first.name});
-    if (isVariantName(secondNormal, firstNormal))
+    if (isVariant(b, a))
         return std::make_pair(Basis{Kind::variantOf, second.name}, Basis{Kind::hasVariant, first.name});
 
-    const QString firstStem = strippingVariantSuffixes(firstNormal);
-    if (firstStem == strippingVariantSuffixes(secondNormal) && isDistinctive(firstStem))
-        return both(Kind::sharedStem, firstStem);
+    if (a.stem == b.stem && a.stemDistinctive)
+        return both(Kind::sharedStem, a.stem);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::pair<ProjectRelation::Basis, ProjectRelation::Basis>> bases(const Project& first, const Project& second)
+{
+    return basesOf(first, traitsOf(first), second, traitsOf(second));
 }
 
 QHash<QString, QList<ProjectRelation>> related(const QList<Project>& projects)
@@ -256,11 +280,15 @@ QHash<QString, QList<ProjectRelation>> related(const QList<Project>& projects)
     QHash<QString, QList<ProjectRelation>> relations;
     if (projects.size() < 2)
         return relations;
+    QList<Traits> traits;
+    traits.reserve(projects.size());
+    for (const Project& project : projects)
+        traits.append(traitsOf(project));
     for (qsizetype i = 0; i < projects.size(); ++i) {
         for (qsizetype j = i + 1; j < projects.size(); ++j) {
             const Project& first = projects.at(i);
             const Project& second = projects.at(j);
-            const auto pair = bases(first, second);
+            const auto pair = basesOf(first, traits.at(i), second, traits.at(j));
             if (!pair)
                 continue;
             relations[first.path].append(ProjectRelation{second.path, second.name, pair->first});
@@ -268,10 +296,18 @@ QHash<QString, QList<ProjectRelation>> related(const QList<Project>& projects)
         }
     }
     for (QList<ProjectRelation>& list : relations) {
-        std::stable_sort(list.begin(), list.end(), [](const ProjectRelation& a, const ProjectRelation& b) {
+        // Each name's composed form once, not once per comparison.
+        QHash<QString, QList<char32_t>> keys;
+        for (const ProjectRelation& relation : std::as_const(list)) {
+            if (!keys.contains(relation.otherName))
+                keys.insert(relation.otherName, scalars(relation.otherName.normalized(QString::NormalizationForm_C)));
+        }
+        std::stable_sort(list.begin(), list.end(), [&keys](const ProjectRelation& a, const ProjectRelation& b) {
             if (a.basis.rank() != b.basis.rank())
                 return a.basis.rank() < b.basis.rank();
-            return scalarLess(a.otherName, b.otherName);
+            const QList<char32_t>& left = keys[a.otherName];
+            const QList<char32_t>& right = keys[b.otherName];
+            return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
         });
     }
     return relations;

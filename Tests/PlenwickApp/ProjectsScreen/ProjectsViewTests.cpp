@@ -12,6 +12,7 @@
 #include "Screens/Projects/ProjectDetail.h"
 #include "Screens/Projects/ProjectList.h"
 #include "Screens/Projects/ProjectRow.h"
+#include "Screens/Projects/ProjectRows.h"
 #include "Screens/Projects/ProjectsEmptyState.h"
 #include "Screens/Projects/RecoveryRuns.h"
 #include "Screens/ScanningState.h"
@@ -20,6 +21,7 @@
 #include "ViewPicture.h"
 
 #include <QAccessible>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -112,22 +114,112 @@ TEST_F(ProjectsViewTest, ARowClickSelectsItsProject)
     model->setReport(threeProjects());
     const auto view = makeView();
     EXPECT_EQ(selectedPath(*view), s("/home/dana/code/alpha"));
-    const QList<ProjectRow*> rows = view->list()->visibleRows();
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_TRUE(rows[0]->isFirst());
-    EXPECT_FALSE(rows[1]->isFirst());
-    EXPECT_TRUE(rows[0]->isSelected());
+    ProjectRows* rows = view->list()->rows();
+    ASSERT_EQ(rows, child<ProjectRows>(*view, "projectRows"));
+    EXPECT_EQ(rows->visiblePaths(),
+              (QStringList{s("/home/dana/code/alpha"), s("/home/dana/code/beta"), s("/home/dana/other/gamma")}));
+    EXPECT_EQ(rows->height(), 3 * ProjectRow::rowHeight());
+    EXPECT_EQ(rows->selectedPath(), s("/home/dana/code/alpha"));
 
-    QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(rows[1]->width() / 2, 8));
+    const QRect second = rows->rowRect(1);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(second.center().x(), second.top() + 8));
     EXPECT_EQ(selectedPath(*view), s("/home/dana/code/beta"));
-    EXPECT_FALSE(rows[0]->isSelected());
-    EXPECT_TRUE(rows[1]->isSelected());
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(rows[1]);
-    ASSERT_TRUE(accessible);
-    EXPECT_TRUE(accessible->state().selected);
-    EXPECT_FALSE(QAccessible::queryAccessibleInterface(rows[0])->state().selected);
+    EXPECT_EQ(rows->selectedPath(), s("/home/dana/code/beta"));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 3);
+    EXPECT_TRUE(list->child(1)->state().selected);
+    EXPECT_TRUE(list->child(0)->state().selectable);
+    EXPECT_FALSE(list->child(0)->state().selected);
+    EXPECT_EQ(list->indexOfChild(list->child(2)), 2);
+    EXPECT_TRUE(list->child(1)->text(QAccessible::Name).startsWith(s("beta, ")));
     EXPECT_EQ(view->detailPane()->detail()->name, s("beta"));
     EXPECT_EQ(model->route(), Route::overview); // a click selects; nothing else moves
+
+    // Pressing a row through assistive technologies selects it too.
+    QAccessibleActionInterface* press = list->child(2)->actionInterface();
+    ASSERT_TRUE(press);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(selectedPath(*view), s("/home/dana/other/gamma"));
+    EXPECT_TRUE(list->child(2)->state().selected);
+    EXPECT_FALSE(list->child(1)->state().selected);
+
+    // A press on one row and a release on another is no click.
+    QTest::mousePress(rows, Qt::LeftButton, {}, rows->rowRect(0).center());
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, rows->rowRect(1).center());
+    EXPECT_EQ(selectedPath(*view), s("/home/dana/other/gamma"));
+}
+
+TEST_F(ProjectsViewTest, TheKeyboardMovesTheSelectionAlongTheShownRows)
+{
+    makeModel();
+    model->setReport(threeProjects());
+    const auto view = makeView();
+    ProjectRows* rows = view->list()->rows();
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(selectedPath(*view), s("/home/dana/code/beta"));
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Down); // the last row stays
+    EXPECT_EQ(selectedPath(*view), s("/home/dana/other/gamma"));
+    QTest::keyClick(rows, Qt::Key_Home);
+    EXPECT_EQ(selectedPath(*view), s("/home/dana/code/alpha"));
+    QTest::keyClick(rows, Qt::Key_Up); // the first row stays
+    EXPECT_EQ(selectedPath(*view), s("/home/dana/code/alpha"));
+    QTest::keyClick(rows, Qt::Key_End);
+    EXPECT_EQ(selectedPath(*view), s("/home/dana/other/gamma"));
+
+    // Only the rows the search shows are stepped through.
+    model->setSearchQuery(s("code"));
+    EXPECT_EQ(selectedPath(*view), s("/home/dana/code/alpha"));
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(selectedPath(*view), s("/home/dana/code/beta"));
+    QSignalSpy clicked(rows, &ProjectRows::rowClicked);
+    QTest::keyClick(rows, Qt::Key_Return);
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.first().first().toString(), s("/home/dana/code/beta"));
+}
+
+TEST_F(ProjectsViewTest, ALongListDrawsTheRowsInViewAndKeepsTheChosenRowInView)
+{
+    QList<Project> projects;
+    for (int i = 0; i < 200; ++i)
+        projects.append(makeProject(s("/home/dana/p/unit-") + QString::number(i), s("unit-") + QString::number(i),
+                                    quint64(1000 - i), daysBefore(3)));
+    makeModel();
+    model->setReport(projectsReport(projects));
+    const auto view = makeView();
+    ProjectRows* rows = view->list()->rows();
+    ASSERT_EQ(rows->count(), 200);
+    EXPECT_EQ(rows->height(), 200 * ProjectRow::rowHeight());
+    rows->repaint();
+    EXPECT_GT(rows->paintedRows(), 0);
+    EXPECT_LT(rows->paintedRows(), 900 / ProjectRow::rowHeight() + 2);
+
+    // Walking down past the window's bottom scrolls the screen to the chosen row.
+    rows->setFocus();
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(selectedPath(*view), projects.at(40).path);
+    const QRect chosen = rows->rowRect(40);
+    EXPECT_FALSE(rows->visibleRegion().intersected(chosen).isEmpty());
+    EXPECT_EQ(rows->visibleRegion().intersected(chosen).boundingRect(), chosen);
+}
+
+TEST_F(ProjectsViewTest, ARowWhoseTextsAreCutShowsThemWholeInItsTooltip)
+{
+    const QString longName = s("a-project-name-far-too-long-for-the-room-a-narrow-list-gives-it");
+    const QString longPath = s("/home/dana/code/") + longName;
+    makeModel();
+    model->setReport(projectsReport({makeProject(longPath, longName, 300, daysBefore(3)),
+                                     makeProject(s("/home/dana/code/short"), s("short"), 100, daysBefore(3))}));
+    const auto view = makeView(700);
+    ProjectRows* rows = view->list()->rows();
+    EXPECT_EQ(rows->toolTipAt(rows->rowRect(0).center()), longName + u'\n' + s("~/code/") + longName);
+    EXPECT_EQ(rows->toolTipAt(rows->rowRect(1).center()), QString());
+    EXPECT_EQ(rows->toolTipAt(QPoint(5, rows->height() + 5)), QString());
 }
 
 TEST_F(ProjectsViewTest, ASearchKeepsRelationsAndANewReportRecomputesThem)
@@ -137,17 +229,18 @@ TEST_F(ProjectsViewTest, ASearchKeepsRelationsAndANewReportRecomputesThem)
     const auto view = makeView();
     EXPECT_EQ(view->relationUpdates(), 1);
     EXPECT_FALSE(view->state().relations.value(s("/home/dana/code/alpha")).isEmpty());
-    ProjectRow* alphaRow = view->list()->rowFor(s("/home/dana/code/alpha"));
+    ASSERT_TRUE(view->list()->rowFor(s("/home/dana/code/alpha")));
 
     view->select(s("/home/dana/code/beta"));
     model->setSearchQuery(s("other"));
     EXPECT_EQ(view->relationUpdates(), 1);
     EXPECT_EQ(selectedPath(*view), s("/home/dana/other/gamma"));
-    EXPECT_EQ(view->list()->visibleRows().size(), 1);
-    EXPECT_TRUE(view->list()->visibleRows().first()->isFirst());
+    EXPECT_EQ(view->list()->visiblePaths(), QStringList{s("/home/dana/other/gamma")});
+    QApplication::processEvents(); // the layouts settle
+    EXPECT_EQ(view->list()->rows()->height(), ProjectRow::rowHeight());
     model->setSearchQuery({});
     EXPECT_EQ(selectedPath(*view), s("/home/dana/other/gamma")); // clearing does not bring beta back
-    EXPECT_EQ(view->list()->rowFor(s("/home/dana/code/alpha")), alphaRow); // rows are kept, only shown and hidden
+    EXPECT_EQ(view->list()->visiblePaths().size(), 3); // rows are kept, only shown and hidden
 
     // A scan that keeps the folder keeps it selected, with its fresh figures.
     view->select(s("/home/dana/code/beta"));
@@ -155,8 +248,8 @@ TEST_F(ProjectsViewTest, ASearchKeepsRelationsAndANewReportRecomputesThem)
     EXPECT_EQ(view->relationUpdates(), 2);
     EXPECT_EQ(selectedPath(*view), s("/home/dana/code/beta"));
     EXPECT_EQ(view->state().selected->measurement.allocatedBytes, 250u);
-    EXPECT_EQ(view->list()->rowFor(s("/home/dana/code/alpha")), alphaRow);
-    EXPECT_EQ(view->list()->rowFor(s("/home/dana/code/beta"))->row().size, ByteFormat::short_(250));
+    EXPECT_EQ(view->list()->visiblePaths().size(), 3);
+    EXPECT_EQ(view->list()->rowFor(s("/home/dana/code/beta"))->size, ByteFormat::short_(250));
 
     // A scan without the folder selects the first project.
     ScanReport without = threeProjects(projectsNow().addSecs(120));
@@ -165,6 +258,7 @@ TEST_F(ProjectsViewTest, ASearchKeepsRelationsAndANewReportRecomputesThem)
     EXPECT_EQ(view->relationUpdates(), 3);
     EXPECT_EQ(selectedPath(*view), s("/home/dana/code/alpha"));
     EXPECT_FALSE(view->list()->rowFor(s("/home/dana/code/beta")));
+    EXPECT_EQ(view->list()->visiblePaths(), (QStringList{s("/home/dana/code/alpha"), s("/home/dana/other/gamma")}));
 }
 
 TEST_F(ProjectsViewTest, OpenDisclosuresStayOpenAcrossProjects)
@@ -270,7 +364,7 @@ TEST_F(ProjectsViewTest, TheRelationsOfALargeReportArriveFromAWorker)
     const auto view = makeView();
     const QString last = projects.last().path;
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->relationUpdates() == 1; }, 10000));
-    EXPECT_EQ(view->list()->rowFor(last)->row().relation->text, s("Same repository"));
+    EXPECT_EQ(view->list()->rowFor(last)->relation->text, s("Same repository"));
 
     // A report that comes before the worker is done: only the last one's relations are taken.
     model->setReport(projectsReport(projects, {}, projectsNow().addSecs(60)));
@@ -279,7 +373,7 @@ TEST_F(ProjectsViewTest, TheRelationsOfALargeReportArriveFromAWorker)
     QTest::qWait(100);
     EXPECT_EQ(view->relationUpdates(), 2);
     // Its partner gone, the other one no longer checks out the same repository as anything.
-    const auto mark = view->list()->rowFor(projects[projects.size() - 2].path)->row().relation;
+    const auto mark = view->list()->rowFor(projects[projects.size() - 2].path)->relation;
     EXPECT_FALSE(mark && mark->text == s("Same repository"));
 }
 

@@ -4,7 +4,7 @@
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Type.h"
-#include "Screens/Projects/ProjectRow.h"
+#include "Screens/Projects/ProjectRows.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -61,84 +61,38 @@ ProjectList::ProjectList(QWidget* parent) : QWidget(parent)
 
     m_card = new CardSurface(kCardRadius, this);
     m_card->setObjectName(QStringLiteral("projectsCard"));
-    m_rowsLayout = new QVBoxLayout(m_card);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
+    auto* rowsLayout = new QVBoxLayout(m_card);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    m_rows = new ProjectRows(m_card);
+    rowsLayout->addWidget(m_rows);
     column->addWidget(m_card);
+    connect(m_rows, &ProjectRows::rowClicked, this, &ProjectList::rowClicked);
 }
 
 void ProjectList::setRows(const QList<ProjectsScreenLogic::Row>& rows)
 {
-    QHash<QString, ProjectRow*> kept;
-    QList<ProjectRow*> order;
-    order.reserve(rows.size());
-    for (const ProjectsScreenLogic::Row& values : rows) {
-        if (kept.contains(values.path))
-            continue;
-        ProjectRow* row = m_rows.take(values.path);
-        if (row) {
-            row->setRow(values);
-        } else {
-            row = new ProjectRow(values, m_card);
-            const QString path = values.path;
-            connect(row, &QAbstractButton::clicked, this, [this, path] { Q_EMIT rowClicked(path); });
-        }
-        kept.insert(values.path, row);
-        order.append(row);
-    }
-    // Rows of folders the report no longer holds.
-    qDeleteAll(m_rows);
-    m_rows = kept;
-    if (order != m_order) {
-        for (ProjectRow* row : std::as_const(order))
-            m_rowsLayout->removeWidget(row);
-        for (ProjectRow* row : std::as_const(order))
-            m_rowsLayout->addWidget(row);
-        m_order = order;
-    }
-    setSelectedPath(m_selected);
-    markFirst();
+    m_rows->setRows(rows);
 }
 
 void ProjectList::setVisiblePaths(const QSet<QString>& paths)
 {
-    for (ProjectRow* row : std::as_const(m_order))
-        row->setVisible(paths.contains(row->row().path));
-    markFirst();
+    m_rows->setVisiblePaths(paths);
 }
 
 void ProjectList::setSelectedPath(const std::optional<QString>& path)
 {
-    if (m_selected && m_selected != path) {
-        if (ProjectRow* row = m_rows.value(*m_selected))
-            row->setSelected(false);
-    }
-    m_selected = path;
-    if (path) {
-        if (ProjectRow* row = m_rows.value(*path))
-            row->setSelected(true);
-    }
+    m_rows->setSelectedPath(path);
 }
 
-QList<ProjectRow*> ProjectList::visibleRows() const
+const ProjectsScreenLogic::Row* ProjectList::rowFor(const QString& path) const
 {
-    QList<ProjectRow*> shown;
-    for (ProjectRow* row : m_order) {
-        if (!row->isHidden())
-            shown.append(row);
-    }
-    return shown;
+    return m_rows->row(path);
 }
 
-void ProjectList::markFirst()
+QStringList ProjectList::visiblePaths() const
 {
-    bool first = true;
-    for (ProjectRow* row : std::as_const(m_order)) {
-        if (row->isHidden())
-            continue;
-        row->setFirst(first);
-        first = false;
-    }
+    return m_rows->visiblePaths();
 }
 
 } // namespace plenwick

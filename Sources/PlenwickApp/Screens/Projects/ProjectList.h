@@ -1,26 +1,23 @@
 #pragma once
 // The list of the projects screen: a header with the "Projects found" heading and the legend of
-// the size bars' colours, and a card with one row per project. Rows are made once per folder
-// and kept by path for as long as the list lives: a new report updates the rows of the folders
-// it still holds, adds the new ones and drops the gone ones, and a search only shows and hides
-// rows, so a keystroke builds nothing. The row under the pointer's click is reported by path;
-// the screen decides the selection and tells the list which path is selected. GUI thread only.
+// the size bars' colours, and a card holding the rows (ProjectRows: one widget that draws the
+// rows in view). Row values are kept by path: a new report replaces them, and a search only
+// changes which folders show, so a keystroke builds nothing. The row clicked (or chosen from the
+// keyboard) is reported by path; the screen decides the selection and tells the list which path
+// is selected. GUI thread only.
 //
 // Children by objectName: "projectsHeading", "legend" with "legendKey" entries, "projectsCard",
-// the rows ("projectRow"; rowFor() finds one by path).
+// "projectRows" (rows() and rowFor() find rows by path).
 
 #include "Screens/Projects/ProjectsScreenLogic.h"
 
-#include <QHash>
 #include <QSet>
 #include <QWidget>
-
-class QVBoxLayout;
 
 namespace plenwick {
 
 class CardSurface;
-class ProjectRow;
+class ProjectRows;
 
 // One legend entry: a 10 × 4 capsule of the colour and the label in the eyebrow style.
 class LegendKey : public PaintedView {
@@ -60,22 +57,19 @@ public:
     void setVisiblePaths(const QSet<QString>& paths);
     void setSelectedPath(const std::optional<QString>& path);
 
-    ProjectRow* rowFor(const QString& path) const { return m_rows.value(path); }
-    // The rows shown now, top to bottom.
-    QList<ProjectRow*> visibleRows() const;
+    // The values of the row of `path`, shown or not; null when the report does not hold it.
+    const ProjectsScreenLogic::Row* rowFor(const QString& path) const;
+    // The folders shown now, top to bottom.
+    QStringList visiblePaths() const;
+    ProjectRows* rows() const { return m_rows; }
     CardSurface* card() const { return m_card; }
 
 Q_SIGNALS:
     void rowClicked(const QString& path);
 
 private:
-    void markFirst();
-
     CardSurface* m_card;
-    QVBoxLayout* m_rowsLayout;
-    QHash<QString, ProjectRow*> m_rows;
-    QList<ProjectRow*> m_order;
-    std::optional<QString> m_selected;
+    ProjectRows* m_rows;
 };
 
 } // namespace plenwick

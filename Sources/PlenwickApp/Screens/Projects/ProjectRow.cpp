@@ -5,8 +5,6 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -15,48 +13,26 @@ namespace plenwick {
 
 namespace {
 
-// Tells assistive technologies which row is the selected one, and lets them press any row.
-class ProjectRowAccessible : public QAccessibleWidget {
-public:
-    explicit ProjectRowAccessible(ProjectRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = row()->isSelected();
-        return s;
-    }
-    QStringList actionNames() const override { return {QAccessibleActionInterface::pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == QAccessibleActionInterface::pressAction())
-            row()->click();
-    }
-
-private:
-    ProjectRow* row() const { return static_cast<ProjectRow*>(widget()); }
-};
-
-QAccessibleInterface* projectRowFactory(const QString&, QObject* object)
-{
-    if (auto* row = qobject_cast<ProjectRow*>(object))
-        return new ProjectRowAccessible(row);
-    return nullptr;
-}
-
-void installAccessibility()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(projectRowFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
+using Row = ProjectsScreenLogic::Row;
 
 qreal centredBaseline(const TextStyle& style, qreal top, qreal height)
 {
     return top + (height - Type::lineHeight(style)) / 2 + Type::metrics(style).ascent();
+}
+
+// The room of the title line's three texts; the kinds and the mark may get none.
+std::array<qreal, 3> titleWidthsOf(const Row& row, qreal available)
+{
+    return ProjectRow::titleWidths(Type::width(Type::title3, row.name),
+                                   row.kinds.isEmpty() ? 0 : Type::width(Type::caps, row.kinds),
+                                   row.relation ? Type::width(Type::caps, row.relation->text) : 0, available,
+                                   ProjectRow::kTitleSpacing);
+}
+
+// A text is cut when its room is narrower than the text itself, shrunk as far as allowed.
+bool isCut(const TextStyle& style, const QString& text, qreal room, qreal minimumScale = 1.0)
+{
+    return !text.isEmpty() && Type::width(style, text) * minimumScale > room + 0.01;
 }
 
 // Draws one line ending at `right`, shrunk down to the minimum scale and cut beyond it.
@@ -75,59 +51,6 @@ void drawTrailing(QPainter& painter, const TextStyle& style, const QString& text
 }
 
 } // namespace
-
-ProjectRow::ProjectRow(const ProjectsScreenLogic::Row& row, QWidget* parent) : PaintedButton(parent), m_row(row)
-{
-    installAccessibility();
-    setObjectName(QStringLiteral("projectRow"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::StrongFocus);
-    describe();
-}
-
-void ProjectRow::setRow(const ProjectsScreenLogic::Row& row)
-{
-    if (row == m_row)
-        return;
-    m_row = row;
-    describe();
-    invalidate();
-}
-
-void ProjectRow::setFirst(bool first)
-{
-    if (first == m_first)
-        return;
-    m_first = first;
-    invalidate();
-}
-
-void ProjectRow::setSelected(bool selected)
-{
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    invalidate();
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
-}
-
-void ProjectRow::describe()
-{
-    QStringList parts{m_row.name};
-    if (!m_row.kinds.isEmpty())
-        parts.append(m_row.kinds);
-    if (m_row.relation)
-        parts.append(m_row.relation->text);
-    parts.append(m_row.shownPath);
-    parts.append(m_row.age);
-    if (m_row.badge)
-        parts.append(m_row.badge->text);
-    parts.append(m_row.size);
-    setAccessibleName(parts.join(QStringLiteral(", ")));
-}
 
 qreal ProjectRow::textScale(qreal naturalWidth, qreal available)
 {
@@ -160,6 +83,11 @@ int ProjectRow::rowHeight()
     return int(std::ceil(content)) + 2 * kVerticalInset;
 }
 
+int ProjectRow::minimumWidth()
+{
+    return 2 * kHorizontalInset + kIconBox + 5 * kSpacing + kMinimumSpacer + kRibbonSlot + kActivitySlot + kSizeSlot;
+}
+
 ProjectRow::Slots ProjectRow::slots(qreal width)
 {
     Slots s;
@@ -172,90 +100,111 @@ ProjectRow::Slots ProjectRow::slots(qreal width)
     return s;
 }
 
-QSize ProjectRow::sizeHint() const
+QString ProjectRow::cutTexts(const Row& row, qreal width)
 {
-    const qreal fixed = 2 * kHorizontalInset + kIconBox + 3 * kSpacing + kMinimumSpacer + 2 * kSpacing + kRibbonSlot
-                        + kActivitySlot + kSizeSlot;
-    const qreal name = Type::width(Type::title3, m_row.name);
-    return QSize(int(std::ceil(fixed + std::max<qreal>(name, Type::width(Type::path, m_row.shownPath) / 2))), rowHeight());
+    const Slots s = slots(width);
+    const std::array<qreal, 3> widths = titleWidthsOf(row, s.columnWidth);
+    QStringList cut;
+    if (isCut(Type::title3, row.name, widths[0]))
+        cut.append(row.name);
+    if (isCut(Type::caps, row.kinds, widths[1]))
+        cut.append(row.kinds);
+    if (row.relation && isCut(Type::caps, row.relation->text, widths[2]))
+        cut.append(row.relation->text);
+    if (isCut(Type::path, row.shownPath, s.columnWidth))
+        cut.append(row.shownPath);
+    if (isCut(Type::bodySmall, row.age, kActivitySlot, kMinimumTextScale))
+        cut.append(row.age);
+    if (row.badge && isCut(Type::caps, row.badge->text, kActivitySlot, kMinimumTextScale))
+        cut.append(row.badge->text);
+    return cut.join(u'\n');
 }
 
-QSize ProjectRow::minimumSizeHint() const
+QString ProjectRow::accessibleName(const Row& row)
 {
-    return QSize(2 * kHorizontalInset + kIconBox + 5 * kSpacing + kMinimumSpacer + kRibbonSlot + kActivitySlot + kSizeSlot,
-                 rowHeight());
+    QStringList parts{row.name};
+    if (!row.kinds.isEmpty())
+        parts.append(row.kinds);
+    if (row.relation)
+        parts.append(row.relation->text);
+    parts.append(row.shownPath);
+    parts.append(row.age);
+    if (row.badge)
+        parts.append(row.badge->text);
+    parts.append(row.size);
+    return parts.join(QStringLiteral(", "));
 }
 
-void ProjectRow::draw(QPainter& painter, Appearance appearance)
+void ProjectRow::paint(QPainter& painter, const QRectF& bounds, const Row& row, bool first, bool selected,
+                       Appearance appearance)
 {
-    const QRectF bounds(rect());
-    if (m_selected)
-        painter.fillRect(bounds, Palette::hover.resolved(appearance));
-    if (!m_first)
-        hairline(painter, bounds, Edge::top, Palette::hairline.resolved(appearance));
+    painter.save();
+    painter.translate(bounds.topLeft());
+    const QRectF area(0, 0, bounds.width(), bounds.height());
+    if (selected)
+        painter.fillRect(area, Palette::hover.resolved(appearance));
+    if (!first)
+        hairline(painter, area, Edge::top, Palette::hairline.resolved(appearance));
 
-    const Slots s = slots(bounds.width());
-    const qreal inner = bounds.height() - 2 * kVerticalInset;
-    const QColor icon = m_row.iconColour.resolved(appearance);
+    const Slots s = slots(area.width());
+    const qreal inner = area.height() - 2 * kVerticalInset;
+    const QColor icon = row.iconColour.resolved(appearance);
     Symbols::paint(painter, QStringLiteral("folder"),
-                   QRectF(kHorizontalInset, (bounds.height() - kIconBox) / 2, kIconBox, kIconBox), icon);
+                   QRectF(kHorizontalInset, (area.height() - kIconBox) / 2, kIconBox, kIconBox), icon);
 
     // Name and path.
     const qreal titleHeight = Type::lineHeight(Type::title3);
     const qreal columnHeight = titleHeight + kLineSpacing + Type::lineHeight(Type::path);
     const qreal columnTop = kVerticalInset + (inner - columnHeight) / 2;
-    const TextStyle kinds = Type::caps;
-    const TextStyle mark = Type::caps;
-    const std::array<qreal, 3> widths = titleWidths(
-        Type::width(Type::title3, m_row.name), m_row.kinds.isEmpty() ? 0 : Type::width(kinds, m_row.kinds),
-        m_row.relation ? Type::width(mark, m_row.relation->text) : 0, s.columnWidth, kTitleSpacing);
+    const std::array<qreal, 3> widths = titleWidthsOf(row, s.columnWidth);
     qreal x = s.columnLeft;
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, Type::title3, QPointF(x, centredBaseline(Type::title3, columnTop, titleHeight)),
-               Type::elided(Type::title3, m_row.name, widths[0]));
+               Type::elided(Type::title3, row.name, widths[0]));
     x += widths[0];
     if (widths[1] > 0) {
         x += kTitleSpacing;
         painter.setPen(Palette::tertiary.resolved(appearance));
-        Type::draw(painter, kinds, QPointF(x, centredBaseline(kinds, columnTop, titleHeight)),
-                   Type::elided(kinds, m_row.kinds, widths[1]));
+        Type::draw(painter, Type::caps, QPointF(x, centredBaseline(Type::caps, columnTop, titleHeight)),
+                   Type::elided(Type::caps, row.kinds, widths[1]));
         x += widths[1];
     }
     if (widths[2] > 0) {
         x += kTitleSpacing;
-        painter.setPen(m_row.relation->colour.resolved(appearance));
-        Type::draw(painter, mark, QPointF(x, centredBaseline(mark, columnTop, titleHeight)),
-                   Type::elided(mark, m_row.relation->text, widths[2]));
+        painter.setPen(row.relation->colour.resolved(appearance));
+        Type::draw(painter, Type::caps, QPointF(x, centredBaseline(Type::caps, columnTop, titleHeight)),
+                   Type::elided(Type::caps, row.relation->text, widths[2]));
     }
     painter.setPen(Palette::tertiary.resolved(appearance));
     const qreal pathTop = columnTop + titleHeight + kLineSpacing;
     Type::draw(painter, Type::path, QPointF(s.columnLeft, pathTop + Type::metrics(Type::path).ascent()),
-               Type::elidedMiddle(Type::path, m_row.shownPath, s.columnWidth));
+               Type::elidedMiddle(Type::path, row.shownPath, s.columnWidth));
 
     // The size bar, shared among its parts only.
-    Ribbon::paint(painter, QRectF(s.ribbonLeft, 0, kRibbonSlot, bounds.height()), m_row.segments, std::nullopt,
+    Ribbon::paint(painter, QRectF(s.ribbonLeft, 0, kRibbonSlot, area.height()), row.segments, std::nullopt,
                   kRibbonHeight, kRibbonSpacing, appearance);
 
     // Activity.
     const qreal ageHeight = Type::lineHeight(Type::bodySmall);
-    const qreal activityHeight = ageHeight + (m_row.badge ? kActivityLineSpacing + Type::lineHeight(Type::caps) : 0);
+    const qreal activityHeight = ageHeight + (row.badge ? kActivityLineSpacing + Type::lineHeight(Type::caps) : 0);
     const qreal activityTop = kVerticalInset + (inner - activityHeight) / 2;
     const qreal activityRight = s.activityLeft + kActivitySlot;
     painter.setPen(icon);
-    drawTrailing(painter, Type::bodySmall, m_row.age, activityRight, kActivitySlot,
+    drawTrailing(painter, Type::bodySmall, row.age, activityRight, kActivitySlot,
                  activityTop + Type::metrics(Type::bodySmall).ascent());
-    if (m_row.badge) {
-        painter.setPen(m_row.badge->colour.resolved(appearance));
-        drawTrailing(painter, Type::caps, m_row.badge->text, activityRight, kActivitySlot,
+    if (row.badge) {
+        painter.setPen(row.badge->colour.resolved(appearance));
+        drawTrailing(painter, Type::caps, row.badge->text, activityRight, kActivitySlot,
                      activityTop + ageHeight + kActivityLineSpacing + Type::metrics(Type::caps).ascent());
     }
 
     // Size: always whole.
     painter.setPen(Palette::primary.resolved(appearance));
-    const qreal sizeWidth = Type::width(Type::numberL, m_row.size);
+    const qreal sizeWidth = Type::width(Type::numberL, row.size);
     Type::draw(painter, Type::numberL,
                QPointF(s.sizeLeft + kSizeSlot - sizeWidth, centredBaseline(Type::numberL, kVerticalInset, inner)),
-               m_row.size);
+               row.size);
+    painter.restore();
 }
 
 } // namespace plenwick

@@ -1,24 +1,26 @@
 #pragma once
-// One project in the projects screen's list, drawn as one painted button: a folder symbol
-// (warm for a dormant project), the name with its kinds and strongest relation on one line and
-// the path under it (cut in the middle when too long), the size bar by kind of folder in a
-// 104-pixel slot, the age and the safety badge in a 124-pixel slot (each line shrinks to 85 %
-// before it is cut), and the whole folder's size in a 100-pixel slot that never cuts it. The
-// selected row has the hover colour behind it and says so to assistive technologies; every row
-// but the first has a hairline along its top. A click anywhere in it emits clicked(); the list
-// decides what that selects. Shows the values it is given; keeps no state of the screen's.
-// GUI thread only.
+// How one project looks in the projects screen's list: a folder symbol (warm for a dormant
+// project), the name with its kinds and strongest relation on one line and the path under it
+// (cut in the middle when too long), the size bar by kind of folder in a 104-pixel slot, the age
+// and the safety badge in a 124-pixel slot (each line shrinks to 85 % before it is cut), and the
+// whole folder's size in a 100-pixel slot that never cuts it. The selected row has the hover
+// colour behind it; every row but the first has a hairline along its top. Pure drawing and
+// measuring over the values it is given: ProjectRows draws the rows in view with it, so a list
+// of hundreds of projects costs one widget. GUI thread only (text measuring).
 
-#include "DesignSystem/PaintedView.h"
+#include "Platform/Appearance.h"
 #include "Screens/Projects/ProjectsScreenLogic.h"
 
 #include <array>
 
+class QPainter;
+
 namespace plenwick {
 
-class ProjectRow : public PaintedButton {
-    Q_OBJECT
+class ProjectRow {
 public:
+    ProjectRow() = delete;
+
     static constexpr int kHorizontalInset = 16;
     static constexpr int kVerticalInset = 10;
     static constexpr int kSpacing = 12;
@@ -34,15 +36,6 @@ public:
     static constexpr qreal kRibbonSpacing = 2;
     static constexpr qreal kMinimumTextScale = 0.85;
 
-    explicit ProjectRow(const ProjectsScreenLogic::Row& row, QWidget* parent = nullptr);
-
-    const ProjectsScreenLogic::Row& row() const { return m_row; }
-    void setRow(const ProjectsScreenLogic::Row& row);
-    bool isFirst() const { return m_first; }
-    void setFirst(bool first);
-    bool isSelected() const { return m_selected; }
-    void setSelected(bool selected);
-
     // The scale a one-line text of `naturalWidth` is drawn at in `available`: 1 when it fits,
     // else the shrink that fits, never below kMinimumTextScale (it is then cut as well).
     static qreal textScale(qreal naturalWidth, qreal available);
@@ -51,6 +44,8 @@ public:
     static std::array<qreal, 3> titleWidths(qreal name, qreal kinds, qreal mark, qreal available, qreal gap);
     // The row's fixed height.
     static int rowHeight();
+    // The narrowest a row may be: every slot whole, the name column empty.
+    static int minimumWidth();
     // Where the slots stand in a row `width` wide: the name-and-path column's width, and the
     // left edges of the bar, the activity and the size slots.
     struct Slots {
@@ -62,18 +57,15 @@ public:
     };
     static Slots slots(qreal width);
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    // The texts of `row` that a row `width` wide cuts, whole, one a line (name, kinds, relation
+    // mark, path, age, badge, in that order): what its tooltip shows. Empty when all fit.
+    static QString cutTexts(const ProjectsScreenLogic::Row& row, qreal width);
+    // What assistive technologies read for the row.
+    static QString accessibleName(const ProjectsScreenLogic::Row& row);
 
-protected:
-    void draw(QPainter& painter, Appearance appearance) override;
-
-private:
-    void describe();
-
-    ProjectsScreenLogic::Row m_row;
-    bool m_first = false;
-    bool m_selected = false;
+    // Draws `row` in `bounds` (its own fixed height), over what is already there.
+    static void paint(QPainter& painter, const QRectF& bounds, const ProjectsScreenLogic::Row& row, bool first,
+                      bool selected, Appearance appearance);
 };
 
 } // namespace plenwick

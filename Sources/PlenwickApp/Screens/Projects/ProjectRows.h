@@ -1,0 +1,92 @@
+#pragma once
+// The rows of the projects list as one widget: as tall as the shown rows, it draws only the rows
+// its paint is asked for, so a list of hundreds of projects in the screen's scrolling costs what
+// the rows in view cost. It holds every project's row values in report order and which folders
+// the search shows, keyed by path: a keystroke only changes the shown set. A click, Return or
+// Space on a row reports the row's path; Up, Down, Page Up, Page Down, Home and End report the
+// path of the row they move to, and bring it into view. The screen decides the selection and
+// tells the widget which path is selected. Rows whose texts are cut show them whole in a
+// tooltip. For assistive technologies it is a list with one item per shown row (selectable, the
+// selected one saying so, each pressable). GUI thread only.
+//
+// objectName "projectRows".
+
+#include "Screens/Projects/ProjectsScreenLogic.h"
+
+#include <QAccessible>
+#include <QHash>
+#include <QSet>
+#include <QWidget>
+#include <optional>
+
+namespace plenwick {
+
+class ProjectRows : public QWidget {
+    Q_OBJECT
+public:
+    using Row = ProjectsScreenLogic::Row;
+
+    explicit ProjectRows(QWidget* parent = nullptr);
+    ~ProjectRows() override;
+
+    // Every project of the report, in report order, with its row values; a second row of one
+    // folder is dropped. The shown set keeps the folders still there.
+    void setRows(const QList<Row>& rows);
+    // The folders the search shows; the first shown row draws no line above it.
+    void setVisiblePaths(const QSet<QString>& paths);
+    void setSelectedPath(const std::optional<QString>& path);
+    const std::optional<QString>& selectedPath() const { return m_selected; }
+
+    // The values of the row of `path`, shown or not; null when the report does not hold it.
+    const Row* row(const QString& path) const;
+    // The shown rows, top to bottom.
+    int count() const { return int(m_shown.size()); }
+    const Row& shownRow(int index) const { return m_rows.at(m_shown.at(index)); }
+    QStringList visiblePaths() const;
+    // The place of `path` among the shown rows, or -1.
+    int indexOf(const QString& path) const { return m_shownIndex.value(path, -1); }
+    // The shown row under `point`, or -1.
+    int indexAt(const QPoint& point) const;
+    QRect rowRect(int index) const;
+    // The cut texts of the row under `point`, whole; empty when nothing there is cut.
+    QString toolTipAt(const QPoint& point) const;
+    // How many rows the last paint drew.
+    int paintedRows() const { return m_paintedRows; }
+
+    // Does what a click on the shown row `index` does.
+    void activate(int index);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void rowClicked(const QString& path);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class ProjectRowsAccessible;
+    friend class ProjectRowAccessible;
+
+    void bringIntoView(int index);
+    // The accessible item of `path`'s row, made and registered on first use.
+    QAccessibleInterface* accessibleItem(const QString& path);
+    void forgetAccessibleItems(const QSet<QString>& keep);
+    void announceSelection(const std::optional<QString>& path);
+
+    QList<Row> m_rows;
+    QHash<QString, int> m_index; // path → place in m_rows
+    QList<int> m_shown;          // places in m_rows, top to bottom
+    QHash<QString, int> m_shownIndex;
+    std::optional<QString> m_selected;
+    int m_pressed = -1;
+    int m_paintedRows = 0;
+    QHash<QString, QAccessible::Id> m_accessibleItems;
+};
+
+} // namespace plenwick
