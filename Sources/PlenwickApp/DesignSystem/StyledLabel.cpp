@@ -17,6 +17,8 @@ StyledLabel::StyledLabel(const QString& text, const TextStyle& style, const Dyna
 
 void StyledLabel::changed()
 {
+    m_sizeHint.reset();
+    m_heights.clear();
     updateGeometry();
     invalidate();
 }
@@ -65,7 +67,9 @@ void StyledLabel::setAlignment(Qt::Alignment alignment)
 
 QSize StyledLabel::sizeHint() const
 {
-    return QSize(int(std::ceil(Type::width(m_style, m_text))), int(Type::lineHeight(m_style)));
+    if (!m_sizeHint)
+        m_sizeHint = QSize(int(std::ceil(Type::width(m_style, m_text))), int(Type::lineHeight(m_style)));
+    return *m_sizeHint;
 }
 
 QSize StyledLabel::minimumSizeHint() const
@@ -80,7 +84,14 @@ int StyledLabel::heightForWidth(int width) const
 {
     if (!m_wraps)
         return int(Type::lineHeight(m_style));
-    return int(std::ceil(Type::measureWrapped(m_style, m_text, width).height));
+    const auto known = m_heights.constFind(width);
+    if (known != m_heights.cend())
+        return *known;
+    if (m_heights.size() >= 16)
+        m_heights.clear();
+    const int height = int(std::ceil(Type::measureWrapped(m_style, m_text, width).height));
+    m_heights.insert(width, height);
+    return height;
 }
 
 void StyledLabel::draw(QPainter& painter, Appearance appearance)

@@ -10,6 +10,9 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Type.h"
 
+#include <QHash>
+#include <optional>
+
 namespace plenwick {
 
 class StyledLabel : public PaintedView {
@@ -49,6 +52,10 @@ private:
     QString m_text;
     TextStyle m_style;
     DynamicColor m_colour;
+    // Measuring is what a layout pass asks for most, several times per width: the measures
+    // stand until the text or its style change.
+    mutable std::optional<QSize> m_sizeHint;
+    mutable QHash<int, int> m_heights;
     bool m_wraps = false;
     bool m_elidesMiddle = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;

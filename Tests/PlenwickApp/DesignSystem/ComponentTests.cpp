@@ -410,6 +410,21 @@ TEST_F(Components, FiguresDrawSomethingSensibleForBadInput)
     EXPECT_GT(blank.heightForWidth(100), 0);
 }
 
+TEST_F(Components, ALabelMeasuresItsNewTextNotTheOldOne)
+{
+    // Measures are kept per width: a new text or style must be measured anew.
+    StyledLabel label(QStringLiteral("short"), Type::body);
+    label.setWraps(true);
+    const int oneLine = label.heightForWidth(120);
+    const int narrow = label.sizeHint().width();
+    label.setText(QStringLiteral("a much longer text that wraps onto several lines at this width"));
+    EXPECT_GT(label.heightForWidth(120), 2 * oneLine);
+    EXPECT_GT(label.sizeHint().width(), narrow);
+    const int bodyHeight = label.heightForWidth(120);
+    label.setTextStyle(Type::title1);
+    EXPECT_GT(label.heightForWidth(120), bodyHeight);
+}
+
 TEST_F(Components, DecorativeFiguresAreHiddenAndTheBigNumberReadsAsOne)
 {
     // Shown, so that only being decorative can hide them.

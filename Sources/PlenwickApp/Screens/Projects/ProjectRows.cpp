@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -152,6 +153,12 @@ ProjectRows::~ProjectRows()
 void ProjectRows::setRows(const QList<Row>& rows)
 {
     const QStringList shown = visiblePaths();
+    // A row whose values changed is drawn anew.
+    for (const Row& values : rows) {
+        const Row* before = row(values.path);
+        if (before && !(*before == values))
+            m_pictures.remove(values.path);
+    }
     m_rows.clear();
     m_index.clear();
     m_rows.reserve(rows.size());
@@ -161,7 +168,9 @@ void ProjectRows::setRows(const QList<Row>& rows)
         m_index.insert(values.path, int(m_rows.size()));
         m_rows.append(values);
     }
-    forgetAccessibleItems(QSet<QString>(m_index.keyBegin(), m_index.keyEnd()));
+    const QSet<QString> held(m_index.keyBegin(), m_index.keyEnd());
+    forgetAccessibleItems(held);
+    m_pictures.removeIf([&held](const auto& entry) { return !held.contains(entry.key()); });
     setVisiblePaths(QSet<QString>(shown.begin(), shown.end()));
     update();
 }
@@ -267,10 +276,31 @@ bool ProjectRows::event(QEvent* event)
     return QWidget::event(event);
 }
 
+const QImage& ProjectRows::picture(const Row& row, bool first, bool selected, int width, qreal ratio,
+                                   Appearance appearance)
+{
+    Picture& kept = m_pictures[row.path];
+    if (!kept.image.isNull() && kept.width == width && qFuzzyCompare(kept.ratio, ratio)
+        && kept.appearance == appearance && kept.first == first && kept.selected == selected)
+        return kept.image;
+    const int height = ProjectRow::rowHeight();
+    kept = Picture{QImage((QSizeF(width, height) * ratio).toSize().expandedTo(QSize(1, 1)),
+                          QImage::Format_ARGB32_Premultiplied),
+                   width, ratio, appearance, first, selected};
+    kept.image.setDevicePixelRatio(ratio);
+    kept.image.fill(Qt::transparent);
+    QPainter painter(&kept.image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    ProjectRow::paint(painter, QRectF(0, 0, width, height), row, first, selected, appearance);
+    return kept.image;
+}
+
 void ProjectRows::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // A picture of the widget (grab, render) may be denser than the screen it stands on.
+    const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const qreal ratio = std::max(devicePixelRatioF(), device ? device->devicePixelRatioF() : 1.0);
     const Appearance appearance = ViewEnvironment::appearance(this);
     const int height = ProjectRow::rowHeight();
     // Only the rows the exposed part reaches: in the screen's scrolling that is the rows in view.
@@ -278,11 +308,16 @@ void ProjectRows::paintEvent(QPaintEvent* event)
     const int first = std::max(0, exposed.top() / height);
     const int last = std::min(count() - 1, exposed.bottom() / height);
     m_paintedRows = 0;
+    QSet<QString> painted;
     for (int index = first; index <= last; ++index) {
         const Row& values = shownRow(index);
-        ProjectRow::paint(painter, QRectF(rowRect(index)), values, index == 0, m_selected == values.path, appearance);
+        painter.drawImage(QPointF(0, index * height),
+                          picture(values, index == 0, m_selected == values.path, width(), ratio, appearance));
+        painted.insert(values.path);
         ++m_paintedRows;
     }
+    if (m_pictures.size() > std::max<qsizetype>(kKeptPictures, painted.size()))
+        m_pictures.removeIf([&painted](const auto& entry) { return !painted.contains(entry.key()); });
 }
 
 void ProjectRows::mousePressEvent(QMouseEvent* event)

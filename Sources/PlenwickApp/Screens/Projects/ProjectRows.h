@@ -6,15 +6,19 @@
 // Space on a row reports the row's path; Up, Down, Page Up, Page Down, Home and End report the
 // path of the row they move to, and bring it into view. The screen decides the selection and
 // tells the widget which path is selected. Rows whose texts are cut show them whole in a
-// tooltip. For assistive technologies it is a list with one item per shown row (selectable, the
+// tooltip. Each row drawn is kept as a picture until its values, its width, its look (selected,
+// first) or the appearance change, for the rows around the view only: a keystroke that moves
+// rows copies their pictures. For assistive technologies it is a list with one item per shown row (selectable, the
 // selected one saying so, each pressable). GUI thread only.
 //
 // objectName "projectRows".
 
+#include "Platform/Appearance.h"
 #include "Screens/Projects/ProjectsScreenLogic.h"
 
 #include <QAccessible>
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QWidget>
 #include <optional>
@@ -84,6 +88,20 @@ private:
     QList<int> m_shown;          // places in m_rows, top to bottom
     QHash<QString, int> m_shownIndex;
     std::optional<QString> m_selected;
+    // The picture of one row as last drawn, and what it was drawn for.
+    struct Picture {
+        QImage image;
+        int width = 0;
+        qreal ratio = 0;
+        Appearance appearance = Appearance::light;
+        bool first = false;
+        bool selected = false;
+    };
+    // Enough pictures for the rows of a tall window and a page on either side.
+    static constexpr int kKeptPictures = 48;
+    const QImage& picture(const Row& row, bool first, bool selected, int width, qreal ratio, Appearance appearance);
+
+    QHash<QString, Picture> m_pictures;
     int m_pressed = -1;
     int m_paintedRows = 0;
     QHash<QString, QAccessible::Id> m_accessibleItems;

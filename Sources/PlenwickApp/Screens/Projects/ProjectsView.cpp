@@ -213,8 +213,9 @@ void ProjectsView::refresh(Trigger trigger)
         m_hero->setHero(ProjectsScreenLogic::hero(*m_model.report()));
         showRows(updated);
     }
+    // The search shows the same folders whatever the selection: the first pass's filter stands.
     QSet<QString> visible;
-    for (const Project& project : updated.visibleProjects())
+    for (const Project& project : current.visibleProjects())
         visible.insert(project.path);
     m_list->setVisiblePaths(visible);
     m_list->setSelectedPath(m_state.selected ? std::optional<QString>(m_state.selected->path) : std::nullopt);
