@@ -222,6 +222,31 @@ TEST_F(ProjectsViewTest, ARowWhoseTextsAreCutShowsThemWholeInItsTooltip)
     EXPECT_EQ(rows->toolTipAt(QPoint(5, rows->height() + 5)), QString());
 }
 
+TEST_F(ProjectsViewTest, PathsAreShortenedByTheHomeTheReportLiesUnder)
+{
+    // A sample report brings its own home: its rows show "~" for it, not for the user's home.
+    AppModel::Services sample = services();
+    sample.reportHome = s("/home/dana");
+    makeModel(sample);
+    model->setReport(threeProjects());
+    ProjectsView::Dependencies dependencies;
+    dependencies.clock = [] { return projectsNow(); };
+    dependencies.runner = ProcessRunner(QStringList{});
+    dependencies.runs = &runs;
+    {
+        ProjectsView view(*model, nullptr, dependencies);
+        EXPECT_EQ(view.list()->rowFor(s("/home/dana/code/alpha"))->shownPath, s("~/code/alpha"));
+        EXPECT_EQ(view.detailPane()->detail()->related.first().shownPath, s("~/other/gamma"));
+    }
+
+    // Outside that home a path shows whole.
+    sample.reportHome = home();
+    makeModel(sample);
+    model->setReport(threeProjects());
+    ProjectsView user(*model, nullptr, dependencies);
+    EXPECT_EQ(user.list()->rowFor(s("/home/dana/code/alpha"))->shownPath, s("/home/dana/code/alpha"));
+}
+
 TEST_F(ProjectsViewTest, ASearchKeepsRelationsAndANewReportRecomputesThem)
 {
     makeModel();

@@ -110,6 +110,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
       m_model(model),
       m_clock(dependencies.clock ? dependencies.clock : std::function<QDateTime()>(&AppClock::now)),
       m_home(dependencies.home.isEmpty() ? model.services().home : dependencies.home),
+      m_reportHome(dependencies.home.isEmpty() ? model.reportHome() : dependencies.home),
       m_runner(dependencies.runner.value_or(ProcessRunner())),
       m_runs(dependencies.runs ? dependencies.runs : &RecoveryRuns::shared()),
       m_forge(detectForge(m_runner))
@@ -181,7 +182,7 @@ ProjectsScreenLogic ProjectsView::logic() const
 {
     ProjectsScreenState state = m_state;
     state.running = m_runs->runningPaths();
-    return ProjectsScreenLogic(m_model.report(), m_model.searchQuery(), state, m_clock(), m_home, m_forge);
+    return ProjectsScreenLogic(m_model.report(), m_model.searchQuery(), state, m_clock(), m_reportHome, m_forge);
 }
 
 void ProjectsView::refresh(Trigger trigger)

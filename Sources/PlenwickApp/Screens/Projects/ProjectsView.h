@@ -17,7 +17,8 @@
 // for another's. A run's outcome comes back to the screen that started it, if it still exists.
 //
 // What the screen works with is injected, with the program's own as defaults: the clock, the
-// home folder (to shorten paths and to run recovery in), the tool runner (its search path also
+// home folder (to run recovery in, and to shorten paths: by default those of the report's own
+// home, which for the sample is not the user's), the tool runner (its search path also
 // decides whether the forge's tool is there) and the registry of runs. GUI thread only.
 //
 // Children by objectName: "projects" (the screen), "ScreenScaffold", "projectsContent",
@@ -68,7 +69,7 @@ public:
 // What the projects screen works with; each left empty is the program's own.
 struct ProjectsViewDependencies {
     std::function<QDateTime()> clock;    // empty: AppClock::now
-    QString home;                        // empty: the model's home folder
+    QString home;                        // empty: the model's home folder, and its report home for "~"
     std::optional<ProcessRunner> runner; // none: the standard runner
     RecoveryRuns* runs = nullptr;        // null: RecoveryRuns::shared()
 };
@@ -118,7 +119,8 @@ private:
 
     AppModel& m_model;
     std::function<QDateTime()> m_clock;
-    QString m_home;
+    QString m_home;       // where recovery runs
+    QString m_reportHome; // what the report's paths are shortened by ("~")
     ProcessRunner m_runner;
     RecoveryRuns* m_runs;
     Forge m_forge;
