@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -66,10 +67,13 @@ DigestContext copyOf(const DigestContext& context)
     return copy;
 }
 
-// Feeds blocks to digests on a thread of its own, so that a caller can read and compare the next
-// bytes meanwhile. Without a thread (small files) it feeds them at once.
+// Feeds blocks to digests on a thread of its own, in the order they were given, so that a caller
+// can read and compare the next blocks meanwhile. Without a thread (small files) it feeds them at
+// once.
 class BlockHasher {
 public:
+    using Ticket = quint64;
+
     explicit BlockHasher(bool ownThread)
     {
         if (ownThread)
@@ -87,24 +91,29 @@ public:
         m_thread.join();
     }
 
-    // Feeds `count` bytes at `bytes` to `context`; *ok tells whether it went well once finish()
-    // returned. The bytes must stay as they are until then.
-    void feed(EVP_MD_CTX* context, const char* bytes, size_t count, bool* ok)
+    // Feeds `count` bytes at `bytes` to `context`; *ok tells whether it went well once the ticket
+    // returned is done. The bytes, the context and `ok` must stay as they are until then.
+    Ticket feed(EVP_MD_CTX* context, const char* bytes, size_t count, bool* ok)
     {
         if (!m_thread.joinable()) {
             *ok = EVP_DigestUpdate(context, bytes, count) == 1;
-            return;
+            return ++m_given;
         }
         std::lock_guard<std::mutex> locker(m_lock);
         m_jobs.push_back(Job{context, bytes, count, ok});
         m_changed.notify_all();
+        return ++m_given;
+    }
+    // Waits until the block of `ticket` and every block fed before it went into its digest.
+    void waitFor(Ticket ticket)
+    {
+        if (!m_thread.joinable())
+            return;
+        std::unique_lock<std::mutex> locker(m_lock);
+        m_changed.wait(locker, [this, ticket] { return m_done >= ticket; });
     }
     // Waits until every block fed so far went into its digest.
-    void finish()
-    {
-        std::unique_lock<std::mutex> locker(m_lock);
-        m_changed.wait(locker, [this] { return m_jobs.empty() && !m_busy; });
-    }
+    void finish() { waitFor(m_given); }
 
 private:
     struct Job {
@@ -123,11 +132,10 @@ private:
                 return;
             const Job job = m_jobs.front();
             m_jobs.pop_front();
-            m_busy = true;
             locker.unlock();
             *job.ok = EVP_DigestUpdate(job.context, job.bytes, job.count) == 1;
             locker.lock();
-            m_busy = false;
+            ++m_done;
             m_changed.notify_all();
         }
     }
@@ -136,7 +144,8 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<Job> m_jobs;
-    bool m_busy = false;
+    Ticket m_given = 0; // the caller's thread only
+    Ticket m_done = 0;
     bool m_stopping = false;
 };
 
@@ -247,84 +256,131 @@ std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::v
 {
     using Kind = JointDigest::Kind;
     std::vector<JointDigest> answers(readers.size());
+    const qint64 size = readers.empty() ? 0 : qint64(readers.front().size());
+    // Worth a thread when there is more than a few blocks to hash.
+    BlockHasher hashing(size >= 8 * blockSize);
+    // Blocks of one group waiting to be hashed while the next ones are read and compared.
+    constexpr size_t inFlight = 4;
+
     // Files whose content has been equal so far, with the digest of that content so far. The
-    // first of them that reads a block leads: its block is hashed (on a thread of its own for
-    // larger files, while the others are read and compared with it).
+    // first of them that reads a block leads: its block is compared with the others' and then
+    // hashed, on the hasher's thread for larger files, while the next blocks are read.
     struct Alike {
-        DigestContext context;
+        DigestContext context{nullptr, &EVP_MD_CTX_free};
         std::vector<size_t> files;
-        QByteArray block;
-        bool updated = false;
+        std::array<QByteArray, inFlight> blocks;
+        std::array<bool, inFlight> hashed{};
+        std::array<BlockHasher::Ticket, inFlight> tickets{};
+        BlockHasher::Ticket last = 0; // the last block fed
+        size_t next = 0;              // the slot of the next block
+        bool failed = false;
+
+        // A slot free for the next block; false when a block hashed in it went wrong.
+        QByteArray& slot(BlockHasher& hashing)
+        {
+            hashing.waitFor(tickets[next]);
+            if (tickets[next] != 0 && !hashed[next])
+                failed = true;
+            tickets[next] = 0;
+            if (blocks[next].isEmpty())
+                blocks[next] = QByteArray(blockSize, Qt::Uninitialized);
+            return blocks[next];
+        }
+        void fed(BlockHasher::Ticket ticket)
+        {
+            tickets[next] = last = ticket;
+            next = (next + 1) % inFlight;
+        }
+        // Every block fed went into the digest: the context stands after all of them.
+        bool settled(BlockHasher& hashing)
+        {
+            hashing.waitFor(last);
+            for (size_t i = 0; i < inFlight; ++i) {
+                if (tickets[i] != 0 && !hashed[i])
+                    failed = true;
+                tickets[i] = 0;
+            }
+            return !failed;
+        }
     };
     std::vector<std::unique_ptr<Alike>> groups;
-    groups.push_back(std::make_unique<Alike>(Alike{newContext(), {}, QByteArray(blockSize, Qt::Uninitialized)}));
+    groups.push_back(std::make_unique<Alike>());
+    groups.front()->context = newContext();
     if (!groups.front()->context)
         return answers;
     for (size_t i = 0; i < readers.size(); ++i)
         groups.front()->files.push_back(i);
-    const qint64 size = readers.empty() ? 0 : qint64(readers.front().size());
     QByteArray other(blockSize, Qt::Uninitialized);
-    // Worth a thread when there is more than a few blocks to hash.
-    BlockHasher hashing(size >= 8 * blockSize);
+    // Whatever happens, no block is still being hashed into a group when the groups go.
+    struct Drain {
+        BlockHasher& hashing;
+        ~Drain() { hashing.finish(); }
+    } drain{hashing};
 
     for (qint64 offset = 0; offset < size && !groups.empty(); offset += blockSize) {
         if (isCancelled && isCancelled())
             return answers;
         const qsizetype count = qsizetype(std::min<qint64>(blockSize, size - offset));
-        std::vector<DigestContext> before; // each group's digest before this block
-        std::vector<std::vector<size_t>> followers(groups.size());
-        for (size_t g = 0; g < groups.size(); ++g) {
-            Alike& group = *groups[g];
+        std::vector<std::unique_ptr<Alike>> parted;
+        for (auto& owned : groups) {
+            Alike& group = *owned;
             std::vector<size_t> files = std::move(group.files);
             group.files.clear();
+            QByteArray& block = group.slot(hashing);
             size_t next = 0;
             for (; next < files.size() && group.files.empty(); ++next) {
-                if (readers[files[next]].readExactly(group.block.data(), count))
+                if (readers[files[next]].readExactly(block.data(), count))
                     group.files.push_back(files[next]);
             }
-            followers[g].assign(files.begin() + qsizetype(next), files.end());
-            before.push_back(followers[g].empty() ? DigestContext(nullptr, &EVP_MD_CTX_free) : copyOf(group.context));
-            group.updated = false;
-            if (!group.files.empty())
-                hashing.feed(group.context.get(), group.block.constData(), size_t(count), &group.updated);
-        }
-        std::vector<std::unique_ptr<Alike>> parted;
-        for (size_t g = 0; g < groups.size(); ++g) {
-            Alike& group = *groups[g];
+            // The others, compared with the leader's block; those that part from it are grouped
+            // by the block they read instead.
             std::vector<std::unique_ptr<Alike>> partedHere;
-            for (const size_t i : followers[g]) {
+            for (; next < files.size(); ++next) {
+                const size_t i = files[next];
                 if (!readers[i].readExactly(other.data(), count))
                     continue; // failed
-                if (std::memcmp(group.block.constData(), other.constData(), size_t(count)) == 0) {
+                if (std::memcmp(block.constData(), other.constData(), size_t(count)) == 0) {
                     group.files.push_back(i);
                     continue;
                 }
-                const QByteArrayView block(other.constData(), count);
+                const QByteArrayView read(other.constData(), count);
                 auto joined = std::find_if(partedHere.begin(), partedHere.end(), [&](const std::unique_ptr<Alike>& a) {
-                    return a->block.first(count) == block;
+                    return a->blocks[0].first(count) == read;
                 });
                 if (joined == partedHere.end()) {
-                    QByteArray copy(blockSize, Qt::Uninitialized);
-                    std::memcpy(copy.data(), other.constData(), size_t(count));
-                    partedHere.push_back(std::make_unique<Alike>(Alike{copyOf(before[g]), {}, copy}));
+                    auto alike = std::make_unique<Alike>();
+                    alike->blocks[0] = QByteArray(blockSize, Qt::Uninitialized);
+                    std::memcpy(alike->blocks[0].data(), other.constData(), size_t(count));
+                    partedHere.push_back(std::move(alike));
                     joined = partedHere.end() - 1;
                 }
                 (*joined)->files.push_back(i);
             }
+            // A parted content's digest starts from the group's digest before this block.
+            const bool settled = partedHere.empty() || group.settled(hashing);
             for (auto& alike : partedHere) {
-                alike->updated = alike->files.size() > 1 && alike->context
-                    && EVP_DigestUpdate(alike->context.get(), alike->block.constData(), size_t(count)) == 1;
+                if (alike->files.size() > 1 && settled && (alike->context = copyOf(group.context))) {
+                    alike->failed = EVP_DigestUpdate(alike->context.get(), alike->blocks[0].constData(), size_t(count)) != 1;
+                    alike->next = 1 % inFlight;
+                } else {
+                    alike->failed = true;
+                }
                 parted.push_back(std::move(alike));
             }
+            if (!group.files.empty() && !group.failed) {
+                group.hashed[group.next] = false;
+                group.fed(hashing.feed(group.context.get(), block.constData(), size_t(count), &group.hashed[group.next]));
+            }
         }
-        hashing.finish();
         for (auto& alike : parted)
             groups.push_back(std::move(alike));
         std::vector<std::unique_ptr<Alike>> kept;
         for (auto& group : groups) {
-            if (group->files.size() < 2 || !group->updated) {
+            if (group->files.size() < 2 || group->failed) {
                 for (const size_t i : group->files)
                     answers[i].kind = group->files.size() < 2 ? Kind::distinct : Kind::failed;
+                // Its blocks may still be on their way into its digest.
+                group->settled(hashing);
                 continue;
             }
             kept.push_back(std::move(group));
@@ -335,7 +391,7 @@ std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::v
     if (isCancelled && isCancelled())
         return answers;
     for (const auto& group : groups) {
-        const std::optional<QString> digest = finish(group->context);
+        const std::optional<QString> digest = group->settled(hashing) ? finish(group->context) : std::nullopt;
         for (const size_t i : group->files) {
             if (digest && readers[i].unchanged())
                 answers[i] = JointDigest{Kind::hashed, *digest};

@@ -150,15 +150,22 @@ TEST(DuplicateHash, AChangeOrCancellationDuringTheReadGivesNoDigest)
 // Files of one size read side by side: identical ones share one digest, each equal to its own
 // sha256sum; a file that parts from all others is not read to its end; a file changed while it
 // is read gives no digest, and neither does a cancelled reading.
-TEST(DuplicateHash, ReadingTogetherGivesEachFileItsOwnDigest)
+// Small files are hashed as they are read, larger ones on a thread of their own while the next
+// blocks are read: both ways give the same answers, also when contents part after several blocks
+// are on their way into a digest.
+class DuplicateHashTogether : public testing::TestWithParam<int> {};
+
+TEST_P(DuplicateHashTogether, ReadingTogetherGivesEachFileItsOwnDigest)
 {
     using Kind = CandidateReader::JointDigest::Kind;
-    const qsizetype size = 3 * (1 << 20) + 123;
+    const qsizetype block = CandidateReader::blockSize;
+    const int blocks = GetParam();
+    const qsizetype size = blocks * block + 123;
     const QByteArray a = randomBytes(size);
     QByteArray b = a;
-    b[(1 << 20) + 1000] = char(b[(1 << 20) + 1000] ^ 1);
+    b[(blocks / 3) * block + 1000] = char(b[(blocks / 3) * block + 1000] ^ 1);
     QByteArray c = a;
-    c[2 * (1 << 20) + 7] = char(c[2 * (1 << 20) + 7] ^ 1);
+    c[(2 * blocks / 3) * block + 7] = char(c[(2 * blocks / 3) * block + 7] ^ 1);
     struct Case {
         const char* what;
         std::function<bool(DuplicateFixture&, int call)> onAsk;
@@ -168,7 +175,7 @@ TEST(DuplicateHash, ReadingTogetherGivesEachFileItsOwnDigest)
         {"untouched", [](DuplicateFixture&, int) { return false; },
          {Kind::hashed, Kind::hashed, Kind::hashed, Kind::hashed, Kind::distinct}},
         {"one copy written meanwhile (with the byte it held)",
-         [&a](DuplicateFixture& f, int call) {
+         [&a, size](DuplicateFixture& f, int call) {
              if (call == 3) {
                  FILE* file = std::fopen(PathCodec::encode(f.abs("a2")).constData(), "r+");
                  std::fseek(file, size - 1, SEEK_SET);
@@ -178,7 +185,7 @@ TEST(DuplicateHash, ReadingTogetherGivesEachFileItsOwnDigest)
              return false;
          },
          {Kind::hashed, Kind::failed, Kind::hashed, Kind::hashed, Kind::distinct}},
-        {"cancelled after the last block", [](DuplicateFixture&, int call) { return call >= 5; },
+        {"cancelled after the last block", [blocks](DuplicateFixture&, int call) { return call >= blocks + 2; },
          {Kind::failed, Kind::failed, Kind::failed, Kind::failed, Kind::distinct}},
     };
     for (const Case& c2 : cases) {
@@ -203,3 +210,6 @@ TEST(DuplicateHash, ReadingTogetherGivesEachFileItsOwnDigest)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DuplicateHashTogether, testing::Values(3, 9),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Blocks"; });
