@@ -99,6 +99,7 @@ void CleanupView::showEvent(QShowEvent* event)
 void CleanupView::reportArrived()
 {
     m_allItems = m_model.report() ? m_model.report()->allItems() : QList<CleanupItem>();
+    m_searchTexts.reset();
     m_byID.clear();
     m_byID.reserve(m_allItems.size());
     for (const CleanupItem& item : m_allItems) {
@@ -127,7 +128,11 @@ QList<CleanupItem> CleanupView::selectedItems() const
 
 void CleanupView::refreshVisible()
 {
-    m_visible = CleanupLogic::visibleModules(m_model.report(), m_filter.value(), m_model.searchQuery());
+    const bool searching = !SearchQuery(m_model.searchQuery()).words.isEmpty();
+    if (searching && m_model.report() && (!m_searchTexts || !m_searchTexts->isCurrent()))
+        m_searchTexts.emplace(*m_model.report());
+    m_visible = CleanupLogic::visibleModules(m_model.report(), m_filter.value(), m_model.searchQuery(),
+                                             m_searchTexts.value_or(ReportSearchTexts()));
     m_visibleIDs = CleanupLogic::visibleIDs(m_visible);
     m_shownCount->setText(Plural::itemsShown(m_visibleIDs.size()));
     m_noMatch->setVisible(m_visible.isEmpty());

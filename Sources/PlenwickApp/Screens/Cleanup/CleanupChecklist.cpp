@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace plenwick {
 
@@ -87,16 +88,48 @@ void CleanupChecklist::setSelection(const QSet<QString>& selection)
 {
     if (selection == m_selection)
         return;
+    // A toggle changes one row and its group's header: repaint those, not the whole list.
+    QSet<QString> changed;
+    for (const QString& id : selection)
+        if (!m_selection.contains(id))
+            changed.insert(id);
+    for (const QString& id : std::as_const(m_selection))
+        if (!selection.contains(id))
+            changed.insert(id);
     m_selection = selection;
-    update();
+    if (changed.size() > 64) {
+        update();
+        return;
+    }
+    for (const QString& id : std::as_const(changed))
+        updateEntry(id, true);
 }
 
 void CleanupChecklist::setInspected(const std::optional<QString>& id)
 {
     if (id == m_inspected)
         return;
-    m_inspected = id;
-    update();
+    const std::optional<QString> before = std::exchange(m_inspected, id);
+    if (before)
+        updateEntry(*before, false);
+    if (id)
+        updateEntry(*id, false);
+}
+
+void CleanupChecklist::updateEntry(const QString& id, bool withHeader)
+{
+    const int index = entryIndex(id);
+    if (index < 0)
+        return;
+    layoutAt(width());
+    const Entry& entry = m_entries[index];
+    update(QRectF(0, entry.top, width(), entry.height).toAlignedRect());
+    if (!withHeader)
+        return;
+    // The group's header stands before its first row.
+    const int header = index - 1 - entry.item;
+    if (header >= 0 && header < m_entries.size())
+        update(QRectF(0, m_entries[header].top, width(), m_entries[header].height).toAlignedRect());
 }
 
 QStringList CleanupChecklist::rowIDs() const

@@ -84,6 +84,8 @@ private:
     qreal textWidth(qreal width, Classification classification) const;
     static qreal textWidthBeside(qreal width, qreal badge);
     QRectF checkBoxFrame(const Entry& entry) const;
+    // Asks to repaint a finding's row, and with `withHeader` its group's header.
+    void updateEntry(const QString& id, bool withHeader);
     void moveFocus(int step);
     void revealEntry(int index);
     void paintHeader(QPainter& painter, const Entry& entry, bool first, Appearance appearance) const;
