@@ -81,15 +81,22 @@ CleanupInspector::CleanupInspector(const Binding<bool>& showsWhy, QWidget* paren
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(9);
-    m_layout->setAlignment(Qt::AlignTop);
     auto* heading = new SectionLabel(QStringLiteral("What this actually is"), this);
     heading->setObjectName(QStringLiteral("inspectorHeading"));
     m_layout->addWidget(heading);
+    // A stretch, not a top alignment: an aligned layout is given its size hint, which ignores
+    // the height the card's wrapping texts need at this width, and the card would be squeezed.
+    m_layout->addStretch(1);
 }
 
 std::optional<QString> CleanupInspector::shownID() const
 {
     return m_shown ? std::optional<QString>(m_shown->id) : std::nullopt;
+}
+
+bool CleanupInspector::hasHeightForWidth() const
+{
+    return m_layout->hasHeightForWidth();
 }
 
 int CleanupInspector::heightForWidth(int width) const
@@ -107,7 +114,7 @@ void CleanupInspector::show(const std::optional<CleanupItem>& finding, const std
     m_shown = finding;
     if (finding) {
         m_card = makeCard(*finding, report);
-        m_layout->addWidget(m_card);
+        m_layout->insertWidget(1, m_card);
         ViewEnvironment::notify(m_card);
     }
     updateGeometry();
