@@ -3,6 +3,7 @@
 #include "InterfaceStrings.h"
 #include "Model/SearchQuery.h"
 #include "Platform/DateText.h"
+#include "Screens/Cleanup/CleanupParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -14,15 +15,8 @@ namespace plenwick::CleanupLogic {
 
 namespace {
 
-QString ui(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
-
-QString core(const char* key)
-{
-    return CoreStrings::localized(QString::fromUtf8(key));
-}
+using CleanupParts::core;
+using CleanupParts::ui;
 
 // The largest of `items` that `accept` lets through; the earliest of equal sizes.
 template <typename Accept>

@@ -10,6 +10,7 @@
 #include "DesignSystem/TintedBox.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
+#include "Screens/Cleanup/CleanupParts.h"
 #include "Screens/CleanupLogic.h"
 #include "Screens/SelectableText.h"
 
@@ -21,27 +22,8 @@ namespace plenwick {
 
 namespace {
 
-StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name = {})
-{
-    auto* label = new StyledLabel(text, style, colour);
-    label->setWraps(true);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
-QWidget* column(int spacing, const QList<QWidget*>& parts, const QString& name = {})
-{
-    auto* box = new QWidget;
-    if (!name.isEmpty())
-        box->setObjectName(name);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* part : parts)
-        layout->addWidget(part);
-    return box;
-}
+using CleanupParts::column;
+using CleanupParts::wrapping;
 
 // One labelled fact: label, flexible space, value, with a hairline under it.
 class FactRow : public PaintedView {
