@@ -8,6 +8,7 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "Screens/CleanupLogic.h"
 #include "Support/ByteFormat.h"
+#include "Support/CoreStrings.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -22,6 +23,9 @@
 namespace plenwick {
 
 namespace {
+
+// Titles kept across reports before the memory starts afresh.
+constexpr qsizetype kRememberedTitles = 50'000;
 
 qreal headerHeight()
 {
@@ -69,11 +73,22 @@ void CleanupChecklist::setGroups(const QList<ModuleResult>& groups)
     }
     m_entryOfID.clear();
     m_entries.clear();
+    // Titles are looked up once per stored title while the interface language holds: a
+    // keystroke lists thousands of findings whose titles it has shown before.
+    const std::optional<QString> language = CoreStrings::overrideLanguage();
+    if (language != m_titlesLanguage || m_titles.size() > kRememberedTitles) {
+        m_titles.clear();
+        m_titlesLanguage = language;
+    }
     for (int g = 0; g < m_groups.size(); ++g) {
         m_entries.append(Entry{g, -1, 0, 0});
         for (int i = 0; i < m_groups[g].items.size(); ++i) {
-            m_entryOfID.insert(m_groups[g].items[i].id, int(m_entries.size()));
-            m_entries.append(Entry{g, i, 0, 0, m_groups[g].items[i].title()});
+            const CleanupItem& item = m_groups[g].items[i];
+            m_entryOfID.insert(item.id, int(m_entries.size()));
+            auto title = m_titles.constFind(item.storedTitle);
+            if (title == m_titles.constEnd())
+                title = m_titles.insert(item.storedTitle, item.title());
+            m_entries.append(Entry{g, i, 0, 0, *title});
         }
     }
     if (!m_entryOfID.contains(m_focused))

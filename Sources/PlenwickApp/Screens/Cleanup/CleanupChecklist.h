@@ -102,6 +102,9 @@ private:
     mutable qreal m_totalHeight = 0;
     // Row heights by the width they were laid out at (a few at most).
     mutable QHash<qreal, QList<qreal>> m_heightsByWidth;
+    // Displayed titles by stored title, for the interface language they were looked up in.
+    QHash<QString, QString> m_titles;
+    std::optional<QString> m_titlesLanguage;
     // Titles' natural widths on one line, measured once each.
     mutable QHash<QString, qreal> m_titleWidths;
 };
