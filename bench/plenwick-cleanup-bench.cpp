@@ -1,5 +1,6 @@
 // The clean-up screen's speed on generated reports of 1,000 and 10,000 findings, offscreen: its
-// first show, one search keystroke (filter, layout and paint) and one toggle. Prints one JSON
+// first show, the first search keystroke on a new screen, one search keystroke (filter, layout
+// and paint) and one toggle, with the area a toggle repaints. Prints one JSON
 // line per measured thing, in milliseconds (the median of several runs). Nothing of the real
 // home is read: the model runs on in-memory preferences over a temporary folder.
 //
@@ -104,6 +105,22 @@ void measure(int count, const QString& home)
         }));
     }
     print("first show", count, firstShow);
+
+    // The first keystroke on a newly shown screen also folds the report's search texts.
+    std::vector<double> firstKeystrokes;
+    for (int run = 0; run < 5; ++run) {
+        CleanupView fresh(model);
+        fresh.resize(1044, 820);
+        fresh.show();
+        settle(fresh);
+        firstKeystrokes.push_back(bench::secondsOf([&] {
+            model.setSearchQuery(QStringLiteral("p"));
+            settle(fresh);
+        }));
+        model.setSearchQuery(QString());
+        settle(fresh);
+    }
+    print("first search keystroke", count, firstKeystrokes);
 
     CleanupView view(model);
     view.resize(1044, 820);

@@ -14,6 +14,7 @@
 #include "Support/Plural.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -89,6 +90,9 @@ void CleanupView::showEvent(QShowEvent* event)
     if (m_appeared)
         return;
     m_appeared = true;
+    // Once the screen is drawn and the window idle, fold the search texts, so the first
+    // keystroke does not wait for them.
+    QTimer::singleShot(0, this, &CleanupView::foldSearchTexts);
     if (const std::optional<CleanupFilter> pending = m_model.pendingCleanupFilter()) {
         m_model.setPendingCleanupFilter(std::nullopt);
         m_filter.setValue(*pending);
@@ -128,9 +132,8 @@ QList<CleanupItem> CleanupView::selectedItems() const
 
 void CleanupView::refreshVisible()
 {
-    const bool searching = !SearchQuery(m_model.searchQuery()).words.isEmpty();
-    if (searching && m_model.report() && (!m_searchTexts || !m_searchTexts->isCurrent()))
-        m_searchTexts.emplace(*m_model.report());
+    if (!SearchQuery(m_model.searchQuery()).words.isEmpty())
+        foldSearchTexts();
     m_visible = CleanupLogic::visibleModules(m_model.report(), m_filter.value(), m_model.searchQuery(),
                                              m_searchTexts.value_or(ReportSearchTexts()));
     m_visibleIDs = CleanupLogic::visibleIDs(m_visible);
@@ -138,6 +141,12 @@ void CleanupView::refreshVisible()
     m_noMatch->setVisible(m_visible.isEmpty());
     m_checklist->setGroups(m_visible);
     refreshSelection();
+}
+
+void CleanupView::foldSearchTexts()
+{
+    if (m_model.report() && (!m_searchTexts || !m_searchTexts->isCurrent()))
+        m_searchTexts.emplace(*m_model.report());
 }
 
 void CleanupView::refreshSelection()

@@ -18,6 +18,14 @@ QStringList folded(const QStringList& words)
     return result;
 }
 
+// What a finding is found by; `moduleName` is its module's displayed name.
+QStringList textsOf(const CleanupItem& item, const QString& moduleName)
+{
+    QStringList texts{item.title(), item.detail(), moduleName, item.projectPath.value_or(QString())};
+    texts.append(item.removal.affectedPaths());
+    return texts;
+}
+
 } // namespace
 
 SearchText::SearchText(const QStringList& texts) : m_folded(texts.join(u' '), kOptions)
@@ -26,9 +34,7 @@ SearchText::SearchText(const QStringList& texts) : m_folded(texts.join(u' '), kO
 
 SearchText SearchText::of(const CleanupItem& item)
 {
-    QStringList texts{item.title(), item.detail(), displayName(item.moduleID), item.projectPath.value_or(QString())};
-    texts.append(item.removal.affectedPaths());
-    return SearchText(texts);
+    return SearchText(textsOf(item, displayName(item.moduleID)));
 }
 
 SearchText SearchText::of(const Project& project)
@@ -85,10 +91,11 @@ ReportSearchTexts::ReportSearchTexts(const ScanReport& report) : m_language(Core
 {
     m_texts.reserve(report.modules.size());
     for (const ModuleResult& module : report.modules) {
+        const QString moduleName = displayName(module.moduleID);
         QList<SearchText> texts;
         texts.reserve(module.items.size());
         for (const CleanupItem& item : module.items)
-            texts.append(SearchText::of(item));
+            texts.append(SearchText(textsOf(item, moduleName)));
         m_texts.append(std::move(texts));
     }
 }
