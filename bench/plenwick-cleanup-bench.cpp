@@ -1,5 +1,6 @@
 // The clean-up screen's speed on generated reports of 1,000 and 10,000 findings, offscreen: its
-// first show, one search keystroke (filter, layout and paint) and one toggle. Prints one JSON
+// first show, the first search keystroke on a new screen, one search keystroke (filter, layout
+// and paint) and one toggle, with the area a toggle repaints. Prints one JSON
 // line per measured thing, in milliseconds (the median of several runs). Nothing of the real
 // home is read: the model runs on in-memory preferences over a temporary folder.
 //
@@ -14,6 +15,7 @@
 #include "Support/CoreStrings.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <cstdio>
@@ -52,12 +54,31 @@ void print(const char* name, int findings, const std::vector<double>& seconds)
     std::fflush(stdout);
 }
 
-// Lays out and paints what changed, as the window would before the next frame.
-void settle(QWidget& view)
+// Counts the pixels painted in a window's widgets, to show what a change repaints.
+class PaintedArea : public QObject {
+public:
+    qint64 pixels = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        return QObject::eventFilter(watched, event);
+    }
+    void watch(QWidget& root)
+    {
+        root.installEventFilter(this);
+        for (QWidget* child : root.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+};
+
+// Lays out and paints what changed, as the window would before the next frame: the posted
+// layout requests, then the window's pending repaint of what its widgets marked as changed.
+void settle(QWidget&)
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    view.repaint();
 }
 
 void measure(int count, const QString& home)
@@ -85,6 +106,22 @@ void measure(int count, const QString& home)
     }
     print("first show", count, firstShow);
 
+    // The first keystroke on a newly shown screen also folds the report's search texts.
+    std::vector<double> firstKeystrokes;
+    for (int run = 0; run < 5; ++run) {
+        CleanupView fresh(model);
+        fresh.resize(1044, 820);
+        fresh.show();
+        settle(fresh);
+        firstKeystrokes.push_back(bench::secondsOf([&] {
+            model.setSearchQuery(QStringLiteral("p"));
+            settle(fresh);
+        }));
+        model.setSearchQuery(QString());
+        settle(fresh);
+    }
+    print("first search keystroke", count, firstKeystrokes);
+
     CleanupView view(model);
     view.resize(1044, 820);
     view.show();
@@ -103,15 +140,25 @@ void measure(int count, const QString& home)
     model.setSearchQuery(QString());
     settle(view);
     const QList<CleanupItem> items = model.report()->allItems();
+    PaintedArea painted;
+    painted.watch(view);
     std::vector<double> toggles;
+    std::vector<double> areas;
     for (int i = 0; i < 20; ++i) {
         const CleanupItem& item = items[(i * 3) % items.size()]; // safe findings: they toggle
+        const qint64 before = painted.pixels;
         toggles.push_back(bench::secondsOf([&] {
             model.toggle(item);
             settle(view);
         }));
+        areas.push_back(double(painted.pixels - before));
     }
     print("toggle", count, toggles);
+    // What a toggle repaints, summed over the nested widgets that paint each region (the
+    // window is 1044 × 820).
+    std::printf("{\"bench\":\"toggle painted area\",\"findings\":%d,\"median_px\":%.0f,\"runs\":%zu}\n", count,
+                bench::median(areas), areas.size());
+    std::fflush(stdout);
 }
 
 } // namespace

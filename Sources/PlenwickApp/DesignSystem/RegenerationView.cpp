@@ -51,9 +51,11 @@ void RegenerationView::rebuild()
         m_command->setTextFormat(Qt::PlainText);
         m_command->setText(m_regeneration.payload());
         m_command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_command->setWordWrap(true);
         m_command->setFont(Type::path.font());
+        // Set before wrapping: a size policy set afterwards drops the label's height for width,
+        // and a box around the command then lays it out zero pixels tall.
         m_command->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_command->setWordWrap(true);
         m_row->addWidget(m_command, 1, Qt::AlignVCenter);
         restyle();
         return;

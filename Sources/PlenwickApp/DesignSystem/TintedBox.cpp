@@ -28,6 +28,11 @@ void TintedBox::setEdge(const std::optional<DynamicColor>& edge)
     invalidate();
 }
 
+bool TintedBox::hasHeightForWidth() const
+{
+    return m_column->hasHeightForWidth();
+}
+
 int TintedBox::heightForWidth(int width) const
 {
     return layoutHeightForWidth(m_column, width);

@@ -24,7 +24,9 @@ public:
     DynamicColor fill() const { return m_fill; }
     void setEdge(const std::optional<DynamicColor>& edge);
 
-    bool hasHeightForWidth() const override { return true; }
+    // Only when the content wraps: a layout asked for a height for width that it has not answers
+    // -1 plus its margins, and the box would collapse.
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 

@@ -3,25 +3,20 @@
 #include "InterfaceStrings.h"
 #include "Model/SearchQuery.h"
 #include "Platform/DateText.h"
+#include "Screens/Cleanup/CleanupParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace plenwick::CleanupLogic {
 
 namespace {
 
-QString ui(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
-
-QString core(const char* key)
-{
-    return CoreStrings::localized(QString::fromUtf8(key));
-}
+using CleanupParts::core;
+using CleanupParts::ui;
 
 // The largest of `items` that `accept` lets through; the earliest of equal sizes.
 template <typename Accept>
@@ -51,14 +46,28 @@ QString hex4(uint code)
 QList<ModuleResult> visibleModules(const std::optional<ScanReport>& report, CleanupFilter filter,
                                    const QString& searchText)
 {
+    return visibleModules(report, filter, searchText, ReportSearchTexts());
+}
+
+QList<ModuleResult> visibleModules(const std::optional<ScanReport>& report, CleanupFilter filter,
+                                   const QString& searchText, const ReportSearchTexts& texts)
+{
     QList<ModuleResult> visible;
     if (!report)
         return visible;
     const SearchQuery query(searchText);
-    for (const ModuleResult& module : report->installedModules()) {
+    const bool everyText = query.words.isEmpty();
+    for (qsizetype m = 0; m < report->modules.size(); ++m) {
+        const ModuleResult& module = report->modules[m];
+        if (!ScanReport::isInstalled(module))
+            continue;
         QList<CleanupItem> kept;
-        for (const CleanupItem& item : module.items) {
-            if (includes(filter, item.classification) && query.matches(item))
+        for (qsizetype i = 0; i < module.items.size(); ++i) {
+            const CleanupItem& item = module.items[i];
+            if (!includes(filter, item.classification))
+                continue;
+            const SearchText* folded = everyText ? nullptr : texts.find(m, i);
+            if (everyText || (folded ? query.matches(*folded) : query.matches(item)))
                 kept.append(item);
         }
         if (!kept.isEmpty())
@@ -132,10 +141,17 @@ QString hiddenSelectionNote(int count)
 
 QList<CleanupItem> rowOrder(const ModuleResult& group)
 {
-    QList<CleanupItem> rows = group.items;
-    std::stable_sort(rows.begin(), rows.end(), [](const CleanupItem& a, const CleanupItem& b) {
-        return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
+    // Positions are sorted, not the findings: moving a finding moves a dozen members, and a
+    // keystroke sorts every visible one.
+    QList<qsizetype> order(group.items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return group.items[a].measurement.allocatedBytes > group.items[b].measurement.allocatedBytes;
     });
+    QList<CleanupItem> rows;
+    rows.reserve(order.size());
+    for (const qsizetype i : order)
+        rows.append(group.items[i]);
     return rows;
 }
 

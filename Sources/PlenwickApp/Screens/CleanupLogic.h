@@ -10,6 +10,7 @@
 #include "Model/CleanupItem.h"
 #include "Model/ModuleResult.h"
 #include "Model/ScanReport.h"
+#include "Model/SearchQuery.h"
 
 #include <QList>
 #include <QSet>
@@ -22,6 +23,10 @@ namespace plenwick::CleanupLogic {
 // search text, in stored order; groups left empty are dropped. Empty without a report.
 QList<ModuleResult> visibleModules(const std::optional<ScanReport>& report, CleanupFilter filter,
                                    const QString& searchText);
+// The same, matching the search against `texts`, the report's findings folded once (a finding
+// they do not hold is folded on the spot).
+QList<ModuleResult> visibleModules(const std::optional<ScanReport>& report, CleanupFilter filter,
+                                   const QString& searchText, const ReportSearchTexts& texts);
 
 // The visible findings, group by group, each group in stored order.
 QList<CleanupItem> visibleItems(const QList<ModuleResult>& visible);

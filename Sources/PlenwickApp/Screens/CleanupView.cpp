@@ -14,6 +14,7 @@
 #include "Support/Plural.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -89,6 +90,9 @@ void CleanupView::showEvent(QShowEvent* event)
     if (m_appeared)
         return;
     m_appeared = true;
+    // Once the screen is drawn and the window idle, fold the search texts, so the first
+    // keystroke does not wait for them.
+    QTimer::singleShot(0, this, &CleanupView::foldSearchTexts);
     if (const std::optional<CleanupFilter> pending = m_model.pendingCleanupFilter()) {
         m_model.setPendingCleanupFilter(std::nullopt);
         m_filter.setValue(*pending);
@@ -99,6 +103,7 @@ void CleanupView::showEvent(QShowEvent* event)
 void CleanupView::reportArrived()
 {
     m_allItems = m_model.report() ? m_model.report()->allItems() : QList<CleanupItem>();
+    m_searchTexts.reset();
     m_byID.clear();
     m_byID.reserve(m_allItems.size());
     for (const CleanupItem& item : m_allItems) {
@@ -127,12 +132,21 @@ QList<CleanupItem> CleanupView::selectedItems() const
 
 void CleanupView::refreshVisible()
 {
-    m_visible = CleanupLogic::visibleModules(m_model.report(), m_filter.value(), m_model.searchQuery());
+    if (!SearchQuery(m_model.searchQuery()).words.isEmpty())
+        foldSearchTexts();
+    m_visible = CleanupLogic::visibleModules(m_model.report(), m_filter.value(), m_model.searchQuery(),
+                                             m_searchTexts.value_or(ReportSearchTexts()));
     m_visibleIDs = CleanupLogic::visibleIDs(m_visible);
     m_shownCount->setText(Plural::itemsShown(m_visibleIDs.size()));
     m_noMatch->setVisible(m_visible.isEmpty());
     m_checklist->setGroups(m_visible);
     refreshSelection();
+}
+
+void CleanupView::foldSearchTexts()
+{
+    if (m_model.report() && (!m_searchTexts || !m_searchTexts->isCurrent()))
+        m_searchTexts.emplace(*m_model.report());
 }
 
 void CleanupView::refreshSelection()

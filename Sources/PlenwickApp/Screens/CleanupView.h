@@ -15,6 +15,7 @@
 #include "DesignSystem/Binding.h"
 #include "Model/CleanupFilter.h"
 #include "Model/ModuleResult.h"
+#include "Model/SearchQuery.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -53,6 +54,8 @@ private:
     void reportArrived();
     void refreshVisible();
     void refreshSelection();
+    // Folds the report's search texts unless they are folded for it, in the language now.
+    void foldSearchTexts();
     void updateInspector();
     void inspect(const std::optional<CleanupItem>& item, bool reportChanged = false);
     QList<CleanupItem> selectedItems() const;
@@ -65,6 +68,9 @@ private:
     // The report's findings by identifier, so the selection is read without a walk over it.
     QHash<QString, const CleanupItem*> m_byID;
     QList<CleanupItem> m_allItems;
+    // The findings' search texts, folded once per report (when the screen is first idle, or at
+    // its first search), so a keystroke folds none of them.
+    std::optional<ReportSearchTexts> m_searchTexts;
     QSet<QString> m_visibleIDs;
     QDateTime m_finishedAt;
     bool m_appeared = false;

@@ -18,7 +18,7 @@ QList<ModuleResult> ScanReport::installedModules() const
 {
     QList<ModuleResult> installed;
     for (const ModuleResult& result : modules) {
-        if (result.isToolchainInstalled && !result.items.isEmpty())
+        if (isInstalled(result))
             installed.append(result);
     }
     return installed;

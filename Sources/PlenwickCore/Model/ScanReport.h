@@ -35,6 +35,7 @@ struct ScanReport {
     QList<CleanupItem> allItems() const;
     // The results whose tool is installed and that hold at least one finding.
     QList<ModuleResult> installedModules() const;
+    static bool isInstalled(const ModuleResult& result) { return result.isToolchainInstalled && !result.items.isEmpty(); }
     // Allocated bytes of every finding, whatever its class.
     quint64 developerBytes() const;
     // Allocated bytes of the findings that may be removed (safe and review).

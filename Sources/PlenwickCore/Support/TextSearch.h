@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace plenwick {
 
@@ -40,5 +41,26 @@ inline bool contains(const QString& text, const QString& needle, SearchOptions o
 {
     return firstRange(text, needle, options).has_value();
 }
+
+// A text folded once, to be searched for many needles folded alike: contains() answers as the
+// free function above does on the original text with the same options, without folding the
+// text again for every needle (a search field filtering thousands of texts per keystroke).
+class FoldedText {
+public:
+    FoldedText() = default;
+    FoldedText(const QString& text, SearchOptions options);
+
+    // The needle as contains() expects it: folded with the options the texts were folded with.
+    static QString foldedNeedle(const QString& needle, SearchOptions options);
+    // Whether `foldedNeedle` occurs as whole characters; an empty needle is found nowhere.
+    bool contains(const QString& foldedNeedle) const;
+
+private:
+    QString m_text;
+    // Positions of m_text where a character's folding starts, and where one ends; both empty
+    // when every position is a boundary (every character folds to one unit, as ASCII does).
+    std::vector<bool> m_starts;
+    std::vector<bool> m_ends;
+};
 
 } // namespace plenwick

@@ -38,12 +38,17 @@ TEST_F(CleanupLogicTest, VisibleModulesFollowFilterAndSearch)
         {"nothing matches", CleanupFilter::all, QStringLiteral("zzz"), {}},
         {"uninstalled module stays hidden under search", CleanupFilter::all, QStringLiteral("cargo"), {}},
     };
+    const ReportSearchTexts folded(report);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QList<ModuleResult> visible = CleanupLogic::visibleModules(report, c.filter, c.search);
         EXPECT_EQ(ids(visible), c.expected);
         for (const ModuleResult& group : visible)
             EXPECT_FALSE(group.items.isEmpty());
+        // The texts folded once per report give the same groups; texts that lack a finding's
+        // position fold that finding on the spot.
+        EXPECT_EQ(CleanupLogic::visibleModules(report, c.filter, c.search, folded), visible);
+        EXPECT_EQ(ids(CleanupLogic::visibleModules(report, c.filter, c.search, ReportSearchTexts(ScanReport()))), c.expected);
     }
     EXPECT_TRUE(CleanupLogic::visibleModules(std::nullopt, CleanupFilter::all, QString()).isEmpty());
     // A group keeps its module's other fields.
@@ -135,6 +140,7 @@ TEST_F(CleanupLogicTest, HiddenSelectionsCountOnlyFindingsOfTheReport)
         {"a finding of an uninstalled module counts", {"rust.target"}, CleanupFilter::all, QString(), 1},
         {"a stale identifier does not count", {"gone.away", "node.npm"}, CleanupFilter::review, QString(), 1},
     };
+    const ReportSearchTexts folded(report);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QList<ModuleResult> visible = CleanupLogic::visibleModules(report, c.filter, c.search);

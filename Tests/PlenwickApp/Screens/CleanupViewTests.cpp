@@ -12,6 +12,7 @@
 #include "Screens/CleanFlow/ConfirmSheet.h"
 #include "Screens/CleanFlow/DoneSheet.h"
 #include "Screens/CleanSheet.h"
+#include "Screens/RootView.h"
 #include "Screens/Cleanup/ClassificationPicker.h"
 #include "Screens/Cleanup/CleanupChecklist.h"
 #include "Screens/Cleanup/CleanupInspector.h"
@@ -19,6 +20,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
 #include "Support/QtValues.h"
+#include "SheetPresenter.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -200,6 +202,35 @@ TEST_F(CleanupViews, GroupsOfEqualTotalsFollowTheModulesOrder)
     EXPECT_EQ(order, (QList<ModuleID>{ModuleID::xcode, ModuleID::node, ModuleID::docker}));
 }
 
+TEST_F(CleanupViews, TheInspectorsBoxesAndHeadingGetTheirHeight)
+{
+    AppModel& m = modelWith(cleanupReport());
+    auto view = showScreen(m);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(inspectedID(*view), QStringLiteral("xcode.derived")); // safe, comes back by a command
+
+    // Every box holds its content at the height it asks for, and the card squeezes nothing.
+    auto* card = child(view.get(), QStringLiteral("inspectorCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+    for (const char* name : {"inspectorTitle", "inspectorSize", "inspectorDetail", "inspectorClass", "inspectorClassHeadline",
+                             "inspectorRegeneration", "regenerationCommand"}) {
+        QWidget* part = child(card, QString::fromUtf8(name));
+        ASSERT_NE(part, nullptr);
+        const int wanted = part->hasHeightForWidth() ? part->heightForWidth(part->width()) : part->sizeHint().height();
+        EXPECT_GT(part->height(), 0) << name;
+        EXPECT_GE(part->height(), wanted) << name;
+    }
+
+    // Nothing matching: the heading stands alone, drawn.
+    m.setSearchQuery(QStringLiteral("zzz"));
+    QCoreApplication::processEvents();
+    auto* heading = child(view.get(), QStringLiteral("inspectorHeading"));
+    EXPECT_TRUE(heading->isVisible());
+    EXPECT_GE(heading->height(), heading->sizeHint().height());
+    EXPECT_GT(heading->sizeHint().height(), 0);
+}
+
 // A safe and a review finding of the temporary home, each a folder with a file in it.
 class CleanFlowViews : public CleanupViews {
 protected:
@@ -301,6 +332,75 @@ TEST_F(CleanFlowViews, CraftedPathsShowOneLineEach)
     CleanSheet sheet(m);
     const QString shown = child<QLabel>(&sheet, QStringLiteral("itemPaths"))->text();
     EXPECT_EQ(shown, folder + QStringLiteral("\\n/etc\n") + folder + QStringLiteral("\\u202E"));
+}
+
+TEST_F(CleanFlowViews, EscapeOnTheSheetsCancelsConfirmingAndClosesDoneButNeverStopsACleanUp)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
+    QWidget window;
+    window.resize(1000, 700);
+    SheetPresenter sheets(&window);
+    RootView root(m, &sheets, &window);
+    window.show();
+    const auto shown = [&]() -> QWidget* {
+        auto* clean = qobject_cast<CleanSheet*>(sheets.content());
+        return clean ? clean->content() : nullptr;
+    };
+
+    m.setSelection({cache.id});
+    m.requestClean();
+    ASSERT_NE(shown(), nullptr);
+    ASSERT_EQ(shown()->objectName(), QStringLiteral("ConfirmSheet"));
+    QTest::keyClick(shown(), Qt::Key_Escape);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
+    EXPECT_FALSE(sheets.isPresented());
+    EXPECT_TRUE(QFile::exists(cache.detail()));
+    EXPECT_TRUE(history().isEmpty());
+
+    m.requestClean();
+    m.setCleanPhase(AppModel::CleanPhase::running(CleanProgress{0, 1, QString(), 0}));
+    ASSERT_NE(shown(), nullptr);
+    ASSERT_EQ(shown()->objectName(), QStringLiteral("CleaningSheet"));
+    QTest::keyClick(shown(), Qt::Key_Escape);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::running);
+    ASSERT_TRUE(sheets.isPresented());
+    EXPECT_EQ(shown()->objectName(), QStringLiteral("CleaningSheet"));
+
+    m.setCleanPhase(AppModel::CleanPhase::finished(Receipt()));
+    ASSERT_EQ(shown()->objectName(), QStringLiteral("DoneSheet"));
+    QTest::keyClick(shown(), Qt::Key_Escape);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
+    EXPECT_FALSE(sheets.isPresented());
+}
+
+TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)
+{
+    AppModel& m = modelWith(reportOf({}, diskWithFree(1 * GB)));
+    Receipt receipt;
+    const QList<Regeneration> ways{Regeneration::command(QStringLiteral("npm install")), Regeneration::command(QStringLiteral("uv sync")),
+                                   Regeneration::action(QStringLiteral("Build the project again."))};
+    for (int i = 0; i < ways.size(); ++i) {
+        ReceiptEntry entry;
+        entry.itemID = QStringLiteral("item.%1").arg(i);
+        entry.title = QStringLiteral("Finding %1").arg(i);
+        entry.bytes = 1 * MB;
+        entry.method = RemovalMethod::deleted;
+        entry.regeneratedBy = ways[i];
+        receipt.entries.append(entry);
+    }
+    DoneSheet sheet(m, receipt);
+    sheet.show();
+    QCoreApplication::processEvents();
+    auto* box = child(&sheet, QStringLiteral("doneCommands"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->height(), box->sizeHint().height());
+    const QList<QLabel*> commands = box->findChildren<QLabel*>(QStringLiteral("regenerationCommand"));
+    ASSERT_EQ(commands.size(), 2);
+    for (QLabel* command : commands) {
+        EXPECT_GT(command->height(), 0) << command->text().toStdString();
+        EXPECT_TRUE(box->rect().contains(command->geometry().translated(command->parentWidget()->pos())));
+    }
 }
 
 TEST_F(CleanFlowViews, ManyFailuresScrollSoDoneStaysInReach)

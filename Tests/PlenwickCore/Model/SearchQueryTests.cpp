@@ -1,5 +1,6 @@
 #include "Model/SearchQuery.h"
 #include "Model/CleanupFilter.h"
+#include "Model/ScanReport.h"
 
 #include "Support/LanguageOverride.h"
 
@@ -93,6 +94,55 @@ TEST_F(SearchQueryTest, FindsAProjectByItsNameOrPath)
     EXPECT_TRUE(SearchQuery(QStringLiteral("lant")).matches(project));
     EXPECT_TRUE(SearchQuery(QStringLiteral("code APP")).matches(project));
     EXPECT_FALSE(SearchQuery(QStringLiteral("docs")).matches(project));
+}
+
+TEST_F(SearchQueryTest, FoldedTextsMatchAsTheTextsThemselves)
+{
+    const QList<CleanupItem> findings{
+        finding(QStringLiteral("Café résumé cache"), ModuleID::tools, RemovalStrategy::deletePaths({})),
+        finding(QStringLiteral("Build output"), ModuleID::projects,
+                RemovalStrategy::deletePaths({"/home/al/Projects/lantern/node_modules"}), QStringLiteral("/home/al/Projects/lantern")),
+        finding(QStringLiteral("Package cache"), ModuleID::homebrew, RemovalStrategy::runCommand("/usr/bin/env", {"brew", "cleanup"}),
+                std::nullopt, QStringLiteral("~/Library/Caches/Homebrew")),
+        finding(QString::fromUtf8("cafe\xcc\x81 \xf0\x9f\x98\x80 Stra\xc3\x9f" "e"), ModuleID::go,
+                RemovalStrategy::deletePaths({"/tmp/a\r\nb"})),
+    };
+    const char* typed[] = {"", "cafe", "CAFÉ", "résumé CACHE", "xcode", "developer TOOLS", "node_mod", "lantern",
+                           "brew", "cleanup", "library/caches", "strasse", "\xf0\x9f\x98\x80", "\xcc\x81", "a\r", "\nb",
+                           "cafés", "build lantern output", "go"};
+    for (const char* text : typed) {
+        const SearchQuery query(QString::fromUtf8(text));
+        for (const CleanupItem& item : findings) {
+            QStringList texts{item.title(), item.detail(), displayName(item.moduleID), item.projectPath.value_or(QString())};
+            texts.append(item.removal.affectedPaths());
+            EXPECT_EQ(query.matches(SearchText::of(item)), query.matches(texts)) << text << " / " << item.title().toStdString();
+            EXPECT_EQ(query.matches(SearchText::of(item)), query.matches(item)) << text;
+        }
+    }
+    // A caller that changes the words afterwards is matched by the new words.
+    SearchQuery changed(QStringLiteral("xcode"));
+    changed.words = QStringList{QStringLiteral("CAFE")};
+    EXPECT_TRUE(changed.matches(SearchText::of(findings[0])));
+    EXPECT_EQ(changed, SearchQuery(QStringLiteral("CAFE")));
+}
+
+TEST_F(SearchQueryTest, AReportsTextsAreFoldedOnceInTheLanguageOfTheirTime)
+{
+    ScanReport report;
+    report.modules = {ModuleResult(ModuleID::go, {finding(QStringLiteral("Module cache"), ModuleID::go, RemovalStrategy::deletePaths({}))}, {}, true),
+                      ModuleResult(ModuleID::node, {finding(QStringLiteral("npm cache"), ModuleID::node, RemovalStrategy::deletePaths({})),
+                                                    finding(QStringLiteral("pnpm store"), ModuleID::node, RemovalStrategy::deletePaths({}))},
+                                   {}, true)};
+    const ReportSearchTexts texts(report);
+    ASSERT_NE(texts.find(1, 1), nullptr);
+    EXPECT_TRUE(SearchQuery(QStringLiteral("PNPM")).matches(*texts.find(1, 1)));
+    EXPECT_FALSE(SearchQuery(QStringLiteral("pnpm")).matches(*texts.find(1, 0)));
+    EXPECT_EQ(texts.find(0, 1), nullptr);
+    EXPECT_EQ(texts.find(2, 0), nullptr);
+    EXPECT_EQ(texts.find(-1, 0), nullptr);
+    EXPECT_TRUE(texts.isCurrent());
+    testkit::LanguageOverride german{QStringLiteral("de")};
+    EXPECT_FALSE(texts.isCurrent());
 }
 
 TEST(CleanupFilter, IncludesItsOwnClassAndAllIncludesEvery)

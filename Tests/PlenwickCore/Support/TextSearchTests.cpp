@@ -34,6 +34,8 @@ TEST_P(AllRanges, FindsEveryMatchWithoutOverlap)
     if (!c.expected.isEmpty()) {
         EXPECT_EQ(firstRange(text, needle, c.options), c.expected.first());
     }
+    // Folded once ahead, the text answers as the free function does.
+    EXPECT_EQ(FoldedText(text, c.options).contains(FoldedText::foldedNeedle(needle, c.options)), !c.expected.isEmpty());
 }
 
 constexpr SearchOptions none{};
@@ -62,6 +64,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, AllRanges,
                       SearchCase{"text", "", loose, {}},
                       SearchCase{"", "a", loose, {}},
                       SearchCase{"é", "\xcc\x81", anyAccent, {}},
-                      SearchCase{"abc", "abcd", none, {}}));
+                      SearchCase{"abc", "abcd", none, {}},
+                      // A carriage return and a line feed are one character.
+                      SearchCase{"a\r\nb", "\n", none, {}},
+                      SearchCase{"a\r\nb", "\r", none, {}},
+                      SearchCase{"a\r\nb", "\r\nB", anyCase, {{1, 3}}},
+                      SearchCase{"a\rb\n", "\n", none, {{3, 1}}},
+                      SearchCase{"/Users/Al/node_modules", "AL/NODE", anyCase, {{7, 7}}},
+                      SearchCase{"/Users/Al/node_modules", "AL/NODE", anyAccent, {}}));
 
 } // namespace plenwick

@@ -2,6 +2,7 @@
 
 #include "InterfaceStrings.h"
 #include "Platform/AppBundle.h"
+#include "Screens/Cleanup/CleanupParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -12,15 +13,8 @@ namespace plenwick::CleanFlowLogic {
 
 namespace {
 
-QString ui(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
-
-QString core(const char* key)
-{
-    return CoreStrings::localized(QString::fromUtf8(key));
-}
+using CleanupParts::core;
+using CleanupParts::ui;
 
 // Gains within this much of what the receipt freed count as the volume having caught up.
 constexpr quint64 kLagAllowance = 50'000'000;

@@ -9,6 +9,7 @@
 #include "DesignSystem/TintedBox.h"
 #include "InterfaceStrings.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
+#include "Screens/Cleanup/CleanupParts.h"
 #include "Screens/CleanupLogic.h"
 #include "Screens/SelectableText.h"
 #include "Support/ByteFormat.h"
@@ -41,12 +42,7 @@ private:
     bool m_topLine;
 };
 
-StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour)
-{
-    auto* label = new StyledLabel(text, style, colour);
-    label->setWraps(true);
-    return label;
-}
+using CleanupParts::wrapping;
 
 QWidget* groupHeader(const AppModel::ModuleSelection& group, bool first)
 {

@@ -12,6 +12,7 @@
 #include "DesignSystem/TintedBox.h"
 #include "InterfaceStrings.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
+#include "Screens/Cleanup/CleanupParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
 
@@ -24,22 +25,11 @@ namespace plenwick {
 
 namespace {
 
-StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name)
-{
-    auto* label = new StyledLabel(text, style, colour);
-    label->setWraps(true);
-    label->setObjectName(name);
-    return label;
-}
+using CleanupParts::wrapping;
 
 QWidget* column(int spacing, const QString& name)
 {
-    auto* box = new QWidget;
-    box->setObjectName(name);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return box;
+    return CleanupParts::column(spacing, {}, name);
 }
 
 } // namespace

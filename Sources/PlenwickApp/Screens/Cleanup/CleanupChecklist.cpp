@@ -8,6 +8,7 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "Screens/CleanupLogic.h"
 #include "Support/ByteFormat.h"
+#include "Support/CoreStrings.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -17,10 +18,14 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace plenwick {
 
 namespace {
+
+// Titles kept across reports before the memory starts afresh.
+constexpr qsizetype kRememberedTitles = 50'000;
 
 qreal headerHeight()
 {
@@ -68,11 +73,22 @@ void CleanupChecklist::setGroups(const QList<ModuleResult>& groups)
     }
     m_entryOfID.clear();
     m_entries.clear();
+    // Titles are looked up once per stored title while the interface language holds: a
+    // keystroke lists thousands of findings whose titles it has shown before.
+    const std::optional<QString> language = CoreStrings::overrideLanguage();
+    if (language != m_titlesLanguage || m_titles.size() > kRememberedTitles) {
+        m_titles.clear();
+        m_titlesLanguage = language;
+    }
     for (int g = 0; g < m_groups.size(); ++g) {
         m_entries.append(Entry{g, -1, 0, 0});
         for (int i = 0; i < m_groups[g].items.size(); ++i) {
-            m_entryOfID.insert(m_groups[g].items[i].id, int(m_entries.size()));
-            m_entries.append(Entry{g, i, 0, 0, m_groups[g].items[i].title()});
+            const CleanupItem& item = m_groups[g].items[i];
+            m_entryOfID.insert(item.id, int(m_entries.size()));
+            auto title = m_titles.constFind(item.storedTitle);
+            if (title == m_titles.constEnd())
+                title = m_titles.insert(item.storedTitle, item.title());
+            m_entries.append(Entry{g, i, 0, 0, *title});
         }
     }
     if (!m_entryOfID.contains(m_focused))
@@ -87,16 +103,48 @@ void CleanupChecklist::setSelection(const QSet<QString>& selection)
 {
     if (selection == m_selection)
         return;
+    // A toggle changes one row and its group's header: repaint those, not the whole list.
+    QSet<QString> changed;
+    for (const QString& id : selection)
+        if (!m_selection.contains(id))
+            changed.insert(id);
+    for (const QString& id : std::as_const(m_selection))
+        if (!selection.contains(id))
+            changed.insert(id);
     m_selection = selection;
-    update();
+    if (changed.size() > 64) {
+        update();
+        return;
+    }
+    for (const QString& id : std::as_const(changed))
+        updateEntry(id, true);
 }
 
 void CleanupChecklist::setInspected(const std::optional<QString>& id)
 {
     if (id == m_inspected)
         return;
-    m_inspected = id;
-    update();
+    const std::optional<QString> before = std::exchange(m_inspected, id);
+    if (before)
+        updateEntry(*before, false);
+    if (id)
+        updateEntry(*id, false);
+}
+
+void CleanupChecklist::updateEntry(const QString& id, bool withHeader)
+{
+    const int index = entryIndex(id);
+    if (index < 0)
+        return;
+    layoutAt(width());
+    const Entry& entry = m_entries[index];
+    update(QRectF(0, entry.top, width(), entry.height).toAlignedRect());
+    if (!withHeader)
+        return;
+    // The group's header stands before its first row.
+    const int header = index - 1 - entry.item;
+    if (header >= 0 && header < m_entries.size())
+        update(QRectF(0, m_entries[header].top, width(), m_entries[header].height).toAlignedRect());
 }
 
 QStringList CleanupChecklist::rowIDs() const

@@ -84,6 +84,8 @@ private:
     qreal textWidth(qreal width, Classification classification) const;
     static qreal textWidthBeside(qreal width, qreal badge);
     QRectF checkBoxFrame(const Entry& entry) const;
+    // Asks to repaint a finding's row, and with `withHeader` its group's header.
+    void updateEntry(const QString& id, bool withHeader);
     void moveFocus(int step);
     void revealEntry(int index);
     void paintHeader(QPainter& painter, const Entry& entry, bool first, Appearance appearance) const;
@@ -100,6 +102,9 @@ private:
     mutable qreal m_totalHeight = 0;
     // Row heights by the width they were laid out at (a few at most).
     mutable QHash<qreal, QList<qreal>> m_heightsByWidth;
+    // Displayed titles by stored title, for the interface language they were looked up in.
+    QHash<QString, QString> m_titles;
+    std::optional<QString> m_titlesLanguage;
     // Titles' natural widths on one line, measured once each.
     mutable QHash<QString, qreal> m_titleWidths;
 };

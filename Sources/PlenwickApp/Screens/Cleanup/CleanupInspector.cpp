@@ -10,6 +10,7 @@
 #include "DesignSystem/TintedBox.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
+#include "Screens/Cleanup/CleanupParts.h"
 #include "Screens/CleanupLogic.h"
 #include "Screens/SelectableText.h"
 
@@ -21,27 +22,8 @@ namespace plenwick {
 
 namespace {
 
-StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name = {})
-{
-    auto* label = new StyledLabel(text, style, colour);
-    label->setWraps(true);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
-QWidget* column(int spacing, const QList<QWidget*>& parts, const QString& name = {})
-{
-    auto* box = new QWidget;
-    if (!name.isEmpty())
-        box->setObjectName(name);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* part : parts)
-        layout->addWidget(part);
-    return box;
-}
+using CleanupParts::column;
+using CleanupParts::wrapping;
 
 // One labelled fact: label, flexible space, value, with a hairline under it.
 class FactRow : public PaintedView {
@@ -81,15 +63,22 @@ CleanupInspector::CleanupInspector(const Binding<bool>& showsWhy, QWidget* paren
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(9);
-    m_layout->setAlignment(Qt::AlignTop);
     auto* heading = new SectionLabel(QStringLiteral("What this actually is"), this);
     heading->setObjectName(QStringLiteral("inspectorHeading"));
     m_layout->addWidget(heading);
+    // A stretch, not a top alignment: an aligned layout is given its size hint, which ignores
+    // the height the card's wrapping texts need at this width, and the card would be squeezed.
+    m_layout->addStretch(1);
 }
 
 std::optional<QString> CleanupInspector::shownID() const
 {
     return m_shown ? std::optional<QString>(m_shown->id) : std::nullopt;
+}
+
+bool CleanupInspector::hasHeightForWidth() const
+{
+    return m_layout->hasHeightForWidth();
 }
 
 int CleanupInspector::heightForWidth(int width) const
@@ -107,7 +96,7 @@ void CleanupInspector::show(const std::optional<CleanupItem>& finding, const std
     m_shown = finding;
     if (finding) {
         m_card = makeCard(*finding, report);
-        m_layout->addWidget(m_card);
+        m_layout->insertWidget(1, m_card);
         ViewEnvironment::notify(m_card);
     }
     updateGeometry();

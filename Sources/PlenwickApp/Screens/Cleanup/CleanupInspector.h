@@ -36,7 +36,9 @@ public:
     std::optional<QString> shownID() const;
     const std::optional<CleanupItem>& shown() const { return m_shown; }
 
-    bool hasHeightForWidth() const override { return true; }
+    // Only with a card: a parent layout asks the layout itself, and a layout holding nothing
+    // that wraps answers -1, which laid the heading out zero pixels tall when nothing matched.
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
 private:

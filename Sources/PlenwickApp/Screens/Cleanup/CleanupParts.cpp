@@ -1,0 +1,43 @@
+#include "Screens/Cleanup/CleanupParts.h"
+
+#include "DesignSystem/StyledLabel.h"
+#include "InterfaceStrings.h"
+#include "Support/CoreStrings.h"
+
+#include <QVBoxLayout>
+
+namespace plenwick::CleanupParts {
+
+QString ui(const char* key)
+{
+    return InterfaceStrings::localized(QString::fromUtf8(key));
+}
+
+QString core(const char* key)
+{
+    return CoreStrings::localized(QString::fromUtf8(key));
+}
+
+StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name)
+{
+    auto* label = new StyledLabel(text, style, colour);
+    label->setWraps(true);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+QWidget* column(int spacing, const QList<QWidget*>& parts, const QString& name)
+{
+    auto* box = new QWidget;
+    if (!name.isEmpty())
+        box->setObjectName(name);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* part : parts)
+        layout->addWidget(part);
+    return box;
+}
+
+} // namespace plenwick::CleanupParts
