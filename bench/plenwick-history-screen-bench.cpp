@@ -253,7 +253,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         paint(duplicates);
         shows.push_back(double(timer.nsecsElapsed()) / 1e9);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < std::min(4, groupCount); ++i) {
             const QString path = report.groups.at(i).files.at(1).path;
             auto* tick = duplicates.groupList()->rowFor(path)->findChild<QAbstractButton*>(QStringLiteral("tickBox"));
             ticks.push_back(bench::secondsOf([&] {
@@ -262,7 +262,7 @@ int main(int argc, char** argv)
             }));
         }
         // A jump to a far group: the rows in view are handed to its files.
-        for (int i = 1; i <= 4; ++i) {
+        for (int i = 1; i <= 4 && groupCount > 0; ++i) {
             const QString path = report.groups.at(report.groups.size() * i / 5).files.at(0).path;
             scrolls.push_back(bench::secondsOf([&] {
                 (void)duplicates.groupList()->rowFor(path);

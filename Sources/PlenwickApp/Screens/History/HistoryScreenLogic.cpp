@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <iterator>
 
 namespace plenwick::HistoryScreenLogic {
 
@@ -93,16 +94,21 @@ bool passesOutcome(const ReceiptEntry& entry, const QString& outcome)
 SearchIndex::SearchIndex(const QList<Receipt>& receipts)
 {
     m_texts.reserve(receipts.size());
-    for (const Receipt& receipt : receipts) {
+    for (qsizetype r = 0; r < receipts.size(); ++r) {
+        const Receipt& receipt = receipts.at(r);
         QList<Text> texts;
         texts.reserve(receipt.entries.size());
+        bool other = false;
         for (const ReceiptEntry& entry : receipt.entries) {
             QString text = searchableText(entry);
             const bool ascii = isAscii(text);
+            other = other || !ascii;
             QByteArray folded = ascii ? text.toLatin1().toLower() : QByteArray();
             texts.append(Text{std::move(text), std::move(folded), ascii});
         }
         m_texts.append(std::move(texts));
+        if (other)
+            m_otherText.append(r);
     }
 }
 
@@ -132,6 +138,40 @@ QList<qsizetype> visibleReceipts(const QList<Receipt>& receipts, const QString& 
     QList<qsizetype> visible;
     for (qsizetype r = 0; r < receipts.size(); ++r)
         if (entryPasses(receipts.at(r), r, query, queryWords, outcome, index))
+            visible.append(r);
+    return visible;
+}
+
+bool narrows(const QStringList& before, const QStringList& words)
+{
+    if (before.isEmpty())
+        return false;
+    const auto ascii = [](const QStringList& list) {
+        return std::all_of(list.cbegin(), list.cend(), [](const QString& word) { return isAscii(word); });
+    };
+    if (!ascii(before) || !ascii(words))
+        return false;
+    return std::all_of(before.cbegin(), before.cend(), [&](const QString& old) {
+        return std::any_of(words.cbegin(), words.cend(),
+                           [&](const QString& word) { return word.contains(old, Qt::CaseInsensitive); });
+    });
+}
+
+QList<qsizetype> merged(const QList<qsizetype>& a, const QList<qsizetype>& b)
+{
+    QList<qsizetype> both;
+    both.reserve(a.size() + b.size());
+    std::set_union(a.cbegin(), a.cend(), b.cbegin(), b.cend(), std::back_inserter(both));
+    return both;
+}
+
+QList<qsizetype> visibleAmong(const QList<Receipt>& receipts, const QList<qsizetype>& candidates, const QString& query,
+                              const QString& outcome, const SearchIndex* index)
+{
+    const QStringList queryWords = words(query);
+    QList<qsizetype> visible;
+    for (const qsizetype r : candidates)
+        if (r >= 0 && r < receipts.size() && entryPasses(receipts.at(r), r, query, queryWords, outcome, index))
             visible.append(r);
     return visible;
 }

@@ -35,6 +35,9 @@ public:
     // Whether entry `entry` of receipt `receipt` matches `words` (the query split at white space).
     bool matches(qsizetype receipt, qsizetype entry, const QStringList& words) const;
     bool isEmpty() const { return m_texts.isEmpty(); }
+    // The receipts with an entry whose text is not plain ASCII, in order: a refined query must
+    // look at them again (see narrows()).
+    const QList<qsizetype>& receiptsWithOtherText() const { return m_otherText; }
 
 private:
     struct Text {
@@ -43,6 +46,7 @@ private:
         bool ascii = false;
     };
     QList<QList<Text>> m_texts;
+    QList<qsizetype> m_otherText;
 };
 
 // The query's words: split at white space, empty pieces dropped.
@@ -52,6 +56,17 @@ QStringList words(const QString& query);
 // and the outcome filter. `index` (made from the same list) serves the search when given.
 QList<qsizetype> visibleReceipts(const QList<Receipt>& receipts, const QString& query, const QString& outcome,
                                  const SearchIndex* index = nullptr);
+// Whether every plain-ASCII entry text that `words` matches was matched by `before` as well, so a
+// keystroke that adds to the query need only search (under the same outcome) the receipts
+// visible before plus those with other text: true when both are plain ASCII, `before` has words
+// and each of them lies within one of the new words (case aside). Other texts are matched by
+// whole characters, which makes no such promise ("stras" misses "straße", "strass" finds it).
+bool narrows(const QStringList& before, const QStringList& words);
+// The sorted union of two sorted position lists.
+QList<qsizetype> merged(const QList<qsizetype>& a, const QList<qsizetype>& b);
+// visibleReceipts() over the positions `candidates` (sorted) only.
+QList<qsizetype> visibleAmong(const QList<Receipt>& receipts, const QList<qsizetype>& candidates, const QString& query,
+                              const QString& outcome, const SearchIndex* index);
 // A search text (blanks too) or an outcome other than "All".
 bool isFiltering(const QString& query, const QString& outcome);
 // The receipts the list shows: all visible ones when expanded or filtering, else the first 8.

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -74,7 +75,12 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ScreenScaffold(model, false, true, makeContent(), this));
-    connect(m_query.notifier(), &ChangeNotifier::changed, this, &HistoryView::filterChanged);
+    connect(m_query.notifier(), &ChangeNotifier::changed, this, [this] { filterChanged(true); });
+    // While the user types, the list answers every keystroke and the detail pane (a card of many
+    // widgets) follows once typing pauses.
+    m_detailDelay.setSingleShot(true);
+    m_detailDelay.setInterval(kTypingPauseMs);
+    connect(&m_detailDelay, &QTimer::timeout, this, [this] { refreshDetail(); });
     refresh();
 }
 
@@ -215,6 +221,7 @@ void HistoryView::load()
     m_index.reset();
     m_list->setReceipts(&m_receipts);
     m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, index());
+    m_visibleFor = VisibleFor{HistoryScreenLogic::words(query()), m_outcome};
     if (m_selected && *m_selected >= m_receipts.size())
         m_selected.reset();
     if (!m_selected && !m_receipts.isEmpty())
@@ -256,10 +263,18 @@ QList<qsizetype> HistoryView::shownReceipts() const
                                              HistoryScreenLogic::isFiltering(query(), m_outcome));
 }
 
-void HistoryView::filterChanged()
+void HistoryView::filterChanged(bool typing)
 {
-    m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, index());
-    setSelected(HistoryScreenLogic::reselection(m_visible));
+    const QStringList words = HistoryScreenLogic::words(query());
+    const HistoryScreenLogic::SearchIndex* search = index();
+    if (search && m_visibleFor && m_visibleFor->outcome == m_outcome
+        && HistoryScreenLogic::narrows(m_visibleFor->words, words))
+        m_visible = HistoryScreenLogic::visibleAmong(
+            m_receipts, HistoryScreenLogic::merged(m_visible, search->receiptsWithOtherText()), query(), m_outcome, search);
+    else
+        m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, search);
+    m_visibleFor = VisibleFor{words, m_outcome};
+    setSelected(HistoryScreenLogic::reselection(m_visible), typing);
     refreshList();
     m_noMatch->setVisible(m_visible.isEmpty());
 }
@@ -271,7 +286,7 @@ void HistoryView::select(qsizetype position)
     setSelected(position);
 }
 
-void HistoryView::setSelected(std::optional<qsizetype> position)
+void HistoryView::setSelected(std::optional<qsizetype> position, bool later)
 {
     const auto idOf = [this](std::optional<qsizetype> p) {
         return p ? std::optional<QUuid>(m_receipts.at(*p).id) : std::nullopt;
@@ -280,6 +295,10 @@ void HistoryView::setSelected(std::optional<qsizetype> position)
         m_showsAllEntries = false;
     m_selected = position;
     m_list->setSelected(position);
+    if (later) {
+        m_detailDelay.start();
+        return;
+    }
     refreshDetail();
 }
 
@@ -314,6 +333,7 @@ void HistoryView::refreshList()
 
 void HistoryView::refreshDetail(bool force)
 {
+    m_detailDelay.stop();
     const std::optional<Receipt> receipt = selected();
     DetailKey key;
     if (receipt) {

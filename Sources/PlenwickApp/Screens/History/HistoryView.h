@@ -13,6 +13,7 @@
 #include "DesignSystem/Binding.h"
 #include "Screens/History/HistoryScreenLogic.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -39,6 +40,8 @@ public:
     static constexpr int kSpacing = 22;
     static constexpr int kLeftColumnWidth = 340;
     static constexpr int kOutcomePickerWidth = 180;
+    // How long typing pauses before the detail pane shows the newly selected receipt.
+    static constexpr int kTypingPauseMs = 120;
 
     explicit HistoryView(AppModel& model, QWidget* parent = nullptr);
 
@@ -75,9 +78,10 @@ protected:
 
 private:
     QWidget* makeContent();
-    void filterChanged();
+    void filterChanged(bool typing = false);
     const HistoryScreenLogic::SearchIndex* index();
-    void setSelected(std::optional<qsizetype> position);
+    // `later`: the detail pane follows after a pause in typing.
+    void setSelected(std::optional<qsizetype> position, bool later = false);
     void refresh();
     void refreshList();
     void refreshDetail(bool force = false);
@@ -98,6 +102,13 @@ private:
     bool m_showsAllEntries = false;
     bool m_loaded = false;
     QList<qsizetype> m_visible;
+    // The query words and outcome m_visible was found for: a keystroke that only refines the
+    // query searches among those receipts again, not the whole history.
+    struct VisibleFor {
+        QStringList words;
+        QString outcome;
+    };
+    std::optional<VisibleFor> m_visibleFor;
     // What the detail pane shows now, so that a keystroke that changes nothing there keeps it.
     struct DetailKey {
         std::optional<QUuid> receipt;
@@ -105,6 +116,7 @@ private:
         bool operator==(const DetailKey&) const = default;
     };
     DetailKey m_detailKey;
+    QTimer m_detailDelay;
 
     StyledLabel* m_warning = nullptr;
     QWidget* m_empty = nullptr;
