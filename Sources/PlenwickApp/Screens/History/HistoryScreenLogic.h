@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <optional>
 
 namespace plenwick::HistoryScreenLogic {
@@ -31,9 +32,18 @@ bool passesOutcome(const ReceiptEntry& entry, const QString& outcome);
 class SearchIndex {
 public:
     SearchIndex() = default;
-    explicit SearchIndex(const QList<Receipt>& receipts);
+    // `stop`, when given and set meanwhile, ends the making early (the index is then unusable).
+    explicit SearchIndex(const QList<Receipt>& receipts, const std::atomic<bool>* stop = nullptr);
+    // The query's words with their folded bytes, made once per search rather than per entry.
+    struct Words {
+        QStringList words;
+        QList<QByteArray> folded; // lower-case Latin-1 of each plain-ASCII word, else empty
+        QList<bool> ascii;
+    };
+    static Words prepare(const QStringList& words);
     // Whether entry `entry` of receipt `receipt` matches `words` (the query split at white space).
     bool matches(qsizetype receipt, qsizetype entry, const QStringList& words) const;
+    bool matches(qsizetype receipt, qsizetype entry, const Words& words) const;
     bool isEmpty() const { return m_texts.isEmpty(); }
     // The receipts with an entry whose text is not plain ASCII, in order: a refined query must
     // look at them again (see narrows()).

@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -218,7 +220,7 @@ void HistoryView::load()
     } catch (...) {
         m_loadError = true;
     }
-    m_index.reset();
+    startIndexing();
     m_list->setReceipts(&m_receipts);
     m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, index());
     m_visibleFor = VisibleFor{HistoryScreenLogic::words(query()), m_outcome};
@@ -231,13 +233,50 @@ void HistoryView::load()
     refresh();
 }
 
+HistoryView::~HistoryView()
+{
+    m_stopIndexing->store(true);
+    if (m_indexing.joinable())
+        m_indexing.join();
+}
+
+void HistoryView::startIndexing()
+{
+    if (m_indexing.joinable())
+        m_indexing.join();
+    m_index.reset();
+    m_builtIndex = std::make_shared<HistoryScreenLogic::SearchIndex>();
+    if (m_receipts.isEmpty())
+        return;
+    // The receipts are shared, not copied, and only read while the index is made.
+    m_indexing = std::thread([receipts = m_receipts, built = m_builtIndex, stop = m_stopIndexing,
+                              self = QPointer<HistoryView>(this)] {
+        *built = HistoryScreenLogic::SearchIndex(receipts, stop.get());
+        QMetaObject::invokeMethod(
+            qApp, [self] { if (self) self->adoptIndex(); }, Qt::QueuedConnection);
+    });
+}
+
+void HistoryView::adoptIndex()
+{
+    if (m_indexing.joinable())
+        m_indexing.join();
+    if (!m_index && m_builtIndex)
+        m_index = std::move(*m_builtIndex);
+    m_builtIndex.reset();
+}
+
 const HistoryScreenLogic::SearchIndex* HistoryView::index()
 {
-    // Made for the first search after a load: a screen that is only looked at never pays for it.
+    // Made beside the load, off this thread; a search before it is ready waits for the rest.
     if (HistoryScreenLogic::words(query()).isEmpty())
         return nullptr;
-    if (!m_index)
-        m_index = HistoryScreenLogic::SearchIndex(m_receipts);
+    if (!m_index) {
+        if (m_builtIndex)
+            adoptIndex();
+        else
+            m_index = HistoryScreenLogic::SearchIndex(m_receipts);
+    }
     return &*m_index;
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class QComboBox;
 
@@ -44,6 +45,8 @@ public:
     static constexpr int kTypingPauseMs = 120;
 
     explicit HistoryView(AppModel& model, QWidget* parent = nullptr);
+    // Waits for the search index still being made (a fraction of a second at most).
+    ~HistoryView() override;
 
     // The platform layers (tests put their own in place).
     void setFileRevealer(std::shared_ptr<FileRevealer> revealer);
@@ -80,6 +83,8 @@ private:
     QWidget* makeContent();
     void filterChanged(bool typing = false);
     const HistoryScreenLogic::SearchIndex* index();
+    void startIndexing();
+    void adoptIndex();
     // `later`: the detail pane follows after a pause in typing.
     void setSelected(std::optional<qsizetype> position, bool later = false);
     void refresh();
@@ -94,6 +99,10 @@ private:
 
     QList<Receipt> m_receipts;
     std::optional<HistoryScreenLogic::SearchIndex> m_index;
+    // The index being made on m_indexing for the receipts loaded last.
+    std::shared_ptr<HistoryScreenLogic::SearchIndex> m_builtIndex;
+    std::thread m_indexing;
+    std::shared_ptr<std::atomic<bool>> m_stopIndexing = std::make_shared<std::atomic<bool>>(false);
     std::optional<qsizetype> m_selected;
     Observable<QString> m_query;
     QString m_outcome = QStringLiteral("All");
