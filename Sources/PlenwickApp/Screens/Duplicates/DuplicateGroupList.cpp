@@ -34,6 +34,7 @@ int DuplicateGroupList::rowHeight() const
 void DuplicateGroupList::setGroups(const QList<DuplicateGroup>* groups)
 {
     m_groups = groups;
+    m_asked.reset();
     m_headers.assign(size_t(groupCount()), std::nullopt);
     m_tops.clear();
     m_tops.reserve(groupCount() + 1);
@@ -94,6 +95,8 @@ DuplicateFileRow* DuplicateGroupList::rowFor(const QString& path)
             if (files.at(f).path != path)
                 continue;
             const int top = m_tops.at(g) + DuplicateGroupCard::rowTop(f, rowHeight());
+            // Asked for, the group keeps its rows even before the list is laid out or shown.
+            m_asked = g;
             if (m_scrollArea && m_scrollArea->widget()) {
                 const QPoint inContent = mapTo(m_scrollArea->widget(), QPoint(0, top + rowHeight() / 2));
                 m_scrollArea->ensureVisible(inContent.x(), inContent.y(), 0, rowHeight());
@@ -183,7 +186,10 @@ void DuplicateGroupList::placeRows()
         last = std::max<qsizetype>(first, std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, view.bottom()) - m_tops.cbegin() - 1);
         last = std::min(last, groupCount() - 1);
     }
-    const auto wanted = [&](const Placed& placed) { return placed.group >= first && placed.group <= last; };
+    if (m_asked && *m_asked >= groupCount())
+        m_asked.reset();
+    const auto inView = [&](qsizetype group) { return (group >= first && group <= last) || group == m_asked; };
+    const auto wanted = [&](const Placed& placed) { return inView(placed.group); };
     // Rows leaving the view go back to the pool (hidden, so they keep no focus or tab stop).
     for (qsizetype i = m_placed.size() - 1; i >= 0; --i) {
         if (!wanted(m_placed.at(i))) {
@@ -193,7 +199,12 @@ void DuplicateGroupList::placeRows()
         }
     }
     bool rebound = false;
-    for (qsizetype g = first; g <= last; ++g) {
+    QList<qsizetype> groups;
+    for (qsizetype g = first; g <= last; ++g)
+        groups.append(g);
+    if (m_asked && !(*m_asked >= first && *m_asked <= last))
+        groups.append(*m_asked);
+    for (const qsizetype g : std::as_const(groups)) {
         const DuplicateGroup& group = m_groups->at(g);
         for (qsizetype f = 0; f < group.files.size(); ++f) {
             const auto existing = std::find_if(m_placed.cbegin(), m_placed.cend(),

@@ -87,6 +87,7 @@ private:
     QList<Placed> m_placed;
     QList<DuplicateFileRow*> m_spare;
     QPointer<QScrollArea> m_scrollArea;
+    std::optional<qsizetype> m_asked; // the group of the last rowFor()
     mutable int m_rowHeight = -1;
     bool m_placing = false;
 };
