@@ -361,6 +361,31 @@ TEST_F(DuplicatesScreen, ThousandsOfGroupsMakeRowsOnlyForTheFilesInView)
         EXPECT_EQ(placed->isTicked(), placed->file().path == far) << placed->file().path.toStdString();
 }
 
+// A row asked for before the list is shown or laid out (a picture ticks before it shows) is
+// there, bound to its file and presented.
+TEST_F(DuplicatesScreen, ARowAskedForBeforeTheListShowsIsThere)
+{
+    QList<DuplicateGroup> groups;
+    for (int g = 0; g < 40; ++g) {
+        DuplicateGroup group;
+        group.hash = QString::number(g);
+        for (int f = 0; f < 2; ++f) {
+            DuplicateFile file;
+            file.path = QStringLiteral("/home/u/Exports/%1/App-%2.ipa").arg(g).arg(f);
+            group.files.append(file);
+        }
+        groups.append(group);
+    }
+    int presented = 0;
+    DuplicateGroupList list([&](const DuplicateGroup&, DuplicateFileRow*) { ++presented; });
+    list.setGroups(&groups);
+    DuplicateFileRow* row = list.rowFor(groups.at(30).files.at(1).path);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->file().path, groups.at(30).files.at(1).path);
+    EXPECT_GE(presented, 1);
+    EXPECT_EQ(list.rowFor(QStringLiteral("/elsewhere")), nullptr);
+}
+
 TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
 {
     makeView();
