@@ -4,6 +4,7 @@
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupCard.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
+#include "Screens/RowGeometry.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -97,10 +98,7 @@ DuplicateFileRow* DuplicateGroupList::rowFor(const QString& path)
             const int top = m_tops.at(g) + DuplicateGroupCard::rowTop(f, rowHeight());
             // Asked for, the group keeps its rows even before the list is laid out or shown.
             m_asked = g;
-            if (m_scrollArea && m_scrollArea->widget()) {
-                const QPoint inContent = mapTo(m_scrollArea->widget(), QPoint(0, top + rowHeight() / 2));
-                m_scrollArea->ensureVisible(inContent.x(), inContent.y(), 0, rowHeight());
-            }
+            RowGeometry::reveal(this, QRect(0, top, std::max(1, width()), rowHeight()), rowHeight() / 2);
             placeRows();
             for (const Placed& placed : std::as_const(m_placed))
                 if (placed.group == g && placed.file == f)
@@ -128,14 +126,11 @@ void DuplicateGroupList::watchScrollArea()
 {
     if (m_scrollArea)
         return;
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            m_scrollArea = area;
-            // The area moves its content, not this widget: its scroll bar says when.
-            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &DuplicateGroupList::placeRows);
-            connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, &DuplicateGroupList::placeRows);
-            return;
-        }
+    if (QScrollArea* area = RowGeometry::enclosingScrollArea(this)) {
+        m_scrollArea = area;
+        // The area moves its content, not this widget: its scroll bar says when.
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &DuplicateGroupList::placeRows);
+        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, &DuplicateGroupList::placeRows);
     }
 }
 
@@ -182,9 +177,8 @@ void DuplicateGroupList::placeRows()
     qsizetype first = 0;
     qsizetype last = -1;
     if (!view.isEmpty() && groupCount() > 0) {
-        first = std::max<qsizetype>(0, std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, view.top()) - m_tops.cbegin() - 1);
-        last = std::max<qsizetype>(first, std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, view.bottom()) - m_tops.cbegin() - 1);
-        last = std::min(last, groupCount() - 1);
+        first = RowGeometry::rowAt(m_tops, view.top());
+        last = RowGeometry::rowAt(m_tops, view.bottom());
     }
     if (m_asked && *m_asked >= groupCount())
         m_asked.reset();
@@ -246,9 +240,7 @@ void DuplicateGroupList::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = ViewEnvironment::appearance(this);
     const QRect exposed = event->rect();
-    const auto first = std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, exposed.top());
-    for (qsizetype g = std::max<qsizetype>(0, first - m_tops.cbegin() - 1);
-         g < groupCount() && m_tops.at(g) <= exposed.bottom(); ++g)
+    for (qsizetype g = RowGeometry::rowAt(m_tops, exposed.top()); g < groupCount() && m_tops.at(g) <= exposed.bottom(); ++g)
         DuplicateGroupCard::paint(painter, QRectF(cardRect(g)), header(g), appearance);
 }
 

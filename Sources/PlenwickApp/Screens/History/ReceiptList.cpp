@@ -9,6 +9,7 @@
 #include "Platform/DateText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
+#include "Screens/RowGeometry.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -22,7 +23,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -376,16 +376,7 @@ void ReceiptRows::keyPressEvent(QKeyEvent* event)
 
 void ReceiptRows::revealRow(int row)
 {
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            if (!area->widget())
-                return;
-            const QRect shown = rowRect(row);
-            const QPoint inContent = mapTo(area->widget(), shown.center());
-            area->ensureVisible(inContent.x(), inContent.y(), 0, shown.height() / 2 + 8);
-            return;
-        }
-    }
+    RowGeometry::reveal(this, rowRect(row));
 }
 
 bool ReceiptRows::event(QEvent* event)
@@ -431,9 +422,7 @@ std::optional<qsizetype> ReceiptRows::receiptAt(int y) const
 {
     if (m_shown.isEmpty() || y < 0 || y >= m_tops.last())
         return std::nullopt;
-    const auto it = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
-    const qsizetype rowIndex = qsizetype(it - m_tops.cbegin()) - 1;
-    return m_shown.at(rowIndex);
+    return m_shown.at(RowGeometry::rowAt(m_tops, y));
 }
 
 QSize ReceiptRows::sizeHint() const
@@ -461,8 +450,7 @@ void ReceiptRows::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = ViewEnvironment::appearance(this);
     const QRect exposed = event->rect();
-    const auto first = std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, exposed.top());
-    qsizetype rowIndex = std::max<qsizetype>(0, qsizetype(first - m_tops.cbegin()) - 1);
+    qsizetype rowIndex = RowGeometry::rowAt(m_tops, exposed.top());
     int painted = 0;
     cardSurface(painter, QRectF(rect()), kCardRadius, appearance, [&](QPainter& p) {
         for (; rowIndex < m_shown.size() && m_tops.at(rowIndex) <= exposed.bottom(); ++rowIndex) {
