@@ -171,6 +171,7 @@ int main(int argc, char** argv)
     // First paint: a new screen reads the history as it comes into view, then draws; the
     // reader's share (above) is taken out.
     std::vector<double> firstPaints;
+    std::vector<double> withLoads;
     for (int run = 0; run < 3; ++run) {
         const double total = bench::secondsOf([&] {
             HistoryView view(model);
@@ -178,9 +179,13 @@ int main(int argc, char** argv)
             view.show();
             paint(view);
         });
+        withLoads.push_back(total);
         firstPaints.push_back(std::max(0.0, total - bench::median(loads)));
     }
-    printLine(QStringLiteral("historyFirstPaint"), firstPaints, size);
+    // The difference of two noisy figures can come out at 0: the whole time stands beside it.
+    QJsonObject firstPaintLine = size;
+    firstPaintLine.insert(QStringLiteral("withLoadMs"), bench::median(withLoads) * 1000.0);
+    printLine(QStringLiteral("historyFirstPaint"), firstPaints, firstPaintLine);
 
     HistoryView view(model);
     view.resize(1044, 820);
