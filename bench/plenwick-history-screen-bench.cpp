@@ -1,8 +1,8 @@
 // How fast the history and duplicates screens answer the user, offscreen: over a generated
 // history of N receipts (1 to 20 entries each, every removal method) the reader's load, the
 // first paint after it, a search keystroke, a search that lists every receipt, an outcome
-// change and a row click; then the duplicates screen showing M groups (its first paint, then
-// every card built), and one tick. One JSON
+// change and a row click; then the duplicates screen showing M groups (its first paint), one
+// tick and a jump to a far group. One JSON
 // line per step with the median in milliseconds; every step includes drawing the window.
 //
 //     plenwick-history-screen-bench [--receipts N] [--groups M]
@@ -16,7 +16,7 @@
 #include "InterfaceStrings.h"
 #include "Platform/DefaultsStore.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
-#include "Screens/Duplicates/DuplicateGroupCard.h"
+#include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Screens/Duplicates/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesView.h"
 #include "Screens/History/HistoryScreenLogic.h"
@@ -171,6 +171,7 @@ int main(int argc, char** argv)
     // First paint: a new screen reads the history as it comes into view, then draws; the
     // reader's share (above) is taken out.
     std::vector<double> firstPaints;
+    std::vector<double> withLoads;
     for (int run = 0; run < 3; ++run) {
         const double total = bench::secondsOf([&] {
             HistoryView view(model);
@@ -178,9 +179,13 @@ int main(int argc, char** argv)
             view.show();
             paint(view);
         });
+        withLoads.push_back(total);
         firstPaints.push_back(std::max(0.0, total - bench::median(loads)));
     }
-    printLine(QStringLiteral("historyFirstPaint"), firstPaints, size);
+    // The difference of two noisy figures can come out at 0: the whole time stands beside it.
+    QJsonObject firstPaintLine = size;
+    firstPaintLine.insert(QStringLiteral("withLoadMs"), bench::median(withLoads) * 1000.0);
+    printLine(QStringLiteral("historyFirstPaint"), firstPaints, firstPaintLine);
 
     HistoryView view(model);
     view.resize(1044, 820);
@@ -239,7 +244,7 @@ int main(int argc, char** argv)
     duplicateServices.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
     DuplicatesOperation::install(model, duplicateServices);
     std::vector<double> shows;
-    std::vector<double> built;
+    std::vector<double> scrolls;
     std::vector<double> ticks;
     for (int run = 0; run < 3; ++run) {
         DuplicatesView duplicates(model);
@@ -253,21 +258,25 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         paint(duplicates);
         shows.push_back(double(timer.nsecsElapsed()) / 1e9);
-        // The rest of the cards arrive in batches while the event loop turns.
-        while (duplicates.cards().size() < report.groups.size())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        paint(duplicates);
-        built.push_back(double(timer.nsecsElapsed()) / 1e9);
-        for (int i = 0; i < 4; ++i) {
-            auto* tick = duplicates.cards().at(i)->rows().at(1)->findChild<QAbstractButton*>(QStringLiteral("tickBox"));
+        for (int i = 0; i < std::min(4, groupCount); ++i) {
+            const QString path = report.groups.at(i).files.at(1).path;
+            auto* tick = duplicates.groupList()->rowFor(path)->findChild<QAbstractButton*>(QStringLiteral("tickBox"));
             ticks.push_back(bench::secondsOf([&] {
                 tick->click();
                 paint(duplicates);
             }));
         }
+        // A jump to a far group: the rows in view are handed to its files.
+        for (int i = 1; i <= 4 && groupCount > 0; ++i) {
+            const QString path = report.groups.at(report.groups.size() * i / 5).files.at(0).path;
+            scrolls.push_back(bench::secondsOf([&] {
+                (void)duplicates.groupList()->rowFor(path);
+                paint(duplicates);
+            }));
+        }
     }
     printLine(QStringLiteral("duplicatesShowGroups"), shows, QJsonObject{{"groups", groupCount}});
-    printLine(QStringLiteral("duplicatesAllGroupsBuilt"), built, QJsonObject{{"groups", groupCount}});
     printLine(QStringLiteral("duplicatesTick"), ticks, QJsonObject{{"groups", groupCount}});
+    printLine(QStringLiteral("duplicatesScrollFar"), scrolls, QJsonObject{{"groups", groupCount}});
     return 0;
 }

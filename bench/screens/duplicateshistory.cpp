@@ -10,7 +10,7 @@
 #include "Cleaning/HistoryStore.h"
 #include "Demo/DemoReport.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
-#include "Screens/Duplicates/DuplicateGroupCard.h"
+#include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Screens/Duplicates/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
 #include "Screens/Duplicates/DuplicatesView.h"
@@ -114,7 +114,8 @@ DuplicatesView* compared(ScreenStage& stage)
 
 void tick(DuplicatesView* view, int card, int row)
 {
-    view->cards().at(card)->rows().at(row)->findChild<QAbstractButton*>(QStringLiteral("tickBox"))->click();
+    const QString path = view->state().report->groups.at(card).files.at(row).path;
+    view->groupList()->rowFor(path)->findChild<QAbstractButton*>(QStringLiteral("tickBox"))->click();
 }
 
 // A folder of this program's own for the histories it draws.

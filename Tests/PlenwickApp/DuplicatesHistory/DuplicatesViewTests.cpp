@@ -11,7 +11,7 @@
 #include "Platform/FileRevealer.h"
 #include "Platform/FolderChooser.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
-#include "Screens/Duplicates/DuplicateGroupCard.h"
+#include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Screens/Duplicates/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
 #include "ScreenTestKit.h"
@@ -19,6 +19,9 @@
 #include "Support/NumberLocaleOverride.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <new>
@@ -79,11 +82,7 @@ protected:
     }
     DuplicateFileRow* row(const QString& relative) const
     {
-        for (DuplicateGroupCard* card : view->cards())
-            for (DuplicateFileRow* r : card->rows())
-                if (r->file().path == exports + u'/' + relative)
-                    return r;
-        return nullptr;
+        return view->groupList() ? view->groupList()->rowFor(exports + u'/' + relative) : nullptr;
     }
     QString messageText() const { return find<StyledLabel>("messageLine")->text(); }
     QString historyDirectory() const { return model->historyDirectory(); }
@@ -112,7 +111,7 @@ TEST_F(DuplicatesScreen, GroupsShowKeepersAndTickableExports)
     testkit::NumberLocaleOverride locale(QLocale(QStringLiteral("en_US")));
     makeView();
     compare();
-    ASSERT_EQ(view->cards().size(), 3);
+    ASSERT_EQ(view->groupList()->groupCount(), 3);
     EXPECT_EQ(find<StyledLabel>("summaryLine")->text(), QStringLiteral("Groups: 3 · 0 skipped locations"));
     EXPECT_FALSE(shown("chooseFolderPanel"));
     EXPECT_FALSE(shown("noGroupsPanel"));
@@ -267,6 +266,124 @@ TEST_F(DuplicatesScreen, CancellingTheReviewKeepsTheSelection)
     EXPECT_FALSE(view->state().confirming);
     EXPECT_EQ(view->state().selection.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+}
+
+TEST_F(DuplicatesScreen, EscapeClosesTheReviewAndKeepsTheSelection)
+{
+    makeView();
+    compare();
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->review();
+    QPointer<DuplicatesReviewDialog> dialog = view->reviewDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_TRUE(view->state().confirming);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_FALSE(view->state().confirming);
+    EXPECT_EQ(view->state().selection, QSet<QString>{exports + QStringLiteral("/App-2.ipa")});
+    EXPECT_EQ(model->auxiliaryBusy(), false);
+    QTest::qWait(50);
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+}
+
+// A long review scrolls within 240 points, a short one takes only its lines; the dialog stays
+// 600 wide either way.
+TEST_F(DuplicatesScreen, TheReviewListScrollsWithin240)
+{
+    struct Case {
+        int paths;
+        bool scrolls;
+    };
+    for (const Case c : {Case{1, false}, Case{3, false}, Case{60, true}}) {
+        QStringList paths;
+        for (int i = 0; i < c.paths; ++i)
+            paths.append(QStringLiteral("/home/user/Exports/build-%1/App.ipa").arg(i));
+        DuplicatesReviewDialog dialog(paths);
+        dialog.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* area = dialog.findChild<QScrollArea*>();
+        ASSERT_TRUE(area) << c.paths;
+        EXPECT_LE(area->height(), DuplicatesReviewDialog::kListHeight) << c.paths;
+        EXPECT_EQ(dialog.width(), DuplicatesReviewDialog::kWidth) << c.paths;
+        EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, c.scrolls) << c.paths;
+        if (c.scrolls) {
+            EXPECT_EQ(area->height(), DuplicatesReviewDialog::kListHeight);
+            EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+        }
+    }
+}
+
+// Thousands of groups: the cards are painted and only the files in view get row widgets, which
+// go to other files as the list scrolls; a tick on a handed-on row ticks its new file.
+TEST_F(DuplicatesScreen, ThousandsOfGroupsMakeRowsOnlyForTheFilesInView)
+{
+    DuplicateReport report;
+    report.root = exports;
+    for (int g = 0; g < 2000; ++g) {
+        DuplicateGroup group;
+        group.hash = QString::number(g);
+        for (int f = 0; f < 2 + g % 2; ++f) {
+            DuplicateFile file;
+            file.path = exports + QStringLiteral("/build-%1/App-%2.ipa").arg(g).arg(f);
+            file.logicalBytes = 5'000'000 - quint64(g);
+            group.files.append(file);
+        }
+        report.groups.append(group);
+    }
+    DuplicatesOperation::Services services;
+    services.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
+    DuplicatesOperation::install(*model, services);
+    makeView();
+    compare();
+    DuplicateGroupList* list = view->groupList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->groupCount(), 2000);
+    EXPECT_GT(list->height(), 2000 * 60);
+    EXPECT_LT(view->findChildren<DuplicateFileRow*>().size(), 120);
+
+    const QString far = report.groups.at(1501).files.at(1).path;
+    DuplicateFileRow* r = list->rowFor(far);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->file().path, far);
+    EXPECT_TRUE(r->isVisible());
+    EXPECT_EQ(r->findChild<QWidget*>(QStringLiteral("keepButton"))->accessibleName(), QStringLiteral("Keep ") + far);
+    EXPECT_LT(view->findChildren<DuplicateFileRow*>().size(), 120);
+    QTest::mouseClick(r->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    EXPECT_EQ(view->state().selection, QSet<QString>{far});
+    EXPECT_EQ(find<AccentButton>("reviewButton")->text(), QStringLiteral("Review selected copies (1)"));
+    // Back at the top, the first group's rows show their own state, not the far one's.
+    DuplicateFileRow* top = list->rowFor(report.groups.at(0).files.at(1).path);
+    ASSERT_TRUE(top);
+    EXPECT_FALSE(top->isTicked());
+    EXPECT_TRUE(list->rowFor(far)->isTicked());
+    for (DuplicateFileRow* placed : list->placedRows())
+        EXPECT_EQ(placed->isTicked(), placed->file().path == far) << placed->file().path.toStdString();
+}
+
+// A row asked for before the list is shown or laid out (a picture ticks before it shows) is
+// there, bound to its file and presented.
+TEST_F(DuplicatesScreen, ARowAskedForBeforeTheListShowsIsThere)
+{
+    QList<DuplicateGroup> groups;
+    for (int g = 0; g < 40; ++g) {
+        DuplicateGroup group;
+        group.hash = QString::number(g);
+        for (int f = 0; f < 2; ++f) {
+            DuplicateFile file;
+            file.path = QStringLiteral("/home/u/Exports/%1/App-%2.ipa").arg(g).arg(f);
+            group.files.append(file);
+        }
+        groups.append(group);
+    }
+    int presented = 0;
+    DuplicateGroupList list([&](const DuplicateGroup&, DuplicateFileRow*) { ++presented; });
+    list.setGroups(&groups);
+    DuplicateFileRow* row = list.rowFor(groups.at(30).files.at(1).path);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->file().path, groups.at(30).files.at(1).path);
+    EXPECT_GE(presented, 1);
+    EXPECT_EQ(list.rowFor(QStringLiteral("/elsewhere")), nullptr);
 }
 
 TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)

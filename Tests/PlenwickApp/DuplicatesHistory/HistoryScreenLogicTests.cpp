@@ -129,6 +129,58 @@ TEST(HistoryScreenLogic, SearchIndexAnswersAsTheEntryDoes)
                 << query.toStdString() << " entry " << e;
 }
 
+TEST(HistoryScreenLogic, ARefinedQueryNarrowsOnlyWhenMatchesCannotAppear)
+{
+    struct Case {
+        QStringList before;
+        QStringList words;
+        bool narrows;
+    };
+    const Case cases[] = {
+        {{"no"}, {"nod"}, true},
+        {{"node"}, {"node", "1"}, true},
+        {{"Node"}, {"xnODEx"}, true},
+        {{"node", "1"}, {"node_modules", "12"}, true},
+        {{}, {"n"}, false},           // nothing was searched before
+        {{"node"}, {"nod"}, false},   // a deleted letter widens
+        {{"node"}, {"cache"}, false}, // another word
+        {{"node", "x"}, {"node"}, false},
+        {{"stras"}, {"strass"}, true}, // texts beyond ASCII are searched again anyway
+        {{"caf"}, {"café"}, false},     // a word beyond ASCII: whole characters decide
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(narrows(c.before, c.words), c.narrows) << c.before.join(u'+').toStdString() << " → "
+                                                        << c.words.join(u'+').toStdString();
+    EXPECT_EQ(merged({1, 4, 9}, {0, 4, 12}), (QList<qsizetype>{0, 1, 4, 9, 12}));
+}
+
+// Typing letter by letter with narrowing gives what a full search gives, texts beyond ASCII
+// included ("straße" appears at "strass" though "stras" missed it).
+TEST(HistoryScreenLogic, SearchingAsOneTypesAnswersAsAFullSearch)
+{
+    QList<Receipt> receipts;
+    const QStringList titles{QStringLiteral("node_modules"), QStringLiteral("Straße"), QStringLiteral("nodes cache"),
+                             QStringLiteral("Café node"), QStringLiteral("DerivedData"), QStringLiteral("strassen")};
+    for (const QString& title : titles)
+        receipts.append(receipt({entry(title, RemovalMethod::deleted, 5), entry(title + QStringLiteral(" 2"), RemovalMethod::failed)}));
+    const SearchIndex index(receipts);
+    for (const QString& typed : {QStringLiteral("strasse"), QStringLiteral("node 2"), QStringLiteral("cafe n")}) {
+        for (const QString& outcome : {QStringLiteral("All"), QStringLiteral("failed")}) {
+            QList<qsizetype> visible = visibleReceipts(receipts, QString(), outcome, nullptr);
+            QStringList before = words(QString());
+            for (qsizetype n = 1; n <= typed.size(); ++n) {
+                const QString query = typed.left(n);
+                const QStringList now = words(query);
+                visible = narrows(before, now)
+                              ? visibleAmong(receipts, merged(visible, index.receiptsWithOtherText()), query, outcome, &index)
+                              : visibleReceipts(receipts, query, outcome, &index);
+                EXPECT_EQ(visible, visibleReceipts(receipts, query, outcome, nullptr)) << query.toStdString();
+                before = now;
+            }
+        }
+    }
+}
+
 TEST(HistoryScreenLogic, TheListShowsEightUntilExpandedOrFiltering)
 {
     QList<qsizetype> ten;

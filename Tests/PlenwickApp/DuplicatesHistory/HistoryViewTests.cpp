@@ -9,6 +9,7 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "Platform/AlertSound.h"
 #include "Platform/FileRevealer.h"
+#include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/ReceiptDetail.h"
 #include "Screens/History/ReceiptList.h"
 #include "Screens/History/TextLinkButton.h"
@@ -16,6 +17,7 @@
 #include "Support/AppFixture.h"
 #include "Support/NumberLocaleOverride.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -122,6 +124,51 @@ TEST_F(HistoryScreen, NineReceiptsShowEightAndShowAll)
     EXPECT_EQ(view->selected()->id, stored.at(2).id);
 }
 
+// The painted rows as one keyboard list: the arrows, Home and End select as a click would, the
+// selected row is marked for assistive technologies, and only the focused list wears the ring.
+TEST_F(HistoryScreen, TheReceiptRowsTakeTheArrowsHomeAndEnd)
+{
+    QList<QList<ReceiptEntry>> five;
+    for (int i = 0; i < 5; ++i)
+        five.append({entry(QStringLiteral("item-%1").arg(i), RemovalMethod::deleted, 1000)});
+    const QList<Receipt> stored = record(five);
+    makeView();
+    auto* rows = find<ReceiptRows>("receiptRows");
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->focusPolicy() & Qt::TabFocus);
+    rows->setFocus();
+    ASSERT_EQ(view->selected()->id, stored.at(0).id);
+
+    struct Step {
+        Qt::Key key;
+        int selected;
+    };
+    const Step steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_End, 4},
+                          {Qt::Key_Down, 4}, {Qt::Key_Home, 0}, {Qt::Key_Up, 0}};
+    for (const Step& step : steps) {
+        QTest::keyClick(rows, step.key);
+        ASSERT_TRUE(view->selected());
+        EXPECT_EQ(view->selected()->id, stored.at(step.selected).id) << step.key;
+    }
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 5);
+    QTest::keyClick(rows, Qt::Key_Down);
+    for (int i = 0; i < 5; ++i) {
+        QAccessibleInterface* row = list->child(i);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_TRUE(row->state().selectable);
+        EXPECT_EQ(bool(row->state().selected), i == 1) << i;
+        EXPECT_FALSE(row->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(list->indexOfChild(row), i);
+    }
+    EXPECT_TRUE(list->child(1)->text(QAccessible::Name).contains(HistoryScreenLogic::summary(stored.at(1))))
+        << list->child(1)->text(QAccessible::Name).toStdString();
+}
+
 TEST_F(HistoryScreen, TypingMovesTheSelectionToTheNewestMatch)
 {
     const QList<Receipt> stored = record({{entry(QStringLiteral("alpha"), RemovalMethod::deleted, 5)},
@@ -136,9 +183,19 @@ TEST_F(HistoryScreen, TypingMovesTheSelectionToTheNewestMatch)
     EXPECT_EQ(view->query(), QStringLiteral("alph"));
     EXPECT_EQ(view->visibleReceipts().size(), 2);
     EXPECT_EQ(view->selected()->id, stored.at(1).id); // newest match: "alpha-two"
+    // The detail pane follows once typing pauses.
+    const auto detailTitles = [this] {
+        QStringList titles;
+        for (auto* title : view->findChildren<StyledLabel*>(QStringLiteral("entryTitle")))
+            titles.append(title->text());
+        return titles;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return detailTitles() == QStringList{QStringLiteral("alpha-two")}; }, 2000))
+        << detailTitles().join(u',').toStdString();
     QTest::keyClicks(entryField, QStringLiteral("zz"));
     EXPECT_FALSE(view->selected());
     EXPECT_TRUE(shown("noMatchLine"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return detailTitles().isEmpty(); }, 2000));
     entryField->selectAll();
     QTest::keyClick(entryField, Qt::Key_Backspace);
     EXPECT_EQ(view->selected()->id, stored.first().id);

@@ -53,8 +53,7 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
     setObjectName(QStringLiteral("fileRow"));
     m_tick = new TickBox(this);
     m_tick->setObjectName(QStringLiteral("tickBox"));
-    m_tick->setAccessibleName(file.path);
-    m_path = new SelectableText(file.path, Type::path, Palette::primary, this);
+    m_path = new SelectableText(QString(), Type::path, Palette::primary, this);
     m_path->setObjectName(QStringLiteral("filePath"));
     // One line, cut at the row's end: a path wrapped at a guessed width would leave gaps.
     m_path->setWordWrap(false);
@@ -62,7 +61,6 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
     m_path->setMinimumWidth(80);
     m_keep = new AccentButton(InterfaceStrings::localized(QStringLiteral("Keep this copy")), {}, this);
     m_keep->setObjectName(QStringLiteral("keepButton"));
-    m_keep->setAccessibleName(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Keep %@")), {file.path}));
     // Both titles take the same width, so the buttons of every row line up.
     const AccentButtonStyle quiet;
     m_keep->setMinimumWidth(
@@ -82,6 +80,25 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
     connect(m_tick, &QAbstractButton::clicked, this, [this](bool on) { Q_EMIT tickToggled(on); });
     connect(m_keep, &QAbstractButton::clicked, this, &DuplicateFileRow::keepClicked);
     connect(m_reveal, &QAbstractButton::clicked, this, &DuplicateFileRow::revealClicked);
+    bind(file);
+}
+
+void DuplicateFileRow::bind(const DuplicateFile& file)
+{
+    m_file = file;
+    m_tick->setAccessibleName(file.path);
+    m_path->setText(file.path);
+    m_keep->setAccessibleName(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Keep %@")), {file.path}));
+}
+
+QList<QWidget*> DuplicateFileRow::tabStops() const
+{
+    QList<QWidget*> stops;
+    for (QWidget* control : {static_cast<QWidget*>(m_tick), static_cast<QWidget*>(m_path), static_cast<QWidget*>(m_keep),
+                             static_cast<QWidget*>(m_reveal)})
+        if (control->focusPolicy() & Qt::TabFocus)
+            stops.append(control);
+    return stops;
 }
 
 void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool busy)

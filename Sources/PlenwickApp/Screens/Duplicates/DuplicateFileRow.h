@@ -3,7 +3,8 @@
 // the path style), the keep button ("Keep this copy", or "Keeping this copy" for the group's
 // keeper; accessible name "Keep <path>") and "Reveal". The row shows what it is told (ticked,
 // keeper, tickable, busy) and reports the user's clicks; the screen owns the state. A tick
-// redraws only this row. GUI thread only.
+// redraws only this row. DuplicateGroupList hands one row to another file as the user scrolls
+// (bind()). GUI thread only.
 //
 // Children by objectName: "tickBox", "filePath", "keepButton", "revealButton".
 
@@ -38,6 +39,10 @@ public:
     explicit DuplicateFileRow(const DuplicateFile& file, QWidget* parent = nullptr);
 
     const DuplicateFile& file() const { return m_file; }
+    // Shows `file` from now on (its state comes with the next present()).
+    void bind(const DuplicateFile& file);
+    // The controls Tab stops at, in order.
+    QList<QWidget*> tabStops() const;
     // What the row shows.
     void present(bool ticked, bool keeper, bool tickable, bool busy);
     bool isTicked() const;

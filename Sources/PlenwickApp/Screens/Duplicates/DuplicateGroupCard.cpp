@@ -1,29 +1,38 @@
 #include "Screens/Duplicates/DuplicateGroupCard.h"
 
-#include "DesignSystem/StyledLabel.h"
-#include "Screens/Duplicates/DuplicateFileRow.h"
-#include "Screens/Duplicates/DuplicatesScreenLogic.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/Type.h"
 
-#include <QVBoxLayout>
+#include <QPainter>
+#include <cmath>
 
 namespace plenwick {
 
-DuplicateGroupCard::DuplicateGroupCard(const DuplicateGroup& group, QWidget* parent)
-    : CardSurface(kRadius, parent), m_group(group)
+int DuplicateGroupCard::headerHeight()
 {
-    setObjectName(QStringLiteral("groupCard"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kInset, kInset, kInset, kInset);
-    column->setSpacing(kSpacing);
-    auto* header = new StyledLabel(DuplicatesScreenLogic::groupHeader(group), Type::label, Palette::primary, this);
-    header->setObjectName(QStringLiteral("groupHeader"));
-    column->addWidget(header);
-    m_rows.reserve(group.files.size());
-    for (const DuplicateFile& file : group.files) {
-        auto* row = new DuplicateFileRow(file, this);
-        column->addWidget(row);
-        m_rows.append(row);
-    }
+    return int(std::ceil(Type::lineHeight(Type::label)));
+}
+
+int DuplicateGroupCard::height(qsizetype files, int rowHeight)
+{
+    return 2 * kInset + headerHeight() + int(files) * (kSpacing + rowHeight);
+}
+
+int DuplicateGroupCard::rowTop(qsizetype file, int rowHeight)
+{
+    return kInset + headerHeight() + kSpacing + int(file) * (kSpacing + rowHeight);
+}
+
+void DuplicateGroupCard::paint(QPainter& painter, const QRectF& rect, const QString& header, Appearance appearance)
+{
+    cardSurface(painter, rect, kRadius, appearance, [&](QPainter& p) {
+        p.setPen(Palette::primary.resolved(appearance));
+        const qreal right = rect.right() - kInset;
+        const qreal left = rect.left() + kInset;
+        Type::draw(p, Type::label, QPointF(left, rect.top() + kInset + Type::metrics(Type::label).ascent()),
+                   Type::elided(Type::label, header, std::max<qreal>(0, right - left)));
+    });
 }
 
 } // namespace plenwick

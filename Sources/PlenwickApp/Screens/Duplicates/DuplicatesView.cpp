@@ -12,7 +12,7 @@
 #include "Platform/FolderChooser.h"
 #include "Route.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
-#include "Screens/Duplicates/DuplicateGroupCard.h"
+#include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Screens/Duplicates/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
 #include "Screens/ScreenScaffold.h"
@@ -21,7 +21,6 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -32,55 +31,6 @@ using ScreenText::text;
 using ScreenText::wrapping;
 
 } // namespace
-
-// The group cards one under another, 16 apart, placed by hand: each card keeps its own height
-// (nothing in it wraps), so adding cards places only the new ones and the page above sees one
-// item whose height grew, however many thousand cards stand here.
-class CardColumn : public QWidget {
-public:
-    explicit CardColumn(QWidget* parent = nullptr) : QWidget(parent)
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    void add(QWidget* card)
-    {
-        card->setParent(this);
-        const int height = card->sizeHint().height();
-        const int top = m_height == 0 ? 0 : m_height + DuplicatesView::kSpacing;
-        m_cards.append({card, top, height});
-        card->setGeometry(0, top, width(), height);
-        card->show();
-        m_height = top + height;
-        updateGeometry();
-    }
-    void clear()
-    {
-        for (const Placed& placed : std::as_const(m_cards))
-            delete placed.card;
-        m_cards.clear();
-        m_height = 0;
-        updateGeometry();
-    }
-    QSize sizeHint() const override { return QSize(0, m_height); }
-    QSize minimumSizeHint() const override { return QSize(0, m_height); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        for (const Placed& placed : std::as_const(m_cards))
-            placed.card->setGeometry(0, placed.top, width(), placed.height);
-    }
-
-private:
-    struct Placed {
-        QWidget* card;
-        int top;
-        int height;
-    };
-    QList<Placed> m_cards;
-    int m_height = 0;
-};
 
 DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_operation(DuplicatesOperation::of(model)),
@@ -282,8 +232,7 @@ void DuplicatesView::refreshRequested()
 
 void DuplicatesView::showReport()
 {
-    m_cards.clear();
-    m_cardColumn = nullptr;
+    m_groupList = nullptr;
     while (QLayoutItem* item = m_reportLayout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             delete widget;
@@ -317,57 +266,30 @@ void DuplicatesView::showReport()
     m_noGroups->setObjectName(QStringLiteral("noGroupsPanel"));
     m_reportLayout->addWidget(m_noGroups);
 
-    m_cardColumn = new CardColumn;
-    m_cardColumn->setObjectName(QStringLiteral("groupCards"));
-    m_reportLayout->addWidget(m_cardColumn);
-    m_cards.reserve(report.groups.size());
-    ++m_generation;
-    // The first cards come at once; a large report's others follow a batch per turn of the event
-    // loop, so the screen answers while thousands of groups are built. A still picture has no
-    // later turn: it gets every card now.
-    addCards(ViewEnvironment::isSnapshotting(this) ? qsizetype(report.groups.size()) : kCardBatch);
-    m_reportBlock->setUpdatesEnabled(true);
-}
-
-void DuplicatesView::addCards(qsizetype count)
-{
-    if (!m_state.report)
-        return;
-    const QList<DuplicateGroup>& groups = m_state.report->groups;
-    const qsizetype end = std::min<qsizetype>(groups.size(), m_cards.size() + count);
-    for (qsizetype i = m_cards.size(); i < end; ++i) {
-        auto* card = new DuplicateGroupCard(groups.at(i));
-        for (DuplicateFileRow* row : card->rows()) {
-            const QString path = row->file().path;
-            connect(row, &DuplicateFileRow::tickToggled, this, [this, card, row](bool on) {
-                DuplicatesScreenLogic::setTicked(m_state, card->group(), row->file(), on);
-                refreshRow(card->group(), row);
-                refreshReviewButton();
-            });
-            connect(row, &DuplicateFileRow::keepClicked, this, [this, card, row] {
-                if (m_state.busy)
+    m_groupList = new DuplicateGroupList(
+        [this](const DuplicateGroup& group, DuplicateFileRow* row) { refreshRow(group, row); });
+    connect(m_groupList, &DuplicateGroupList::tickToggled, this,
+            [this](qsizetype group, const DuplicateFile& file, bool on) {
+                if (!m_state.report || group >= m_state.report->groups.size())
                     return;
-                DuplicatesScreenLogic::keep(m_state, card->group(), row->file().path);
-                for (DuplicateFileRow* each : card->rows())
-                    refreshRow(card->group(), each);
+                DuplicatesScreenLogic::setTicked(m_state, m_state.report->groups.at(group), file, on);
+                m_groupList->refreshGroup(group);
                 refreshReviewButton();
             });
-            connect(row, &DuplicateFileRow::revealClicked, this, [this, path] {
-                if (m_revealer)
-                    m_revealer->reveal({path});
-            });
-            refreshRow(card->group(), row);
-        }
-        m_cardColumn->add(card);
-        m_cards.append(card);
-    }
-    if (m_cards.size() < groups.size()) {
-        const quint64 generation = m_generation;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_generation)
-                addCards(kLaterCardBatch);
-        });
-    }
+    connect(m_groupList, &DuplicateGroupList::keepClicked, this, [this](qsizetype group, const QString& path) {
+        if (m_state.busy || !m_state.report || group >= m_state.report->groups.size())
+            return;
+        DuplicatesScreenLogic::keep(m_state, m_state.report->groups.at(group), path);
+        m_groupList->refreshGroup(group);
+        refreshReviewButton();
+    });
+    connect(m_groupList, &DuplicateGroupList::revealClicked, this, [this](const QString& path) {
+        if (m_revealer)
+            m_revealer->reveal({path});
+    });
+    m_reportLayout->addWidget(m_groupList);
+    m_groupList->setGroups(&m_state.report->groups);
+    m_reportBlock->setUpdatesEnabled(true);
 }
 
 void DuplicatesView::refreshRow(const DuplicateGroup& group, DuplicateFileRow* row)
@@ -406,9 +328,8 @@ void DuplicatesView::refresh()
     m_reportBlock->setVisible(m_state.report.has_value());
     if (m_noGroups)
         m_noGroups->setVisible(m_state.report && m_state.report->groups.isEmpty() && !m_state.busy);
-    for (DuplicateGroupCard* card : std::as_const(m_cards))
-        for (DuplicateFileRow* row : card->rows())
-            refreshRow(card->group(), row);
+    if (m_groupList)
+        m_groupList->refreshRows();
 }
 
 } // namespace plenwick

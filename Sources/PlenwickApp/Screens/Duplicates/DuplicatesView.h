@@ -10,7 +10,8 @@
 // Children by objectName: "duplicates" (the screen), "duplicatesTitle", "scopeDisclosure",
 // "chooseFolderButton", "compareAgainButton", "comparingProgress", "cancelButton",
 // "reviewButton", "chooseFolderPanel", "messageLine", "reportRoot", "summaryLine",
-// "skippedDisclosure", "skippedLocation", "noGroupsPanel", "groupCard", "reviewDialog".
+// "skippedDisclosure", "skippedLocation", "noGroupsPanel", "groupCards" (the cards, with a
+// "fileRow" per file in view), "reviewDialog".
 
 #include "DesignSystem/Binding.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
@@ -26,10 +27,9 @@ namespace plenwick {
 
 class AccentButton;
 class AppModel;
-class CardColumn;
 class ContentUnavailableView;
 class DuplicateFileRow;
-class DuplicateGroupCard;
+class DuplicateGroupList;
 class DuplicatesOperation;
 class DuplicatesReviewDialog;
 class FileRevealer;
@@ -42,9 +42,6 @@ class DuplicatesView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSpacing = 16;
-    // Cards built at once when a report arrives, then per later turn of the event loop.
-    static constexpr qsizetype kCardBatch = 40;
-    static constexpr qsizetype kLaterCardBatch = 200;
 
     explicit DuplicatesView(AppModel& model, QWidget* parent = nullptr);
     // Leaving the screen cancels its running work (which still ends properly).
@@ -66,8 +63,8 @@ public:
     const DuplicatesScreenLogic::State& state() const { return m_state; }
     QList<DuplicateFile> selectedFiles() const;
     DuplicatesReviewDialog* reviewDialog() const;
-    // The cards built so far, in report order (all of them once the event loop has turned).
-    const QList<DuplicateGroupCard*>& cards() const { return m_cards; }
+    // The group cards of the report shown (null without one).
+    DuplicateGroupList* groupList() const { return m_groupList; }
 
 private:
     QWidget* makeContent();
@@ -79,8 +76,6 @@ private:
     void showReport();
     // Updates enablement, visibility and texts without rebuilding cards.
     void refresh();
-    // Builds up to `count` more cards of the report, then the rest on later turns.
-    void addCards(qsizetype count);
     void refreshRow(const DuplicateGroup& group, DuplicateFileRow* row);
     void refreshReviewButton();
 
@@ -89,7 +84,6 @@ private:
     DuplicatesScreenLogic::State m_state;
     std::shared_ptr<CancellationFlag> m_cancellation = CancellationFlag::make();
     quint64 m_run = 0;
-    quint64 m_generation = 0; // of the cards: a new report stops the batches of the old one
     std::shared_ptr<FolderChooser> m_chooser;
     std::shared_ptr<FileRevealer> m_revealer;
     Observable<bool> m_scopeOpen;
@@ -108,8 +102,7 @@ private:
     WhyDisclosure* m_skipped = nullptr;
     ContentUnavailableView* m_noGroups = nullptr;
     QWidget* m_skippedList = nullptr;
-    CardColumn* m_cardColumn = nullptr;
-    QList<DuplicateGroupCard*> m_cards;
+    DuplicateGroupList* m_groupList = nullptr;
     QPointer<DuplicatesReviewDialog> m_dialog;
 };
 

@@ -10,6 +10,11 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <numeric>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <vector>
+#include <iterator>
 
 namespace plenwick::HistoryScreenLogic {
 
@@ -42,7 +47,7 @@ QString searchableText(const ReceiptEntry& entry)
 }
 
 bool entryPasses(const Receipt& receipt, qsizetype receiptIndex, const QString& query, const QStringList& queryWords,
-                 const QString& outcome, const SearchIndex* index)
+                 const SearchIndex::Words& prepared, const QString& outcome, const SearchIndex* index)
 {
     for (qsizetype e = 0; e < receipt.entries.size(); ++e) {
         const ReceiptEntry& entry = receipt.entries.at(e);
@@ -50,7 +55,7 @@ bool entryPasses(const Receipt& receipt, qsizetype receiptIndex, const QString& 
             continue;
         if (queryWords.isEmpty())
             return true;
-        if (index ? index->matches(receiptIndex, e, queryWords) : entry.matches(query))
+        if (index ? index->matches(receiptIndex, e, prepared) : entry.matches(query))
             return true;
     }
     return false;
@@ -90,33 +95,59 @@ bool passesOutcome(const ReceiptEntry& entry, const QString& outcome)
     return rawValue(entry.method) == outcome;
 }
 
-SearchIndex::SearchIndex(const QList<Receipt>& receipts)
+SearchIndex::SearchIndex(const QList<Receipt>& receipts, const std::atomic<bool>* stop)
 {
     m_texts.reserve(receipts.size());
-    for (const Receipt& receipt : receipts) {
+    for (qsizetype r = 0; r < receipts.size(); ++r) {
+        if (stop && (r & 255) == 0 && stop->load(std::memory_order_relaxed))
+            return;
+        const Receipt& receipt = receipts.at(r);
         QList<Text> texts;
         texts.reserve(receipt.entries.size());
+        bool other = false;
         for (const ReceiptEntry& entry : receipt.entries) {
             QString text = searchableText(entry);
             const bool ascii = isAscii(text);
+            other = other || !ascii;
             QByteArray folded = ascii ? text.toLatin1().toLower() : QByteArray();
             texts.append(Text{std::move(text), std::move(folded), ascii});
         }
         m_texts.append(std::move(texts));
+        if (other)
+            m_otherText.append(r);
     }
+}
+
+SearchIndex::Words SearchIndex::prepare(const QStringList& words)
+{
+    Words prepared;
+    prepared.words = words;
+    for (const QString& word : words) {
+        const bool ascii = isAscii(word);
+        prepared.ascii.append(ascii);
+        prepared.folded.append(ascii ? word.toLatin1().toLower() : QByteArray());
+    }
+    return prepared;
 }
 
 bool SearchIndex::matches(qsizetype receipt, qsizetype entry, const QStringList& words) const
 {
+    return matches(receipt, entry, prepare(words));
+}
+
+bool SearchIndex::matches(qsizetype receipt, qsizetype entry, const Words& words) const
+{
     const Text& text = m_texts.at(receipt).at(entry);
     const SearchOptions options = SearchOption::caseInsensitive | SearchOption::diacriticInsensitive;
-    return std::all_of(words.cbegin(), words.cend(), [&](const QString& word) {
+    for (qsizetype w = 0; w < words.words.size(); ++w) {
         // Plain ASCII on both sides has no accents to ignore and no letters that fold into
         // several: a byte search of the lower-cased texts answers the same, many times faster.
-        if (text.ascii && isAscii(word))
-            return text.folded.contains(word.toLatin1().toLower());
-        return contains(text.text, word, options);
-    });
+        const bool found = text.ascii && words.ascii.at(w) ? text.folded.contains(words.folded.at(w))
+                                                           : contains(text.text, words.words.at(w), options);
+        if (!found)
+            return false;
+    }
+    return true;
 }
 
 QStringList words(const QString& query)
@@ -128,11 +159,58 @@ QStringList words(const QString& query)
 QList<qsizetype> visibleReceipts(const QList<Receipt>& receipts, const QString& query, const QString& outcome,
                                  const SearchIndex* index)
 {
+    QList<qsizetype> all(receipts.size());
+    std::iota(all.begin(), all.end(), qsizetype(0));
+    return visibleAmong(receipts, all, query, outcome, index);
+}
+
+bool narrows(const QStringList& before, const QStringList& words)
+{
+    if (before.isEmpty())
+        return false;
+    const auto ascii = [](const QStringList& list) {
+        return std::all_of(list.cbegin(), list.cend(), [](const QString& word) { return isAscii(word); });
+    };
+    if (!ascii(before) || !ascii(words))
+        return false;
+    return std::all_of(before.cbegin(), before.cend(), [&](const QString& old) {
+        return std::any_of(words.cbegin(), words.cend(),
+                           [&](const QString& word) { return word.contains(old, Qt::CaseInsensitive); });
+    });
+}
+
+QList<qsizetype> merged(const QList<qsizetype>& a, const QList<qsizetype>& b)
+{
+    QList<qsizetype> both;
+    both.reserve(a.size() + b.size());
+    std::set_union(a.cbegin(), a.cend(), b.cbegin(), b.cend(), std::back_inserter(both));
+    return both;
+}
+
+QList<qsizetype> visibleAmong(const QList<Receipt>& receipts, const QList<qsizetype>& candidates, const QString& query,
+                              const QString& outcome, const SearchIndex* index)
+{
     const QStringList queryWords = words(query);
+    const SearchIndex::Words prepared = index ? SearchIndex::prepare(queryWords) : SearchIndex::Words();
+    const auto passes = [&](qsizetype r) {
+        return r >= 0 && r < receipts.size() && entryPasses(receipts.at(r), r, query, queryWords, prepared, outcome, index);
+    };
+    // A search reads every entry of thousands of receipts while the user types: the receipts are
+    // tested side by side (the index and the entries are only read), then kept in order.
+    std::vector<char> kept(size_t(candidates.size()), 0);
+    const auto test = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            kept[size_t(i)] = passes(candidates.at(i)) ? 1 : 0;
+    };
+    if (!index || queryWords.isEmpty() || candidates.size() < 512)
+        test(0, candidates.size());
+    else
+        tbb::parallel_for(tbb::blocked_range<qsizetype>(0, candidates.size(), 256),
+                          [&](const tbb::blocked_range<qsizetype>& range) { test(range.begin(), range.end()); });
     QList<qsizetype> visible;
-    for (qsizetype r = 0; r < receipts.size(); ++r)
-        if (entryPasses(receipts.at(r), r, query, queryWords, outcome, index))
-            visible.append(r);
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        if (kept[size_t(i)])
+            visible.append(candidates.at(i));
     return visible;
 }
 

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <optional>
 
 namespace plenwick::HistoryScreenLogic {
@@ -31,10 +32,22 @@ bool passesOutcome(const ReceiptEntry& entry, const QString& outcome);
 class SearchIndex {
 public:
     SearchIndex() = default;
-    explicit SearchIndex(const QList<Receipt>& receipts);
+    // `stop`, when given and set meanwhile, ends the making early (the index is then unusable).
+    explicit SearchIndex(const QList<Receipt>& receipts, const std::atomic<bool>* stop = nullptr);
+    // The query's words with their folded bytes, made once per search rather than per entry.
+    struct Words {
+        QStringList words;
+        QList<QByteArray> folded; // lower-case Latin-1 of each plain-ASCII word, else empty
+        QList<bool> ascii;
+    };
+    static Words prepare(const QStringList& words);
     // Whether entry `entry` of receipt `receipt` matches `words` (the query split at white space).
     bool matches(qsizetype receipt, qsizetype entry, const QStringList& words) const;
+    bool matches(qsizetype receipt, qsizetype entry, const Words& words) const;
     bool isEmpty() const { return m_texts.isEmpty(); }
+    // The receipts with an entry whose text is not plain ASCII, in order: a refined query must
+    // look at them again (see narrows()).
+    const QList<qsizetype>& receiptsWithOtherText() const { return m_otherText; }
 
 private:
     struct Text {
@@ -43,6 +56,7 @@ private:
         bool ascii = false;
     };
     QList<QList<Text>> m_texts;
+    QList<qsizetype> m_otherText;
 };
 
 // The query's words: split at white space, empty pieces dropped.
@@ -52,6 +66,17 @@ QStringList words(const QString& query);
 // and the outcome filter. `index` (made from the same list) serves the search when given.
 QList<qsizetype> visibleReceipts(const QList<Receipt>& receipts, const QString& query, const QString& outcome,
                                  const SearchIndex* index = nullptr);
+// Whether every plain-ASCII entry text that `words` matches was matched by `before` as well, so a
+// keystroke that adds to the query need only search (under the same outcome) the receipts
+// visible before plus those with other text: true when both are plain ASCII, `before` has words
+// and each of them lies within one of the new words (case aside). Other texts are matched by
+// whole characters, which makes no such promise ("stras" misses "straße", "strass" finds it).
+bool narrows(const QStringList& before, const QStringList& words);
+// The sorted union of two sorted position lists.
+QList<qsizetype> merged(const QList<qsizetype>& a, const QList<qsizetype>& b);
+// visibleReceipts() over the positions `candidates` (sorted) only.
+QList<qsizetype> visibleAmong(const QList<Receipt>& receipts, const QList<qsizetype>& candidates, const QString& query,
+                              const QString& outcome, const SearchIndex* index);
 // A search text (blanks too) or an outcome other than "All".
 bool isFiltering(const QString& query, const QString& outcome);
 // The receipts the list shows: all visible ones when expanded or filtering, else the first 8.

@@ -22,6 +22,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -74,7 +77,12 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ScreenScaffold(model, false, true, makeContent(), this));
-    connect(m_query.notifier(), &ChangeNotifier::changed, this, &HistoryView::filterChanged);
+    connect(m_query.notifier(), &ChangeNotifier::changed, this, [this] { filterChanged(true); });
+    // While the user types, the list answers every keystroke and the detail pane (a card of many
+    // widgets) follows once typing pauses.
+    m_detailDelay.setSingleShot(true);
+    m_detailDelay.setInterval(kTypingPauseMs);
+    connect(&m_detailDelay, &QTimer::timeout, this, [this] { refreshDetail(); });
     refresh();
 }
 
@@ -212,9 +220,10 @@ void HistoryView::load()
     } catch (...) {
         m_loadError = true;
     }
-    m_index.reset();
+    startIndexing();
     m_list->setReceipts(&m_receipts);
     m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, index());
+    m_visibleFor = VisibleFor{HistoryScreenLogic::words(query()), m_outcome};
     if (m_selected && *m_selected >= m_receipts.size())
         m_selected.reset();
     if (!m_selected && !m_receipts.isEmpty())
@@ -224,13 +233,50 @@ void HistoryView::load()
     refresh();
 }
 
+HistoryView::~HistoryView()
+{
+    m_stopIndexing->store(true);
+    if (m_indexing.joinable())
+        m_indexing.join();
+}
+
+void HistoryView::startIndexing()
+{
+    if (m_indexing.joinable())
+        m_indexing.join();
+    m_index.reset();
+    m_builtIndex = std::make_shared<HistoryScreenLogic::SearchIndex>();
+    if (m_receipts.isEmpty())
+        return;
+    // The receipts are shared, not copied, and only read while the index is made.
+    m_indexing = std::thread([receipts = m_receipts, built = m_builtIndex, stop = m_stopIndexing,
+                              self = QPointer<HistoryView>(this)] {
+        *built = HistoryScreenLogic::SearchIndex(receipts, stop.get());
+        QMetaObject::invokeMethod(
+            qApp, [self] { if (self) self->adoptIndex(); }, Qt::QueuedConnection);
+    });
+}
+
+void HistoryView::adoptIndex()
+{
+    if (m_indexing.joinable())
+        m_indexing.join();
+    if (!m_index && m_builtIndex)
+        m_index = std::move(*m_builtIndex);
+    m_builtIndex.reset();
+}
+
 const HistoryScreenLogic::SearchIndex* HistoryView::index()
 {
-    // Made for the first search after a load: a screen that is only looked at never pays for it.
+    // Made beside the load, off this thread; a search before it is ready waits for the rest.
     if (HistoryScreenLogic::words(query()).isEmpty())
         return nullptr;
-    if (!m_index)
-        m_index = HistoryScreenLogic::SearchIndex(m_receipts);
+    if (!m_index) {
+        if (m_builtIndex)
+            adoptIndex();
+        else
+            m_index = HistoryScreenLogic::SearchIndex(m_receipts);
+    }
     return &*m_index;
 }
 
@@ -256,10 +302,18 @@ QList<qsizetype> HistoryView::shownReceipts() const
                                              HistoryScreenLogic::isFiltering(query(), m_outcome));
 }
 
-void HistoryView::filterChanged()
+void HistoryView::filterChanged(bool typing)
 {
-    m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, index());
-    setSelected(HistoryScreenLogic::reselection(m_visible));
+    const QStringList words = HistoryScreenLogic::words(query());
+    const HistoryScreenLogic::SearchIndex* search = index();
+    if (search && m_visibleFor && m_visibleFor->outcome == m_outcome
+        && HistoryScreenLogic::narrows(m_visibleFor->words, words))
+        m_visible = HistoryScreenLogic::visibleAmong(
+            m_receipts, HistoryScreenLogic::merged(m_visible, search->receiptsWithOtherText()), query(), m_outcome, search);
+    else
+        m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, search);
+    m_visibleFor = VisibleFor{words, m_outcome};
+    setSelected(HistoryScreenLogic::reselection(m_visible), typing);
     refreshList();
     m_noMatch->setVisible(m_visible.isEmpty());
 }
@@ -271,7 +325,7 @@ void HistoryView::select(qsizetype position)
     setSelected(position);
 }
 
-void HistoryView::setSelected(std::optional<qsizetype> position)
+void HistoryView::setSelected(std::optional<qsizetype> position, bool later)
 {
     const auto idOf = [this](std::optional<qsizetype> p) {
         return p ? std::optional<QUuid>(m_receipts.at(*p).id) : std::nullopt;
@@ -280,6 +334,10 @@ void HistoryView::setSelected(std::optional<qsizetype> position)
         m_showsAllEntries = false;
     m_selected = position;
     m_list->setSelected(position);
+    if (later) {
+        m_detailDelay.start();
+        return;
+    }
     refreshDetail();
 }
 
@@ -314,6 +372,7 @@ void HistoryView::refreshList()
 
 void HistoryView::refreshDetail(bool force)
 {
+    m_detailDelay.stop();
     const std::optional<Receipt> receipt = selected();
     DetailKey key;
     if (receipt) {

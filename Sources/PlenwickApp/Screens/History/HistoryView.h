@@ -13,10 +13,12 @@
 #include "DesignSystem/Binding.h"
 #include "Screens/History/HistoryScreenLogic.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class QComboBox;
 
@@ -39,8 +41,12 @@ public:
     static constexpr int kSpacing = 22;
     static constexpr int kLeftColumnWidth = 340;
     static constexpr int kOutcomePickerWidth = 180;
+    // How long typing pauses before the detail pane shows the newly selected receipt.
+    static constexpr int kTypingPauseMs = 120;
 
     explicit HistoryView(AppModel& model, QWidget* parent = nullptr);
+    // Waits for the search index still being made (a fraction of a second at most).
+    ~HistoryView() override;
 
     // The platform layers (tests put their own in place).
     void setFileRevealer(std::shared_ptr<FileRevealer> revealer);
@@ -75,9 +81,12 @@ protected:
 
 private:
     QWidget* makeContent();
-    void filterChanged();
+    void filterChanged(bool typing = false);
     const HistoryScreenLogic::SearchIndex* index();
-    void setSelected(std::optional<qsizetype> position);
+    void startIndexing();
+    void adoptIndex();
+    // `later`: the detail pane follows after a pause in typing.
+    void setSelected(std::optional<qsizetype> position, bool later = false);
     void refresh();
     void refreshList();
     void refreshDetail(bool force = false);
@@ -90,6 +99,10 @@ private:
 
     QList<Receipt> m_receipts;
     std::optional<HistoryScreenLogic::SearchIndex> m_index;
+    // The index being made on m_indexing for the receipts loaded last.
+    std::shared_ptr<HistoryScreenLogic::SearchIndex> m_builtIndex;
+    std::thread m_indexing;
+    std::shared_ptr<std::atomic<bool>> m_stopIndexing = std::make_shared<std::atomic<bool>>(false);
     std::optional<qsizetype> m_selected;
     Observable<QString> m_query;
     QString m_outcome = QStringLiteral("All");
@@ -98,6 +111,13 @@ private:
     bool m_showsAllEntries = false;
     bool m_loaded = false;
     QList<qsizetype> m_visible;
+    // The query words and outcome m_visible was found for: a keystroke that only refines the
+    // query searches among those receipts again, not the whole history.
+    struct VisibleFor {
+        QStringList words;
+        QString outcome;
+    };
+    std::optional<VisibleFor> m_visibleFor;
     // What the detail pane shows now, so that a keystroke that changes nothing there keeps it.
     struct DetailKey {
         std::optional<QUuid> receipt;
@@ -105,6 +125,7 @@ private:
         bool operator==(const DetailKey&) const = default;
     };
     DetailKey m_detailKey;
+    QTimer m_detailDelay;
 
     StyledLabel* m_warning = nullptr;
     QWidget* m_empty = nullptr;

@@ -9,15 +9,20 @@
 #include "Platform/DateText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
+#include "Screens/RowGeometry.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -169,11 +174,122 @@ void ReceiptRow::paint(QPainter& painter, const QRectF& rect, const Receipt& rec
     }
 }
 
+// One accessible element per shown row, made when an assistive technology asks for it.
+class ReceiptRowAccessible : public QAccessibleInterface {
+public:
+    ReceiptRowAccessible(ReceiptRows* rows, int row) : m_rows(rows), m_row(row) {}
+
+    bool isValid() const override { return m_rows && m_row < m_rows->shown().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_rows ? m_rows->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_rows.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return isValid() && t == QAccessible::Name ? m_rows->accessibleText(m_row) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect local = m_rows->rowRect(m_row);
+        return QRect(m_rows->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.selectable = true;
+        s.focusable = true;
+        s.invisible = !isValid();
+        const bool selected = isValid() && m_rows->selected() == m_rows->shown().at(m_row);
+        s.selected = selected;
+        s.focused = selected && m_rows->hasFocus();
+        return s;
+    }
+
+private:
+    QPointer<ReceiptRows> m_rows;
+    int m_row;
+};
+
+class ReceiptRowsAccessible : public QAccessibleWidget {
+public:
+    explicit ReceiptRowsAccessible(ReceiptRows* rows) : QAccessibleWidget(rows, QAccessible::List) {}
+
+    ReceiptRows* rows() const { return static_cast<ReceiptRows*>(widget()); }
+    int childCount() const override { return int(rows()->shown().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        ReceiptRows* list = rows();
+        if (index < 0 || index >= list->shown().size())
+            return nullptr;
+        const auto found = list->m_accessibleRows.constFind(index);
+        if (found != list->m_accessibleRows.constEnd())
+            return QAccessible::accessibleInterface(*found);
+        auto* row = new ReceiptRowAccessible(list, index);
+        list->m_accessibleRows.insert(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = rows()->m_accessibleRows.constBegin(); it != rows()->m_accessibleRows.constEnd(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const int local = rows()->mapFromGlobal(QPoint(x, y)).y();
+        const auto receipt = rows()->receiptAt(local);
+        return receipt ? child(int(rows()->shown().indexOf(*receipt))) : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return InterfaceStrings::localized(QStringLiteral("Every clean"));
+        return QAccessibleWidget::text(t);
+    }
+};
+
+namespace {
+
+QAccessibleInterface* receiptRowsFactory(const QString&, QObject* object)
+{
+    if (auto* rows = qobject_cast<ReceiptRows*>(object))
+        return new ReceiptRowsAccessible(rows);
+    return nullptr;
+}
+
+} // namespace
+
 ReceiptRows::ReceiptRows(QWidget* parent) : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(receiptRowsFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("receiptRows"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+ReceiptRows::~ReceiptRows()
+{
+    dropAccessibleRows();
+}
+
+void ReceiptRows::dropAccessibleRows()
+{
+    for (const unsigned id : std::as_const(m_accessibleRows))
+        QAccessible::deleteAccessibleInterface(id);
+    m_accessibleRows.clear();
 }
 
 void ReceiptRows::setReceipts(const QList<Receipt>* receipts)
@@ -187,6 +303,11 @@ void ReceiptRows::setReceipts(const QList<Receipt>* receipts)
 
 void ReceiptRows::setShown(const QList<qsizetype>& shown)
 {
+    if (!m_accessibleRows.isEmpty()) {
+        dropAccessibleRows();
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
     m_shown = shown;
     relayout();
 }
@@ -204,6 +325,69 @@ void ReceiptRows::setSelected(std::optional<qsizetype> selected)
             update(0, m_tops.at(row), width(), m_tops.at(row + 1) - m_tops.at(row));
     }
     m_selected = selected;
+    const qsizetype row = selected ? m_shown.indexOf(*selected) : -1;
+    if (row >= 0 && QAccessible::isActive()) {
+        QAccessibleEvent event(this, hasFocus() ? QAccessible::Focus : QAccessible::Selection);
+        event.setChild(int(row));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QRect ReceiptRows::rowRect(int row) const
+{
+    if (row < 0 || row >= m_shown.size())
+        return {};
+    return QRect(0, m_tops.at(row), width(), m_tops.at(row + 1) - m_tops.at(row));
+}
+
+QString ReceiptRows::accessibleText(int row) const
+{
+    if (!m_receipts || row < 0 || row >= m_shown.size())
+        return {};
+    const Receipt& receipt = m_receipts->at(m_shown.at(row));
+    const ReceiptRow& shown = this->row(m_shown.at(row));
+    QStringList parts{DateText::abbreviatedDate(receipt.performedAt) + u' ' + DateText::shortTime(receipt.performedAt),
+                      ByteFormat::short_(receipt.bytesFreed()), shown.summary};
+    if (!shown.trashed.isEmpty())
+        parts.append(shown.trashed);
+    if (!shown.attention.isEmpty())
+        parts.append(shown.attention);
+    return parts.join(QStringLiteral(", "));
+}
+
+void ReceiptRows::keyPressEvent(QKeyEvent* event)
+{
+    if (m_shown.isEmpty())
+        return QWidget::keyPressEvent(event);
+    const int current = m_selected ? int(m_shown.indexOf(*m_selected)) : -1;
+    const int last = int(m_shown.size()) - 1;
+    int target = -1;
+    switch (event->key()) {
+    case Qt::Key_Up: target = current < 0 ? last : std::max(0, current - 1); break;
+    case Qt::Key_Down: target = current < 0 ? 0 : std::min(last, current + 1); break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = last; break;
+    default: return QWidget::keyPressEvent(event);
+    }
+    revealRow(target);
+    if (target != current)
+        Q_EMIT rowClicked(m_shown.at(target));
+}
+
+void ReceiptRows::revealRow(int row)
+{
+    RowGeometry::reveal(this, rowRect(row));
+}
+
+bool ReceiptRows::event(QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        // Only the selected row wears the focus ring.
+        const qsizetype row = m_selected ? m_shown.indexOf(*m_selected) : -1;
+        if (row >= 0)
+            update(rowRect(int(row)));
+    }
+    return QWidget::event(event);
 }
 
 ReceiptRow& ReceiptRows::row(qsizetype receipt) const
@@ -238,9 +422,7 @@ std::optional<qsizetype> ReceiptRows::receiptAt(int y) const
 {
     if (m_shown.isEmpty() || y < 0 || y >= m_tops.last())
         return std::nullopt;
-    const auto it = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
-    const qsizetype rowIndex = qsizetype(it - m_tops.cbegin()) - 1;
-    return m_shown.at(rowIndex);
+    return m_shown.at(RowGeometry::rowAt(m_tops, y));
 }
 
 QSize ReceiptRows::sizeHint() const
@@ -268,14 +450,20 @@ void ReceiptRows::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = ViewEnvironment::appearance(this);
     const QRect exposed = event->rect();
-    const auto first = std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, exposed.top());
-    qsizetype rowIndex = std::max<qsizetype>(0, qsizetype(first - m_tops.cbegin()) - 1);
+    qsizetype rowIndex = RowGeometry::rowAt(m_tops, exposed.top());
     int painted = 0;
     cardSurface(painter, QRectF(rect()), kCardRadius, appearance, [&](QPainter& p) {
         for (; rowIndex < m_shown.size() && m_tops.at(rowIndex) <= exposed.bottom(); ++rowIndex) {
             const qsizetype receipt = m_shown.at(rowIndex);
             const QRectF rowRect(0, m_tops.at(rowIndex), width(), m_tops.at(rowIndex + 1) - m_tops.at(rowIndex));
             row(receipt).paint(p, rowRect, m_receipts->at(receipt), m_selected == receipt, rowIndex == 0, appearance);
+            if (m_selected == receipt && hasFocus()) {
+                p.save();
+                p.setPen(QPen(Palette::accent.withOpacity(0.7).resolved(appearance), 1.5));
+                p.setBrush(Qt::NoBrush);
+                p.drawPath(continuousRoundedRect(rowRect.adjusted(3, 3, -3, -3), 6));
+                p.restore();
+            }
             ++painted;
         }
     });
@@ -286,8 +474,10 @@ void ReceiptRows::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    if (const auto receipt = receiptAt(int(event->position().y())))
+    if (const auto receipt = receiptAt(int(event->position().y()))) {
+        setFocus(Qt::MouseFocusReason);
         Q_EMIT rowClicked(*receipt);
+    }
 }
 
 ReceiptList::ReceiptList(QWidget* parent) : QWidget(parent)

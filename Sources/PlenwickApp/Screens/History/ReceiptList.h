@@ -4,13 +4,17 @@
 // needs attention), and "Show all (…)" when the list is cut. The rows are painted, and only
 // those in view: a search that lists ten thousand receipts makes no ten thousand widgets. Each
 // receipt's row texts and height are worked out once per load, when first needed. A click on a
-// row reports the receipt's position. GUI thread only.
+// row reports the receipt's position. As one keyboard list, Up, Down, Home and End report the
+// neighbouring, first or last row as a click would; the selected row carries the focus ring
+// while the list has focus, and assistive technologies see a list of rows with the selected one
+// marked. GUI thread only.
 //
 // Children by objectName: "receiptRows" (the card), "showAllReceipts".
 
 #include "Cleaning/Receipt.h"
 #include "DesignSystem/PaintedView.h"
 
+#include <QHash>
 #include <QList>
 #include <QWidget>
 #include <optional>
@@ -50,6 +54,7 @@ class ReceiptRows : public QWidget {
     Q_OBJECT
 public:
     explicit ReceiptRows(QWidget* parent = nullptr);
+    ~ReceiptRows() override;
 
     // The whole history (kept by the caller, unchanged until the next call) and the positions
     // of the receipts to show, in order.
@@ -63,6 +68,10 @@ public:
     int rowTop(int row) const { return m_tops.value(row); }
     // How many rows the last paint drew.
     int lastPaintedRows() const { return m_lastPainted; }
+    std::optional<qsizetype> selected() const { return m_selected; }
+    // Row `row`'s rectangle, and what it says to assistive technologies.
+    QRect rowRect(int row) const;
+    QString accessibleText(int row) const;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -75,10 +84,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    friend class ReceiptRowsAccessible;
     ReceiptRow& row(qsizetype receipt) const;
     void relayout();
+    void revealRow(int row);
+    void dropAccessibleRows();
 
     const QList<Receipt>* m_receipts = nullptr;
     QList<qsizetype> m_shown;
@@ -87,6 +101,8 @@ private:
     mutable std::vector<std::optional<ReceiptRow>> m_rows;
     int m_rowWidth = 0;
     int m_lastPainted = 0;
+    // Accessible rows made on request, by row.
+    QHash<int, unsigned> m_accessibleRows;
 };
 
 class ReceiptList : public QWidget {

@@ -1,0 +1,281 @@
+#include "Screens/Duplicates/DuplicateGroupList.h"
+
+#include "DesignSystem/ViewEnvironment.h"
+#include "Screens/Duplicates/DuplicateFileRow.h"
+#include "Screens/Duplicates/DuplicateGroupCard.h"
+#include "Screens/Duplicates/DuplicatesScreenLogic.h"
+#include "Screens/RowGeometry.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace plenwick {
+
+DuplicateGroupList::DuplicateGroupList(Presenter presenter, QWidget* parent)
+    : QWidget(parent), m_presenter(std::move(presenter))
+{
+    setObjectName(QStringLiteral("groupCards"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_tops = {0};
+}
+
+int DuplicateGroupList::rowHeight() const
+{
+    if (m_rowHeight < 0) {
+        // Every row is one line of the same controls: one measured row serves them all.
+        DuplicateFileRow probe(DuplicateFile{});
+        m_rowHeight = probe.sizeHint().height();
+    }
+    return m_rowHeight;
+}
+
+void DuplicateGroupList::setGroups(const QList<DuplicateGroup>* groups)
+{
+    m_groups = groups;
+    m_asked.reset();
+    m_headers.assign(size_t(groupCount()), std::nullopt);
+    m_tops.clear();
+    m_tops.reserve(groupCount() + 1);
+    int top = 0;
+    for (qsizetype g = 0; g < groupCount(); ++g) {
+        m_tops.append(top);
+        top += DuplicateGroupCard::height(m_groups->at(g).files.size(), rowHeight()) + kSpacing;
+    }
+    m_tops.append(groupCount() > 0 ? top - kSpacing : 0);
+    for (const Placed& placed : std::as_const(m_placed)) {
+        placed.row->hide();
+        m_spare.append(placed.row);
+    }
+    m_placed.clear();
+    updateGeometry();
+    update();
+    placeRows();
+}
+
+const QString& DuplicateGroupList::header(qsizetype group) const
+{
+    auto& slot = m_headers[size_t(group)];
+    if (!slot)
+        slot = DuplicatesScreenLogic::groupHeader(m_groups->at(group));
+    return *slot;
+}
+
+QRect DuplicateGroupList::cardRect(qsizetype group) const
+{
+    if (group < 0 || group >= groupCount())
+        return {};
+    return QRect(0, m_tops.at(group), width(), DuplicateGroupCard::height(m_groups->at(group).files.size(), rowHeight()));
+}
+
+QSize DuplicateGroupList::sizeHint() const
+{
+    return QSize(0, m_tops.last());
+}
+
+void DuplicateGroupList::refreshRows()
+{
+    for (const Placed& placed : std::as_const(m_placed))
+        m_presenter(m_groups->at(placed.group), placed.row);
+}
+
+void DuplicateGroupList::refreshGroup(qsizetype group)
+{
+    for (const Placed& placed : std::as_const(m_placed))
+        if (placed.group == group)
+            m_presenter(m_groups->at(group), placed.row);
+}
+
+DuplicateFileRow* DuplicateGroupList::rowFor(const QString& path)
+{
+    for (qsizetype g = 0; g < groupCount(); ++g) {
+        const QList<DuplicateFile>& files = m_groups->at(g).files;
+        for (qsizetype f = 0; f < files.size(); ++f) {
+            if (files.at(f).path != path)
+                continue;
+            const int top = m_tops.at(g) + DuplicateGroupCard::rowTop(f, rowHeight());
+            // Asked for, the group keeps its rows even before the list is laid out or shown.
+            m_asked = g;
+            RowGeometry::reveal(this, QRect(0, top, std::max(1, width()), rowHeight()), rowHeight() / 2);
+            placeRows();
+            for (const Placed& placed : std::as_const(m_placed))
+                if (placed.group == g && placed.file == f)
+                    return placed.row;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+QList<DuplicateFileRow*> DuplicateGroupList::placedRows() const
+{
+    QList<Placed> placed = m_placed;
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return std::pair(a.group, a.file) < std::pair(b.group, b.file);
+    });
+    QList<DuplicateFileRow*> rows;
+    rows.reserve(placed.size());
+    for (const Placed& each : std::as_const(placed))
+        rows.append(each.row);
+    return rows;
+}
+
+void DuplicateGroupList::watchScrollArea()
+{
+    if (m_scrollArea)
+        return;
+    if (QScrollArea* area = RowGeometry::enclosingScrollArea(this)) {
+        m_scrollArea = area;
+        // The area moves its content, not this widget: its scroll bar says when.
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &DuplicateGroupList::placeRows);
+        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, &DuplicateGroupList::placeRows);
+    }
+}
+
+QRect DuplicateGroupList::viewed() const
+{
+    if (!m_scrollArea || ViewEnvironment::isSnapshotting(this))
+        return rect();
+    QWidget* viewport = m_scrollArea->viewport();
+    const QRect view(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    return view.adjusted(0, -kOverscan, 0, kOverscan).intersected(rect());
+}
+
+DuplicateFileRow* DuplicateGroupList::makeRow()
+{
+    if (!m_spare.isEmpty())
+        return m_spare.takeLast();
+    auto* row = new DuplicateFileRow(DuplicateFile{}, this);
+    const auto placement = [this, row]() -> const Placed* {
+        for (const Placed& placed : std::as_const(m_placed))
+            if (placed.row == row)
+                return &placed;
+        return nullptr;
+    };
+    connect(row, &DuplicateFileRow::tickToggled, this, [this, placement, row](bool on) {
+        if (const Placed* placed = placement())
+            Q_EMIT tickToggled(placed->group, row->file(), on);
+    });
+    connect(row, &DuplicateFileRow::keepClicked, this, [this, placement, row] {
+        if (const Placed* placed = placement())
+            Q_EMIT keepClicked(placed->group, row->file().path);
+    });
+    connect(row, &DuplicateFileRow::revealClicked, this, [this, row] { Q_EMIT revealClicked(row->file().path); });
+    return row;
+}
+
+void DuplicateGroupList::placeRows()
+{
+    if (m_placing || !m_groups)
+        return;
+    m_placing = true;
+    const QRect view = viewed();
+    const int height = rowHeight();
+    // The groups whose cards reach into the view.
+    qsizetype first = 0;
+    qsizetype last = -1;
+    if (!view.isEmpty() && groupCount() > 0) {
+        first = RowGeometry::rowAt(m_tops, view.top());
+        last = RowGeometry::rowAt(m_tops, view.bottom());
+    }
+    if (m_asked && *m_asked >= groupCount())
+        m_asked.reset();
+    const auto inView = [&](qsizetype group) { return (group >= first && group <= last) || group == m_asked; };
+    const auto wanted = [&](const Placed& placed) { return inView(placed.group); };
+    // Rows leaving the view go back to the pool (hidden, so they keep no focus or tab stop).
+    for (qsizetype i = m_placed.size() - 1; i >= 0; --i) {
+        if (!wanted(m_placed.at(i))) {
+            m_placed.at(i).row->hide();
+            m_spare.append(m_placed.at(i).row);
+            m_placed.removeAt(i);
+        }
+    }
+    bool rebound = false;
+    QList<qsizetype> groups;
+    for (qsizetype g = first; g <= last; ++g)
+        groups.append(g);
+    if (m_asked && !(*m_asked >= first && *m_asked <= last))
+        groups.append(*m_asked);
+    for (const qsizetype g : std::as_const(groups)) {
+        const DuplicateGroup& group = m_groups->at(g);
+        for (qsizetype f = 0; f < group.files.size(); ++f) {
+            const auto existing = std::find_if(m_placed.cbegin(), m_placed.cend(),
+                                               [&](const Placed& p) { return p.group == g && p.file == f; });
+            DuplicateFileRow* row = existing != m_placed.cend() ? existing->row : nullptr;
+            if (!row) {
+                row = makeRow();
+                row->bind(group.files.at(f));
+                m_placed.append({row, g, f});
+                m_presenter(group, row);
+                rebound = true;
+            }
+            row->setGeometry(DuplicateGroupCard::kInset, m_tops.at(g) + DuplicateGroupCard::rowTop(f, height),
+                             std::max(0, width() - 2 * DuplicateGroupCard::kInset), height);
+            if (row->isHidden())
+                row->show();
+        }
+    }
+    if (rebound) {
+        // Tab goes through the rows in the order they are seen, however the pool handed them out.
+        const QList<DuplicateFileRow*> rows = placedRows();
+        QWidget* previous = nullptr;
+        for (DuplicateFileRow* row : rows) {
+            for (QWidget* stop : row->tabStops()) {
+                if (previous)
+                    QWidget::setTabOrder(previous, stop);
+                previous = stop;
+            }
+        }
+    }
+    m_placing = false;
+}
+
+void DuplicateGroupList::paintEvent(QPaintEvent* event)
+{
+    if (groupCount() == 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = ViewEnvironment::appearance(this);
+    const QRect exposed = event->rect();
+    for (qsizetype g = RowGeometry::rowAt(m_tops, exposed.top()); g < groupCount() && m_tops.at(g) <= exposed.bottom(); ++g)
+        DuplicateGroupCard::paint(painter, QRectF(cardRect(g)), header(g), appearance);
+}
+
+void DuplicateGroupList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeRows();
+}
+
+void DuplicateGroupList::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    placeRows();
+}
+
+void DuplicateGroupList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    watchScrollArea();
+    placeRows();
+}
+
+bool DuplicateGroupList::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        if (m_scrollArea)
+            m_scrollArea->verticalScrollBar()->disconnect(this);
+        m_scrollArea = nullptr;
+    }
+    if (event->type() == EnvironmentChangeEvent::eventType()) {
+        // A picture wants every row; the screen only those in view.
+        placeRows();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+} // namespace plenwick
