@@ -17,6 +17,7 @@ StyledLabel::StyledLabel(const QString& text, const TextStyle& style, const Dyna
 
 void StyledLabel::changed()
 {
+    m_heights.clear();
     updateGeometry();
     invalidate();
 }
@@ -80,7 +81,14 @@ int StyledLabel::heightForWidth(int width) const
 {
     if (!m_wraps)
         return int(Type::lineHeight(m_style));
-    return int(std::ceil(Type::measureWrapped(m_style, m_text, width).height));
+    for (const auto& [measured, height] : m_heights)
+        if (measured == width)
+            return height;
+    const int height = int(std::ceil(Type::measureWrapped(m_style, m_text, width).height));
+    if (m_heights.size() == m_heights.capacity())
+        m_heights.remove(0);
+    m_heights.append({width, height});
+    return height;
 }
 
 void StyledLabel::draw(QPainter& painter, Appearance appearance)

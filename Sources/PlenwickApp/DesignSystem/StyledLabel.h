@@ -10,6 +10,9 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Type.h"
 
+#include <QVarLengthArray>
+#include <utility>
+
 namespace plenwick {
 
 class StyledLabel : public PaintedView {
@@ -52,6 +55,9 @@ private:
     bool m_wraps = false;
     bool m_elidesMiddle = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
+    // Layouts ask a wrapping label its height for the same few widths many times per pass:
+    // the last widths measured for the current text and style.
+    mutable QVarLengthArray<std::pair<int, int>, 4> m_heights;
 };
 
 // One symbol of the table, centred in a fixed frame (so texts beside symbols of different

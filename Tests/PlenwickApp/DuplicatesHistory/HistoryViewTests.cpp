@@ -276,5 +276,51 @@ TEST_F(HistoryScreen, TheDetailShowsSixEntriesUntilExpanded)
     EXPECT_EQ(view->findChildren<ReceiptEntryRow*>().size(), 6);
 }
 
+TEST_F(HistoryScreen, AnotherReceiptReusesTheDetailAndLeavesNothingOfTheLastOne)
+{
+    const QString kept = environment->home.file(QStringLiteral(".local/share/Trash/files/kept.ipa"), 10);
+    ReceiptEntry binned = entry(QStringLiteral("binned"), RemovalMethod::trashed, 10);
+    binned.trashedPaths = QStringList{kept};
+    ReceiptEntry noted = entry(QStringLiteral("noted"), RemovalMethod::failed);
+    noted.note = QStringLiteral("Permission denied");
+    QList<ReceiptEntry> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.append(entry(QStringLiteral("e%1").arg(i), RemovalMethod::command, 10));
+    record({{binned, noted}, seven, {entry(QStringLiteral("plain"), RemovalMethod::deleted, 10)}});
+    makeView();
+    const auto titles = [this] {
+        QStringList all;
+        for (auto* row : view->findChildren<ReceiptEntryRow*>())
+            all.append(row->findChild<StyledLabel*>(QStringLiteral("entryTitle"))->text());
+        return all;
+    };
+    const auto count = [this](const char* name) { return view->findChildren<QWidget*>(QLatin1String(name)).size(); };
+
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("plain")});
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("showInTrashButton"))->isVisible());
+
+    view->select(1);
+    EXPECT_EQ(titles().size(), 6);
+    EXPECT_EQ(count("commandNote"), 6);
+    EXPECT_EQ(count("showAllEntries"), 1);
+    EXPECT_EQ(count("showInTrashLink"), 0);
+
+    view->select(2);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("noted"), QStringLiteral("binned")})); // issues first
+    EXPECT_EQ(count("commandNote"), 0);
+    EXPECT_EQ(count("showAllEntries"), 0);
+    EXPECT_EQ(count("entryNote"), 1);
+    ASSERT_EQ(count("showInTrashLink"), 1);
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("showInTrashButton"))->isVisible());
+    // A rebound row reveals its new entry's Trash location, not the one it showed before.
+    QTest::mouseClick(view->findChild<TextLinkButton*>(QStringLiteral("showInTrashLink")), Qt::LeftButton);
+    EXPECT_EQ(revealer->revealed, QList<QStringList>{{kept}});
+
+    view->select(0);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("plain")});
+    EXPECT_EQ(count("entryNote"), 0);
+    EXPECT_EQ(count("showInTrashLink"), 0);
+}
+
 } // namespace
 } // namespace plenwick
