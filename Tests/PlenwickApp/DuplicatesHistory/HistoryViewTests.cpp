@@ -17,6 +17,7 @@
 #include "Support/AppFixture.h"
 #include "Support/NumberLocaleOverride.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
@@ -221,6 +222,22 @@ TEST_F(HistoryScreen, ThePickerFiltersByOutcome)
     EXPECT_EQ(view->outcome(), QStringLiteral("failed"));
     EXPECT_EQ(view->visibleReceipts(), QList<qsizetype>{1});
     EXPECT_EQ(view->selected()->id, stored.at(1).id);
+}
+
+TEST_F(HistoryScreen, ThePickerTakesThePaletteOfEitherAppearance)
+{
+    record({{entry(QStringLiteral("kept"), RemovalMethod::deleted, 5)}});
+    makeView();
+    auto* picker = find<QComboBox>("outcomePicker");
+    ASSERT_TRUE(picker);
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        ViewEnvironment::setAppearance(view.get(), appearance);
+        const QImage face = picker->grab().toImage();
+        // The face is the surface colour of that appearance, not the platform's light button.
+        EXPECT_EQ(face.pixelColor(face.width() / 2, face.height() - 3).name(),
+                  Palette::surface.resolved(appearance).name());
+        EXPECT_TRUE(picker->view()->styleSheet().contains(Palette::elevated.resolved(appearance).name()));
+    }
 }
 
 TEST_F(HistoryScreen, StillPicturesShowTheOutcomeChip)
