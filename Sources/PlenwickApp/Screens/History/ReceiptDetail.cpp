@@ -92,21 +92,32 @@ void setFitted(StyledLabel* label, const QString& value)
     label->setMinimumWidth(label->sizeHint().width());
 }
 
-void bindRegenerations(QWidget* box, QList<RegenerationView*>& views, const QList<Regeneration>& ways)
+// One view per value: the views there are handed their new value, missing ones made (and
+// placed) by `make`, extra ones removed.
+template <typename View, typename Value, typename Bind, typename Make>
+void rebind(QList<View*>& views, const QList<Value>& values, Bind bind, Make make)
 {
-    while (views.size() > ways.size()) {
-        RegenerationView* extra = views.takeLast();
+    while (views.size() > values.size()) {
+        View* extra = views.takeLast();
         retire(extra);
     }
-    for (qsizetype i = 0; i < ways.size(); ++i) {
-        if (i < views.size()) {
-            views.at(i)->setRegeneration(ways.at(i));
-            continue;
-        }
-        auto* view = new RegenerationView(ways.at(i));
-        box->layout()->addWidget(view);
-        views.append(view);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i < views.size())
+            bind(views.at(i), values.at(i));
+        else
+            views.append(make(values.at(i), i));
     }
+}
+
+void bindRegenerations(QWidget* box, QList<RegenerationView*>& views, const QList<Regeneration>& ways)
+{
+    rebind(
+        views, ways, [](RegenerationView* view, const Regeneration& way) { view->setRegeneration(way); },
+        [box](const Regeneration& way, qsizetype) {
+            auto* view = new RegenerationView(way);
+            box->layout()->addWidget(view);
+            return view;
+        });
     box->setVisible(!ways.isEmpty());
 }
 
@@ -306,21 +317,15 @@ void ReceiptDetail::bindCard(const Receipt& receipt, bool showsAllEntries, const
 // One row per shown entry: the rows there are rebound, missing ones made, extra ones removed.
 void ReceiptDetail::showEntries(const QList<ReceiptEntry>& shown)
 {
-    while (m_rows.size() > shown.size()) {
-        ReceiptEntryRow* extra = m_rows.takeLast();
-        retire(extra);
-    }
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (i < m_rows.size()) {
-            m_rows.at(i)->bind(shown.at(i));
-            continue;
-        }
-        auto* row = new ReceiptEntryRow(shown.at(i));
-        connect(row, &ReceiptEntryRow::revealRequested, this, &ReceiptDetail::revealRequested);
-        // After the section label and the rows before it, ahead of "Show all".
-        m_entries->insertWidget(1 + int(i), row);
-        m_rows.append(row);
-    }
+    rebind(
+        m_rows, shown, [](ReceiptEntryRow* row, const ReceiptEntry& entry) { row->bind(entry); },
+        [this](const ReceiptEntry& entry, qsizetype position) {
+            auto* row = new ReceiptEntryRow(entry);
+            connect(row, &ReceiptEntryRow::revealRequested, this, &ReceiptDetail::revealRequested);
+            // After the section label and the rows before it, ahead of "Show all".
+            m_entries->insertWidget(1 + int(position), row);
+            return row;
+        });
 }
 
 } // namespace plenwick
