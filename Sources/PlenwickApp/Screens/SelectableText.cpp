@@ -15,8 +15,26 @@ SelectableText::SelectableText(const QString& text, const TextStyle& style, cons
     restyle();
 }
 
+int SelectableText::heightForWidth(int width) const
+{
+    if (m_measuredText != text()) {
+        m_measuredText = text();
+        m_heights.clear();
+    }
+    for (const auto& [measured, height] : m_heights)
+        if (measured == width)
+            return height;
+    const int height = QLabel::heightForWidth(width);
+    if (m_heights.size() == m_heights.capacity())
+        m_heights.remove(0);
+    m_heights.append({width, height});
+    return height;
+}
+
 bool SelectableText::event(QEvent* event)
 {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ContentsRectChange)
+        m_heights.clear();
     if (event->type() == EnvironmentChangeEvent::eventType())
         restyle();
     return QLabel::event(event);

@@ -6,6 +6,8 @@
 #include "DesignSystem/Type.h"
 
 #include <QLabel>
+#include <QVarLengthArray>
+#include <utility>
 
 namespace plenwick {
 
@@ -14,6 +16,8 @@ class SelectableText : public QLabel {
 public:
     SelectableText(const QString& text, const TextStyle& style, const DynamicColor& colour, QWidget* parent = nullptr);
 
+    int heightForWidth(int width) const override;
+
 protected:
     bool event(QEvent* event) override;
 
@@ -21,6 +25,10 @@ private:
     void restyle();
 
     DynamicColor m_colour;
+    // QLabel lays its text out again on every ask; layouts ask for the same few widths many
+    // times per pass. The heights measured for `m_measuredText` in the current font.
+    mutable QString m_measuredText;
+    mutable QVarLengthArray<std::pair<int, int>, 4> m_heights;
 };
 
 } // namespace plenwick

@@ -15,6 +15,7 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
 #include "InterfaceStrings.h"
+#include "Screens/SelectableText.h"
 #include "Support/LanguageOverride.h"
 #include "Support/ScopedOverride.h"
 #include "Support/WidgetTestKit.h"
@@ -377,6 +378,39 @@ TEST_F(Components, SafetyEvidenceListsConcernsAndInFullFormTheReassuringSignals)
     box.resize(300, box.heightForWidth(300) > 0 ? box.heightForWidth(300) : box.sizeHint().height());
     ViewEnvironment::setAppearance(&box, Appearance::dark);
     EXPECT_EQ(rgb(pixel(picture(box), 150, 5)), QStringLiteral("#2B1618"));
+}
+
+// Wrapping texts remember their heights per width; a new text, style or font is measured again.
+TEST_F(Components, AWrappingTextIsMeasuredAgainWhenItChanges)
+{
+    const QString shortText = QStringLiteral("node_modules");
+    const QString longText = QStringLiteral("/home/u/Projects/app/node_modules /home/u/Projects/site/node_modules "
+                                            "/home/u/Projects/tool/node_modules");
+    StyledLabel label(shortText, Type::bodySmall);
+    label.setWraps(true);
+    const int one = label.heightForWidth(120);
+    EXPECT_EQ(label.heightForWidth(120), one);
+    label.setText(longText);
+    EXPECT_GT(label.heightForWidth(120), one);
+    label.setText(shortText);
+    EXPECT_EQ(label.heightForWidth(120), one);
+    label.setText(longText);
+    const int small = label.heightForWidth(120);
+    label.setTextStyle(Type::title3);
+    EXPECT_GT(label.heightForWidth(120), small);
+
+    SelectableText path(shortText, Type::path, Palette::secondary);
+    const int line = path.heightForWidth(120);
+    path.setText(longText);
+    const int lines = path.heightForWidth(120);
+    EXPECT_GT(lines, line);
+    QFont larger = path.font();
+    if (larger.pixelSize() > 0)
+        larger.setPixelSize(larger.pixelSize() * 2);
+    else
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+    path.setFont(larger);
+    EXPECT_GT(path.heightForWidth(120), lines);
 }
 
 TEST_F(Components, FiguresDrawSomethingSensibleForBadInput)

@@ -17,6 +17,7 @@
 #include "Support/AppFixture.h"
 #include "Support/NumberLocaleOverride.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
@@ -223,6 +224,22 @@ TEST_F(HistoryScreen, ThePickerFiltersByOutcome)
     EXPECT_EQ(view->selected()->id, stored.at(1).id);
 }
 
+TEST_F(HistoryScreen, ThePickerTakesThePaletteOfEitherAppearance)
+{
+    record({{entry(QStringLiteral("kept"), RemovalMethod::deleted, 5)}});
+    makeView();
+    auto* picker = find<QComboBox>("outcomePicker");
+    ASSERT_TRUE(picker);
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        ViewEnvironment::setAppearance(view.get(), appearance);
+        const QImage face = picker->grab().toImage();
+        // The face is the surface colour of that appearance, not the platform's light button.
+        EXPECT_EQ(face.pixelColor(face.width() / 2, face.height() - 3).name(),
+                  Palette::surface.resolved(appearance).name());
+        EXPECT_TRUE(picker->view()->styleSheet().contains(Palette::elevated.resolved(appearance).name()));
+    }
+}
+
 TEST_F(HistoryScreen, StillPicturesShowTheOutcomeChip)
 {
     record({{entry(QStringLiteral("kept"), RemovalMethod::deleted, 5)}});
@@ -274,6 +291,52 @@ TEST_F(HistoryScreen, TheDetailShowsSixEntriesUntilExpanded)
     view->select(0);
     view->select(1);
     EXPECT_EQ(view->findChildren<ReceiptEntryRow*>().size(), 6);
+}
+
+TEST_F(HistoryScreen, AnotherReceiptReusesTheDetailAndLeavesNothingOfTheLastOne)
+{
+    const QString kept = environment->home.file(QStringLiteral(".local/share/Trash/files/kept.ipa"), 10);
+    ReceiptEntry binned = entry(QStringLiteral("binned"), RemovalMethod::trashed, 10);
+    binned.trashedPaths = QStringList{kept};
+    ReceiptEntry noted = entry(QStringLiteral("noted"), RemovalMethod::failed);
+    noted.note = QStringLiteral("Permission denied");
+    QList<ReceiptEntry> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.append(entry(QStringLiteral("e%1").arg(i), RemovalMethod::command, 10));
+    record({{binned, noted}, seven, {entry(QStringLiteral("plain"), RemovalMethod::deleted, 10)}});
+    makeView();
+    const auto titles = [this] {
+        QStringList all;
+        for (auto* row : view->findChildren<ReceiptEntryRow*>())
+            all.append(row->findChild<StyledLabel*>(QStringLiteral("entryTitle"))->text());
+        return all;
+    };
+    const auto count = [this](const char* name) { return view->findChildren<QWidget*>(QLatin1String(name)).size(); };
+
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("plain")});
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("showInTrashButton"))->isVisible());
+
+    view->select(1);
+    EXPECT_EQ(titles().size(), 6);
+    EXPECT_EQ(count("commandNote"), 6);
+    EXPECT_EQ(count("showAllEntries"), 1);
+    EXPECT_EQ(count("showInTrashLink"), 0);
+
+    view->select(2);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("noted"), QStringLiteral("binned")})); // issues first
+    EXPECT_EQ(count("commandNote"), 0);
+    EXPECT_EQ(count("showAllEntries"), 0);
+    EXPECT_EQ(count("entryNote"), 1);
+    ASSERT_EQ(count("showInTrashLink"), 1);
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("showInTrashButton"))->isVisible());
+    // A rebound row reveals its new entry's Trash location, not the one it showed before.
+    QTest::mouseClick(view->findChild<TextLinkButton*>(QStringLiteral("showInTrashLink")), Qt::LeftButton);
+    EXPECT_EQ(revealer->revealed, QList<QStringList>{{kept}});
+
+    view->select(0);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("plain")});
+    EXPECT_EQ(count("entryNote"), 0);
+    EXPECT_EQ(count("showInTrashLink"), 0);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "Screens/History/ReceiptList.h"
 #include "Screens/ScreenScaffold.h"
 #include "Screens/ScreenText.h"
+#include "Screens/SettingsParts.h"
 #include "Support/CoreStrings.h"
 
 #include <QComboBox>
@@ -145,11 +146,11 @@ QWidget* HistoryView::makeContent()
                                QStringLiteral("Search cleanup history"));
     m_search->setObjectName(QStringLiteral("searchField"));
     filters->addWidget(m_search, 1, Qt::AlignVCenter);
-    m_picker = new QComboBox;
+    // The settings' pop-up: its face and open list take the palette of either appearance.
+    m_picker = new PopUpPicker(kOutcomePickerWidth);
     m_picker->setObjectName(QStringLiteral("outcomePicker"));
     m_picker->setAccessibleName(text("Filter by outcome"));
     m_picker->setFixedWidth(kOutcomePickerWidth);
-    m_picker->setFont(Type::body.font());
     for (const QString& key : HistoryScreenLogic::outcomes())
         m_picker->addItem(HistoryScreenLogic::label(key), key);
     connect(m_picker, &QComboBox::activated, this,

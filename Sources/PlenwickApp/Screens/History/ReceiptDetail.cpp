@@ -34,6 +34,12 @@ class TintedBox : public PaintedView {
 public:
     TintedBox(const DynamicColor& colour, qreal radius) : m_colour(colour), m_radius(radius) {}
 
+    void setColour(const DynamicColor& colour)
+    {
+        m_colour = colour;
+        update();
+    }
+
 protected:
     void draw(QPainter& painter, Appearance appearance) override
     {
@@ -66,61 +72,139 @@ QVBoxLayout* column(QWidget* owner, int spacing, int inset = 0)
     return layout;
 }
 
+// Takes a piece out of the view at once (so it is no longer one of its children, found or
+// read aloud) and frees it back in the event loop: it may be the button whose click led here.
+template <typename Widget>
+void retire(Widget*& widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+    widget = nullptr;
+}
+
+// A label's text that never shrinks below what it needs on its line.
+void setFitted(StyledLabel* label, const QString& value)
+{
+    label->setText(value);
+    label->setMinimumWidth(label->sizeHint().width());
+}
+
+// One view per value: the views there are handed their new value, missing ones made (and
+// placed) by `make`, extra ones removed.
+template <typename View, typename Value, typename Bind, typename Make>
+void rebind(QList<View*>& views, const QList<Value>& values, Bind bind, Make make)
+{
+    while (views.size() > values.size()) {
+        View* extra = views.takeLast();
+        retire(extra);
+    }
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i < views.size())
+            bind(views.at(i), values.at(i));
+        else
+            views.append(make(values.at(i), i));
+    }
+}
+
+void bindRegenerations(QWidget* box, QList<RegenerationView*>& views, const QList<Regeneration>& ways)
+{
+    rebind(
+        views, ways, [](RegenerationView* view, const Regeneration& way) { view->setRegeneration(way); },
+        [box](const Regeneration& way, qsizetype) {
+            auto* view = new RegenerationView(way);
+            box->layout()->addWidget(view);
+            return view;
+        });
+    box->setVisible(!ways.isEmpty());
+}
+
 } // namespace
 
-ReceiptEntryRow::ReceiptEntryRow(const ReceiptEntry& entry, QWidget* parent) : QWidget(parent), m_entry(entry)
+ReceiptEntryRow::ReceiptEntryRow(const ReceiptEntry& entry, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("entryRow"));
     auto* layout = column(this, 4);
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
-    line->addWidget(new Dot(Palette::category(entry.moduleID), 7), 0, Qt::AlignVCenter);
-    auto* title = wrapping(entry.title, Type::bodySmall, Palette::primary);
-    title->setObjectName(QStringLiteral("entryTitle"));
-    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    line->addWidget(title, 1, Qt::AlignVCenter);
-    if (entry.classification)
-        line->addWidget(new ClassificationBadge(*entry.classification), 0, Qt::AlignVCenter);
+    m_dot = new Dot(Palette::category(entry.moduleID), 7);
+    line->addWidget(m_dot, 0, Qt::AlignVCenter);
+    m_title = wrapping(QString(), Type::bodySmall, Palette::primary);
+    m_title->setObjectName(QStringLiteral("entryTitle"));
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    line->addWidget(m_title, 1, Qt::AlignVCenter);
+    m_badge = new ClassificationBadge;
+    line->addWidget(m_badge, 0, Qt::AlignVCenter);
     line->addSpacing(8);
-    auto* word = new StyledLabel(HistoryScreenLogic::outcomeWord(entry), Type::caps,
-                                 HistoryScreenLogic::outcomeColour(entry.method));
-    word->setObjectName(QStringLiteral("outcomeWord"));
-    word->setMinimumWidth(word->sizeHint().width());
-    line->addWidget(word, 0, Qt::AlignVCenter);
-    auto* bytes = new StyledLabel(ByteFormat::short_(entry.bytes), Type::numberS, Palette::primary);
-    bytes->setObjectName(QStringLiteral("entryBytes"));
-    bytes->setMinimumWidth(bytes->sizeHint().width());
-    line->addWidget(bytes, 0, Qt::AlignVCenter);
+    m_word = new StyledLabel(QString(), Type::caps, Palette::secondary);
+    m_word->setObjectName(QStringLiteral("outcomeWord"));
+    line->addWidget(m_word, 0, Qt::AlignVCenter);
+    m_bytes = new StyledLabel(QString(), Type::numberS, Palette::primary);
+    m_bytes->setObjectName(QStringLiteral("entryBytes"));
+    line->addWidget(m_bytes, 0, Qt::AlignVCenter);
     layout->addLayout(line);
 
-    const HistoryScreenLogic::Particulars particulars = HistoryScreenLogic::particulars(entry);
     auto* details = new QWidget;
     details->setObjectName(QStringLiteral("entryParticulars"));
-    auto* detailsLayout = column(details, 4);
-    detailsLayout->setContentsMargins(kParticularsInset, 0, 0, 0);
-    auto* paths = new SelectableText(particulars.text, Type::path, Palette::secondary);
-    paths->setWordWrap(true);
-    paths->setObjectName(QStringLiteral("entryPaths"));
-    detailsLayout->addWidget(paths);
+    m_details = column(details, 4);
+    m_details->setContentsMargins(kParticularsInset, 0, 0, 0);
+    m_paths = new SelectableText(QString(), Type::path, Palette::secondary);
+    m_paths->setWordWrap(true);
+    m_paths->setObjectName(QStringLiteral("entryPaths"));
+    m_details->addWidget(m_paths);
+    layout->addWidget(details);
+    bind(entry);
+}
+
+void ReceiptEntryRow::bind(const ReceiptEntry& entry)
+{
+    m_entry = entry;
+    m_dot->setColor(Palette::category(entry.moduleID));
+    m_title->setText(entry.title);
+    if (entry.classification)
+        m_badge->setClassification(*entry.classification);
+    m_badge->setVisible(entry.classification.has_value());
+    m_word->setColor(HistoryScreenLogic::outcomeColour(entry.method));
+    setFitted(m_word, HistoryScreenLogic::outcomeWord(entry));
+    setFitted(m_bytes, ByteFormat::short_(entry.bytes));
+
+    const HistoryScreenLogic::Particulars particulars = HistoryScreenLogic::particulars(entry);
+    m_paths->setText(particulars.text);
+    // The link or the command note sits just under the paths, the note last.
     if (particulars.showsTrashLink) {
-        auto* link = new TextLinkButton(text("Show in Trash"));
-        link->setObjectName(QStringLiteral("showInTrashLink"));
-        link->setAccessibleName(particulars.trashLinkName);
-        const QStringList trashed = entry.trashedPaths.value_or(QStringList());
-        connect(link, &QAbstractButton::clicked, this, [this, trashed] { Q_EMIT revealRequested(trashed); });
-        detailsLayout->addWidget(link, 0, Qt::AlignLeft);
+        retire(m_commandNote);
+        if (!m_trashLink) {
+            m_trashLink = new TextLinkButton(text("Show in Trash"));
+            m_trashLink->setObjectName(QStringLiteral("showInTrashLink"));
+            connect(m_trashLink, &QAbstractButton::clicked, this,
+                    [this] { Q_EMIT revealRequested(m_entry.trashedPaths.value_or(QStringList())); });
+            m_details->insertWidget(1, m_trashLink, 0, Qt::AlignLeft);
+        }
+        m_trashLink->setAccessibleName(particulars.trashLinkName);
     } else if (particulars.showsCommandNote) {
-        auto* note = wrapping(text("Run by the tool itself — Plenwick cannot undo this."), Type::bodySmall,
-                              Palette::tertiary);
-        note->setObjectName(QStringLiteral("commandNote"));
-        detailsLayout->addWidget(note);
+        retire(m_trashLink);
+        if (!m_commandNote) {
+            m_commandNote = wrapping(text("Run by the tool itself — Plenwick cannot undo this."), Type::bodySmall,
+                                     Palette::tertiary);
+            m_commandNote->setObjectName(QStringLiteral("commandNote"));
+            m_details->insertWidget(1, m_commandNote);
+        }
+    } else {
+        retire(m_trashLink);
+        retire(m_commandNote);
     }
     if (particulars.note) {
-        auto* note = wrapping(*particulars.note, Type::bodySmall, Palette::warn);
-        note->setObjectName(QStringLiteral("entryNote"));
-        detailsLayout->addWidget(note);
+        if (!m_note) {
+            m_note = wrapping(QString(), Type::bodySmall, Palette::warn);
+            m_note->setObjectName(QStringLiteral("entryNote"));
+            m_details->addWidget(m_note);
+        }
+        m_note->setText(*particulars.note);
+    } else {
+        retire(m_note);
     }
-    layout->addWidget(details);
 }
 
 ReceiptDetail::ReceiptDetail(QWidget* parent) : QWidget(parent)
@@ -128,98 +212,120 @@ ReceiptDetail::ReceiptDetail(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("receiptDetail"));
     m_column = column(this, kSpacing);
     m_column->addWidget(new SectionLabel(QStringLiteral("How to put it back")));
+    makeCard();
+    m_column->addWidget(m_card);
     m_column->addStretch(1);
 }
 
 void ReceiptDetail::present(const std::optional<Receipt>& receipt, bool showsAllEntries, const QString& query)
 {
     setUpdatesEnabled(false);
-    delete m_card;
-    m_card = nullptr;
     if (receipt) {
-        m_card = makeCard(*receipt, showsAllEntries, query);
-        m_column->insertWidget(1, m_card);
+        bindCard(*receipt, showsAllEntries, query);
+    } else {
+        showEntries({});
+        retire(m_showAll);
     }
+    m_card->setVisible(receipt.has_value());
     setUpdatesEnabled(true);
 }
 
-QWidget* ReceiptDetail::makeCard(const Receipt& receipt, bool showsAllEntries, const QString& query)
+void ReceiptDetail::makeCard()
 {
-    auto* card = new CardSurface(13);
-    card->setObjectName(QStringLiteral("receiptCard"));
-    auto* layout = column(card, kCardSpacing, kCardInset);
+    m_card = new CardSurface(13);
+    m_card->setObjectName(QStringLiteral("receiptCard"));
+    m_card->hide();
+    auto* layout = column(m_card, kCardSpacing, kCardInset);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    auto* date = new StyledLabel(DateText::longDateShortTime(receipt.performedAt), Type::title3, Palette::primary);
-    date->setObjectName(QStringLiteral("receiptDate"));
-    header->addWidget(date);
-    auto* removed = new StyledLabel(CoreStrings::format(text("%@ removed"), {ByteFormat::short_(receipt.bytesFreed())}),
-                                    Type::numberL, Palette::accent);
-    removed->setObjectName(QStringLiteral("receiptRemoved"));
-    header->addWidget(removed);
+    m_date = new StyledLabel(QString(), Type::title3, Palette::primary);
+    m_date->setObjectName(QStringLiteral("receiptDate"));
+    header->addWidget(m_date);
+    m_removed = new StyledLabel(QString(), Type::numberL, Palette::accent);
+    m_removed->setObjectName(QStringLiteral("receiptRemoved"));
+    header->addWidget(m_removed);
     layout->addLayout(header);
 
+    m_recovery = new TintedBox(Palette::sunken, 9);
+    m_recovery->setObjectName(QStringLiteral("recoveryBox"));
+    auto* recoveryLayout = column(m_recovery, 9, 11);
+    m_recoverySummary = wrapping(QString(), Type::bodySmall, Palette::secondary);
+    m_recoverySummary->setObjectName(QStringLiteral("recoverySummary"));
+    recoveryLayout->addWidget(m_recoverySummary);
+    m_showInTrash = new AccentButton(QString(), AccentButtonStyle{true});
+    m_showInTrash->setObjectName(QStringLiteral("showInTrashButton"));
+    connect(m_showInTrash, &QAbstractButton::clicked, this, [this] { Q_EMIT revealRequested(m_trashedLocations); });
+    recoveryLayout->addWidget(m_showInTrash, 0, Qt::AlignLeft);
+    m_putBack = wrapping(text("Choose File ▸ Put Back to return them. Emptying the Trash is what frees the space."),
+                         Type::bodySmall, Palette::tertiary);
+    m_putBack->setObjectName(QStringLiteral("putBackNote"));
+    recoveryLayout->addWidget(m_putBack);
+    layout->addWidget(m_recovery);
+
+    m_commandBox = new TintedBox(Palette::accentSoft, 9);
+    m_commandBox->setObjectName(QStringLiteral("commandBox"));
+    column(m_commandBox, 4, 10);
+    layout->addWidget(m_commandBox);
+    m_otherBox = new QWidget;
+    m_otherBox->setObjectName(QStringLiteral("otherWaysBack"));
+    column(m_otherBox, 4);
+    layout->addWidget(m_otherBox);
+    layout->addWidget(new Divider);
+
+    m_entries = new QVBoxLayout;
+    m_entries->setSpacing(10);
+    m_entries->addWidget(new SectionLabel(QStringLiteral("What went")));
+    layout->addLayout(m_entries);
+}
+
+void ReceiptDetail::bindCard(const Receipt& receipt, bool showsAllEntries, const QString& query)
+{
+    m_date->setText(DateText::longDateShortTime(receipt.performedAt));
+    m_removed->setText(CoreStrings::format(text("%@ removed"), {ByteFormat::short_(receipt.bytesFreed())}));
+
     const HistoryScreenLogic::RecoveryBox box = HistoryScreenLogic::recoveryBox(receipt);
-    auto* recovery = new TintedBox(box.soft ? Palette::accentSoft : Palette::sunken, 9);
-    recovery->setObjectName(QStringLiteral("recoveryBox"));
-    auto* recoveryLayout = column(recovery, 9, 11);
-    auto* summary = wrapping(receipt.recoverySummary(), Type::bodySmall, Palette::secondary);
-    summary->setObjectName(QStringLiteral("recoverySummary"));
-    recoveryLayout->addWidget(summary);
-    if (box.offersTrash) {
-        auto* show = new AccentButton(box.buttonTitle, AccentButtonStyle{true});
-        show->setObjectName(QStringLiteral("showInTrashButton"));
-        const QStringList locations = receipt.trashedLocations();
-        connect(show, &QAbstractButton::clicked, this, [this, locations] { Q_EMIT revealRequested(locations); });
-        recoveryLayout->addWidget(show, 0, Qt::AlignLeft);
-        auto* putBack = wrapping(text("Choose File ▸ Put Back to return them. Emptying the Trash is what frees the space."),
-                                 Type::bodySmall, Palette::tertiary);
-        putBack->setObjectName(QStringLiteral("putBackNote"));
-        recoveryLayout->addWidget(putBack);
-    }
-    layout->addWidget(recovery);
+    static_cast<TintedBox*>(m_recovery)->setColour(box.soft ? Palette::accentSoft : Palette::sunken);
+    m_recoverySummary->setText(receipt.recoverySummary());
+    m_trashedLocations = box.offersTrash ? receipt.trashedLocations() : QStringList();
+    m_showInTrash->setText(box.buttonTitle);
+    m_showInTrash->setVisible(box.offersTrash);
+    m_putBack->setVisible(box.offersTrash);
 
     QList<Regeneration> commands;
     QList<Regeneration> others;
     for (const Regeneration& way : receipt.regeneration())
         (way.isCommand() ? commands : others).append(way);
-    if (!commands.isEmpty()) {
-        auto* commandBox = new TintedBox(Palette::accentSoft, 9);
-        commandBox->setObjectName(QStringLiteral("commandBox"));
-        auto* commandLayout = column(commandBox, 4, 10);
-        for (const Regeneration& way : commands)
-            commandLayout->addWidget(new RegenerationView(way));
-        layout->addWidget(commandBox);
-    }
-    if (!others.isEmpty()) {
-        auto* otherBox = new QWidget;
-        otherBox->setObjectName(QStringLiteral("otherWaysBack"));
-        auto* otherLayout = column(otherBox, 4);
-        for (const Regeneration& way : others)
-            otherLayout->addWidget(new RegenerationView(way));
-        layout->addWidget(otherBox);
-    }
-    layout->addWidget(new Divider);
+    bindRegenerations(m_commandBox, m_commands, commands);
+    bindRegenerations(m_otherBox, m_others, others);
 
-    auto* entries = new QVBoxLayout;
-    entries->setSpacing(10);
-    entries->addWidget(new SectionLabel(QStringLiteral("What went")));
     const QList<ReceiptEntry> shown = HistoryScreenLogic::shownEntries(receipt, showsAllEntries, query);
-    for (const ReceiptEntry& entry : shown) {
-        auto* row = new ReceiptEntryRow(entry);
-        connect(row, &ReceiptEntryRow::revealRequested, this, &ReceiptDetail::revealRequested);
-        entries->addWidget(row);
-    }
+    showEntries(shown);
     if (shown.size() < receipt.entries.size()) {
-        auto* all = new TextLinkButton(
-            CoreStrings::format(text("Show all (%@)"), {Plural::items(receipt.entries.size())}));
-        all->setObjectName(QStringLiteral("showAllEntries"));
-        connect(all, &QAbstractButton::clicked, this, &ReceiptDetail::showAllEntriesClicked);
-        entries->addWidget(all, 0, Qt::AlignLeft);
+        if (!m_showAll) {
+            m_showAll = new TextLinkButton;
+            m_showAll->setObjectName(QStringLiteral("showAllEntries"));
+            connect(m_showAll, &QAbstractButton::clicked, this, &ReceiptDetail::showAllEntriesClicked);
+            m_entries->addWidget(m_showAll, 0, Qt::AlignLeft);
+        }
+        m_showAll->setText(CoreStrings::format(text("Show all (%@)"), {Plural::items(receipt.entries.size())}));
+    } else {
+        retire(m_showAll);
     }
-    layout->addLayout(entries);
-    return card;
+}
+
+// One row per shown entry: the rows there are rebound, missing ones made, extra ones removed.
+void ReceiptDetail::showEntries(const QList<ReceiptEntry>& shown)
+{
+    rebind(
+        m_rows, shown, [](ReceiptEntryRow* row, const ReceiptEntry& entry) { row->bind(entry); },
+        [this](const ReceiptEntry& entry, qsizetype position) {
+            auto* row = new ReceiptEntryRow(entry);
+            connect(row, &ReceiptEntryRow::revealRequested, this, &ReceiptDetail::revealRequested);
+            // After the section label and the rows before it, ahead of "Show all".
+            m_entries->insertWidget(1 + int(position), row);
+            return row;
+        });
 }
 
 } // namespace plenwick

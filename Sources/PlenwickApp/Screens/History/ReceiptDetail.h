@@ -4,8 +4,10 @@
 // commands and other ways back, and "What went": one ReceiptEntryRow per entry, issues first,
 // the first 6 unless expanded or searching, then "Show all (…)". Read-only: its only actions
 // are the link that shows every entry and revealing Trash locations, which it asks of its
-// owner (revealRequested). Rebuilt with show(); nothing selected shows the section label alone.
-// GUI thread only.
+// owner (revealRequested). The card and its entry rows are made once and rebound to each
+// receipt shown (a click on another receipt changes texts, not widgets); pieces a receipt lacks
+// are hidden, or removed where they are one of many (entry rows, their links and notes, "Show
+// all"). Nothing selected shows the section label alone. GUI thread only.
 //
 // Children by objectName: "receiptCard", "receiptDate", "receiptRemoved", "recoveryBox",
 // "recoverySummary", "showInTrashButton", "putBackNote", "commandBox", "otherWaysBack",
@@ -17,9 +19,15 @@
 #include <optional>
 
 class QVBoxLayout;
+class QLabel;
 
 namespace plenwick {
 
+class AccentButton;
+class ClassificationBadge;
+class Dot;
+class RegenerationView;
+class StyledLabel;
 class TextLinkButton;
 
 // One entry of a receipt: the item line (module dot, title, class badge, outcome word, bytes)
@@ -33,12 +41,24 @@ public:
     static constexpr int kParticularsInset = 15;
     explicit ReceiptEntryRow(const ReceiptEntry& entry, QWidget* parent = nullptr);
     const ReceiptEntry& entry() const { return m_entry; }
+    // Shows `entry` in place of the one shown.
+    void bind(const ReceiptEntry& entry);
 
 Q_SIGNALS:
     void revealRequested(const QStringList& paths);
 
 private:
     ReceiptEntry m_entry;
+    Dot* m_dot;
+    StyledLabel* m_title;
+    ClassificationBadge* m_badge;
+    StyledLabel* m_word;
+    StyledLabel* m_bytes;
+    QVBoxLayout* m_details;
+    QLabel* m_paths;
+    TextLinkButton* m_trashLink = nullptr;
+    StyledLabel* m_commandNote = nullptr;
+    StyledLabel* m_note = nullptr;
 };
 
 class ReceiptDetail : public QWidget {
@@ -58,10 +78,26 @@ Q_SIGNALS:
     void showAllEntriesClicked();
 
 private:
-    QWidget* makeCard(const Receipt& receipt, bool showsAllEntries, const QString& query);
+    void makeCard();
+    void bindCard(const Receipt& receipt, bool showsAllEntries, const QString& query);
+    void showEntries(const QList<ReceiptEntry>& shown);
 
     QVBoxLayout* m_column;
     QWidget* m_card = nullptr;
+    StyledLabel* m_date = nullptr;
+    StyledLabel* m_removed = nullptr;
+    QWidget* m_recovery = nullptr;
+    StyledLabel* m_recoverySummary = nullptr;
+    AccentButton* m_showInTrash = nullptr;
+    StyledLabel* m_putBack = nullptr;
+    QStringList m_trashedLocations;
+    QWidget* m_commandBox = nullptr;
+    QWidget* m_otherBox = nullptr;
+    QList<RegenerationView*> m_commands;
+    QList<RegenerationView*> m_others;
+    QVBoxLayout* m_entries = nullptr;
+    QList<ReceiptEntryRow*> m_rows;
+    TextLinkButton* m_showAll = nullptr;
 };
 
 } // namespace plenwick
