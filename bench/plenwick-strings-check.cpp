@@ -38,12 +38,14 @@ const QStringList& linuxWords()
     return words;
 }
 
-// The calls whose first argument, when it is a literal, is a key.
-const QStringList& keyCalls()
+// The calls whose first argument, when it is a literal, is a key. The interface's files also
+// look texts up through small `text` and `ui` helpers of their own.
+const QStringList& keyCalls(Side side)
 {
-    static const QStringList calls{QStringLiteral("PLENWICK_TEXT"), QStringLiteral("CoreStrings::localizedf"),
-                                   QStringLiteral("CoreStrings::localized"), QStringLiteral("InterfaceStrings::localized")};
-    return calls;
+    static const QStringList engine{QStringLiteral("PLENWICK_TEXT"), QStringLiteral("CoreStrings::localizedf"),
+                                    QStringLiteral("CoreStrings::localized"), QStringLiteral("InterfaceStrings::localized")};
+    static const QStringList interface = engine + QStringList{QStringLiteral("text"), QStringLiteral("ui")};
+    return side == Side::engine ? engine : interface;
 }
 
 bool isSymbolic(const QString& key)
@@ -207,12 +209,12 @@ QString withoutComments(const QString& text)
 }
 
 // Every literal key of one source text.
-QSet<QString> keysOf(const QString& source)
+QSet<QString> keysOf(const QString& source, Side side)
 {
     const QString text = withoutComments(source);
     const LiteralReader reader(text);
     QSet<QString> keys;
-    for (const QString& call : keyCalls()) {
+    for (const QString& call : keyCalls(side)) {
         qsizetype at = 0;
         while ((at = text.indexOf(call, at)) >= 0) {
             const qsizetype after = at + call.size();
@@ -243,7 +245,7 @@ QSet<QString> usedKeys(const QString& root, Side side)
     while (files.hasNext()) {
         QFile file(files.next());
         if (file.open(QIODevice::ReadOnly))
-            keys.unite(keysOf(QString::fromUtf8(file.readAll())));
+            keys.unite(keysOf(QString::fromUtf8(file.readAll()), side));
     }
     if (side == Side::engine) {
         for (const QString& key : Plural::keys())
