@@ -47,7 +47,8 @@ QFuture<void> Notifier::scanFinished(const Scheduler::Outcome& outcome) const
     const quint64 reclaimable = outcome.report.reclaimableBytes();
     if (reclaimable < m_preferences.notifyThreshold())
         return QtFuture::makeReadyFuture();
-    return post(ByteFormat::short_(reclaimable) + QStringLiteral(" of developer leftovers"), foundBody(outcome.report));
+    return post(CoreStrings::localizedf(QStringLiteral("%@ of developer leftovers"), ByteFormat::short_(reclaimable)),
+                foundBody(outcome.report));
 }
 
 bool Notifier::recentAlert(const QDateTime& now) const

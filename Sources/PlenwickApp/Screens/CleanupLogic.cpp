@@ -6,6 +6,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
+#include "Support/TextMarker.h"
 
 #include <algorithm>
 
@@ -272,7 +273,7 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
     result.regenerationFill = result.regeneration && result.regeneration->isCommand() ? Palette::accentSoft : Palette::sunken;
 
     result.disclosureTitleKey =
-        item.classification == Classification::protected_ ? QStringLiteral("Details") : QStringLiteral("Why?");
+        item.classification == Classification::protected_ ? PLENWICK_TEXT("Details") : PLENWICK_TEXT("Why?");
     result.whySuggested = item.explanation.whySuggested();
     result.facts = item.explanation.facts;
     const DirectoryMeasurement& m = item.measurement;
