@@ -230,7 +230,7 @@ std::optional<Sidebar::Footer> Sidebar::footer(const std::optional<ScanReport>& 
     const quint64 everythingElse = used - std::min(reclaimable, used);
     const double freeShare = double(disk.freeBytes) / double(std::max<quint64>(disk.totalBytes, 1));
     Footer f;
-    f.volumeName = disk.volumeName;
+    f.volumeName = disk.displayName();
     f.totalBytes = disk.totalBytes;
     f.segments = {{QStringLiteral("used"), everythingElse, Palette::strong, false},
                   {QStringLiteral("safe"), report->bytes(Classification::safe), Palette::accent, false},
