@@ -53,8 +53,9 @@ enum class Call { engine, interface, folder };
 
 // The calls whose first argument, when it is a literal, is a key, and the side each key belongs
 // to: an engine lookup is the engine's wherever it is written, a marker belongs to its folder's
-// side. The interface's files also look texts up through small `text` and `ui` helpers of their
-// own.
+// side. The interface's files also look texts up through small helpers of their own: `text`,
+// `ui`, `textf`, `interfaceText` and `filled` ask the interface's catalogues, `core` the
+// engine's.
 const QList<std::pair<QString, Call>>& keyCalls(Side side)
 {
     static const QList<std::pair<QString, Call>> engine{{QStringLiteral("PLENWICK_TEXT"), Call::folder},
@@ -62,7 +63,12 @@ const QList<std::pair<QString, Call>>& keyCalls(Side side)
                                                         {QStringLiteral("CoreStrings::localized"), Call::engine},
                                                         {QStringLiteral("InterfaceStrings::localized"), Call::interface}};
     static const QList<std::pair<QString, Call>> interface =
-        engine + QList<std::pair<QString, Call>>{{QStringLiteral("text"), Call::interface}, {QStringLiteral("ui"), Call::interface}};
+        engine + QList<std::pair<QString, Call>>{{QStringLiteral("text"), Call::interface},
+                                                 {QStringLiteral("ui"), Call::interface},
+                                                 {QStringLiteral("textf"), Call::interface},
+                                                 {QStringLiteral("interfaceText"), Call::interface},
+                                                 {QStringLiteral("filled"), Call::interface},
+                                                 {QStringLiteral("core"), Call::engine}};
     return side == Side::engine ? engine : interface;
 }
 

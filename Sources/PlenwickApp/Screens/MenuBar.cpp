@@ -122,8 +122,8 @@ QString MenuBarLabel::accessibilityLabel(const AppModel& model)
     if (busy(model))
         return CoreStrings::localized(QStringLiteral("Plenwick, scanning"));
     if (model.report() && model.report()->reclaimableBytes() >= kShownFrom)
-        return QStringLiteral("Plenwick, ") + ByteFormat::short_(model.report()->reclaimableBytes()) +
-               QStringLiteral(" reclaimable");
+        return CoreStrings::localizedf(QStringLiteral("Plenwick, %@ reclaimable"),
+                                       ByteFormat::short_(model.report()->reclaimableBytes()));
     return CoreStrings::localized(QStringLiteral("Plenwick"));
 }
 

@@ -14,6 +14,7 @@
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
+#include "Support/TextMarker.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -94,7 +95,7 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
     const CleanFlowLogic::WaysBack ways = CleanFlowLogic::waysBack(receipt);
     if (!ways.isEmpty()) {
         auto* block = column(6, QStringLiteral("doneWaysBack"));
-        block->layout()->addWidget(new SectionLabel(QStringLiteral("How to put it all back")));
+        block->layout()->addWidget(new SectionLabel(PLENWICK_TEXT("How to put it all back")));
         if (!ways.commands.isEmpty()) {
             auto* box = new TintedBox(Palette::accentSoft, 9, QMargins(10, 10, 10, 10), 4);
             box->setObjectName(QStringLiteral("doneCommands"));

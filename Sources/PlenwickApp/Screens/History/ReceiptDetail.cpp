@@ -17,6 +17,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
+#include "Support/TextMarker.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -127,7 +128,7 @@ ReceiptDetail::ReceiptDetail(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("receiptDetail"));
     m_column = column(this, kSpacing);
-    m_column->addWidget(new SectionLabel(QStringLiteral("How to put it back")));
+    m_column->addWidget(new SectionLabel(PLENWICK_TEXT("How to put it back")));
     m_column->addStretch(1);
 }
 
@@ -204,7 +205,7 @@ QWidget* ReceiptDetail::makeCard(const Receipt& receipt, bool showsAllEntries, c
 
     auto* entries = new QVBoxLayout;
     entries->setSpacing(10);
-    entries->addWidget(new SectionLabel(QStringLiteral("What went")));
+    entries->addWidget(new SectionLabel(PLENWICK_TEXT("What went")));
     const QList<ReceiptEntry> shown = HistoryScreenLogic::shownEntries(receipt, showsAllEntries, query);
     for (const ReceiptEntry& entry : shown) {
         auto* row = new ReceiptEntryRow(entry);
