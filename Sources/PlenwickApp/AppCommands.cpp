@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "InterfaceStrings.h"
 #include "Platform/AppBundle.h"
+#include "Screens/ScreenText.h"
 #include "Support/TextMarker.h"
 #include "Updater.h"
 
@@ -17,10 +18,7 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
+using ScreenText::text;
 
 } // namespace
 

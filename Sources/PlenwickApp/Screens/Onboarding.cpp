@@ -11,6 +11,7 @@
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceStrings.h"
+#include "Screens/ScreenText.h"
 #include "Screens/SettingsLogic.h"
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
@@ -29,10 +30,7 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
+using ScreenText::text;
 
 StyledLabel* label(const QString& value, const TextStyle& style, const DynamicColor& colour, bool wraps)
 {

@@ -20,6 +20,7 @@
 #include "Platform/LoginItem.h"
 #include "Route.h"
 #include "Screens/ScreenScaffold.h"
+#include "Screens/ScreenText.h"
 #include "Screens/SettingsLogic.h"
 #include "Screens/SettingsParts.h"
 #include "Support/CoreStrings.h"
@@ -40,14 +41,11 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
+using ScreenText::text;
 
 QString textf(const char* key, const QString& value)
 {
-    return CoreStrings::format(text(key), {value});
+    return text(key, {value});
 }
 
 StyledLabel* label(const QString& content, const TextStyle& style, const DynamicColor& colour, bool wraps = false)

@@ -11,6 +11,7 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "InterfaceStrings.h"
+#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
@@ -30,10 +31,6 @@ constexpr TextStyle kTrailingStyle{11, QFont::Medium, TextStyle::Design::standar
 constexpr int kRowHeight = 28;
 constexpr int kRowInset = 10;
 
-QString interfaceText(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
 
 struct RowSpec {
     Route route;
@@ -132,7 +129,7 @@ public:
     {
         setObjectName(QStringLiteral("sourceRow.") + rawValue(m_id));
         setText(m_name);
-        setAccessibleName(CoreStrings::format(interfaceText("Inspect %@"), {m_name}));
+        setAccessibleName(CoreStrings::format(ScreenText::text("Inspect %@"), {m_name}));
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -236,7 +233,7 @@ std::optional<Sidebar::Footer> Sidebar::footer(const std::optional<ScanReport>& 
     f.segments = {{QStringLiteral("used"), everythingElse, Palette::strong, false},
                   {QStringLiteral("safe"), report->bytes(Classification::safe), Palette::accent, false},
                   {QStringLiteral("review"), report->bytes(Classification::review), Palette::warn, false}};
-    f.freeText = CoreStrings::format(interfaceText("%@ free of %@"),
+    f.freeText = CoreStrings::format(ScreenText::text("%@ free of %@"),
                                      {ByteFormat::short_(disk.freeBytes), ByteFormat::short_(disk.totalBytes)});
     f.freeColour = freeShare < 0.15 ? Palette::classificationText(Classification::review) : Palette::tertiary;
     return f;
