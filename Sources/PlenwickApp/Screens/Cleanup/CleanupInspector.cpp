@@ -82,7 +82,6 @@ CleanupInspector::CleanupInspector(const Binding<bool>& showsWhy, QWidget* paren
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(9);
-    m_layout->setAlignment(Qt::AlignTop);
     auto* heading = new SectionLabel(PLENWICK_TEXT("What this actually is"), this);
     heading->setObjectName(QStringLiteral("inspectorHeading"));
     m_layout->addWidget(heading);
