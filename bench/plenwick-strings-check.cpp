@@ -29,21 +29,47 @@ using namespace plenwick;
 
 enum class Side { engine, interface };
 
-// The words of the other system's parts an English entry may rewrite for Linux.
-const QStringList& linuxWords()
+// The words of the other system's parts an English entry may rewrite for Linux: the left
+// column of the glossary's "Linux wording" table, each cell's quoted text. None when the
+// glossary or its table cannot be read.
+QStringList linuxWords(const QString& root)
 {
-    static const QStringList words{QStringLiteral("Mac"),      QStringLiteral("macOS"),
-                                   QStringLiteral("Finder"),   QStringLiteral("System Settings"),
-                                   QStringLiteral("Put Back"), QStringLiteral("menu bar")};
+    QFile file(root + QStringLiteral("/Resources/Strings/GLOSSARY.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression firstCell(QStringLiteral("^\\|\\s*\"([^\"]+)\"\\s*\\|"));
+    QStringList words;
+    bool inTable = false;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("## ")))
+            inTable = line.trimmed() == u"## Linux wording";
+        else if (const auto match = firstCell.match(line); inTable && match.hasMatch())
+            words.append(match.captured(1));
+    }
     return words;
 }
 
-// The calls whose first argument, when it is a literal, is a key.
-const QStringList& keyCalls()
+enum class Call { engine, interface, folder };
+
+// The calls whose first argument, when it is a literal, is a key, and the side each key belongs
+// to: an engine lookup is the engine's wherever it is written, a marker belongs to its folder's
+// side. The interface's files also look texts up through small helpers of their own: `text`,
+// `ui`, `textf`, `interfaceText` and `filled` ask the interface's catalogues, `core` the
+// engine's.
+const QList<std::pair<QString, Call>>& keyCalls(Side side)
 {
-    static const QStringList calls{QStringLiteral("PLENWICK_TEXT"), QStringLiteral("CoreStrings::localizedf"),
-                                   QStringLiteral("CoreStrings::localized"), QStringLiteral("InterfaceStrings::localized")};
-    return calls;
+    static const QList<std::pair<QString, Call>> engine{{QStringLiteral("PLENWICK_TEXT"), Call::folder},
+                                                        {QStringLiteral("CoreStrings::localizedf"), Call::engine},
+                                                        {QStringLiteral("CoreStrings::localized"), Call::engine},
+                                                        {QStringLiteral("InterfaceStrings::localized"), Call::interface}};
+    static const QList<std::pair<QString, Call>> interface =
+        engine + QList<std::pair<QString, Call>>{{QStringLiteral("text"), Call::interface},
+                                                 {QStringLiteral("ui"), Call::interface},
+                                                 {QStringLiteral("textf"), Call::interface},
+                                                 {QStringLiteral("interfaceText"), Call::interface},
+                                                 {QStringLiteral("filled"), Call::interface},
+                                                 {QStringLiteral("core"), Call::engine}};
+    return side == Side::engine ? engine : interface;
 }
 
 bool isSymbolic(const QString& key)
@@ -206,13 +232,18 @@ QString withoutComments(const QString& text)
     return out;
 }
 
-// Every literal key of one source text.
-QSet<QString> keysOf(const QString& source)
+struct UsedKeys {
+    QSet<QString> engine;
+    QSet<QString> interface;
+    QSet<QString>& of(Side side) { return side == Side::engine ? engine : interface; }
+};
+
+// Every literal key of one source text of `folder`'s side, each added to its own side.
+void addKeysOf(const QString& source, Side folder, UsedKeys& keys)
 {
     const QString text = withoutComments(source);
     const LiteralReader reader(text);
-    QSet<QString> keys;
-    for (const QString& call : keyCalls()) {
+    for (const auto& [call, owner] : keyCalls(folder)) {
         qsizetype at = 0;
         while ((at = text.indexOf(call, at)) >= 0) {
             const qsizetype after = at + call.size();
@@ -226,31 +257,30 @@ QSet<QString> keysOf(const QString& source)
                 ++open;
             if (open >= text.size() || text.at(open) != u'(')
                 continue;
+            const Side side = owner == Call::folder ? folder : owner == Call::engine ? Side::engine : Side::interface;
             if (const auto key = reader.read(open + 1); key && !key->isEmpty())
-                keys.insert(*key);
+                keys.of(side).insert(*key);
         }
     }
-    return keys;
 }
 
-QSet<QString> usedKeys(const QString& root, Side side)
+UsedKeys usedKeys(const QString& root)
 {
-    const QString folder =
-        root + (side == Side::engine ? QStringLiteral("/Sources/PlenwickCore") : QStringLiteral("/Sources/PlenwickApp"));
-    QSet<QString> keys;
-    QDirIterator files(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            keys.unite(keysOf(QString::fromUtf8(file.readAll())));
+    UsedKeys keys;
+    for (const Side side : {Side::engine, Side::interface}) {
+        const QString folder = root + (side == Side::engine ? QStringLiteral("/Sources/PlenwickCore")
+                                                            : QStringLiteral("/Sources/PlenwickApp"));
+        QDirIterator files(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                addKeysOf(QString::fromUtf8(file.readAll()), side, keys);
+        }
     }
-    if (side == Side::engine) {
-        for (const QString& key : Plural::keys())
-            keys.insert(key);
-    } else {
-        keys.insert(QStringLiteral("__probe__"));
-    }
+    for (const QString& key : Plural::keys())
+        keys.engine.insert(key);
+    keys.interface.insert(QStringLiteral("__probe__"));
     return keys;
 }
 
@@ -327,7 +357,8 @@ struct Report {
     }
 };
 
-void checkCatalogue(const QString& root, const QString& path, Side side, const QSet<QString>& used, Report& report)
+void checkCatalogue(const QString& root, const QString& path, Side side, const QSet<QString>& used,
+                    const QStringList& linuxWords, Report& report)
 {
     const QString name = QDir(root).relativeFilePath(path);
     const QString language = QFileInfo(path).completeBaseName();
@@ -378,7 +409,7 @@ void checkCatalogue(const QString& root, const QString& path, Side side, const Q
             continue;
         }
         if (english && !isSymbolic(key) &&
-            std::none_of(linuxWords().begin(), linuxWords().end(),
+            std::none_of(linuxWords.begin(), linuxWords.end(),
                          [&key](const QString& word) { return key.contains(word); })) {
             report.add(name, QStringLiteral("English entry rewrites no Linux word"), key);
             continue;
@@ -440,11 +471,14 @@ int main(int argc, char** argv)
     int catalogues = 0;
     const std::pair<Side, const char*> sides[] = {{Side::engine, "Resources/Strings"},
                                                   {Side::interface, "Resources/InterfaceStrings"}};
+    const UsedKeys used = usedKeys(root);
+    const QStringList words = linuxWords(root);
+    if (words.isEmpty())
+        report.add(QStringLiteral("Resources/Strings/GLOSSARY.md"), QStringLiteral("no Linux wording table"), QString());
     for (const auto& [side, folder] : sides) {
-        const QSet<QString> used = usedKeys(root, side);
         const QDir dir(root + u'/' + QString::fromLatin1(folder));
         for (const QString& entry : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-            checkCatalogue(root, dir.filePath(entry), side, used, report);
+            checkCatalogue(root, dir.filePath(entry), side, side == Side::engine ? used.engine : used.interface, words, report);
             ++catalogues;
         }
     }

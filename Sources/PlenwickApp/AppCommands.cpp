@@ -3,6 +3,8 @@
 #include "AppModel.h"
 #include "InterfaceStrings.h"
 #include "Platform/AppBundle.h"
+#include "Screens/ScreenText.h"
+#include "Support/TextMarker.h"
 #include "Updater.h"
 
 #include <QAction>
@@ -16,10 +18,7 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
+using ScreenText::text;
 
 } // namespace
 
@@ -27,33 +26,33 @@ AppCommands::AppCommands(AppModel& model, Updater& updater, Window window, QMenu
     : QObject(parent), m_model(model), m_updater(updater), m_window(std::move(window)), m_menuBar(menuBar)
 {
     struct Item {
-        const char* menu;
+        QString menu;
         const char* name; // empty: a divider
-        const char* title;
+        QString title;
         QKeySequence shortcut;
         void (AppCommands::*effect)();
     };
     // "Check for Updates…" is left out entirely, not merely disabled, when no feed is declared.
     const bool updates = checkForUpdatesShown(m_updater);
     const Item items[] = {
-        {"File", "openPlenwickAction", "Open Plenwick", QKeySequence(Qt::CTRL | Qt::Key_O), &AppCommands::openPlenwick},
-        {"File", "settingsAction", "Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), &AppCommands::showSettings},
-        {"File", "", "", {}, nullptr},
-        {"File", "quitAction", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), &AppCommands::quit},
-        {"Scan", "scanAgainAction", "Scan again", QKeySequence(Qt::CTRL | Qt::Key_R), &AppCommands::scanAgain},
-        {"Scan", "cancelScanAction", "Cancel scan", QKeySequence(Qt::CTRL | Qt::Key_Period), &AppCommands::cancelScan},
-        {"Scan", "", "", {}, nullptr},
-        {"Scan", "searchAction", "Search caches and projects", QKeySequence(Qt::CTRL | Qt::Key_K),
+        {PLENWICK_TEXT("File"), "openPlenwickAction", PLENWICK_TEXT("Open Plenwick"), QKeySequence(Qt::CTRL | Qt::Key_O), &AppCommands::openPlenwick},
+        {PLENWICK_TEXT("File"), "settingsAction", PLENWICK_TEXT("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), &AppCommands::showSettings},
+        {PLENWICK_TEXT("File"), "", QString(), {}, nullptr},
+        {PLENWICK_TEXT("File"), "quitAction", PLENWICK_TEXT("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &AppCommands::quit},
+        {PLENWICK_TEXT("Scan"), "scanAgainAction", PLENWICK_TEXT("Scan again"), QKeySequence(Qt::CTRL | Qt::Key_R), &AppCommands::scanAgain},
+        {PLENWICK_TEXT("Scan"), "cancelScanAction", PLENWICK_TEXT("Cancel scan"), QKeySequence(Qt::CTRL | Qt::Key_Period), &AppCommands::cancelScan},
+        {PLENWICK_TEXT("Scan"), "", QString(), {}, nullptr},
+        {PLENWICK_TEXT("Scan"), "searchAction", PLENWICK_TEXT("Search caches and projects"), QKeySequence(Qt::CTRL | Qt::Key_K),
          &AppCommands::searchCachesAndProjects},
-        {"Help", updates ? "checkForUpdatesAction" : nullptr, "Check for Updates…", {}, &AppCommands::checkForUpdates},
-        {"Help", "aboutAction", "About Plenwick", {}, &AppCommands::showAbout},
+        {PLENWICK_TEXT("Help"), updates ? "checkForUpdatesAction" : nullptr, PLENWICK_TEXT("Check for Updates…"), {}, &AppCommands::checkForUpdates},
+        {PLENWICK_TEXT("Help"), "aboutAction", PLENWICK_TEXT("About Plenwick"), {}, &AppCommands::showAbout},
     };
     QHash<QString, QMenu*> menus;
     for (const Item& item : items) {
-        const QString menuKey = QString::fromUtf8(item.menu);
+        const QString menuKey = item.menu;
         QMenu*& menu = menus[menuKey];
         if (!menu) {
-            menu = menuBar->addMenu(text(item.menu));
+            menu = menuBar->addMenu(InterfaceStrings::localized(item.menu));
             menu->setObjectName(menuKey.toLower() + QStringLiteral("Menu"));
         }
         if (!item.name)
@@ -62,7 +61,7 @@ AppCommands::AppCommands(AppModel& model, Updater& updater, Window window, QMenu
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(text(item.title));
+        QAction* action = menu->addAction(InterfaceStrings::localized(item.title));
         action->setObjectName(QString::fromUtf8(item.name));
         action->setShortcut(item.shortcut);
         connect(action, &QAction::triggered, this, item.effect);

@@ -654,7 +654,7 @@ void AppModel::cleanReturned(const Receipt& receipt, bool appended, const Promis
 
 QString AppModel::volumeName() const
 {
-    return m_report && m_report->disk ? m_report->disk->volumeName : QString();
+    return m_report && m_report->disk ? m_report->disk->displayName() : QString();
 }
 
 std::optional<quint64> AppModel::freedOnDisk(const Receipt&) const

@@ -6,6 +6,7 @@
 #include "Platform/RemovalError.h"
 #include "Platform/Trash.h"
 #include "Platform/VolumeEjector.h"
+#include "Screens/ScreenText.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 
@@ -29,10 +30,7 @@ namespace {
 // One eject per process, whatever number of installers a start makes.
 std::atomic<bool> g_ejectStarted = false;
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
+using ScreenText::text;
 
 QString systemError(int error)
 {

@@ -47,7 +47,8 @@ QFuture<void> Notifier::scanFinished(const Scheduler::Outcome& outcome) const
     const quint64 reclaimable = outcome.report.reclaimableBytes();
     if (reclaimable < m_preferences.notifyThreshold())
         return QtFuture::makeReadyFuture();
-    return post(ByteFormat::short_(reclaimable) + QStringLiteral(" of developer leftovers"), foundBody(outcome.report));
+    return post(CoreStrings::localizedf(QStringLiteral("%@ of developer leftovers"), ByteFormat::short_(reclaimable)),
+                foundBody(outcome.report));
 }
 
 bool Notifier::recentAlert(const QDateTime& now) const
@@ -77,12 +78,12 @@ QString Notifier::identifier(const QDateTime& now)
 
 QString Notifier::lowDiskTitle(quint64 freeBytes)
 {
-    return QStringLiteral("Low disk space: ") + ByteFormat::short_(freeBytes) + QStringLiteral(" available");
+    return CoreStrings::localizedf(QStringLiteral("Low disk space: %@ available"), ByteFormat::short_(freeBytes));
 }
 
 QString Notifier::lowDiskBody()
 {
-    return QStringLiteral("Open Plenwick to review storage. This alert does not remove anything.");
+    return CoreStrings::localized(QStringLiteral("Open Plenwick to review storage. This alert does not remove anything."));
 }
 
 QString Notifier::cleanedBody(const Receipt& receipt, bool historySaveFailed)
@@ -102,9 +103,12 @@ QString Notifier::cleanedBody(const Receipt& receipt, bool historySaveFailed)
         return std::lexicographical_compare(a.toUcs4().cbegin(), a.toUcs4().cend(), b.toUcs4().cbegin(),
                                             b.toUcs4().cend());
     });
-    const QString ending = historySaveFailed ? QStringLiteral(" It could not be recorded in the history.")
-                                             : QStringLiteral(" Open Plenwick to see how to put any of it back.");
-    return QStringLiteral("Cleaned automatically from ") + names.join(QStringLiteral(", ")) + u'.' + ending;
+    const QString list = names.join(QStringLiteral(", "));
+    return historySaveFailed
+               ? CoreStrings::localizedf(
+                     QStringLiteral("Cleaned automatically from %@. It could not be recorded in the history."), list)
+               : CoreStrings::localizedf(
+                     QStringLiteral("Cleaned automatically from %@. Open Plenwick to see how to put any of it back."), list);
 }
 
 QString Notifier::foundBody(const ScanReport& report)
@@ -119,7 +123,9 @@ QString Notifier::foundBody(const ScanReport& report)
     }
     if (names.isEmpty())
         return CoreStrings::localized(QStringLiteral("Open Plenwick to see what it found."));
-    return QStringLiteral("Mostly ") + names.join(QStringLiteral(" and ")) + QStringLiteral(". Nothing has been removed.");
+    if (names.size() == 1)
+        return CoreStrings::localizedf(QStringLiteral("Mostly %@. Nothing has been removed."), names.first());
+    return CoreStrings::localizedf(QStringLiteral("Mostly %@ and %@. Nothing has been removed."), names.at(0), names.at(1));
 }
 
 } // namespace plenwick

@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "DesignSystem/BrandMark.h"
 #include "InterfaceStrings.h"
+#include "Screens/ScreenText.h"
 
 #include <QAction>
 #include <QCursor>
@@ -15,10 +16,7 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
+using ScreenText::text;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
+#include "Support/TextMarker.h"
 
 #include <algorithm>
 #include <numeric>
@@ -258,15 +259,15 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
     // The class's colour (size and dot), headline and box fill.
     struct Look {
         DynamicColor colour;
-        const char* headline;
+        QString headline;
         DynamicColor fill;
     };
-    const Look look = item.classification == Classification::safe     ? Look{Palette::accent, "Safe to remove", Palette::accentSoft}
-                      : item.classification == Classification::review ? Look{Palette::warn, "Decide for yourself", Palette::warnSoft}
-                                                                      : Look{Palette::strong, "Never removed", Palette::hover};
+    const Look look = item.classification == Classification::safe     ? Look{Palette::accent, core("Safe to remove"), Palette::accentSoft}
+                      : item.classification == Classification::review ? Look{Palette::warn, core("Decide for yourself"), Palette::warnSoft}
+                                                                      : Look{Palette::strong, core("Never removed"), Palette::hover};
     result.sizeColour = look.colour;
     result.classDot = look.colour;
-    result.classHeadline = core(look.headline);
+    result.classHeadline = look.headline;
     result.classFill = look.fill;
     result.classText = Palette::classificationText(item.classification);
 
@@ -288,7 +289,7 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
     result.regenerationFill = result.regeneration && result.regeneration->isCommand() ? Palette::accentSoft : Palette::sunken;
 
     result.disclosureTitleKey =
-        item.classification == Classification::protected_ ? QStringLiteral("Details") : QStringLiteral("Why?");
+        item.classification == Classification::protected_ ? PLENWICK_TEXT("Details") : PLENWICK_TEXT("Why?");
     result.whySuggested = item.explanation.whySuggested();
     result.facts = item.explanation.facts;
     const DirectoryMeasurement& m = item.measurement;

@@ -12,6 +12,7 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceStrings.h"
 #include "Platform/DateText.h"
+#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 
@@ -29,10 +30,7 @@ namespace {
 constexpr TextStyle kLabelStyle{11, QFont::Normal, TextStyle::Design::monospaced};
 constexpr TextStyle kHeadlineStyle{24, QFont::DemiBold, TextStyle::Design::standard, true};
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
+using ScreenText::text;
 
 bool busy(const AppModel& model)
 {
@@ -122,8 +120,8 @@ QString MenuBarLabel::accessibilityLabel(const AppModel& model)
     if (busy(model))
         return CoreStrings::localized(QStringLiteral("Plenwick, scanning"));
     if (model.report() && model.report()->reclaimableBytes() >= kShownFrom)
-        return QStringLiteral("Plenwick, ") + ByteFormat::short_(model.report()->reclaimableBytes()) +
-               QStringLiteral(" reclaimable");
+        return CoreStrings::localizedf(QStringLiteral("Plenwick, %@ reclaimable"),
+                                       ByteFormat::short_(model.report()->reclaimableBytes()));
     return CoreStrings::localized(QStringLiteral("Plenwick"));
 }
 

@@ -11,8 +11,10 @@
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceStrings.h"
+#include "Screens/ScreenText.h"
 #include "Screens/SettingsLogic.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 #include "System/FullDiskAccess.h"
 
 #include <QDesktopServices>
@@ -28,14 +30,11 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
+using ScreenText::text;
 
-StyledLabel* label(const char* key, const TextStyle& style, const DynamicColor& colour, bool wraps)
+StyledLabel* label(const QString& value, const TextStyle& style, const DynamicColor& colour, bool wraps)
 {
-    auto* shown = new StyledLabel(text(key), style, colour);
+    auto* shown = new StyledLabel(value, style, colour);
     shown->setWraps(wraps);
     return shown;
 }
@@ -128,9 +127,9 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
 
     auto* greeting = new QVBoxLayout;
     greeting->setSpacing(12);
-    greeting->addWidget(label("Let's find what's eating your disk.", Type::displayL, Palette::primary, true));
-    greeting->addWidget(label("Plenwick looks at the places developer tools quietly fill up, works out what each pile of "
-                              "bytes actually is, and tells you which ones are safe to remove.",
+    greeting->addWidget(label(text("Let's find what's eating your disk."), Type::displayL, Palette::primary, true));
+    greeting->addWidget(label(text("Plenwick looks at the places developer tools quietly fill up, works out what each pile of "
+                              "bytes actually is, and tells you which ones are safe to remove."),
                               Type::body, Palette::secondary, true));
     column->addLayout(greeting);
 
@@ -144,7 +143,7 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
     auto* toolchainColumn = new QVBoxLayout(toolchains);
     toolchainColumn->setContentsMargins(0, 0, 0, 0);
     toolchainColumn->setSpacing(8);
-    auto* toolchainLabel = new SectionLabel(found.isEmpty() ? QStringLiteral("Looking for") : QStringLiteral("Found on this Mac"));
+    auto* toolchainLabel = new SectionLabel(found.isEmpty() ? PLENWICK_TEXT("Looking for") : PLENWICK_TEXT("Found on this Mac"));
     toolchainLabel->setObjectName(QStringLiteral("onboarding.toolchainsLabel"));
     toolchainColumn->addWidget(toolchainLabel);
     auto* chips = new QWidget;
@@ -167,9 +166,9 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
                        Qt::AlignTop);
     auto* noteTexts = new QVBoxLayout;
     noteTexts->setSpacing(3);
-    noteTexts->addWidget(label("Full Disk Access is off", Type::body, Palette::primary, true));
-    noteTexts->addWidget(label("You can scan without it. Some locations will be unreadable, and Plenwick will name the ones "
-                               "it had to skip rather than quietly reporting a smaller number.",
+    noteTexts->addWidget(label(text("Full Disk Access is off"), Type::body, Palette::primary, true));
+    noteTexts->addWidget(label(text("You can scan without it. Some locations will be unreadable, and Plenwick will name the ones "
+                               "it had to skip rather than quietly reporting a smaller number."),
                                Type::bodySmall, Palette::secondary, true));
     noteRow->addLayout(noteTexts, 1);
     m_note = note;
@@ -192,7 +191,7 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
     auto* privacy = new QHBoxLayout;
     privacy->setSpacing(8);
     privacy->addWidget(new SymbolView(QStringLiteral("lock.shield"), 11, Palette::tertiary, QSize(12, 12)));
-    privacy->addWidget(label("Everything runs locally. No filenames, paths or code ever leave this Mac.", Type::bodySmall,
+    privacy->addWidget(label(text("Everything runs locally. No filenames, paths or code ever leave this Mac."), Type::bodySmall,
                              Palette::tertiary, true),
                        1);
     column->addLayout(privacy);

@@ -3,6 +3,7 @@
 #include "DesignSystem/Palette.h"
 #include "InterfaceStrings.h"
 #include "Platform/DateText.h"
+#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -14,15 +15,7 @@ namespace plenwick::OverviewLogic {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
-
-QString text(const char* key, const QList<FormatArg>& args)
-{
-    return CoreStrings::format(text(key), args);
-}
+using ScreenText::text;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "Model/CleanupItem.h"
 #include "Model/ScanReport.h"
 #include "Screens/SizeMap.h"
+#include "Support/TextMarker.h"
 #include "System/StorageTrend.h"
 
 #include <QDateTime>
@@ -84,10 +85,10 @@ QString rowAccessibleName(const CleanupItem& item);
 
 // --- Storage discovery ----------------------------------------------------------------------
 namespace Mode {
-inline const QString sizeMap = QStringLiteral("Size map");
-inline const QString ageMap = QStringLiteral("Age map");
-inline const QString largestItems = QStringLiteral("Largest items");
-inline const QString trend = QStringLiteral("Trend");
+inline const QString sizeMap = PLENWICK_TEXT("Size map");
+inline const QString ageMap = PLENWICK_TEXT("Age map");
+inline const QString largestItems = PLENWICK_TEXT("Largest items");
+inline const QString trend = PLENWICK_TEXT("Trend");
 } // namespace Mode
 // The panel's modes, in button order (their English names are their keys).
 QStringList modes();

@@ -13,6 +13,7 @@
 #include "Screens/OverviewParts.h"
 #include "Screens/PartialScanChip.h"
 #include "Screens/ScreenScaffold.h"
+#include "Screens/ScreenText.h"
 #include "Screens/StorageDiscovery.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
@@ -33,10 +34,6 @@ constexpr int kListMinimumWidth = 520;
 constexpr int kRailWidth = 300;
 constexpr int kColumnSpacing = 20;
 
-QString interfaceText(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
 
 StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name = {})
 {
@@ -307,7 +304,7 @@ QWidget* OverviewView::makeRemovable(const QList<CleanupItem>& removable)
     auto* card = new ListCard;
     card->setObjectName(QStringLiteral("whatCanGo"));
     auto* layout = column(card, 0, QMargins(20, 18, 20, 13));
-    layout->addWidget(new BaselineHead(interfaceText("What can go"), kCardTitle, interfaceText("Largest first"),
+    layout->addWidget(new BaselineHead(ScreenText::text("What can go"), kCardTitle, ScreenText::text("Largest first"),
                                        Type::bodySmall));
     layout->addSpacing(10);
     const OverviewLogic::Listing listing = OverviewLogic::listing(removable, kListed);
@@ -327,7 +324,7 @@ QWidget* OverviewView::makeRemovable(const QList<CleanupItem>& removable)
         footerRow->addWidget(summary, 0, Qt::AlignVCenter);
     }
     footerRow->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    auto* link = new TextLink(interfaceText("See everything in Clean up"), Type::label,
+    auto* link = new TextLink(ScreenText::text("See everything in Clean up"), Type::label,
                               Palette::classificationText(Classification::safe));
     link->setObjectName(QStringLiteral("seeEverythingLink"));
     connect(link, &QAbstractButton::clicked, this, &OverviewView::seeEverything);
@@ -358,7 +355,7 @@ QWidget* OverviewView::makeRail(const ScanReport& report, bool stacked)
         layout->addWidget(before);
     }
     auto* privacy = wrapping(
-        interfaceText("The whole scan runs locally. No filenames, paths or source code are ever uploaded."),
+        ScreenText::text("The whole scan runs locally. No filenames, paths or source code are ever uploaded."),
         Type::bodySmall, Palette::secondary, QStringLiteral("privacyNote"));
     auto* privacyBox = new QWidget;
     column(privacyBox, 0, QMargins(4, 0, 4, 0))->addWidget(privacy);
@@ -391,7 +388,7 @@ QWidget* OverviewView::makeProtectedCard(const ScanReport& report)
         summary->setObjectName(QStringLiteral("protectedSummary"));
         layout->addWidget(summary);
     }
-    layout->addWidget(wrapping(interfaceText("Never offered, never selected, never removed."), Type::bodySmall,
+    layout->addWidget(wrapping(ScreenText::text("Never offered, never selected, never removed."), Type::bodySmall,
                                Palette::secondary));
     return card;
 }
@@ -400,13 +397,13 @@ QWidget* OverviewView::makeBeforeYouClean()
 {
     auto* card = stretchingCard(QStringLiteral("beforeYouClean"));
     auto* layout = column(card, 12, QMargins(18, 18, 18, 18));
-    layout->addWidget(new StyledLabel(interfaceText("Before you clean"), kCardTitle));
+    layout->addWidget(new StyledLabel(ScreenText::text("Before you clean"), kCardTitle));
     layout->addWidget(
-        new FactLine(Palette::accent, false, interfaceText("Safe folders are deleted outright. Each one says how it comes back.")));
+        new FactLine(Palette::accent, false, ScreenText::text("Safe folders are deleted outright. Each one says how it comes back.")));
     layout->addWidget(
-        new FactLine(Palette::warn, false, interfaceText("Folders to review go to the Trash, so you can put them back.")));
+        new FactLine(Palette::warn, false, ScreenText::text("Folders to review go to the Trash, so you can put them back.")));
     layout->addWidget(new FactLine(Palette::secondary, true,
-                                   interfaceText("When removal is a tool's own command, the tool decides what goes.")));
+                                   ScreenText::text("When removal is a tool's own command, the tool decides what goes.")));
     return card;
 }
 

@@ -11,6 +11,7 @@
 #include "Screens/SelectableText.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -138,8 +139,8 @@ QString PartialScanChip::wording(const ScanReport& report)
     for (const UnreachableLocation& location : report.unreachable())
         deliberateOnly = deliberateOnly && isDeliberate(location.reason);
     return InterfaceStrings::localized(deliberateOnly
-                                           ? QStringLiteral("Partial scan — some locations were left out on purpose")
-                                           : QStringLiteral("Partial scan — some locations could not be measured"));
+                                           ? PLENWICK_TEXT("Partial scan — some locations were left out on purpose")
+                                           : PLENWICK_TEXT("Partial scan — some locations could not be measured"));
 }
 
 PartialScanChip::PartialScanChip(const ScanReport& report, const QString& home, QWidget* parent)

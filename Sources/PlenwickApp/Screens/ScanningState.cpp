@@ -11,6 +11,7 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceStrings.h"
 #include "Platform/MotionPreference.h"
+#include "Screens/ScreenText.h"
 #include "Support/CoreStrings.h"
 
 #include <QConicalGradient>
@@ -28,10 +29,7 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
+using ScreenText::text;
 
 // A row that keeps `widget` (at most its maximum width) in the middle; unlike an alignment it
 // hands the widget the whole width it may take, so wrapping content gets its height for it.

@@ -1,9 +1,10 @@
 #pragma once
-// The two small text helpers the screens' views share: an interface text by its English key,
-// and a wrapping label. GUI thread only.
+// The small text helpers the interface shares: an interface text by its English key (with its
+// placeholders filled, when given arguments), and a wrapping label. GUI thread only.
 
 #include "DesignSystem/StyledLabel.h"
 #include "InterfaceStrings.h"
+#include "Support/CoreStrings.h"
 
 namespace plenwick::ScreenText {
 
@@ -11,6 +12,12 @@ namespace plenwick::ScreenText {
 inline QString text(const char* key)
 {
     return InterfaceStrings::localized(QString::fromUtf8(key));
+}
+
+// The interface text of the English `key`, its placeholders filled with `args`.
+inline QString text(const char* key, const QList<FormatArg>& args)
+{
+    return CoreStrings::format(text(key), args);
 }
 
 // `value` (shown as given) wrapping onto as many lines as it needs.

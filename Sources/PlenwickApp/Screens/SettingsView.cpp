@@ -20,10 +20,12 @@
 #include "Platform/LoginItem.h"
 #include "Route.h"
 #include "Screens/ScreenScaffold.h"
+#include "Screens/ScreenText.h"
 #include "Screens/SettingsLogic.h"
 #include "Screens/SettingsParts.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 #include "System/FullDiskAccess.h"
 #include "System/StorageTrend.h"
 #include "Updater.h"
@@ -39,14 +41,11 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
+using ScreenText::text;
 
 QString textf(const char* key, const QString& value)
 {
-    return CoreStrings::format(text(key), {value});
+    return text(key, {value});
 }
 
 StyledLabel* label(const QString& content, const TextStyle& style, const DynamicColor& colour, bool wraps = false)
@@ -273,7 +272,7 @@ QWidget* SettingsView::section(QWidget* heading, QWidget* card, const QList<QWid
 QWidget* SettingsView::modules()
 {
     auto* header = new QHBoxLayout;
-    header->addWidget(new SectionLabel(QStringLiteral("What Plenwick scans")));
+    header->addWidget(new SectionLabel(PLENWICK_TEXT("What Plenwick scans")));
     header->addStretch(1);
     m_parts->moduleCount = SectionLabel::literal(QString());
     m_parts->moduleCount->setObjectName(QStringLiteral("modules.count"));
@@ -342,7 +341,7 @@ QWidget* SettingsView::projectFolders()
     add->setObjectName(QStringLiteral("projectFolders.add"));
     connect(add, &QAbstractButton::clicked, this, &SettingsView::addProjectFolder);
     column->addWidget(add, 0, Qt::AlignLeft);
-    return section(new SectionLabel(QStringLiteral("Project folders")), surface);
+    return section(new SectionLabel(PLENWICK_TEXT("Project folders")), surface);
 }
 
 void SettingsView::rebuildProjectChips()
@@ -433,7 +432,7 @@ QWidget* SettingsView::protectedSection()
     add->setSymbol(QStringLiteral("plus"));
     connect(add, &QAbstractButton::clicked, this, &SettingsView::addProtectedPath);
     column->addWidget(add, 0, Qt::AlignLeft);
-    return section(new SectionLabel(QStringLiteral("Protected paths")), surface);
+    return section(new SectionLabel(PLENWICK_TEXT("Protected paths")), surface);
 }
 
 void SettingsView::rebuildProtectedChips()
@@ -529,7 +528,7 @@ QWidget* SettingsView::permissions()
     m_parts->hintRow = boxOf(hint);
     m_parts->hintRow->setObjectName(QStringLiteral("permissions.hint"));
     column->addWidget(m_parts->hintRow);
-    return section(new SectionLabel(QStringLiteral("Permissions")), surface);
+    return section(new SectionLabel(PLENWICK_TEXT("Permissions")), surface);
 }
 
 void SettingsView::probeFullDiskAccess()
@@ -557,17 +556,17 @@ QWidget* SettingsView::automation()
 {
     QVBoxLayout* rows = nullptr;
     CardSurface* surface = card(QStringLiteral("automation"), rows, 0, 0);
-    auto addSwitch = [&](const char* name, const char* title, const std::optional<QString>& detail, bool first,
+    auto addSwitch = [&](const char* name, const QString& title, const std::optional<QString>& detail, bool first,
                          bool State::*field, void (SettingsView::*set)(bool)) {
         auto* toggle = new SwitchToggle(bind([this, field] { return m_state.*field; },
                                              [this, set](bool on) { (this->*set)(on); }));
         toggle->setObjectName(QString::fromUtf8(name));
-        RuledRow* row = settingRow(text(title), detail, first, toggle);
+        RuledRow* row = settingRow(title, detail, first, toggle);
         rows->addWidget(row);
         return row;
     };
 
-    RuledRow* schedule = addSwitch("automation.scheduledScans", "Scan on a schedule", QString(), true,
+    RuledRow* schedule = addSwitch("automation.scheduledScans", text("Scan on a schedule"), QString(), true,
                                    &State::scheduledScans, &SettingsView::setScheduledScans);
     m_parts->scheduleDetail = schedule->findChild<StyledLabel*>(QStringLiteral("detail"));
 
@@ -584,10 +583,10 @@ QWidget* SettingsView::automation()
     picker->setAccessibleName(text("How often"));
     rows->addWidget(m_parts->cadenceRow);
 
-    m_parts->autoCleanRow = addSwitch("automation.autoClean", "Clean safe items automatically",
+    m_parts->autoCleanRow = addSwitch("automation.autoClean", text("Clean safe items automatically"),
                                       text("Toolchain caches only — never a project"), false, &State::autoClean,
                                       &SettingsView::setAutoClean);
-    addSwitch("automation.lowDiskAlerts", "Low disk alerts", text("Below 20 GB, checked after scans; at most daily"), false,
+    addSwitch("automation.lowDiskAlerts", text("Low disk alerts"), text("Below 20 GB, checked after scans; at most daily"), false,
               &State::lowDiskAlerts, &SettingsView::setLowDiskAlerts);
 
     auto* clear = new AccentButton(text("Clear trend"), AccentButtonStyle{false});
@@ -595,14 +594,14 @@ QWidget* SettingsView::automation()
     connect(clear, &QAbstractButton::clicked, this, &SettingsView::clearTrend);
     rows->addWidget(settingRow(text("Storage trends"), text("Daily capacity totals, kept locally for 90 days"), false, clear));
 
-    addSwitch("automation.openAtLogin", "Open at login", text("The schedule only runs while Plenwick does"), false,
+    addSwitch("automation.openAtLogin", text("Open at login"), text("The schedule only runs while Plenwick does"), false,
               &State::launchesAtLogin, &SettingsView::setLaunchesAtLogin);
 
     m_parts->loginError = label(QString(), Type::bodySmall, Palette::warn, true);
     m_parts->loginError->setObjectName(QStringLiteral("automation.loginError"));
     m_parts->lastRun = label(QString(), Type::bodySmall, Palette::tertiary, true);
     m_parts->lastRun->setObjectName(QStringLiteral("automation.lastRun"));
-    return section(new SectionLabel(QStringLiteral("Automation")), surface, {m_parts->loginError, m_parts->lastRun});
+    return section(new SectionLabel(PLENWICK_TEXT("Automation")), surface, {m_parts->loginError, m_parts->lastRun});
 }
 
 void SettingsView::setScheduledScans(bool on)
@@ -686,7 +685,7 @@ QWidget* SettingsView::updates()
     if (!m_updater.isConfigured()) {
         column->addWidget(label(text("This build cannot update itself"), Type::body, Palette::primary, true));
         column->addWidget(label(text("Install a released build to receive fixes."), Type::bodySmall, Palette::tertiary, true));
-        return section(new SectionLabel(QStringLiteral("Updates")), surface);
+        return section(new SectionLabel(PLENWICK_TEXT("Updates")), surface);
     }
 
     auto* checks = new QHBoxLayout;
@@ -719,7 +718,7 @@ QWidget* SettingsView::updates()
     column->addWidget(label(text("Each update must match Plenwick's signing key or it is discarded, and none installs without "
                                  "you watching."),
                             Type::bodySmall, Palette::secondary, true));
-    return section(new SectionLabel(QStringLiteral("Updates")), surface);
+    return section(new SectionLabel(PLENWICK_TEXT("Updates")), surface);
 }
 
 void SettingsView::setAutomaticUpdateChecks(bool on)
@@ -762,7 +761,7 @@ QWidget* SettingsView::languageSection()
     m_parts->restartNote->layout()->setContentsMargins(0, 7, 0, 0);
     m_parts->restartNote->setObjectName(QStringLiteral("language.restartNote"));
     column->addWidget(m_parts->restartNote);
-    return section(new SectionLabel(QStringLiteral("Language")), surface);
+    return section(new SectionLabel(PLENWICK_TEXT("Language")), surface);
 }
 
 void SettingsView::chooseLanguage(const std::optional<QString>& language)
@@ -801,7 +800,7 @@ QWidget* SettingsView::privacy()
         contacts->addLayout(update);
         column->addWidget(boxOf(contacts));
     }
-    m_parts->privacyMore = new WhyDisclosure(QStringLiteral("More"),
+    m_parts->privacyMore = new WhyDisclosure(PLENWICK_TEXT("More"),
                                              bind([this] { return m_state.showsPrivacyDetail; },
                                                   [this](bool open) {
                                                       m_state.showsPrivacyDetail = open;
@@ -810,15 +809,15 @@ QWidget* SettingsView::privacy()
     m_parts->privacyMore->setObjectName(QStringLiteral("privacy.more"));
     auto* detail = new QVBoxLayout;
     detail->setSpacing(6);
-    for (const char* sentence :
-         {"None of these requests carries anything about your files.",
-          "Git evidence uses local refs and never contacts remotes. Duplicate hashes stay on this Mac too.",
-          "History keeps paths and results until you remove its local file. Storage trends keep daily totals for 90 days.",
-          "Developer tools and later regeneration can contact their own registries. Close active workloads before cleanup."})
-        detail->addWidget(label(text(sentence), Type::bodySmall, Palette::secondary, true));
+    for (const QString& sentence :
+         {text("None of these requests carries anything about your files."),
+          text("Git evidence uses local refs and never contacts remotes. Duplicate hashes stay on this Mac too."),
+          text("History keeps paths and results until you remove its local file. Storage trends keep daily totals for 90 days."),
+          text("Developer tools and later regeneration can contact their own registries. Close active workloads before cleanup.")})
+        detail->addWidget(label(sentence, Type::bodySmall, Palette::secondary, true));
     m_parts->privacyMore->addContent(boxOf(detail));
     column->addWidget(m_parts->privacyMore);
-    return section(new SectionLabel(QStringLiteral("Privacy & local data")), surface);
+    return section(new SectionLabel(PLENWICK_TEXT("Privacy & local data")), surface);
 }
 
 // --- Refresh ----------------------------------------------------------------------------------

@@ -11,8 +11,10 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "InterfaceStrings.h"
+#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
+#include "Support/TextMarker.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -29,25 +31,21 @@ constexpr TextStyle kTrailingStyle{11, QFont::Medium, TextStyle::Design::standar
 constexpr int kRowHeight = 28;
 constexpr int kRowInset = 10;
 
-QString interfaceText(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
 
 struct RowSpec {
     Route route;
-    const char* title;
+    QString title;
     const char* symbol;
 };
 
-constexpr RowSpec kMachineRows[] = {
-    {Route::overview, "Overview", "square.grid.2x2"},
-    {Route::cleanup, "Clean up", "sparkles"},
-    {Route::projects, "Projects", "folder"},
-    {Route::history, "History", "clock.arrow.circlepath"},
-    {Route::duplicates, "Duplicates", "doc.on.doc"},
+const RowSpec kMachineRows[] = {
+    {Route::overview, PLENWICK_TEXT("Overview"), "square.grid.2x2"},
+    {Route::cleanup, PLENWICK_TEXT("Clean up"), "sparkles"},
+    {Route::projects, PLENWICK_TEXT("Projects"), "folder"},
+    {Route::history, PLENWICK_TEXT("History"), "clock.arrow.circlepath"},
+    {Route::duplicates, PLENWICK_TEXT("Duplicates"), "doc.on.doc"},
 };
-constexpr RowSpec kSettingsRow{Route::settings, "Settings", "slider.horizontal.3"};
+const RowSpec kSettingsRow{Route::settings, PLENWICK_TEXT("Settings"), "slider.horizontal.3"};
 
 // The search bar's surface: the field and the shortcut hint on one rounded rectangle.
 class SearchBar : public PaintedView {
@@ -67,7 +65,7 @@ protected:
 class SidebarRow : public PaintedButton {
 public:
     SidebarRow(const RowSpec& spec, QWidget* parent)
-        : PaintedButton(parent), m_symbol(QString::fromUtf8(spec.symbol)), m_title(interfaceText(spec.title))
+        : PaintedButton(parent), m_symbol(QString::fromUtf8(spec.symbol)), m_title(InterfaceStrings::localized(spec.title))
     {
         setObjectName(QStringLiteral("sidebarRow.") + routeName(spec.route));
         setCheckable(true);
@@ -131,7 +129,7 @@ public:
     {
         setObjectName(QStringLiteral("sourceRow.") + rawValue(m_id));
         setText(m_name);
-        setAccessibleName(CoreStrings::format(interfaceText("Inspect %@"), {m_name}));
+        setAccessibleName(CoreStrings::format(ScreenText::text("Inspect %@"), {m_name}));
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -230,12 +228,12 @@ std::optional<Sidebar::Footer> Sidebar::footer(const std::optional<ScanReport>& 
     const quint64 everythingElse = used - std::min(reclaimable, used);
     const double freeShare = double(disk.freeBytes) / double(std::max<quint64>(disk.totalBytes, 1));
     Footer f;
-    f.volumeName = disk.volumeName;
+    f.volumeName = disk.displayName();
     f.totalBytes = disk.totalBytes;
     f.segments = {{QStringLiteral("used"), everythingElse, Palette::strong, false},
                   {QStringLiteral("safe"), report->bytes(Classification::safe), Palette::accent, false},
                   {QStringLiteral("review"), report->bytes(Classification::review), Palette::warn, false}};
-    f.freeText = CoreStrings::format(interfaceText("%@ free of %@"),
+    f.freeText = CoreStrings::format(ScreenText::text("%@ free of %@"),
                                      {ByteFormat::short_(disk.freeBytes), ByteFormat::short_(disk.totalBytes)});
     f.freeColour = freeShare < 0.15 ? Palette::classificationText(Classification::review) : Palette::tertiary;
     return f;
@@ -268,10 +266,10 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(0, 0, 9, 0);
     barLayout->setSpacing(0);
-    m_search = new SearchField(QStringLiteral("Search caches, projects…"),
+    m_search = new SearchField(PLENWICK_TEXT("Search caches, projects…"),
                                Binding<QString>::of(&m_model, &AppModel::searchQuery, &AppModel::setSearchQuery,
                                                     &AppModel::searchQueryChanged),
-                               QStringLiteral("Search caches and projects"), bar);
+                               PLENWICK_TEXT("Search caches and projects"), bar);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_hint = new StyledLabel(searchHint(), Type::numberS, Palette::tertiary, bar);
     m_hint->setObjectName(QStringLiteral("searchHint"));
@@ -283,7 +281,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(kRowInset, 0, kRowInset, 10);
     listLayout->setSpacing(1);
-    listLayout->addWidget(heading(QStringLiteral("Machine"), list));
+    listLayout->addWidget(heading(PLENWICK_TEXT("Machine"), list));
     auto addRow = [&](const RowSpec& spec) {
         auto* row = new SidebarRow(spec, list);
         connect(row, &QAbstractButton::clicked, this, [this, route = spec.route] {
@@ -355,7 +353,7 @@ void Sidebar::refreshReport()
     }
     const QList<ModuleResult> installed = report ? report->installedModules() : QList<ModuleResult>();
     if (!installed.isEmpty()) {
-        m_sourcesLayout->addWidget(heading(QStringLiteral("Sources"), m_sources));
+        m_sourcesLayout->addWidget(heading(PLENWICK_TEXT("Sources"), m_sources));
         for (const ModuleResult& module : installed) {
             auto* row = new SourceRow(module, m_sources);
             connect(row, &QAbstractButton::clicked, this, [this, id = module.moduleID] {

@@ -8,6 +8,7 @@
 #include "Model/CleanupItem.h"
 #include "Projects/ProjectDetector.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 #include "System/ProcessRunner.h"
 
 #include <QFile>
@@ -336,11 +337,11 @@ QString SafetyGuard::standardized(const QString& path) const
 SafetyVerdict SafetyGuard::verdict(const CleanupItem& item) const
 {
     if (item.classification == Classification::protected_)
-        return SafetyVerdict::refused(QStringLiteral("classified protected"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("classified protected"));
 
     if (const auto* deletion = item.removal.asDeletePaths()) {
         if (deletion->paths.isEmpty())
-            return SafetyVerdict::refused(QStringLiteral("nothing to remove"));
+            return SafetyVerdict::refused(PLENWICK_TEXT("nothing to remove"));
         for (const QString& path : deletion->paths) {
             const SafetyVerdict answer = verdictForDeleting(path);
             if (!answer.isAllowed())
@@ -363,28 +364,28 @@ SafetyVerdict SafetyGuard::verdict(const CleanupItem& item) const
 SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const
 {
     if (path.contains(QChar(0)) || path.split(u'/', Qt::SkipEmptyParts).contains(QStringLiteral("..")))
-        return SafetyVerdict::refused(QStringLiteral("invalid path or parent-directory traversal"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("invalid path or parent-directory traversal"));
 
     const QString standard = standardized(path);
     if (!standard.startsWith(u'/'))
-        return SafetyVerdict::refused(QStringLiteral("not an absolute path"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("not an absolute path"));
     if (standard.contains(QStringLiteral("..")))
-        return SafetyVerdict::refused(QStringLiteral("path tries to climb out of its directory"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("path tries to climb out of its directory"));
     if (!hasUsableHome())
-        return SafetyVerdict::refused(QStringLiteral("outside the home folder"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("outside the home folder"));
     if (standard == home)
-        return SafetyVerdict::refused(QStringLiteral("that is the home folder itself"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("that is the home folder itself"));
     if (!standard.startsWith(home + u'/'))
-        return SafetyVerdict::refused(QStringLiteral("outside the home folder"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("outside the home folder"));
 
     const QString relative = standard.mid(home.size() + 1);
     if (relative.isEmpty())
-        return SafetyVerdict::refused(QStringLiteral("that is the home folder itself"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("that is the home folder itself"));
     const QStringList components = relative.split(u'/', Qt::SkipEmptyParts);
 
     for (const QString& c : components) {
         if (neverRemovableSet().contains(c))
-            return SafetyVerdict::refused(QStringLiteral("contains %@, which is never removable"), {c});
+            return SafetyVerdict::refused(PLENWICK_TEXT("contains %@, which is never removable"), {c});
     }
     if (auto refusal = protectedVerdict(standard))
         return *refusal;
@@ -394,17 +395,17 @@ SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const
     if (projectArtifacts.contains(standard)) {
         if (ProjectDetector::isArtifactName(components.last()))
             return SafetyVerdict::allowed();
-        return SafetyVerdict::refused(QStringLiteral("not a recognised generated directory"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("not a recognised generated directory"));
     }
 
     if (appLeftovers.contains(standard)) {
         if (!looksLikeBundleIdentifier(components.last()))
-            return SafetyVerdict::refused(QStringLiteral("not named like an application's own folder"));
+            return SafetyVerdict::refused(PLENWICK_TEXT("not named like an application's own folder"));
         const QString parent = components.mid(0, components.size() - 1).join(u'/');
         // Flatpak keeps each application's own home folder there.
         if (leftoverFolders().contains(parent) || (locations.isMapped() && parent == QLatin1String(".var/app")))
             return SafetyVerdict::allowed();
-        return SafetyVerdict::refused(QStringLiteral("not directly inside a folder applications leave data in"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("not directly inside a folder applications leave data in"));
     }
 
     // Inside an editor's cache in the configuration base, the base's own components (".config")
@@ -417,13 +418,13 @@ SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const
     for (const QString& c : components.mid(judgedFrom)) {
         // The Linux name of the folder the table forbids as "Movies".
         if (forbiddenSet().contains(c) || (locations.isMapped() && c == QLatin1String("Videos")))
-            return SafetyVerdict::refused(QStringLiteral("contains %@, which is never removable"), {c});
+            return SafetyVerdict::refused(PLENWICK_TEXT("contains %@, which is never removable"), {c});
     }
     if (locations.isMapped()) {
         // The cache base holds nothing but caches, yet removing it whole takes every tool's at once.
         const QString& cache = locations.cacheBase();
         if (standard == cache)
-            return SafetyVerdict::refused(QStringLiteral("too close to the top of the home folder"));
+            return SafetyVerdict::refused(PLENWICK_TEXT("too close to the top of the home folder"));
         if (isSameOrBelow(standard, cache))
             return SafetyVerdict::allowed();
         for (const QString& root : mappedRoots()) {
@@ -437,10 +438,10 @@ SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const
         if (relative == root) {
             if (components.size() > 1)
                 return SafetyVerdict::allowed();
-            return SafetyVerdict::refused(QStringLiteral("too close to the top of the home folder"));
+            return SafetyVerdict::refused(PLENWICK_TEXT("too close to the top of the home folder"));
         }
     }
-    return SafetyVerdict::refused(QStringLiteral("not inside a location Plenwick is allowed to clean"));
+    return SafetyVerdict::refused(PLENWICK_TEXT("not inside a location Plenwick is allowed to clean"));
 }
 
 std::optional<SafetyVerdict> SafetyGuard::protectedVerdict(const QString& path) const
@@ -457,7 +458,7 @@ std::optional<SafetyVerdict> SafetyGuard::protectedVerdict(const QString& path) 
         if (!standard.startsWith(u'/'))
             standard = standardized(HomePath::location(home, standard));
         const auto refusal = [&] {
-            return SafetyVerdict::refused(QStringLiteral("inside a protected path: %@"), {HomePath::display(standard, home)});
+            return SafetyVerdict::refused(PLENWICK_TEXT("inside a protected path: %@"), {HomePath::display(standard, home)});
         };
         if (isSameOrBelow(path, standard) || isSameOrBelow(standard, path))
             return refusal();
@@ -478,15 +479,15 @@ std::optional<SafetyVerdict> SafetyGuard::symlinkVerdict(const QString& path) co
 {
     struct stat st {};
     if (::lstat(enc(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
-        return SafetyVerdict::refused(QStringLiteral("that path is a symlink"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("that path is a symlink"));
 
     const QString parent = path.left(path.lastIndexOf(u'/'));
     const std::optional<QString> resolvedParent = resolveLinks(parent);
     const std::optional<QString> resolvedHome = resolveLinks(home);
     if (!resolvedParent || !resolvedHome || *resolvedParent != *resolvedHome + parent.mid(home.size()))
-        return SafetyVerdict::refused(QStringLiteral("a parent directory is a symlink"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("a parent directory is a symlink"));
     if (!isSameOrBelow(*resolvedParent, *resolvedHome) || *resolvedHome == QLatin1String("/"))
-        return SafetyVerdict::refused(QStringLiteral("resolves to a location outside the home folder"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("resolves to a location outside the home folder"));
     return std::nullopt;
 }
 
@@ -498,35 +499,35 @@ SafetyVerdict SafetyGuard::verdictForRunning(const QString& executable, const QS
         for (const QString& folder : ProcessRunner::developerPaths())
             trusted = trusted || executable == folder + u'/' + last;
         if (!trusted)
-            return SafetyVerdict::refused(QStringLiteral("untrusted executable location"));
+            return SafetyVerdict::refused(PLENWICK_TEXT("untrusted executable location"));
     }
 
     QString tool = last;
     QStringList list = arguments;
     if (isLauncher(tool)) {
         if (list.isEmpty())
-            return SafetyVerdict::refused(QStringLiteral("no command given"));
+            return SafetyVerdict::refused(PLENWICK_TEXT("no command given"));
         tool = list.takeFirst();
     }
 
     const auto entry = allowedCommands().constFind(tool);
     if (entry == allowedCommands().cend())
-        return SafetyVerdict::refused(QStringLiteral("%@ is not a command Plenwick may run"), {tool});
+        return SafetyVerdict::refused(PLENWICK_TEXT("%@ is not a command Plenwick may run"), {tool});
     if (!entry->contains(list))
-        return SafetyVerdict::refused(QStringLiteral("%@ is not an approved invocation"),
+        return SafetyVerdict::refused(PLENWICK_TEXT("%@ is not an approved invocation"),
                                       {(QStringList{tool} + list).join(u' ')});
     return SafetyVerdict::allowed();
 }
 
 SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
 {
-    const SafetyVerdict cannotValidate = SafetyVerdict::refused(QStringLiteral("Could not validate the directory tree."));
-    const SafetyVerdict partUnreadable = SafetyVerdict::refused(QStringLiteral("Part of the directory cannot be validated."));
-    const SafetyVerdict mounted = SafetyVerdict::refused(QStringLiteral("A mounted volume is inside this directory."));
+    const SafetyVerdict cannotValidate = SafetyVerdict::refused(PLENWICK_TEXT("Could not validate the directory tree."));
+    const SafetyVerdict partUnreadable = SafetyVerdict::refused(PLENWICK_TEXT("Part of the directory cannot be validated."));
+    const SafetyVerdict mounted = SafetyVerdict::refused(PLENWICK_TEXT("A mounted volume is inside this directory."));
 
     // Without a real home folder the volume test below compares against nothing meaningful.
     if (!hasUsableHome())
-        return SafetyVerdict::refused(QStringLiteral("outside the home folder"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("outside the home folder"));
     const std::optional<QString> plain = plainTreeRoot(standardized(path), path);
     if (!plain)
         return cannotValidate;
@@ -537,9 +538,9 @@ SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
     struct stat rootStat {};
     struct stat homeStat {};
     if (::lstat(root.constData(), &rootStat) != 0 || ::lstat(homeBytes.constData(), &homeStat) != 0)
-        return SafetyVerdict::refused(QStringLiteral("The path is no longer readable. Scan again."));
+        return SafetyVerdict::refused(PLENWICK_TEXT("The path is no longer readable. Scan again."));
     if (rootStat.st_dev != homeStat.st_dev)
-        return SafetyVerdict::refused(QStringLiteral("The path is on another volume."));
+        return SafetyVerdict::refused(PLENWICK_TEXT("The path is on another volume."));
     // A folder bound onto another place of the same volume shares its device number but not its
     // mount: without the mount of every folder the walk cannot tell it stays where it should.
     const std::optional<quint64> homeMount = access.mountId(AT_FDCWD, homeBytes.constData());
@@ -547,7 +548,7 @@ SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
     if (!homeMount || !rootMount)
         return cannotValidate;
     if (*homeMount != *rootMount)
-        return SafetyVerdict::refused(QStringLiteral("The path is on another volume."));
+        return SafetyVerdict::refused(PLENWICK_TEXT("The path is on another volume."));
 
     const auto protectedName = [&](const QByteArray& entryPath) -> std::optional<SafetyVerdict> {
         const QString entry = PathCodec::decode(entryPath);
@@ -558,7 +559,7 @@ SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
         const bool tolerable = environmentFile || name == QLatin1String(".git");
         if (tolerable && isInsideVendoredPackage(entry))
             return std::nullopt;
-        return SafetyVerdict::refused(QStringLiteral("The directory contains protected data: %@."), {PathCodec::displayable(name)});
+        return SafetyVerdict::refused(PLENWICK_TEXT("The directory contains protected data: %@."), {PathCodec::displayable(name)});
     };
     if (const auto refusal = protectedName(root))
         return *refusal;

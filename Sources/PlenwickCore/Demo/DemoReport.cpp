@@ -5,6 +5,7 @@
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/Plural.h"
+#include "Support/TextMarker.h"
 
 #include <optional>
 
@@ -49,14 +50,14 @@ DirectoryMeasurement measured(quint64 bytes, qint64 newestSecondsBefore)
 struct FindingRow {
     const char* id;
     ModuleID module;
-    const char* title;
-    const char* detail;
+    QString title;
+    QString detail;
     quint64 bytes;
     qint64 newestSecondsBefore;
     Classification classification;
     const char* path; // relative to the sample home
-    const char* whatItIs;
-    const char* whatHappensNext;
+    QString whatItIs;
+    QString whatHappensNext;
     std::optional<Regeneration> regeneratedBy;
 };
 
@@ -64,68 +65,68 @@ struct FindingRow {
 const QList<FindingRow>& findingRows()
 {
     static const QList<FindingRow> rows{
-        {"pnpm-store", ModuleID::node, "pnpm store", "~/Library/pnpm/store · only unreferenced packages are removed",
+        {"pnpm-store", ModuleID::node, PLENWICK_TEXT("pnpm store"), PLENWICK_TEXT("~/Library/pnpm/store · only unreferenced packages are removed"),
          15461882265, 14 * aDay, Classification::review, "Library/pnpm/store",
-         "One copy of every package version pnpm has ever fetched, hard-linked into each project that uses it.",
-         "Referenced packages stay. Anything no project links to is pruned and refetched on the next install.",
+         PLENWICK_TEXT("One copy of every package version pnpm has ever fetched, hard-linked into each project that uses it."),
+         PLENWICK_TEXT("Referenced packages stay. Anything no project links to is pruned and refetched on the next install."),
          Regeneration::command(QStringLiteral("pnpm install"))},
-        {"npm-cache", ModuleID::node, "npm cache", "~/.npm/_cacache", 5475516416, 14 * aDay, Classification::safe,
-         ".npm/_cacache", "npm's content-addressed download cache.",
-         "npm refetches what it needs. Installs are slower once, then identical.",
+        {"npm-cache", ModuleID::node, PLENWICK_TEXT("npm cache"), "~/.npm/_cacache", 5475516416, 14 * aDay, Classification::safe,
+         ".npm/_cacache", PLENWICK_TEXT("npm's content-addressed download cache."),
+         PLENWICK_TEXT("npm refetches what it needs. Installs are slower once, then identical."),
          Regeneration::command(QStringLiteral("npm install"))},
-        {"docker-disk", ModuleID::docker, "Docker disk image", "~/Library/Containers/com.docker.docker/Data/vms/0",
+        {"docker-disk", ModuleID::docker, PLENWICK_TEXT("Docker disk image"), "~/Library/Containers/com.docker.docker/Data/vms/0",
          17000000000, 14 * aDay, Classification::protected_, "Library/Containers/com.docker.docker/Data/vms/0",
-         "Every image, container, volume and build cache Docker holds, inside one sparse file.",
-         "Nothing. Deleting this file by hand destroys all of it at once, so Plenwick never edits it directly.",
+         PLENWICK_TEXT("Every image, container, volume and build cache Docker holds, inside one sparse file."),
+         PLENWICK_TEXT("Nothing. Deleting this file by hand destroys all of it at once, so Plenwick never edits it directly."),
          std::nullopt},
-        {"derived-data", ModuleID::xcode, "DerivedData", "~/Library/Developer/Xcode/DerivedData · 6 projects",
+        {"derived-data", ModuleID::xcode, PLENWICK_TEXT("DerivedData"), PLENWICK_TEXT("~/Library/Developer/Xcode/DerivedData · 6 projects"),
          8053063680, 3 * aDay, Classification::safe, "Library/Developer/Xcode/DerivedData",
-         "Intermediate build products and indexes Xcode writes while you work.",
-         "Xcode rebuilds them. The first build after this is slow; nothing is lost.",
-         Regeneration::action(QStringLiteral("Build the project again in Xcode"))},
-        {"ios-simulators", ModuleID::xcode, "Unavailable simulators",
-         "~/Library/Developer/CoreSimulator/Devices · 4 runtimes no longer installed", 6442450944, 95 * aDay,
+         PLENWICK_TEXT("Intermediate build products and indexes Xcode writes while you work."),
+         PLENWICK_TEXT("Xcode rebuilds them. The first build after this is slow; nothing is lost."),
+         Regeneration::action(PLENWICK_TEXT("Build the project again in Xcode"))},
+        {"ios-simulators", ModuleID::xcode, PLENWICK_TEXT("Unavailable simulators"),
+         PLENWICK_TEXT("~/Library/Developer/CoreSimulator/Devices · 4 runtimes no longer installed"), 6442450944, 95 * aDay,
          Classification::review, "Library/Developer/CoreSimulator/Devices",
-         "Simulator devices whose runtime has been removed by an Xcode update.",
-         "The devices go. Anything installed inside them goes with it.",
-         Regeneration::action(QStringLiteral("Create a new device in Xcode's device manager"))},
-        {"archives", ModuleID::xcode, "Archives", "~/Library/Developer/Xcode/Archives · 11 archives older than 6 months",
+         PLENWICK_TEXT("Simulator devices whose runtime has been removed by an Xcode update."),
+         PLENWICK_TEXT("The devices go. Anything installed inside them goes with it."),
+         Regeneration::action(PLENWICK_TEXT("Create a new device in Xcode's device manager"))},
+        {"archives", ModuleID::xcode, PLENWICK_TEXT("Archives"), PLENWICK_TEXT("~/Library/Developer/Xcode/Archives · 11 archives older than 6 months"),
          3221225472, 190 * aDay, Classification::review, "Library/Developer/Xcode/Archives",
-         "Signed builds you previously submitted, with their dSYMs.",
-         "You lose the ability to symbolicate crash reports from those exact builds.", std::nullopt},
-        {"ollama", ModuleID::tools, "Ollama models", "~/.ollama/models", 10307921510, 40 * aDay,
-         Classification::protected_, ".ollama/models", "Local language model weights you downloaded deliberately.",
-         "Nothing. These are gigabytes to refetch and Plenwick will not decide that for you.", std::nullopt},
-        {"huggingface", ModuleID::tools, "Hugging Face cache", "~/.cache/huggingface/hub", 2469396480, 60 * aDay,
-         Classification::review, ".cache/huggingface/hub", "Model and dataset files pulled by the transformers library.",
-         "Refetched on next use, over the network.",
-         Regeneration::automatic(QStringLiteral("Downloaded again when a model is next loaded"))},
-        {"uv-cache", ModuleID::python, "uv cache", "~/.cache/uv", 3113851289, 14 * aDay, Classification::safe,
-         ".cache/uv", "uv's wheel and source distribution cache.", "Refetched on the next install.",
+         PLENWICK_TEXT("Signed builds you previously submitted, with their dSYMs."),
+         PLENWICK_TEXT("You lose the ability to symbolicate crash reports from those exact builds."), std::nullopt},
+        {"ollama", ModuleID::tools, PLENWICK_TEXT("Ollama models"), "~/.ollama/models", 10307921510, 40 * aDay,
+         Classification::protected_, ".ollama/models", PLENWICK_TEXT("Local language model weights you downloaded deliberately."),
+         PLENWICK_TEXT("Nothing. These are gigabytes to refetch and Plenwick will not decide that for you."), std::nullopt},
+        {"huggingface", ModuleID::tools, PLENWICK_TEXT("Hugging Face cache"), "~/.cache/huggingface/hub", 2469396480, 60 * aDay,
+         Classification::review, ".cache/huggingface/hub", PLENWICK_TEXT("Model and dataset files pulled by the transformers library."),
+         PLENWICK_TEXT("Refetched on next use, over the network."),
+         Regeneration::automatic(PLENWICK_TEXT("Downloaded again when a model is next loaded"))},
+        {"uv-cache", ModuleID::python, PLENWICK_TEXT("uv cache"), "~/.cache/uv", 3113851289, 14 * aDay, Classification::safe,
+         ".cache/uv", PLENWICK_TEXT("uv's wheel and source distribution cache."), PLENWICK_TEXT("Refetched on the next install."),
          Regeneration::command(QStringLiteral("uv sync"))},
-        {"pip-cache", ModuleID::python, "pip cache", "~/Library/Caches/pip", 1825361100, 14 * aDay,
-         Classification::safe, "Library/Caches/pip", "Wheels pip built or downloaded.", "Rebuilt or refetched as needed.",
+        {"pip-cache", ModuleID::python, PLENWICK_TEXT("pip cache"), "~/Library/Caches/pip", 1825361100, 14 * aDay,
+         Classification::safe, "Library/Caches/pip", PLENWICK_TEXT("Wheels pip built or downloaded."), PLENWICK_TEXT("Rebuilt or refetched as needed."),
          Regeneration::command(QStringLiteral("pip install"))},
         {"lantern-node-modules", ModuleID::projects, "lantern", "~/Projects/lantern · node_modules ×3", 3221225472,
          240 * aDay, Classification::review, "Projects/lantern/node_modules",
-         "Installed dependencies for a project with no activity in eight months.",
-         "pnpm-lock.yaml pins every version, so a reinstall gives you exactly what you had.",
+         PLENWICK_TEXT("Installed dependencies for a project with no activity in eight months."),
+         PLENWICK_TEXT("pnpm-lock.yaml pins every version, so a reinstall gives you exactly what you had."),
          Regeneration::command(QStringLiteral("pnpm install"))},
         {"tidepool-target", ModuleID::projects, "tidepool", "~/Projects/tidepool · target", 2684354560, 160 * aDay,
          Classification::review, "Projects/tidepool/target",
-         "Rust build output, including every dependency compiled for this project.",
-         "cargo rebuilds it. Cargo.lock pins the versions.", Regeneration::command(QStringLiteral("cargo build"))},
-        {"vscode-cache", ModuleID::ide, "VS Code caches", "~/Library/Application Support/Code/CachedData", 237436109,
+         PLENWICK_TEXT("Rust build output, including every dependency compiled for this project."),
+         PLENWICK_TEXT("cargo rebuilds it. Cargo.lock pins the versions."), Regeneration::command(QStringLiteral("cargo build"))},
+        {"vscode-cache", ModuleID::ide, PLENWICK_TEXT("VS Code caches"), "~/Library/Application Support/Code/CachedData", 237436109,
          14 * aDay, Classification::safe, "Library/Application Support/Code/CachedData",
-         "Compiled extension and workspace caches.", "Rebuilt the next time VS Code opens.",
-         Regeneration::automatic(QStringLiteral("Rebuilt on next launch"))},
-        {"brew-downloads", ModuleID::homebrew, "Homebrew downloads", "~/Library/Caches/Homebrew", 186478592,
+         PLENWICK_TEXT("Compiled extension and workspace caches."), PLENWICK_TEXT("Rebuilt the next time VS Code opens."),
+         Regeneration::automatic(PLENWICK_TEXT("Rebuilt on next launch"))},
+        {"brew-downloads", ModuleID::homebrew, PLENWICK_TEXT("Homebrew downloads"), "~/Library/Caches/Homebrew", 186478592,
          14 * aDay, Classification::safe, "Library/Caches/Homebrew",
-         "Bottles and source tarballs Homebrew already installed from.", "Redownloaded if you reinstall a formula.",
-         Regeneration::action(QStringLiteral("Homebrew re-downloads when needed"))},
-        {"crash-reports", ModuleID::system, "Crash reports", "~/Library/Logs/DiagnosticReports", 561971200, 14 * aDay,
-         Classification::safe, "Library/Logs/DiagnosticReports", "Crash logs written by apps that quit unexpectedly.",
-         "Nothing, unless you were about to file a bug with one attached.", std::nullopt},
+         PLENWICK_TEXT("Bottles and source tarballs Homebrew already installed from."), PLENWICK_TEXT("Redownloaded if you reinstall a formula."),
+         Regeneration::action(PLENWICK_TEXT("Homebrew re-downloads when needed"))},
+        {"crash-reports", ModuleID::system, PLENWICK_TEXT("Crash reports"), "~/Library/Logs/DiagnosticReports", 561971200, 14 * aDay,
+         Classification::safe, "Library/Logs/DiagnosticReports", PLENWICK_TEXT("Crash logs written by apps that quit unexpectedly."),
+         PLENWICK_TEXT("Nothing, unless you were about to file a bug with one attached."), std::nullopt},
     };
     return rows;
 }
@@ -140,21 +141,21 @@ CleanupItem finding(const FindingRow& row)
     QList<Fact> facts;
     std::optional<QString> projectPath;
     if (id == QLatin1String("pnpm-store")) {
-        facts = {Fact(QStringLiteral("Counted once"), QStringLiteral("Hard links are not double-counted"))};
+        facts = {Fact(PLENWICK_TEXT("Counted once"), PLENWICK_TEXT("Hard links are not double-counted"))};
     } else if (id == QLatin1String("docker-disk")) {
         measurement.logicalBytes = dockerLogicalBytes;
         // Byte texts follow the number format of the moment the sample is built.
-        facts = {Fact(QStringLiteral("On disk"), ByteFormat::short_(measurement.allocatedBytes)),
-                 Fact(QStringLiteral("Reported size"),
+        facts = {Fact(PLENWICK_TEXT("On disk"), ByteFormat::short_(measurement.allocatedBytes)),
+                 Fact(PLENWICK_TEXT("Reported size"),
                       CoreStrings::localizedf(QStringLiteral("%@ (sparse)"), ByteFormat::short_(dockerLogicalBytes)))};
     } else if (id == QLatin1String("lantern-node-modules")) {
         projectPath = projectFolder("lantern");
     } else if (id == QLatin1String("tidepool-target")) {
         projectPath = projectFolder("tidepool");
     }
-    const Explanation explanation(QString::fromUtf8(row.whatItIs), QString::fromUtf8(row.whatHappensNext), std::nullopt,
+    const Explanation explanation(row.whatItIs, row.whatHappensNext, std::nullopt,
                                   row.regeneratedBy, facts);
-    return CleanupItem(id, row.module, QString::fromUtf8(row.title), QString::fromUtf8(row.detail), measurement,
+    return CleanupItem(id, row.module, row.title, row.detail, measurement,
                        row.classification, explanation, RemovalStrategy::deletePaths({at(row.path)}), projectPath);
 }
 
@@ -195,9 +196,9 @@ Project project(const char* name, const QList<ProjectKind>& kinds, std::optional
                    std::nullopt);
 }
 
-SafetySignal signal(Weight weight, const char* text)
+SafetySignal signal(Weight weight, const QString& text)
 {
-    return SafetySignal(weight, QString::fromUtf8(text));
+    return SafetySignal(weight, text);
 }
 
 // Counted in the language of the moment the sample is built, like an audit's own line.
@@ -237,7 +238,7 @@ QDateTime DemoReport::anchor()
 
 DiskInfo DemoReport::disk()
 {
-    return DiskInfo{QStringLiteral("Macintosh HD"), 1000240963584, 84825604096};
+    return DiskInfo{PLENWICK_TEXT("Macintosh HD"), 1000240963584, 84825604096};
 }
 
 QList<StorageCategory> DemoReport::storage()
@@ -246,7 +247,7 @@ QList<StorageCategory> DemoReport::storage()
     static const QList<StorageCategory> rows{
         StorageCategory(Kind::developer, 74875487027, true),
         StorageCategory(Kind::applications, 96636764160, true),
-        StorageCategory(Kind::documents, 0, false, QStringLiteral("Needs Full Disk Access to measure")),
+        StorageCategory(Kind::documents, 0, false, PLENWICK_TEXT("Needs Full Disk Access to measure")),
         StorageCategory(Kind::other, 743903108301, false),
         StorageCategory(Kind::free, 84825604096, true),
     };
@@ -281,8 +282,8 @@ QList<Project> DemoReport::projects()
     const auto origin = [](const char* branch) { return QStringLiteral("origin/") + QString::fromUtf8(branch); };
     const QStringList orbitBranches{QStringLiteral("feature/pricing-page"), QStringLiteral("fix/safari-scroll"),
                                     QStringLiteral("main"), QStringLiteral("redesign/checkout")};
-    const char* const everyCommitOnARemote = "Every commit on every local branch is present on a known remote";
-    const char* const packageLockPins = "package-lock.json pins every version node_modules would reinstall";
+    const QString everyCommitOnARemote = PLENWICK_TEXT("Every commit on every local branch is present on a known remote");
+    const QString packageLockPins = PLENWICK_TEXT("package-lock.json pins every version node_modules would reinstall");
 
     GitState orbitWeb = repository("main", origin("main"), 7, 0, 0, orbitBranches, "orbit-web");
     orbitWeb.worktrees = orbitWebWorktrees();
@@ -295,51 +296,51 @@ QList<Project> DemoReport::projects()
                 {artifact("lantern", "node_modules", Category::dependencies, 3221225472, command("pnpm install")),
                  artifact("lantern", ".next", Category::build, 268435456, command("pnpm build"))},
                 Confidence::certain,
-                {signal(Weight::reassuring, "pnpm-lock.yaml pins every version node_modules would reinstall"),
+                {signal(Weight::reassuring, PLENWICK_TEXT("pnpm-lock.yaml pins every version node_modules would reinstall")),
                  signal(Weight::reassuring, everyCommitOnARemote),
-                 signal(Weight::reassuring, "No uncommitted changes, no stashes")},
+                 signal(Weight::reassuring, PLENWICK_TEXT("No uncommitted changes, no stashes"))},
                 repository("main", origin("main"), 0, 0, 0, {QStringLiteral("main"), QStringLiteral("release/1.4")},
                            "lantern")),
         project("tidepool", {ProjectKind::rust}, 160 * aDay, 2899102924, 160 * aDay,
                 {artifact("tidepool", "target", Category::build, 2684354560, command("cargo build"))},
                 Confidence::likely,
-                {signal(Weight::reassuring, "Cargo.lock pins every version target would rebuild from"),
-                 signal(Weight::caution, "3 untracked files are not in Git and would not come back")},
+                {signal(Weight::reassuring, PLENWICK_TEXT("Cargo.lock pins every version target would rebuild from")),
+                 signal(Weight::caution, PLENWICK_TEXT("3 untracked files are not in Git and would not come back"))},
                 repository("main", origin("main"), 0, 3, 0,
                            {QStringLiteral("main"), QStringLiteral("perf/simd-decoder")}, "tidepool")),
         project("atlas-api", {ProjectKind::python}, 9 * aDay, 1503238553, 9 * aDay,
                 {artifact("atlas-api", ".venv", Category::dependencies, 1181116006, command("uv sync")),
                  artifact("atlas-api", "__pycache__", Category::build, 46137344,
-                          Regeneration::automatic(QStringLiteral("Rewritten on next run")))},
+                          Regeneration::automatic(PLENWICK_TEXT("Rewritten on next run")))},
                 Confidence::risky,
-                {signal(Weight::blocking, "2 commits across local branches are absent from known remote refs"),
-                 signal(Weight::blocking, "Branch spike/batch-ingest is not tracking a remote branch"),
+                {signal(Weight::blocking, PLENWICK_TEXT("2 commits across local branches are absent from known remote refs")),
+                 signal(Weight::blocking, PLENWICK_TEXT("Branch spike/batch-ingest is not tracking a remote branch")),
                  signal(Weight::caution,
-                        "No lockfile for .venv — reinstalling gives you current versions, not the ones you had")},
+                        PLENWICK_TEXT("No lockfile for .venv — reinstalling gives you current versions, not the ones you had"))},
                 repository("spike/batch-ingest", std::nullopt, 0, 0, 2,
                            {QStringLiteral("main"), QStringLiteral("spike/batch-ingest")}, "atlas-api")),
         project("orbit-web", {ProjectKind::node, ProjectKind::swift}, aDay, 1181116006, anHour,
                 {artifact("orbit-web", "node_modules", Category::dependencies, 966367641, command("npm ci"))},
                 Confidence::risky,
-                {signal(Weight::blocking, "Something wrote to this project an hour ago"), uncommittedChanges(7),
+                {signal(Weight::blocking, PLENWICK_TEXT("Something wrote to this project an hour ago")), uncommittedChanges(7),
                  signal(Weight::reassuring, packageLockPins)},
                 orbitWeb),
         project("orbit-web-pricing", {ProjectKind::node, ProjectKind::swift}, 2 * aDay, 1031798784, 2 * aDay,
                 {artifact("orbit-web-pricing", "node_modules", Category::dependencies, 939524096, command("npm ci"))},
                 Confidence::likely,
                 {uncommittedChanges(3), signal(Weight::reassuring, packageLockPins),
-                 signal(Weight::reassuring, "Every directory to be removed is in .gitignore")},
+                 signal(Weight::reassuring, PLENWICK_TEXT("Every directory to be removed is in .gitignore"))},
                 orbitWebPricing),
         project("northwind", {ProjectKind::xcode}, 420 * aDay, 704643072, 420 * aDay,
                 {artifact("northwind", "Pods", Category::dependencies, 629145600, command("pod install"))},
                 Confidence::certain,
-                {signal(Weight::reassuring, "Podfile.lock pins every version Pods would reinstall"),
+                {signal(Weight::reassuring, PLENWICK_TEXT("Podfile.lock pins every version Pods would reinstall")),
                  signal(Weight::reassuring, everyCommitOnARemote)},
                 repository("main", origin("main"), 0, 0, 0, {QStringLiteral("develop"), QStringLiteral("main")},
                            "northwind")),
         project("ferry", {ProjectKind::go}, std::nullopt, 421527552, 300 * aDay,
                 {artifact("ferry", "bin", Category::build, 411041792, command("go build ./..."))}, Confidence::unproven,
-                {signal(Weight::caution, "Not a Git repository, so nothing can be said about what is backed up")},
+                {signal(Weight::caution, PLENWICK_TEXT("Not a Git repository, so nothing can be said about what is backed up"))},
                 GitState::notARepository()),
     };
 }

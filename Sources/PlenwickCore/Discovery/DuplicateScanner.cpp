@@ -11,6 +11,7 @@
 #include "Support/PathCodec.h"
 #include "Support/ResolvedPath.h"
 #include "Support/TaskGroup.h"
+#include "Support/TextMarker.h"
 #include "System/Preferences.h"
 
 #include <QDir>
@@ -578,7 +579,7 @@ ReceiptEntry trashEntry(const DuplicateFile& candidate, RemovalMethod method, qu
     entry.paths = QStringList{candidate.path};
     entry.bytes = bytes;
     entry.method = method;
-    entry.regeneratedBy = Regeneration::action(QStringLiteral("Restore from Trash or copy the retained archive"));
+    entry.regeneratedBy = Regeneration::action(PLENWICK_TEXT("Restore from Trash or copy the retained archive"));
     entry.note = note;
     entry.classification = Classification::review;
     entry.action = CoreStrings::localizedf(QStringLiteral("Move to Trash: %@"), candidate.path);

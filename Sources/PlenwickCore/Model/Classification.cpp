@@ -1,15 +1,16 @@
 #include "Model/Classification.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
 QString rawValue(Classification classification)
 {
     switch (classification) {
-    case Classification::safe: return QStringLiteral("safe");
-    case Classification::review: return QStringLiteral("review");
-    case Classification::protected_: return QStringLiteral("protected");
+    case Classification::safe: return PLENWICK_TEXT("safe");
+    case Classification::review: return PLENWICK_TEXT("review");
+    case Classification::protected_: return PLENWICK_TEXT("protected");
     }
     Q_UNREACHABLE();
 }

@@ -1,16 +1,17 @@
 #include "Model/CleanupFilter.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
 QString rawValue(CleanupFilter filter)
 {
     switch (filter) {
-    case CleanupFilter::all: return QStringLiteral("All");
-    case CleanupFilter::safe: return QStringLiteral("Safe");
-    case CleanupFilter::review: return QStringLiteral("Review");
-    case CleanupFilter::protected_: return QStringLiteral("Protected");
+    case CleanupFilter::all: return PLENWICK_TEXT("All");
+    case CleanupFilter::safe: return PLENWICK_TEXT("Safe");
+    case CleanupFilter::review: return PLENWICK_TEXT("Review");
+    case CleanupFilter::protected_: return PLENWICK_TEXT("Protected");
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "Model/ModuleID.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/TextMarker.h"
 
 #include <array>
 
@@ -11,25 +12,25 @@ namespace {
 struct ModuleRow {
     ModuleID id;
     const char* raw;
-    const char* displayKey;
+    QString displayKey;
 };
 
 // Declaration order; the display texts are the lookup keys of their translations.
-constexpr std::array<ModuleRow, 14> kModules{{
-    {ModuleID::xcode, "xcode", "Xcode"},
-    {ModuleID::docker, "docker", "Docker"},
-    {ModuleID::node, "node", "Node"},
-    {ModuleID::python, "python", "Python"},
-    {ModuleID::android, "android", "Android"},
-    {ModuleID::homebrew, "homebrew", "Homebrew"},
-    {ModuleID::ide, "ide", "Editors"},
-    {ModuleID::rust, "rust", "Rust"},
-    {ModuleID::go, "go", "Go"},
-    {ModuleID::system, "system", "Logs & crash reports"},
-    {ModuleID::projects, "projects", "Dormant projects"},
-    {ModuleID::tools, "tools", "Developer tools"},
-    {ModuleID::leftovers, "leftovers", "Uninstalled apps"},
-    {ModuleID::ai, "ai", "AI coding tools"},
+const std::array<ModuleRow, 14> kModules{{
+    {ModuleID::xcode, "xcode", PLENWICK_TEXT("Xcode")},
+    {ModuleID::docker, "docker", PLENWICK_TEXT("Docker")},
+    {ModuleID::node, "node", PLENWICK_TEXT("Node")},
+    {ModuleID::python, "python", PLENWICK_TEXT("Python")},
+    {ModuleID::android, "android", PLENWICK_TEXT("Android")},
+    {ModuleID::homebrew, "homebrew", PLENWICK_TEXT("Homebrew")},
+    {ModuleID::ide, "ide", PLENWICK_TEXT("Editors")},
+    {ModuleID::rust, "rust", PLENWICK_TEXT("Rust")},
+    {ModuleID::go, "go", PLENWICK_TEXT("Go")},
+    {ModuleID::system, "system", PLENWICK_TEXT("Logs & crash reports")},
+    {ModuleID::projects, "projects", PLENWICK_TEXT("Dormant projects")},
+    {ModuleID::tools, "tools", PLENWICK_TEXT("Developer tools")},
+    {ModuleID::leftovers, "leftovers", PLENWICK_TEXT("Uninstalled apps")},
+    {ModuleID::ai, "ai", PLENWICK_TEXT("AI coding tools")},
 }};
 
 const ModuleRow& row(ModuleID id)
@@ -63,7 +64,7 @@ template <> QList<ModuleID> allCases<ModuleID>()
 
 QString displayName(ModuleID id)
 {
-    return CoreStrings::localized(QString::fromUtf8(row(id).displayKey));
+    return CoreStrings::localized(row(id).displayKey);
 }
 
 QJsonValue toJson(ModuleID id)

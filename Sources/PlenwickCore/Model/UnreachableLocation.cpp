@@ -1,6 +1,7 @@
 #include "Model/UnreachableLocation.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/TextMarker.h"
 
 #include <array>
 
@@ -13,24 +14,24 @@ using Reason = UnreachableLocation::Reason;
 struct ReasonRow {
     Reason reason;
     const char* raw;
-    const char* label;
-    const char* remedy;
+    QString label;
+    QString remedy;
     bool deliberate;
 };
 
 // Declaration order; the labels and remedies are the lookup keys of their translations.
 const std::array<ReasonRow, 5> kReasons{{
-    {Reason::permissionDenied, "permissionDenied", "could not read",
-     "Check folder permissions or grant Full Disk Access, then scan again.", false},
-    {Reason::toolchainNotRunning, "toolchainNotRunning", "tool not running", "Start the tool and scan again.", false},
-    {Reason::missing, "missing", "no longer there", "It was there when the scan started and is gone now. Scan again.",
+    {Reason::permissionDenied, "permissionDenied", PLENWICK_TEXT("could not read"),
+     PLENWICK_TEXT("Check folder permissions or grant Full Disk Access, then scan again."), false},
+    {Reason::toolchainNotRunning, "toolchainNotRunning", PLENWICK_TEXT("tool not running"), PLENWICK_TEXT("Start the tool and scan again."), false},
+    {Reason::missing, "missing", PLENWICK_TEXT("no longer there"), PLENWICK_TEXT("It was there when the scan started and is gone now. Scan again."),
      false},
-    {Reason::differentVolume, "differentVolume", "on another volume",
-     "Plenwick measures one volume at a time, so this was left alone deliberately. Nothing here is counted or "
-     "cleaned.",
+    {Reason::differentVolume, "differentVolume", PLENWICK_TEXT("on another volume"),
+     PLENWICK_TEXT("Plenwick measures one volume at a time, so this was left alone deliberately. Nothing here is counted or "
+     "cleaned."),
      true},
-    {Reason::searchDepth, "searchDepth", "beyond the search depth",
-     "Project discovery stops at a fixed depth. Add this folder as a project root in Settings to include it.", true},
+    {Reason::searchDepth, "searchDepth", PLENWICK_TEXT("beyond the search depth"),
+     PLENWICK_TEXT("Project discovery stops at a fixed depth. Add this folder as a project root in Settings to include it."), true},
 }};
 
 const ReasonRow& row(Reason reason)
@@ -69,12 +70,12 @@ template <> QList<UnreachableLocation::Reason> allCases<UnreachableLocation::Rea
 
 QString label(UnreachableLocation::Reason reason)
 {
-    return CoreStrings::localized(QString::fromUtf8(row(reason).label));
+    return CoreStrings::localized(row(reason).label);
 }
 
 QString defaultRemedy(UnreachableLocation::Reason reason)
 {
-    return CoreStrings::localized(QString::fromUtf8(row(reason).remedy));
+    return CoreStrings::localized(row(reason).remedy);
 }
 
 bool isDeliberate(UnreachableLocation::Reason reason)

@@ -3,6 +3,7 @@
 #include "Modules/ScanContext.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
@@ -13,11 +14,11 @@ QList<CacheSpec> cacheTable()
     return {
         {
             QStringLiteral("gradle"),
-            QStringLiteral("Gradle cache"),
+            PLENWICK_TEXT("Gradle cache"),
             QStringLiteral(".gradle/caches"),
-            QStringLiteral("Downloaded dependencies and build outputs Gradle keeps between builds, shared by every "
+            PLENWICK_TEXT("Downloaded dependencies and build outputs Gradle keeps between builds, shared by every "
                            "Android and JVM project on this Mac."),
-            QStringLiteral("The next build re-downloads what it needs and recompiles. It is the slowest single "
+            PLENWICK_TEXT("The next build re-downloads what it needs and recompiles. It is the slowest single "
                            "rebuild on this list."),
             CacheSpec::commonCacheSentence(),
             Regeneration::command(QStringLiteral("./gradlew build")),
@@ -26,10 +27,10 @@ QList<CacheSpec> cacheTable()
         },
         {
             QStringLiteral("gradleWrapper"),
-            QStringLiteral("Gradle distributions"),
+            PLENWICK_TEXT("Gradle distributions"),
             QStringLiteral(".gradle/wrapper/dists"),
-            QStringLiteral("Copies of Gradle itself, one per version any project has asked for."),
-            QStringLiteral("The wrapper downloads the version a project needs on its next build."),
+            PLENWICK_TEXT("Copies of Gradle itself, one per version any project has asked for."),
+            PLENWICK_TEXT("The wrapper downloads the version a project needs on its next build."),
             CacheSpec::commonCacheSentence(),
             Regeneration::command(QStringLiteral("./gradlew --version")),
             std::nullopt,
@@ -37,10 +38,10 @@ QList<CacheSpec> cacheTable()
         },
         {
             QStringLiteral("androidBuild"),
-            QStringLiteral("Android build cache"),
+            PLENWICK_TEXT("Android build cache"),
             QStringLiteral(".android/build-cache"),
-            QStringLiteral("Pre-dexed libraries the Android build tools reuse across projects."),
-            QStringLiteral("Rebuilt on the next build."),
+            PLENWICK_TEXT("Pre-dexed libraries the Android build tools reuse across projects."),
+            PLENWICK_TEXT("Rebuilt on the next build."),
             CacheSpec::commonCacheSentence(),
             Regeneration::command(QStringLiteral("./gradlew build")),
             std::nullopt,
@@ -106,20 +107,20 @@ std::optional<CleanupItem> AndroidModule::emulatorImages(const ScanContext& cont
     }
 
     const Explanation explanation(
-        QStringLiteral("Android Virtual Devices, each a full disk image with whatever you left inside it — installed "
+        PLENWICK_TEXT("Android Virtual Devices, each a full disk image with whatever you left inside it — installed "
                        "apps, accounts, databases."),
-        QStringLiteral("The device is gone and has to be recreated and set up again from scratch. Nothing on your "
+        PLENWICK_TEXT("The device is gone and has to be recreated and set up again from scratch. Nothing on your "
                        "Mac outside the emulator is affected."),
-        QStringLiteral("Each one is a device you created and can create again from the SDK. It is review rather "
+        PLENWICK_TEXT("Each one is a device you created and can create again from the SDK. It is review rather "
                        "than safe because whatever you left inside it goes with it."),
-        Regeneration::action(QStringLiteral("Recreate the device in Android Studio's Device Manager")),
+        Regeneration::action(PLENWICK_TEXT("Recreate the device in Android Studio's Device Manager")),
         {
-            Fact(QStringLiteral("Virtual devices"), QString::number(devices)),
-            Fact(QStringLiteral("Last used"), context.relativeAge(measurement->newestModified)),
+            Fact(PLENWICK_TEXT("Virtual devices"), QString::number(devices)),
+            Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified)),
         });
     const QString detail =
         CoreStrings::localizedf(QStringLiteral("%d virtual devices · %@"), devices, CacheSpec::detail(location));
-    return CleanupItem(CacheSpec::identifier(id(), QStringLiteral("avd")), id(), QStringLiteral("Emulator images"),
+    return CleanupItem(CacheSpec::identifier(id(), QStringLiteral("avd")), id(), PLENWICK_TEXT("Emulator images"),
                        detail, *measurement, Classification::review, explanation,
                        RemovalStrategy::deletePaths(places));
 }
@@ -133,16 +134,16 @@ std::optional<CleanupItem> AndroidModule::systemImages(const ScanContext& contex
     const QString location = places.first();
 
     const Explanation explanation(
-        QStringLiteral("Android OS images the emulator boots from, one per API level and architecture you have "
+        PLENWICK_TEXT("Android OS images the emulator boots from, one per API level and architecture you have "
                        "installed."),
-        QStringLiteral("Any emulator using a removed image stops working until the image is downloaded again — "
+        PLENWICK_TEXT("Any emulator using a removed image stops working until the image is downloaded again — "
                        "several gigabytes over the network."),
-        QStringLiteral("Every image here is published in the SDK manager, so the way back is a download rather than "
+        PLENWICK_TEXT("Every image here is published in the SDK manager, so the way back is a download rather than "
                        "a rebuild."),
-        Regeneration::action(QStringLiteral("Re-download in Android Studio's SDK Manager")),
-        {Fact(QStringLiteral("Last used"), context.relativeAge(measurement->newestModified))});
+        Regeneration::action(PLENWICK_TEXT("Re-download in Android Studio's SDK Manager")),
+        {Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
     return CleanupItem(CacheSpec::identifier(id(), QStringLiteral("systemImages")), id(),
-                       QStringLiteral("SDK system images"), CacheSpec::detail(location), *measurement,
+                       PLENWICK_TEXT("SDK system images"), CacheSpec::detail(location), *measurement,
                        Classification::review, explanation, RemovalStrategy::deletePaths(places));
 }
 

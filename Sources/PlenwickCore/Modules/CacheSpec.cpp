@@ -3,12 +3,13 @@
 #include "Modules/ScanContext.h"
 #include "Support/ByteFormat.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
 const QString& CacheSpec::commonCacheSentence()
 {
-    static const QString sentence = QStringLiteral(
+    static const QString sentence = PLENWICK_TEXT(
         "Nothing here is the only copy of anything. It is a cache, and the tool fills it again the next "
         "time it needs what was in it.");
     return sentence;
@@ -70,8 +71,8 @@ QString CacheSpec::detail(const QString& location)
 QList<Fact> CacheSpec::facts(const DirectoryMeasurement& measurement, const ScanContext& context)
 {
     return {
-        Fact(QStringLiteral("Last modified"), context.relativeAge(measurement.newestModified)),
-        Fact(QStringLiteral("Files"), ByteFormat::count(measurement.fileCount)),
+        Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement.newestModified)),
+        Fact(PLENWICK_TEXT("Files"), ByteFormat::count(measurement.fileCount)),
     };
 }
 

@@ -3,6 +3,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
@@ -27,13 +28,13 @@ ModuleResult CocoaPodsModule::scan(const ScanContext& context) const
     const QString cache = context.path(kCache);
     if (const auto measurement = context.measure(cache)) {
         const Explanation explanation(
-            QStringLiteral("Pod archives CocoaPods downloaded while installing dependencies."),
-            QStringLiteral("The next `pod install` downloads what it needs again."),
-            QStringLiteral("It is a download cache. Every pod in it is published elsewhere and is fetched again on the "
+            PLENWICK_TEXT("Pod archives CocoaPods downloaded while installing dependencies."),
+            PLENWICK_TEXT("The next `pod install` downloads what it needs again."),
+            PLENWICK_TEXT("It is a download cache. Every pod in it is published elsewhere and is fetched again on the "
                            "next install."),
             Regeneration::command(QStringLiteral("pod install")),
-            {Fact(QStringLiteral("Last modified"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("cocoapods.cache"), id(), QStringLiteral("CocoaPods cache"),
+            {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
+        items.append(CleanupItem(QStringLiteral("cocoapods.cache"), id(), PLENWICK_TEXT("CocoaPods cache"),
                                  HomePath::display(cache), *measurement, Classification::safe, explanation,
                                  RemovalStrategy::deletePaths({cache})));
     }
@@ -42,14 +43,14 @@ ModuleResult CocoaPodsModule::scan(const ScanContext& context) const
     if (const auto measurement = context.measure(repos)) {
         // Private spec repositories and their history may exist nowhere else: shown, never removed.
         const Explanation explanation(
-            QStringLiteral("CocoaPods spec indexes may include private repositories and local Git history."),
-            QStringLiteral("Kept intact. Review repositories with CocoaPods directly; Plenwick does not remove Git "
+            PLENWICK_TEXT("CocoaPods spec indexes may include private repositories and local Git history."),
+            PLENWICK_TEXT("Kept intact. Review repositories with CocoaPods directly; Plenwick does not remove Git "
                            "repositories."),
             std::nullopt, Regeneration::command(QStringLiteral("pod setup")),
-            {Fact(QStringLiteral("Last updated"), context.relativeAge(measurement->newestModified)),
-             Fact(QStringLiteral("Files"), ByteFormat::count(measurement->fileCount))});
+            {Fact(PLENWICK_TEXT("Last updated"), context.relativeAge(measurement->newestModified)),
+             Fact(PLENWICK_TEXT("Files"), ByteFormat::count(measurement->fileCount))});
         items.append(CleanupItem(
-            QStringLiteral("cocoapods.repos"), id(), QStringLiteral("CocoaPods spec repository"),
+            QStringLiteral("cocoapods.repos"), id(), PLENWICK_TEXT("CocoaPods spec repository"),
             CoreStrings::localizedf(QStringLiteral("%@ \u00b7 spec indexes and possible private Git repositories"),
                                     HomePath::display(repos)),
             *measurement, Classification::protected_, explanation, RemovalStrategy::deletePaths({})));

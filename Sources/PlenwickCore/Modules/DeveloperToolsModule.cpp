@@ -1,4 +1,5 @@
 #include "Modules/DeveloperToolsModule.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
@@ -9,12 +10,12 @@ QList<CacheSpec> cacheTable()
     return {
         {
             QStringLiteral("pub"),
-            QStringLiteral("Dart / Flutter hosted packages"),
+            PLENWICK_TEXT("Dart / Flutter hosted packages"),
             QStringLiteral(".pub-cache/hosted"),
-            QStringLiteral("Packages downloaded by Dart pub. Git checkouts and global activations are excluded."),
-            QStringLiteral("Close Dart and Flutter builds first. Packages download again; offline builds may fail "
+            PLENWICK_TEXT("Packages downloaded by Dart pub. Git checkouts and global activations are excluded."),
+            PLENWICK_TEXT("Close Dart and Flutter builds first. Packages download again; offline builds may fail "
                            "until then."),
-            QStringLiteral("Only the hosted package cache is listed; Git checkouts and global activations are not. "
+            PLENWICK_TEXT("Only the hosted package cache is listed; Git checkouts and global activations are not. "
                            "Every package in it came from a published version."),
             Regeneration::command(QStringLiteral("flutter pub get")),
             std::nullopt,
@@ -22,13 +23,13 @@ QList<CacheSpec> cacheTable()
         },
         {
             QStringLiteral("terraform"),
-            QStringLiteral("Terraform provider cache"),
+            PLENWICK_TEXT("Terraform provider cache"),
             QStringLiteral(".terraform.d/plugin-cache"),
-            QStringLiteral("The conventional shared provider cache. Project state, configuration and credentials are "
+            PLENWICK_TEXT("The conventional shared provider cache. Project state, configuration and credentials are "
                            "excluded."),
-            QStringLiteral("Stop Terraform operations first. Providers download on the next initialization. Custom "
+            PLENWICK_TEXT("Stop Terraform operations first. Providers download on the next initialization. Custom "
                            "cache locations are not scanned."),
-            QStringLiteral("Every provider in it is downloaded from a registry. It is review rather than safe because "
+            PLENWICK_TEXT("Every provider in it is downloaded from a registry. It is review rather than safe because "
                            "a custom cache location elsewhere would not be scanned, so this may not be the whole "
                            "picture."),
             Regeneration::command(QStringLiteral("terraform init")),
@@ -37,16 +38,16 @@ QList<CacheSpec> cacheTable()
         },
         {
             QStringLiteral("hf"),
-            QStringLiteral("Hugging Face model cache"),
+            PLENWICK_TEXT("Hugging Face model cache"),
             QStringLiteral(".cache/huggingface/hub"),
-            QStringLiteral("Downloaded Hub models and snapshots. Authentication tokens outside this cache are "
+            PLENWICK_TEXT("Downloaded Hub models and snapshots. Authentication tokens outside this cache are "
                            "excluded."),
-            QStringLiteral("Stop model workloads first. Models may be large, gated or no longer available; review "
+            PLENWICK_TEXT("Stop model workloads first. Models may be large, gated or no longer available; review "
                            "before moving this cache to Trash."),
-            QStringLiteral("Every model here was downloaded from the Hub, which is normally the way back. It is "
+            PLENWICK_TEXT("Every model here was downloaded from the Hub, which is normally the way back. It is "
                            "review rather than safe because a model can be gated or withdrawn after you fetched it, "
                            "and then it is not."),
-            Regeneration::action(QStringLiteral("Download the required models again using the original model IDs")),
+            Regeneration::action(PLENWICK_TEXT("Download the required models again using the original model IDs")),
             std::nullopt,
             Classification::review,
         },
@@ -54,11 +55,11 @@ QList<CacheSpec> cacheTable()
             QStringLiteral("nvm"),
             QStringLiteral("nvm download archives"),
             QStringLiteral(".nvm/.cache/bin"),
-            QStringLiteral("Downloaded Node distribution archives. Installed Node versions are excluded."),
-            QStringLiteral("Stop nvm installations first. Future installations download the archives again."),
-            QStringLiteral("These are the downloaded archives, not the installed Node versions. nvm downloads an "
+            PLENWICK_TEXT("Downloaded Node distribution archives. Installed Node versions are excluded."),
+            PLENWICK_TEXT("Stop nvm installations first. Future installations download the archives again."),
+            PLENWICK_TEXT("These are the downloaded archives, not the installed Node versions. nvm downloads an "
                            "archive again when a version is installed."),
-            Regeneration::action(QStringLiteral("Install the required Node version with nvm")),
+            Regeneration::action(PLENWICK_TEXT("Install the required Node version with nvm")),
             std::nullopt,
             Classification::review,
         },
@@ -66,11 +67,11 @@ QList<CacheSpec> cacheTable()
             QStringLiteral("mise"),
             QStringLiteral("mise retained downloads"),
             QStringLiteral(".local/share/mise/downloads"),
-            QStringLiteral("Installer downloads retained by mise backends. Installed tools and configuration are "
+            PLENWICK_TEXT("Installer downloads retained by mise backends. Installed tools and configuration are "
                            "excluded."),
-            QStringLiteral("Stop active installations first. Future installs may need to download these archives "
+            PLENWICK_TEXT("Stop active installations first. Future installs may need to download these archives "
                            "again."),
-            QStringLiteral("These are installer downloads mise kept after installing. The installed tools themselves "
+            PLENWICK_TEXT("These are installer downloads mise kept after installing. The installed tools themselves "
                            "are not listed."),
             Regeneration::command(QStringLiteral("mise install")),
             std::nullopt,
@@ -80,10 +81,10 @@ QList<CacheSpec> cacheTable()
             QStringLiteral("asdf"),
             QStringLiteral("asdf download archives"),
             QStringLiteral(".asdf/downloads"),
-            QStringLiteral("Source archives and tarballs asdf kept after building a version. The installed versions "
+            PLENWICK_TEXT("Source archives and tarballs asdf kept after building a version. The installed versions "
                            "in ~/.asdf/installs are not touched."),
-            QStringLiteral("Stop active installations first. Reinstalling a version downloads its archive again."),
-            QStringLiteral("These are source archives kept after a build, not the installed versions. Reinstalling a "
+            PLENWICK_TEXT("Stop active installations first. Reinstalling a version downloads its archive again."),
+            PLENWICK_TEXT("These are source archives kept after a build, not the installed versions. Reinstalling a "
                            "version downloads its archive again."),
             Regeneration::command(QStringLiteral("asdf install")),
             std::nullopt,
@@ -97,16 +98,16 @@ QList<ProtectedSpec> measuredOnlyTable()
     return {
         {
             QStringLiteral("ollama"),
-            QStringLiteral("Ollama models"),
+            PLENWICK_TEXT("Ollama models"),
             QStringLiteral(".ollama/models"),
-            QStringLiteral("Models may include locally created data. Manage individual models using Ollama; direct "
+            PLENWICK_TEXT("Models may include locally created data. Manage individual models using Ollama; direct "
                            "deletion is blocked."),
         },
         {
             QStringLiteral("aws"),
-            QStringLiteral("AWS CLI session cache"),
+            PLENWICK_TEXT("AWS CLI session cache"),
             QStringLiteral(".aws/cli/cache"),
-            QStringLiteral("This contains authentication/session material. Plenwick never removes AWS credentials or "
+            PLENWICK_TEXT("This contains authentication/session material. Plenwick never removes AWS credentials or "
                            "session data."),
         },
     };

@@ -3,6 +3,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
@@ -29,10 +30,10 @@ CleanupItem pruneOffer(const DockerUsage& row, const DockerUsage::Spec& spec, co
     next.removeAll(QString());
 
     const QList<Fact> facts{
-        Fact(QStringLiteral("Total"), QString::number(row.totalCount)),
-        Fact(QStringLiteral("In use"), QString::number(row.active)),
-        Fact(QStringLiteral("Reclaimable"), ByteFormat::short_(row.reclaimableBytes)),
-        Fact(QStringLiteral("Removed via"), (QStringList{spec.executable} + spec.arguments).join(u' ')),
+        Fact(PLENWICK_TEXT("Total"), QString::number(row.totalCount)),
+        Fact(PLENWICK_TEXT("In use"), QString::number(row.active)),
+        Fact(PLENWICK_TEXT("Reclaimable"), ByteFormat::short_(row.reclaimableBytes)),
+        Fact(PLENWICK_TEXT("Removed via"), (QStringList{spec.executable} + spec.arguments).join(u' ')),
     };
     return CleanupItem(QStringLiteral("docker.") + spec.key, ModuleID::docker, spec.title,
                        CoreStrings::localizedf(QStringLiteral("%d total · %d in use"), row.totalCount, row.active),
@@ -44,18 +45,18 @@ CleanupItem pruneOffer(const DockerUsage& row, const DockerUsage::Spec& spec, co
 CleanupItem footprint(const QString& folder, const DirectoryMeasurement& measurement)
 {
     const QList<Fact> facts{
-        Fact(QStringLiteral("On disk"), ByteFormat::short_(measurement.allocatedBytes)),
-        Fact(QStringLiteral("Reported size"),
+        Fact(PLENWICK_TEXT("On disk"), ByteFormat::short_(measurement.allocatedBytes)),
+        Fact(PLENWICK_TEXT("Reported size"),
              CoreStrings::localizedf(QStringLiteral("%@ (sparse)"), ByteFormat::short_(measurement.logicalBytes))),
-        Fact(QStringLiteral("Status"), QStringLiteral("Daemon not reachable")),
+        Fact(PLENWICK_TEXT("Status"), PLENWICK_TEXT("Daemon not reachable")),
     };
     const QString whatItIs = CoreStrings::localizedf(
         QStringLiteral("Docker keeps everything — images, containers, volumes and build cache — inside one sparse disk image at %@. It occupies %@ of this Mac right now."),
         HomePath::display(folder), ByteFormat::short_(measurement.allocatedBytes));
-    return CleanupItem(QStringLiteral("docker.footprint"), ModuleID::docker, QStringLiteral("Docker disk image"), folder,
+    return CleanupItem(QStringLiteral("docker.footprint"), ModuleID::docker, PLENWICK_TEXT("Docker disk image"), folder,
                        measurement, Classification::protected_,
                        Explanation(whatItIs,
-                                   QStringLiteral("Nothing, until Docker is running. Plenwick never edits this file directly: doing so would destroy every image and volume at once."),
+                                   PLENWICK_TEXT("Nothing, until Docker is running. Plenwick never edits this file directly: doing so would destroy every image and volume at once."),
                                    std::nullopt, std::nullopt, facts),
                        RemovalStrategy::deletePaths({}));
 }
@@ -124,7 +125,7 @@ ModuleResult DockerModule::scan(const ScanContext& context) const
         if (folder && measurement)
             items.append(footprint(*folder, *measurement));
         const UnreachableLocation location(folder.value_or(kDocker), UnreachableLocation::Reason::toolchainNotRunning,
-                                           QStringLiteral("Start Docker Desktop and scan again to see what can be reclaimed."));
+                                           PLENWICK_TEXT("Start Docker Desktop and scan again to see what can be reclaimed."));
         return ModuleResult(ModuleID::docker, items, {location}, true);
     }
 

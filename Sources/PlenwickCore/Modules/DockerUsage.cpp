@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Support/DecimalText.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
@@ -66,28 +67,28 @@ std::optional<DockerUsage::Spec> DockerUsage::cleanupSpec() const
         };
         return QList<std::pair<QString, Spec>>{
             {QStringLiteral("Build Cache"),
-             {QStringLiteral("buildCache"), QStringLiteral("Build cache"), Classification::safe,
-              QStringLiteral("BuildKit's layer cache — intermediate layers kept so repeated builds are fast."),
-              QStringLiteral("Your next build of each image is slower once, then back to normal."),
-              QStringLiteral("Docker reports this as reclaimable build cache: intermediate layers, rebuilt from your Dockerfiles."),
+             {QStringLiteral("buildCache"), PLENWICK_TEXT("Build cache"), Classification::safe,
+              PLENWICK_TEXT("BuildKit's layer cache — intermediate layers kept so repeated builds are fast."),
+              PLENWICK_TEXT("Your next build of each image is slower once, then back to normal."),
+              PLENWICK_TEXT("Docker reports this as reclaimable build cache: intermediate layers, rebuilt from your Dockerfiles."),
               Regeneration::command(QStringLiteral("docker build")), docker, args({"builder", "prune", "-af"})}},
             {QStringLiteral("Images"),
-             {QStringLiteral("images"), QStringLiteral("Unused images"), Classification::review,
-              QStringLiteral("Images no running or stopped container references. Some are tagged, which usually means you pulled or built them on purpose."),
-              QStringLiteral("Any image you need again is pulled or rebuilt. If it was built locally and never pushed anywhere, it is gone for good."),
-              QStringLiteral("Docker lists these images as referenced by no container, running or stopped. It cannot tell whether you meant to keep one."),
+             {QStringLiteral("images"), PLENWICK_TEXT("Unused images"), Classification::review,
+              PLENWICK_TEXT("Images no running or stopped container references. Some are tagged, which usually means you pulled or built them on purpose."),
+              PLENWICK_TEXT("Any image you need again is pulled or rebuilt. If it was built locally and never pushed anywhere, it is gone for good."),
+              PLENWICK_TEXT("Docker lists these images as referenced by no container, running or stopped. It cannot tell whether you meant to keep one."),
               Regeneration::command(QStringLiteral("docker pull <image>")), docker, args({"image", "prune", "-a", "-f"})}},
             {QStringLiteral("Containers"),
-             {QStringLiteral("containers"), QStringLiteral("Stopped containers"), Classification::review,
-              QStringLiteral("Containers that have exited. Their writable layer stays on disk until removed."),
-              QStringLiteral("Anything written inside a stopped container that is not on a volume is lost. Volumes are untouched."),
-              QStringLiteral("Docker lists these containers as exited. A running container is never included."),
+             {QStringLiteral("containers"), PLENWICK_TEXT("Stopped containers"), Classification::review,
+              PLENWICK_TEXT("Containers that have exited. Their writable layer stays on disk until removed."),
+              PLENWICK_TEXT("Anything written inside a stopped container that is not on a volume is lost. Volumes are untouched."),
+              PLENWICK_TEXT("Docker lists these containers as exited. A running container is never included."),
               Regeneration::command(QStringLiteral("docker run")), docker, args({"container", "prune", "-f"})}},
             {QStringLiteral("Local Volumes"),
-             {QStringLiteral("volumes"), QStringLiteral("Unused volumes"), Classification::review,
-              QStringLiteral("Anonymous volumes no container currently uses. This is where database state normally lives — a stopped Postgres container's data sits here."),
-              QStringLiteral("The data in them is deleted permanently and cannot be rebuilt from a Dockerfile. Check each one before agreeing."),
-              QStringLiteral("Docker lists these volumes as used by no container. That is not the same as unwanted: a stopped database's data looks exactly like this."),
+             {QStringLiteral("volumes"), PLENWICK_TEXT("Unused volumes"), Classification::review,
+              PLENWICK_TEXT("Anonymous volumes no container currently uses. This is where database state normally lives — a stopped Postgres container's data sits here."),
+              PLENWICK_TEXT("The data in them is deleted permanently and cannot be rebuilt from a Dockerfile. Check each one before agreeing."),
+              PLENWICK_TEXT("Docker lists these volumes as used by no container. That is not the same as unwanted: a stopped database's data looks exactly like this."),
               std::nullopt, docker, args({"volume", "prune", "-f"})}},
         };
     }();

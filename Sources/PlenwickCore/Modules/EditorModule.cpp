@@ -1,4 +1,5 @@
 #include "Modules/EditorModule.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
@@ -9,37 +10,37 @@ QList<CacheSpec> cacheTable()
     return {
         {
             QStringLiteral("vscode"),
-            QStringLiteral("VS Code caches"),
+            PLENWICK_TEXT("VS Code caches"),
             QStringLiteral("Library/Application Support/Code/CachedData"),
-            QStringLiteral("Compiled extension and workspace data VS Code caches between launches."),
-            QStringLiteral("VS Code rebuilds it on the next launch. The first window opens a little slower."),
+            PLENWICK_TEXT("Compiled extension and workspace data VS Code caches between launches."),
+            PLENWICK_TEXT("VS Code rebuilds it on the next launch. The first window opens a little slower."),
             CacheSpec::commonCacheSentence(),
-            Regeneration::action(QStringLiteral("Relaunch VS Code")),
+            Regeneration::action(PLENWICK_TEXT("Relaunch VS Code")),
             std::nullopt,
             Classification::safe,
         },
         {
             QStringLiteral("cursor"),
-            QStringLiteral("Cursor caches"),
+            PLENWICK_TEXT("Cursor caches"),
             QStringLiteral("Library/Application Support/Cursor/CachedData"),
-            QStringLiteral("Cursor's cached extension and workspace data."),
-            QStringLiteral("Rebuilt on the next launch."),
+            PLENWICK_TEXT("Cursor's cached extension and workspace data."),
+            PLENWICK_TEXT("Rebuilt on the next launch."),
             CacheSpec::commonCacheSentence(),
-            Regeneration::action(QStringLiteral("Relaunch Cursor")),
+            Regeneration::action(PLENWICK_TEXT("Relaunch Cursor")),
             std::nullopt,
             Classification::safe,
         },
         {
             QStringLiteral("jetbrains"),
-            QStringLiteral("JetBrains caches"),
+            PLENWICK_TEXT("JetBrains caches"),
             QStringLiteral("Library/Caches/JetBrains"),
-            QStringLiteral("Indexes and local history for JetBrains IDEs. Indexes are derived from your source."),
-            QStringLiteral("Indexes rebuild on the next open. Local History may contain edits that exist nowhere "
+            PLENWICK_TEXT("Indexes and local history for JetBrains IDEs. Indexes are derived from your source."),
+            PLENWICK_TEXT("Indexes rebuild on the next open. Local History may contain edits that exist nowhere "
                            "else; review it before removing this folder."),
-            QStringLiteral("Indexes rebuild from your source the next time a project is opened. It is review rather "
+            PLENWICK_TEXT("Indexes rebuild from your source the next time a project is opened. It is review rather "
                            "than safe because Local History sits in the same folder and can hold edits that exist "
                            "nowhere else."),
-            Regeneration::action(QStringLiteral("Reopen the project")),
+            Regeneration::action(PLENWICK_TEXT("Reopen the project")),
             std::nullopt,
             Classification::review,
         },

@@ -1,6 +1,7 @@
 #include "Modules/GoModule.h"
 
 #include "Modules/ScanContext.h"
+#include "Support/TextMarker.h"
 #include "System/ProcessRunner.h"
 
 namespace plenwick {
@@ -12,12 +13,12 @@ QList<CacheSpec> cacheTable()
     return {
         {
             QStringLiteral("goModules"),
-            QStringLiteral("Go module cache"),
+            PLENWICK_TEXT("Go module cache"),
             QStringLiteral("go/pkg/mod"),
-            QStringLiteral("Every version of every Go module your projects have imported."),
-            QStringLiteral("`go build` re-downloads them. Go marks this cache read-only, so it is removed with its own "
+            PLENWICK_TEXT("Every version of every Go module your projects have imported."),
+            PLENWICK_TEXT("`go build` re-downloads them. Go marks this cache read-only, so it is removed with its own "
                            "command rather than by hand."),
-            QStringLiteral("It is a download cache. Every module in it is published elsewhere and is fetched again "
+            PLENWICK_TEXT("It is a download cache. Every module in it is published elsewhere and is fetched again "
                            "when a build needs it."),
             Regeneration::command(QStringLiteral("go build")),
             CacheSpec::Command{QStringLiteral("/usr/bin/env"),
@@ -26,11 +27,11 @@ QList<CacheSpec> cacheTable()
         },
         {
             QStringLiteral("goBuild"),
-            QStringLiteral("Go build cache"),
+            PLENWICK_TEXT("Go build cache"),
             QStringLiteral("Library/Caches/go-build"),
-            QStringLiteral("Compiled package objects Go keeps so repeat builds are fast."),
-            QStringLiteral("The next build is slower once, then back to normal."),
-            QStringLiteral("It is compiler output. Go rebuilds these objects on the next build, from source you still "
+            PLENWICK_TEXT("Compiled package objects Go keeps so repeat builds are fast."),
+            PLENWICK_TEXT("The next build is slower once, then back to normal."),
+            PLENWICK_TEXT("It is compiler output. Go rebuilds these objects on the next build, from source you still "
                            "have."),
             Regeneration::command(QStringLiteral("go build")),
             std::nullopt,

@@ -5,6 +5,7 @@
 #include "Support/DecimalText.h"
 #include "Support/HomePath.h"
 #include "Support/ResolvedPath.h"
+#include "Support/TextMarker.h"
 
 #include <algorithm>
 
@@ -68,13 +69,13 @@ const QRegularExpression& packageNamePattern()
 CleanupItem downloadCacheFinding(const QString& cacheFolder, const DirectoryMeasurement& measurement)
 {
     return CleanupItem(
-        QStringLiteral("homebrew.cache"), ModuleID::homebrew, QStringLiteral("Homebrew downloads"),
+        QStringLiteral("homebrew.cache"), ModuleID::homebrew, PLENWICK_TEXT("Homebrew downloads"),
         HomePath::display(cacheFolder), measurement, Classification::safe,
-        Explanation(QStringLiteral("Downloaded bottles and source archives. The size shown is the measured download cache."),
-                    QStringLiteral("Homebrew downloads these again if needed. Cleanup may also remove old installed versions; unused dependencies are handled separately."),
-                    QStringLiteral("It is a download cache. Homebrew fetches a bottle again the next time it installs or upgrades that formula."),
-                    Regeneration::action(QStringLiteral("Homebrew re-downloads when needed")),
-                    {Fact(QStringLiteral("Removed via"), QStringLiteral("brew cleanup --prune=all"))}),
+        Explanation(PLENWICK_TEXT("Downloaded bottles and source archives. The size shown is the measured download cache."),
+                    PLENWICK_TEXT("Homebrew downloads these again if needed. Cleanup may also remove old installed versions; unused dependencies are handled separately."),
+                    PLENWICK_TEXT("It is a download cache. Homebrew fetches a bottle again the next time it installs or upgrades that formula."),
+                    Regeneration::action(PLENWICK_TEXT("Homebrew re-downloads when needed")),
+                    {Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("brew cleanup --prune=all"))}),
         RemovalStrategy::runCommand(kEnv, {QStringLiteral("brew"), QStringLiteral("cleanup"), QStringLiteral("--prune=all")}),
         std::nullopt, cacheFolder);
 }
@@ -83,15 +84,15 @@ CleanupItem unneededDependenciesFinding(const QStringList& packages, const Direc
                                         const QStringList& measuredPaths)
 {
     return CleanupItem(
-        QStringLiteral("homebrew.autoremove"), ModuleID::homebrew, QStringLiteral("Unused Homebrew dependencies"),
+        QStringLiteral("homebrew.autoremove"), ModuleID::homebrew, PLENWICK_TEXT("Unused Homebrew dependencies"),
         packages.join(QStringLiteral(", ")), measurement, Classification::review,
-        Explanation(QStringLiteral("Dependencies Homebrew says no installed formula or cask needs. Your own scripts may still use them."),
-                    QStringLiteral("brew autoremove permanently uninstalls the dependencies it considers unused at cleanup time. They do not go to the Trash. Homebrew checks the dependency graph again, so the set can change after this scan."),
-                    QStringLiteral("brew autoremove --dry-run lists exactly these: installed as dependencies of something else, and needed by nothing that is still installed."),
+        Explanation(PLENWICK_TEXT("Dependencies Homebrew says no installed formula or cask needs. Your own scripts may still use them."),
+                    PLENWICK_TEXT("brew autoremove permanently uninstalls the dependencies it considers unused at cleanup time. They do not go to the Trash. Homebrew checks the dependency graph again, so the set can change after this scan."),
+                    PLENWICK_TEXT("brew autoremove --dry-run lists exactly these: installed as dependencies of something else, and needed by nothing that is still installed."),
                     Regeneration::command(QStringLiteral("brew install ") + packages.join(u' ')),
-                    {Fact(QStringLiteral("Packages"), packages.join(QStringLiteral(", "))),
-                     Fact(QStringLiteral("Measured paths"), measuredPaths.join(u'\n')),
-                     Fact(QStringLiteral("Removed via"), QStringLiteral("brew autoremove"))}),
+                    {Fact(PLENWICK_TEXT("Packages"), packages.join(QStringLiteral(", "))),
+                     Fact(PLENWICK_TEXT("Measured paths"), measuredPaths.join(u'\n')),
+                     Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("brew autoremove"))}),
         RemovalStrategy::runCommand(kEnv, {QStringLiteral("brew"), QStringLiteral("autoremove")}));
 }
 
@@ -151,7 +152,7 @@ UnreachableLocation outsideHomebrew(const QString& path)
 {
     return UnreachableLocation(
         path, UnreachableLocation::Reason::toolchainNotRunning,
-        QStringLiteral("Homebrew named a folder outside its own, so Plenwick did not measure it. Run brew doctor, then scan again."));
+        PLENWICK_TEXT("Homebrew named a folder outside its own, so Plenwick did not measure it. Run brew doctor, then scan again."));
 }
 
 } // namespace
@@ -213,7 +214,7 @@ ModuleResult HomebrewModule::scan(const ScanContext& context) const
         if (!context.isCancelled()) {
             result.unreachable.append(UnreachableLocation(
                 QStringLiteral("brew autoremove --dry-run"), UnreachableLocation::Reason::toolchainNotRunning,
-                QStringLiteral("Homebrew could not list unused dependencies. Run brew doctor, then scan again.")));
+                PLENWICK_TEXT("Homebrew could not list unused dependencies. Run brew doctor, then scan again.")));
         }
         return result;
     };

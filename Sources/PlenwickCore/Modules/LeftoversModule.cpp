@@ -3,6 +3,7 @@
 #include "Cleaning/SafetyGuard.h"
 #include "Support/CoreStrings.h"
 #include "Support/Saturating.h"
+#include "Support/TextMarker.h"
 
 #include <QHash>
 
@@ -30,13 +31,13 @@ LeftoversModule::LeftoversModule(quint64 floor, std::shared_ptr<const Applicatio
 const QList<LeftoversModule::Location>& LeftoversModule::locations()
 {
     static const QList<Location> table{
-        {QStringLiteral("Library/Application Support"), QStringLiteral("settings, databases and anything the app chose to keep")},
-        {QStringLiteral("Library/Containers"), QStringLiteral("the sandboxed home folder, including its documents")},
-        {QStringLiteral("Library/Caches"), QStringLiteral("downloaded and generated files the app can rebuild")},
-        {QStringLiteral("Library/HTTPStorages"), QStringLiteral("cookies and cached web responses")},
-        {QStringLiteral("Library/WebKit"), QStringLiteral("web content storage")},
-        {QStringLiteral("Library/Saved Application State"), QStringLiteral("which windows were open last time")},
-        {QStringLiteral("Library/Logs"), QStringLiteral("the app's own log files")},
+        {QStringLiteral("Library/Application Support"), PLENWICK_TEXT("settings, databases and anything the app chose to keep")},
+        {QStringLiteral("Library/Containers"), PLENWICK_TEXT("the sandboxed home folder, including its documents")},
+        {QStringLiteral("Library/Caches"), PLENWICK_TEXT("downloaded and generated files the app can rebuild")},
+        {QStringLiteral("Library/HTTPStorages"), PLENWICK_TEXT("cookies and cached web responses")},
+        {QStringLiteral("Library/WebKit"), PLENWICK_TEXT("web content storage")},
+        {QStringLiteral("Library/Saved Application State"), PLENWICK_TEXT("which windows were open last time")},
+        {QStringLiteral("Library/Logs"), PLENWICK_TEXT("the app's own log files")},
     };
     return table;
 }
@@ -156,7 +157,7 @@ ModuleResult LeftoversModule::scan(const ScanContext& context) const
         QList<Fact> facts;
         for (const QString& folderName : folderNames)
             facts.append(Fact(folderName, whatByFolder.value(folderName)));
-        facts.append(Fact(QStringLiteral("Last changed"), context.relativeAge(measurement.newestModified)));
+        facts.append(Fact(PLENWICK_TEXT("Last changed"), context.relativeAge(measurement.newestModified)));
         const Explanation explanation(
             CoreStrings::localizedf(QStringLiteral("Files left in ~/Library by %@, which is not installed on this Mac. "
                                                    "Removing an application does not remove these."),
@@ -165,7 +166,7 @@ ModuleResult LeftoversModule::scan(const ScanContext& context) const
                                                    "the first time: its settings, accounts and local data are gone. "
                                                    "Nothing outside these folders is touched."),
                                     title),
-            QStringLiteral("The application that wrote these folders is not installed on this Mac. Uninstalling an app "
+            PLENWICK_TEXT("The application that wrote these folders is not installed on this Mac. Uninstalling an app "
                            "leaves them behind and nothing else removes them."),
             std::nullopt, facts);
         items.append(CleanupItem(QStringLiteral("leftovers.") + identifier, id(), title,

@@ -3,6 +3,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
@@ -49,14 +50,14 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
     const QString npmCache = context.path(kNpmCache);
     if (const auto measurement = context.measure(npmCache)) {
         const Explanation explanation(
-            QStringLiteral("Every package tarball npm has downloaded, kept so a reinstall does not hit the network."),
-            QStringLiteral("The next `npm install` downloads what it needs again. Slower once, per project."),
-            QStringLiteral("It is a download cache. npm fetches any package again from the registry when a project asks "
+            PLENWICK_TEXT("Every package tarball npm has downloaded, kept so a reinstall does not hit the network."),
+            PLENWICK_TEXT("The next `npm install` downloads what it needs again. Slower once, per project."),
+            PLENWICK_TEXT("It is a download cache. npm fetches any package again from the registry when a project asks "
                            "for it."),
             Regeneration::command(QStringLiteral("npm install")),
-            {Fact(QStringLiteral("Last modified"), context.relativeAge(measurement->newestModified)),
-             Fact(QStringLiteral("Entries"), ByteFormat::count(measurement->fileCount))});
-        items.append(CleanupItem(QStringLiteral("node.npmCache"), id(), QStringLiteral("npm cache"),
+            {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified)),
+             Fact(PLENWICK_TEXT("Entries"), ByteFormat::count(measurement->fileCount))});
+        items.append(CleanupItem(QStringLiteral("node.npmCache"), id(), PLENWICK_TEXT("npm cache"),
                                  HomePath::display(npmCache), *measurement, Classification::safe, explanation,
                                  RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
                                                              {QStringLiteral("npm"), QStringLiteral("cache"),
@@ -66,22 +67,22 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
 
     if (const std::optional<QString> store = storePath(context)) {
         if (const auto measurement = context.measure(*store)) {
-            const QString linked = measurement->deduplicatedBytes == 0 ? QStringLiteral("none seen yet")
+            const QString linked = measurement->deduplicatedBytes == 0 ? PLENWICK_TEXT("none seen yet")
                                                                        : ByteFormat::short_(measurement->deduplicatedBytes);
             const Explanation explanation(
-                QStringLiteral("pnpm's content-addressed store. Every installed project hard-links into it instead of "
+                PLENWICK_TEXT("pnpm's content-addressed store. Every installed project hard-links into it instead of "
                                "keeping its own copy, which is why your node_modules folders are small."),
-                QStringLiteral("`pnpm store prune` removes only packages no installed project references any more. The "
+                PLENWICK_TEXT("`pnpm store prune` removes only packages no installed project references any more. The "
                                "space actually returned is usually well below the store's total size \u2014 the rest "
                                "is still in use."),
-                QStringLiteral("Only packages nothing links to are offered. Anything a project on this Mac still "
+                PLENWICK_TEXT("Only packages nothing links to are offered. Anything a project on this Mac still "
                                "references stays exactly where it is."),
                 Regeneration::command(QStringLiteral("pnpm install")),
-                {Fact(QStringLiteral("Store size"), ByteFormat::short_(measurement->allocatedBytes)),
-                 Fact(QStringLiteral("Already linked elsewhere"), linked),
-                 Fact(QStringLiteral("Removed via"), QStringLiteral("pnpm store prune"))});
+                {Fact(PLENWICK_TEXT("Store size"), ByteFormat::short_(measurement->allocatedBytes)),
+                 Fact(PLENWICK_TEXT("Already linked elsewhere"), linked),
+                 Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("pnpm store prune"))});
             items.append(CleanupItem(
-                QStringLiteral("node.pnpmStore"), id(), QStringLiteral("pnpm store"),
+                QStringLiteral("node.pnpmStore"), id(), PLENWICK_TEXT("pnpm store"),
                 CoreStrings::localizedf(QStringLiteral("%@ \u00b7 only unreferenced packages are removed"),
                                         HomePath::display(*store)),
                 *measurement, Classification::review, explanation,
@@ -94,12 +95,12 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
     const QStringList yarnCaches = context.places(kYarnCache);
     if (const auto measurement = context.measureAll(yarnCaches)) {
         const Explanation explanation(
-            QStringLiteral("Package archives Yarn keeps between installs."),
-            QStringLiteral("Yarn re-downloads on the next install."),
-            QStringLiteral("It is a download cache. Yarn fetches these archives again when an install needs them."),
+            PLENWICK_TEXT("Package archives Yarn keeps between installs."),
+            PLENWICK_TEXT("Yarn re-downloads on the next install."),
+            PLENWICK_TEXT("It is a download cache. Yarn fetches these archives again when an install needs them."),
             Regeneration::command(QStringLiteral("yarn install")),
-            {Fact(QStringLiteral("Last modified"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("node.yarnCache"), id(), QStringLiteral("Yarn cache"),
+            {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
+        items.append(CleanupItem(QStringLiteral("node.yarnCache"), id(), PLENWICK_TEXT("Yarn cache"),
                                  HomePath::display(yarnCaches.first()), *measurement, Classification::safe,
                                  explanation, RemovalStrategy::deletePaths(yarnCaches)));
     }
@@ -107,12 +108,12 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
     const QString bunCache = context.path(kBunCache);
     if (const auto measurement = context.measure(bunCache)) {
         const Explanation explanation(
-            QStringLiteral("Packages Bun has downloaded and unpacked for reuse across projects."),
-            QStringLiteral("Bun repopulates the cache on the next install."),
-            QStringLiteral("It is a download cache. Bun downloads a package again the next time an install needs it."),
+            PLENWICK_TEXT("Packages Bun has downloaded and unpacked for reuse across projects."),
+            PLENWICK_TEXT("Bun repopulates the cache on the next install."),
+            PLENWICK_TEXT("It is a download cache. Bun downloads a package again the next time an install needs it."),
             Regeneration::command(QStringLiteral("bun install")),
-            {Fact(QStringLiteral("Last modified"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("node.bunCache"), id(), QStringLiteral("Bun install cache"),
+            {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
+        items.append(CleanupItem(QStringLiteral("node.bunCache"), id(), PLENWICK_TEXT("Bun install cache"),
                                  HomePath::display(bunCache), *measurement, Classification::safe, explanation,
                                  RemovalStrategy::deletePaths({bunCache})));
     }

@@ -3,12 +3,13 @@
 #include "Modules/CacheSpec.h"
 #include "Modules/ScanContext.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
 const QString& ProtectedSpec::nothingRemovedSentence()
 {
-    static const QString sentence = QStringLiteral("Nothing is removed by Plenwick.");
+    static const QString sentence = PLENWICK_TEXT("Nothing is removed by Plenwick.");
     return sentence;
 }
 

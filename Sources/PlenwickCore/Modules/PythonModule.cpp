@@ -2,6 +2,7 @@
 
 #include "Modules/ScanContext.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 #include "System/ProcessRunner.h"
 
 namespace plenwick {
@@ -13,11 +14,11 @@ QList<CacheSpec> cacheTable()
     return {
         {
             QStringLiteral("pip"),
-            QStringLiteral("pip cache"),
+            PLENWICK_TEXT("pip cache"),
             QStringLiteral("Library/Caches/pip"),
-            QStringLiteral("Wheels and source archives pip has downloaded, reused across every environment on this "
+            PLENWICK_TEXT("Wheels and source archives pip has downloaded, reused across every environment on this "
                            "Mac."),
-            QStringLiteral("pip downloads and rebuilds wheels on the next install. Noticeably slower once for "
+            PLENWICK_TEXT("pip downloads and rebuilds wheels on the next install. Noticeably slower once for "
                            "packages that compile."),
             CacheSpec::commonCacheSentence(),
             Regeneration::command(QStringLiteral("pip install")),
@@ -26,10 +27,10 @@ QList<CacheSpec> cacheTable()
         },
         {
             QStringLiteral("uv"),
-            QStringLiteral("uv cache"),
+            PLENWICK_TEXT("uv cache"),
             QStringLiteral(".cache/uv"),
-            QStringLiteral("uv's download and build cache, shared by every project it manages."),
-            QStringLiteral("uv refetches on the next sync. It is fast enough that you are unlikely to notice."),
+            PLENWICK_TEXT("uv's download and build cache, shared by every project it manages."),
+            PLENWICK_TEXT("uv refetches on the next sync. It is fast enough that you are unlikely to notice."),
             CacheSpec::commonCacheSentence(),
             Regeneration::command(QStringLiteral("uv sync")),
             CacheSpec::Command{QStringLiteral("/usr/bin/env"),
@@ -38,12 +39,12 @@ QList<CacheSpec> cacheTable()
         },
         {
             QStringLiteral("poetry"),
-            QStringLiteral("Poetry cache"),
+            PLENWICK_TEXT("Poetry cache"),
             QStringLiteral("Library/Caches/pypoetry"),
-            QStringLiteral("Poetry's artefact and virtualenv cache."),
-            QStringLiteral("This includes virtual environments. Poetry can recreate them from each project, but "
+            PLENWICK_TEXT("Poetry's artefact and virtualenv cache."),
+            PLENWICK_TEXT("This includes virtual environments. Poetry can recreate them from each project, but "
                            "changes made only inside an environment are not reproducible."),
-            QStringLiteral("Poetry recreates these from each project. It is review rather than safe because a change "
+            PLENWICK_TEXT("Poetry recreates these from each project. It is review rather than safe because a change "
                            "made only inside an environment is in no lockfile and comes back with nothing."),
             Regeneration::command(QStringLiteral("poetry install")),
             std::nullopt,

@@ -2,6 +2,7 @@
 
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 
 #include <algorithm>
 
@@ -39,17 +40,17 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
         }
         const qint64 environments = environmentPaths.size();
         const Explanation explanation(
-            QStringLiteral("Virtual environments kept outside any project, usually by virtualenvwrapper. Plenwick "
+            PLENWICK_TEXT("Virtual environments kept outside any project, usually by virtualenvwrapper. Plenwick "
                            "cannot tell which project each one belongs to, or whether anything still points at it."),
-            QStringLiteral("Any environment you still use has to be recreated and its packages reinstalled. If you have "
+            PLENWICK_TEXT("Any environment you still use has to be recreated and its packages reinstalled. If you have "
                            "no requirements file for it, working out what was in it is on you."),
-            QStringLiteral("These sit outside every project, so Plenwick cannot tell what still points at them. It "
+            PLENWICK_TEXT("These sit outside every project, so Plenwick cannot tell what still points at them. It "
                            "shows them rather than deciding for you."),
             Regeneration::command(QStringLiteral("mkvirtualenv <name> && pip install -r requirements.txt")),
-            {Fact(QStringLiteral("Environments"), QString::number(environments)),
-             Fact(QStringLiteral("Last used"), context.relativeAge(measurement->newestModified))});
+            {Fact(PLENWICK_TEXT("Environments"), QString::number(environments)),
+             Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
         items.append(CleanupItem(
-            QStringLiteral("python.virtualenvs"), id(), QStringLiteral("Shared virtualenvs"),
+            QStringLiteral("python.virtualenvs"), id(), PLENWICK_TEXT("Shared virtualenvs"),
             CoreStrings::localizedf(QStringLiteral("%d environments \u00b7 %@"), environments,
                                     HomePath::display(virtualenvs)),
             *measurement, Classification::review, explanation, RemovalStrategy::deletePaths(environmentPaths)));
@@ -68,15 +69,15 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
         // Plain text order, as the folder names read ("3.10.4" before "3.9.18").
         std::sort(versions.begin(), versions.end());
         const Explanation explanation(
-            QStringLiteral("Complete Python installations, one per version pyenv has built for you."),
-            QStringLiteral("Any project pinned to a removed version stops working until it is installed again, which "
+            PLENWICK_TEXT("Complete Python installations, one per version pyenv has built for you."),
+            PLENWICK_TEXT("Any project pinned to a removed version stops working until it is installed again, which "
                            "means recompiling Python \u2014 minutes, not seconds."),
-            QStringLiteral("They are complete, re-installable Python builds. They are listed because they are large and "
+            PLENWICK_TEXT("They are complete, re-installable Python builds. They are listed because they are large and "
                            "reproducible, not because anything says they are unused."),
             Regeneration::command(QStringLiteral("pyenv install <version>")),
-            {Fact(QStringLiteral("Versions"), QString::number(versions.size())),
-             Fact(QStringLiteral("Last used"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("python.pyenv"), id(), QStringLiteral("pyenv versions"),
+            {Fact(PLENWICK_TEXT("Versions"), QString::number(versions.size())),
+             Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
+        items.append(CleanupItem(QStringLiteral("python.pyenv"), id(), PLENWICK_TEXT("pyenv versions"),
                                  versions.join(QStringLiteral(", ")), *measurement, Classification::review, explanation,
                                  RemovalStrategy::deletePaths(versionFolders)));
     }

@@ -1,6 +1,7 @@
 #include "Modules/RustModule.h"
 
 #include "Modules/ScanContext.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
@@ -11,11 +12,11 @@ QList<CacheSpec> cacheTable()
     return {
         {
             QStringLiteral("cargoRegistry"),
-            QStringLiteral("Cargo registry"),
+            PLENWICK_TEXT("Cargo registry"),
             QStringLiteral(".cargo/registry"),
-            QStringLiteral("Downloaded and unpacked sources for every crate your Rust projects depend on."),
-            QStringLiteral("`cargo build` re-downloads what a project needs. Slower once, per project."),
-            QStringLiteral("It is a download cache. Every crate in it is published on the public crate registry and "
+            PLENWICK_TEXT("Downloaded and unpacked sources for every crate your Rust projects depend on."),
+            PLENWICK_TEXT("`cargo build` re-downloads what a project needs. Slower once, per project."),
+            PLENWICK_TEXT("It is a download cache. Every crate in it is published on the public crate registry and "
                            "is fetched again when a build needs it."),
             Regeneration::command(QStringLiteral("cargo build")),
             std::nullopt,

@@ -1,4 +1,5 @@
 #include "Modules/SystemNoiseModule.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
@@ -9,12 +10,12 @@ QList<CacheSpec> cacheTable()
     return {
         {
             QStringLiteral("diagnostics"),
-            QStringLiteral("Crash reports"),
+            PLENWICK_TEXT("Crash reports"),
             QStringLiteral("Library/Logs/DiagnosticReports"),
-            QStringLiteral("Crash and hang reports macOS wrote for apps on this Mac."),
-            QStringLiteral("Nothing, unless you were about to send one to a developer."),
+            PLENWICK_TEXT("Crash and hang reports macOS wrote for apps on this Mac."),
+            PLENWICK_TEXT("Nothing, unless you were about to send one to a developer."),
             CacheSpec::commonCacheSentence(),
-            Regeneration::automatic(QStringLiteral("Written again on the next crash")),
+            Regeneration::automatic(PLENWICK_TEXT("Written again on the next crash")),
             std::nullopt,
             Classification::safe,
         },
@@ -22,10 +23,10 @@ QList<CacheSpec> cacheTable()
             QStringLiteral("deviceLogs"),
             QStringLiteral("iOS device logs"),
             QStringLiteral("Library/Developer/Xcode/iOS Device Logs"),
-            QStringLiteral("Crash logs pulled off devices you have debugged against."),
-            QStringLiteral("Xcode copies them again the next time you connect the device."),
+            PLENWICK_TEXT("Crash logs pulled off devices you have debugged against."),
+            PLENWICK_TEXT("Xcode copies them again the next time you connect the device."),
             CacheSpec::commonCacheSentence(),
-            Regeneration::automatic(QStringLiteral("Copied again when you next connect the device")),
+            Regeneration::automatic(PLENWICK_TEXT("Copied again when you next connect the device")),
             std::nullopt,
             Classification::safe,
         },

@@ -4,6 +4,7 @@
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/Plural.h"
+#include "Support/TextMarker.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,7 +25,7 @@ const QString kPackageCache = QStringLiteral("Library/Caches/org.swift.swiftpm")
 const QString kDevices = QStringLiteral("Library/Developer/CoreSimulator/Devices");
 const QString kSimulatorCaches = QStringLiteral("Library/Developer/CoreSimulator/Caches");
 
-const QString kListingRemedy = QStringLiteral("Xcode could not list simulator availability. Open Xcode and scan again.");
+const QString kListingRemedy = PLENWICK_TEXT("Xcode could not list simulator availability. Open Xcode and scan again.");
 
 // The standard textual form of a UUID: 8-4-4-4-12 hexadecimal digits, letters in either case.
 bool isUuid(const QString& text)
@@ -137,18 +138,18 @@ ModuleResult XcodeModule::scan(const ScanContext& context) const
         const qint64 projects = context.children(derivedData).size();
         const QString projectsPhrase = Plural::projects(projects);
         const Explanation explanation(
-            QStringLiteral("Build artefacts Xcode writes while compiling \u2014 indexes, intermediate object files and "
+            PLENWICK_TEXT("Build artefacts Xcode writes while compiling \u2014 indexes, intermediate object files and "
                            "precompiled headers. They are derived from your source, never the source itself."),
             CoreStrings::localizedf(QStringLiteral("Your next build in each of the %@ takes longer once, while Xcode "
                                                    "regenerates what it needs. Nothing else changes."),
                                     projectsPhrase),
-            QStringLiteral("Xcode writes this while compiling and rebuilds it on demand. Everything in it is derived "
+            PLENWICK_TEXT("Xcode writes this while compiling and rebuilds it on demand. Everything in it is derived "
                            "from source you still have."),
-            Regeneration::action(QStringLiteral("Build the project again in Xcode")),
-            {Fact(QStringLiteral("Last modified"), context.relativeAge(measurement->newestModified)),
-             Fact(QStringLiteral("Projects affected"), plain(projects)),
-             Fact(QStringLiteral("Files"), ByteFormat::count(measurement->fileCount))});
-        items.append(CleanupItem(QStringLiteral("xcode.derivedData"), id(), QStringLiteral("DerivedData"),
+            Regeneration::action(PLENWICK_TEXT("Build the project again in Xcode")),
+            {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified)),
+             Fact(PLENWICK_TEXT("Projects affected"), plain(projects)),
+             Fact(PLENWICK_TEXT("Files"), ByteFormat::count(measurement->fileCount))});
+        items.append(CleanupItem(QStringLiteral("xcode.derivedData"), id(), PLENWICK_TEXT("DerivedData"),
                                  HomePath::display(derivedData) + QStringLiteral(" \u00b7 ") + projectsPhrase,
                                  *measurement, Classification::safe, explanation,
                                  RemovalStrategy::deletePaths({derivedData})));
@@ -171,17 +172,17 @@ ModuleResult XcodeModule::scan(const ScanContext& context) const
         const qint64 old = oldArchives.size();
         const qint64 all = archiveEntries.size();
         const Explanation explanation(
-            QStringLiteral("Older archived builds and their dSYM files. Only the listed archive folders are measured "
+            PLENWICK_TEXT("Older archived builds and their dSYM files. Only the listed archive folders are measured "
                            "and offered."),
-            QStringLiteral("These archives move to the Trash. Keep them if shipped builds still need their crash "
+            PLENWICK_TEXT("These archives move to the Trash. Keep them if shipped builds still need their crash "
                            "reports symbolicated."),
-            QStringLiteral("Only archives dated more than 90 days ago are listed. Anything newer is left alone, however "
+            PLENWICK_TEXT("Only archives dated more than 90 days ago are listed. Anything newer is left alone, however "
                            "large it is."),
             std::nullopt,
-            {Fact(QStringLiteral("Older than 90 days"), plain(old)),
-             Fact(QStringLiteral("Newer folders kept"), plain(all - old))});
+            {Fact(PLENWICK_TEXT("Older than 90 days"), plain(old)),
+             Fact(PLENWICK_TEXT("Newer folders kept"), plain(all - old))});
         items.append(CleanupItem(
-            QStringLiteral("xcode.archives"), id(), QStringLiteral("Archives older than 90 days"),
+            QStringLiteral("xcode.archives"), id(), PLENWICK_TEXT("Archives older than 90 days"),
             CoreStrings::localizedf(QStringLiteral("%@ of %@ \u00b7 %@"), Plural::archiveFolders(old), plain(all),
                                     HomePath::display(archives)),
             archivesTotal, Classification::review, explanation, RemovalStrategy::deletePaths(oldArchives)));
@@ -192,17 +193,17 @@ ModuleResult XcodeModule::scan(const ScanContext& context) const
     if (const auto measurement = context.measure(deviceSupport)) {
         const qint64 versions = context.children(deviceSupport).size();
         const Explanation explanation(
-            QStringLiteral("Symbol caches Xcode copies off a physical device the first time you debug against that "
+            PLENWICK_TEXT("Symbol caches Xcode copies off a physical device the first time you debug against that "
                            "iOS version."),
-            QStringLiteral("The next time you plug in a device running one of these versions, Xcode copies the symbols "
+            PLENWICK_TEXT("The next time you plug in a device running one of these versions, Xcode copies the symbols "
                            "again. It takes a few minutes once."),
-            QStringLiteral("These belong to iOS versions you have already debugged against. Xcode copies them off the "
+            PLENWICK_TEXT("These belong to iOS versions you have already debugged against. Xcode copies them off the "
                            "device again the next time one is connected."),
-            Regeneration::action(QStringLiteral("Connect the device again")),
-            {Fact(QStringLiteral("iOS versions"), plain(versions)),
-             Fact(QStringLiteral("Last used"), context.relativeAge(measurement->newestModified))});
+            Regeneration::action(PLENWICK_TEXT("Connect the device again")),
+            {Fact(PLENWICK_TEXT("iOS versions"), plain(versions)),
+             Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
         items.append(CleanupItem(
-            QStringLiteral("xcode.deviceSupport"), id(), QStringLiteral("iOS DeviceSupport"),
+            QStringLiteral("xcode.deviceSupport"), id(), PLENWICK_TEXT("iOS DeviceSupport"),
             CoreStrings::localizedf(QStringLiteral("%@ cached for debugging"),
                                     CoreStrings::localizedf(QStringLiteral("%d iOS versions"), versions)),
             *measurement, Classification::safe, explanation, RemovalStrategy::deletePaths({deviceSupport})));
@@ -212,15 +213,15 @@ ModuleResult XcodeModule::scan(const ScanContext& context) const
     const QString packageCache = context.path(kPackageCache);
     if (const auto measurement = context.measure(packageCache)) {
         const Explanation explanation(
-            QStringLiteral("Checked-out copies of every Swift package your projects depend on, kept so repeated "
+            PLENWICK_TEXT("Checked-out copies of every Swift package your projects depend on, kept so repeated "
                            "resolves are fast."),
-            QStringLiteral("The next package resolve re-fetches from the network. Nothing is lost as long as you are "
+            PLENWICK_TEXT("The next package resolve re-fetches from the network. Nothing is lost as long as you are "
                            "online."),
-            QStringLiteral("It is a fetch cache: every package in it is published somewhere else, and a resolve "
+            PLENWICK_TEXT("It is a fetch cache: every package in it is published somewhere else, and a resolve "
                            "downloads what it needs again."),
             Regeneration::command(QStringLiteral("swift package resolve")),
-            {Fact(QStringLiteral("Last modified"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("xcode.spm"), id(), QStringLiteral("Swift Package Manager cache"),
+            {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
+        items.append(CleanupItem(QStringLiteral("xcode.spm"), id(), PLENWICK_TEXT("Swift Package Manager cache"),
                                  HomePath::display(packageCache), *measurement, Classification::safe, explanation,
                                  RemovalStrategy::deletePaths({packageCache})));
     }
@@ -241,18 +242,18 @@ ModuleResult XcodeModule::scan(const ScanContext& context) const
             }
             if (total.allocatedBytes > 0) {
                 const Explanation explanation(
-                    QStringLiteral("Only devices simctl reports as unavailable. Bootable devices are excluded from "
+                    PLENWICK_TEXT("Only devices simctl reports as unavailable. Bootable devices are excluded from "
                                    "this size."),
-                    QStringLiteral("simctl permanently deletes currently unavailable devices, including their app "
+                    PLENWICK_TEXT("simctl permanently deletes currently unavailable devices, including their app "
                                    "data. They do not go to the Trash. You can create new devices, but their old data "
                                    "cannot be restored this way."),
-                    QStringLiteral("simctl reports these devices as unavailable: the runtime they need is not "
+                    PLENWICK_TEXT("simctl reports these devices as unavailable: the runtime they need is not "
                                    "installed, so they cannot be booted as they stand."),
-                    Regeneration::action(QStringLiteral("Create a new device in Xcode's device manager")),
-                    {Fact(QStringLiteral("Device IDs"), ids->join(u'\n')),
-                     Fact(QStringLiteral("Removed via"), QStringLiteral("xcrun simctl delete unavailable"))});
+                    Regeneration::action(PLENWICK_TEXT("Create a new device in Xcode's device manager")),
+                    {Fact(PLENWICK_TEXT("Device IDs"), ids->join(u'\n')),
+                     Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("xcrun simctl delete unavailable"))});
                 items.append(CleanupItem(
-                    QStringLiteral("xcode.simulators.unavailable"), id(), QStringLiteral("Retired simulators"),
+                    QStringLiteral("xcode.simulators.unavailable"), id(), PLENWICK_TEXT("Retired simulators"),
                     CoreStrings::localizedf(QStringLiteral("%d devices whose runtime is unavailable"),
                                             qint64(ids->size())),
                     total, Classification::review, explanation,
@@ -265,14 +266,14 @@ ModuleResult XcodeModule::scan(const ScanContext& context) const
     const QString simulatorCaches = context.path(kSimulatorCaches);
     if (const auto measurement = context.measure(simulatorCaches)) {
         const Explanation explanation(
-            QStringLiteral("Downloaded runtime images and scratch data the simulator keeps between launches."),
-            QStringLiteral("The simulator rebuilds what it needs on next launch, and re-downloads a runtime only if "
+            PLENWICK_TEXT("Downloaded runtime images and scratch data the simulator keeps between launches."),
+            PLENWICK_TEXT("The simulator rebuilds what it needs on next launch, and re-downloads a runtime only if "
                            "you ask for one you removed."),
-            QStringLiteral("The simulator rebuilds this on its next launch. It is scratch data rather than anything "
+            PLENWICK_TEXT("The simulator rebuilds this on its next launch. It is scratch data rather than anything "
                            "you created."),
-            Regeneration::action(QStringLiteral("Launch a simulator")),
-            {Fact(QStringLiteral("Last modified"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("xcode.simulators.caches"), id(), QStringLiteral("Simulator caches"),
+            Regeneration::action(PLENWICK_TEXT("Launch a simulator")),
+            {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
+        items.append(CleanupItem(QStringLiteral("xcode.simulators.caches"), id(), PLENWICK_TEXT("Simulator caches"),
                                  HomePath::display(simulatorCaches), *measurement, Classification::safe, explanation,
                                  RemovalStrategy::deletePaths({simulatorCaches})));
     }

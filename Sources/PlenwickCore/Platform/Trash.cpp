@@ -7,6 +7,7 @@
 #include "Platform/RemovalError.h"
 #include "Support/HomePath.h"
 #include "Support/PathCodec.h"
+#include "Support/TextMarker.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -201,7 +202,7 @@ private:
             return openInside(path, homeTrash, std::move(folder), std::nullopt);
         }
         if (!parentMount)
-            throw RemovalError::noTrash(path, QStringLiteral("The system does not say which volume holds it."));
+            throw RemovalError::noTrash(path, PLENWICK_TEXT("The system does not say which volume holds it."));
         return volumeTrash(path, *parentMount, quint64(parentStatus.st_dev));
     }
 
@@ -210,13 +211,13 @@ private:
     {
         const std::optional<QByteArray> top = mountPoint(mount);
         if (!top)
-            throw RemovalError::noTrash(path, QStringLiteral("The top of its volume cannot be found."));
+            throw RemovalError::noTrash(path, PLENWICK_TEXT("The top of its volume cannot be found."));
         UniqueFd topFd(::open(top->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat topStatus {};
         bool failed = false;
         if (topFd.get() < 0 || ::fstat(topFd.get(), &topStatus) != 0 || quint64(topStatus.st_dev) != device
             || mountIdAt(topFd.get(), "", AT_EMPTY_PATH, &failed) != std::optional<quint64>(mount))
-            throw RemovalError::noTrash(path, QStringLiteral("The top of its volume cannot be found."));
+            throw RemovalError::noTrash(path, PLENWICK_TEXT("The top of its volume cannot be found."));
         const QString topdir = PathCodec::decode(*top);
         const QByteArray uid = QByteArray::number(quint64(::getuid()));
 
@@ -235,14 +236,14 @@ private:
         const QByteArray ownName = ".Trash-" + uid;
         const QString ownLocation = HomePath::location(topdir, QString::fromLatin1(ownName));
         if (::mkdirat(topFd.get(), ownName.constData(), 0700) != 0 && errno != EEXIST)
-            throw RemovalError::noTrash(path, QStringLiteral("Its volume's Trash folder cannot be made."));
+            throw RemovalError::noTrash(path, PLENWICK_TEXT("Its volume's Trash folder cannot be made."));
         struct stat own {};
         if (::fstatat(topFd.get(), ownName.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(own.st_mode)
             || own.st_uid != ::getuid())
-            throw RemovalError::noTrash(path, QStringLiteral("Its volume's Trash is not a folder of this user."));
+            throw RemovalError::noTrash(path, PLENWICK_TEXT("Its volume's Trash is not a folder of this user."));
         UniqueFd ownFd(::openat(topFd.get(), ownName.constData(), kOpenFolder));
         if (ownFd.get() < 0)
-            throw RemovalError::noTrash(path, QStringLiteral("Its volume's Trash folder cannot be opened."));
+            throw RemovalError::noTrash(path, PLENWICK_TEXT("Its volume's Trash folder cannot be opened."));
         return openInside(path, ownLocation, std::move(ownFd), topdir);
     }
 

@@ -11,6 +11,7 @@
 
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick::ProjectAuditor {
 
@@ -102,13 +103,13 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
 
     // 1. Evidence that could not be read is itself a reason to stop.
     if (git.isRepository && !git.inspectionComplete)
-        add(Weight::blocking, QStringLiteral("Git inspection could not finish — scan again before cleaning this project"));
+        add(Weight::blocking, PLENWICK_TEXT("Git inspection could not finish — scan again before cleaning this project"));
 
     // The repository's content filters were not run (a scan runs nothing a repository names):
     // a change that only they would show may be missing from the counts, so the evidence can
     // never be taken as proof that everything is backed up.
     if (git.isRepository && git.inspectionComplete && git.skippedFilters)
-        add(Weight::caution, QStringLiteral("Git filters this repository defines were not run, so a change only they would show may be missing"));
+        add(Weight::caution, PLENWICK_TEXT("Git filters this repository defines were not run, so a change only they would show may be missing"));
 
     // 2. Untracked entries, whatever the folder is.
     if (git.untrackedFiles > 0)
@@ -121,10 +122,10 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
     // 4. The repository's own state.
     bool checkIgnores = true;
     if (!git.isRepository) {
-        add(Weight::caution, QStringLiteral("Not a git repository — nothing here is backed up by version control"));
+        add(Weight::caution, PLENWICK_TEXT("Not a git repository — nothing here is backed up by version control"));
         checkIgnores = false;
     } else if (git.remotes.isEmpty()) {
-        add(Weight::caution, QStringLiteral("No git remote — the only copy of this work is on this Mac"));
+        add(Weight::caution, PLENWICK_TEXT("No git remote — the only copy of this work is on this Mac"));
     } else if (git.isFullyBackedUp()) {
         add(Weight::reassuring, CoreStrings::localizedf(QStringLiteral("Current branch matches the locally recorded upstream on %@"),
                                                         git.remotes.join(QStringLiteral(", "))));
@@ -136,7 +137,7 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
         if (git.modifiedFiles > 0)
             add(Weight::caution, CoreStrings::localizedf(QStringLiteral("%@ in the working tree"), Plural::changes(git.modifiedFiles)));
         if (git.hasStashes)
-            add(Weight::caution, QStringLiteral("There are stashed changes, which exist only on this Mac"));
+            add(Weight::caution, PLENWICK_TEXT("There are stashed changes, which exist only on this Mac"));
     }
 
     // 5. Only folders Git confirmed as ignored (and holding nothing tracked) can go unnoticed.
@@ -147,7 +148,7 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
                 unconfirmed.append(artifact.name);
         }
         if (unconfirmed.isEmpty()) {
-            add(Weight::reassuring, QStringLiteral("Every directory to be removed is in .gitignore"));
+            add(Weight::reassuring, PLENWICK_TEXT("Every directory to be removed is in .gitignore"));
         } else {
             std::sort(unconfirmed.begin(), unconfirmed.end());
             const QString names = unconfirmed.join(QStringLiteral(", "));
@@ -182,7 +183,7 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
             latest = modified;
     }
     if (latest && latest->msecsTo(now) < recentWriteSeconds * 1000)
-        add(Weight::blocking, QStringLiteral("Something wrote to this project in the last few minutes — a build or dev server is probably running"));
+        add(Weight::blocking, PLENWICK_TEXT("Something wrote to this project in the last few minutes — a build or dev server is probably running"));
 
     return ProjectSafety(confidence(out, git), out, git);
 }

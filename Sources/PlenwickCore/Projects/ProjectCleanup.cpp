@@ -7,6 +7,7 @@
 #include "Support/HomePath.h"
 #include "Support/Plural.h"
 #include "Support/Saturating.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick::ProjectCleanup {
 
@@ -47,21 +48,21 @@ DirectoryMeasurement offerMeasurement(const Project& project, const QList<Projec
 QList<Fact> facts(const Project& project, const QDateTime& now, const QString& labels)
 {
     QList<Fact> list;
-    list.append(Fact(QStringLiteral("Last touched"), project.relativeAge(now)));
+    list.append(Fact(PLENWICK_TEXT("Last touched"), project.relativeAge(now)));
     if (project.safety) {
         const GitState& git = project.safety->git;
         if (!git.isRepository) {
-            list.append(Fact(QStringLiteral("Version control"), QStringLiteral("none")));
+            list.append(Fact(PLENWICK_TEXT("Version control"), PLENWICK_TEXT("none")));
         } else {
-            list.append(Fact(QStringLiteral("Remote"), git.remotes.isEmpty() ? QStringLiteral("none") : git.remotes.first()));
-            list.append(Fact(QStringLiteral("Unpushed commits"), QString::number(git.unpushedCommits)));
-            list.append(Fact(QStringLiteral("Uncommitted changes"), QString::number(git.modifiedFiles)));
+            list.append(Fact(PLENWICK_TEXT("Remote"), git.remotes.isEmpty() ? PLENWICK_TEXT("none") : git.remotes.first()));
+            list.append(Fact(PLENWICK_TEXT("Unpushed commits"), QString::number(git.unpushedCommits)));
+            list.append(Fact(PLENWICK_TEXT("Uncommitted changes"), QString::number(git.modifiedFiles)));
             if (git.hasStashes)
-                list.append(Fact(QStringLiteral("Stashes"), QStringLiteral("present")));
+                list.append(Fact(PLENWICK_TEXT("Stashes"), PLENWICK_TEXT("present")));
         }
     }
-    list.append(Fact(QStringLiteral("Source and history kept"), ByteFormat::short_(project.keptBytes())));
-    list.append(Fact(QStringLiteral("Removing"), labels));
+    list.append(Fact(PLENWICK_TEXT("Source and history kept"), ByteFormat::short_(project.keptBytes())));
+    list.append(Fact(PLENWICK_TEXT("Removing"), labels));
     return list;
 }
 

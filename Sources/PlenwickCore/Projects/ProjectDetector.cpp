@@ -24,6 +24,7 @@
 #include "Projects/ProjectManifest.h"
 #include "Sizing/HardlinkTracker.h"
 #include "Support/HomePath.h"
+#include "Support/TextMarker.h"
 #include "System/ScanDiagnostics.h"
 
 namespace plenwick {
@@ -39,19 +40,19 @@ const QHash<QString, ProjectDetector::ArtifactRule>& ProjectDetector::artifactNa
         {QStringLiteral("Pods"), Rule{dependencies, Regeneration::command(QStringLiteral("pod install"))}},
         {QStringLiteral(".venv"), Rule{dependencies, Regeneration::command(QStringLiteral("python -m venv .venv && pip install -r requirements.txt"))}},
         {QStringLiteral("venv"), Rule{dependencies, Regeneration::command(QStringLiteral("python -m venv venv && pip install -r requirements.txt"))}},
-        {QStringLiteral("build"), Rule{build, Regeneration::action(QStringLiteral("Build the project again"))}},
-        {QStringLiteral("dist"), Rule{build, Regeneration::action(QStringLiteral("Build the project again"))}},
-        {QStringLiteral("out"), Rule{build, Regeneration::action(QStringLiteral("Build the project again"))}},
+        {QStringLiteral("build"), Rule{build, Regeneration::action(PLENWICK_TEXT("Build the project again"))}},
+        {QStringLiteral("dist"), Rule{build, Regeneration::action(PLENWICK_TEXT("Build the project again"))}},
+        {QStringLiteral("out"), Rule{build, Regeneration::action(PLENWICK_TEXT("Build the project again"))}},
         {QStringLiteral(".next"), Rule{build, Regeneration::command(QStringLiteral("next build"))}},
         {QStringLiteral(".nuxt"), Rule{build, Regeneration::command(QStringLiteral("nuxt build"))}},
         {QStringLiteral(".svelte-kit"), Rule{build, Regeneration::command(QStringLiteral("vite build"))}},
         {QStringLiteral("target"), Rule{build, Regeneration::command(QStringLiteral("cargo build"))}},
         {QStringLiteral(".build"), Rule{build, Regeneration::command(QStringLiteral("swift build"))}},
-        {QStringLiteral("DerivedData"), Rule{build, Regeneration::action(QStringLiteral("Build the project again in Xcode"))}},
-        {QStringLiteral("__pycache__"), Rule{build, Regeneration::automatic(QStringLiteral("Written again the next time Python runs"))}},
+        {QStringLiteral("DerivedData"), Rule{build, Regeneration::action(PLENWICK_TEXT("Build the project again in Xcode"))}},
+        {QStringLiteral("__pycache__"), Rule{build, Regeneration::automatic(PLENWICK_TEXT("Written again the next time Python runs"))}},
         {QStringLiteral(".gradle"), Rule{build, Regeneration::command(QStringLiteral("./gradlew build"))}},
-        {QStringLiteral(".turbo"), Rule{build, Regeneration::automatic(QStringLiteral("Rebuilt by the next turbo run"))}},
-        {QStringLiteral(".parcel-cache"), Rule{build, Regeneration::automatic(QStringLiteral("Rebuilt by the next parcel run"))}},
+        {QStringLiteral(".turbo"), Rule{build, Regeneration::automatic(PLENWICK_TEXT("Rebuilt by the next turbo run"))}},
+        {QStringLiteral(".parcel-cache"), Rule{build, Regeneration::automatic(PLENWICK_TEXT("Rebuilt by the next parcel run"))}},
     };
     return table;
 }

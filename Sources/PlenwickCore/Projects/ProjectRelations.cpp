@@ -5,6 +5,7 @@
 #include "Support/CoreStrings.h"
 #include "Support/Graphemes.h"
 #include "Support/RemoteURL.h"
+#include "Support/TextMarker.h"
 #include "Support/TextTrim.h"
 
 namespace plenwick {
@@ -24,7 +25,7 @@ int ProjectRelation::Basis::rank() const
 
 QString ProjectRelation::headline() const
 {
-    return CoreStrings::localized(isProven() ? QStringLiteral("Same repository") : QStringLiteral("Possibly related"));
+    return CoreStrings::localized(isProven() ? PLENWICK_TEXT("Same repository") : PLENWICK_TEXT("Possibly related"));
 }
 
 QString ProjectRelation::evidence() const

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "Support/Graphemes.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick::RecoveryGuard {
 
@@ -50,11 +51,11 @@ SafetyVerdict verdict(const RecoveryCommand& command, const QString& projectPath
 {
     const QString path = standardized(projectPath, home);
     if (!path.startsWith(home + u'/') || path.contains(QStringLiteral("..")) || projectPath.contains(QStringLiteral("..")))
-        return SafetyVerdict::refused(QStringLiteral("that project is not inside the home folder"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("that project is not inside the home folder"));
 
     const QStringList components = path.split(u'/', Qt::SkipEmptyParts);
     if (components.isEmpty() || !isSafeName(components.last()))
-        return SafetyVerdict::refused(QStringLiteral("that folder's name cannot be used as a repository name"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("that folder's name cannot be used as a repository name"));
     const QString name = components.last();
 
     const QStringList& arguments = command.arguments;
@@ -64,12 +65,12 @@ SafetyVerdict verdict(const RecoveryCommand& command, const QString& projectPath
                                    QStringLiteral("--source=") + path, QStringLiteral("--push")};
         if (arguments == composed)
             return SafetyVerdict::allowed();
-        return SafetyVerdict::refused(QStringLiteral("that is not the repository command Plenwick composes"));
+        return SafetyVerdict::refused(PLENWICK_TEXT("that is not the repository command Plenwick composes"));
     }
 
     if (command.executable != QStringLiteral("git") || arguments.isEmpty() || arguments.first() != QStringLiteral("-C"))
         return SafetyVerdict::refused(
-            QStringLiteral("Plenwick only creates a private repository or pushes what is already committed"));
+            PLENWICK_TEXT("Plenwick only creates a private repository or pushes what is already committed"));
 
     // The remote is the one word taken from the repository: it must be a plain name, never
     // something git could read as an option.
@@ -78,7 +79,7 @@ SafetyVerdict verdict(const RecoveryCommand& command, const QString& projectPath
     if (arguments.size() == pushPrefix.size() + 1 && arguments.mid(0, pushPrefix.size()) == pushPrefix
         && isSafeName(arguments.last()))
         return SafetyVerdict::allowed();
-    return SafetyVerdict::refused(QStringLiteral("that is not the push command Plenwick composes"));
+    return SafetyVerdict::refused(PLENWICK_TEXT("that is not the push command Plenwick composes"));
 }
 
 } // namespace plenwick::RecoveryGuard

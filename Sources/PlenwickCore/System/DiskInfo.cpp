@@ -1,8 +1,9 @@
 #include "System/DiskInfo.h"
 
+#include "Support/CoreStrings.h"
 #include "Support/PathCodec.h"
-
 #include "Support/ResolvedPath.h"
+#include "Support/TextMarker.h"
 
 #include <cstdio>
 #include <mntent.h>
@@ -61,10 +62,15 @@ std::optional<DiskInfo> DiskInfo::current(const QString& path)
 DiskInfo DiskInfo::make(const std::optional<QString>& name, qint64 total, qint64 free)
 {
     DiskInfo info;
-    info.volumeName = name && !name->isEmpty() ? *name : QStringLiteral("Macintosh HD");
+    info.volumeName = name && !name->isEmpty() ? *name : PLENWICK_TEXT("Macintosh HD");
     info.totalBytes = total < 0 ? 0 : quint64(total);
     info.freeBytes = free < 0 ? 0 : quint64(free);
     return info;
+}
+
+QString DiskInfo::displayName() const
+{
+    return CoreStrings::localized(volumeName);
 }
 
 } // namespace plenwick

@@ -16,6 +16,10 @@ struct DiskInfo {
     // Total minus free, or 0 when free exceeds total.
     quint64 usedBytes() const { return freeBytes > totalBytes ? 0 : totalBytes - freeBytes; }
 
+    // The name as shown: the default name given to a volume without one reads in the user's
+    // language; a volume's own name reads as itself.
+    QString displayName() const;
+
     // The figures of the volume holding `path` (statvfs: total = blocks × fragment size,
     // free = blocks available to unprivileged users × fragment size); none when unreadable.
     static std::optional<DiskInfo> current(const QString& path);

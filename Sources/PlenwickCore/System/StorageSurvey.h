@@ -11,6 +11,7 @@
 
 #include "Model/StorageCategory.h"
 #include "Sizing/DirectorySizer.h"
+#include "Support/TextMarker.h"
 #include "System/CancellationFlag.h"
 #include "System/DiskInfo.h"
 #include "System/FullDiskAccess.h"
@@ -26,7 +27,7 @@ public:
     };
 
     // The reason the documents category carries when it was not measured.
-    static inline const QString documentsBlockedReason = QStringLiteral("Needs Full Disk Access to measure");
+    static inline const QString documentsBlockedReason = PLENWICK_TEXT("Needs Full Disk Access to measure");
 
     DirectorySizer sizer;
     FullDiskAccess fullDiskAccess;

@@ -501,7 +501,7 @@ TEST_F(SettingsScreen, ChoosingALanguageWritesBothKeysSwitchesTheEngineAndKeepsT
     store->setText(Preferences::languageKey, QStringLiteral("xx")); // unsupported: no choice
     show();
     auto* picker = find<QComboBox>(QStringLiteral("language.picker"));
-    EXPECT_EQ(picker->currentText(), QStringLiteral("Same as macOS"));
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Same as the system"));
     EXPECT_FALSE(shows(QStringLiteral("language.restartNote")));
 
     // "Same as macOS" again: nothing at all, the unsupported value stays.
@@ -540,7 +540,7 @@ TEST_F(SettingsScreen, StillPicturesShowLookAlikesOfThePickers)
     for (PopUpStandIn* standIn : standIns)
         if (standIn->isVisibleTo(view.get()))
             shown.append(standIn->text());
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("Every week"), QStringLiteral("Same as macOS")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Every week"), QStringLiteral("Same as the system")}));
     EXPECT_FALSE(shows(QStringLiteral("automation.cadence")));
     EXPECT_FALSE(shows(QStringLiteral("language.picker")));
     for (PopUpStandIn* standIn : standIns)

@@ -18,7 +18,7 @@ const QString kImage = QStringLiteral("Library/Containers/com.docker.docker/Data
 const QString kData = QStringLiteral("Library/Containers/com.docker.docker/Data");
 const QString kNotRunningRemedy = QStringLiteral("Start Docker Desktop and scan again to see what can be reclaimed.");
 const QString kFinderSentence = QStringLiteral(
-    "Space inside the disk image is returned to macOS by Docker in the background, so Finder may take a few minutes to agree.");
+    "Space inside the disk image is returned to the system by Docker in the background, so the file manager may take a few minutes to agree.");
 
 const QByteArray kReport =
     "WARNING: Plugin \"/usr/libexec/docker/cli-plugins/docker-scan\" is not valid\n"
@@ -141,7 +141,7 @@ TEST_F(DockerModuleTest, AnsweringDaemonGivesOneOfferPerPrunableRowSizedAsDocker
     // The offer's sentence, then what Docker occupies (the data folder was measured), then Finder.
     EXPECT_TRUE(buildCache.explanation.storedWhatHappensNext.startsWith(
         QStringLiteral("Your next build of each image is slower once, then back to normal. Docker currently occupies ")));
-    EXPECT_TRUE(buildCache.explanation.storedWhatHappensNext.endsWith(QStringLiteral(" of this Mac. ") + kFinderSentence));
+    EXPECT_TRUE(buildCache.explanation.storedWhatHappensNext.endsWith(QStringLiteral(" of this computer. ") + kFinderSentence));
 }
 
 TEST_F(DockerModuleTest, WithoutDataFolderTheOfferLeavesTheDiskNoteOut)

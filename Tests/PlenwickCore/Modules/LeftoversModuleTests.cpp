@@ -64,7 +64,7 @@ TEST_F(LeftoversModuleTest, AnUninstalledApplicationWithProofBecomesOneReviewFin
                            Fact("Containers", "the sandboxed home folder, including its documents"),
                            Fact("Saved Application State", "which windows were open last time"),
                            Fact("Last changed", "today")}));
-    EXPECT_EQ(item.explanation.storedWhatItIs, "Files left in ~/Library by Editor, which is not installed on this Mac. "
+    EXPECT_EQ(item.explanation.storedWhatItIs, "Files left in ~/Library by Editor, which is not installed on this computer. "
                                                "Removing an application does not remove these.");
     EXPECT_FALSE(item.explanation.regeneratedBy.has_value());
 

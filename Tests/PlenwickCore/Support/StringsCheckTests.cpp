@@ -64,12 +64,25 @@ const char* interfaceSource = R"cpp(
 #include "InterfaceStrings.h"
 QString e() { return InterfaceStrings::localized(QStringLiteral("Clean up")); }
 QString f(const QString& key) { return InterfaceStrings::localized(key); }
+QString g() { return CoreStrings::localized(QStringLiteral("Looked up by the engine")); }
 )cpp";
+
+// The Linux wording table the check reads its words from, between other sections.
+const char* glossary = R"md(# Words
+## Linux wording
+| Key holds | Reads on Linux |
+|---|---|
+| "this Mac" | "this computer" |
+| "Finder" | "the file manager" |
+## Languages
+| "Used once" | "not a Linux word" |
+)md";
 
 void writeTree(const testkit::TempHome& root, const QString& english, const QString& french, const QString& german)
 {
     root.write(QStringLiteral("Sources/PlenwickCore/Engine.cpp"), engineSource);
     root.write(QStringLiteral("Sources/PlenwickApp/Interface.cpp"), interfaceSource);
+    root.write(QStringLiteral("Resources/Strings/GLOSSARY.md"), glossary);
     root.write(QStringLiteral("Resources/Strings/en.json"), catalogue(english));
     root.write(QStringLiteral("Resources/Strings/fr.json"), catalogue(french));
     root.write(QStringLiteral("Resources/InterfaceStrings/de.json"), catalogue(german));
@@ -107,13 +120,14 @@ TEST(StringsCheck, ReportsEachProblemOnceAndExitsWithOne)
         QStringLiteral("Resources/Strings/en.json: English entry rewrites no Linux word: Used once"),
         QStringLiteral("Resources/Strings/en.json: plural form \"many\" never used: count.files"),
         QStringLiteral("Resources/Strings/fr.json: duplicate key: Used once"),
+        QStringLiteral("Resources/Strings/fr.json: missing key: Looked up by the engine"),
         QString::fromUtf8("Resources/Strings/fr.json: missing key: Scan \"now\"…"),
         QStringLiteral("Resources/Strings/fr.json: plural form \"many\" missing: count.items"),
         QStringLiteral("Resources/Strings/fr.json: plural form \"one\" without one count placeholder: count.files"),
         QStringLiteral("Resources/Strings/fr.json: placeholder mismatch: %@ of %lld"),
         QStringLiteral("Resources/Strings/fr.json: unused key: Nobody asks this"),
         QStringLiteral("Resources/InterfaceStrings/de.json: empty value: Clean up"),
-        QStringLiteral("9 problems in 3 catalogues"),
+        QStringLiteral("10 problems in 3 catalogues"),
     };
     QStringList sorted = run.lines;
     QStringList wanted = expected;
@@ -132,6 +146,7 @@ TEST(StringsCheck, ACleanTreeExitsWithZero)
     const QString french =
         countedPhrases(true, {{files, QString::fromUtf8(R"({"one": "%d fichier", "other": "%d fichiers", "many": "%d de fichiers"})")}}) +
         QString::fromUtf8(R"(  "Used once": "Utilisé une fois",
+  "Looked up by the engine": "Cherché par le moteur",
   "Scan \"now\"…": "Analyser « maintenant »…",
   "%@ of %lld": "%1$@ sur %2$lld",
   "%@ in %@": "%2$@ dans %1$@",
@@ -145,6 +160,22 @@ TEST(StringsCheck, ACleanTreeExitsWithZero)
     const CheckRun run = runCheck(root.path());
     EXPECT_EQ(run.exitCode, 0) << run.lines.join(u'\n').toStdString();
     EXPECT_EQ(run.lines, QStringList{QStringLiteral("0 problems in 3 catalogues")});
+}
+
+TEST(StringsCheck, WithoutTheGlossaryTableNoEnglishEntryPasses)
+{
+    testkit::TempHome root;
+    writeTree(root, countedPhrases(false, {}) + QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
+)"),
+              QString(), QStringLiteral(R"(  "__probe__": "de",
+  "Clean up": "Aufräumen",
+)"));
+    root.write(QStringLiteral("Resources/Strings/GLOSSARY.md"), "# Words\n");
+    const CheckRun run = runCheck(root.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("Resources/Strings/GLOSSARY.md: no Linux wording table: ")));
+    EXPECT_TRUE(run.lines.contains(
+        QStringLiteral("Resources/Strings/en.json: English entry rewrites no Linux word: Remove %@ from this Mac?")));
 }
 
 } // namespace

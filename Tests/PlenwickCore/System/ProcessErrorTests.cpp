@@ -12,7 +12,7 @@ struct DescriptionCase {
 TEST(ProcessErrorTest, DescriptionsAreTheSentencesOfEachCase)
 {
     const DescriptionCase cases[] = {
-        {ProcessError::notFound(QStringLiteral("docker")), "Could not find docker on this Mac."},
+        {ProcessError::notFound(QStringLiteral("docker")), "Could not find docker on this computer."},
         {ProcessError::failed(2, {}), "The command exited with status 2."},
         {ProcessError::failed(1, QStringLiteral("  Error: no such keg\n")), "  Error: no such keg\n"},
         {ProcessError::waiting(QStringLiteral("Username for 'https://host':")), "Username for 'https://host':"},

@@ -112,7 +112,7 @@ TEST_F(ProcessRunnerTest, MissingToolIsNotFoundWithTheCallersName)
     const ProcessError error = runExpectingError(runner(), QStringLiteral("no-such-tool"), {}, 5);
     EXPECT_EQ(error.kind(), ProcessError::Kind::notFound);
     EXPECT_EQ(error.text(), QStringLiteral("no-such-tool"));
-    EXPECT_EQ(error.description(), QStringLiteral("Could not find no-such-tool on this Mac."));
+    EXPECT_EQ(error.description(), QStringLiteral("Could not find no-such-tool on this computer."));
     EXPECT_TRUE(temporaryFolderEmpty());
 }
 

@@ -89,7 +89,7 @@ double cleaningFraction(const CleanProgress& progress)
 
 QString currentLine(const CleanProgress& progress)
 {
-    return progress.currentTitle.isEmpty() ? QStringLiteral("Finishing up") : progress.currentTitle;
+    return progress.currentTitle.isEmpty() ? ui("Finishing up") : progress.currentTitle;
 }
 
 VolumeState volumeState(const AppModel& model, const Receipt& receipt)

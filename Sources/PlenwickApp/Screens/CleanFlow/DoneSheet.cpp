@@ -15,6 +15,7 @@
 #include "Screens/Cleanup/CleanupParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
+#include "Support/TextMarker.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -84,7 +85,7 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
     const CleanFlowLogic::WaysBack ways = CleanFlowLogic::waysBack(receipt);
     if (!ways.isEmpty()) {
         auto* block = column(6, QStringLiteral("doneWaysBack"));
-        block->layout()->addWidget(new SectionLabel(QStringLiteral("How to put it all back")));
+        block->layout()->addWidget(new SectionLabel(PLENWICK_TEXT("How to put it all back")));
         if (!ways.commands.isEmpty()) {
             auto* box = new TintedBox(Palette::accentSoft, 9, QMargins(10, 10, 10, 10), 4);
             box->setObjectName(QStringLiteral("doneCommands"));

@@ -13,6 +13,7 @@
 #include "Screens/Cleanup/CleanupParts.h"
 #include "Screens/CleanupLogic.h"
 #include "Screens/SelectableText.h"
+#include "Support/TextMarker.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -63,7 +64,7 @@ CleanupInspector::CleanupInspector(const Binding<bool>& showsWhy, QWidget* paren
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(9);
-    auto* heading = new SectionLabel(QStringLiteral("What this actually is"), this);
+    auto* heading = new SectionLabel(PLENWICK_TEXT("What this actually is"), this);
     heading->setObjectName(QStringLiteral("inspectorHeading"));
     m_layout->addWidget(heading);
     // A stretch, not a top alignment: an aligned layout is given its size hint, which ignores
@@ -151,7 +152,7 @@ QWidget* CleanupInspector::makeCard(const CleanupItem& finding, const std::optio
     }
 
     // 5. What happens next.
-    QList<QWidget*> next{new SectionLabel(QStringLiteral("What happens next"))};
+    QList<QWidget*> next{new SectionLabel(PLENWICK_TEXT("What happens next"))};
     if (!shown.consequence.isEmpty()) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("inspectorConsequence"));
@@ -178,7 +179,7 @@ QWidget* CleanupInspector::makeCard(const CleanupItem& finding, const std::optio
     if (shown.regeneration) {
         auto* box = new TintedBox(shown.regenerationFill, 7, QMargins(9, 9, 9, 9), 5);
         box->setObjectName(QStringLiteral("inspectorRegeneration"));
-        box->column()->addWidget(new SectionLabel(QStringLiteral("How it comes back")));
+        box->column()->addWidget(new SectionLabel(PLENWICK_TEXT("How it comes back")));
         box->column()->addWidget(new RegenerationView(*shown.regeneration));
         blocks->addWidget(box);
     }
@@ -195,17 +196,17 @@ QWidget* CleanupInspector::makeCard(const CleanupItem& finding, const std::optio
         why->addContent(column(5, rows, QStringLiteral("evidenceReassuring")));
     }
     if (!shown.facts.isEmpty()) {
-        QList<QWidget*> rows{new SectionLabel(QStringLiteral("Facts"))};
+        QList<QWidget*> rows{new SectionLabel(PLENWICK_TEXT("Facts"))};
         for (const Fact& fact : shown.facts)
             rows.append(new FactRow(fact));
         why->addContent(column(5, rows, QStringLiteral("evidenceFacts")));
     }
-    why->addContent(block(QStringLiteral("Measurement"), shown.measurement, QStringLiteral("evidenceMeasurement")));
-    why->addContent(block(QStringLiteral("Activity evidence"), shown.activity, QStringLiteral("evidenceActivity")));
+    why->addContent(block(PLENWICK_TEXT("Measurement"), shown.measurement, QStringLiteral("evidenceMeasurement")));
+    why->addContent(block(PLENWICK_TEXT("Activity evidence"), shown.activity, QStringLiteral("evidenceActivity")));
     if (shown.paths) {
         auto* paths = new SelectableText(*shown.paths, Type::path, Palette::secondary);
         paths->setObjectName(QStringLiteral("evidencePathsText"));
-        why->addContent(column(4, {new SectionLabel(QStringLiteral("Paths / action")), paths}, QStringLiteral("evidencePaths")));
+        why->addContent(column(4, {new SectionLabel(PLENWICK_TEXT("Paths / action")), paths}, QStringLiteral("evidencePaths")));
     }
     blocks->addWidget(why);
     return card;

@@ -6,6 +6,7 @@
 #include "InterfaceStrings.h"
 #include "Screens/SelectableText.h"
 #include "Support/CoreStrings.h"
+#include "Support/TextMarker.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -106,8 +107,8 @@ void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool bus
     m_tick->setChecked(ticked);
     m_tick->setEnabled(tickable);
     m_path->setEnabled(true);
-    const QString title = InterfaceStrings::localized(keeper ? QStringLiteral("Keeping this copy")
-                                                             : QStringLiteral("Keep this copy"));
+    const QString title = InterfaceStrings::localized(keeper ? PLENWICK_TEXT("Keeping this copy")
+                                                             : PLENWICK_TEXT("Keep this copy"));
     if (m_keep->text() != title) {
         m_keep->setText(title);
         m_keep->updateGeometry();

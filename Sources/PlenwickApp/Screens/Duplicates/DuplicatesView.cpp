@@ -18,6 +18,7 @@
 #include "Screens/ScreenScaffold.h"
 #include "Screens/ScreenText.h"
 #include "Screens/SelectableText.h"
+#include "Support/TextMarker.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -79,7 +80,7 @@ QWidget* DuplicatesView::makeContent()
     column->addWidget(wrapping(text("Find identical files and choose which copy to keep."), Type::body,
                                Palette::secondary));
 
-    auto* scope = new WhyDisclosure(QStringLiteral("What can be scanned and removed?"), m_scopeOpen.binding());
+    auto* scope = new WhyDisclosure(PLENWICK_TEXT("What can be scanned and removed?"), m_scopeOpen.binding());
     scope->setObjectName(QStringLiteral("scopeDisclosure"));
     scope->addContent(wrapping(
         text("Choose a folder on your home volume. Repositories, source, package stores, hard links and recently "
@@ -252,7 +253,7 @@ void DuplicatesView::showReport()
     m_summary->setWraps(true);
     m_reportLayout->addWidget(m_summary);
 
-    m_skipped = new WhyDisclosure(QStringLiteral("Skipped locations"), m_skippedOpen.binding());
+    m_skipped = new WhyDisclosure(PLENWICK_TEXT("Skipped locations"), m_skippedOpen.binding());
     m_skipped->setObjectName(QStringLiteral("skippedDisclosure"));
     for (const QString& location : report.skipped) {
         auto* line = new SelectableText(location, Type::path, Palette::primary);

@@ -9,6 +9,7 @@
 #include "InterfaceStrings.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Support/ByteFormat.h"
+#include "Support/TextMarker.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -70,7 +71,7 @@ ByOutcomeCard::ByOutcomeCard(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
-    column->addWidget(new SectionLabel(QStringLiteral("By outcome")));
+    column->addWidget(new SectionLabel(PLENWICK_TEXT("By outcome")));
     auto* card = new CardSurface(13);
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(kInset, kInset, kInset, kInset);

@@ -6,6 +6,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
+#include "Support/TextMarker.h"
 #include "Support/TextSearch.h"
 
 #include <QFileInfo>
@@ -74,13 +75,13 @@ const QStringList& outcomes()
 QString label(const QString& outcome)
 {
     static const QHash<QString, QString> labels{
-        {QStringLiteral("All"), QStringLiteral("All")},
-        {QStringLiteral("deleted"), QStringLiteral("Deleted")},
-        {QStringLiteral("trashed"), QStringLiteral("Moved to Trash")},
-        {QStringLiteral("command"), QStringLiteral("Removed by a command")},
-        {QStringLiteral("partial"), QStringLiteral("Partially completed")},
-        {QStringLiteral("refused"), QStringLiteral("Skipped for safety")},
-        {QStringLiteral("failed"), QStringLiteral("Failed")},
+        {QStringLiteral("All"), PLENWICK_TEXT("All")},
+        {QStringLiteral("deleted"), PLENWICK_TEXT("Deleted")},
+        {QStringLiteral("trashed"), PLENWICK_TEXT("Moved to Trash")},
+        {QStringLiteral("command"), PLENWICK_TEXT("Removed by a command")},
+        {QStringLiteral("partial"), PLENWICK_TEXT("Partially completed")},
+        {QStringLiteral("refused"), PLENWICK_TEXT("Skipped for safety")},
+        {QStringLiteral("failed"), PLENWICK_TEXT("Failed")},
     };
     const auto found = labels.constFind(outcome);
     return found == labels.cend() ? outcome : InterfaceStrings::localized(*found);

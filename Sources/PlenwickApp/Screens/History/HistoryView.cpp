@@ -19,6 +19,7 @@
 #include "Screens/ScreenText.h"
 #include "Screens/SettingsParts.h"
 #include "Support/CoreStrings.h"
+#include "Support/TextMarker.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -142,8 +143,8 @@ QWidget* HistoryView::makeContent()
 
     auto* filters = new QHBoxLayout;
     filters->setSpacing(12);
-    m_search = new SearchField(QStringLiteral("Search paths, items, commands…"), m_query.binding(),
-                               QStringLiteral("Search cleanup history"));
+    m_search = new SearchField(PLENWICK_TEXT("Search paths, items, commands…"), m_query.binding(),
+                               PLENWICK_TEXT("Search cleanup history"));
     m_search->setObjectName(QStringLiteral("searchField"));
     filters->addWidget(m_search, 1, Qt::AlignVCenter);
     // The settings' pop-up: its face and open list take the palette of either appearance.

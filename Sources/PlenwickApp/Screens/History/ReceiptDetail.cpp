@@ -17,6 +17,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
+#include "Support/TextMarker.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -211,7 +212,7 @@ ReceiptDetail::ReceiptDetail(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("receiptDetail"));
     m_column = column(this, kSpacing);
-    m_column->addWidget(new SectionLabel(QStringLiteral("How to put it back")));
+    m_column->addWidget(new SectionLabel(PLENWICK_TEXT("How to put it back")));
     makeCard();
     m_column->addWidget(m_card);
     m_column->addStretch(1);
@@ -275,7 +276,7 @@ void ReceiptDetail::makeCard()
 
     m_entries = new QVBoxLayout;
     m_entries->setSpacing(10);
-    m_entries->addWidget(new SectionLabel(QStringLiteral("What went")));
+    m_entries->addWidget(new SectionLabel(PLENWICK_TEXT("What went")));
     layout->addLayout(m_entries);
 }
 

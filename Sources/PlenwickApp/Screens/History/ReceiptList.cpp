@@ -13,6 +13,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
+#include "Support/TextMarker.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -487,9 +488,9 @@ ReceiptList::ReceiptList(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
     auto* header = new QHBoxLayout;
-    header->addWidget(new SectionLabel(QStringLiteral("Every clean")));
+    header->addWidget(new SectionLabel(PLENWICK_TEXT("Every clean")));
     header->addStretch(1);
-    header->addWidget(new SectionLabel(QStringLiteral("Newest first")));
+    header->addWidget(new SectionLabel(PLENWICK_TEXT("Newest first")));
     column->addLayout(header);
     m_rows = new ReceiptRows(this);
     m_card = m_rows;

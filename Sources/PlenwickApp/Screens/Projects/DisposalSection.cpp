@@ -3,6 +3,7 @@
 #include "DesignSystem/SectionLabel.h"
 #include "Screens/Projects/CommandBox.h"
 #include "Screens/Projects/DetailParts.h"
+#include "Support/TextMarker.h"
 
 namespace plenwick {
 
@@ -13,7 +14,7 @@ DisposalSection::DisposalSection(const ProjectsScreenLogic::Verdict& verdict, QW
 {
     setObjectName(QStringLiteral("disposalSection"));
     QVBoxLayout* layout = column(this, kSpacing);
-    layout->addWidget(new SectionLabel(QStringLiteral("If you removed this folder"), this));
+    layout->addWidget(new SectionLabel(PLENWICK_TEXT("If you removed this folder"), this));
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);

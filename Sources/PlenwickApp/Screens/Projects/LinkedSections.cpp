@@ -4,6 +4,7 @@
 #include "Screens/Projects/CommandBox.h"
 #include "Screens/Projects/DetailParts.h"
 #include "InterfaceStrings.h"
+#include "Support/TextMarker.h"
 
 #include <functional>
 
@@ -51,8 +52,8 @@ void build(QWidget* section, const QString& name, const QString& heading, const 
 RelatedProjectsSection::RelatedProjectsSection(const QList<ProjectsScreenLogic::RelationEntry>& entries, QWidget* parent)
     : QWidget(parent)
 {
-    build(this, QStringLiteral("relatedSection"), QStringLiteral("Looks like the same work"),
-          QStringLiteral("A resemblance never changes what can be removed."), QStringLiteral("relatedNote"),
+    build(this, QStringLiteral("relatedSection"), PLENWICK_TEXT("Looks like the same work"),
+          PLENWICK_TEXT("A resemblance never changes what can be removed."), QStringLiteral("relatedNote"),
           [&](QVBoxLayout* layout) {
               for (const ProjectsScreenLogic::RelationEntry& each : entries) {
                   const Entry e = entry(this, QStringLiteral("relatedEntry"), each.path, each.symbol, each.symbolColour,
@@ -71,8 +72,8 @@ RelatedProjectsSection::RelatedProjectsSection(const QList<ProjectsScreenLogic::
 WorktreesSection::WorktreesSection(const QList<ProjectsScreenLogic::WorktreeEntry>& entries, QWidget* parent)
     : QWidget(parent)
 {
-    build(this, QStringLiteral("worktreesSection"), QStringLiteral("Other checkouts of this repository"),
-          QStringLiteral("Plenwick never removes a worktree. Copy the command; Git refuses it while a worktree has "
+    build(this, QStringLiteral("worktreesSection"), PLENWICK_TEXT("Other checkouts of this repository"),
+          PLENWICK_TEXT("Plenwick never removes a worktree. Copy the command; Git refuses it while a worktree has "
                          "changes."),
           QStringLiteral("worktreesNote"), [&](QVBoxLayout* layout) {
               for (const ProjectsScreenLogic::WorktreeEntry& each : entries) {

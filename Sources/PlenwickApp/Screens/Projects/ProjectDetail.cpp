@@ -16,6 +16,7 @@
 #include "Screens/Projects/LinkedSections.h"
 #include "Screens/Projects/RecoverySection.h"
 #include "Support/ByteFormat.h"
+#include "Support/TextMarker.h"
 
 #include <QPainter>
 #include <cmath>
@@ -105,7 +106,7 @@ ProjectDetail::ProjectDetail(const Binding<bool>& showsWhy, const Binding<bool>&
 {
     setObjectName(QStringLiteral("projectDetail"));
     m_layout = column(this, kSpacing);
-    auto* heading = new SectionLabel(QStringLiteral("What's inside"), this);
+    auto* heading = new SectionLabel(PLENWICK_TEXT("What's inside"), this);
     heading->setObjectName(QStringLiteral("detailHeading"));
     m_layout->addWidget(heading);
     m_layout->addStretch(1);
@@ -162,7 +163,7 @@ QWidget* ProjectDetail::buildCard(const ProjectsScreenLogic::Detail& detail)
     if (detail.safety)
         layout->addWidget(new SafetyEvidence(*detail.safety, true, card));
 
-    auto* why = new WhyDisclosure(QStringLiteral("Why?"), m_showsWhy, card);
+    auto* why = new WhyDisclosure(PLENWICK_TEXT("Why?"), m_showsWhy, card);
     why->setObjectName(QStringLiteral("whyDisclosure"));
     if (!detail.reassuring.isEmpty()) {
         QVBoxLayout* signalsLayout = nullptr;
@@ -187,7 +188,7 @@ QWidget* ProjectDetail::buildCard(const ProjectsScreenLogic::Detail& detail)
     if (detail.mainCheckout) {
         QVBoxLayout* noticeLayout = nullptr;
         QWidget* notice = holder(card, QStringLiteral("worktreeNotice"), 3, &noticeLayout);
-        noticeLayout->addWidget(new SectionLabel(QStringLiteral("This folder is a worktree"), notice));
+        noticeLayout->addWidget(new SectionLabel(PLENWICK_TEXT("This folder is a worktree"), notice));
         noticeLayout->addWidget(wrapped(InterfaceStrings::localized(QStringLiteral("Its worktrees are listed under the main checkout:")),
                                         Type::bodySmall, Palette::secondary, QStringLiteral("worktreeNoticeText"), notice));
         noticeLayout->addWidget(pathLine(*detail.mainCheckout, QStringLiteral("mainCheckoutPath"), notice));
@@ -205,7 +206,7 @@ QWidget* ProjectDetail::buildCard(const ProjectsScreenLogic::Detail& detail)
     if (!detail.related.isEmpty())
         layout->addWidget(new RelatedProjectsSection(detail.related, card));
 
-    auto* generated = new WhyDisclosure(QStringLiteral("Generated files and regeneration"), m_showsGenerated, card);
+    auto* generated = new WhyDisclosure(PLENWICK_TEXT("Generated files and regeneration"), m_showsGenerated, card);
     generated->setObjectName(QStringLiteral("generatedDisclosure"));
     if (!detail.generated.isEmpty()) {
         QVBoxLayout* groupsLayout = nullptr;

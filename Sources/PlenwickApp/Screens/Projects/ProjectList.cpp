@@ -5,6 +5,7 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Type.h"
 #include "Screens/Projects/ProjectRows.h"
+#include "Support/TextMarker.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -45,7 +46,7 @@ ProjectList::ProjectList(QWidget* parent) : QWidget(parent)
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    auto* heading = new SectionLabel(QStringLiteral("Projects found"), this);
+    auto* heading = new SectionLabel(PLENWICK_TEXT("Projects found"), this);
     heading->setObjectName(QStringLiteral("projectsHeading"));
     header->addWidget(heading, 0, Qt::AlignVCenter);
     header->addStretch(1);

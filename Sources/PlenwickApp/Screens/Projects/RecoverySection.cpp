@@ -7,6 +7,7 @@
 #include "InterfaceStrings.h"
 #include "Screens/Projects/CommandBox.h"
 #include "Screens/Projects/DetailParts.h"
+#include "Support/TextMarker.h"
 
 #include <QPainter>
 
@@ -20,7 +21,7 @@ RecoverySection::RecoverySection(const ProjectRecovery& recovery, ProjectsScreen
 {
     setObjectName(QStringLiteral("recoverySection"));
     QVBoxLayout* layout = column(this, kSpacing);
-    layout->addWidget(new SectionLabel(QStringLiteral("What would change that"), this));
+    layout->addWidget(new SectionLabel(PLENWICK_TEXT("What would change that"), this));
     layout->addWidget(
         wrapped(recovery.explanation(), Type::bodySmall, Palette::secondary, QStringLiteral("recoveryExplanation"), this));
     auto* box = new CommandBox(recovery.command(), Palette::accentSoft, this);
