@@ -99,6 +99,7 @@ int drawPasses(Stage& stage, const QDir& folder)
         ViewEnvironment::setApplicationAppearance(appearance);
         for (const Picture& picture : pictures()) {
             const AppModel::Phase phase = stage.model.phase();
+            const AppModel::CleanPhase cleanPhase = stage.model.cleanPhase();
             const QString path = folder.filePath(fileName(picture.stem, appearance));
             {
                 const std::unique_ptr<QWidget> view = picture.build(stage);
@@ -108,6 +109,7 @@ int drawPasses(Stage& stage, const QDir& folder)
                 }
             }
             stage.model.setPhase(phase);
+            stage.model.setCleanPhase(cleanPhase);
         }
     }
     ViewEnvironment::setApplicationAppearance(Appearance::light);
@@ -135,7 +137,11 @@ const QList<Picture>& pictures()
         naturalPicture(QStringLiteral("sheet-done-issues"),
                        [](Stage& stage) { return std::make_unique<DoneSheet>(stage.model, stage.issues); }),
         naturalPicture(QStringLiteral("sheet-confirm"),
-                       [](Stage& stage) { return std::make_unique<ConfirmSheet>(stage.model); }),
+                       [](Stage& stage) {
+                           // As the user sees it: asked to confirm, so Remove can be pressed.
+                           stage.model.setCleanPhase(AppModel::CleanPhase::confirming());
+                           return std::make_unique<ConfirmSheet>(stage.model);
+                       }),
         naturalPicture(QStringLiteral("sheet-cleaning"),
                        [](Stage& stage) { return std::make_unique<CleaningSheet>(stage.progress); }),
         naturalPicture(QStringLiteral("sheet-done"),
