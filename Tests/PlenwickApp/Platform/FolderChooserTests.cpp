@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -46,8 +47,10 @@ TEST_F(FolderChooserTest, TheDialogOffersOneFolderWithTheCallersTitleAndAcceptLa
     EXPECT_FALSE(plain->labelText(QFileDialog::Accept).isEmpty());
 }
 
-// Answers the chooser's dialog as soon as it shows: `answer` gets it, the test's hands.
-void answerTheDialog(std::function<void(QFileDialog&)> answer)
+// Answers the chooser's dialog as soon as it shows: `answer` gets it, the test's hands, and is
+// asked again until it says it answered (the dialog lists its folder on a thread of its own, so
+// what it can select may come a little later).
+void answerTheDialog(std::function<bool(QFileDialog&)> answer)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -55,9 +58,10 @@ void answerTheDialog(std::function<void(QFileDialog&)> answer)
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog->objectName() != QStringLiteral("folderChooser") || !dialog->isVisible())
             return;
+        if (!answer(*dialog))
+            return;
         timer->stop();
         timer->deleteLater();
-        answer(*dialog);
     });
     timer->start();
 }
@@ -73,13 +77,22 @@ TEST_F(FolderChooserTest, ChoosingGivesTheFolderAsPickedAndCancellingGivesNone)
     const FolderChooser::Request request{QStringLiteral("Choose"), QStringLiteral("Compare"), root.path()};
 
     // A link is given as the link, not where it leads.
+    int tries = 0;
     answerTheDialog([&](QFileDialog& dialog) {
+        // Only a listed entry can be selected; after five seconds the answer is checked as it is.
+        const auto* listing = dialog.findChild<QFileSystemModel*>();
+        if ((!listing || !listing->index(link).isValid()) && ++tries < 500)
+            return false;
         dialog.selectFile(link);
         QMetaObject::invokeMethod(&dialog, "accept"); // as the accept button does
+        return true;
     });
     EXPECT_EQ(chooser->chooseFolder(nullptr, request), std::optional<QString>(link));
 
-    answerTheDialog([](QFileDialog& dialog) { dialog.reject(); });
+    answerTheDialog([](QFileDialog& dialog) {
+        dialog.reject();
+        return true;
+    });
     EXPECT_EQ(chooser->chooseFolder(nullptr, request), std::nullopt);
 
     // The dialog goes with its answer: nothing is left open.
