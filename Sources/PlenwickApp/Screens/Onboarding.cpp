@@ -13,7 +13,6 @@
 #include "InterfaceStrings.h"
 #include "Screens/ScreenText.h"
 #include "Screens/SettingsLogic.h"
-#include "Support/HomePath.h"
 #include "Support/TextMarker.h"
 #include "System/FullDiskAccess.h"
 
@@ -104,7 +103,7 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
     if (!m_services.openURL)
         m_services.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     if (m_services.home.isEmpty())
-        m_services.home = m_model.services().home.isEmpty() ? HomePath::processHome() : m_model.services().home;
+        m_services.home = m_model.services().home;
     m_needsFullDiskAccess = !m_services.fullDiskAccess();
     setFixedWidth(kWidth);
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Preferred);

@@ -253,7 +253,6 @@ QStringList ProtectedLine::titleLines(qreal width) const
     QTextLayout layout(m_title, kStyle.font());
     QStringList lines;
     layout.beginLayout();
-    int taken = 0;
     while (lines.size() < 2) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
@@ -261,14 +260,11 @@ QStringList ProtectedLine::titleLines(qreal width) const
         line.setLineWidth(available);
         if (lines.size() == 1) {
             lines.append(Type::elided(kStyle, m_title.mid(line.textStart()).trimmed(), available));
-            taken = m_title.size();
             break;
         }
         lines.append(m_title.mid(line.textStart(), line.textLength()).trimmed());
-        taken = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    Q_UNUSED(taken);
     if (lines.isEmpty())
         lines.append(QString());
     return lines;

@@ -198,7 +198,7 @@ SettingsView::~SettingsView() = default;
 
 QString SettingsView::home() const
 {
-    return m_model.services().home.isEmpty() ? HomePath::processHome() : m_model.services().home;
+    return m_model.services().home;
 }
 
 QString SettingsView::preferencesFile() const

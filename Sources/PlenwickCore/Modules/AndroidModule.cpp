@@ -2,7 +2,6 @@
 
 #include "Modules/ScanContext.h"
 #include "Support/CoreStrings.h"
-#include "Support/HomePath.h"
 #include "Support/TextMarker.h"
 
 namespace plenwick {

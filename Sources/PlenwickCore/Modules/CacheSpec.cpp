@@ -15,11 +15,6 @@ const QString& CacheSpec::commonCacheSentence()
     return sentence;
 }
 
-QString CacheSpec::location(const ScanContext& context) const
-{
-    return context.path(relativePath);
-}
-
 std::optional<CleanupItem> CacheSpec::item(const ScanContext& context, ModuleID module) const
 {
     QStringList places = context.places(relativePath);

@@ -46,9 +46,6 @@ struct CacheSpec {
     // The sentence most rows give for why they are offered.
     static const QString& commonCacheSentence();
 
-    // The place of this row the context shows: the first that exists, else the first.
-    QString location(const ScanContext& context) const;
-
     // The measured, explained finding filed under `module`, or nothing when the scan is
     // cancelled, no place of the row exists or they hold no allocated bytes. A deleting row
     // sums and deletes every place that exists, in order; a command row measures the first

@@ -2,7 +2,6 @@
 
 #include "Modules/CacheSpec.h"
 #include "Modules/ScanContext.h"
-#include "Support/HomePath.h"
 #include "Support/TextMarker.h"
 
 namespace plenwick {

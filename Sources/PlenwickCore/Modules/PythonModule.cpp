@@ -1,7 +1,6 @@
 #include "Modules/PythonModule.h"
 
 #include "Modules/ScanContext.h"
-#include "Support/HomePath.h"
 #include "Support/TextMarker.h"
 #include "System/ProcessRunner.h"
 

@@ -7,7 +7,6 @@
 #include <QTimeZone>
 
 #include "Support/CalendarDays.h"
-#include "Support/HomePath.h"
 #include "Support/RelativeAge.h"
 
 #include <cerrno>

@@ -1,6 +1,5 @@
 #include "Support/HomePath.h"
 
-#include "Platform/HomeLocations.h"
 #include "Support/PathCodec.h"
 
 #include <QDir>
@@ -35,11 +34,6 @@ QString location(const QString& home, const QString& relative)
     if (home.endsWith(u'/'))
         return home + relative;
     return home + u'/' + relative;
-}
-
-QStringList places(const HomeLocations& locations, const QString& relative)
-{
-    return locations.places(relative);
 }
 
 QString display(const QString& path, const QString& home)

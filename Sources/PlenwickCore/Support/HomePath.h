@@ -5,10 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-namespace plenwick {
-class HomeLocations;
-}
-
 namespace plenwick::HomePath {
 
 // The running user's home folder as the operating system reports it (HOME, else the password
@@ -18,10 +14,6 @@ QString processHome();
 // `relative` under `home` ("Library/Caches" under "/home/al" is "/home/al/Library/Caches").
 // Every home-relative location of the engine is built here, so a platform map has one place.
 QString location(const QString& home, const QString& relative);
-
-// Every place `relative` may be in under `locations`' home folder, in the order they are tried:
-// where this system's tools keep it, then the literal place (see HomeLocations).
-QStringList places(const HomeLocations& locations, const QString& relative);
 
 // "~" followed by the rest when `path` is `home` itself or continues with "/" after it;
 // any other path unchanged. An empty or "/" home shortens nothing.

@@ -2,6 +2,7 @@
 
 #include "Model/CleanupItem.h"
 #include "Support/HomePath.h"
+#include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
 #include <QFileInfo>
@@ -9,11 +10,6 @@
 
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace plenwick {
 

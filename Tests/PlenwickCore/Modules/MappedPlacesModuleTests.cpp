@@ -10,17 +10,13 @@
 #include "Modules/ScanContext.h"
 
 #include "Support/ModuleFixture.h"
+#include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace plenwick {
 

@@ -1,16 +1,12 @@
 #include "Platform/HomeLocations.h"
 
 #include "Support/HomePath.h"
+#include "Support/QtValues.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace plenwick {
 
@@ -65,7 +61,7 @@ TEST_P(HomeLocationsPlaces, MappedPlacesComeBeforeTheLiteralAndTheMapOffGivesThe
 {
     const PlacesCase& c = GetParam();
     const HomeLocations mapped = HomeLocations::fromEnvironment(kHome, environment(c.environment));
-    EXPECT_EQ(HomePath::places(mapped, QString::fromUtf8(c.relative)), expandAll(c.places));
+    EXPECT_EQ(mapped.places(QString::fromUtf8(c.relative)), expandAll(c.places));
     const HomeLocations literal = HomeLocations::literal(kHome);
     EXPECT_FALSE(literal.isMapped());
     EXPECT_EQ(literal.places(QString::fromUtf8(c.relative)),

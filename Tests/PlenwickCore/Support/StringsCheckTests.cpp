@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -18,13 +17,9 @@ struct CheckRun {
 
 CheckRun runCheck(const QString& root)
 {
-    QProcess process;
-    process.start(QStringLiteral(PLENWICK_STRINGS_CHECK), {QStringLiteral("--root"), root});
-    EXPECT_TRUE(process.waitForFinished(30000));
-    CheckRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    return run;
+    const testkit::ProgramOutput output =
+        testkit::runProgram(QStringLiteral(PLENWICK_STRINGS_CHECK), {QStringLiteral("--root"), root});
+    return {output.status, QString::fromUtf8(output.out).split(u'\n', Qt::SkipEmptyParts)};
 }
 
 // Every counted phrase with the forms a language uses, each "%d", except those `replaced`

@@ -7,6 +7,7 @@
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Screens/CleanupLogic.h"
+#include "Screens/RowGeometry.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -440,15 +440,7 @@ void CleanupChecklist::revealEntry(int index)
 {
     layoutAt(width());
     const Entry& entry = m_entries[index];
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            if (!area->widget())
-                return;
-            const QPoint inContent = mapTo(area->widget(), QPoint(0, int(entry.top + entry.height / 2)));
-            area->ensureVisible(inContent.x(), inContent.y(), 0, int(entry.height / 2) + 8);
-            return;
-        }
-    }
+    RowGeometry::reveal(this, QRect(0, int(entry.top), width(), int(entry.height)));
 }
 
 void CleanupChecklist::keyPressEvent(QKeyEvent* event)

@@ -1,7 +1,7 @@
 #include "Screens/Cleanup/CleanupParts.h"
 
 #include "DesignSystem/StyledLabel.h"
-#include "InterfaceStrings.h"
+#include "Screens/ScreenText.h"
 #include "Support/CoreStrings.h"
 
 #include <QVBoxLayout>
@@ -10,7 +10,7 @@ namespace plenwick::CleanupParts {
 
 QString ui(const char* key)
 {
-    return InterfaceStrings::localized(QString::fromUtf8(key));
+    return ScreenText::text(key);
 }
 
 QString core(const char* key)
@@ -20,8 +20,7 @@ QString core(const char* key)
 
 StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name)
 {
-    auto* label = new StyledLabel(text, style, colour);
-    label->setWraps(true);
+    auto* label = ScreenText::wrapping(text, style, colour);
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;

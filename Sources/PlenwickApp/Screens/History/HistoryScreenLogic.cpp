@@ -272,7 +272,7 @@ quint64 totalReclaimed(const QList<Receipt>& receipts)
 {
     quint64 total = 0;
     for (const Receipt& receipt : receipts)
-        total += receipt.bytesFreed() - receipt.trashedBytes();
+        total += receipt.reclaimedBytes();
     return total;
 }
 

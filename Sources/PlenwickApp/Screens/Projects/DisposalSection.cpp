@@ -10,7 +10,7 @@ namespace plenwick {
 using namespace DetailParts;
 
 DisposalSection::DisposalSection(const ProjectsScreenLogic::Verdict& verdict, QWidget* parent)
-    : QWidget(parent), m_verdict(verdict)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("disposalSection"));
     QVBoxLayout* layout = column(this, kSpacing);

@@ -21,10 +21,6 @@ public:
     static constexpr int kLineSpacing = 2;
 
     explicit DisposalSection(const ProjectsScreenLogic::Verdict& verdict, QWidget* parent = nullptr);
-    const ProjectsScreenLogic::Verdict& verdict() const { return m_verdict; }
-
-private:
-    ProjectsScreenLogic::Verdict m_verdict;
 };
 
 } // namespace plenwick

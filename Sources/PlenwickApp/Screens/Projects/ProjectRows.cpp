@@ -2,6 +2,7 @@
 
 #include "DesignSystem/ViewEnvironment.h"
 #include "Screens/Projects/ProjectRow.h"
+#include "Screens/RowGeometry.h"
 
 #include <QAccessibleWidget>
 #include <QHelpEvent>
@@ -10,7 +11,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QToolTip>
 #include <QWindow>
 #include <algorithm>
@@ -373,15 +373,7 @@ void ProjectRows::keyPressEvent(QKeyEvent* event)
 
 void ProjectRows::bringIntoView(int index)
 {
-    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(above);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
-            continue;
-        const QRect row = rowRect(index);
-        const QPoint centre = mapTo(area->widget(), row.center());
-        area->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 1);
-        return;
-    }
+    RowGeometry::reveal(this, rowRect(index), 1);
 }
 
 QAccessibleInterface* ProjectRows::accessibleItem(const QString& path)

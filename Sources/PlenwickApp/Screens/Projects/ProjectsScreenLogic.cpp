@@ -1,7 +1,7 @@
 #include "Screens/Projects/ProjectsScreenLogic.h"
 
-#include "InterfaceStrings.h"
 #include "Model/SearchQuery.h"
+#include "Screens/ScreenText.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/Plural.h"
@@ -10,16 +10,7 @@ namespace plenwick {
 
 namespace {
 
-QString text(const char* key)
-{
-    return InterfaceStrings::localized(QString::fromUtf8(key));
-}
-
-// The screen's own text with inserted values: one lookup, then our own formatter.
-QString textf(const char* key, const QList<FormatArg>& args)
-{
-    return CoreStrings::format(text(key), args);
-}
+using ScreenText::text;
 
 } // namespace
 
@@ -78,13 +69,6 @@ std::optional<Project> ProjectsScreenLogic::updatedSelection() const
     return visible.first();
 }
 
-QHash<QString, QList<ProjectRelation>> ProjectsScreenLogic::relations(const std::optional<ScanReport>& report)
-{
-    if (!report)
-        return {};
-    return ProjectRelations::related(report->projects);
-}
-
 QList<CleanupItem> ProjectsScreenLogic::offered(const ScanReport& report)
 {
     for (const ModuleResult& result : report.modules) {
@@ -111,7 +95,7 @@ ProjectsScreenLogic::Hero ProjectsScreenLogic::hero(const ScanReport& report)
     }
 
     Hero hero;
-    hero.eyebrow = textf("%@ · %@ total", {Plural::projects(report.projects.size()), ByteFormat::short_(total)});
+    hero.eyebrow = text("%@ · %@ total", {Plural::projects(report.projects.size()), ByteFormat::short_(total)});
     if (offers.isEmpty()) {
         hero.dot = Palette::accent;
         hero.heading = text("No dormant projects detected");
@@ -218,11 +202,6 @@ ProjectsScreenLogic::Row ProjectsScreenLogic::row(const Project& project) const
     return row;
 }
 
-bool ProjectsScreenLogic::isSelected(const Project& project) const
-{
-    return m_state.selected && m_state.selected->path == project.path;
-}
-
 // --- Detail ---------------------------------------------------------------------------------
 
 std::optional<Project> ProjectsScreenLogic::shownProject() const
@@ -275,11 +254,11 @@ QString ProjectsScreenLogic::inactiveReason(const Project& project) const
 QStringList ProjectsScreenLogic::gitLines(const GitState& git)
 {
     return {
-        textf("Branch: %@", {git.branch.value_or(text("detached / unknown"))}),
-        textf("Local branches: %@", {git.localBranches.join(QStringLiteral(", "))}),
-        textf("Remotes: %@", {git.remotes.join(QStringLiteral(", "))}),
-        textf("Modified: %lld · Untracked: %lld", {git.modifiedFiles, git.untrackedFiles}),
-        textf("Local-only commits: %lld · Stashes: %@", {git.localOnlyCommits, git.hasStashes ? text("yes") : text("no")}),
+        text("Branch: %@", {git.branch.value_or(text("detached / unknown"))}),
+        text("Local branches: %@", {git.localBranches.join(QStringLiteral(", "))}),
+        text("Remotes: %@", {git.remotes.join(QStringLiteral(", "))}),
+        text("Modified: %lld · Untracked: %lld", {git.modifiedFiles, git.untrackedFiles}),
+        text("Local-only commits: %lld · Stashes: %@", {git.localOnlyCommits, git.hasStashes ? text("yes") : text("no")}),
     };
 }
 
@@ -293,13 +272,13 @@ ProjectsScreenLogic::Detail ProjectsScreenLogic::detail(const Project& project) 
     Detail detail;
     detail.path = project.path;
     detail.name = project.name;
-    detail.activity = textf("Latest activity signal %@", {project.relativeAge(m_now)});
+    detail.activity = text("Latest activity signal %@", {project.relativeAge(m_now)});
     detail.activityColour = project.isDormant(m_now) ? Palette::warn : Palette::tertiary;
     const quint64 rebuildable = project.rebuildableBytes();
     detail.rebuildable = ByteFormat::short_(rebuildable);
     const std::optional<CleanupItem> figure = figureFinding(project);
     detail.rebuildableColour = figure ? Palette::classificationText(figure->classification) : Palette::primary;
-    detail.ofTotal = textf("rebuildable of %@", {ByteFormat::short_(project.measurement.allocatedBytes)});
+    detail.ofTotal = text("rebuildable of %@", {ByteFormat::short_(project.measurement.allocatedBytes)});
     detail.safety = project.safety;
     if (project.safety) {
         const GitState& git = project.safety->git;
@@ -319,10 +298,10 @@ ProjectsScreenLogic::Detail ProjectsScreenLogic::detail(const Project& project) 
     for (const ProjectRelation& each : m_state.relations.value(project.path))
         detail.related.append(relation(each));
     detail.generated = project.artifactGroups();
-    detail.stays = textf("%@ stays no matter what", {ByteFormat::short_(stayingBytes(project))});
+    detail.stays = text("%@ stays no matter what", {ByteFormat::short_(stayingBytes(project))});
     if (const std::optional<CleanupItem> offer = cleanupItem(project)) {
         detail.offeredID = offer->id;
-        detail.offerTitle = textf("Add %@ to the clean", {ByteFormat::short_(offer->measurement.allocatedBytes)});
+        detail.offerTitle = text("Add %@ to the clean", {ByteFormat::short_(offer->measurement.allocatedBytes)});
     } else {
         detail.inactiveReason = inactiveReason(project);
     }
@@ -385,16 +364,16 @@ ProjectsScreenLogic::Confirmation ProjectsScreenLogic::confirmation(const Projec
     if (recovery.step.kind == ProjectRecovery::Step::Kind::push) {
         const ProjectRecovery::Destination destination =
             recovery.destination.value_or(ProjectRecovery::Destination{QStringLiteral("origin"), std::nullopt});
-        confirmation.title = textf("Push every branch of %@ to %@?", {recovery.name, destination.remote});
-        confirmation.destination = destination.url ? textf("Destination: %@ (%@)", {destination.remote, *destination.url})
-                                                   : textf("Destination: %@", {destination.remote});
+        confirmation.title = text("Push every branch of %@ to %@?", {recovery.name, destination.remote});
+        confirmation.destination = destination.url ? text("Destination: %@ (%@)", {destination.remote, *destination.url})
+                                                   : text("Destination: %@", {destination.remote});
     } else {
         confirmation.title = text("Create a private repository and push this project?");
-        confirmation.destination = textf(
+        confirmation.destination = text(
             "Destination: a new private repository named %@ on the account the GitHub CLI is signed in to.", {recovery.name});
     }
     confirmation.runTitle =
-        recovery.commands().size() == 1 ? textf("Run %@", {confirmation.commands}) : text("Run the commands");
+        recovery.commands().size() == 1 ? text("Run %@", {confirmation.commands}) : text("Run the commands");
     return confirmation;
 }
 

@@ -185,8 +185,6 @@ public:
     // The selection after an update: the visible record of the selected folder, else the first
     // visible project, else none.
     std::optional<Project> updatedSelection() const;
-    // The relations among all of the report's projects; none without a report.
-    static QHash<QString, QList<ProjectRelation>> relations(const std::optional<ScanReport>& report);
     // The clean-up offers of dormant projects: the items of the report's projects group.
     static QList<CleanupItem> offered(const ScanReport& report);
     // The summary: always over the whole report, whatever the search text.
@@ -204,7 +202,6 @@ public:
     static std::optional<Mark> badge(const Project& project);
     std::optional<Mark> relationMark(const Project& project) const;
     Row row(const Project& project) const;
-    bool isSelected(const Project& project) const;
 
     // --- Detail -----------------------------------------------------------------------------
     // The selected project, else the first visible one.
