@@ -222,8 +222,13 @@ std::optional<QByteArray> CandidateReader::ends()
 bool CandidateReader::unchanged() const
 {
     struct stat after {};
-    return ::fstat(m_fd.get(), &after) == 0 && after.st_size == m_before.st_size
-        && sameTime(after.st_mtim, m_before.st_mtim) && sameTime(after.st_ctim, m_before.st_ctim);
+    return ::fstat(m_fd.get(), &after) == 0 && openedAsBefore(after);
+}
+
+bool CandidateReader::openedAsBefore(const struct stat& earlier) const
+{
+    return earlier.st_dev == m_before.st_dev && earlier.st_ino == m_before.st_ino && earlier.st_size == m_before.st_size
+        && sameTime(earlier.st_mtim, m_before.st_mtim) && sameTime(earlier.st_ctim, m_before.st_ctim);
 }
 
 std::optional<QString> CandidateReader::digest(qsizetype bufferSize, const CancellationTest& isCancelled)
@@ -252,7 +257,8 @@ std::optional<QString> CandidateReader::digest(qsizetype bufferSize, const Cance
 }
 
 std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::vector<CandidateReader>& readers,
-                                                                          const CancellationTest& isCancelled)
+                                                                          const CancellationTest& isCancelled,
+                                                                          bool evenAlone)
 {
     using Kind = JointDigest::Kind;
     std::vector<JointDigest> answers(readers.size());
@@ -261,6 +267,8 @@ std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::v
     BlockHasher hashing(size >= 8 * blockSize);
     // Blocks of one group waiting to be hashed while the next ones are read and compared.
     constexpr size_t inFlight = 4;
+    // Fewer files than this of one content are not read further.
+    const size_t fewest = evenAlone ? 1 : 2;
 
     // Files whose content has been equal so far, with the digest of that content so far. The
     // first of them that reads a block leads: its block is compared with the others' and then
@@ -359,7 +367,7 @@ std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::v
             // A parted content's digest starts from the group's digest before this block.
             const bool settled = partedHere.empty() || group.settled(hashing);
             for (auto& alike : partedHere) {
-                if (alike->files.size() > 1 && settled && (alike->context = copyOf(group.context))) {
+                if (alike->files.size() >= fewest && settled && (alike->context = copyOf(group.context))) {
                     alike->failed = EVP_DigestUpdate(alike->context.get(), alike->blocks[0].constData(), size_t(count)) != 1;
                     alike->next = 1 % inFlight;
                 } else {
@@ -376,9 +384,9 @@ std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::v
             groups.push_back(std::move(alike));
         std::vector<std::unique_ptr<Alike>> kept;
         for (auto& group : groups) {
-            if (group->files.size() < 2 || group->failed) {
+            if (group->files.size() < fewest || group->failed) {
                 for (const size_t i : group->files)
-                    answers[i].kind = group->files.size() < 2 ? Kind::distinct : Kind::failed;
+                    answers[i].kind = group->files.size() < fewest ? Kind::distinct : Kind::failed;
                 // Its blocks may still be on their way into its digest.
                 group->settled(hashing);
                 continue;

@@ -52,10 +52,11 @@ public:
     // Reads `readers`, files of one size, side by side in blocks of blockSize bytes: every
     // different content is hashed once and the files that stay equal to it are compared with it,
     // so identical files cost one digest. A file whose content parts from all the others is not
-    // read further. `isCancelled` is asked before each block and after the last. One answer per
-    // reader, in order.
+    // read further, unless `evenAlone`: then every file is read to its end and gets its digest
+    // (a single reader too). `isCancelled` is asked before each block and after the last. One
+    // answer per reader, in order.
     static std::vector<JointDigest> digestTogether(std::vector<CandidateReader>& readers,
-                                                   const CancellationTest& isCancelled);
+                                                   const CancellationTest& isCancelled, bool evenAlone = false);
 
     // The first and the last sampleSize bytes (of a file larger than twice that), none when a
     // read comes back short or fails, or the file changed meanwhile.
@@ -67,6 +68,12 @@ public:
 
     // Size, modification and status-change times as they were when the file was opened.
     bool unchanged() const;
+
+    // The file's status when it was opened.
+    const struct stat& status() const { return m_before; }
+    // Whether the file had, when it was opened, the size, modification and status-change times
+    // of `earlier` (the status another reader of the same file opened it with).
+    bool openedAsBefore(const struct stat& earlier) const;
 
     // The file's size when it was opened.
     quint64 size() const { return quint64(m_before.st_size); }

@@ -2,6 +2,7 @@
 
 #include "Cleaning/Cleaner.h"
 #include "Discovery/CandidateReader.h"
+#include "Discovery/EarlyDigests.h"
 #include "Discovery/FolderWalk.h"
 #include "Platform/DescriptorIO.h"
 #include "Platform/Trash.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <chrono>
@@ -232,18 +234,20 @@ struct Outcome {
 // files in walk order. The result is what testing and hashing them one after another would give:
 // a file is hashed only after the open-file test cleared it; a file whose first and last bytes
 // no other file of its bucket shares cannot be in a group and is not read further; files up to
-// twice a sample's size are hashed from that first read; the rest are hashed whole, several at
-// once.
+// twice a sample's size are hashed from that first read; a large file read while the walk went
+// on keeps that digest when it is still unchanged; the rest are hashed whole, several at once.
 class BucketComparison {
 public:
     // More files of alike ends than this are hashed one by one (each read together holds a
     // descriptor open).
     static constexpr qsizetype readTogetherAtMost = 32;
+    // Files this large are read on one thread while another hashes what was read.
+    static constexpr qsizetype pipelinedFrom = 8 * CandidateReader::blockSize;
 
     BucketComparison(const QList<DuplicateFile>& files, const QList<QList<qsizetype>>& buckets,
-                     const OpenFileProbe& probe, const CancellationTest& isCancelled)
-        : m_files(files), m_buckets(buckets), m_isCancelled(isCancelled), m_outcomes(size_t(files.size())),
-          m_gate(probe, files, buckets, isCancelled)
+                     const OpenFileProbe& probe, EarlyDigests* early, const CancellationTest& isCancelled)
+        : m_files(files), m_buckets(buckets), m_early(early), m_isCancelled(isCancelled),
+          m_outcomes(size_t(files.size())), m_gate(probe, files, buckets, isCancelled)
     {
     }
 
@@ -304,13 +308,61 @@ private:
         }
         for (const auto& [ends, same] : byEnds) {
             if (same.size() < 2) {
+                if (m_early)
+                    m_early->drop(m_files.at(same.first()));
                 settle(same.first(), Outcome::Kind::dropped);
-            } else if (same.size() <= readTogetherAtMost) {
-                group.run([this, same = same] { hashTogether(same); });
             } else {
-                for (qsizetype i : same)
-                    group.run([this, i] { hashWhole(i); });
+                group.run([this, &group, same = same] { compareAlike(same, group); });
             }
+        }
+    }
+
+    enum class Early { none, taken, settled };
+    // The digest of file `i` read while the walk went on, when the open-file test clears the file
+    // now and it still is the file read then, unchanged since (taken); `settled` when the test
+    // did not clear it or the comparison was cancelled; `none` when it must be read now.
+    Early takeEarly(qsizetype i)
+    {
+        const DuplicateFile& file = m_files.at(i);
+        if (!m_early || !m_early->holds(file))
+            return Early::none;
+        // Waits for a reading under way; the test then speaks of the file as it is now.
+        const std::optional<EarlyDigests::Early> early = m_early->take(file);
+        if (cancelled()) {
+            settle(i, Outcome::Kind::notReached);
+            return Early::settled;
+        }
+        if (!mayRead(i))
+            return Early::settled;
+        if (!early)
+            return Early::none;
+        const std::optional<CandidateReader> reader = CandidateReader::open(file);
+        if (!reader || !reader->openedAsBefore(early->status))
+            return Early::none;
+        settle(i, Outcome::Kind::hashed, early->digest);
+        return Early::taken;
+    }
+
+    // Files of one bucket whose ends are alike.
+    void compareAlike(const QList<qsizetype>& same, TaskGroup& group)
+    {
+        QList<qsizetype> rest;
+        bool anyEarly = false;
+        for (qsizetype i : same) {
+            switch (takeEarly(i)) {
+            case Early::taken: anyEarly = true; break;
+            case Early::settled: break;
+            case Early::none: rest.append(i); break;
+            }
+        }
+        if (rest.isEmpty())
+            return;
+        if (anyEarly || rest.size() > readTogetherAtMost) {
+            // Beside a file hashed early, each is hashed whatever the others hold.
+            for (qsizetype i : rest)
+                group.run([this, i] { hashWhole(i); });
+        } else {
+            hashTogether(rest);
         }
     }
 
@@ -356,12 +408,24 @@ private:
         }
         if (!mayRead(i))
             return;
-        const std::optional<QString> digest = DuplicateScanner::hash(m_files.at(i), m_isCancelled);
+        const DuplicateFile& file = m_files.at(i);
+        std::optional<QString> digest;
+        if (file.logicalBytes < quint64(pipelinedFrom)) {
+            digest = DuplicateScanner::hash(file, m_isCancelled);
+        } else if (std::optional<CandidateReader> reader = CandidateReader::open(file)) {
+            // Read and hashed side by side, as a content read together with others.
+            std::vector<CandidateReader> alone;
+            alone.push_back(std::move(*reader));
+            const CandidateReader::JointDigest result = CandidateReader::digestTogether(alone, m_isCancelled, true).front();
+            if (result.kind == CandidateReader::JointDigest::Kind::hashed)
+                digest = result.digest;
+        }
         settle(i, digest ? Outcome::Kind::hashed : Outcome::Kind::skipped, digest.value_or(QString()));
     }
 
     const QList<DuplicateFile>& m_files;
     const QList<QList<qsizetype>>& m_buckets;
+    EarlyDigests* m_early;
     const CancellationTest& m_isCancelled;
     std::vector<Outcome> m_outcomes;
     OpenFileGate m_gate;
@@ -523,7 +587,17 @@ DuplicateReport DuplicateScanner::scan(const QString& rootPath, const QString& h
     DuplicateReport report;
     report.root = root;
     const QDateTime current = now ? now() : QDateTime::currentDateTimeUtc();
-    FolderWalkResult walked = walkFolder(root, rootInfo, pathLimit, current.toMSecsSinceEpoch(), isCancelled);
+    const std::shared_ptr<const OpenFileProbe> probe = openFiles ? openFiles : OpenFileProbe::standard();
+    // Goes before the comparison returns: no reading is left behind.
+    std::optional<EarlyDigests> early;
+    FoundAhead foundAhead;
+    if (earlyDigestAtLeast > 0 && !probe->countsOwnReads()) {
+        early.emplace(probe, isCancelled, earlyDigestAtLeast, std::max(1, TaskGroup::concurrency() / 2));
+        foundAhead.from = earlyDigestAtLeast;
+        foundAhead.found = [&early](const QString& path, const struct stat& status) { early->found(path, status); };
+    }
+    FolderWalkResult walked = walkFolder(root, rootInfo, pathLimit, current.toMSecsSinceEpoch(), isCancelled,
+                                         std::nullopt, foundAhead);
     report.skipped = std::move(walked.skipped);
     const QList<DuplicateFile>& candidates = walked.candidates;
 
@@ -539,7 +613,7 @@ DuplicateReport DuplicateScanner::scan(const QString& rootPath, const QString& h
 
     if (!buckets.isEmpty()) {
         const std::vector<Outcome> outcomes =
-            BucketComparison(candidates, buckets, openFiles ? *openFiles : *OpenFileProbe::standard(), isCancelled).run();
+            BucketComparison(candidates, buckets, *probe, early ? &*early : nullptr, isCancelled).run();
         QHash<QString, QList<DuplicateFile>> byDigest;
         for (const QList<qsizetype>& bucket : buckets) {
             for (qsizetype i : bucket) {

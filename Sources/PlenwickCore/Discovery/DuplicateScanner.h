@@ -42,6 +42,7 @@ public:
     static constexpr qint64 settleSeconds = 600;
     // At most this many paths are examined by one comparison.
     static constexpr qint64 defaultPathLimit = 100000;
+    static constexpr quint64 defaultEarlyDigestAtLeast = quint64(64) << 20;
 
     // The freedesktop Trash of the running user, the open-file test of this system and the
     // system clock.
@@ -51,6 +52,10 @@ public:
     std::shared_ptr<const OpenFileProbe> openFiles;
     Clock now;
     qint64 pathLimit = defaultPathLimit;
+    // Files of at least this many bytes that share their size with another are read while the
+    // walk goes on (their digest takes longer than the walk); 0 waits for the walk. Only with an
+    // open-file test that does not count this process's own reads.
+    quint64 earlyDigestAtLeast = defaultEarlyDigestAtLeast;
     // Where "user-dirs.dirs" is read: empty for "$XDG_CONFIG_HOME" (when absolute), else
     // ".config" in the guard's home folder.
     QString configHome;

@@ -41,6 +41,16 @@ bool isEnteredName(const QString& name)
     return !name.startsWith(u'.') && !DuplicateScanner::excluded().contains(name);
 }
 
+// Whether a regular file the walk reaches, named `name`, with status `status`, is a candidate:
+// one link, not empty, not hidden, not source and settled for long enough.
+bool isCandidateFile(const QString& name, const struct stat& status, qint64 nowMs)
+{
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_size <= 0 || name.startsWith(u'.')
+        || DuplicateScanner::sourceExtensions().contains(DuplicateFile::pathExtension(name).toLower()))
+        return false;
+    return nowMs - qint64(status.st_mtim.tv_sec) * 1000 > DuplicateScanner::settleSeconds * 1000;
+}
+
 // Lists the folder open on `fd` into `folder`.
 void list(int fd, WalkFolder& folder)
 {
@@ -66,12 +76,15 @@ void list(int fd, WalkFolder& folder)
 // folder the walk will enter, until about `budget` statuses were read or the walk is cancelled.
 class ReadAhead {
 public:
-    ReadAhead(quint64 device, qint64 budget, const CancellationTest& isCancelled, TaskGroup& group)
-        : m_device(device), m_budget(budget), m_isCancelled(isCancelled), m_group(group)
+    ReadAhead(quint64 device, qint64 budget, qint64 nowMs, const CancellationTest& isCancelled,
+              const FoundAhead& foundAhead, TaskGroup& group)
+        : m_device(device), m_budget(budget), m_nowMs(nowMs), m_isCancelled(isCancelled), m_foundAhead(foundAhead),
+          m_group(group)
     {
     }
 
-    void read(const QByteArray& path, WalkFolder* folder)
+    // `path` is `folderPath` as the file system takes it.
+    void read(const QByteArray& path, const QString& folderPath, WalkFolder* folder)
     {
         if (m_budget.load() <= 0 || (m_isCancelled && m_isCancelled()))
             return;
@@ -85,11 +98,17 @@ public:
             const QByteArray name = PathCodec::encode(entry.name);
             entry.found = ::fstatat(fd.get(), name.constData(), &entry.status, AT_SYMLINK_NOFOLLOW) == 0;
             entry.examined = true;
-            if (entry.found && S_ISDIR(entry.status.st_mode) && quint64(entry.status.st_dev) == m_device
-                && isEnteredName(entry.name)) {
+            if (!entry.found || quint64(entry.status.st_dev) != m_device)
+                continue;
+            if (S_ISDIR(entry.status.st_mode) && isEnteredName(entry.name)) {
                 entry.folder = std::make_unique<WalkFolder>();
                 WalkFolder* child = entry.folder.get();
-                m_group.run([this, childPath = path + '/' + name, child] { read(childPath, child); });
+                m_group.run([this, childPath = path + '/' + name, childFolderPath = folderPath + u'/' + entry.name,
+                             child] { read(childPath, childFolderPath, child); });
+            } else if (m_foundAhead.found && entry.status.st_size >= 0
+                       && quint64(entry.status.st_size) >= m_foundAhead.from
+                       && isCandidateFile(entry.name, entry.status, m_nowMs)) {
+                m_foundAhead.found(folderPath + u'/' + entry.name, entry.status);
             }
         }
     }
@@ -97,7 +116,9 @@ public:
 private:
     quint64 m_device;
     std::atomic<qint64> m_budget;
+    qint64 m_nowMs;
     const CancellationTest& m_isCancelled;
+    const FoundAhead& m_foundAhead;
     TaskGroup& m_group;
 };
 
@@ -118,7 +139,8 @@ bool holdsProjectMarker(const QStringList& names)
 }
 
 FolderWalkResult walkFolder(const QString& root, const struct stat& rootStatus, qint64 pathLimit, qint64 nowMs,
-                            const CancellationTest& isCancelled, std::optional<qint64> readAhead)
+                            const CancellationTest& isCancelled, std::optional<qint64> readAhead,
+                            const FoundAhead& foundAhead)
 {
     const quint64 device = quint64(rootStatus.st_dev);
     WalkEntry rootEntry;
@@ -129,8 +151,8 @@ FolderWalkResult walkFolder(const QString& root, const struct stat& rootStatus, 
     if (budget > 0 && isEnteredName(rootEntry.name)) {
         rootEntry.folder = std::make_unique<WalkFolder>();
         TaskGroup group;
-        ReadAhead ahead(device, budget, isCancelled, group);
-        group.run([&] { ahead.read(PathCodec::encode(root), rootEntry.folder.get()); });
+        ReadAhead ahead(device, budget, nowMs, isCancelled, foundAhead, group);
+        group.run([&] { ahead.read(PathCodec::encode(root), root, rootEntry.folder.get()); });
         group.wait();
     }
 
@@ -184,14 +206,10 @@ FolderWalkResult walkFolder(const QString& root, const struct stat& rootStatus, 
                 stack.push_back(Waiting{item.path + u'/' + child.name, &child});
             continue;
         }
-        if (!S_ISREG(status.st_mode))
-            continue; // links, sockets, pipes, devices: never followed, never compared
-        if (status.st_nlink != 1 || status.st_size <= 0 || entry.name.startsWith(u'.')
-            || DuplicateScanner::sourceExtensions().contains(DuplicateFile::pathExtension(entry.name).toLower()))
+        // Links, sockets, pipes and devices are never followed, never compared.
+        if (!isCandidateFile(entry.name, status, nowMs))
             continue;
         const qint64 modified = qint64(status.st_mtim.tv_sec);
-        if (nowMs - modified * 1000 <= DuplicateScanner::settleSeconds * 1000)
-            continue;
         result.candidates.append(DuplicateFile{item.path,
                                                PathIdentity{quint64(status.st_dev), quint64(status.st_ino),
                                                             quint16(status.st_mode)},

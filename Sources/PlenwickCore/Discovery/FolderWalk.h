@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -27,12 +28,21 @@ struct FolderWalkResult {
     QStringList skipped;
 };
 
+// Who learns of the candidates of at least `from` bytes as the read-ahead meets them: `found`
+// gets each file the walk will make a candidate (unless the path limit stops it first) with the
+// status it was found with, on the read-ahead's threads, several at once, before the walk ends.
+struct FoundAhead {
+    quint64 from = 0;
+    std::function<void(const QString& path, const struct stat& status)> found;
+};
+
 // `root` is an accepted folder whose status is `rootStatus`; `nowMs` the current time in
 // milliseconds since 1970. `isCancelled` is asked before each path is examined. At most
 // `readAhead` statuses are read ahead (by default twice the path limit); 0 walks one path after
 // another, as the results must read anyway.
 FolderWalkResult walkFolder(const QString& root, const struct stat& rootStatus, qint64 pathLimit, qint64 nowMs,
-                            const CancellationTest& isCancelled, std::optional<qint64> readAhead = std::nullopt);
+                            const CancellationTest& isCancelled, std::optional<qint64> readAhead = std::nullopt,
+                            const FoundAhead& foundAhead = {});
 
 // Whether a folder's own entries make it a project: ".git", or a project kind's marker.
 bool holdsProjectMarker(const QStringList& names);

@@ -109,6 +109,8 @@ class ProcessTableProbe final : public OpenFileProbe {
 public:
     explicit ProcessTableProbe(QString procRoot) : m_procRoot(PathCodec::encode(procRoot)) {}
 
+    bool countsOwnReads() const override { return false; }
+
     QList<bool> closed(const QStringList& paths, const CancellationTest& isCancelled) const override
     {
         QList<std::optional<FileKey>> keys;

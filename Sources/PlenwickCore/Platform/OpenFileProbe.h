@@ -39,6 +39,11 @@ public:
     // was; whoever reads it next must check its identity anyway). lsof asks about the paths.
     virtual QList<bool> closedFiles(const QList<KnownFile>& files, const CancellationTest& isCancelled) const;
 
+    // Whether a file this very process is reading counts as open (lsof names the process that
+    // asks like any other; the process table leaves it out). Reading some files while others
+    // are asked about needs false.
+    virtual bool countsOwnReads() const { return true; }
+
     bool isClosed(const QString& path, const CancellationTest& isCancelled) const
     {
         return closed({path}, isCancelled).value(0, false);

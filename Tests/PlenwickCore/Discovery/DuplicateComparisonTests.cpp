@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QSet>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <mutex>
 #include <sys/stat.h>
 
 using namespace plenwick;
@@ -94,6 +96,14 @@ TEST(DuplicateComparison, ReadingAheadChangesNothingTheWalkReports)
     const QString root = f.abs(QStringLiteral("r"));
     struct stat rootStatus {};
     ::lstat(PathCodec::encode(root).constData(), &rootStatus);
+    QSet<QString> largeCandidates;
+    for (const DuplicateFile& file : walkFolder(root, rootStatus, DuplicateScanner::defaultPathLimit,
+                                                f.clock.toMSecsSinceEpoch(), neverCancelled(), 0)
+                                         .candidates) {
+        if (file.logicalBytes >= 9000)
+            largeCandidates.insert(file.path);
+    }
+    ASSERT_EQ(largeCandidates.size(), 48);
     for (const qint64 limit : {qint64(5), qint64(40), DuplicateScanner::defaultPathLimit}) {
         SCOPED_TRACE(limit);
         const auto walk = [&](std::optional<qint64> ahead) {
@@ -105,12 +115,32 @@ TEST(DuplicateComparison, ReadingAheadChangesNothingTheWalkReports)
             EXPECT_EQ(result.candidates, expected.candidates);
             EXPECT_EQ(result.skipped, expected.skipped);
         }
+        // The candidates of at least 9000 bytes, learnt of as the read-ahead meets them: never a
+        // file that is no candidate, and all of them where the read-ahead reached everything.
+        std::mutex lock;
+        QSet<QString> found;
+        FoundAhead foundAhead{9000, [&](const QString& path, const struct stat& status) {
+                                  std::lock_guard<std::mutex> locker(lock);
+                                  EXPECT_EQ(status.st_ino, DuplicateFixture::record(path).identity.inode);
+                                  found.insert(path);
+                              }};
+        const FolderWalkResult result = walkFolder(root, rootStatus, limit, f.clock.toMSecsSinceEpoch(),
+                                                   neverCancelled(), std::nullopt, foundAhead);
+        EXPECT_EQ(result.candidates, expected.candidates);
+        EXPECT_TRUE(largeCandidates.contains(found));
+        if (limit == DuplicateScanner::defaultPathLimit) {
+            EXPECT_EQ(found, largeCandidates);
+        }
     }
 }
 
-TEST(DuplicateComparison, TheReportIsWhatTestingAndHashingOneByOneGives)
+// Without reading early, reading every file of a shared size early, and the larger ones only.
+class DuplicateComparisonEarly : public testing::TestWithParam<quint64> {};
+
+TEST_P(DuplicateComparisonEarly, TheReportIsWhatTestingAndHashingOneByOneGives)
 {
     DuplicateFixture f;
+    f.scanner.earlyDigestAtLeast = GetParam();
     fillTree(f);
     HeldOpen held(f.abs(QStringLiteral("r/d1/e1/b5-1.dat")), HeldOpen::How::descriptor);
     ASSERT_TRUE(held.ok());
@@ -124,3 +154,8 @@ TEST(DuplicateComparison, TheReportIsWhatTestingAndHashingOneByOneGives)
     EXPECT_EQ(report.groups.size(), 23);
     EXPECT_TRUE(report.skipped.contains(f.abs(QStringLiteral("r/d1/e1/b5-1.dat"))));
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadingEarly, DuplicateComparisonEarly, testing::Values(quint64(0), quint64(1), quint64(15000)),
+                         [](const testing::TestParamInfo<quint64>& info) {
+                             return info.param == 0 ? std::string("Never") : "From" + std::to_string(info.param);
+                         });

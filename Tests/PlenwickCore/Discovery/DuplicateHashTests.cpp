@@ -211,5 +211,30 @@ TEST_P(DuplicateHashTogether, ReadingTogetherGivesEachFileItsOwnDigest)
     }
 }
 
+// Read even alone, a file that parts from the others is read to its end like them, and a single
+// file gets its digest too.
+TEST_P(DuplicateHashTogether, ReadingEvenAloneGivesEveryFileItsDigest)
+{
+    using Kind = CandidateReader::JointDigest::Kind;
+    const qsizetype block = CandidateReader::blockSize;
+    const qsizetype size = GetParam() * block + 5;
+    const QByteArray a = randomBytes(size);
+    QByteArray c = a;
+    c[size / 2] = char(c[size / 2] ^ 1);
+    DuplicateFixture f;
+    const QStringList paths{f.write("a", a), f.write("a2", a), f.write("c", c)};
+    for (const QStringList& together : {paths, QStringList{paths.last()}}) {
+        std::vector<CandidateReader> readers;
+        for (const QString& path : together)
+            readers.push_back(*CandidateReader::open(DuplicateFixture::record(path)));
+        const auto digests = CandidateReader::digestTogether(readers, neverCancelled(), true);
+        ASSERT_EQ(digests.size(), size_t(together.size()));
+        for (qsizetype i = 0; i < together.size(); ++i) {
+            EXPECT_EQ(digests[size_t(i)].kind, Kind::hashed);
+            EXPECT_EQ(digests[size_t(i)].digest, sha256sum(together[i]));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, DuplicateHashTogether, testing::Values(3, 9),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Blocks"; });
