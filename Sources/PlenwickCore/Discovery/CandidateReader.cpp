@@ -256,6 +256,15 @@ std::optional<QString> CandidateReader::digest(qsizetype bufferSize, const Cance
     return finish(context);
 }
 
+std::optional<QString> CandidateReader::digestWhileReading(const CancellationTest& isCancelled)
+{
+    std::vector<CandidateReader> alone;
+    alone.push_back(std::move(*this));
+    const JointDigest result = digestTogether(alone, isCancelled, true).front();
+    *this = std::move(alone.front());
+    return result.kind == JointDigest::Kind::hashed ? std::optional<QString>(result.digest) : std::nullopt;
+}
+
 std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::vector<CandidateReader>& readers,
                                                                           const CancellationTest& isCancelled,
                                                                           bool evenAlone)

@@ -58,6 +58,11 @@ public:
     static std::vector<JointDigest> digestTogether(std::vector<CandidateReader>& readers,
                                                    const CancellationTest& isCancelled, bool evenAlone = false);
 
+    // The SHA-256 in hex of everything to the end, read on this thread while another thread
+    // hashes what was read (digestTogether of this file alone); none when a read fails, the read
+    // was cancelled or the file changed meanwhile.
+    std::optional<QString> digestWhileReading(const CancellationTest& isCancelled);
+
     // The first and the last sampleSize bytes (of a file larger than twice that), none when a
     // read comes back short or fails, or the file changed meanwhile.
     std::optional<QByteArray> ends();

@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QHash>
 #include <QMap>
-#include <QSet>
 
 #include <algorithm>
 #include <chrono>
@@ -268,17 +267,19 @@ private:
     {
         switch (m_gate.beforeRead(i)) {
         case OpenFileGate::Answer::closed: return true;
-        case OpenFileGate::Answer::open: m_outcomes[size_t(i)].kind = Outcome::Kind::skipped; break;
-        case OpenFileGate::Answer::cancelled: m_outcomes[size_t(i)].kind = Outcome::Kind::notReached; break;
+        case OpenFileGate::Answer::open: settle(i, Outcome::Kind::skipped); break;
+        case OpenFileGate::Answer::cancelled: settle(i, Outcome::Kind::notReached); break;
         }
-        m_gate.finished(i);
         return false;
     }
 
+    // What became of file `i`; a reading of it begun while the walk went on is not needed now.
     void settle(qsizetype i, Outcome::Kind kind, const QString& digest = QString())
     {
         m_outcomes[size_t(i)] = Outcome{kind, digest};
         m_gate.finished(i);
+        if (m_early)
+            m_early->drop(m_files.at(i));
     }
 
     void sample(const QList<qsizetype>& bucket, TaskGroup& group)
@@ -308,8 +309,6 @@ private:
         }
         for (const auto& [ends, same] : byEnds) {
             if (same.size() < 2) {
-                if (m_early)
-                    m_early->drop(m_files.at(same.first()));
                 settle(same.first(), Outcome::Kind::dropped);
             } else {
                 group.run([this, &group, same = same] { compareAlike(same, group); });
@@ -321,17 +320,16 @@ private:
     // The digest of file `i` read while the walk went on, when the open-file test clears the file
     // now and it still is the file read then, unchanged since (taken); `settled` when the test
     // did not clear it or the comparison was cancelled; `none` when it must be read now.
+    //
+    // Waits for a reading under way: a task blocking on something other than a group, allowed
+    // here because that reading runs on a thread of its own that needs no task to finish.
     Early takeEarly(qsizetype i)
     {
         const DuplicateFile& file = m_files.at(i);
         if (!m_early || !m_early->holds(file))
             return Early::none;
-        // Waits for a reading under way; the test then speaks of the file as it is now.
+        // The test then speaks of the file as it is now.
         const std::optional<EarlyDigests::Early> early = m_early->take(file);
-        if (cancelled()) {
-            settle(i, Outcome::Kind::notReached);
-            return Early::settled;
-        }
         if (!mayRead(i))
             return Early::settled;
         if (!early)
@@ -413,12 +411,7 @@ private:
         if (file.logicalBytes < quint64(pipelinedFrom)) {
             digest = DuplicateScanner::hash(file, m_isCancelled);
         } else if (std::optional<CandidateReader> reader = CandidateReader::open(file)) {
-            // Read and hashed side by side, as a content read together with others.
-            std::vector<CandidateReader> alone;
-            alone.push_back(std::move(*reader));
-            const CandidateReader::JointDigest result = CandidateReader::digestTogether(alone, m_isCancelled, true).front();
-            if (result.kind == CandidateReader::JointDigest::Kind::hashed)
-                digest = result.digest;
+            digest = reader->digestWhileReading(m_isCancelled);
         }
         settle(i, digest ? Outcome::Kind::hashed : Outcome::Kind::skipped, digest.value_or(QString()));
     }
@@ -611,6 +604,15 @@ DuplicateReport DuplicateScanner::scan(const QString& rootPath, const QString& h
             buckets.prepend(it.value());
     }
 
+    if (early) {
+        // Files found ahead beyond the path limit, or whose partner lies beyond it, are not read.
+        QSet<QString> compared;
+        for (const QList<qsizetype>& bucket : buckets) {
+            for (qsizetype i : bucket)
+                compared.insert(candidates.at(i).path);
+        }
+        early->keepOnly(compared);
+    }
     if (!buckets.isEmpty()) {
         const std::vector<Outcome> outcomes =
             BucketComparison(candidates, buckets, *probe, early ? &*early : nullptr, isCancelled).run();

@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <exception>
 
 namespace plenwick {
 
@@ -22,7 +23,7 @@ EarlyDigests::~EarlyDigests()
         m_stopping = true;
         m_waiting.clear();
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
 }
@@ -41,20 +42,25 @@ void EarlyDigests::found(const QString& path, const struct stat& status)
                                size, quint64(std::max<blkcnt_t>(status.st_blocks, 0)) * 512,
                                QDateTime::fromSecsSinceEpoch(qint64(status.st_mtim.tv_sec), Qt::UTC)};
     m_entries.insert(path, entry);
-    const int count = ++m_countBySize[size];
-    if (count == 1) {
-        m_firstOfSize.emplace(size, path);
+    Size& ofSize = m_sizes[size];
+    if (++ofSize.count == 1) {
+        ofSize.first = path;
         return;
     }
-    if (count == 2)
-        m_waiting.push_back(m_firstOfSize.at(size));
+    if (ofSize.count == 2)
+        m_waiting.push_back(ofSize.first);
     m_waiting.push_back(path);
-    for (int more = count == 2 ? 2 : 1; more > 0; --more) {
-        if (m_idle == 0 && int(m_threads.size()) < m_threadLimit)
+    // A thread for each file waiting, as far as the limit allows; without one the comparison
+    // reads the file itself.
+    while (int(m_waiting.size()) > m_free && int(m_threads.size()) < m_threadLimit) {
+        try {
             m_threads.emplace_back([this] { work(); });
-        else
-            m_changed.notify_one();
+        } catch (const std::exception&) {
+            break;
+        }
+        ++m_free;
     }
+    m_work.notify_all();
 }
 
 EarlyDigests::Entry* EarlyDigests::entryOf(const DuplicateFile& file)
@@ -63,6 +69,13 @@ EarlyDigests::Entry* EarlyDigests::entryOf(const DuplicateFile& file)
     if (it == m_entries.end() || it->file.identity != file.identity || it->file.logicalBytes != file.logicalBytes)
         return nullptr;
     return &it.value();
+}
+
+void EarlyDigests::dropEntry(Entry& entry)
+{
+    if (entry.state == State::waiting)
+        entry.state = State::withdrawn;
+    *entry.stop = true;
 }
 
 bool EarlyDigests::holds(const DuplicateFile& file) const
@@ -81,18 +94,25 @@ std::optional<EarlyDigests::Early> EarlyDigests::take(const DuplicateFile& file)
         return std::nullopt;
     if (entry->state == State::waiting)
         entry->state = State::withdrawn;
-    // No entry is added once the comparison asks (the walk is over): the pointer stays valid.
-    m_changed.wait(locker, [entry] { return entry->state != State::reading; });
+    // Entries are added only while the walk goes on, before the comparison asks: the pointer
+    // stays valid while the lock is let go.
+    m_ended.wait(locker, [entry] { return entry->state != State::reading; });
     return entry->state == State::done ? entry->early : std::nullopt;
 }
 
 void EarlyDigests::drop(const DuplicateFile& file)
 {
     std::lock_guard<std::mutex> locker(m_lock);
-    if (Entry* entry = entryOf(file)) {
-        if (entry->state == State::waiting)
-            entry->state = State::withdrawn;
-        *entry->stop = true;
+    if (Entry* entry = entryOf(file))
+        dropEntry(*entry);
+}
+
+void EarlyDigests::keepOnly(const QSet<QString>& paths)
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (!paths.contains(it.key()))
+            dropEntry(it.value());
     }
 }
 
@@ -100,26 +120,31 @@ void EarlyDigests::work()
 {
     std::unique_lock<std::mutex> locker(m_lock);
     for (;;) {
-        ++m_idle;
-        m_changed.wait(locker, [this] { return m_stopping || !m_waiting.empty(); });
-        --m_idle;
+        m_work.wait(locker, [this] { return m_stopping || !m_waiting.empty(); });
         if (m_stopping)
             return;
         const QString path = m_waiting.front();
         m_waiting.pop_front();
         Entry& entry = m_entries[path];
-        // Asked for by the comparison before its turn came: the comparison reads it.
+        // Asked for by the comparison, or dropped, before its turn came.
         if (entry.state != State::waiting)
             continue;
         entry.state = State::reading;
         const Entry copy = entry;
+        --m_free;
         locker.unlock();
-        std::optional<Early> early = read(copy);
+        std::optional<Early> early;
+        try {
+            early = read(copy);
+        } catch (const std::exception&) {
+            // Out of memory or threads: the comparison reads the file itself.
+        }
         locker.lock();
+        ++m_free;
         Entry& done = m_entries[path];
         done.early = std::move(early);
         done.state = State::done;
-        m_changed.notify_all();
+        m_ended.notify_all();
     }
 }
 
@@ -137,12 +162,10 @@ std::optional<EarlyDigests::Early> EarlyDigests::read(const Entry& entry) const
     std::optional<CandidateReader> reader = CandidateReader::open(entry.file);
     if (!reader)
         return std::nullopt;
-    std::vector<CandidateReader> readers;
-    readers.push_back(std::move(*reader));
-    const std::vector<CandidateReader::JointDigest> digest = CandidateReader::digestTogether(readers, cancelled, true);
-    if (digest.front().kind != CandidateReader::JointDigest::Kind::hashed)
+    const std::optional<QString> digest = reader->digestWhileReading(cancelled);
+    if (!digest)
         return std::nullopt;
-    return Early{digest.front().digest, readers.front().status()};
+    return Early{*digest, reader->status()};
 }
 
 } // namespace plenwick

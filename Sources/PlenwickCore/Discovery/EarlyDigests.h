@@ -20,6 +20,7 @@
 #include "System/CancellationFlag.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -63,6 +64,8 @@ public:
     std::optional<Early> take(const DuplicateFile& file);
     // `file` is not needed: a reading under way stops, one not started never starts.
     void drop(const DuplicateFile& file);
+    // Only the files at `paths` are needed (the walk is over): the others are dropped.
+    void keepOnly(const QSet<QString>& paths);
 
 private:
     enum class State { waiting, reading, done, withdrawn };
@@ -73,11 +76,17 @@ private:
         std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
     };
 
+    struct Size {
+        int count = 0;
+        QString first; // the path of the first file of this size met
+    };
+
     void work();
     // Reads the file of `entry` (a copy, taken when its reading started).
     std::optional<Early> read(const Entry& entry) const;
     // The entry of `file` as the walk recorded it, or none.
     Entry* entryOf(const DuplicateFile& file);
+    static void dropEntry(Entry& entry);
 
     const std::shared_ptr<const OpenFileProbe> m_probe;
     const CancellationTest m_isCancelled;
@@ -85,13 +94,13 @@ private:
     const int m_threadLimit;
 
     mutable std::mutex m_lock;
-    std::condition_variable m_changed;
+    std::condition_variable m_work;  // a file waits to be read, or everything stops
+    std::condition_variable m_ended; // a reading ended
     QHash<QString, Entry> m_entries;
-    std::unordered_map<quint64, QString> m_firstOfSize; // sizes met once so far
-    std::unordered_map<quint64, int> m_countBySize;
+    std::unordered_map<quint64, Size> m_sizes;
     std::deque<QString> m_waiting; // paths, in the order they are to be read
     std::vector<std::thread> m_threads;
-    int m_idle = 0;
+    int m_free = 0; // threads not reading
     std::atomic<bool> m_stopping = false;
 };
 

@@ -215,12 +215,14 @@ TEST(DuplicateComparison, AFileWrittenAfterItsEarlyReadingIsReadAgain)
     const auto probe = std::make_shared<DoorProbe>();
     std::atomic<bool> rewritten = false;
     probe->onAsk = [&](const QStringList& paths) {
-        // The comparison's own test of the whole bucket, after the walk: a was read early by now
-        // (asked about alone, then read under a shared lock, which an exclusive one waits out).
+        // The comparison's own test of the whole bucket, after the walk. By then a's early
+        // reading has been asked for (waited for here, with one reading thread on a small
+        // machine) and soon after opens the file under a shared lock, which the exclusive lock
+        // below waits out.
         if (paths.size() < 3 || rewritten)
             return;
-        ASSERT_TRUE(probe->asked().contains(a));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(probe->waitAsked(a));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const int fd = ::open(PathCodec::encode(a).constData(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::flock(fd, LOCK_EX), 0);
