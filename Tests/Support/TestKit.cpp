@@ -246,15 +246,28 @@ quint64 allocatedBytes(const QString& path)
     return DirectorySizer().measure(path).allocatedBytes;
 }
 
+QProcessEnvironment environmentOf(const QStringList& entries, const ValueMapping& value, QProcessEnvironment base)
+{
+    for (const QString& entry : entries) {
+        const qsizetype equals = entry.indexOf(u'=');
+        const QString text = entry.mid(equals + 1);
+        base.insert(entry.left(equals), value ? value(text) : text);
+    }
+    return base;
+}
+
+QProcessEnvironment environmentOf(const std::vector<const char*>& entries, const ValueMapping& value)
+{
+    QStringList texts;
+    for (const char* entry : entries)
+        texts.append(QString::fromUtf8(entry));
+    return environmentOf(texts, value);
+}
+
 ProgramOutput runProgram(const QString& program, const QStringList& arguments, const QStringList& environment)
 {
     QProcess process;
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    for (const QString& entry : environment) {
-        const qsizetype eq = entry.indexOf(u'=');
-        variables.insert(entry.left(eq), entry.mid(eq + 1));
-    }
-    process.setProcessEnvironment(variables);
+    process.setProcessEnvironment(environmentOf(environment, {}, QProcessEnvironment::systemEnvironment()));
     process.start(program, arguments);
     ProgramOutput output;
     if (!process.waitForStarted(10000))

@@ -4,12 +4,14 @@
 // Nothing here touches the real home folder, real caches or the network.
 
 #include <QDateTime>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace plenwick::testkit {
 
@@ -85,6 +87,13 @@ struct ProgramOutput {
     QByteArray out;
     QByteArray err;
 };
+
+// "NAME=value" entries as variables over `base` (an entry replaces a variable of its name), each
+// value first passed through `value` when one is given (to place it in a temporary home).
+using ValueMapping = std::function<QString(const QString& value)>;
+QProcessEnvironment environmentOf(const QStringList& entries, const ValueMapping& value = {},
+                                  QProcessEnvironment base = {});
+QProcessEnvironment environmentOf(const std::vector<const char*>& entries, const ValueMapping& value = {});
 
 // Runs `program` with `arguments` and this process's environment plus `environment`
 // ("NAME=value" entries, replacing inherited ones), and waits for it.

@@ -25,13 +25,8 @@ QString expand(const char* text, const QString& home)
 
 QProcessEnvironment environmentOf(const std::vector<const char*>& entries, const QString& home)
 {
-    QProcessEnvironment env;
-    for (const char* entry : entries) {
-        const QString text = expand(entry, home);
-        const qsizetype equals = text.indexOf(u'=');
-        env.insert(text.left(equals), text.mid(equals + 1));
-    }
-    return env;
+    return testkit::environmentOf(entries,
+                                  [&](QString value) { return value.replace(QStringLiteral("~"), home); });
 }
 
 QString answer(const SafetyVerdict& verdict)

@@ -29,13 +29,8 @@ class LinuxHome : public ::testing::Test {
 protected:
     HomeLocations locations(const std::vector<const char*>& entries = {}) const
     {
-        QProcessEnvironment env;
-        for (const char* entry : entries) {
-            const QString text = QString::fromUtf8(entry);
-            const qsizetype equals = text.indexOf(u'=');
-            env.insert(text.left(equals), home.abs(text.mid(equals + 1)));
-        }
-        return HomeLocations::fromEnvironment(home.path(), env);
+        return HomeLocations::fromEnvironment(
+            home.path(), testkit::environmentOf(entries, [this](const QString& value) { return home.abs(value); }));
     }
     ScanContext context(const std::vector<const char*>& entries = {}) const
     {

@@ -2,6 +2,7 @@
 
 #include "Support/HomePath.h"
 #include "Support/QtValues.h"
+#include "Support/TestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,8 @@ namespace {
 const QString kHome = QStringLiteral("/home/al");
 
 // "~" in a text stands for the home folder.
-QString expand(const char* text)
+QString expand(QString out)
 {
-    QString out = QString::fromUtf8(text);
     if (out.startsWith(u'~'))
         out.replace(0, 1, kHome);
     return out;
@@ -34,16 +34,7 @@ QStringList expandAll(const std::vector<const char*>& texts)
 // "NAME=value" entries, "~" expanded in the value.
 QProcessEnvironment environment(const std::vector<const char*>& entries)
 {
-    QProcessEnvironment env;
-    for (const char* entry : entries) {
-        const QString text = QString::fromUtf8(entry);
-        const qsizetype equals = text.indexOf(u'=');
-        QString value = text.mid(equals + 1);
-        if (value.startsWith(u'~'))
-            value.replace(0, 1, kHome);
-        env.insert(text.left(equals), value);
-    }
-    return env;
+    return testkit::environmentOf(entries, expand);
 }
 
 } // namespace
