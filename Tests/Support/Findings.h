@@ -7,6 +7,7 @@
 #include "Model/ScanReport.h"
 
 #include <QStringList>
+#include <QUuid>
 
 namespace plenwick::testkit {
 
@@ -24,13 +25,20 @@ inline CleanupItem finding(const QString& id, ModuleID module, Classification cl
     return item;
 }
 
-// The identifiers of the findings a receipt's entries record, in entry order.
-inline QStringList itemIDs(const Receipt& receipt)
+// A receipt of `entries` under an identifier of its own.
+inline Receipt receiptOf(QList<ReceiptEntry> entries, const QDateTime& performedAt = Receipt::now(), bool dryRun = false)
+{
+    return Receipt{QUuid::createUuid(), performedAt, std::move(entries), dryRun};
+}
+
+// The identifiers of the findings `entries` record, in entry order.
+inline QStringList itemIDs(const QList<ReceiptEntry>& entries)
 {
     QStringList ids;
-    for (const ReceiptEntry& entry : receipt.entries)
+    for (const ReceiptEntry& entry : entries)
         ids.append(entry.itemID);
     return ids;
 }
+inline QStringList itemIDs(const Receipt& receipt) { return itemIDs(receipt.entries); }
 
 } // namespace plenwick::testkit

@@ -4,12 +4,12 @@
 
 #include "InterfaceStrings.h"
 #include "Support/CoreStrings.h"
+#include "Support/Findings.h"
 #include "Support/NumberLocaleOverride.h"
 #include "Support/TestKit.h"
 #include "Support/WidgetTestKit.h"
 
 #include <QTimeZone>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -31,19 +31,7 @@ ReceiptEntry entry(const QString& id, RemovalMethod method, quint64 bytes = 0, M
 
 Receipt receipt(const QList<ReceiptEntry>& entries, const QDateTime& at = QDateTime(QDate(2026, 9, 13), QTime(14, 5), QTimeZone::utc()))
 {
-    Receipt r;
-    r.id = QUuid::createUuid();
-    r.performedAt = at;
-    r.entries = entries;
-    return r;
-}
-
-QStringList ids(const QList<ReceiptEntry>& entries)
-{
-    QStringList result;
-    for (const ReceiptEntry& e : entries)
-        result.append(e.itemID);
-    return result;
+    return testkit::receiptOf(entries, at);
 }
 
 TEST(HistoryScreenLogic, OutcomeKeysLabelsAndTests)
@@ -209,7 +197,7 @@ TEST(HistoryScreenLogic, TotalsAndDisplayOrder)
                                       entry(QStringLiteral("B"), RemovalMethod::refused),
                                       entry(QStringLiteral("C"), RemovalMethod::trashed, 1),
                                       entry(QStringLiteral("D"), RemovalMethod::failed)};
-    EXPECT_EQ(ids(displayOrder(entries)), (QStringList{QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("C")}));
+    EXPECT_EQ(testkit::itemIDs(displayOrder(entries)), (QStringList{QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("C")}));
 }
 
 TEST(HistoryScreenLogic, HeadlineTexts)

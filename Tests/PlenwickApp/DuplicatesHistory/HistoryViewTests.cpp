@@ -54,10 +54,8 @@ protected:
         QList<Receipt> stored;
         const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-receipts.size());
         for (qsizetype i = 0; i < receipts.size(); ++i) {
-            Receipt r;
-            r.id = QUuid::createUuid();
-            r.performedAt = QDateTime::fromSecsSinceEpoch(start.addDays(i).toSecsSinceEpoch(), QTimeZone::utc());
-            r.entries = receipts.at(i);
+            const Receipt r = testkit::receiptOf(
+                receipts.at(i), QDateTime::fromSecsSinceEpoch(start.addDays(i).toSecsSinceEpoch(), QTimeZone::utc()));
             EXPECT_TRUE(HistoryStore(model->historyDirectory()).append(r));
             stored.prepend(r);
         }

@@ -2,6 +2,7 @@
 
 #include "Cleaning/HistoryCodec.h"
 #include "Support/PathCodec.h"
+#include "Support/Findings.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
@@ -28,6 +29,7 @@ namespace plenwick {
 using testkit::s;
 using testkit::exists;
 using testkit::TempHome;
+using testkit::receiptOf;
 
 namespace {
 
@@ -43,10 +45,6 @@ ReceiptEntry entry(const QString& id, quint64 bytes = 10, RemovalMethod method =
     return e;
 }
 
-Receipt receipt(QList<ReceiptEntry> entries, bool dryRun = false)
-{
-    return Receipt{QUuid::createUuid(), Receipt::now(), std::move(entries), dryRun};
-}
 
 // What loadChecked makes of a file.
 enum class Outcome { loaded, decodingError, invalidHistory, readError };
@@ -127,11 +125,11 @@ TEST_P(HistoryFiles, LoadOrRefuseWhole)
     if (c.outcome == Outcome::loaded) {
         EXPECT_EQ(count, c.receipts);
         EXPECT_EQ(store.load().size(), c.receipts);
-        EXPECT_TRUE(store.append(receipt({entry(s("new"), 0)})));
+        EXPECT_TRUE(store.append(receiptOf({entry(s("new"), 0)})));
         EXPECT_EQ(store.loadChecked().size(), c.receipts + 1);
     } else {
         EXPECT_TRUE(store.load().isEmpty());
-        EXPECT_FALSE(store.append(receipt({entry(s("new"))})));
+        EXPECT_FALSE(store.append(receiptOf({entry(s("new"))})));
         EXPECT_EQ(testkit::readBytes(store.url), c.contents);
     }
 }
@@ -235,10 +233,10 @@ TEST(HistoryStoreTests, NoFileIsAnEmptyHistoryAndTheFirstAppendMakesEverything)
     EXPECT_TRUE(store.loadChecked().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(home.abs(s("Library"))));
 
-    EXPECT_FALSE(store.append(receipt({entry(s("a"))}, true)));
+    EXPECT_FALSE(store.append(receiptOf({entry(s("a"))}, Receipt::now(), true)));
     EXPECT_FALSE(QFileInfo::exists(home.abs(s("Library"))));
 
-    const Receipt first = receipt({entry(s("a"))});
+    const Receipt first = receiptOf({entry(s("a"))});
     EXPECT_TRUE(store.append(first));
     EXPECT_EQ(store.loadChecked(), QList<Receipt>{first});
     EXPECT_FALSE(store.append(first));
@@ -269,7 +267,7 @@ TEST(HistoryStoreTests, AReceiptComesBackEqualWithEveryField)
     full.trashedPaths = QStringList{oddPath + s(" 2")};
     ReceiptEntry bare = entry(s("b"), 0, RemovalMethod::failed);
     bare.paths = {};
-    Receipt stored{QUuid::createUuid(), QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC), {full, bare}, false};
+    Receipt stored = receiptOf({full, bare}, QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC));
 
     ASSERT_TRUE(store.append(stored));
     const QList<Receipt> back = store.loadChecked();
@@ -277,7 +275,7 @@ TEST(HistoryStoreTests, AReceiptComesBackEqualWithEveryField)
     EXPECT_EQ(back.first(), stored);
     EXPECT_EQ(PathCodec::encode(back.first().entries.first().paths.first()), QByteArray("/home/al/\xff\xfe name"));
     // An older receipt appended later still stands first.
-    Receipt older = receipt({entry(s("c"), 0)});
+    Receipt older = receiptOf({entry(s("c"), 0)});
     older.performedAt = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     ASSERT_TRUE(store.append(older));
     EXPECT_EQ(store.loadChecked().first().id, older.id);
@@ -294,7 +292,7 @@ TEST(HistoryStoreTests, TheFileIsPrettyPrintedWithSortedKeysUpperCaseIdsAndUtcTi
     full.action = s("/home/al/full");
     full.pathFailures = QStringList{};
     full.trashedPaths = QStringList{};
-    Receipt stored = receipt({full, entry(s("bare"))});
+    Receipt stored = receiptOf({full, entry(s("bare"))});
     stored.performedAt = QDateTime(QDate(2025, 3, 14), QTime(10, 26, 53), QTimeZone(3600));
     ASSERT_TRUE(store.append(stored));
     const QString text = QString::fromUtf8(testkit::readBytes(store.url));
@@ -341,7 +339,7 @@ TEST_P(RefusedAppends, LeaveTheFileByteForByte)
 {
     TempHome home;
     const HistoryStore store(home.path());
-    const Receipt stored = receipt({entry(s("a"), std::numeric_limits<quint64>::max() - 10)});
+    const Receipt stored = receiptOf({entry(s("a"), std::numeric_limits<quint64>::max() - 10)});
     ASSERT_TRUE(store.append(stored));
     const QByteArray before = testkit::readBytes(store.url);
     EXPECT_FALSE(store.append(GetParam().make(stored)));
@@ -349,15 +347,15 @@ TEST_P(RefusedAppends, LeaveTheFileByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedAppends, ::testing::Values(
-    RefusedAppend{"a dry run", [](const Receipt&) { return receipt({entry(s("b"))}, true); }},
+    RefusedAppend{"a dry run", [](const Receipt&) { return receiptOf({entry(s("b"))}, Receipt::now(), true); }},
     RefusedAppend{"a stored id", [](const Receipt& stored) { return Receipt{stored.id, Receipt::now(), {entry(s("b"))}, false}; }},
-    RefusedAppend{"an item twice", [](const Receipt&) { return receipt({entry(s("b"), 1), entry(s("b"), 1)}); }},
-    RefusedAppend{"an empty item id", [](const Receipt&) { return receipt({entry(QString())}); }},
-    RefusedAppend{"bytes on a refused entry", [](const Receipt&) { return receipt({entry(s("b"), 1, RemovalMethod::refused)}); }},
-    RefusedAppend{"a total past 64 bits", [](const Receipt&) { return receipt({entry(s("b"), 11)}); }},
+    RefusedAppend{"an item twice", [](const Receipt&) { return receiptOf({entry(s("b"), 1), entry(s("b"), 1)}); }},
+    RefusedAppend{"an empty item id", [](const Receipt&) { return receiptOf({entry(QString())}); }},
+    RefusedAppend{"bytes on a refused entry", [](const Receipt&) { return receiptOf({entry(s("b"), 1, RemovalMethod::refused)}); }},
+    RefusedAppend{"a total past 64 bits", [](const Receipt&) { return receiptOf({entry(s("b"), 11)}); }},
     RefusedAppend{"a time with no stored form",
                   [](const Receipt&) {
-                      Receipt r = receipt({entry(s("b"))});
+                      Receipt r = receiptOf({entry(s("b"))});
                       r.performedAt = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
                       return r;
                   }}));
@@ -368,11 +366,11 @@ TEST(HistoryStoreTests, EntriesOfOtherKindsThanFilesAreReadErrorsWithoutWaiting)
     const QString fifo = home.dir(s("fifo")) + s("/history.json");
     ASSERT_EQ(::mkfifo(PathCodec::encode(fifo).constData(), 0600), 0);
     EXPECT_EQ(outcomeOf(HistoryStore(home.abs(s("fifo")))), Outcome::readError);
-    EXPECT_FALSE(HistoryStore(home.abs(s("fifo"))).append(receipt({entry(s("a"))})));
+    EXPECT_FALSE(HistoryStore(home.abs(s("fifo"))).append(receiptOf({entry(s("a"))})));
 
     home.dir(s("folder/history.json"));
     EXPECT_EQ(outcomeOf(HistoryStore(home.abs(s("folder")))), Outcome::readError);
-    EXPECT_FALSE(HistoryStore(home.abs(s("folder"))).append(receipt({entry(s("a"))})));
+    EXPECT_FALSE(HistoryStore(home.abs(s("folder"))).append(receiptOf({entry(s("a"))})));
 
     const QString device = home.dir(s("device")) + s("/history.json");
     if (::mknod(PathCodec::encode(device).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0) { // /dev/zero
@@ -381,7 +379,7 @@ TEST(HistoryStoreTests, EntriesOfOtherKindsThanFilesAreReadErrorsWithoutWaiting)
     // A file where a folder of the path should be.
     home.write(s("plain"), "x");
     EXPECT_EQ(outcomeOf(HistoryStore(home.abs(s("plain")))), Outcome::readError);
-    EXPECT_FALSE(HistoryStore(home.abs(s("plain/deeper"))).append(receipt({entry(s("a"))})));
+    EXPECT_FALSE(HistoryStore(home.abs(s("plain/deeper"))).append(receiptOf({entry(s("a"))})));
 }
 
 TEST(HistoryStoreTests, AFolderThatCannotBeSearchedOrAFileThatCannotBeReadIsNoEmptyHistory)
@@ -420,7 +418,7 @@ TEST(HistoryStoreTests, TwoThreadsAppendingKeepEveryReceipt)
     std::atomic<int> stored{0};
     const auto writer = [&](const QString& prefix) {
         for (int i = 0; i < 50; ++i) {
-            if (HistoryStore(home.path()).append(receipt({entry(prefix + QString::number(i))})))
+            if (HistoryStore(home.path()).append(receiptOf({entry(prefix + QString::number(i))})))
                 ++stored;
         }
     };
@@ -439,14 +437,14 @@ TEST(HistoryStoreTests, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
     if (!volume.ok())
         GTEST_SKIP() << volume.reason().toStdString();
     const HistoryStore store(volume.path());
-    ASSERT_TRUE(store.append(receipt({entry(s("a"))})));
+    ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
     const QByteArray before = testkit::readBytes(store.url);
     // Leave less room than the next version of the file needs.
     home.file(s("small/filler"), 256 * 1024 - 4096 - before.size() * 2);
     QList<ReceiptEntry> many;
     for (int i = 0; i < 200; ++i)
         many.append(entry(s("item-") + QString::number(i)));
-    EXPECT_FALSE(store.append(receipt(many)));
+    EXPECT_FALSE(store.append(receiptOf(many)));
     EXPECT_EQ(testkit::readBytes(store.url), before);
     EXPECT_EQ(QDir(volume.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{s(".history.json.lock"), s("filler"), s("history.json")}))

@@ -1,5 +1,6 @@
 #include "Cleaning/Receipt.h"
 
+#include "Support/Findings.h"
 #include "Support/LanguageOverride.h"
 #include "Support/QtValues.h"
 
@@ -28,18 +29,8 @@ ReceiptEntry entry(const char* id, RemovalMethod method, quint64 bytes = 0,
     return e;
 }
 
-Receipt receiptOf(QList<ReceiptEntry> entries)
-{
-    return Receipt{QUuid::createUuid(), Receipt::now(), std::move(entries), false};
-}
-
-QStringList idsOf(const QList<ReceiptEntry>& entries)
-{
-    QStringList ids;
-    for (const ReceiptEntry& e : entries)
-        ids.append(e.itemID);
-    return ids;
-}
+using testkit::receiptOf;
+using testkit::itemIDs;
 
 } // namespace
 
@@ -83,7 +74,7 @@ TEST_P(Summaries, FollowTheEntries)
     EXPECT_EQ(receipt.removedBytes(), c.bytesFreed);
     EXPECT_EQ(receipt.trashedBytes(), c.trashedBytes);
     EXPECT_EQ(receipt.reclaimedBytes(), c.reclaimedBytes);
-    EXPECT_EQ(idsOf(receipt.failures()), c.failures);
+    EXPECT_EQ(itemIDs(receipt.failures()), c.failures);
     EXPECT_EQ(receipt.recoverySummary(), s(c.summary));
 }
 
@@ -127,10 +118,10 @@ TEST(ReceiptTests, ListsKeepEntryOrder)
     t2.trashedPaths = QStringList{s("/trash/a")};
     const Receipt receipt = receiptOf({entry("f", RemovalMethod::failed), t1, entry("c", RemovalMethod::command),
                                        entry("r", RemovalMethod::refused), t2, entry("d", RemovalMethod::deleted)});
-    EXPECT_EQ(idsOf(receipt.recoverable()), (QStringList{s("t1"), s("t2")}));
-    EXPECT_EQ(idsOf(receipt.irreversible()), (QStringList{s("c"), s("d")}));
-    EXPECT_EQ(idsOf(receipt.failedEntries()), QStringList{s("f")});
-    EXPECT_EQ(idsOf(receipt.refusedEntries()), QStringList{s("r")});
+    EXPECT_EQ(itemIDs(receipt.recoverable()), (QStringList{s("t1"), s("t2")}));
+    EXPECT_EQ(itemIDs(receipt.irreversible()), (QStringList{s("c"), s("d")}));
+    EXPECT_EQ(itemIDs(receipt.failedEntries()), QStringList{s("f")});
+    EXPECT_EQ(itemIDs(receipt.refusedEntries()), QStringList{s("r")});
     EXPECT_EQ(receipt.trashedLocations(), (QStringList{s("/trash/a"), s("/trash/b"), s("/trash/a")}));
 }
 
