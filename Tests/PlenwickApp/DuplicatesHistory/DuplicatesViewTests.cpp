@@ -14,9 +14,9 @@
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Screens/Duplicates/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
-#include "ScreenTestKit.h"
 #include "Support/AppFixture.h"
 #include "Support/NumberLocaleOverride.h"
+#include "Support/ScreenTestKit.h"
 
 #include <QDir>
 #include <QPointer>

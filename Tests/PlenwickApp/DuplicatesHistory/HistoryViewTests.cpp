@@ -13,9 +13,9 @@
 #include "Screens/History/ReceiptDetail.h"
 #include "Screens/History/ReceiptList.h"
 #include "Screens/History/TextLinkButton.h"
-#include "ScreenTestKit.h"
 #include "Support/AppFixture.h"
 #include "Support/NumberLocaleOverride.h"
+#include "Support/ScreenTestKit.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -3,6 +3,7 @@
 #include "DesignSystem/SectionLabel.h"
 #include "Modules/ScanModule.h"
 #include "Support/AppFixture.h"
+#include "Support/ScreenTestKit.h"
 #include "System/FullDiskAccess.h"
 
 #include <QFile>
@@ -50,11 +51,7 @@ protected:
         page->show();
         return *page;
     }
-    bool shows(const QString& name) const
-    {
-        QWidget* widget = page->findChild<QWidget*>(name);
-        return widget && widget->isVisibleTo(page.get());
-    }
+    bool shows(const QString& name) const { return testkit::shows(page.get(), name); }
     QStringList chips() const
     {
         QStringList names;

@@ -16,6 +16,7 @@
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
 #include "Support/LanguageOverride.h"
+#include "Support/ScreenTestKit.h"
 #include "System/FullDiskAccess.h"
 #include "System/StorageTrend.h"
 #include "Updater.h"
@@ -124,11 +125,7 @@ protected:
         auto* label = find<StyledLabel>(name);
         return label && label->isVisibleTo(view.get()) ? label->text() : QString();
     }
-    bool shows(const QString& name) const
-    {
-        QWidget* widget = find(name);
-        return widget && widget->isVisibleTo(view.get());
-    }
+    bool shows(const QString& name) const { return testkit::shows(view.get(), name); }
     void click(const QString& name) const
     {
         auto* button = find<QAbstractButton>(name);

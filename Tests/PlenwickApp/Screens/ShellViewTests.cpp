@@ -17,6 +17,7 @@
 #include "Screens/Sidebar.h"
 #include "SheetPresenter.h"
 #include "Support/AppFixture.h"
+#include "Support/ScreenTestKit.h"
 #include "Updater.h"
 
 #include <QAbstractButton>
@@ -34,6 +35,7 @@ namespace {
 
 using testkit::finding;
 using testkit::reportOf;
+using testkit::child;
 
 ScanReport partialReport(const QString& home, int locations = 1)
 {
@@ -47,12 +49,6 @@ ScanReport partialReport(const QString& home, int locations = 1)
                                  DiskInfo{QStringLiteral("Data"), 500'000'000'000ULL, 50'000'000'000ULL});
     report.modules.first().unreachable = gaps;
     return report;
-}
-
-template <typename T = QWidget>
-T* child(QWidget* root, const QString& name)
-{
-    return root->findChild<T*>(name);
 }
 
 class ShellViews : public testkit::AppFixture {

@@ -1,6 +1,6 @@
 #pragma once
-// What the duplicates and history screens' tests share: a revealer that records what it was
-// asked to show, and a fixture around one screen with lookups by objectName.
+// What the screens' tests share: lookups of a screen's children by objectName, a revealer that
+// records what it was asked to show, and a fixture around one screen.
 
 #include "Platform/FileRevealer.h"
 #include "Support/AppFixture.h"
@@ -8,6 +8,20 @@
 #include <memory>
 
 namespace plenwick::testkit {
+
+// The child `name` of `root`, or null.
+template <typename T = QWidget>
+T* child(const QWidget* root, const QString& name)
+{
+    return root->findChild<T*>(name);
+}
+
+// Whether the child `name` of `root` exists and shows with it.
+inline bool shows(const QWidget* root, const QString& name)
+{
+    const QWidget* widget = child(root, name);
+    return widget && widget->isVisibleTo(root);
+}
 
 class RecordingRevealer final : public FileRevealer {
 public:
@@ -32,14 +46,10 @@ protected:
     template <typename T>
     T* find(const char* name) const
     {
-        return view->template findChild<T*>(QString::fromLatin1(name));
+        return testkit::child<T>(view.get(), QString::fromLatin1(name));
     }
     // Whether the child `name` exists and shows with the screen.
-    bool shown(const char* name) const
-    {
-        auto* widget = find<QWidget>(name);
-        return widget && widget->isVisibleTo(view.get());
-    }
+    bool shown(const char* name) const { return testkit::shows(view.get(), QString::fromLatin1(name)); }
 
     std::shared_ptr<RecordingRevealer> revealer = std::make_shared<RecordingRevealer>();
     std::unique_ptr<View> view;
