@@ -7,13 +7,13 @@
 
 #include "Demo/DemoReport.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Modules/ScanModule.h"
 #include "Platform/FolderChooser.h"
 #include "Platform/LoginItem.h"
 #include "Screens/Onboarding.h"
 #include "Screens/RootView.h"
 #include "Screens/SettingsView.h"
 #include "Support/CoreStrings.h"
+#include "Support/PresentModule.h"
 #include "Updater.h"
 
 #include <QAbstractButton>
@@ -86,16 +86,6 @@ QWidget* changedSettings(ScreenStage& stage)
     return view;
 }
 
-class PresentModule final : public ScanModule {
-public:
-    explicit PresentModule(ModuleID id) : m_id(id) {}
-    ModuleID id() const override { return m_id; }
-    bool isPresent(const ScanContext&) const override { return true; }
-
-private:
-    ModuleID m_id;
-};
-
 QWidget* onboarding(ScreenStage& stage, bool found)
 {
     Onboarding::Services services;
@@ -105,7 +95,7 @@ QWidget* onboarding(ScreenStage& stage, bool found)
     if (found)
         for (ModuleID id : {ModuleID::xcode, ModuleID::node, ModuleID::python, ModuleID::homebrew, ModuleID::ide,
                             ModuleID::rust, ModuleID::tools, ModuleID::ai})
-            modules.push_back(std::make_shared<PresentModule>(id));
+            modules.push_back(std::make_shared<testkit::PresentModule>(id));
     services.modules = modules;
     return new Onboarding(stage.model(), services);
 }

@@ -1,8 +1,8 @@
 #include "Screens/Onboarding.h"
 
 #include "DesignSystem/SectionLabel.h"
-#include "Modules/ScanModule.h"
 #include "Support/AppFixture.h"
+#include "Support/PresentModule.h"
 #include "Support/ScreenTestKit.h"
 #include "System/FullDiskAccess.h"
 
@@ -14,16 +14,6 @@ namespace plenwick {
 namespace {
 
 using namespace testkit;
-
-class PresentModule final : public ScanModule {
-public:
-    explicit PresentModule(ModuleID id) : m_id(id) {}
-    ModuleID id() const override { return m_id; }
-    bool isPresent(const ScanContext&) const override { return true; }
-
-private:
-    ModuleID m_id;
-};
 
 class OnboardingPage : public AppFixture {
 protected:
