@@ -2,6 +2,7 @@
 
 #include "Cleaning/SafetyGuard.h"
 #include "Support/HomePath.h"
+#include "Support/PathBelow.h"
 
 #include <QDir>
 
@@ -56,11 +57,6 @@ const Mapping* mappingFor(const QString& relative)
             return &mapping;
     }
     return nullptr;
-}
-
-bool isSameOrBelow(const QString& path, const QString& base)
-{
-    return path == base || path.startsWith(base + u'/');
 }
 
 // A base is followed only where deleting inside it could never reach the user's own files.
