@@ -5,10 +5,12 @@
 #include "Discovery/EarlyDigests.h"
 #include "Discovery/FolderWalk.h"
 #include "Platform/DescriptorIO.h"
+#include "Platform/HomeLocations.h"
 #include "Platform/Trash.h"
 #include "Projects/ProjectDetector.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/CoreStrings.h"
+#include "Support/PathBelow.h"
 #include "Support/PathCodec.h"
 #include "Support/ResolvedPath.h"
 #include "Support/TaskGroup.h"
@@ -660,11 +662,6 @@ ReceiptEntry trashEntry(const DuplicateFile& candidate, RemovalMethod method, qu
     entry.classification = Classification::review;
     entry.action = CoreStrings::localizedf(QStringLiteral("Move to Trash: %@"), candidate.path);
     return entry;
-}
-
-bool isSameOrBelow(const QString& path, const QString& base)
-{
-    return path == base || path.startsWith(base + u'/');
 }
 
 } // namespace
