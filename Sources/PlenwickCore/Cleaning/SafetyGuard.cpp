@@ -406,8 +406,7 @@ SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const
             judgedFrom = locations.configBase().mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts).size();
     }
     for (const QString& c : components.mid(judgedFrom)) {
-        // The Linux name of the folder the table forbids as "Movies".
-        if (forbiddenSet().contains(c) || (locations.isMapped() && c == QLatin1String("Videos")))
+        if (forbiddenSet().contains(c) || (locations.isMapped() && HomeLocations::linuxUserFolders().contains(c)))
             return SafetyVerdict::refused(PLENWICK_TEXT("contains %@, which is never removable"), {c});
     }
     if (locations.isMapped()) {

@@ -430,8 +430,9 @@ QSet<QString> namesRefusedInTrash(const QString& configHome, const QString& home
 {
     QSet<QString> names(SafetyGuard::forbiddenComponents().cbegin(), SafetyGuard::forbiddenComponents().cend());
     names.unite(DuplicateScanner::excluded());
-    // Linux's own name for the videos folder, and the folders this user's desktop names itself.
-    names.insert(QStringLiteral("Videos"));
+    // Linux's own names for the user's folders, and the folders this user's desktop names itself.
+    for (const QString& name : HomeLocations::linuxUserFolders())
+        names.insert(name);
     for (const QString& name : DuplicateScanner::userFolderNames(configHome, home))
         names.insert(name);
     return names;

@@ -76,14 +76,21 @@ bool isAcceptableBase(const QString& value, const QString& home, bool mayBeDotCo
         return true;
     const QStringList& never = SafetyGuard::neverRemovable();
     const QStringList& forbidden = SafetyGuard::forbiddenComponents();
+    const QStringList& linuxForbidden = HomeLocations::linuxUserFolders();
     for (const QString& component : relative.split(u'/', Qt::SkipEmptyParts)) {
-        if (never.contains(component) || forbidden.contains(component) || component == QLatin1String("Videos"))
+        if (never.contains(component) || forbidden.contains(component) || linuxForbidden.contains(component))
             return false;
     }
     return true;
 }
 
 } // namespace
+
+const QStringList& HomeLocations::linuxUserFolders()
+{
+    static const QStringList names{QStringLiteral("Videos")};
+    return names;
+}
 
 HomeLocations HomeLocations::literal(const QString& home)
 {
