@@ -26,12 +26,12 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
 
+#include "BenchJson.h"
 #include "PictureSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -548,7 +548,7 @@ int main(int argc, char** argv)
                                    {"height", pixmap.height()},
                                    {"devicePixelRatio", pixmap.devicePixelRatio()},
                                    {"saved", saved}};
-            std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+            bench::printJsonLine(line);
         }
     }
     return failures == 0 ? 0 : 1;

@@ -7,6 +7,7 @@
 //
 //     plenwick-history-screen-bench [--receipts N] [--groups M]
 
+#include "BenchJson.h"
 #include "BenchSupport.h"
 #include "PictureSupport.h"
 
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -43,8 +43,7 @@ void printLine(const QString& name, const std::vector<double>& seconds, const QJ
     QJsonObject line{{"name", name}, {"medianMs", bench::median(seconds) * 1000.0}, {"runs", int(seconds.size())}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         line.insert(it.key(), it.value());
-    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
+    bench::printJsonLine(line);
 }
 
 void settle()

@@ -6,10 +6,11 @@
 //
 // With --mount it also checks ROOT, a folder holding another volume mounted at MOUNT.
 
+#include "BenchJson.h"
+
 #include "Sizing/MeasurementBenchmark.h"
 #include "Support/PathCodec.h"
 
-#include <QJsonDocument>
 #include <QString>
 
 #include <cstdio>
@@ -24,8 +25,7 @@ namespace {
 
 void print(const MeasurementBenchmark::Result& result)
 {
-    std::printf("%s\n", QJsonDocument(result.toJson()).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
+    bench::printJsonLine(result.toJson());
 }
 
 } // namespace

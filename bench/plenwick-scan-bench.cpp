@@ -8,11 +8,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "BenchJson.h"
 
 #include "Scanner.h"
 #include "Sizing/DirectorySizer.h"
@@ -27,12 +28,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void printLine(const QJsonObject& object)
-{
-    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -73,7 +68,7 @@ int main(int argc, char** argv)
         const double ms = median(times);
         sum += ms;
         slowest = std::max(slowest, ms);
-        printLine({{QStringLiteral("module"), rawValue(module->id())},
+        bench::printJsonLine({{QStringLiteral("module"), rawValue(module->id())},
                    {QStringLiteral("findings"), double(findings)},
                    {QStringLiteral("ms"), ms}});
     }
@@ -90,7 +85,7 @@ int main(int argc, char** argv)
         const double ms = median(times);
         sum += ms;
         slowest = std::max(slowest, ms);
-        printLine({{QStringLiteral("module"), QStringLiteral("projects (discovery)")}, {QStringLiteral("ms"), ms}});
+        bench::printJsonLine({{QStringLiteral("module"), QStringLiteral("projects (discovery)")}, {QStringLiteral("ms"), ms}});
     }
 
     std::vector<double> scans;
@@ -100,7 +95,7 @@ int main(int argc, char** argv)
         Scanner(Scanner::defaultModules()).scan(ScanContext::fresh(home), includeProjects);
         scans.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    printLine({{QStringLiteral("scanMs"), median(scans)},
+    bench::printJsonLine({{QStringLiteral("scanMs"), median(scans)},
                {QStringLiteral("sumOfModulesMs"), sum},
                {QStringLiteral("slowestModuleMs"), slowest}});
     return 0;

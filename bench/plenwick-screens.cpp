@@ -8,6 +8,7 @@
 
 #include "screens/ScreenStates.h"
 
+#include "BenchJson.h"
 #include "PictureSupport.h"
 
 #include "AppClock.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QWidget>
 #include <cstdio>
@@ -129,7 +129,7 @@ int main(int argc, char** argv)
                                    {"height", image.height()},
                                    {"devicePixelRatio", image.devicePixelRatio()},
                                    {"saved", saved}};
-            std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+            bench::printJsonLine(line);
         }
     }
     if (drawn == 0) {

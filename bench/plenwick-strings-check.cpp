@@ -337,10 +337,9 @@ QMap<int, QString> placeholders(const QString& format, bool* clash = nullptr)
 
 QStringList formsOf(const QString& language)
 {
-    static const QStringList withMany{QStringLiteral("fr"), QStringLiteral("es"), QStringLiteral("pt-PT")};
-    QStringList forms{QStringLiteral("one"), QStringLiteral("other")};
-    if (withMany.contains(language))
-        forms.insert(1, QStringLiteral("many"));
+    QStringList forms;
+    for (Plural::Category category : Plural::categories(language))
+        forms.append(Plural::categoryName(category));
     return forms;
 }
 

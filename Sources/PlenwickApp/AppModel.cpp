@@ -172,6 +172,13 @@ AppModel::ScanOperation AppModel::demoScanOperation()
     return [](const ScanContext&, const ModuleFinished&) { return DemoReport::report(); };
 }
 
+SafetyGuard AppModel::reportGuard(const QSet<QString>& protectedPaths) const
+{
+    return SafetyGuard(reportHome(), protectedPaths,
+                       m_report ? ProjectCleanup::vouchedPaths(m_report->projects) : QSet<QString>(),
+                       m_report ? m_report->vouchedLeftoverPaths() : QSet<QString>());
+}
+
 QString AppModel::historyDirectory() const
 {
     return m_services.historyDirectory.value_or(
@@ -602,9 +609,7 @@ QFuture<void> AppModel::performClean()
     m_services.scheduler->stop();
     setFreeBytesBeforeClean(m_report && m_report->disk ? m_report->disk->freeBytes : 0);
     setCleanPhase(CleanPhase::running(CleanProgress{0, qint64(items.size()), QString(), 0}));
-    const SafetyGuard guard(reportHome(), m_services.preferences.protectedPaths(),
-                            m_report ? ProjectCleanup::vouchedPaths(m_report->projects) : QSet<QString>(),
-                            m_report ? m_report->vouchedLeftoverPaths() : QSet<QString>());
+    const SafetyGuard guard = reportGuard(m_services.preferences.protectedPaths());
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();

@@ -134,6 +134,9 @@ public:
     const Preferences& preferences() const { return m_services.preferences; }
     // The home folder of the report's paths (Services::reportHome, filled in).
     const QString& reportHome() const { return m_services.reportHome; }
+    // The guard of a clean-up of the report: its home, `protectedPaths`, and the generated
+    // folders and application leftovers the report vouches for (none without a report).
+    SafetyGuard reportGuard(const QSet<QString>& protectedPaths) const;
     QString historyDirectory() const;
 
     // --- State, in declaration order --------------------------------------------------------

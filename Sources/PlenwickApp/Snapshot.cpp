@@ -8,7 +8,6 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "LaunchOptions.h"
 #include "MenuBarItemProof.h"
-#include "Projects/ProjectCleanup.h"
 #include "Screens/CleanFlow/CleaningSheet.h"
 #include "Screens/CleanFlow/ConfirmSheet.h"
 #include "Screens/CleanFlow/DoneSheet.h"
@@ -215,10 +214,7 @@ QFuture<Receipt> dryRun(const AppModel& model)
 {
     // The guard of a clean-up of this report, minus the user's own protected paths; a sample's
     // paths lie under the sample's home.
-    const std::optional<ScanReport>& report = model.report();
-    const SafetyGuard guard(model.reportHome(), {},
-                            report ? ProjectCleanup::vouchedPaths(report->projects) : QSet<QString>(),
-                            report ? report->vouchedLeftoverPaths() : QSet<QString>());
+    const SafetyGuard guard = model.reportGuard({});
     const QList<CleanupItem> items = model.selectedItems();
     // Dated by the interface's clock, which a sample fixes at its own day.
     const QDateTime performedAt = AppClock::nowInWholeSeconds();

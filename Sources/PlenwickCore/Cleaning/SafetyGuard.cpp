@@ -8,6 +8,7 @@
 #include "Model/CleanupItem.h"
 #include "Projects/ProjectDetector.h"
 #include "Support/HomePath.h"
+#include "Support/PathBelow.h"
 #include "Support/TextMarker.h"
 #include "System/ProcessRunner.h"
 
@@ -23,17 +24,6 @@ namespace plenwick {
 namespace {
 
 QByteArray enc(const QString& path) { return PathCodec::encode(path); }
-
-// `path` is `base` itself or lies below it, compared by whole components (a base of "/"
-// holds every absolute path).
-bool isSameOrBelow(const QString& path, const QString& base)
-{
-    if (path == base)
-        return true;
-    if (base == QLatin1String("/"))
-        return path.startsWith(u'/');
-    return path.startsWith(base + u'/');
-}
 
 QString lastComponent(const QString& path)
 {
@@ -416,8 +406,7 @@ SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const
             judgedFrom = locations.configBase().mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts).size();
     }
     for (const QString& c : components.mid(judgedFrom)) {
-        // The Linux name of the folder the table forbids as "Movies".
-        if (forbiddenSet().contains(c) || (locations.isMapped() && c == QLatin1String("Videos")))
+        if (forbiddenSet().contains(c) || (locations.isMapped() && HomeLocations::linuxUserFolders().contains(c)))
             return SafetyVerdict::refused(PLENWICK_TEXT("contains %@, which is never removable"), {c});
     }
     if (locations.isMapped()) {

@@ -5,10 +5,12 @@
 #include "Discovery/EarlyDigests.h"
 #include "Discovery/FolderWalk.h"
 #include "Platform/DescriptorIO.h"
+#include "Platform/HomeLocations.h"
 #include "Platform/Trash.h"
 #include "Projects/ProjectDetector.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/CoreStrings.h"
+#include "Support/PathBelow.h"
 #include "Support/PathCodec.h"
 #include "Support/ResolvedPath.h"
 #include "Support/TaskGroup.h"
@@ -428,8 +430,9 @@ QSet<QString> namesRefusedInTrash(const QString& configHome, const QString& home
 {
     QSet<QString> names(SafetyGuard::forbiddenComponents().cbegin(), SafetyGuard::forbiddenComponents().cend());
     names.unite(DuplicateScanner::excluded());
-    // Linux's own name for the videos folder, and the folders this user's desktop names itself.
-    names.insert(QStringLiteral("Videos"));
+    // Linux's own names for the user's folders, and the folders this user's desktop names itself.
+    for (const QString& name : HomeLocations::linuxUserFolders())
+        names.insert(name);
     for (const QString& name : DuplicateScanner::userFolderNames(configHome, home))
         names.insert(name);
     return names;
@@ -660,11 +663,6 @@ ReceiptEntry trashEntry(const DuplicateFile& candidate, RemovalMethod method, qu
     entry.classification = Classification::review;
     entry.action = CoreStrings::localizedf(QStringLiteral("Move to Trash: %@"), candidate.path);
     return entry;
-}
-
-bool isSameOrBelow(const QString& path, const QString& base)
-{
-    return path == base || path.startsWith(base + u'/');
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Platform/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
+#include "Support/PathBelow.h"
 #include "Support/PathCodec.h"
 
 #include <QTimeZone>
@@ -50,9 +51,6 @@ QStringList ScanContext::places(const QString& relative) const
         dev_t device;
         ino_t inode;
         QString physical;
-    };
-    const auto isSameOrBelow = [](const QString& path, const QString& base) {
-        return path == base || base == QLatin1String("/") || path.startsWith(base + u'/');
     };
     QList<Kept> kept;
     for (const QString& place : locations.places(relative)) {

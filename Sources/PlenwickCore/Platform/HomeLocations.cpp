@@ -2,6 +2,7 @@
 
 #include "Cleaning/SafetyGuard.h"
 #include "Support/HomePath.h"
+#include "Support/PathBelow.h"
 
 #include <QDir>
 
@@ -58,11 +59,6 @@ const Mapping* mappingFor(const QString& relative)
     return nullptr;
 }
 
-bool isSameOrBelow(const QString& path, const QString& base)
-{
-    return path == base || path.startsWith(base + u'/');
-}
-
 // A base is followed only where deleting inside it could never reach the user's own files.
 bool isAcceptableBase(const QString& value, const QString& home, bool mayBeDotConfig)
 {
@@ -80,14 +76,21 @@ bool isAcceptableBase(const QString& value, const QString& home, bool mayBeDotCo
         return true;
     const QStringList& never = SafetyGuard::neverRemovable();
     const QStringList& forbidden = SafetyGuard::forbiddenComponents();
+    const QStringList& linuxForbidden = HomeLocations::linuxUserFolders();
     for (const QString& component : relative.split(u'/', Qt::SkipEmptyParts)) {
-        if (never.contains(component) || forbidden.contains(component) || component == QLatin1String("Videos"))
+        if (never.contains(component) || forbidden.contains(component) || linuxForbidden.contains(component))
             return false;
     }
     return true;
 }
 
 } // namespace
+
+const QStringList& HomeLocations::linuxUserFolders()
+{
+    static const QStringList names{QStringLiteral("Videos")};
+    return names;
+}
 
 HomeLocations HomeLocations::literal(const QString& home)
 {

@@ -26,6 +26,10 @@ public:
     // The map for `home` from the running process's environment.
     static HomeLocations forProcess(const QString& home);
 
+    // The Linux names of user folders the guard's table forbids under their classic names
+    // ("Videos" for "Movies"): what holds the user's own files here, whatever the map says.
+    static const QStringList& linuxUserFolders();
+
     const QString& home() const { return m_home; }
     bool isMapped() const { return m_mapped; }
 

@@ -57,6 +57,23 @@ Category category(const QString& language, qint64 count)
     return n == 1 ? Category::one : Category::other;
 }
 
+QList<Category> categories(const QString& language)
+{
+    // Each rule above gives every category it has at one of these counts.
+    static constexpr qint64 kSamples[] = {0, 1, 2, 1000000};
+    QList<Category> found;
+    for (Category candidate :
+         {Category::zero, Category::one, Category::two, Category::few, Category::many, Category::other}) {
+        for (qint64 count : kSamples) {
+            if (category(language, count) == candidate) {
+                found.append(candidate);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 const QList<std::pair<QString, QString>>& fallbackTable()
 {
     static const QList<std::pair<QString, QString>> table{

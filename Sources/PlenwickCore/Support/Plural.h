@@ -30,6 +30,9 @@ QString categoryName(Category category);
 // falls back to "other"). Any other language is treated as English. Negative counts take the
 // category of their magnitude.
 Category category(const QString& language, qint64 count);
+// Every category some count takes in `language`, in the enumeration's order: the forms a
+// catalogue in that language holds ("one", "many", "other" for French; "one", "other" for English).
+QList<Category> categories(const QString& language);
 
 // The built-in English formats, key → format, in the table's order.
 const QList<std::pair<QString, QString>>& fallbackTable();

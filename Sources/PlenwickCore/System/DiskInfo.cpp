@@ -1,6 +1,7 @@
 #include "System/DiskInfo.h"
 
 #include "Support/CoreStrings.h"
+#include "Support/PathBelow.h"
 #include "Support/PathCodec.h"
 #include "Support/ResolvedPath.h"
 #include "Support/TextMarker.h"
@@ -30,8 +31,8 @@ std::optional<QString> mountedVolumeName(const QString& path)
     char buffer[4096];
     while (::getmntent_r(table, &entry, buffer, sizeof buffer)) {
         const QString mountPoint = PathCodec::decode(entry.mnt_dir);
-        const bool contains = mountPoint == QLatin1String("/") || canonical == mountPoint
-            || canonical.startsWith(mountPoint + u'/');
+        // The root volume holds every path, even one that could not be resolved.
+        const bool contains = mountPoint == QLatin1String("/") || isSameOrBelow(canonical, mountPoint);
         if (!contains || mountPoint.size() <= best.size())
             continue;
         struct stat mounted {};

@@ -147,6 +147,7 @@ TEST(DuplicateTrash, EachTestRefusesOnItsOwn)
          true},
         {"6 protected path", [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) { p = {f.abs("r")}; }, true},
         {"6 protected file", [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) { p = {f.abs("r/b.ipa")}; }, true},
+        {"6 protected root", [](auto&, auto&, auto&, QSet<QString>& p, auto&) { p = {QStringLiteral("/")}; }, true},
         {"7 outside the compared folder", [](TrashFixture& f, DuplicateReport& r, auto&, auto&, auto&) { r.root = f.abs("other"); }, true},
         {"8 link in the path",
          [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {

@@ -185,4 +185,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, PluralRule,
                       CategoryCase{"PT_pt", 0, C::other}, CategoryCase{"pt", 0, C::one},
                       CategoryCase{"pt-BR", 0, C::one}, CategoryCase{"it", 1, C::one}, CategoryCase{"", 1, C::one}));
 
+TEST(PluralRule, NamesEveryCategoryALanguageUses)
+{
+    const auto names = [](const char* language) {
+        QStringList out;
+        for (Plural::Category c : Plural::categories(QString::fromUtf8(language)))
+            out.append(Plural::categoryName(c));
+        return out.join(u' ');
+    };
+    const QList<std::pair<const char*, const char*>> cases{
+        {"en", "one other"},      {"de", "one other"},      {"it", "one other"},         {"", "one other"},
+        {"fr", "one many other"}, {"es", "one many other"}, {"pt-PT", "one many other"}, {"pt-BR", "one many other"},
+    };
+    for (const auto& [language, expected] : cases)
+        EXPECT_EQ(names(language), QString::fromUtf8(expected)) << language;
+}
+
 } // namespace plenwick
