@@ -6,6 +6,7 @@
 #include "DesignSystem/BrandMark.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/Rule.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
@@ -89,18 +90,6 @@ QWidget* inset(QWidget* parent, QLayout* layout, int horizontal, int vertical)
     box->setLayout(layout);
     return box;
 }
-
-// A one-pixel rule across the panel.
-class Rule : public PaintedView {
-public:
-    explicit Rule(QWidget* parent) : PaintedView(parent) { setFixedHeight(1); }
-
-protected:
-    void draw(QPainter& painter, Appearance appearance) override
-    {
-        painter.fillRect(rect(), Palette::hairline.resolved(appearance));
-    }
-};
 
 } // namespace
 
