@@ -28,13 +28,12 @@ void AccentButtonStyle::paint(QPainter& painter, const QRectF& rect, const QStri
     const qreal symbolWidth = symbol.isEmpty() ? 0 : kSymbolSize + kSymbolSpacing;
     const QString shown = Type::elided(kTextStyle, text, rect.width() - 2 * kHorizontalPadding - symbolWidth);
     qreal x = rect.left() + (rect.width() - Type::width(kTextStyle, shown) - symbolWidth) / 2;
-    const qreal top = rect.top() + (rect.height() - Type::lineHeight(kTextStyle)) / 2;
     if (!symbol.isEmpty()) {
         Symbols::paint(painter, symbol, QRectF(x, rect.top() + (rect.height() - kSymbolSize) / 2, kSymbolSize, kSymbolSize),
                        ink);
         x += symbolWidth;
     }
-    Type::draw(painter, kTextStyle, QPointF(x, top + Type::metrics(kTextStyle).ascent()), shown);
+    Type::draw(painter, kTextStyle, QPointF(x, Type::centredBaseline(kTextStyle, rect.top(), rect.height())), shown);
 }
 
 AccentButton::AccentButton(const QString& text, AccentButtonStyle style, QWidget* parent)

@@ -62,8 +62,7 @@ void ClassificationBadge::paint(QPainter& painter, const QRectF& bounds, Classif
     painter.setPen(Palette::classificationText(classification).resolved(appearance));
     const QString shown = Type::elided(kStyle, displayName(classification), bounds.width() - 2 * kHorizontalPadding);
     const qreal x = bounds.left() + (bounds.width() - Type::width(kStyle, shown)) / 2;
-    const qreal top = bounds.top() + (bounds.height() - Type::lineHeight(kStyle)) / 2;
-    Type::draw(painter, kStyle, QPointF(x, top + Type::metrics(kStyle).ascent()), shown);
+    Type::draw(painter, kStyle, QPointF(x, Type::centredBaseline(kStyle, bounds.top(), bounds.height())), shown);
     painter.restore();
 }
 

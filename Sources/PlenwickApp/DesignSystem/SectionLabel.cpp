@@ -57,8 +57,7 @@ void SectionLabel::draw(QPainter& painter, Appearance appearance)
 {
     painter.setPen(Palette::tertiary.resolved(appearance));
     const QString shown = Type::elided(Type::eyebrow, text(), width());
-    const qreal top = (height() - Type::lineHeight(Type::eyebrow)) / 2;
-    Type::draw(painter, Type::eyebrow, QPointF(0, top + Type::metrics(Type::eyebrow).ascent()), shown);
+    Type::draw(painter, Type::eyebrow, QPointF(0, Type::centredBaseline(Type::eyebrow, 0, height())), shown);
 }
 
 } // namespace plenwick

@@ -109,9 +109,7 @@ void StyledLabel::draw(QPainter& painter, Appearance appearance)
         x = (width() - textWidth) / 2;
     else if (m_alignment & Qt::AlignRight)
         x = width() - textWidth;
-    const QFontMetricsF m = Type::metrics(m_style);
-    const qreal top = (height() - Type::lineHeight(m_style)) / 2;
-    Type::draw(painter, m_style, QPointF(x, top + m.ascent()), shown);
+    Type::draw(painter, m_style, QPointF(x, Type::centredBaseline(m_style, 0, height())), shown);
 }
 
 bool StyledLabel::event(QEvent* event)

@@ -141,6 +141,21 @@ qreal lineHeight(const TextStyle& style)
     return std::ceil(m.ascent() + m.descent());
 }
 
+qreal centredBaseline(const TextStyle& style, qreal top, qreal height)
+{
+    return top + (height - lineHeight(style)) / 2 + metrics(style).ascent();
+}
+
+qreal centredBaselineUnrounded(const TextStyle& style, qreal top, qreal height)
+{
+    return centredBaselineUnrounded(metrics(style), top, height);
+}
+
+qreal centredBaselineUnrounded(const QFontMetricsF& metrics, qreal top, qreal height)
+{
+    return top + (height - metrics.height()) / 2 + metrics.ascent();
+}
+
 qreal digitCell(const TextStyle& style)
 {
     const QFontMetricsF m = metrics(style);

@@ -86,6 +86,13 @@ QString displayed(const TextStyle& style, const QString& text);
 QFontMetricsF metrics(const TextStyle& style);
 // Ascent plus descent: the height of one line.
 qreal lineHeight(const TextStyle& style);
+// The baseline that centres one line of `style`, taken as lineHeight() high, in the box `height`
+// high whose top is at `top`.
+qreal centredBaseline(const TextStyle& style, qreal top, qreal height);
+// The same for a line exactly as high as its font says (ascent plus descent, not rounded up):
+// the centring of the views that place text by their font's own height.
+qreal centredBaselineUnrounded(const TextStyle& style, qreal top, qreal height);
+qreal centredBaselineUnrounded(const QFontMetricsF& metrics, qreal top, qreal height);
 // The width of the widest digit: the cell of one digit in a tabular style.
 qreal digitCell(const TextStyle& style);
 // The advance of `text` on one line, digits in cells for a tabular style.

@@ -53,8 +53,7 @@ protected:
         painter.setPen(colour);
         const qreal x = kChevron + kGap;
         const QString shown = Type::elided(Type::label, text(), width() - x);
-        const qreal top = (height() - Type::lineHeight(Type::label)) / 2;
-        Type::draw(painter, Type::label, QPointF(x, top + Type::metrics(Type::label).ascent()), shown);
+        Type::draw(painter, Type::label, QPointF(x, Type::centredBaseline(Type::label, 0, height())), shown);
     }
 
 private:

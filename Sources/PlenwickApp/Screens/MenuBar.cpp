@@ -6,6 +6,7 @@
 #include "DesignSystem/BrandMark.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/Rule.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
@@ -63,7 +64,7 @@ protected:
     void draw(QPainter& painter, Appearance appearance) override
     {
         painter.setOpacity(isEnabled() ? 1.0 : 0.45);
-        const qreal baseline = (height() - Type::lineHeight(Type::bodySmall)) / 2 + Type::metrics(Type::bodySmall).ascent();
+        const qreal baseline = Type::centredBaseline(Type::bodySmall, 0, height());
         painter.setPen(Palette::secondary.resolved(appearance));
         Type::draw(painter, Type::bodySmall, QPointF(14, baseline), text());
         painter.setPen(Palette::tertiary.resolved(appearance));
@@ -89,18 +90,6 @@ QWidget* inset(QWidget* parent, QLayout* layout, int horizontal, int vertical)
     box->setLayout(layout);
     return box;
 }
-
-// A one-pixel rule across the panel.
-class Rule : public PaintedView {
-public:
-    explicit Rule(QWidget* parent) : PaintedView(parent) { setFixedHeight(1); }
-
-protected:
-    void draw(QPainter& painter, Appearance appearance) override
-    {
-        painter.fillRect(rect(), Palette::hairline.resolved(appearance));
-    }
-};
 
 } // namespace
 
@@ -158,9 +147,7 @@ void MenuBarLabel::draw(QPainter& painter, Appearance appearance)
     if (shown.isEmpty())
         return;
     painter.setPen(ink);
-    Type::draw(painter, kLabelStyle,
-               QPointF(box.right() + 5, (height() - Type::lineHeight(kLabelStyle)) / 2 + Type::metrics(kLabelStyle).ascent()),
-               shown);
+    Type::draw(painter, kLabelStyle, QPointF(box.right() + 5, Type::centredBaseline(kLabelStyle, 0, height())), shown);
 }
 
 // --- MenuBarPopover ---------------------------------------------------------------------------

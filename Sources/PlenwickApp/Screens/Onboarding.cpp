@@ -64,9 +64,7 @@ protected:
         painter.setBrush(Palette::category(m_id).resolved(appearance));
         painter.drawEllipse(QRectF(9, (bounds.height() - 6) / 2, 6, 6));
         painter.setPen(Palette::secondary.resolved(appearance));
-        Type::draw(painter, Type::bodySmall,
-                   QPointF(9 + 6 + 5, (bounds.height() - Type::lineHeight(Type::bodySmall)) / 2 +
-                                          Type::metrics(Type::bodySmall).ascent()),
+        Type::draw(painter, Type::bodySmall, QPointF(9 + 6 + 5, Type::centredBaseline(Type::bodySmall, 0, bounds.height())),
                    m_name);
     }
 

@@ -26,13 +26,6 @@ qreal ascent(const TextStyle& style)
     return Type::metrics(style).ascent();
 }
 
-// The baseline of one line of `style` centred in `height`.
-qreal centredBaseline(const TextStyle& style, qreal height)
-{
-    const QFontMetricsF metrics = Type::metrics(style);
-    return (height - metrics.height()) / 2 + metrics.ascent();
-}
-
 } // namespace
 
 // --- OverviewButton ---------------------------------------------------------------------------
@@ -95,7 +88,8 @@ void HeroButton::draw(QPainter& painter, Appearance appearance)
         strokeInside(painter, bounds, 10, Palette::hairline.resolved(appearance));
     painter.setPen((m_prominent ? Palette::onAccent : Palette::primary).resolved(appearance));
     const qreal w = Type::width(kStyle, text());
-    Type::draw(painter, kStyle, QPointF((bounds.width() - w) / 2, centredBaseline(kStyle, bounds.height())), text());
+    Type::draw(painter, kStyle, QPointF((bounds.width() - w) / 2, Type::centredBaselineUnrounded(kStyle, 0, bounds.height())),
+               text());
 }
 
 // --- TextLink ---------------------------------------------------------------------------------
@@ -116,7 +110,8 @@ QSize TextLink::sizeHint() const
 void TextLink::draw(QPainter& painter, Appearance appearance)
 {
     painter.setPen(m_colour.resolved(appearance));
-    Type::draw(painter, m_style, QPointF(0, centredBaseline(m_style, height())), Type::elided(m_style, text(), width()));
+    Type::draw(painter, m_style, QPointF(0, Type::centredBaselineUnrounded(m_style, 0, height())),
+               Type::elided(m_style, text(), width()));
 }
 
 // --- LegendEntryView --------------------------------------------------------------------------
@@ -149,10 +144,10 @@ void LegendEntryView::draw(QPainter& painter, Appearance appearance)
     painter.drawEllipse(QRectF(0, (h - kLegendDot) / 2, kLegendDot, kLegendDot));
     qreal x = kLegendDot + kLegendSpacing;
     painter.setPen(Palette::primary.resolved(appearance));
-    Type::draw(painter, kLegendAmount, QPointF(x, centredBaseline(kLegendText, h)), m_amount);
+    Type::draw(painter, kLegendAmount, QPointF(x, Type::centredBaselineUnrounded(kLegendText, 0, h)), m_amount);
     x += ceilWidth(kLegendAmount, m_amount) + kLegendSpacing;
     painter.setPen(Palette::secondary.resolved(appearance));
-    Type::draw(painter, kLegendText, QPointF(x, centredBaseline(kLegendText, h)), m_label);
+    Type::draw(painter, kLegendText, QPointF(x, Type::centredBaselineUnrounded(kLegendText, 0, h)), m_label);
 }
 
 // --- SwatchLegendEntry ------------------------------------------------------------------------
@@ -174,7 +169,7 @@ void SwatchLegendEntry::draw(QPainter& painter, Appearance appearance)
     const qreal h = height();
     MapSwatch(appearance).paint(painter, QRectF(0, (h - 11) / 2, 14, 11), 3, m_ageMode, m_classification, m_age);
     painter.setPen(Palette::secondary.resolved(appearance));
-    Type::draw(painter, Type::bodySmall, QPointF(20, centredBaseline(Type::bodySmall, h)), m_label);
+    Type::draw(painter, Type::bodySmall, QPointF(20, Type::centredBaselineUnrounded(Type::bodySmall, 0, h)), m_label);
 }
 
 // --- BaselineHead -----------------------------------------------------------------------------
@@ -227,7 +222,7 @@ void ProtectedHead::draw(QPainter& painter, Appearance appearance)
     const qreal h = height();
     Symbols::paint(painter, QStringLiteral("lock"), QRectF(0, (h - 13) / 2, 13, 13), Palette::secondary.resolved(appearance));
     painter.setPen(Palette::primary.resolved(appearance));
-    Type::draw(painter, kCardTitle, QPointF(21, centredBaseline(kCardTitle, h)), m_title);
+    Type::draw(painter, kCardTitle, QPointF(21, Type::centredBaselineUnrounded(kCardTitle, 0, h)), m_title);
 }
 
 // --- ProtectedLine ----------------------------------------------------------------------------
@@ -427,7 +422,8 @@ void RemovableRow::draw(QPainter& painter, Appearance appearance)
 
     painter.setPen(Palette::primary.resolved(appearance));
     const qreal sizeWidth = Type::width(kSizeStyle, m_size);
-    Type::draw(painter, kSizeStyle, QPointF(bounds.width() - sizeWidth, centredBaseline(kSizeStyle, bounds.height())), m_size);
+    Type::draw(painter, kSizeStyle,
+               QPointF(bounds.width() - sizeWidth, Type::centredBaselineUnrounded(kSizeStyle, 0, bounds.height())), m_size);
 }
 
 // --- LargestRow -------------------------------------------------------------------------------
@@ -471,10 +467,12 @@ void LargestRow::draw(QPainter& painter, Appearance appearance)
     const qreal titleWidth =
         std::max<qreal>(0, width() - 2 * kLargestInset - 2 * kLargestSpacing - m_badge->sizeHint().width() - sizeWidth - 12);
     painter.setPen(Palette::primary.resolved(appearance));
-    Type::draw(painter, Type::body, QPointF(kLargestInset, centredBaseline(Type::body, h)),
+    Type::draw(painter, Type::body, QPointF(kLargestInset, Type::centredBaselineUnrounded(Type::body, 0, h)),
                Type::elided(Type::body, m_title, titleWidth));
     Type::draw(painter, kSizeStyle,
-               QPointF(width() - kLargestInset - Type::width(kSizeStyle, m_size), centredBaseline(kSizeStyle, h)), m_size);
+               QPointF(width() - kLargestInset - Type::width(kSizeStyle, m_size),
+                       Type::centredBaselineUnrounded(kSizeStyle, 0, h)),
+               m_size);
 }
 
 // --- SampleRow --------------------------------------------------------------------------------
@@ -497,7 +495,7 @@ QSize SampleRow::sizeHint() const
 
 void SampleRow::draw(QPainter& painter, Appearance appearance)
 {
-    const qreal baseline = centredBaseline(Type::bodySmall, height());
+    const qreal baseline = Type::centredBaselineUnrounded(Type::bodySmall, 0, height());
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, Type::bodySmall, QPointF(0, baseline), m_date);
     Type::draw(painter, kSampleAmount, QPointF(width() - Type::width(kSampleAmount, m_available), baseline), m_available);

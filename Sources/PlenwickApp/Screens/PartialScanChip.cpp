@@ -181,7 +181,7 @@ void PartialScanChip::draw(QPainter& painter, Appearance appearance)
     painter.setPen(foreground);
     const qreal x = symbol.right() + kSymbolGap;
     const QString shown = Type::elided(Type::label, text(), bounds.width() - x - kHorizontalInset);
-    const qreal baseline = (bounds.height() - Type::lineHeight(Type::label)) / 2 + Type::metrics(Type::label).ascent();
+    const qreal baseline = Type::centredBaseline(Type::label, 0, bounds.height());
     Type::draw(painter, Type::label, QPointF(x, baseline), shown);
 }
 

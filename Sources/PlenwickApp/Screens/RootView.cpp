@@ -97,9 +97,7 @@ protected:
             x += 12 + 6;
         }
         painter.setPen(ink);
-        Type::draw(painter, Type::label,
-                   QPointF(x, (bounds.height() - Type::lineHeight(Type::label)) / 2 + Type::metrics(Type::label).ascent()),
-                   text());
+        Type::draw(painter, Type::label, QPointF(x, Type::centredBaseline(Type::label, 0, bounds.height())), text());
     }
     void changeEvent(QEvent* event) override
     {

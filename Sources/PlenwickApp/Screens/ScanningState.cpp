@@ -316,7 +316,7 @@ void ModuleChip::draw(QPainter& painter, Appearance appearance)
         painter.fillPath(dot, Palette::tertiary.withOpacity(0.6).resolved(appearance));
     }
     painter.setPen(foreground);
-    const qreal baseline = (bounds.height() - Type::lineHeight(Type::bodySmall)) / 2 + Type::metrics(Type::bodySmall).ascent();
+    const qreal baseline = Type::centredBaseline(Type::bodySmall, 0, bounds.height());
     Type::draw(painter, Type::bodySmall, QPointF(10 + 9 + 5, baseline), m_name);
 }
 

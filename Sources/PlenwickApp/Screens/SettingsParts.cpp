@@ -29,11 +29,6 @@ constexpr qreal kFaceChevron = 9;
 constexpr qreal kFaceSpacing = 6;
 constexpr qreal kFaceRadius = 6;
 
-qreal baselineCentred(qreal height, const TextStyle& style)
-{
-    return (height - Type::lineHeight(style)) / 2 + Type::metrics(style).ascent();
-}
-
 } // namespace
 
 QFont eyebrowFont()
@@ -68,7 +63,7 @@ void EyebrowRow::draw(QPainter& painter, Appearance appearance)
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(m_colour.resolved(appearance));
-    const qreal baseline = (height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+    const qreal baseline = Type::centredBaselineUnrounded(metrics, 0, height());
     qreal x = 0;
     for (const QString& text : m_texts) {
         painter.drawText(QPointF(x, baseline), text);
@@ -136,7 +131,7 @@ void PathChip::draw(QPainter& painter, Appearance appearance)
                        m_tint.resolved(appearance));
     painter.setFont(Type::path.font());
     painter.setPen(Palette::primary.resolved(appearance));
-    painter.drawText(QPointF(textLeft(), baselineCentred(height(), Type::path)), shownText());
+    painter.drawText(QPointF(textLeft(), Type::centredBaseline(Type::path, 0, height())), shownText());
 }
 
 // --- RuledRow ---------------------------------------------------------------------------------
@@ -195,7 +190,7 @@ void PopUpStandIn::paintFace(QPainter& painter, const QRectF& rect, const QStrin
     const qreal room = chevronLeft - kFaceSpacing - (rect.left() + kFaceHorizontal);
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, Type::bodySmall,
-               QPointF(rect.left() + kFaceHorizontal, rect.top() + baselineCentred(rect.height(), Type::bodySmall)),
+               QPointF(rect.left() + kFaceHorizontal, Type::centredBaseline(Type::bodySmall, rect.top(), rect.height())),
                Type::elided(Type::bodySmall, text, room));
     Symbols::paint(painter, QStringLiteral("chevron.up.chevron.down"),
                    QRectF(chevronLeft, rect.top() + (rect.height() - kFaceChevron) / 2, kFaceChevron, kFaceChevron),

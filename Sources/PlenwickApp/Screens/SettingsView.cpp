@@ -19,6 +19,7 @@
 #include "Platform/FolderChooser.h"
 #include "Platform/LoginItem.h"
 #include "Route.h"
+#include "Screens/Cleanup/CleanupParts.h"
 #include "Screens/ScreenScaffold.h"
 #include "Screens/ScreenText.h"
 #include "Screens/SettingsLogic.h"
@@ -256,15 +257,7 @@ QWidget* SettingsView::buildContent()
 
 QWidget* SettingsView::section(QWidget* heading, QWidget* card, const QList<QWidget*>& notes)
 {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(9);
-    layout->addWidget(heading);
-    layout->addWidget(card);
-    for (QWidget* note : notes)
-        layout->addWidget(note);
-    return box;
+    return CleanupParts::column(9, QList<QWidget*>{heading, card} + notes);
 }
 
 // --- Scan modules -----------------------------------------------------------------------------

@@ -99,20 +99,17 @@ protected:
             const qreal width = Type::width(kTrailingStyle, m_trailing->first);
             right -= width;
             painter.setPen(m_trailing->second.resolved(appearance));
-            Type::draw(painter, kTrailingStyle, QPointF(right, baseline(kTrailingStyle)), m_trailing->first);
+            Type::draw(painter, kTrailingStyle, QPointF(right, Type::centredBaseline(kTrailingStyle, 0, height())),
+                       m_trailing->first);
             right -= 8;
         }
         const qreal x = 8 + glyph + 8;
         painter.setPen(Palette::primary.resolved(appearance));
-        Type::draw(painter, Type::body, QPointF(x, baseline(Type::body)), Type::elided(Type::body, m_title, right - x));
+        Type::draw(painter, Type::body, QPointF(x, Type::centredBaseline(Type::body, 0, height())),
+                   Type::elided(Type::body, m_title, right - x));
     }
 
 private:
-    qreal baseline(const TextStyle& style) const
-    {
-        return (height() - Type::lineHeight(style)) / 2 + Type::metrics(style).ascent();
-    }
-
     QString m_symbol;
     QString m_title;
     std::optional<std::pair<QString, DynamicColor>> m_trailing;
@@ -149,14 +146,11 @@ protected:
         const qreal bytesWidth = Type::width(Type::numberS, m_bytes);
         const qreal right = width() - 8;
         painter.setPen(Palette::tertiary.resolved(appearance));
-        Type::draw(painter, Type::numberS,
-                   QPointF(right - bytesWidth, (height() - Type::lineHeight(Type::numberS)) / 2 +
-                                                   Type::metrics(Type::numberS).ascent()),
+        Type::draw(painter, Type::numberS, QPointF(right - bytesWidth, Type::centredBaseline(Type::numberS, 0, height())),
                    m_bytes);
         const qreal x = 8 + 8 + 9;
         painter.setPen(Palette::primary.resolved(appearance));
-        Type::draw(painter, Type::body,
-                   QPointF(x, (height() - Type::lineHeight(Type::body)) / 2 + Type::metrics(Type::body).ascent()),
+        Type::draw(painter, Type::body, QPointF(x, Type::centredBaseline(Type::body, 0, height())),
                    Type::elided(Type::body, m_name, right - bytesWidth - 8 - x));
     }
 

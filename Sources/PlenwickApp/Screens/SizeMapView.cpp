@@ -51,13 +51,6 @@ QString footerText()
     return InterfaceStrings::localized(QStringLiteral("See the rest in Largest items"));
 }
 
-// The baseline that centres one line of `style` in a box `height` high starting at `top`.
-qreal centredBaseline(const TextStyle& style, qreal top, qreal height)
-{
-    const QFontMetricsF metrics = Type::metrics(style);
-    return top + (height - metrics.height()) / 2 + metrics.ascent();
-}
-
 } // namespace
 
 // One accessible element per tile, made when an assistive technology asks for it.
@@ -446,7 +439,8 @@ void SizeMapView::renderImage(const QSize& size, qreal ratio)
             const qreal w = Type::width(kNumberStyle, number);
             if (w <= drawn.width())
                 Type::draw(painter, kNumberStyle,
-                           QPointF(drawn.center().x() - w / 2, centredBaseline(kNumberStyle, drawn.top(), drawn.height())),
+                           QPointF(drawn.center().x() - w / 2,
+                                   Type::centredBaselineUnrounded(kNumberStyle, drawn.top(), drawn.height())),
                            number);
         }
     }
@@ -459,7 +453,8 @@ void SizeMapView::renderImage(const QSize& size, qreal ratio)
         if (index == m_layout.headerIndex() || index == m_layout.footerIndex()) {
             const bool header = index == m_layout.headerIndex();
             painter.setPen((header ? Palette::secondary : Palette::classificationText(Classification::safe)).resolved(appearance));
-            Type::draw(painter, Type::bodySmall, QPointF(box.left(), centredBaseline(Type::bodySmall, box.top(), box.height())),
+            Type::draw(painter, Type::bodySmall,
+                       QPointF(box.left(), Type::centredBaselineUnrounded(Type::bodySmall, box.top(), box.height())),
                        Type::elided(Type::bodySmall, header ? headerText() : footerText(), box.width()));
             continue;
         }
@@ -472,7 +467,7 @@ void SizeMapView::renderImage(const QSize& size, qreal ratio)
         painter.setPen(m_ageMode ? primary : Palette::classificationText(item.classification).resolved(appearance));
         Type::draw(painter, kNumberStyle,
                    QPointF(badge.center().x() - Type::width(kNumberStyle, number) / 2,
-                           centredBaseline(kNumberStyle, badge.top(), badge.height())),
+                           Type::centredBaselineUnrounded(kNumberStyle, badge.top(), badge.height())),
                    number);
         const QString size = m_sizeTexts.at(tile);
         const qreal sizeWidth = std::ceil(Type::width(kSizeStyle, size));
@@ -480,11 +475,12 @@ void SizeMapView::renderImage(const QSize& size, qreal ratio)
         const qreal titleWidth = std::max<qreal>(0, box.right() - sizeWidth - kEntrySpacing - titleLeft);
         const QString title = Type::elided(Type::bodySmall, m_layout.names.at(tile), titleWidth);
         painter.setPen(primary);
-        Type::draw(painter, Type::bodySmall, QPointF(titleLeft, centredBaseline(Type::bodySmall, box.top(), box.height())),
-                   title);
+        Type::draw(painter, Type::bodySmall,
+                   QPointF(titleLeft, Type::centredBaselineUnrounded(Type::bodySmall, box.top(), box.height())), title);
         painter.setPen(Palette::secondary.resolved(appearance));
         const qreal sizeLeft = titleLeft + std::ceil(Type::width(Type::bodySmall, title)) + kEntrySpacing;
-        Type::draw(painter, kSizeStyle, QPointF(sizeLeft, centredBaseline(kSizeStyle, box.top(), box.height())), size);
+        Type::draw(painter, kSizeStyle, QPointF(sizeLeft, Type::centredBaselineUnrounded(kSizeStyle, box.top(), box.height())),
+                   size);
     }
     m_imageValid = true;
 }

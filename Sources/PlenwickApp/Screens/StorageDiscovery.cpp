@@ -120,8 +120,7 @@ protected:
             strokeInside(painter, bounds, 6, Palette::hairline.resolved(appearance));
         }
         painter.setPen((isChecked() ? Palette::primary : Palette::secondary).resolved(appearance));
-        const QFontMetricsF metrics = Type::metrics(Type::label);
-        Type::draw(painter, Type::label, QPointF(12, (bounds.height() - metrics.height()) / 2 + metrics.ascent()), text());
+        Type::draw(painter, Type::label, QPointF(12, Type::centredBaselineUnrounded(Type::label, 0, bounds.height())), text());
     }
     qreal focusRadius() const override { return 6; }
 

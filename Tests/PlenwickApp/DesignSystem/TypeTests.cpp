@@ -154,4 +154,29 @@ TEST(TypeText, WrappedTextGrowsDownwards)
     EXPECT_LE(narrow.width, 120);
 }
 
+TEST(TypeText, CentredBaselinesLeaveEqualRoomAboveAndBelowTheLine)
+{
+    testkit::guiApplication();
+    struct Box {
+        qreal top;
+        qreal height;
+    };
+    for (const TextStyle& style : {Type::body, Type::label, Type::eyebrow, Type::numberL, Type::path}) {
+        const QFontMetricsF m = Type::metrics(style);
+        for (const Box box : {Box{0, 20}, Box{7.5, 44}, Box{-3, 11}}) {
+            SCOPED_TRACE(testing::Message() << style.pixelSize << " px in " << box.top << "+" << box.height);
+            const qreal rounded = Type::centredBaseline(style, box.top, box.height);
+            const qreal lineTop = rounded - m.ascent();
+            EXPECT_DOUBLE_EQ(lineTop - box.top, box.top + box.height - (lineTop + Type::lineHeight(style)));
+
+            const qreal unrounded = Type::centredBaselineUnrounded(style, box.top, box.height);
+            const qreal fontTop = unrounded - m.ascent();
+            EXPECT_DOUBLE_EQ(fontTop - box.top, box.top + box.height - (fontTop + m.ascent() + m.descent()));
+            EXPECT_DOUBLE_EQ(Type::centredBaselineUnrounded(m, box.top, box.height), unrounded);
+            // The whole-pixel line sits higher by half of what rounding added to it.
+            EXPECT_DOUBLE_EQ(unrounded - rounded, (Type::lineHeight(style) - (m.ascent() + m.descent())) / 2);
+        }
+    }
+}
+
 } // namespace plenwick

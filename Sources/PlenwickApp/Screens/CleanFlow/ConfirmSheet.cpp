@@ -117,13 +117,7 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     title->setObjectName(QStringLiteral("confirmTitle"));
     auto* subtitle = wrapping(CleanFlowLogic::subtitle(selected, int(groups.size())), Type::body, Palette::secondary);
     subtitle->setObjectName(QStringLiteral("confirmSubtitle"));
-    auto* heading = new QWidget;
-    auto* headingLayout = new QVBoxLayout(heading);
-    headingLayout->setContentsMargins(0, 0, 0, 0);
-    headingLayout->setSpacing(6);
-    headingLayout->addWidget(title);
-    headingLayout->addWidget(subtitle);
-    addBlock(heading);
+    addBlock(CleanupParts::column(6, {title, subtitle}));
 
     // 2. The list.
     auto* rows = new QWidget;

@@ -5,6 +5,7 @@
 #include "DesignSystem/ClassificationBadge.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/RegenerationView.h"
+#include "DesignSystem/Rule.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
@@ -51,18 +52,6 @@ protected:
 private:
     DynamicColor m_colour;
     qreal m_radius;
-};
-
-// A one-pixel line across the card.
-class Divider : public PaintedView {
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void draw(QPainter& painter, Appearance appearance) override
-    {
-        painter.fillRect(rect(), Palette::hairline.resolved(appearance));
-    }
 };
 
 QVBoxLayout* column(QWidget* owner, int spacing, int inset = 0)
@@ -272,7 +261,7 @@ void ReceiptDetail::makeCard()
     m_otherBox->setObjectName(QStringLiteral("otherWaysBack"));
     column(m_otherBox, 4);
     layout->addWidget(m_otherBox);
-    layout->addWidget(new Divider);
+    layout->addWidget(new Rule);
 
     m_entries = new QVBoxLayout;
     m_entries->setSpacing(10);

@@ -5,6 +5,7 @@
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/PaintedView.h"
 #include "DesignSystem/RegenerationView.h"
+#include "DesignSystem/Rule.h"
 #include "DesignSystem/SafetyEvidence.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/Shapes.h"
@@ -72,23 +73,6 @@ private:
     QString m_figure;
     DynamicColor m_colour;
     QString m_ofTotal;
-};
-
-// A one-pixel rule across the card.
-class Divider : public PaintedView {
-public:
-    explicit Divider(QWidget* parent) : PaintedView(parent)
-    {
-        setObjectName(QStringLiteral("divider"));
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void draw(QPainter& painter, Appearance appearance) override
-    {
-        painter.fillRect(rect(), Palette::hairline.resolved(appearance));
-    }
 };
 
 QWidget* holder(QWidget* parent, const QString& name, int spacing, QVBoxLayout** layout)
@@ -238,7 +222,10 @@ QWidget* ProjectDetail::buildCard(const ProjectsScreenLogic::Detail& detail)
     }
     layout->addWidget(generated);
 
-    layout->addWidget(new Divider(card));
+    auto* divider = new Rule(card);
+    divider->setObjectName(QStringLiteral("divider"));
+    divider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(divider);
 
     auto* stays = new QWidget(card);
     stays->setObjectName(QStringLiteral("staysLine"));

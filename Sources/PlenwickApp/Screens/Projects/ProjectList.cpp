@@ -32,8 +32,7 @@ void LegendKey::draw(QPainter& painter, Appearance appearance)
     const QRectF capsule(0, (height() - kCapsuleHeight) / 2, kCapsuleWidth, kCapsuleHeight);
     painter.fillPath(continuousRoundedRect(capsule, kCapsuleHeight / 2), m_colour.resolved(appearance));
     painter.setPen(Palette::tertiary.resolved(appearance));
-    const qreal top = (height() - Type::lineHeight(Type::eyebrow)) / 2;
-    Type::draw(painter, Type::eyebrow, QPointF(kCapsuleWidth + kSpacing, top + Type::metrics(Type::eyebrow).ascent()),
+    Type::draw(painter, Type::eyebrow, QPointF(kCapsuleWidth + kSpacing, Type::centredBaseline(Type::eyebrow, 0, height())),
                m_label);
 }
 

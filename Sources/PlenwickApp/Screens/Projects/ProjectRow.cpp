@@ -15,11 +15,6 @@ namespace {
 
 using Row = ProjectsScreenLogic::Row;
 
-qreal centredBaseline(const TextStyle& style, qreal top, qreal height)
-{
-    return top + (height - Type::lineHeight(style)) / 2 + Type::metrics(style).ascent();
-}
-
 // The room of the title line's three texts; the kinds and the mark may get none.
 std::array<qreal, 3> titleWidthsOf(const Row& row, qreal available)
 {
@@ -159,20 +154,20 @@ void ProjectRow::paint(QPainter& painter, const QRectF& bounds, const Row& row, 
     const std::array<qreal, 3> widths = titleWidthsOf(row, s.columnWidth);
     qreal x = s.columnLeft;
     painter.setPen(Palette::primary.resolved(appearance));
-    Type::draw(painter, Type::title3, QPointF(x, centredBaseline(Type::title3, columnTop, titleHeight)),
+    Type::draw(painter, Type::title3, QPointF(x, Type::centredBaseline(Type::title3, columnTop, titleHeight)),
                Type::elided(Type::title3, row.name, widths[0]));
     x += widths[0];
     if (widths[1] > 0) {
         x += kTitleSpacing;
         painter.setPen(Palette::tertiary.resolved(appearance));
-        Type::draw(painter, Type::caps, QPointF(x, centredBaseline(Type::caps, columnTop, titleHeight)),
+        Type::draw(painter, Type::caps, QPointF(x, Type::centredBaseline(Type::caps, columnTop, titleHeight)),
                    Type::elided(Type::caps, row.kinds, widths[1]));
         x += widths[1];
     }
     if (widths[2] > 0) {
         x += kTitleSpacing;
         painter.setPen(row.relation->colour.resolved(appearance));
-        Type::draw(painter, Type::caps, QPointF(x, centredBaseline(Type::caps, columnTop, titleHeight)),
+        Type::draw(painter, Type::caps, QPointF(x, Type::centredBaseline(Type::caps, columnTop, titleHeight)),
                    Type::elided(Type::caps, row.relation->text, widths[2]));
     }
     painter.setPen(Palette::tertiary.resolved(appearance));
@@ -202,7 +197,7 @@ void ProjectRow::paint(QPainter& painter, const QRectF& bounds, const Row& row, 
     painter.setPen(Palette::primary.resolved(appearance));
     const qreal sizeWidth = Type::width(Type::numberL, row.size);
     Type::draw(painter, Type::numberL,
-               QPointF(s.sizeLeft + kSizeSlot - sizeWidth, centredBaseline(Type::numberL, kVerticalInset, inner)),
+               QPointF(s.sizeLeft + kSizeSlot - sizeWidth, Type::centredBaseline(Type::numberL, kVerticalInset, inner)),
                row.size);
     painter.restore();
 }
