@@ -3,7 +3,7 @@
 #include "InterfaceStrings.h"
 #include "Model/SearchQuery.h"
 #include "Platform/DateText.h"
-#include "Screens/Cleanup/CleanupParts.h"
+#include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -16,8 +16,8 @@ namespace plenwick::CleanupLogic {
 
 namespace {
 
-using CleanupParts::core;
-using CleanupParts::ui;
+using ScreenParts::core;
+using ScreenParts::ui;
 
 // The largest of `items` that `accept` lets through; the earliest of equal sizes.
 template <typename Accept>

@@ -9,8 +9,8 @@
 #include "DesignSystem/TintedBox.h"
 #include "InterfaceStrings.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
-#include "Screens/Cleanup/CleanupParts.h"
 #include "Screens/CleanupLogic.h"
+#include "Screens/ScreenParts.h"
 #include "Screens/SelectableText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
@@ -42,7 +42,7 @@ private:
     bool m_topLine;
 };
 
-using CleanupParts::wrapping;
+using ScreenParts::wrapping;
 
 QWidget* groupHeader(const AppModel::ModuleSelection& group, bool first)
 {
