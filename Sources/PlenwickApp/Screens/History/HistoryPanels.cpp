@@ -6,8 +6,8 @@
 #include "DesignSystem/Ribbon.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/StyledLabel.h"
-#include "InterfaceStrings.h"
 #include "Screens/History/HistoryScreenLogic.h"
+#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/TextMarker.h"
 
@@ -49,8 +49,7 @@ HistoryHero::HistoryHero(QWidget* parent) : QWidget(parent)
     m_eyebrow->setObjectName(QStringLiteral("heroEyebrow"));
     eyebrowRow->addWidget(m_eyebrow, 1, Qt::AlignVCenter);
     column->addLayout(eyebrowRow);
-    column->addWidget(
-        new StyledLabel(InterfaceStrings::localized(QStringLiteral("You've reclaimed")), Type::title1, Palette::secondary));
+    column->addWidget(new StyledLabel(ScreenText::text("You've reclaimed"), Type::title1, Palette::secondary));
     m_number = new BigNumber(QString(), QString(), Palette::accent);
     m_number->setObjectName(QStringLiteral("heroNumber"));
     column->addWidget(m_number);
@@ -97,8 +96,8 @@ ByOutcomeCard::ByOutcomeCard(QWidget* parent) : QWidget(parent)
         m_amounts.append(amount);
         inner->addWidget(legend);
     }
-    m_note = new StyledLabel(InterfaceStrings::localized(QStringLiteral("Takes up space until you empty the Trash.")),
-                             Type::bodySmall, Palette::tertiary);
+    m_note = new StyledLabel(ScreenText::text("Takes up space until you empty the Trash."), Type::bodySmall,
+                             Palette::tertiary);
     m_note->setObjectName(QStringLiteral("trashNote"));
     m_note->setWraps(true);
     inner->addWidget(m_note);

@@ -46,7 +46,7 @@ public:
 
     void setOutcome(const QString& outcome)
     {
-        m_text = CoreStrings::format(text("Outcome: %@"), {HistoryScreenLogic::label(outcome)});
+        m_text = text("Outcome: %@", {HistoryScreenLogic::label(outcome)});
         updateGeometry();
         invalidate();
     }
