@@ -317,9 +317,14 @@ QString eyebrow(const QList<Receipt>& receipts)
 QList<ReceiptEntry> shownEntries(const Receipt& receipt, bool showsAllEntries, const QString& query)
 {
     QList<ReceiptEntry> ordered = displayOrder(receipt.entries);
-    if (!showsAllEntries && query.isEmpty() && ordered.size() > kCollapsedEntries)
-        ordered.resize(kCollapsedEntries);
+    ordered.resize(shownEntryCount(receipt, showsAllEntries, query));
     return ordered;
+}
+
+qsizetype shownEntryCount(const Receipt& receipt, bool showsAllEntries, const QString& query)
+{
+    const qsizetype all = receipt.entries.size();
+    return !showsAllEntries && query.isEmpty() ? std::min<qsizetype>(all, kCollapsedEntries) : all;
 }
 
 RecoveryBox recoveryBox(const Receipt& receipt)

@@ -379,7 +379,7 @@ void HistoryView::refreshDetail(bool force)
     DetailKey key;
     if (receipt) {
         key.receipt = receipt->id;
-        key.entries = int(HistoryScreenLogic::shownEntries(*receipt, m_showsAllEntries, query()).size());
+        key.entries = int(HistoryScreenLogic::shownEntryCount(*receipt, m_showsAllEntries, query()));
     }
     if (!force && key == m_detailKey)
         return;
