@@ -168,11 +168,15 @@ quint64 selectedBytes(const ModuleResult& group, const QSet<QString>& selection)
 
 QString headerSummary(const ModuleResult& group, const QSet<QString>& selection)
 {
-    const quint64 reclaimable = group.reclaimableBytes();
+    return headerSummary(selectedBytes(group, selection), group.reclaimableBytes());
+}
+
+QString headerSummary(quint64 selected, quint64 reclaimable)
+{
     if (reclaimable == 0)
         return core("nothing to reclaim");
     return CoreStrings::format(core("%@ of %@ selected"),
-                               {ByteFormat::short_(selectedBytes(group, selection)), ByteFormat::short_(reclaimable)});
+                               {ByteFormat::short_(selected), ByteFormat::short_(reclaimable)});
 }
 
 DynamicColor amountColour(const QList<CleanupItem>& selectedItems)
