@@ -215,9 +215,7 @@ void SettingsView::changed()
 QWidget* SettingsView::buildContent()
 {
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(22);
+    auto* column = ScreenParts::column(content, 22);
     auto* title = new StyledLabel(text("Settings"), Type::title1, Palette::primary);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
@@ -228,9 +226,7 @@ QWidget* SettingsView::buildContent()
         auto* box = new QWidget;
         // Both columns take half the row whatever their content asks for.
         box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(20);
+        auto* layout = ScreenParts::column(box, 20);
         for (QWidget* section : sections)
             layout->addWidget(section);
         layout->addStretch(1);
@@ -245,9 +241,7 @@ QWidget* SettingsView::buildContent()
 QWidget* SettingsView::section(QWidget* heading, QWidget* card, const QList<QWidget*>& notes)
 {
     auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(9);
+    auto* layout = ScreenParts::column(box, 9);
     layout->addWidget(heading);
     layout->addWidget(card);
     for (QWidget* note : notes)

@@ -4,6 +4,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/StyledLabel.h"
+#include "Screens/ScreenParts.h"
 #include "Screens/ScreenText.h"
 #include "Screens/SelectableText.h"
 
@@ -20,9 +21,7 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
     setWindowTitle(ScreenText::text("Move these duplicate archives to Trash?"));
     setFixedWidth(kWidth);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kInset, kInset, kInset, kInset);
-    column->setSpacing(kSpacing);
+    auto* column = ScreenParts::column(this, kSpacing, kInset);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* title = new StyledLabel(ScreenText::text("Move these duplicate archives to Trash?"), Type::title2,
@@ -38,9 +37,7 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
 
     auto* lines = new QWidget;
     lines->setObjectName(QStringLiteral("reviewPaths"));
-    auto* linesLayout = new QVBoxLayout(lines);
-    linesLayout->setContentsMargins(0, 0, 0, 0);
-    linesLayout->setSpacing(4);
+    auto* linesLayout = ScreenParts::column(lines, 4);
     for (const QString& path : paths) {
         auto* line = new SelectableText(path, Type::path, Palette::primary, lines);
         line->setObjectName(QStringLiteral("reviewPath"));

@@ -9,6 +9,7 @@
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
 #include "Screens/RowGeometry.h"
+#include "Screens/ScreenParts.h"
 #include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
@@ -483,9 +484,7 @@ void ReceiptRows::mousePressEvent(QMouseEvent* event)
 ReceiptList::ReceiptList(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("receiptList"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    auto* column = ScreenParts::column(this, kSpacing);
     auto* header = new QHBoxLayout;
     header->addWidget(new SectionLabel(PLENWICK_TEXT("Every clean")));
     header->addStretch(1);
