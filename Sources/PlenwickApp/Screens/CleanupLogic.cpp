@@ -3,7 +3,7 @@
 #include "InterfaceStrings.h"
 #include "Model/SearchQuery.h"
 #include "Platform/DateText.h"
-#include "Screens/Cleanup/CleanupParts.h"
+#include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -16,8 +16,8 @@ namespace plenwick::CleanupLogic {
 
 namespace {
 
-using CleanupParts::core;
-using CleanupParts::ui;
+using ScreenParts::core;
+using ScreenParts::ui;
 
 // The largest of `items` that `accept` lets through; the earliest of equal sizes.
 template <typename Accept>
@@ -168,11 +168,15 @@ quint64 selectedBytes(const ModuleResult& group, const QSet<QString>& selection)
 
 QString headerSummary(const ModuleResult& group, const QSet<QString>& selection)
 {
-    const quint64 reclaimable = group.reclaimableBytes();
+    return headerSummary(selectedBytes(group, selection), group.reclaimableBytes());
+}
+
+QString headerSummary(quint64 selected, quint64 reclaimable)
+{
     if (reclaimable == 0)
         return core("nothing to reclaim");
     return CoreStrings::format(core("%@ of %@ selected"),
-                               {ByteFormat::short_(selectedBytes(group, selection)), ByteFormat::short_(reclaimable)});
+                               {ByteFormat::short_(selected), ByteFormat::short_(reclaimable)});
 }
 
 DynamicColor amountColour(const QList<CleanupItem>& selectedItems)

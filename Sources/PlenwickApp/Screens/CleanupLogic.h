@@ -57,6 +57,8 @@ quint64 selectedBytes(const ModuleResult& group, const QSet<QString>& selection)
 // "nothing to reclaim" for a group of protected findings only, else "<selected> of
 // <reclaimable> selected", both over the group's visible findings.
 QString headerSummary(const ModuleResult& group, const QSet<QString>& selection);
+// The same from the two sums: `selected` bytes of the `reclaimable` ones.
+QString headerSummary(quint64 selected, quint64 reclaimable);
 
 // The selection bar's amount: accent while nothing but safe findings is selected.
 DynamicColor amountColour(const QList<CleanupItem>& selectedItems);

@@ -7,16 +7,15 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/ViewThatFits.h"
-#include "InterfaceStrings.h"
 #include "Route.h"
 #include "Screens/OverviewLogic.h"
 #include "Screens/OverviewParts.h"
 #include "Screens/PartialScanChip.h"
+#include "Screens/ScreenParts.h"
 #include "Screens/ScreenScaffold.h"
 #include "Screens/ScreenText.h"
 #include "Screens/StorageDiscovery.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -34,23 +33,9 @@ constexpr int kListMinimumWidth = 520;
 constexpr int kRailWidth = 300;
 constexpr int kColumnSpacing = 20;
 
-
-StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name = {})
-{
-    auto* label = new StyledLabel(text, style, colour);
-    label->setWraps(true);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
-QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {})
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
-}
+using ScreenParts::column;
+using ScreenParts::core;
+using ScreenParts::wrapping;
 
 // A wrapping text never wider than `cap`: its height is that of its lines at the capped width,
 // which the layouts (asking at the width offered) would not know.
@@ -377,7 +362,7 @@ QWidget* OverviewView::makeProtectedCard(const ScanReport& report)
         return nullptr;
     auto* card = stretchingCard(QStringLiteral("protectedCard"));
     auto* layout = column(card, 12, QMargins(18, 18, 18, 18));
-    layout->addWidget(new ProtectedHead(CoreStrings::localized(QStringLiteral("Protected"))));
+    layout->addWidget(new ProtectedHead(core("Protected")));
     for (const CleanupItem& item : lines.shown) {
         auto* line = new ProtectedLine(item.title(), ByteFormat::short_(item.bytes()));
         line->setObjectName(QStringLiteral("protectedLine.") + item.id);

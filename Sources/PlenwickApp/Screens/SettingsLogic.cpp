@@ -2,9 +2,9 @@
 
 #include "Cleaning/PathIdentity.h"
 #include "Cleaning/SafetyGuard.h"
-#include "InterfaceStrings.h"
 #include "Modules/ScanModule.h"
 #include "Platform/DateText.h"
+#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 
@@ -34,7 +34,7 @@ QString moduleCount(const QSet<ModuleID>& disabled)
     int off = 0;
     for (ModuleID id : disabled)
         off += allCases<ModuleID>().contains(id) ? 1 : 0;
-    return CoreStrings::format(InterfaceStrings::localized(QStringLiteral("%d of %d on")), {all - off, all});
+    return ScreenText::text("%d of %d on", {all - off, all});
 }
 
 QString shownRoot(const QString& root)
@@ -99,7 +99,7 @@ QStringList builtInNames()
 QString scheduleDetail(bool scheduledScans, SchedulerCadence cadence)
 {
     if (!scheduledScans)
-        return InterfaceStrings::localized(QStringLiteral("off"));
+        return ScreenText::text("off");
     return displayName(cadence).toLower();
 }
 
@@ -114,7 +114,7 @@ QString contactedHost(const std::optional<QString>& feedHost)
 {
     if (feedHost && !feedHost->isEmpty())
         return *feedHost;
-    return InterfaceStrings::localized(QStringLiteral("the release host"));
+    return ScreenText::text("the release host");
 }
 
 QString languageName(const QString& code)
@@ -135,7 +135,7 @@ QString languageName(const QString& code)
 
 QString languageChoiceLabel(const std::optional<QString>& code)
 {
-    return code ? languageName(*code) : InterfaceStrings::localized(QStringLiteral("Same as macOS"));
+    return code ? languageName(*code) : ScreenText::text("Same as macOS");
 }
 
 AccessState accessState(bool fullDiskAccess, bool sentToSettings)

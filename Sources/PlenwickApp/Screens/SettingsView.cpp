@@ -19,7 +19,7 @@
 #include "Platform/FolderChooser.h"
 #include "Platform/LoginItem.h"
 #include "Route.h"
-#include "Screens/Cleanup/CleanupParts.h"
+#include "Screens/ScreenParts.h"
 #include "Screens/ScreenScaffold.h"
 #include "Screens/ScreenText.h"
 #include "Screens/SettingsLogic.h"
@@ -43,27 +43,14 @@ namespace plenwick {
 namespace {
 
 using ScreenText::text;
-
-QString textf(const char* key, const QString& value)
-{
-    return text(key, {value});
-}
-
-StyledLabel* label(const QString& content, const TextStyle& style, const DynamicColor& colour, bool wraps = false)
-{
-    auto* shown = new StyledLabel(content, style, colour);
-    shown->setWraps(wraps);
-    return shown;
-}
+using ScreenText::wrapping;
 
 // A card of radius 13 around a column with `spacing` and `inset` on every side.
 CardSurface* card(const QString& name, QVBoxLayout*& column, int spacing, int inset)
 {
     auto* surface = new CardSurface(13);
     surface->setObjectName(name);
-    column = new QVBoxLayout(surface);
-    column->setContentsMargins(inset, inset, inset, inset);
-    column->setSpacing(spacing);
+    column = ScreenParts::column(surface, spacing, inset);
     return surface;
 }
 
@@ -228,10 +215,8 @@ void SettingsView::changed()
 QWidget* SettingsView::buildContent()
 {
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(22);
-    auto* title = label(text("Settings"), Type::title1, Palette::primary);
+    auto* column = ScreenParts::column(content, 22);
+    auto* title = new StyledLabel(text("Settings"), Type::title1, Palette::primary);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
 
@@ -241,9 +226,7 @@ QWidget* SettingsView::buildContent()
         auto* box = new QWidget;
         // Both columns take half the row whatever their content asks for.
         box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(20);
+        auto* layout = ScreenParts::column(box, 20);
         for (QWidget* section : sections)
             layout->addWidget(section);
         layout->addStretch(1);
@@ -257,7 +240,7 @@ QWidget* SettingsView::buildContent()
 
 QWidget* SettingsView::section(QWidget* heading, QWidget* card, const QList<QWidget*>& notes)
 {
-    return CleanupParts::column(9, QList<QWidget*>{heading, card} + notes);
+    return ScreenParts::column(9, QList<QWidget*>{heading, card} + notes);
 }
 
 // --- Scan modules -----------------------------------------------------------------------------
@@ -278,15 +261,15 @@ QWidget* SettingsView::modules()
         auto* row = new RuledRow(first, QMargins(16, 9, 16, 9), 11);
         first = false;
         row->row()->addWidget(new Dot(Palette::category(id), 8));
-        row->row()->addWidget(label(displayName(id), Type::body, Palette::primary), 1);
+        row->row()->addWidget(new StyledLabel(displayName(id), Type::body, Palette::primary), 1);
         row->row()->addSpacing(8);
-        auto* status = label(QString(), Type::numberS, Palette::tertiary);
+        auto* status = new StyledLabel(QString(), Type::numberS, Palette::tertiary);
         status->setObjectName(QStringLiteral("modules.status.") + rawValue(id));
         row->row()->addWidget(status);
         auto* toggle = new SwitchToggle(bind([this, id] { return !m_state.disabled.contains(id); },
                                              [this, id](bool on) { setModuleEnabled(id, on); }));
         toggle->setObjectName(QStringLiteral("modules.switch.") + rawValue(id));
-        toggle->setAccessibleName(textf("Scan %@", displayName(id)));
+        toggle->setAccessibleName(text("Scan %@", {displayName(id)}));
         row->row()->addWidget(toggle);
         rows->addWidget(row);
         m_parts->moduleRows.append({id, status});
@@ -320,14 +303,14 @@ QWidget* SettingsView::projectFolders()
 {
     QVBoxLayout* column = nullptr;
     CardSurface* surface = card(QStringLiteral("projectFolders"), column, 12, 14);
-    column->addWidget(label(text("Changes apply on the next scan."), Type::bodySmall, Palette::tertiary, true));
-    m_parts->noProjectFolders = label(text("No project folders selected."), Type::bodySmall, Palette::secondary, true);
+    column->addWidget(wrapping(text("Changes apply on the next scan."), Type::bodySmall, Palette::tertiary));
+    m_parts->noProjectFolders = wrapping(text("No project folders selected."), Type::bodySmall, Palette::secondary);
     column->addWidget(m_parts->noProjectFolders);
     m_parts->projectChips = new QWidget;
     m_parts->projectChips->setLayout(new FlowLayout(6, 6, Qt::AlignLeft));
     m_parts->projectChips->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_parts->projectChips);
-    m_parts->rootError = label(QString(), Type::bodySmall, Palette::warn, true);
+    m_parts->rootError = wrapping(QString(), Type::bodySmall, Palette::warn);
     m_parts->rootError->setObjectName(QStringLiteral("projectFolders.error"));
     column->addWidget(m_parts->rootError);
     auto* add = new AccentButton(text("Add project folder…"), AccentButtonStyle{false});
@@ -345,7 +328,7 @@ void SettingsView::rebuildProjectChips()
     QList<PathChip*> chips;
     for (const QString& root : m_state.projectRoots) {
         auto* chip = new PathChip(SettingsLogic::shownRoot(root), QString(), Palette::tertiary,
-                                  textf("Stop scanning %@", root), [this, root] { removeProjectRoot(root); });
+                                  text("Stop scanning %@", {root}), [this, root] { removeProjectRoot(root); });
         chip->setObjectName(QStringLiteral("projectFolders.chip.") + root);
         chips.append(chip);
     }
@@ -382,7 +365,7 @@ void SettingsView::storeProjectRoots()
     const QStringList stored = preferences.projectRoots();
     if (sortedUnique(stored) != sortedUnique(m_state.projectRoots)) {
         m_state.projectRoots = stored;
-        m_state.rootError = textf("Could not save this change to %@.", preferencesFile());
+        m_state.rootError = text("Could not save this change to %@.", {preferencesFile()});
     }
     changed();
 }
@@ -393,8 +376,9 @@ QWidget* SettingsView::protectedSection()
 {
     QVBoxLayout* column = nullptr;
     CardSurface* surface = card(QStringLiteral("protectedSection"), column, 12, 14);
-    column->addWidget(label(text("Never removed. Commands that could touch them are refused too. Scan again after a change."),
-                            Type::bodySmall, Palette::tertiary, true));
+    column->addWidget(
+        wrapping(text("Never removed. Commands that could touch them are refused too. Scan again after a change."),
+                 Type::bodySmall, Palette::tertiary));
 
     auto* builtIn = new QVBoxLayout;
     builtIn->setSpacing(7);
@@ -417,7 +401,7 @@ QWidget* SettingsView::protectedSection()
     m_parts->protectedChips->setLayout(new FlowLayout(6, 6, Qt::AlignLeft));
     m_parts->protectedChips->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_parts->protectedChips);
-    m_parts->protectedError = label(QString(), Type::bodySmall, Palette::warn, true);
+    m_parts->protectedError = wrapping(QString(), Type::bodySmall, Palette::warn);
     m_parts->protectedError->setObjectName(QStringLiteral("protected.error"));
     column->addWidget(m_parts->protectedError);
     auto* add = new AccentButton(text("Add a protected path"), AccentButtonStyle{false});
@@ -436,7 +420,7 @@ void SettingsView::rebuildProtectedChips()
     QList<PathChip*> chips;
     for (const QString& path : m_state.protectedPaths) {
         const QString shown = HomePath::display(path, home());
-        auto* chip = new PathChip(shown, QStringLiteral("lock"), Palette::tertiary, textf("Stop protecting %@", shown),
+        auto* chip = new PathChip(shown, QStringLiteral("lock"), Palette::tertiary, text("Stop protecting %@", {shown}),
                                   [this, path] { removeProtectedPath(path); });
         chip->setObjectName(QStringLiteral("protected.chip.") + path);
         chips.append(chip);
@@ -473,7 +457,7 @@ void SettingsView::readProtectedPathsBack(const QSet<QString>& expected)
     const QSet<QString> stored = m_model.preferences().protectedPaths();
     m_state.protectedPaths = SettingsLogic::sortedPaths(stored.values());
     if (stored != expected)
-        m_state.protectedError = textf("Could not save this change to %@.", preferencesFile());
+        m_state.protectedError = text("Could not save this change to %@.", {preferencesFile()});
     else
         m_state.protectedError.reset();
     changed();
@@ -492,7 +476,7 @@ QWidget* SettingsView::permissions()
     statusRow->setSpacing(10);
     m_parts->accessSymbol = new SymbolView(QString(), 16, Palette::accent, QSize(18, 18));
     statusRow->addWidget(m_parts->accessSymbol, 0, Qt::AlignVCenter);
-    m_parts->accessTitle = label(QString(), Type::body, Palette::primary, true);
+    m_parts->accessTitle = wrapping(QString(), Type::body, Palette::primary);
     m_parts->accessTitle->setObjectName(QStringLiteral("permissions.status"));
     statusRow->addWidget(m_parts->accessTitle, 1, Qt::AlignVCenter);
     statusRow->addSpacing(8);
@@ -501,7 +485,7 @@ QWidget* SettingsView::permissions()
     connect(m_parts->openSettings, &QAbstractButton::clicked, this, &SettingsView::openFullDiskAccessSettings);
     statusRow->addWidget(m_parts->openSettings, 0, Qt::AlignVCenter);
     status->addLayout(statusRow);
-    m_parts->accessExplanation = label(QString(), Type::bodySmall, Palette::tertiary, true);
+    m_parts->accessExplanation = wrapping(QString(), Type::bodySmall, Palette::tertiary);
     auto* explanation = new QHBoxLayout;
     explanation->setContentsMargins(28, 0, 0, 0);
     explanation->addWidget(m_parts->accessExplanation);
@@ -510,9 +494,9 @@ QWidget* SettingsView::permissions()
 
     auto* hint = new QHBoxLayout;
     hint->setSpacing(12);
-    hint->addWidget(label(text("Granted it just now? macOS applies it when Plenwick reopens."), Type::bodySmall,
-                          Palette::warn, true),
-                    1, Qt::AlignTop);
+    hint->addWidget(
+        wrapping(text("Granted it just now? macOS applies it when Plenwick reopens."), Type::bodySmall, Palette::warn),
+        1, Qt::AlignTop);
     hint->addSpacing(8);
     auto* reopen = new AccentButton(text("Quit and Reopen"), AccentButtonStyle{true});
     reopen->setObjectName(QStringLiteral("permissions.quitAndReopen"));
@@ -590,9 +574,9 @@ QWidget* SettingsView::automation()
     addSwitch("automation.openAtLogin", text("Open at login"), text("The schedule only runs while Plenwick does"), false,
               &State::launchesAtLogin, &SettingsView::setLaunchesAtLogin);
 
-    m_parts->loginError = label(QString(), Type::bodySmall, Palette::warn, true);
+    m_parts->loginError = wrapping(QString(), Type::bodySmall, Palette::warn);
     m_parts->loginError->setObjectName(QStringLiteral("automation.loginError"));
-    m_parts->lastRun = label(QString(), Type::bodySmall, Palette::tertiary, true);
+    m_parts->lastRun = wrapping(QString(), Type::bodySmall, Palette::tertiary);
     m_parts->lastRun->setObjectName(QStringLiteral("automation.lastRun"));
     return section(new SectionLabel(PLENWICK_TEXT("Automation")), surface, {m_parts->loginError, m_parts->lastRun});
 }
@@ -676,8 +660,9 @@ QWidget* SettingsView::updates()
     QVBoxLayout* column = nullptr;
     CardSurface* surface = card(QStringLiteral("updates"), column, 10, 14);
     if (!m_updater.isConfigured()) {
-        column->addWidget(label(text("This build cannot update itself"), Type::body, Palette::primary, true));
-        column->addWidget(label(text("Install a released build to receive fixes."), Type::bodySmall, Palette::tertiary, true));
+        column->addWidget(wrapping(text("This build cannot update itself"), Type::body, Palette::primary));
+        column->addWidget(
+            wrapping(text("Install a released build to receive fixes."), Type::bodySmall, Palette::tertiary));
         return section(new SectionLabel(PLENWICK_TEXT("Updates")), surface);
     }
 
@@ -685,9 +670,10 @@ QWidget* SettingsView::updates()
     checks->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(label(text("Check for updates automatically"), Type::body, Palette::primary, true));
-    texts->addWidget(label(textf("Once a day, asks %@ for a newer version.", SettingsLogic::contactedHost(m_updater.feedHost())),
-                           Type::bodySmall, Palette::tertiary, true));
+    texts->addWidget(wrapping(text("Check for updates automatically"), Type::body, Palette::primary));
+    texts->addWidget(
+        wrapping(text("Once a day, asks %@ for a newer version.", {SettingsLogic::contactedHost(m_updater.feedHost())}),
+                 Type::bodySmall, Palette::tertiary));
     checks->addLayout(texts, 1);
     checks->addSpacing(8);
     auto* toggle = new SwitchToggle(bind([this] { return m_state.automaticUpdateChecks; },
@@ -699,7 +685,7 @@ QWidget* SettingsView::updates()
 
     auto* checkRow = new QHBoxLayout;
     checkRow->setSpacing(10);
-    m_parts->lastCheck = label(QString(), Type::bodySmall, Palette::tertiary);
+    m_parts->lastCheck = new StyledLabel(QString(), Type::bodySmall, Palette::tertiary);
     m_parts->lastCheck->setObjectName(QStringLiteral("updates.lastCheck"));
     checkRow->addWidget(m_parts->lastCheck, 1);
     checkRow->addSpacing(8);
@@ -708,9 +694,10 @@ QWidget* SettingsView::updates()
     connect(m_parts->checkNow, &QAbstractButton::clicked, this, [this] { m_updater.checkForUpdates(); });
     checkRow->addWidget(m_parts->checkNow);
     column->addWidget(boxOf(checkRow));
-    column->addWidget(label(text("Each update must match Plenwick's signing key or it is discarded, and none installs without "
-                                 "you watching."),
-                            Type::bodySmall, Palette::secondary, true));
+    column->addWidget(
+        wrapping(text("Each update must match Plenwick's signing key or it is discarded, and none installs without "
+                      "you watching."),
+                 Type::bodySmall, Palette::secondary));
     return section(new SectionLabel(PLENWICK_TEXT("Updates")), surface);
 }
 
@@ -729,7 +716,7 @@ QWidget* SettingsView::languageSection()
     CardSurface* surface = card(QStringLiteral("languageSection"), column, 3, 14);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(label(text("Interface language"), Type::body, Palette::primary), 1);
+    row->addWidget(new StyledLabel(text("Interface language"), Type::body, Palette::primary), 1);
     row->addSpacing(8);
     auto* picker = new PopUpPicker();
     picker->setObjectName(QStringLiteral("language.picker"));
@@ -744,12 +731,14 @@ QWidget* SettingsView::languageSection()
     m_parts->language = new PickerSlot(picker, new PopUpStandIn());
     row->addWidget(m_parts->language);
     column->addWidget(boxOf(row));
-    column->addWidget(label(text("Follows your Mac unless you choose one here."), Type::bodySmall, Palette::tertiary, true));
+    column->addWidget(
+        wrapping(text("Follows your Mac unless you choose one here."), Type::bodySmall, Palette::tertiary));
 
     auto* note = new QVBoxLayout;
     note->setContentsMargins(0, 7, 0, 0);
-    note->addWidget(label(text("Quit and reopen Plenwick to finish switching. Scan results are already in the new language."),
-                          Type::bodySmall, Palette::warn, true));
+    note->addWidget(
+        wrapping(text("Quit and reopen Plenwick to finish switching. Scan results are already in the new language."),
+                 Type::bodySmall, Palette::warn));
     m_parts->restartNote = boxOf(note);
     m_parts->restartNote->layout()->setContentsMargins(0, 7, 0, 0);
     m_parts->restartNote->setObjectName(QStringLiteral("language.restartNote"));
@@ -773,22 +762,24 @@ QWidget* SettingsView::privacy()
 {
     QVBoxLayout* column = nullptr;
     CardSurface* surface = card(QStringLiteral("privacy"), column, 10, 14);
-    column->addWidget(label(text("No account, no telemetry, no crash uploads. Your files, scan results and history stay on "
-                                 "this Mac."),
-                            Type::bodySmall, Palette::primary, true));
+    column->addWidget(
+        wrapping(text("No account, no telemetry, no crash uploads. Your files, scan results and history stay on "
+                      "this Mac."),
+                 Type::bodySmall, Palette::primary));
     if (m_updater.isConfigured()) {
         auto* contacts = new QVBoxLayout;
         contacts->setSpacing(6);
-        auto* host = label(textf("Plenwick contacts %@ only for:", SettingsLogic::contactedHost(m_updater.feedHost())),
-                           Type::bodySmall, Palette::secondary, true);
+        auto* host =
+            wrapping(text("Plenwick contacts %@ only for:", {SettingsLogic::contactedHost(m_updater.feedHost())}),
+                     Type::bodySmall, Palette::secondary);
         host->setObjectName(QStringLiteral("privacy.contacts"));
         contacts->addWidget(host);
         auto* update = new QHBoxLayout;
         update->setSpacing(8);
         update->addWidget(new SymbolView(QStringLiteral("arrow.triangle.2.circlepath"), 10, Palette::tertiary, QSize(14, 14)),
                           0, Qt::AlignTop);
-        update->addWidget(label(text("Update checks, which stay off until you turn them on."), Type::bodySmall,
-                                Palette::secondary, true),
+        update->addWidget(wrapping(text("Update checks, which stay off until you turn them on."), Type::bodySmall,
+                                   Palette::secondary),
                           1);
         contacts->addLayout(update);
         column->addWidget(boxOf(contacts));
@@ -807,7 +798,7 @@ QWidget* SettingsView::privacy()
           text("Git evidence uses local refs and never contacts remotes. Duplicate hashes stay on this Mac too."),
           text("History keeps paths and results until you remove its local file. Storage trends keep daily totals for 90 days."),
           text("Developer tools and later regeneration can contact their own registries. Close active workloads before cleanup.")})
-        detail->addWidget(label(sentence, Type::bodySmall, Palette::secondary, true));
+        detail->addWidget(wrapping(sentence, Type::bodySmall, Palette::secondary));
     m_parts->privacyMore->addContent(boxOf(detail));
     column->addWidget(m_parts->privacyMore);
     return section(new SectionLabel(PLENWICK_TEXT("Privacy & local data")), surface);
@@ -846,11 +837,12 @@ void SettingsView::refresh()
     const int cadenceIndex = parts.cadence->picker()->findData(rawValue(m_state.cadence));
     parts.cadence->picker()->setCurrentIndex(cadenceIndex);
     parts.cadence->standIn()->setText(displayName(m_state.cadence));
-    parts.loginError->setText(m_state.loginError ? textf("Could not change Open at login: %@", *m_state.loginError) : QString());
+    parts.loginError->setText(m_state.loginError ? text("Could not change Open at login: %@", {*m_state.loginError})
+                                                 : QString());
     parts.loginError->setVisible(m_state.loginError.has_value());
     const auto lastRun = m_model.preferences().lastScheduledRun();
     const bool showsLastRun = m_state.scheduledScans && lastRun.has_value();
-    parts.lastRun->setText(showsLastRun ? textf("Last scheduled run %@", DateText::abbreviatedDateShortTime(*lastRun))
+    parts.lastRun->setText(showsLastRun ? text("Last scheduled run %@", {DateText::abbreviatedDateShortTime(*lastRun)})
                                         : QString());
     parts.lastRun->setVisible(showsLastRun);
 

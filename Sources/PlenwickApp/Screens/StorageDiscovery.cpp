@@ -12,6 +12,8 @@
 #include "InterfaceStrings.h"
 #include "Screens/OverviewLogic.h"
 #include "Screens/OverviewParts.h"
+#include "Screens/ScreenParts.h"
+#include "Screens/ScreenText.h"
 #include "Screens/SizeMapView.h"
 #include "System/StorageTrend.h"
 
@@ -38,22 +40,12 @@ QString objectNameOfMode(const QString& mode)
 
 constexpr TextStyle kSummaryStyle{12, QFont::Normal, TextStyle::Design::standard, true};
 
-// A column of `owner`'s children, `spacing` apart, without margins.
-QVBoxLayout* column(QWidget* owner, int spacing)
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
+using ScreenParts::column;
+using ScreenParts::wrapping;
 
 StyledLabel* secondaryNote(const QString& text, const QString& name = {})
 {
-    auto* label = new StyledLabel(text, Type::bodySmall, Palette::secondary);
-    label->setWraps(true);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
+    return wrapping(text, Type::bodySmall, Palette::secondary, name);
 }
 
 // A mode button: the application's accent style, prominent while its mode is current, pressed
@@ -189,20 +181,16 @@ void StorageDiscovery::build()
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new CardSurface(13);
     outer->addWidget(card);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->setSpacing(14);
+    auto* layout = column(card, 14, 18);
 
-    auto* title = new StyledLabel(InterfaceStrings::localized(QStringLiteral("Explore developer storage")), Type::title2);
+    auto* title = new StyledLabel(ScreenText::text("Explore developer storage"), Type::title2);
     title->setObjectName(QStringLiteral("discoveryTitle"));
     layout->addWidget(title);
     layout->addWidget(new ViewThatFits({makeControls(true), makeControls(false)}));
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("discoveryContent"));
-    m_contentLayout = new QVBoxLayout(m_content);
-    m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_contentLayout->setSpacing(14);
+    m_contentLayout = column(m_content, 14);
     layout->addWidget(m_content);
 
     m_mode.watch(this, [this] { refresh(); });
@@ -299,11 +287,8 @@ void StorageDiscovery::refreshContent()
     switch (content) {
     case OverviewLogic::Content::trend: m_contentLayout->addWidget(makeTrend()); break;
     case OverviewLogic::Content::nothingRemovable: {
-        auto* nothing = new StyledLabel(InterfaceStrings::localized(QStringLiteral("Nothing here is removable.")),
-                                        Type::body, Palette::secondary);
-        nothing->setObjectName(QStringLiteral("nothingRemovable"));
-        nothing->setWraps(true);
-        m_contentLayout->addWidget(nothing);
+        m_contentLayout->addWidget(wrapping(ScreenText::text("Nothing here is removable."), Type::body,
+                                            Palette::secondary, QStringLiteral("nothingRemovable")));
         break;
     }
     case OverviewLogic::Content::nothing: break;
@@ -373,16 +358,14 @@ QWidget* StorageDiscovery::makeFootnote(const QList<CleanupItem>& items)
         auto* legend = new QWidget;
         legend->setObjectName(QStringLiteral("ageLegend"));
         auto* flow = new FlowLayout(16, 6, Qt::AlignLeft, legend);
-        flow->addWidget(new StyledLabel(InterfaceStrings::localized(QStringLiteral("Last modified:")), Type::bodySmall,
-                                        Palette::secondary));
+        flow->addWidget(new StyledLabel(ScreenText::text("Last modified:"), Type::bodySmall, Palette::secondary));
         for (SizeMap::AgeStep step : note->ages)
             flow->addWidget(new SwatchLegendEntry(true, Classification::safe, step, OverviewLogic::ageWord(step)));
         layout->addWidget(legend);
     }
     if (note->ageCaveat)
-        layout->addWidget(secondaryNote(
-            InterfaceStrings::localized(QStringLiteral("Modification age is not last use or cleanup permission.")),
-            QStringLiteral("ageCaveat")));
+        layout->addWidget(secondaryNote(ScreenText::text("Modification age is not last use or cleanup permission."),
+                                        QStringLiteral("ageCaveat")));
     layout->addWidget(secondaryNote(note->scopeSentence, QStringLiteral("scopeSentence")));
     if (!note->selectLine.isEmpty())
         layout->addWidget(secondaryNote(note->selectLine, QStringLiteral("selectLine")));
@@ -398,16 +381,10 @@ QWidget* StorageDiscovery::makeTrend()
     const OverviewLogic::TrendDisplay display =
         OverviewLogic::trend(samples, m_model.preferences().lowDiskThreshold());
     if (display.forecast) {
-        auto* forecast = new StyledLabel(*display.forecast, Type::body, Palette::primary);
-        forecast->setWraps(true);
-        forecast->setObjectName(QStringLiteral("trendForecast"));
-        layout->addWidget(forecast);
+        layout->addWidget(wrapping(*display.forecast, Type::body, Palette::primary, QStringLiteral("trendForecast")));
         layout->addWidget(secondaryNote(display.note, QStringLiteral("trendNote")));
     } else {
-        auto* none = new StyledLabel(display.note, Type::body, Palette::primary);
-        none->setWraps(true);
-        none->setObjectName(QStringLiteral("trendNote"));
-        layout->addWidget(none);
+        layout->addWidget(wrapping(display.note, Type::body, Palette::primary, QStringLiteral("trendNote")));
     }
     for (int i = 0; i < display.rows.size(); ++i) {
         auto* row = new SampleRow(display.rows.at(i).date, display.rows.at(i).available);

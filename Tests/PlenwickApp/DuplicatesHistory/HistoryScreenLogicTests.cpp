@@ -242,6 +242,26 @@ TEST(HistoryScreenLogic, ShownEntriesStopAtSixUnlessExpandedOrSearching)
     EXPECT_EQ(shownEntries(receipt(seven.first(6)), false, QString()).size(), 6);
 }
 
+TEST(HistoryScreenLogic, ShownEntryCountIsTheNumberOfShownEntries)
+{
+    QList<ReceiptEntry> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.append(entry(QString::number(i), i % 2 ? RemovalMethod::refused : RemovalMethod::deleted, 1));
+    const struct {
+        qsizetype entries;
+        bool showsAll;
+        QString query;
+        qsizetype count;
+    } cases[] = {{0, false, QString(), 0},          {5, false, QString(), 5}, {6, false, QString(), 6},
+                 {7, false, QString(), 6},          {7, true, QString(), 7},  {7, false, QStringLiteral("x"), 7},
+                 {7, true, QStringLiteral("x"), 7}, {3, true, QString(), 3}};
+    for (const auto& c : cases) {
+        const Receipt r = receipt(seven.first(c.entries));
+        EXPECT_EQ(shownEntryCount(r, c.showsAll, c.query), c.count) << c.entries << c.showsAll << c.query.toStdString();
+        EXPECT_EQ(shownEntryCount(r, c.showsAll, c.query), shownEntries(r, c.showsAll, c.query).size());
+    }
+}
+
 TEST(HistoryScreenLogic, RecoveryBoxAndEntryParticulars)
 {
     testkit::NumberLocaleOverride locale(QLocale(QStringLiteral("en_US")));

@@ -202,6 +202,48 @@ TEST_F(CleanupViews, GroupsOfEqualTotalsFollowTheModulesOrder)
     EXPECT_EQ(order, (QList<ModuleID>{ModuleID::xcode, ModuleID::node, ModuleID::docker}));
 }
 
+TEST_F(CleanupViews, TheChecklistHeadersFollowTheSelectionAsItChanges)
+{
+    // Headers sum their group's selection once per change, not per paint: a list taken through
+    // a run of selections draws as one given the last selection before its rows.
+    QList<CleanupItem> items;
+    for (int i = 0; i < 70; ++i)
+        items.append(finding(QStringLiteral("node.%1").arg(i), ModuleID::node, Classification::safe, (i + 1) * MB));
+    items.append(finding(QStringLiteral("xcode.a"), ModuleID::xcode, Classification::safe, 3 * GB));
+    items.append(finding(QStringLiteral("xcode.b"), ModuleID::xcode, Classification::review, 2 * GB));
+    items.append(finding(QStringLiteral("docker.a"), ModuleID::docker, Classification::protected_, 1 * GB));
+    const QList<ModuleResult> groups = reportOf(items).modules;
+    const QSet<QString> allNode = [&] {
+        QSet<QString> ids;
+        for (int i = 0; i < 70; ++i)
+            ids.insert(QStringLiteral("node.%1").arg(i));
+        return ids;
+    }();
+    const QSet<QString> runs[] = {{QStringLiteral("xcode.a")},
+                                  {QStringLiteral("xcode.a"), QStringLiteral("node.3")},
+                                  {QStringLiteral("node.3"), QStringLiteral("xcode.b"), QStringLiteral("gone")},
+                                  allNode,
+                                  allNode + QSet<QString>{QStringLiteral("xcode.b")},
+                                  {},
+                                  {QStringLiteral("docker.a")}};
+    const auto picture = [](CleanupChecklist& list) {
+        list.resize(700, list.heightForWidth(700));
+        return list.grab().toImage();
+    };
+    // Twice over: as listed, and with a group listed twice, where one finding stands in two headers.
+    for (const QList<ModuleResult>& listed : {groups, groups + groups.mid(0, 1)}) {
+        CleanupChecklist stepped;
+        stepped.setGroups(listed);
+        for (const QSet<QString>& selection : runs) {
+            stepped.setSelection(selection);
+            CleanupChecklist fresh;
+            fresh.setSelection(selection);
+            fresh.setGroups(listed);
+            EXPECT_EQ(picture(stepped), picture(fresh)) << QStringList(selection.values()).join(u' ').toStdString();
+        }
+    }
+}
+
 TEST_F(CleanupViews, TheInspectorsBoxesAndHeadingGetTheirHeight)
 {
     AppModel& m = modelWith(cleanupReport());

@@ -2,7 +2,7 @@
 
 #include "InterfaceStrings.h"
 #include "Platform/AppBundle.h"
-#include "Screens/Cleanup/CleanupParts.h"
+#include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -13,8 +13,8 @@ namespace plenwick::CleanFlowLogic {
 
 namespace {
 
-using CleanupParts::core;
-using CleanupParts::ui;
+using ScreenParts::core;
+using ScreenParts::ui;
 
 // Gains within this much of what the receipt freed count as the volume having caught up.
 constexpr quint64 kLagAllowance = 50'000'000;

@@ -9,8 +9,8 @@
 #include "DesignSystem/TintedBox.h"
 #include "InterfaceStrings.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
-#include "Screens/Cleanup/CleanupParts.h"
 #include "Screens/CleanupLogic.h"
+#include "Screens/ScreenParts.h"
 #include "Screens/SelectableText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
@@ -42,7 +42,7 @@ private:
     bool m_topLine;
 };
 
-using CleanupParts::wrapping;
+using ScreenParts::wrapping;
 
 QWidget* groupHeader(const AppModel::ModuleSelection& group, bool first)
 {
@@ -117,7 +117,7 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     title->setObjectName(QStringLiteral("confirmTitle"));
     auto* subtitle = wrapping(CleanFlowLogic::subtitle(selected, int(groups.size())), Type::body, Palette::secondary);
     subtitle->setObjectName(QStringLiteral("confirmSubtitle"));
-    addBlock(CleanupParts::column(6, {title, subtitle}));
+    addBlock(ScreenParts::column(6, {title, subtitle}));
 
     // 2. The list.
     auto* rows = new QWidget;

@@ -12,7 +12,7 @@
 #include "DesignSystem/TintedBox.h"
 #include "InterfaceStrings.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
-#include "Screens/Cleanup/CleanupParts.h"
+#include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
@@ -26,11 +26,11 @@ namespace plenwick {
 
 namespace {
 
-using CleanupParts::wrapping;
+using ScreenParts::wrapping;
 
 QWidget* column(int spacing, const QString& name)
 {
-    return CleanupParts::column(spacing, {}, name);
+    return ScreenParts::column(spacing, {}, name);
 }
 
 } // namespace

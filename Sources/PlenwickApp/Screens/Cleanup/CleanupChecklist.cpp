@@ -73,6 +73,7 @@ void CleanupChecklist::setGroups(const QList<ModuleResult>& groups)
     }
     m_entryOfID.clear();
     m_entries.clear();
+    m_idsRepeat = false;
     // Titles are looked up once per stored title while the interface language holds: a
     // keystroke lists thousands of findings whose titles it has shown before.
     const std::optional<QString> language = CoreStrings::overrideLanguage();
@@ -84,12 +85,18 @@ void CleanupChecklist::setGroups(const QList<ModuleResult>& groups)
         m_entries.append(Entry{g, -1, 0, 0});
         for (int i = 0; i < m_groups[g].items.size(); ++i) {
             const CleanupItem& item = m_groups[g].items[i];
+            m_idsRepeat = m_idsRepeat || m_entryOfID.contains(item.id);
             m_entryOfID.insert(item.id, int(m_entries.size()));
             auto title = m_titles.constFind(item.storedTitle);
             if (title == m_titles.constEnd())
                 title = m_titles.insert(item.storedTitle, item.title());
             m_entries.append(Entry{g, i, 0, 0, *title});
         }
+    }
+    m_sums.resize(m_groups.size());
+    for (int g = 0; g < m_groups.size(); ++g) {
+        m_sums[g].reclaimable = m_groups[g].reclaimableBytes();
+        sumSelected(g);
     }
     if (!m_entryOfID.contains(m_focused))
         m_focused.clear();
@@ -112,12 +119,31 @@ void CleanupChecklist::setSelection(const QSet<QString>& selection)
         if (!selection.contains(id))
             changed.insert(id);
     m_selection = selection;
-    if (changed.size() > 64) {
+    const bool many = changed.size() > 64;
+    if (many || m_idsRepeat) {
+        for (int g = 0; g < m_groups.size(); ++g)
+            sumSelected(g);
+    } else {
+        QSet<int> groups;
+        for (const QString& id : std::as_const(changed)) {
+            const int index = entryIndex(id);
+            if (index >= 0)
+                groups.insert(m_entries[index].group);
+        }
+        for (const int g : std::as_const(groups))
+            sumSelected(g);
+    }
+    if (many) {
         update();
         return;
     }
     for (const QString& id : std::as_const(changed))
         updateEntry(id, true);
+}
+
+void CleanupChecklist::sumSelected(int group)
+{
+    m_sums[group].selected = CleanupLogic::selectedBytes(m_groups[group], m_selection);
 }
 
 void CleanupChecklist::setInspected(const std::optional<QString>& id)
@@ -332,7 +358,7 @@ void CleanupChecklist::paintHeader(QPainter& painter, const Entry& entry, bool f
     painter.setBrush(Palette::category(group.moduleID).resolved(appearance));
     painter.drawEllipse(QRectF(x, centre - 3.5, 7, 7));
     x += 7 + kHeaderSpacing;
-    const QString summary = CleanupLogic::headerSummary(group, m_selection);
+    const QString summary = CleanupLogic::headerSummary(m_sums[entry.group].selected, m_sums[entry.group].reclaimable);
     const qreal summaryWidth = Type::width(Type::numberS, summary);
     const qreal nameRoom = bounds.width() - kHorizontalPadding - summaryWidth - kHeaderSpacing - 8 - kHeaderSpacing - x;
     painter.setPen(Palette::secondary.resolved(appearance));

@@ -10,8 +10,8 @@
 #include "DesignSystem/TintedBox.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
-#include "Screens/Cleanup/CleanupParts.h"
 #include "Screens/CleanupLogic.h"
+#include "Screens/ScreenParts.h"
 #include "Screens/SelectableText.h"
 #include "Support/TextMarker.h"
 
@@ -23,8 +23,8 @@ namespace plenwick {
 
 namespace {
 
-using CleanupParts::column;
-using CleanupParts::wrapping;
+using ScreenParts::column;
+using ScreenParts::wrapping;
 
 // One labelled fact: label, flexible space, value, with a hairline under it.
 class FactRow : public PaintedView {

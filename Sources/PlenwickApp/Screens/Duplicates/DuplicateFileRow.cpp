@@ -4,6 +4,7 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "InterfaceStrings.h"
+#include "Screens/ScreenText.h"
 #include "Screens/SelectableText.h"
 #include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
@@ -60,14 +61,13 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
     m_path->setWordWrap(false);
     m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_path->setMinimumWidth(80);
-    m_keep = new AccentButton(InterfaceStrings::localized(QStringLiteral("Keep this copy")), {}, this);
+    m_keep = new AccentButton(ScreenText::text("Keep this copy"), {}, this);
     m_keep->setObjectName(QStringLiteral("keepButton"));
     // Both titles take the same width, so the buttons of every row line up.
     const AccentButtonStyle quiet;
-    m_keep->setMinimumWidth(
-        std::max(quiet.sizeFor(InterfaceStrings::localized(QStringLiteral("Keeping this copy"))).width(),
-                 quiet.sizeFor(InterfaceStrings::localized(QStringLiteral("Keep this copy"))).width()));
-    m_reveal = new AccentButton(InterfaceStrings::localized(QStringLiteral("Reveal")), {}, this);
+    m_keep->setMinimumWidth(std::max(quiet.sizeFor(ScreenText::text("Keeping this copy")).width(),
+                                     quiet.sizeFor(ScreenText::text("Keep this copy")).width()));
+    m_reveal = new AccentButton(ScreenText::text("Reveal"), {}, this);
     m_reveal->setObjectName(QStringLiteral("revealButton"));
 
     auto* row = new QHBoxLayout(this);
@@ -89,7 +89,7 @@ void DuplicateFileRow::bind(const DuplicateFile& file)
     m_file = file;
     m_tick->setAccessibleName(file.path);
     m_path->setText(file.path);
-    m_keep->setAccessibleName(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Keep %@")), {file.path}));
+    m_keep->setAccessibleName(ScreenText::text("Keep %@", {file.path}));
 }
 
 QList<QWidget*> DuplicateFileRow::tabStops() const

@@ -3,8 +3,8 @@
 #include "AppModel.h"
 #include "Cleaning/HistoryStore.h"
 #include "Discovery/DuplicateScanner.h"
-#include "InterfaceStrings.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
+#include "Screens/ScreenText.h"
 
 #include <QPointer>
 
@@ -176,7 +176,7 @@ void DuplicatesOperation::trashReturned(quint64 run, const DuplicateReport& repo
         }
         message = DuplicatesScreenLogic::outcomeSentence(*receipt, saved);
     } else {
-        message = InterfaceStrings::localized(QStringLiteral("The copies could not be moved to Trash."));
+        message = ScreenText::text("The copies could not be moved to Trash.");
     }
     Q_EMIT trashRecorded(run, message);
     startComparison(run, report.root, flag);

@@ -4,7 +4,8 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/StyledLabel.h"
-#include "InterfaceStrings.h"
+#include "Screens/ScreenParts.h"
+#include "Screens/ScreenText.h"
 #include "Screens/SelectableText.h"
 
 #include <QHBoxLayout>
@@ -17,31 +18,26 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
 {
     setObjectName(QStringLiteral("reviewDialog"));
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(InterfaceStrings::localized(QStringLiteral("Move these duplicate archives to Trash?")));
+    setWindowTitle(ScreenText::text("Move these duplicate archives to Trash?"));
     setFixedWidth(kWidth);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kInset, kInset, kInset, kInset);
-    column->setSpacing(kSpacing);
+    auto* column = ScreenParts::column(this, kSpacing, kInset);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* title = new StyledLabel(InterfaceStrings::localized(QStringLiteral("Move these duplicate archives to Trash?")),
-                                  Type::title2, Palette::primary, this);
+    auto* title = new StyledLabel(ScreenText::text("Move these duplicate archives to Trash?"), Type::title2,
+                                  Palette::primary, this);
     title->setObjectName(QStringLiteral("reviewTitle"));
     title->setWraps(true);
     column->addWidget(title);
     auto* sentence = new StyledLabel(
-        InterfaceStrings::localized(
-            QStringLiteral("They are compared again, and one copy always stays. Empty the Trash to free the space.")),
+        ScreenText::text("They are compared again, and one copy always stays. Empty the Trash to free the space."),
         Type::body, Palette::primary, this);
     sentence->setWraps(true);
     column->addWidget(sentence);
 
     auto* lines = new QWidget;
     lines->setObjectName(QStringLiteral("reviewPaths"));
-    auto* linesLayout = new QVBoxLayout(lines);
-    linesLayout->setContentsMargins(0, 0, 0, 0);
-    linesLayout->setSpacing(4);
+    auto* linesLayout = ScreenParts::column(lines, 4);
     for (const QString& path : paths) {
         auto* line = new SelectableText(path, Type::path, Palette::primary, lines);
         line->setObjectName(QStringLiteral("reviewPath"));
@@ -52,9 +48,9 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* cancel = new AccentButton(InterfaceStrings::localized(QStringLiteral("Cancel")), {}, this);
+    auto* cancel = new AccentButton(ScreenText::text("Cancel"), {}, this);
     cancel->setObjectName(QStringLiteral("reviewCancelButton"));
-    auto* move = new AccentButton(InterfaceStrings::localized(QStringLiteral("Move to Trash")), {}, this);
+    auto* move = new AccentButton(ScreenText::text("Move to Trash"), {}, this);
     move->setObjectName(QStringLiteral("moveToTrashButton"));
     row->addWidget(cancel);
     row->addStretch(1);

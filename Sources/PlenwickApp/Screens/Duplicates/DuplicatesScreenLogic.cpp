@@ -1,6 +1,6 @@
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 
-#include "InterfaceStrings.h"
+#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -8,15 +8,6 @@
 #include <algorithm>
 
 namespace plenwick::DuplicatesScreenLogic {
-
-namespace {
-
-QString filled(const char* key, const QList<FormatArg>& args)
-{
-    return CoreStrings::format(InterfaceStrings::localized(QString::fromUtf8(key)), args);
-}
-
-} // namespace
 
 QString keeper(const DuplicateGroup& group, const QHash<QString, QString>& keepers)
 {
@@ -89,19 +80,19 @@ void setTicked(State& state, const DuplicateGroup& group, const DuplicateFile& f
 QString summary(const DuplicateReport& report)
 {
     const QList<FormatArg> args{qint64(report.groups.size()), Plural::locationsSkipped(report.skipped.size())};
-    return report.cancelled ? filled("Groups: %lld · %@ · cancelled; partial results", args)
-                            : filled("Groups: %lld · %@", args);
+    return report.cancelled ? ScreenText::text("Groups: %lld · %@ · cancelled; partial results", args)
+                            : ScreenText::text("Groups: %lld · %@", args);
 }
 
 QString groupHeader(const DuplicateGroup& group)
 {
     const quint64 each = group.files.isEmpty() ? 0 : group.files.first().logicalBytes;
-    return filled("%@ · %@ each", {Plural::identicalFiles(group.files.size()), ByteFormat::short_(each)});
+    return ScreenText::text("%@ · %@ each", {Plural::identicalFiles(group.files.size()), ByteFormat::short_(each)});
 }
 
 QString reviewTitle(int count)
 {
-    return filled("Review selected copies (%lld)", {qint64(count)});
+    return ScreenText::text("Review selected copies (%lld)", {qint64(count)});
 }
 
 Refresh refresh(const State& state, bool canScan)
@@ -114,9 +105,9 @@ Refresh refresh(const State& state, bool canScan)
 std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable)
 {
     if (!canScan || !state.report || state.report->cancelled)
-        return InterfaceStrings::localized(QStringLiteral("Scan the folder completely before cleanup."));
+        return ScreenText::text("Scan the folder completely before cleanup.");
     if (!historyReadable())
-        return InterfaceStrings::localized(QStringLiteral("History cannot be read; cleanup has not started."));
+        return ScreenText::text("History cannot be read; cleanup has not started.");
     return std::nullopt;
 }
 
@@ -125,8 +116,9 @@ QString outcomeSentence(const Receipt& receipt, bool saved)
     const auto moved = std::count_if(receipt.entries.cbegin(), receipt.entries.cend(),
                                      [](const ReceiptEntry& e) { return e.method == RemovalMethod::trashed; });
     const QList<FormatArg> args{qint64(moved), qint64(receipt.failures().size())};
-    return saved ? filled("%lld copies moved to Trash; %lld refused or failed. Recorded in History.", args)
-                 : filled("%lld copies moved to Trash; %lld refused or failed. History could not be saved.", args);
+    return saved ? ScreenText::text("%lld copies moved to Trash; %lld refused or failed. Recorded in History.", args)
+                 : ScreenText::text("%lld copies moved to Trash; %lld refused or failed. History could not be saved.",
+                                    args);
 }
 
 } // namespace plenwick::DuplicatesScreenLogic

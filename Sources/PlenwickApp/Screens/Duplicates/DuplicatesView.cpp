@@ -15,6 +15,7 @@
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Screens/Duplicates/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
+#include "Screens/ScreenParts.h"
 #include "Screens/ScreenScaffold.h"
 #include "Screens/ScreenText.h"
 #include "Screens/SelectableText.h"
@@ -70,9 +71,7 @@ QWidget* DuplicatesView::makeContent()
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("duplicatesContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    auto* column = ScreenParts::column(content, kSpacing);
 
     auto* title = new StyledLabel(text("Duplicate files"), Type::title1, Palette::primary);
     title->setObjectName(QStringLiteral("duplicatesTitle"));
@@ -133,9 +132,7 @@ QWidget* DuplicatesView::makeContent()
 
     m_reportBlock = new QWidget;
     m_reportBlock->setObjectName(QStringLiteral("reportBlock"));
-    m_reportLayout = new QVBoxLayout(m_reportBlock);
-    m_reportLayout->setContentsMargins(0, 0, 0, 0);
-    m_reportLayout->setSpacing(kSpacing);
+    m_reportLayout = ScreenParts::column(m_reportBlock, kSpacing);
     column->addWidget(m_reportBlock);
     column->addStretch(1);
     return content;
@@ -248,9 +245,8 @@ void DuplicatesView::showReport()
     m_root->setObjectName(QStringLiteral("reportRoot"));
     m_root->setWordWrap(true);
     m_reportLayout->addWidget(m_root);
-    m_summary = new StyledLabel(DuplicatesScreenLogic::summary(report), Type::body, Palette::primary);
-    m_summary->setObjectName(QStringLiteral("summaryLine"));
-    m_summary->setWraps(true);
+    m_summary = ScreenParts::wrapping(DuplicatesScreenLogic::summary(report), Type::body, Palette::primary,
+                                      QStringLiteral("summaryLine"));
     m_reportLayout->addWidget(m_summary);
 
     m_skipped = new WhyDisclosure(PLENWICK_TEXT("Skipped locations"), m_skippedOpen.binding());

@@ -6,8 +6,9 @@
 #include "DesignSystem/Ribbon.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/StyledLabel.h"
-#include "InterfaceStrings.h"
 #include "Screens/History/HistoryScreenLogic.h"
+#include "Screens/ScreenParts.h"
+#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/TextMarker.h"
 
@@ -39,9 +40,7 @@ quint64 bytesOf(const HistoryScreenLogic::OutcomeTotals& totals, int index)
 HistoryHero::HistoryHero(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("historyHero"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    auto* column = ScreenParts::column(this, kSpacing);
     auto* eyebrowRow = new QHBoxLayout;
     eyebrowRow->setSpacing(7);
     eyebrowRow->addWidget(new Dot(Palette::accent, 6), 0, Qt::AlignVCenter);
@@ -49,8 +48,7 @@ HistoryHero::HistoryHero(QWidget* parent) : QWidget(parent)
     m_eyebrow->setObjectName(QStringLiteral("heroEyebrow"));
     eyebrowRow->addWidget(m_eyebrow, 1, Qt::AlignVCenter);
     column->addLayout(eyebrowRow);
-    column->addWidget(
-        new StyledLabel(InterfaceStrings::localized(QStringLiteral("You've reclaimed")), Type::title1, Palette::secondary));
+    column->addWidget(new StyledLabel(ScreenText::text("You've reclaimed"), Type::title1, Palette::secondary));
     m_number = new BigNumber(QString(), QString(), Palette::accent);
     m_number->setObjectName(QStringLiteral("heroNumber"));
     column->addWidget(m_number);
@@ -68,14 +66,10 @@ void HistoryHero::setReceipts(const QList<Receipt>& receipts)
 ByOutcomeCard::ByOutcomeCard(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("byOutcome"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    auto* column = ScreenParts::column(this, kSpacing);
     column->addWidget(new SectionLabel(PLENWICK_TEXT("By outcome")));
     auto* card = new CardSurface(13);
-    auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(kInset, kInset, kInset, kInset);
-    inner->setSpacing(kSpacing);
+    auto* inner = ScreenParts::column(card, kSpacing, kInset);
     m_ribbon = new Ribbon;
     m_ribbon->setObjectName(QStringLiteral("outcomeRibbon"));
     m_ribbon->setBarHeight(8);
@@ -97,10 +91,8 @@ ByOutcomeCard::ByOutcomeCard(QWidget* parent) : QWidget(parent)
         m_amounts.append(amount);
         inner->addWidget(legend);
     }
-    m_note = new StyledLabel(InterfaceStrings::localized(QStringLiteral("Takes up space until you empty the Trash.")),
-                             Type::bodySmall, Palette::tertiary);
-    m_note->setObjectName(QStringLiteral("trashNote"));
-    m_note->setWraps(true);
+    m_note = ScreenParts::wrapping(ScreenText::text("Takes up space until you empty the Trash."), Type::bodySmall,
+                                   Palette::tertiary, QStringLiteral("trashNote"));
     inner->addWidget(m_note);
     column->addWidget(card);
 }

@@ -3,6 +3,7 @@
 #include "InterfaceStrings.h"
 #include "Model/SearchQuery.h"
 #include "Platform/DateText.h"
+#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -20,11 +21,6 @@
 namespace plenwick::HistoryScreenLogic {
 
 namespace {
-
-QString filled(const char* key, const QList<FormatArg>& args)
-{
-    return CoreStrings::format(InterfaceStrings::localized(QString::fromUtf8(key)), args);
-}
 
 bool isAscii(const QString& text)
 {
@@ -282,15 +278,14 @@ QString unsafeCount(const QList<Receipt>& receipts)
     for (const Receipt& receipt : receipts)
         for (const ReceiptEntry& entry : receipt.entries)
             count += entry.hasIssues() ? 1 : 0;
-    return count == 0 ? InterfaceStrings::localized(QStringLiteral("0 reported issues"))
-                      : Plural::itemsNeedingAttention(count);
+    return count == 0 ? ScreenText::text("0 reported issues") : Plural::itemsNeedingAttention(count);
 }
 
 QString since(const QList<Receipt>& receipts)
 {
     if (receipts.isEmpty())
         return {};
-    return filled("since %@", {DateText::monthYear(receipts.last().performedAt)});
+    return ScreenText::text("since %@", {DateText::monthYear(receipts.last().performedAt)});
 }
 
 QString summary(const Receipt& receipt)
@@ -316,15 +311,20 @@ QString moduleSummary(const QStringList& names)
 
 QString eyebrow(const QList<Receipt>& receipts)
 {
-    return filled("%@ · %@", {Plural::cleans(receipts.size()), unsafeCount(receipts)});
+    return ScreenText::text("%@ · %@", {Plural::cleans(receipts.size()), unsafeCount(receipts)});
 }
 
 QList<ReceiptEntry> shownEntries(const Receipt& receipt, bool showsAllEntries, const QString& query)
 {
     QList<ReceiptEntry> ordered = displayOrder(receipt.entries);
-    if (!showsAllEntries && query.isEmpty() && ordered.size() > kCollapsedEntries)
-        ordered.resize(kCollapsedEntries);
+    ordered.resize(shownEntryCount(receipt, showsAllEntries, query));
     return ordered;
+}
+
+qsizetype shownEntryCount(const Receipt& receipt, bool showsAllEntries, const QString& query)
+{
+    const qsizetype all = receipt.entries.size();
+    return !showsAllEntries && query.isEmpty() ? std::min<qsizetype>(all, kCollapsedEntries) : all;
 }
 
 RecoveryBox recoveryBox(const Receipt& receipt)
@@ -334,7 +334,7 @@ RecoveryBox recoveryBox(const Receipt& receipt)
     box.soft = recoverable > 0;
     box.offersTrash = !receipt.trashedLocations().isEmpty();
     if (box.offersTrash)
-        box.buttonTitle = filled("Show %@ in the Trash", {Plural::items(recoverable)});
+        box.buttonTitle = ScreenText::text("Show %@ in the Trash", {Plural::items(recoverable)});
     return box;
 }
 
@@ -361,7 +361,7 @@ Particulars particulars(const ReceiptEntry& entry)
     result.text = entry.action ? *entry.action : entry.paths.join(u'\n');
     if (entry.trashedPaths && !entry.trashedPaths->isEmpty()) {
         result.showsTrashLink = true;
-        result.trashLinkName = filled("Show %@ in the Trash", {entry.title});
+        result.trashLinkName = ScreenText::text("Show %@ in the Trash", {entry.title});
     } else if (entry.method == RemovalMethod::command) {
         result.showsCommandNote = true;
     }

@@ -114,6 +114,8 @@ QString eyebrow(const QList<Receipt>& receipts);
 // The detail pane's entry rows: the ordered entries, the first 6 unless expanded or there is
 // any search text.
 QList<ReceiptEntry> shownEntries(const Receipt& receipt, bool showsAllEntries, const QString& query);
+// How many rows shownEntries gives, without ordering them.
+qsizetype shownEntryCount(const Receipt& receipt, bool showsAllEntries, const QString& query);
 constexpr int kCollapsedEntries = 6;
 
 // The recovery box of a receipt.

@@ -15,6 +15,7 @@
 #include "Screens/History/HistoryPanels.h"
 #include "Screens/History/ReceiptDetail.h"
 #include "Screens/History/ReceiptList.h"
+#include "Screens/ScreenParts.h"
 #include "Screens/ScreenScaffold.h"
 #include "Screens/ScreenText.h"
 #include "Screens/SettingsParts.h"
@@ -46,7 +47,7 @@ public:
 
     void setOutcome(const QString& outcome)
     {
-        m_text = CoreStrings::format(text("Outcome: %@"), {HistoryScreenLogic::label(outcome)});
+        m_text = text("Outcome: %@", {HistoryScreenLogic::label(outcome)});
         updateGeometry();
         invalidate();
     }
@@ -102,28 +103,21 @@ QWidget* HistoryView::makeContent()
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("historyContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    auto* column = ScreenParts::column(content, kSpacing);
 
-    m_warning = new StyledLabel(text("Cleanup history could not be read. The original file has been preserved; repair "
-                                     "or restore it before further cleaning."),
-                                Type::body, Palette::warn);
-    m_warning->setObjectName(QStringLiteral("loadWarning"));
-    m_warning->setWraps(true);
+    m_warning = ScreenParts::wrapping(text("Cleanup history could not be read. The original file has been preserved; "
+                                           "repair or restore it before further cleaning."),
+                                      Type::body, Palette::warn, QStringLiteral("loadWarning"));
     column->addWidget(m_warning);
 
     m_empty = new QWidget;
     m_empty->setObjectName(QStringLiteral("historyEmpty"));
     m_empty->setMinimumHeight(320);
-    auto* empty = new QVBoxLayout(m_empty);
-    empty->setContentsMargins(0, 0, 0, 0);
-    empty->setSpacing(8);
+    auto* empty = ScreenParts::column(m_empty, 8);
     empty->addStretch(1);
     empty->addWidget(new StyledLabel(text("Nothing cleaned yet"), Type::title1, Palette::primary));
-    auto* sentence = new StyledLabel(text("Every cleanup is listed here, with how to put it back."), Type::body,
-                                     Palette::secondary);
-    sentence->setWraps(true);
+    auto* sentence = ScreenParts::wrapping(text("Every cleanup is listed here, with how to put it back."), Type::body,
+                                           Palette::secondary);
     sentence->setMaximumWidth(620);
     empty->addWidget(sentence);
     auto* review = new AccentButton(text("Review cleanup"), AccentButtonStyle{true});
@@ -135,9 +129,7 @@ QWidget* HistoryView::makeContent()
 
     m_main = new QWidget;
     m_main->setObjectName(QStringLiteral("historyMain"));
-    auto* main = new QVBoxLayout(m_main);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(kSpacing);
+    auto* main = ScreenParts::column(m_main, kSpacing);
     m_hero = new HistoryHero;
     main->addWidget(m_hero);
 
@@ -171,9 +163,7 @@ QWidget* HistoryView::makeContent()
     auto* left = new QWidget;
     left->setObjectName(QStringLiteral("historyLeftColumn"));
     left->setFixedWidth(kLeftColumnWidth);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(20);
+    auto* leftLayout = ScreenParts::column(left, 20);
     m_list = new ReceiptList;
     leftLayout->addWidget(m_list);
     m_byOutcome = new ByOutcomeCard;
@@ -379,7 +369,7 @@ void HistoryView::refreshDetail(bool force)
     DetailKey key;
     if (receipt) {
         key.receipt = receipt->id;
-        key.entries = int(HistoryScreenLogic::shownEntries(*receipt, m_showsAllEntries, query()).size());
+        key.entries = int(HistoryScreenLogic::shownEntryCount(*receipt, m_showsAllEntries, query()));
     }
     if (!force && key == m_detailKey)
         return;

@@ -9,10 +9,10 @@
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
-#include "InterfaceStrings.h"
 #include "Platform/DateText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
+#include "Screens/ScreenParts.h"
 #include "Screens/ScreenText.h"
 #include "Screens/SelectableText.h"
 #include "Support/ByteFormat.h"
@@ -28,6 +28,7 @@ namespace plenwick {
 
 namespace {
 
+using ScreenParts::column;
 using ScreenText::text;
 using ScreenText::wrapping;
 
@@ -54,13 +55,6 @@ private:
     qreal m_radius;
 };
 
-QVBoxLayout* column(QWidget* owner, int spacing, int inset = 0)
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(inset, inset, inset, inset);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // Takes a piece out of the view at once (so it is no longer one of its children, found or
 // read aloud) and frees it back in the event loop: it may be the button whose click led here.
@@ -272,7 +266,7 @@ void ReceiptDetail::makeCard()
 void ReceiptDetail::bindCard(const Receipt& receipt, bool showsAllEntries, const QString& query)
 {
     m_date->setText(DateText::longDateShortTime(receipt.performedAt));
-    m_removed->setText(CoreStrings::format(text("%@ removed"), {ByteFormat::short_(receipt.bytesFreed())}));
+    m_removed->setText(text("%@ removed", {ByteFormat::short_(receipt.bytesFreed())}));
 
     const HistoryScreenLogic::RecoveryBox box = HistoryScreenLogic::recoveryBox(receipt);
     static_cast<TintedBox*>(m_recovery)->setColour(box.soft ? Palette::accentSoft : Palette::sunken);
@@ -298,7 +292,7 @@ void ReceiptDetail::bindCard(const Receipt& receipt, bool showsAllEntries, const
             connect(m_showAll, &QAbstractButton::clicked, this, &ReceiptDetail::showAllEntriesClicked);
             m_entries->addWidget(m_showAll, 0, Qt::AlignLeft);
         }
-        m_showAll->setText(CoreStrings::format(text("Show all (%@)"), {Plural::items(receipt.entries.size())}));
+        m_showAll->setText(text("Show all (%@)", {Plural::items(receipt.entries.size())}));
     } else {
         retire(m_showAll);
     }

@@ -5,11 +5,12 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
 #include "Platform/DateText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
 #include "Screens/RowGeometry.h"
+#include "Screens/ScreenParts.h"
+#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -100,8 +101,7 @@ ReceiptRow ReceiptRow::make(const Receipt& receipt, int width)
 
     const quint64 trashed = receipt.trashedBytes();
     if (trashed != 0)
-        row.trashed = CoreStrings::format(InterfaceStrings::localized(QStringLiteral("%@ trashed")),
-                                          {ByteFormat::short_(trashed)});
+        row.trashed = ScreenText::text("%@ trashed", {ByteFormat::short_(trashed)});
     qsizetype failures = 0;
     for (const ReceiptEntry& entry : receipt.entries)
         failures += entry.hasIssues() ? 1 : 0;
@@ -252,7 +252,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return InterfaceStrings::localized(QStringLiteral("Every clean"));
+            return ScreenText::text("Every clean");
         return QAccessibleWidget::text(t);
     }
 };
@@ -484,9 +484,7 @@ void ReceiptRows::mousePressEvent(QMouseEvent* event)
 ReceiptList::ReceiptList(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("receiptList"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    auto* column = ScreenParts::column(this, kSpacing);
     auto* header = new QHBoxLayout;
     header->addWidget(new SectionLabel(PLENWICK_TEXT("Every clean")));
     header->addStretch(1);
@@ -507,8 +505,7 @@ void ReceiptList::setShown(const QList<qsizetype>& shown, qsizetype visibleCount
     m_rows->setShown(shown);
     const bool offers = shown.size() < visibleCount;
     if (offers) {
-        const QString title = CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Show all (%@)")),
-                                                  {Plural::cleans(visibleCount)});
+        const QString title = ScreenText::text("Show all (%@)", {Plural::cleans(visibleCount)});
         m_showAll->setText(title);
         m_showAll->setAccessibleName(title);
         m_showAll->updateGeometry();

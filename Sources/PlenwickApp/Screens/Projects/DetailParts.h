@@ -4,6 +4,7 @@
 // heading line. Header-only helpers for the files of this folder. GUI thread only.
 
 #include "DesignSystem/StyledLabel.h"
+#include "Screens/ScreenParts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -11,13 +12,7 @@
 namespace plenwick::DetailParts {
 
 // A leading column on `owner`, `spacing` apart, no margins.
-inline QVBoxLayout* column(QWidget* owner, int spacing)
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
+using ScreenParts::column;
 
 // A text that wraps onto as many lines as it needs.
 inline StyledLabel* wrapped(const QString& text, const TextStyle& style, const DynamicColor& colour,

@@ -1,4 +1,4 @@
-#include "Screens/Cleanup/CleanupParts.h"
+#include "Screens/ScreenParts.h"
 
 #include "DesignSystem/StyledLabel.h"
 #include "Screens/ScreenText.h"
@@ -6,7 +6,7 @@
 
 #include <QVBoxLayout>
 
-namespace plenwick::CleanupParts {
+namespace plenwick::ScreenParts {
 
 QString ui(const char* key)
 {
@@ -39,4 +39,17 @@ QWidget* column(int spacing, const QList<QWidget*>& parts, const QString& name)
     return box;
 }
 
-} // namespace plenwick::CleanupParts
+QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QVBoxLayout* column(QWidget* owner, int spacing, int inset)
+{
+    return column(owner, spacing, QMargins(inset, inset, inset, inset));
+}
+
+} // namespace plenwick::ScreenParts

@@ -1,0 +1,39 @@
+#pragma once
+// What the screens and their sheets build alike: their texts' two lookups (the interface table,
+// and the engine's table that follows the language override at once), a label that wraps onto as
+// many lines as it needs, and a bare column of parts, as a widget of its own or as the layout of
+// a widget. GUI thread only.
+
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Type.h"
+
+#include <QList>
+#include <QMargins>
+#include <QString>
+
+class QVBoxLayout;
+class QWidget;
+
+namespace plenwick {
+
+class StyledLabel;
+
+namespace ScreenParts {
+
+// `key`, English, looked up in the application's interface table.
+QString ui(const char* key);
+// `key`, English, looked up through the engine's texts (the interface-language override holds).
+QString core(const char* key);
+
+// A label of `text` fixed to its height for the width it gets, so it is never cut.
+StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour,
+                      const QString& name = {});
+// A widget stacking `parts` top to bottom, `spacing` apart, without margins.
+QWidget* column(int spacing, const QList<QWidget*>& parts = {}, const QString& name = {});
+// `owner`'s layout stacking its children top to bottom, `spacing` apart, `margins` inside its
+// edges (or `inset` inside each of them).
+QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {});
+QVBoxLayout* column(QWidget* owner, int spacing, int inset);
+
+} // namespace ScreenParts
+} // namespace plenwick
