@@ -73,7 +73,6 @@ void CleanupChecklist::setGroups(const QList<ModuleResult>& groups)
     }
     m_entryOfID.clear();
     m_entries.clear();
-    m_idsRepeat = false;
     // Titles are looked up once per stored title while the interface language holds: a
     // keystroke lists thousands of findings whose titles it has shown before.
     const std::optional<QString> language = CoreStrings::overrideLanguage();
@@ -85,7 +84,6 @@ void CleanupChecklist::setGroups(const QList<ModuleResult>& groups)
         m_entries.append(Entry{g, -1, 0, 0});
         for (int i = 0; i < m_groups[g].items.size(); ++i) {
             const CleanupItem& item = m_groups[g].items[i];
-            m_idsRepeat = m_idsRepeat || m_entryOfID.contains(item.id);
             m_entryOfID.insert(item.id, int(m_entries.size()));
             auto title = m_titles.constFind(item.storedTitle);
             if (title == m_titles.constEnd())
@@ -93,11 +91,7 @@ void CleanupChecklist::setGroups(const QList<ModuleResult>& groups)
             m_entries.append(Entry{g, i, 0, 0, *title});
         }
     }
-    m_sums.resize(m_groups.size());
-    for (int g = 0; g < m_groups.size(); ++g) {
-        m_sums[g].reclaimable = m_groups[g].reclaimableBytes();
-        sumSelected(g);
-    }
+    sumHeaders();
     if (!m_entryOfID.contains(m_focused))
         m_focused.clear();
     m_laidOutWidth = -1;
@@ -119,21 +113,8 @@ void CleanupChecklist::setSelection(const QSet<QString>& selection)
         if (!selection.contains(id))
             changed.insert(id);
     m_selection = selection;
-    const bool many = changed.size() > 64;
-    if (many || m_idsRepeat) {
-        for (int g = 0; g < m_groups.size(); ++g)
-            sumSelected(g);
-    } else {
-        QSet<int> groups;
-        for (const QString& id : std::as_const(changed)) {
-            const int index = entryIndex(id);
-            if (index >= 0)
-                groups.insert(m_entries[index].group);
-        }
-        for (const int g : std::as_const(groups))
-            sumSelected(g);
-    }
-    if (many) {
+    sumHeaders();
+    if (changed.size() > 64) {
         update();
         return;
     }
@@ -141,9 +122,11 @@ void CleanupChecklist::setSelection(const QSet<QString>& selection)
         updateEntry(id, true);
 }
 
-void CleanupChecklist::sumSelected(int group)
+void CleanupChecklist::sumHeaders()
 {
-    m_sums[group].selected = CleanupLogic::selectedBytes(m_groups[group], m_selection);
+    m_sums.resize(m_groups.size());
+    for (int g = 0; g < m_groups.size(); ++g)
+        m_sums[g] = HeaderSums{CleanupLogic::selectedBytes(m_groups[g], m_selection), m_groups[g].reclaimableBytes()};
 }
 
 void CleanupChecklist::setInspected(const std::optional<QString>& id)

@@ -90,9 +90,10 @@ private:
     void revealEntry(int index);
     void paintHeader(QPainter& painter, const Entry& entry, bool first, Appearance appearance) const;
     void paintRow(QPainter& painter, const Entry& entry, Appearance appearance) const;
-    void sumSelected(int group);
+    void sumHeaders();
 
-    // What each group's header sums up, kept as its rows and the selection change.
+    // What each group's header sums up, summed again whenever its rows or the selection change
+    // rather than on each paint.
     struct HeaderSums {
         quint64 selected = 0;
         quint64 reclaimable = 0;
@@ -101,7 +102,6 @@ private:
     QList<ModuleResult> m_groups; // findings in row order
     QHash<QString, int> m_entryOfID;
     QList<HeaderSums> m_sums; // by group
-    bool m_idsRepeat = false; // a finding listed twice: a toggle may change more than its row's group
     QSet<QString> m_selection;
     std::optional<QString> m_inspected;
     QString m_focused;
