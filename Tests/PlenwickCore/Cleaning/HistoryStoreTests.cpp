@@ -86,6 +86,22 @@ QByteArray entryText(const char* itemID = "a", const QByteArray& bytes = "1", co
         + "\", \"moduleID\": \"node\", \"paths\": [\"/p\"], \"title\": \"T\"" + extra + "}";
 }
 
+// An entry object with every key an entry must have but `missing`.
+QByteArray entryWithout(const char* missing)
+{
+    const std::pair<const char*, const char*> members[] = {{"bytes", "1"},         {"itemID", "\"a\""},
+                                                           {"method", "\"deleted\""}, {"moduleID", "\"node\""},
+                                                           {"paths", "[\"/p\"]"},     {"title", "\"T\""}};
+    QByteArrayList kept;
+    for (const auto& [key, value] : members) {
+        if (qstrcmp(key, missing) != 0)
+            kept.append(QByteArray("\"") + key + "\": " + value);
+    }
+    return "{" + kept.join(", ") + "}";
+}
+
+const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
+
 const char* kId1 = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 const char* kId2 = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
 
@@ -127,6 +143,7 @@ TEST_P(HistoryFiles, LoadOrRefuseWhole)
         EXPECT_EQ(store.load().size(), c.receipts);
         EXPECT_TRUE(store.append(receiptOf({entry(s("new"), 0)})));
         EXPECT_EQ(store.loadChecked().size(), c.receipts + 1);
+        EXPECT_FALSE(testkit::readBytes(store.url).startsWith(kByteOrderMark));
     } else {
         EXPECT_TRUE(store.load().isEmpty());
         EXPECT_FALSE(store.append(receiptOf({entry(s("new"))})));
@@ -140,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryFiles, ::testing::Values(
     FileCase{"an empty array", "[]", Outcome::loaded, 0},
     FileCase{"white space around the array", " \n[ ]\r\n\t", Outcome::loaded, 0},
     FileCase{"one receipt", "[" + receiptText(kId1, entryText()) + "]", Outcome::loaded, 1},
+    FileCase{"a byte-order mark before it", kByteOrderMark + "[" + receiptText(kId1, entryText()) + "]", Outcome::loaded, 1},
     FileCase{"a receipt without entries", "[" + receiptText(kId1, "") + "]", Outcome::loaded, 1},
     FileCase{"an id in lower case", "[" + receiptText("6f9619ff-8b86-d011-b42d-00c04fc964ff", entryText()) + "]",
              Outcome::loaded, 1},
@@ -164,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryFiles, ::testing::Values(
 
     FileCase{"an empty file", "", Outcome::decodingError},
     FileCase{"not JSON", "hello", Outcome::decodingError},
+    FileCase{"two byte-order marks", kByteOrderMark + kByteOrderMark + "[]", Outcome::decodingError},
+    FileCase{"a byte-order mark after white space", " " + kByteOrderMark + "[]", Outcome::decodingError},
     FileCase{"an object at the top", "{}", Outcome::decodingError},
     FileCase{"bytes past 64 bits", "[" + receiptText(kId1, entryText("a", "18446744073709551616")) + "]", Outcome::decodingError},
     FileCase{"negative bytes", "[" + receiptText(kId1, entryText("a", "-1")) + "]", Outcome::decodingError},
@@ -180,6 +200,12 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryFiles, ::testing::Values(
              Outcome::decodingError},
     FileCase{"an id in braces", "[" + receiptText("{6F9619FF-8B86-D011-B42D-00C04FC964FF}", entryText()) + "]",
              Outcome::decodingError},
+    FileCase{"an entry without bytes", "[" + receiptText(kId1, entryWithout("bytes")) + "]", Outcome::decodingError},
+    FileCase{"an entry without itemID", "[" + receiptText(kId1, entryWithout("itemID")) + "]", Outcome::decodingError},
+    FileCase{"an entry without method", "[" + receiptText(kId1, entryWithout("method")) + "]", Outcome::decodingError},
+    FileCase{"an entry without moduleID", "[" + receiptText(kId1, entryWithout("moduleID")) + "]", Outcome::decodingError},
+    FileCase{"an entry without paths", "[" + receiptText(kId1, entryWithout("paths")) + "]", Outcome::decodingError},
+    FileCase{"an entry without title", "[" + receiptText(kId1, entryWithout("title")) + "]", Outcome::decodingError},
     FileCase{"no wasDryRun", "[{\"entries\": [], \"id\": \"" + QByteArray(kId1) + "\", \"performedAt\": \"2025-03-14T09:26:53Z\"}]",
              Outcome::decodingError},
     FileCase{"null for a required key", "[" + receiptText(kId1, entryText()).replace("\"wasDryRun\": false", "\"wasDryRun\": null") + "]",
