@@ -106,21 +106,32 @@ std::optional<QByteArray> pathOfOpenFolder(int fd)
 }
 
 // The name the entry gets in the Trash on the `k`-th try: its own name, then "stem_k.ext";
-// shortened (by bytes of the stem) so that the info file's name still fits the file system.
+// shortened so that the info file's name still fits the file system. The stem gives way, never
+// the extension (which tells what the file is), and it is cut between characters, not inside one.
 std::string candidateName(const std::string& name, int k)
 {
     constexpr size_t limit = NAME_MAX - 10; // room for ".trashinfo"
+    if (k == 1 && name.size() <= limit)
+        return name;
     std::string stem = name;
     std::string extension;
     const size_t dot = name.rfind('.');
-    if (k > 1 && dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
+    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
         stem = name.substr(0, dot);
         extension = name.substr(dot);
     }
     const std::string suffix = k > 1 ? "_" + std::to_string(k) : std::string();
     const size_t room = limit - suffix.size() - extension.size();
-    if (stem.size() > room)
-        stem.resize(room);
+    if (stem.size() > room) {
+        size_t cut = room;
+        // Back over the continuation bytes of a UTF-8 character (at most three; a name that is
+        // not UTF-8 is cut where it falls).
+        for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80; ++back)
+            --cut;
+        if ((static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            cut = room;
+        stem.resize(cut);
+    }
     return stem + suffix + extension;
 }
 

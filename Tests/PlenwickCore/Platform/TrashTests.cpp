@@ -166,6 +166,33 @@ TEST_F(TrashFixture, CollidingAndOddNamesEachGetTheirOwnPlace)
     ::unlink(PathCodec::encode(trashFolder() + s("/info/") + oddName + s(".trashinfo")).constData());
 }
 
+TEST_F(TrashFixture, ALongNameIsShortenedBetweenCharactersAndKeepsItsExtension)
+{
+    // Stems that are cut inside a character of one, two, three and four bytes at the limit.
+    const struct {
+        const char* character;
+        int count;
+    } stems[] = {{"a", 246}, {"\u00e9", 123}, {"\u20ac", 81}, {"\U0001F600", 61}};
+    for (const auto& stem : stems) {
+        const QString name = s(stem.character).repeated(stem.count) + s(".ipa");
+        SCOPED_TRACE(PathCodec::encode(name).size());
+        for (const char* folder : {"first", "second"}) {
+            const QString path = home.file(s("Library/Caches/") + s(folder) + u'/' + name, 10);
+            const QString location = trashed(path);
+            const QByteArray given = PathCodec::encode(location.mid(location.lastIndexOf(u'/') + 1));
+            EXPECT_TRUE(given.endsWith(".ipa")) << given.toStdString();
+            EXPECT_LE(given.size() + 10, 255);
+            EXPECT_EQ(QString::fromUtf8(given).toUtf8(), given) << "cut inside a character";
+            // The second copy is numbered; both keep the beginning of the name.
+            const QByteArray kept = given.chopped(qstrcmp(folder, "first") == 0 ? 4 : 6);
+            EXPECT_TRUE(PathCodec::encode(name).startsWith(kept)) << given.toStdString();
+            EXPECT_EQ(recordedPath(trashFolder() + s("/info/") + PathCodec::decode(given) + s(".trashinfo")),
+                      PathCodec::encode(path));
+        }
+    }
+    EXPECT_EQ(listed().size(), 8);
+}
+
 TEST_F(TrashFixture, AnEntryOnAnotherVolumeGoesToThatVolumesTrash)
 {
     testkit::TmpfsMount volume(home.abs(s("Library/Caches/volume")));
