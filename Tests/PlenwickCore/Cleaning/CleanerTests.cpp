@@ -158,6 +158,44 @@ TEST_F(PerformTest, ThePathReplacedSinceTheScanStaysAndTheOthersGo)
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/two/new"))));
 }
 
+TEST_F(PerformTest, WhateverTookAPathsPlaceItReadsAsReplacedAndStays)
+{
+    const auto toLink = [this](const QString& path) {
+        QDir().rename(path, path + s("-moved"));
+        home.symlink(path + s("-moved"), path.mid(home.path().size() + 1));
+    };
+    const struct {
+        const char* what;
+        bool afterTheChecks; // in the deleter's last window rather than before the clean
+        std::function<void(const QString& path)> change;
+    } cases[] = {
+        {"a link, before the clean", false, toLink},
+        {"a folder holding a repository, before the clean", false,
+         [this](const QString& path) {
+             QDir().rename(path, path + s("-moved"));
+             home.file(path.mid(home.path().size() + 1) + s("/.git/config"), 10);
+         }},
+        {"a link, after the checks", true, toLink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = home.dir(s("Library/Caches/tool-") + QString::number(&c - cases));
+        home.file(path.mid(home.path().size() + 1) + s("/data"), 1000);
+        const CleanupItem item = pathFinding(s("system.tool"), Classification::safe, {path});
+        cleaner.deleter = TreeDeleter::standard();
+        if (c.afterTheChecks)
+            cleaner.deleter = TreeDeleter::standardPausing([&] { c.change(path); });
+        else
+            c.change(path);
+
+        const ReceiptEntry entry = perform(item);
+        EXPECT_EQ(entry.method, RemovalMethod::refused);
+        EXPECT_EQ(entry.note, std::optional<QString>(path + s(": replaced or missing since scan")));
+        EXPECT_TRUE(exists(path));
+        EXPECT_TRUE(exists(path + s("-moved/data")));
+    }
+}
+
 TEST_F(PerformTest, WhatTheScanCouldNotExamineOrWhatChangedModeIsNeverRemoved)
 {
     const QString later = home.abs(s("Library/Caches/later"));
