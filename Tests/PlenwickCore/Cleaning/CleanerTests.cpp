@@ -133,6 +133,30 @@ TEST_F(PerformTest, AReviewFindingGoesToTheTrashWhereTheStandardToolListsIt)
     EXPECT_TRUE(listing.out.contains(PathCodec::encode(b) + '\n')) << listing.out.toStdString();
 }
 
+TEST_F(PerformTest, AHomeFolderThatIsALinkToAnotherVolumeIsCleaned)
+{
+    testkit::TmpfsMount volume(home.abs(s("data")));
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    const QString linked = home.abs(s("al"));
+    ASSERT_TRUE(QDir().mkpath(volume.path() + s("/al")));
+    ASSERT_TRUE(QFile::link(volume.path() + s("/al"), linked));
+    home.file(s("data/al/.cache/tool/data"), 3000);
+    home.file(s("data/al/.cache/kept/data"), 3000);
+    cleaner.trash = Trash::freedesktop(linked + s("/.local/share"));
+    const SafetyGuard linkedGuard(linked);
+
+    const ReceiptEntry deleted =
+        cleaner.perform(pathFinding(s("system.tool"), Classification::safe, {linked + s("/.cache/tool")}), linkedGuard, false);
+    EXPECT_EQ(deleted.method, RemovalMethod::deleted) << deleted.note.value_or(QString()).toStdString();
+    EXPECT_FALSE(exists(linked + s("/.cache/tool")));
+    const ReceiptEntry trashed =
+        cleaner.perform(pathFinding(s("system.kept"), Classification::review, {linked + s("/.cache/kept")}), linkedGuard, false);
+    EXPECT_EQ(trashed.method, RemovalMethod::trashed) << trashed.note.value_or(QString()).toStdString();
+    EXPECT_EQ(trashed.trashedPaths, QStringList{linked + s("/.local/share/Trash/files/kept")});
+    EXPECT_TRUE(exists(volume.path() + s("/al/.local/share/Trash/files/kept/data")));
+}
+
 TEST_F(PerformTest, ThePathReplacedSinceTheScanStaysAndTheOthersGo)
 {
     const QString first = home.file(s("Library/Caches/one/f"), 4000);

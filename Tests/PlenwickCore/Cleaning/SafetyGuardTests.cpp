@@ -449,6 +449,42 @@ TEST_F(TreeVerdict, MountedVolumesAreRefused)
     EXPECT_EQ(answerFor(QStringLiteral(".cache/tree/a/mnt")), QStringLiteral("The path is on another volume."));
 }
 
+TEST_F(TreeVerdict, AHomeFolderThatIsALinkToAnotherMountIsWhereItLeads)
+{
+    // "/home/al -> /data/al": the home folder's own place is another volume, or another mount of
+    // the same one.
+    home.dir(QStringLiteral("source"));
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<testkit::MountPoint>()> mount;
+    } places[] = {
+        {"another volume", [&] { return std::make_unique<testkit::TmpfsMount>(home.abs(QStringLiteral("volume"))); }},
+        {"another mount of this volume",
+         [&] { return std::make_unique<testkit::BindMount>(home.abs(QStringLiteral("source")), home.abs(QStringLiteral("bound"))); }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        const std::unique_ptr<testkit::MountPoint> data = place.mount();
+        if (!data->ok())
+            GTEST_SKIP() << data->reason().toStdString();
+        const QString real = data->path() + QStringLiteral("/al");
+        const QString linked = home.abs(QStringLiteral("al-") + QString::number(&place - places));
+        ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/.cache/tool/a")));
+        ASSERT_TRUE(QFile::link(real, linked));
+        const SafetyGuard linkedGuard(linked);
+        EXPECT_EQ(answer(linkedGuard.verdictForDeleting(linked + QStringLiteral("/.cache/tool"))), QStringLiteral("allowed"));
+        EXPECT_EQ(answer(linkedGuard.treeVerdict(linked + QStringLiteral("/.cache/tool"))), QStringLiteral("allowed"));
+
+        // A link below the home folder still leads off it.
+        home.dir(QStringLiteral("elsewhere/tool"));
+        ASSERT_TRUE(QFile::link(home.abs(QStringLiteral("elsewhere")), real + QStringLiteral("/.cache/away")));
+        EXPECT_EQ(answer(linkedGuard.treeVerdict(linked + QStringLiteral("/.cache/away/tool"))),
+                  QStringLiteral("The path is on another volume."));
+        EXPECT_EQ(answer(linkedGuard.verdictForDeleting(linked + QStringLiteral("/.cache/away/tool"))),
+                  QStringLiteral("a parent directory is a symlink"));
+    }
+}
+
 TEST_F(TreeVerdict, TheTreeIsJudgedByItsStandardisedPath)
 {
     home.dir(QStringLiteral("work/proj/.git/objects"));
