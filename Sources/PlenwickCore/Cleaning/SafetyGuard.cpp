@@ -433,6 +433,11 @@ SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const
     return SafetyVerdict::refused(PLENWICK_TEXT("not inside a location Plenwick is allowed to clean"));
 }
 
+bool SafetyGuard::isProtected(const QString& path) const
+{
+    return protectedVerdict(standardized(path)).has_value();
+}
+
 std::optional<SafetyVerdict> SafetyGuard::protectedVerdict(const QString& path) const
 {
     // Sorted so that the same guard names the same entry each time when several match.
