@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, DeletingPath, ::testing::Values(
                "inside a protected path: ~/.cache/alias/keep", {"$H/.cache/alias/keep"}},
     DeleteCase{"a protected path that is a link, the path beside its target", "$H/Library/Caches/realm",
                "allowed", {"$H/.cache/alias"}},
+    // The link itself would go with the folder, wherever it leads.
+    DeleteCase{"a protected path that is a link, inside the path", "$H/.cache",
+               "inside a protected path: ~/.cache/alias", {"$H/.cache/alias"}},
     DeleteCase{"the path is a symbolic link", "$H/Library/Caches/link", "that path is a symlink"},
     DeleteCase{"a parent is a link pointing out of the root", "$H/Library/Caches/linkdir/file", "a parent directory is a symlink"},
     DeleteCase{"a parent is a link to another allowed place", "$H/.cache/alias/x", "a parent directory is a symlink"},
