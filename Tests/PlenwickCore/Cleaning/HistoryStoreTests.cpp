@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/sysmacros.h>
@@ -475,6 +476,93 @@ TEST(HistoryStoreTests, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
     EXPECT_EQ(QDir(volume.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{s(".history.json.lock"), s("filler"), s("history.json")}))
         << "no temporary file is left behind";
+}
+
+} // namespace plenwick
+
+namespace plenwick {
+
+namespace {
+
+// The entries of `folder`, hidden ones too, sorted.
+QStringList entriesOf(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// Whether the file system of `folder` makes files without a name.
+bool makesUnnamedFiles(const QString& folder)
+{
+    const int fd = ::open(PathCodec::encode(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+TEST(HistoryStoreTests, AWriterKilledBeforeItsHistoryIsInPlaceLeavesNothingBehind)
+{
+    TempHome home;
+    const QString folder = home.dir(s("history"));
+    if (!makesUnnamedFiles(folder))
+        GTEST_SKIP() << "this file system makes no files without a name; the next writer removes what is left";
+    const HistoryStore store(folder);
+    ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+    const QByteArray before = testkit::readBytes(store.url);
+
+    for (int i = 0; i < 3; ++i) {
+        const testkit::ProgramOutput run =
+            testkit::runProgram(testkit::driverPath(), {s("append-history-killed"), folder, s("item")});
+        EXPECT_EQ(run.status, -1) << "killed";
+    }
+    EXPECT_EQ(testkit::readBytes(store.url), before);
+    EXPECT_EQ(entriesOf(folder), (QStringList{s(".history.json.lock"), s("history.json")}));
+}
+
+TEST(HistoryStoreTests, TemporaryFilesLeftByKilledWritersGoWithTheNextAppend)
+{
+    TempHome home;
+    const HistoryStore store(home.dir(s("history")));
+    ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+    const QByteArray copy = testkit::readBytes(store.url);
+    // Full copies that writers killed in their last instant left, beside names that only look alike.
+    home.write(s("history/.history.json.Ab12Cd"), copy);
+    home.write(s("history/.history.json.zzzzzz"), copy.left(10));
+    home.write(s("history/.history.json.Ab12C"), "kept");
+    home.write(s("history/.history.json.Ab12Cde"), "kept");
+    home.write(s("history/.history.json.Ab-2Cd"), "kept");
+    home.write(s("history/history.json.Ab12Cd"), "kept");
+    home.dir(s("history/.history.json.Folder"));
+
+    ASSERT_TRUE(store.append(receiptOf({entry(s("b"))})));
+    EXPECT_EQ(store.loadChecked().size(), 2);
+    EXPECT_EQ(entriesOf(home.abs(s("history"))),
+              (QStringList{s(".history.json.Ab-2Cd"), s(".history.json.Ab12C"), s(".history.json.Ab12Cde"),
+                           s(".history.json.Folder"), s(".history.json.lock"), s("history.json"), s("history.json.Ab12Cd")}));
+}
+
+TEST(HistoryStoreTests, AHistoryThatCannotBeReplacedIsNotStored)
+{
+    // The folder is everyone's and sticky, the history root's: an unprivileged user may read it
+    // and write beside it, but not rename anything over it.
+    TempHome home;
+    testkit::openUpFolders(home.path());
+    const QString folder = home.dir(s("shared"));
+    home.chmod(s("shared"), 01777);
+    const HistoryStore store(folder);
+    ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+    home.chmod(s("shared/history.json"), 0644);
+    ASSERT_EQ(::chown(PathCodec::encode(folder + s("/.history.json.lock")).constData(), testkit::kNobody, testkit::kNobody), 0);
+    const QByteArray before = testkit::readBytes(store.url);
+
+    const testkit::ProgramOutput append = testkit::runDriverUnprivileged({s("append-history"), folder, s("item")});
+    EXPECT_EQ(append.out.trimmed(), "false") << append.err.toStdString();
+    EXPECT_EQ(testkit::readBytes(store.url), before);
+    EXPECT_EQ(entriesOf(folder), (QStringList{s(".history.json.lock"), s("history.json")}));
 }
 
 } // namespace plenwick
