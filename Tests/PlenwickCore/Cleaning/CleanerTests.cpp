@@ -412,6 +412,19 @@ TEST_F(PerformTest, ASuccessfulCommandFreesWhatItReportsOrWhatItsLocationLost)
     EXPECT_EQ(grew.bytes, 0u);
     EXPECT_GT(testkit::allocatedBytes(home.abs(s("go/pkg/mod"))), 100000u);
 
+    // Nothing reported, a location that lost part of what it held: what it lost.
+    for (int i = 0; i < 10; ++i)
+        home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
+    const QString cache = home.abs(s(".npm/_cacache"));
+    const quint64 full = testkit::allocatedBytes(cache);
+    tools.add(s("npm"), s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3").arg(cache));
+    const ReceiptEntry shrank = perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")}, cache, 9999));
+    const quint64 left = testkit::allocatedBytes(cache);
+    ASSERT_LT(left, full);
+    EXPECT_EQ(shrank.method, RemovalMethod::command);
+    EXPECT_EQ(shrank.bytes, full - left);
+    EXPECT_GE(shrank.bytes, 32000u);
+
     // Nothing reported and no location: what the scan measured.
     tools.canned(s("pnpm"), "Removed 12 packages\n");
     EXPECT_EQ(perform(commandFinding(s("pnpm"), {s("store"), s("prune")}, std::nullopt, 31337)).bytes, 31337u);
