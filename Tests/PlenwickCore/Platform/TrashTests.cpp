@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,38 @@ TEST_F(TrashFixture, ALongNameIsShortenedBetweenCharactersAndKeepsItsExtension)
         }
     }
     EXPECT_EQ(listed().size(), 8);
+}
+
+TEST_F(TrashFixture, TheStandardToolPutsBackWhatItTrashedUnderItsOwnName)
+{
+    const QStringList names{s("with space"), s("100% done %41"), s("line\nfeed"), s("a folder")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        // Each in a folder of its own: trash-restore offers what was trashed from the folder it
+        // runs in, and the only one there is answer 0.
+        const QString folder = home.dir(s("Library/Caches/") + QString::number(names.indexOf(name)));
+        const QString path = folder + u'/' + name;
+        const QString inside = name == s("a folder") ? path + s("/inside") : path;
+        const QByteArray contents = "contents of " + PathCodec::encode(name);
+        home.write(inside.mid(home.path().size() + 1), contents);
+        ASSERT_FALSE(trashed(path).isEmpty());
+        ASSERT_FALSE(exists(path));
+
+        QProcess restore;
+        restore.setWorkingDirectory(folder);
+        restore.setProcessEnvironment(
+            testkit::environmentOf({s("HOME=") + home.path(), s("XDG_DATA_HOME=") + dataHome()}, {},
+                                   QProcessEnvironment::systemEnvironment()));
+        restore.start(s("trash-restore"), {});
+        ASSERT_TRUE(restore.waitForStarted()) << "trash-restore, the standard tool, is missing";
+        restore.write("0\n");
+        restore.closeWriteChannel();
+        ASSERT_TRUE(restore.waitForFinished(60000));
+        EXPECT_EQ(restore.exitCode(), 0) << restore.readAllStandardError().toStdString();
+        EXPECT_EQ(testkit::readBytes(inside), contents) << restore.readAllStandardOutput().toStdString();
+    }
+    EXPECT_TRUE(QDir(trashFolder() + s("/files")).isEmpty());
+    EXPECT_TRUE(QDir(trashFolder() + s("/info")).isEmpty());
 }
 
 TEST_F(TrashFixture, AnEntryOnAnotherVolumeGoesToThatVolumesTrash)
