@@ -285,14 +285,15 @@ private:
         const QByteArray ownName = ".Trash-" + uid;
         const QString ownLocation = HomePath::location(topdir, QString::fromLatin1(ownName));
         if (::mkdirat(topFd.get(), ownName.constData(), 0700) != 0 && errno != EEXIST)
-            throw RemovalError::noTrash(path, PLENWICK_TEXT("Its volume's Trash folder cannot be made."));
+            throw RemovalError::system(errno, path, ownLocation);
         struct stat own {};
-        if (::fstatat(topFd.get(), ownName.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(own.st_mode)
-            || own.st_uid != ::getuid())
-            throw RemovalError::noTrash(path, PLENWICK_TEXT("Its volume's Trash is not a folder of this user."));
+        if (::fstatat(topFd.get(), ownName.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(own.st_mode))
+            throwUnusable(path, topFd.get(), ownName, ownLocation, errno);
+        if (own.st_uid != ::getuid())
+            throw RemovalError::noTrash(path, PLENWICK_TEXT("%@ belongs to another user."), ownLocation);
         UniqueFd ownFd(::openat(topFd.get(), ownName.constData(), kOpenFolder));
         if (ownFd.get() < 0)
-            throw RemovalError::noTrash(path, PLENWICK_TEXT("Its volume's Trash folder cannot be opened."));
+            throwUnusable(path, topFd.get(), ownName, ownLocation, errno);
         return openInside(path, ownLocation, std::move(ownFd), topdir);
     }
 

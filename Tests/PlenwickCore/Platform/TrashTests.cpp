@@ -251,6 +251,7 @@ TEST_F(TrashFixture, AnEntryOnAnotherVolumeGoesToThatVolumesTrash)
 
 TEST_F(TrashFixture, AVolumeWhoseTrashIsAFileIsAClearErrorNeverACopy)
 {
+    testkit::LanguageOverride english{QStringLiteral("en")};
     testkit::TmpfsMount volume(home.abs(s("Library/Caches/volume")));
     if (!volume.ok())
         GTEST_SKIP() << volume.reason().toStdString();
@@ -259,8 +260,49 @@ TEST_F(TrashFixture, AVolumeWhoseTrashIsAFileIsAClearErrorNeverACopy)
     const auto result = trash(file);
     ASSERT_TRUE(std::holds_alternative<RemovalError>(result));
     EXPECT_EQ(std::get<RemovalError>(result).kind(), RemovalError::Kind::noTrash);
+    EXPECT_EQ(std::get<RemovalError>(result).description(home.path()),
+              s("It cannot be moved to the Trash: ~/Library/Caches/volume/.Trash-0 is not a folder."));
     EXPECT_TRUE(exists(file));
     EXPECT_FALSE(exists(trashFolder()));
+}
+
+TEST_F(TrashFixture, AVolumesTrashThatCannotBeUsedNamesItsCauseAndFolder)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    testkit::TmpfsMount volume(home.abs(s("Library/Caches/volume")));
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    const QString own = s(".Trash-") + QString::number(::getuid());
+    const QString shown = s("~/Library/Caches/volume/") + own;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString reason;
+    } cases[] = {
+        {"a link", [&] { home.symlink(home.dir(s("Library/Caches/volume/elsewhere")), s("Library/Caches/volume/") + own); },
+         shown + s(" is a link, not a folder.")},
+        {"another user's folder",
+         [&] {
+             home.dir(s("Library/Caches/volume/") + own);
+             ::chown(PathCodec::encode(volume.path() + u'/' + own).constData(), testkit::kNobody, testkit::kNobody);
+         },
+         shown + s(" belongs to another user.")},
+        {"a link in place of its info folder",
+         [&] { home.symlink(home.dir(s("Library/Caches/volume/elsewhere")), s("Library/Caches/volume/") + own + s("/info")); },
+         shown + s("/info is a link, not a folder.")},
+    };
+    const QString file = home.file(s("Library/Caches/volume/file"), 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(volume.path() + u'/' + own).removeRecursively();
+        ::unlink(PathCodec::encode(volume.path() + u'/' + own).constData());
+        c.make();
+        const auto result = trash(file);
+        ASSERT_TRUE(std::holds_alternative<RemovalError>(result));
+        EXPECT_EQ(std::get<RemovalError>(result).description(home.path()),
+                  QString(s("It cannot be moved to the Trash: ") + c.reason));
+        EXPECT_TRUE(exists(file));
+    }
 }
 
 TEST_F(TrashFixture, AReplacedEntryOrASwappedParentIsLeftWithoutAnInfoFile)
