@@ -85,6 +85,24 @@ bool nameUnnamed(int fd, int folder, const QByteArray& prefix, QByteArray* name)
     return false;
 }
 
+// Removes the temporary files (`prefix` and six characters) in the open folder `folder` that
+// writers which did not finish left there. Only for a writer that holds the file's lock.
+void removeLeftTemporaries(int folder, const QByteArray& prefix)
+{
+    std::vector<QByteArray> left;
+    const ListingBuffer buffer;
+    listDirectory(folder, buffer, [&](const char* name, unsigned char) {
+        if (isTemporaryName(name, prefix))
+            left.emplace_back(name);
+        return true;
+    });
+    for (const QByteArray& name : left) {
+        struct stat info {};
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(folder, name.constData(), 0);
+    }
+}
+
 } // namespace
 
 LockedFile::LockedFile(QString path) : m_path(std::move(path)) {}
@@ -186,37 +204,16 @@ std::optional<QByteArray> LockedFile::read(int* error) const
     return contents;
 }
 
-void LockedFile::removeLeftTemporaries() const
-{
-    const QByteArray prefix = PathCodec::encode(QStringLiteral(".") + m_path.mid(m_path.lastIndexOf(u'/') + 1)) + '.';
-    UniqueFd folderFd(::open(PathCodec::encode(folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd.isOpen())
-        return;
-    std::vector<QByteArray> left;
-    const ListingBuffer buffer;
-    listDirectory(folderFd.get(), buffer, [&](const char* name, unsigned char) {
-        if (isTemporaryName(name, prefix))
-            left.emplace_back(name);
-        return true;
-    });
-    for (const QByteArray& name : left) {
-        struct stat info {};
-        if (::fstatat(folderFd.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            ::unlinkat(folderFd.get(), name.constData(), 0);
-    }
-}
-
 bool LockedFile::replace(const QByteArray& bytes, mode_t mode) const
 {
-    if (holdsLock(PathCodec::encode(lockPath())))
-        removeLeftTemporaries();
-
     const QString name = m_path.mid(m_path.lastIndexOf(u'/') + 1);
     const QByteArray folderPath = PathCodec::encode(folder());
     const QByteArray prefix = PathCodec::encode(QStringLiteral(".") + name) + '.';
     UniqueFd folderFd(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.isOpen())
         return false;
+    if (holdsLock(PathCodec::encode(lockPath())))
+        removeLeftTemporaries(folderFd.get(), prefix);
 
     // Written without a name where the file system allows it: a writer killed before the end
     // leaves no copy behind. Elsewhere a named temporary file, which the next writer removes.

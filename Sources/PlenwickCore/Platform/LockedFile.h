@@ -71,9 +71,6 @@ public:
     static inline void (*beforeNamingForTests)() = nullptr;
 
 private:
-    // Removes ".<name>.XXXXXX" files left in the folder by writers that did not finish.
-    void removeLeftTemporaries() const;
-
     QString m_path;
 };
 
