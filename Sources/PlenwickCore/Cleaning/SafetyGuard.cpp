@@ -433,6 +433,11 @@ SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const
     return SafetyVerdict::refused(PLENWICK_TEXT("not inside a location Plenwick is allowed to clean"));
 }
 
+bool SafetyGuard::isProtected(const QString& path) const
+{
+    return protectedVerdict(standardized(path)).has_value();
+}
+
 std::optional<SafetyVerdict> SafetyGuard::protectedVerdict(const QString& path) const
 {
     // Sorted so that the same guard names the same entry each time when several match.
@@ -521,12 +526,16 @@ SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
     if (!plain)
         return cannotValidate;
     const QByteArray root = enc(*plain);
-    const QByteArray homeBytes = enc(home);
+    // A home folder that is itself a link (to another volume, say) is where it leads, as the
+    // path below it is: its volume and mount are those of the folder the link names. A link
+    // below the home folder still leads off it.
+    const std::optional<QString> physicalHome = resolveLinks(home);
+    const QByteArray homeBytes = enc(physicalHome.value_or(home));
     const TreeAccess& access = treeAccess ? *treeAccess : *TreeAccess::system();
 
     struct stat rootStat {};
     struct stat homeStat {};
-    if (::lstat(root.constData(), &rootStat) != 0 || ::lstat(homeBytes.constData(), &homeStat) != 0)
+    if (!physicalHome || ::lstat(root.constData(), &rootStat) != 0 || ::lstat(homeBytes.constData(), &homeStat) != 0)
         return SafetyVerdict::refused(PLENWICK_TEXT("The path is no longer readable. Scan again."));
     if (rootStat.st_dev != homeStat.st_dev)
         return SafetyVerdict::refused(PLENWICK_TEXT("The path is on another volume."));

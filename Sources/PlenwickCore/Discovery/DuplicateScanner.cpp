@@ -10,7 +10,6 @@
 #include "Projects/ProjectDetector.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/CoreStrings.h"
-#include "Support/PathBelow.h"
 #include "Support/PathCodec.h"
 #include "Support/ResolvedPath.h"
 #include "Support/TaskGroup.h"
@@ -691,10 +690,8 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
         const QStringList below = candidate.path.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);
         if (std::any_of(below.begin(), below.end(), [&](const QString& c) { return refusedNames.contains(c); }))
             return false;
-        for (const QString& protectedPath : safety.protectedPaths) {
-            if (isSameOrBelow(candidate.path, protectedPath))
-                return false;
-        }
+        if (safety.isProtected(candidate.path))
+            return false;
         if (!candidate.path.startsWith(report.root + u'/') || !reachedWithoutLinks(candidate.path, home, *realHome)
             || hasExcludedAncestor(candidate.path, home) || !kept)
             return false;

@@ -68,7 +68,8 @@ public:
     // Moves the selected copies of the report's groups that are developer export archives to the
     // Trash, each only while a verified identical copy stays behind, and records one entry per
     // examined candidate (trashed, refused or failed), in report and path order; entries stop
-    // where `isCancelled` first answers true. Reads only the guard's home and protected paths.
+    // where `isCancelled` first answers true. Reads only the guard's home and asks its protected-path
+    // test, the one every removal passes.
     Receipt trash(const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
                   const CancellationTest& isCancelled) const;
 

@@ -198,6 +198,11 @@ private:
 
 class StandardTreeDeleter final : public TreeDeleter {
 public:
+    explicit StandardTreeDeleter(std::function<void()> betweenLookAndOpen = nullptr)
+        : m_betweenLookAndOpen(std::move(betweenLookAndOpen))
+    {
+    }
+
     void remove(const QString& home, const QString& path, const PathIdentity& identity) const override
     {
         struct stat st {};
@@ -210,7 +215,12 @@ public:
             return;
         }
 
+        if (m_betweenLookAndOpen)
+            m_betweenLookAndOpen();
         UniqueFd root(::openat(parent, name, kOpenDirectoryFlags));
+        // Gone, or no longer a folder (a link or a file in its place) since the look.
+        if (root.get() < 0 && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP))
+            throw RemovalError::replaced(path);
         struct stat opened {};
         if (root.get() < 0 || ::fstat(root.get(), &opened) != 0)
             throw RemovalError::system(errno, path, path);
@@ -226,6 +236,9 @@ public:
         if (const auto failure = walk.firstError())
             throw RemovalError::system(failure->first, path, PathCodec::decode(QByteArray::fromStdString(failure->second)));
     }
+
+private:
+    std::function<void()> m_betweenLookAndOpen;
 };
 
 } // namespace
@@ -234,6 +247,11 @@ std::shared_ptr<const TreeDeleter> TreeDeleter::standard()
 {
     static const std::shared_ptr<const TreeDeleter> deleter = std::make_shared<StandardTreeDeleter>();
     return deleter;
+}
+
+std::shared_ptr<const TreeDeleter> TreeDeleter::standardPausing(std::function<void()> betweenLookAndOpen)
+{
+    return std::make_shared<StandardTreeDeleter>(std::move(betweenLookAndOpen));
 }
 
 } // namespace plenwick

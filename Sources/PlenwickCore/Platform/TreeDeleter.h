@@ -13,6 +13,7 @@
 #include "Cleaning/PathIdentity.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace plenwick {
@@ -29,6 +30,9 @@ public:
 
     // The deleter of the file system itself.
     static std::shared_ptr<const TreeDeleter> standard();
+    // For tests only: the standard deleter calling `betweenLookAndOpen` once the entry was
+    // checked and before its folder is opened, so that a test can change the entry there.
+    static std::shared_ptr<const TreeDeleter> standardPausing(std::function<void()> betweenLookAndOpen);
 };
 
 } // namespace plenwick

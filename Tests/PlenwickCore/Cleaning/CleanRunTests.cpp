@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 
 namespace plenwick {
@@ -80,6 +83,29 @@ TEST_F(CleanRun, ReportsProgressBeforeEachFindingAndOnceAfterTheLast)
     EXPECT_GE(receipt.performedAt, started);
     EXPECT_EQ(receipt.performedAt.time().msec(), 0);
     EXPECT_EQ(receipt.performedAt.timeSpec(), Qt::UTC);
+}
+
+TEST_F(CleanRun, TheReceiptsTimeIsTakenAfterItsLastFinding)
+{
+    const QDateTime started = Receipt::now();
+    QDateTime duringLast;
+    // The last finding's command runs into the next second: a time taken any earlier than its
+    // end would be before it.
+    cleaner.run = [&](const QString&, const QStringList&, const QStringList&) {
+        while (Receipt::now() <= started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        duringLast = Receipt::now();
+        return ProcessResult{0, QString(), QString()};
+    };
+    const CleanupItem npm(s("node.npm"), ModuleID::node, s("npm cache"), QString(), DirectoryMeasurement(),
+                          Classification::safe, Explanation(s("What"), s("Next")),
+                          RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
+    const Receipt receipt = cleaner.clean(
+        {pathFinding(s("system.a"), Classification::safe, {home.file(s("Library/Caches/a"), 100)}), npm}, guard(), false);
+    ASSERT_EQ(receipt.entries.size(), 2);
+    EXPECT_EQ(receipt.entries.last().method, RemovalMethod::command);
+    EXPECT_GT(duringLast, started);
+    EXPECT_GE(receipt.performedAt, duringLast);
 }
 
 TEST_F(CleanRun, StopsWhereTheCancellationTestSaysAndNothingIsUndone)

@@ -1,6 +1,7 @@
 #include "Platform/DefaultsStore.h"
 
 #include "Support/PathCodec.h"
+#include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
 #include <QDir>
@@ -156,9 +157,12 @@ TEST(FileDefaultsStore, AWriterKilledMidWriteLeavesAWholeFile)
         EXPECT_EQ(document.object().value(QStringLiteral("kept")).toString(), QStringLiteral("yes"));
         EXPECT_GE(document.object().value(QStringLiteral("payload")).toString().size(), 200'000);
     }
-    // The store still writes after the crashes, and their temporary files stay out of its way.
+    // The store still writes after the crashes, and their temporary files stay out of its way:
+    // none is left once it has.
     store.setText(QStringLiteral("after"), QStringLiteral("fine"));
     EXPECT_EQ(FileDefaultsStore(path).text(QStringLiteral("after")), QStringLiteral("fine"));
+    EXPECT_EQ(QDir(dir.abs(QStringLiteral("Plenwick"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral(".preferences.json.lock"), QStringLiteral("preferences.json")}));
 }
 
 } // namespace

@@ -545,6 +545,52 @@ TEST_F(SchedulerTest, TheSafeFindingsOutsideProjectsGoTheirReceiptIsKeptAndTheHo
     EXPECT_EQ(preferences().lastScheduledRun(), now());
 }
 
+TEST_F(SchedulerTest, TheAutomaticCleanTrustsOnlyTheRebuildableFoldersOfTheProjectsItsOwnScanFound)
+{
+    // Safe findings outside projects whose paths lie in project folders: the guard lets such a
+    // path go only as a rebuildable generated folder of a project the run's first scan found.
+    const auto project = [this](const char* folder, const QList<std::pair<const char*, ArtifactCategory>>& artifacts) {
+        QList<ProjectArtifact> made;
+        for (const auto& [name, category] : artifacts) {
+            const QString relative = s(folder) + u'/' + s(name);
+            home.file(relative + s("/data"), 3000);
+            made.append(ProjectArtifact{home.abs(relative), s(name), category, DirectoryMeasurement(),
+                                        Regeneration::action(s("Build it again"))});
+        }
+        return Project(home.abs(s(folder)), s(folder), {}, std::nullopt, DirectoryMeasurement(), made, std::nullopt,
+                       std::nullopt);
+    };
+    const Project app = project("Projects/app", {{"node_modules", ArtifactCategory::dependencies},
+                                                 {"build", ArtifactCategory::build},
+                                                 {"vendor", ArtifactCategory::sourceAndHistory}});
+    const Project later = project("Projects/later", {{"dist", ArtifactCategory::build}});
+    home.file(s("Projects/app/src/main.js"), 100);
+    const QStringList relatives{s("Projects/app/node_modules"), s("Projects/app/build"), s("Projects/app/vendor"),
+                                s("Projects/app/src"), s("Projects/later/dist")};
+    QList<CleanupItem> items;
+    for (const QString& relative : relatives)
+        items.append(pathFinding(s("system.") + QString::number(items.size()), home.abs(relative)));
+    scanBody = [&](const ScanContext&, int n) {
+        ScanReport report = reportOf(n == 0 ? items : QList<CleanupItem>{}, n + 1);
+        report.projects = {n == 0 ? app : later};
+        return report;
+    };
+    schedule(true, std::nullopt);
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+    ASSERT_TRUE(outcome.receipt);
+    ASSERT_EQ(outcome.receipt->entries.size(), relatives.size());
+    const QString notAllowed = s("not inside a location Plenwick is allowed to clean");
+    const QList<std::optional<QString>> expected{std::nullopt, std::nullopt, notAllowed, notAllowed, notAllowed};
+    for (qsizetype i = 0; i < relatives.size(); ++i) {
+        SCOPED_TRACE(relatives.at(i).toStdString());
+        const ReceiptEntry& entry = outcome.receipt->entries.at(i);
+        EXPECT_EQ(entry.method, expected.at(i) ? RemovalMethod::refused : RemovalMethod::deleted);
+        EXPECT_EQ(entry.note, expected.at(i));
+        EXPECT_EQ(exists(home.abs(relatives.at(i))), bool(expected.at(i)));
+    }
+}
+
 TEST_F(SchedulerTest, AProtectedPathStopsTheAutomaticCleanAsItStopsTheUsers)
 {
     home.file(s("Library/Caches/tool/data"), 5000);

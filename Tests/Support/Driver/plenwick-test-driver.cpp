@@ -12,12 +12,15 @@
 //   load-history DIR               HistoryStore::loadChecked: "loaded <n>", "read-error <errno>",
 //                                  "decoding-error" or "invalid-history"
 //   append-history DIR ITEM        HistoryStore::append of one entry: "true" or "false"
+//   append-history-killed DIR ITEM the same, killed (SIGKILL) once the new history is written
+//                                  and flushed, before it is put in place
 //   is-closed proc|lsof PATH…      the open-file test through the process table or lsof: one line
 //                                  per PATH, "closed" or "open"
 
 #include "Cleaning/Cleaner.h"
 #include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
+#include "Platform/LockedFile.h"
 #include "Platform/OpenFileProbe.h"
 #include "Platform/RemovalError.h"
 #include "Platform/Trash.h"
@@ -25,6 +28,7 @@
 #include "Support/PathCodec.h"
 
 
+#include <csignal>
 #include <cstdio>
 #include <system_error>
 
@@ -95,7 +99,10 @@ int run(const QStringList& args)
             return print("invalid-history");
         }
     }
-    if (command == QLatin1String("append-history") && args.size() == 3) {
+    if (command == QLatin1String("append-history-killed") && args.size() == 3)
+        LockedFile::beforeNamingForTests = [] { ::raise(SIGKILL); };
+    if ((command == QLatin1String("append-history") || command == QLatin1String("append-history-killed"))
+        && args.size() == 3) {
         ReceiptEntry entry;
         entry.itemID = args.at(2);
         entry.title = args.at(2);
