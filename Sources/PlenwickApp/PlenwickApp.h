@@ -63,8 +63,12 @@ public:
     PlenwickApp(const LaunchOptions& options, Seams seams, QObject* parent = nullptr);
     ~PlenwickApp() override;
 
+    // How long the launch waits for the window's first frame before it starts anyway.
+    static constexpr int firstFrameWait = 1000;
+
     // Claims the single instance (not for probe and snapshot runs), shows the main window and
-    // starts the launch task. False when another copy took the request over: exit with 0.
+    // starts the launch task once the window's first frame is drawn (at once for probe and
+    // picture runs). False when another copy took the request over: exit with 0.
     bool start();
 
     AppModel& model() { return *m_model; }
@@ -95,6 +99,7 @@ public:
 private:
     void bindOnboarding();
     void showOnboardingSheet(bool shown);
+    void runLaunchAfterFirstFrame();
 
     LaunchOptions m_options;
     Seams m_seams;
@@ -106,6 +111,7 @@ private:
     std::unique_ptr<FirstRunInstaller> m_installer;
     TrayItem* m_tray = nullptr;
     bool m_quitting = false;
+    bool m_launchStarted = false;
     QFuture<void> m_quitFuture;
 };
 

@@ -129,6 +129,40 @@ TEST_F(Shell, OnboardingShowsAsASheetThatOnlyItsFinishCloses)
     EXPECT_TRUE(window.sheets().isPresented());
 }
 
+// Counts a widget's paint events and notes what the test asks at the first one.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* watched, std::function<size_t()> atFirst) : m_atFirst(std::move(atFirst))
+    {
+        watched->installEventFilter(this);
+    }
+    int paints = 0;
+    std::optional<size_t> seenAtFirst;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && paints++ == 0)
+            seenAtFirst = m_atFirst();
+        return false;
+    }
+
+private:
+    std::function<size_t()> m_atFirst;
+};
+
+TEST_F(Shell, TheLaunchScanStartsOnlyOnceTheWindowHasDrawnItsFirstFrame)
+{
+    // Onboarding done and no report yet: the launch scans.
+    app = makeApp();
+    PaintCounter counter(&app->mainWindow(), [&] { return scan.started(); });
+    ASSERT_TRUE(app->start());
+    EXPECT_EQ(scan.started(), 0u);
+    ASSERT_TRUE(scan.waitStarted(1));
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(counter.seenAtFirst, std::optional<size_t>(0));
+}
+
 TEST_F(Shell, ASheetWithADismissActionTakesEscape)
 {
     MainWindow window;
