@@ -486,6 +486,10 @@ void AppModel::scheduledRunFinished(const Scheduler::Outcome& outcome)
         quitStepEnded();
         return;
     }
+    // A run that broke off is no cancellation: the shown report stays, and Settings says it failed.
+    assign(m_scheduledRunFailed, outcome.failed, &AppModel::scheduledRunFailedChanged);
+    if (outcome.failed)
+        return;
     if (outcome.wasCancelled) {
         setScanWasCancelled(true);
         return;

@@ -222,6 +222,11 @@ public:
     QFuture<void> prepareForQuit();
     bool isQuitting() const { return m_quitting; }
 
+    // --- What keeps removals safe -----------------------------------------------------------
+    // The last scheduled run broke off with an error (not a cancellation); false again once a
+    // later run ends any other way.
+    bool scheduledRunFailed() const { return m_scheduledRunFailed; }
+
 Q_SIGNALS:
     void scanCancellationChanged();
     void scanWasCancelledChanged();
@@ -241,6 +246,7 @@ Q_SIGNALS:
     void auxiliaryBusyChanged();
     void canScanChanged();
     void isScanningChanged();
+    void scheduledRunFailedChanged();
 
 private:
     friend struct testkit::AppModelAccess;
@@ -329,6 +335,7 @@ private:
     quint64 m_freeBytesBeforeClean = 0;
     int m_duplicateRefreshRequest = 0;
     bool m_auxiliaryBusy = false;
+    bool m_scheduledRunFailed = false;
 
     bool m_lastCanScan = true;
     bool m_lastIsScanning = false;

@@ -310,6 +310,7 @@ TEST_F(AppModelRoads, CanRunAnswersFalseOnceTheModelIsGone)
 struct OutcomeCase {
     const char* name;
     bool cancelled;
+    bool failed;
     bool otherWorkUnderWay;
     bool adopted;
 };
@@ -317,9 +318,11 @@ struct OutcomeCase {
 TEST_F(AppModelRoads, AScheduledOutcomeIsAdoptedOnlyWhenCompleteAndTheModelIsFree)
 {
     const OutcomeCase cases[] = {
-        {"adopted", false, false, true},
-        {"cancelled", true, false, false},
-        {"dropped while the duplicates screen works", false, true, false},
+        {"adopted", false, false, false, true},
+        {"cancelled", true, false, false, false},
+        // A run that broke off is no cancellation: the report stays and the failure is kept.
+        {"failed", false, true, false, false},
+        {"dropped while the duplicates screen works", false, false, true, false},
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,12 +340,16 @@ TEST_F(AppModelRoads, AScheduledOutcomeIsAdoptedOnlyWhenCompleteAndTheModelIsFre
         Scheduler::Outcome outcome;
         outcome.report = sampleReport();
         outcome.wasCancelled = c.cancelled;
+        outcome.failed = c.failed;
+        if (c.failed)
+            outcome.report = ScanReport();
         std::thread finisher([&] { schedule->finish(outcome); });
         finisher.join();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.backgroundBusy(); }, 5000));
         QTest::qWait(10);
 
         EXPECT_EQ(model.scanWasCancelled(), c.cancelled);
+        EXPECT_EQ(model.scheduledRunFailed(), c.failed);
         EXPECT_EQ(model.report(), c.adopted ? outcome.report : shown);
         EXPECT_EQ(model.phase(), AppModel::Phase::done());
         EXPECT_EQ(StorageTrend(defaults).samples().size(), c.adopted ? 1 : 0);

@@ -120,6 +120,7 @@ struct SettingsView::Parts {
     PickerSlot* cadence = nullptr;
     StyledLabel* loginError = nullptr;
     StyledLabel* lastRun = nullptr;
+    StyledLabel* runFailed = nullptr;
 
     StyledLabel* lastCheck = nullptr;
     AccentButton* checkNow = nullptr;
@@ -578,7 +579,13 @@ QWidget* SettingsView::automation()
     m_parts->loginError->setObjectName(QStringLiteral("automation.loginError"));
     m_parts->lastRun = wrapping(QString(), Type::bodySmall, Palette::tertiary);
     m_parts->lastRun->setObjectName(QStringLiteral("automation.lastRun"));
-    return section(new SectionLabel(PLENWICK_TEXT("Automation")), surface, {m_parts->loginError, m_parts->lastRun});
+    m_parts->runFailed =
+        wrapping(text("The last scheduled run stopped with an error. The next one tries again."), Type::bodySmall,
+                 Palette::warn);
+    m_parts->runFailed->setObjectName(QStringLiteral("automation.runFailed"));
+    connect(&m_model, &AppModel::scheduledRunFailedChanged, this, &SettingsView::refresh);
+    return section(new SectionLabel(PLENWICK_TEXT("Automation")), surface,
+                   {m_parts->loginError, m_parts->lastRun, m_parts->runFailed});
 }
 
 void SettingsView::setScheduledScans(bool on)
@@ -845,6 +852,7 @@ void SettingsView::refresh()
     parts.lastRun->setText(showsLastRun ? text("Last scheduled run %@", {DateText::abbreviatedDateShortTime(*lastRun)})
                                         : QString());
     parts.lastRun->setVisible(showsLastRun);
+    parts.runFailed->setVisible(m_state.scheduledScans && m_model.scheduledRunFailed());
 
     if (parts.lastCheck) {
         parts.lastCheck->setText(SettingsLogic::lastUpdateCheckLabel(m_updater.lastCheck()));

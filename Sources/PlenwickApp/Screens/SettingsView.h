@@ -11,7 +11,7 @@
 // "protectedSection", "permissions", "automation", "updates", "languageSection", "privacy";
 // controls "modules.switch.<moduleID>", "modules.count", "projectFolders.add|error|chip.<root>",
 // "protected.add|error|chip.<path>", "automation.scheduledScans|cadence|autoClean|lowDiskAlerts|
-// clearTrend|openAtLogin|loginError|lastRun", "permissions.openSettings|quitAndReopen",
+// clearTrend|openAtLogin|loginError|lastRun|runFailed", "permissions.openSettings|quitAndReopen",
 // "updates.automaticChecks|checkNow|lastCheck", "language.picker|restartNote", "privacy.more".
 // A chip's remove button is its child "remove".
 

@@ -41,10 +41,13 @@ bool ask(const Scheduler::CanRun& canRun)
 }
 
 // What a run that failed part-way reports: nothing to publish, and the application, which marked
-// itself busy when it allowed the run, hears back and keeps the report it has.
+// itself busy when it allowed the run, hears back and keeps the report it has. It failed; it was
+// not cancelled, and must not read as if the user had stopped it.
 Scheduler::Outcome failedRun()
 {
-    return Scheduler::Outcome{ScanReport(), std::nullopt, true, false};
+    Scheduler::Outcome outcome;
+    outcome.failed = true;
+    return outcome;
 }
 
 } // namespace

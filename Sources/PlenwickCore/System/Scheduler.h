@@ -5,7 +5,8 @@
 // started it also looks whether a run is overdue and, if so, tries one 20 seconds later. The
 // application hands it two hooks: `canRun`, asked right before every run (the application says
 // yes only when it is free, and marks itself busy), and `onFinish`, told the outcome of every run
-// that `canRun` allowed (exactly once each, a failed or cancelled run included).
+// that `canRun` allowed (exactly once each, a failed or cancelled run included, each reported as
+// what it was).
 //
 // Owned by the application model through a std::shared_ptr (make it with std::make_shared: its
 // background work refers to it through that pointer). An activity's firing holds it weakly until
@@ -47,6 +48,9 @@ public:
         std::optional<Receipt> receipt; // its automatic clean, when one ran
         bool wasCancelled = false;
         bool historySaveFailed = false; // the receipt could not be stored in the history
+        // The run broke off with an error (the scan or the clean-up threw): its report is empty
+        // and nothing of it is to be published. Not a cancellation: nobody asked it to stop.
+        bool failed = false;
     };
 
     using CanRun = std::function<bool()>;

@@ -380,6 +380,28 @@ TEST_F(SettingsScreen, AlertsLastRunAndClearingTheTrend)
     EXPECT_FALSE(shows(QStringLiteral("automation.lastRun")));
 }
 
+TEST_F(SettingsScreen, AScheduledRunThatBrokeOffIsShownAsFailedUntilARunEndsAnotherWay)
+{
+    preferences->setScheduledScansEnabled(true);
+    show();
+    model->setShowOnboarding(false);
+    model->refreshSchedule();
+    const auto finishRun = [&](bool failed) {
+        ASSERT_TRUE(schedule->canRunFromAnotherThread());
+        Scheduler::Outcome outcome;
+        outcome.failed = failed;
+        std::thread([&] { schedule->finish(outcome); }).join();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->backgroundBusy(); }, 5000));
+    };
+    EXPECT_FALSE(shows(QStringLiteral("automation.runFailed")));
+    finishRun(true);
+    EXPECT_EQ(labelText(QStringLiteral("automation.runFailed")),
+              QStringLiteral("The last scheduled run stopped with an error. The next one tries again."));
+    EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.runFailed"))->color(), Palette::warn);
+    finishRun(false);
+    EXPECT_FALSE(shows(QStringLiteral("automation.runFailed")));
+}
+
 TEST_F(SettingsScreen, OpenAtLoginWritesAValidAutostartEntryAndRemovesIt)
 {
     show();

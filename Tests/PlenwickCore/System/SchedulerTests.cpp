@@ -752,7 +752,7 @@ TEST_F(SchedulerTest, CancelReachesTheLaterOfTwoOverlappingRuns)
     EXPECT_FALSE(scheduler->isRunUnderWay());
 }
 
-TEST_F(SchedulerTest, ARunThatThrowsStillEndsWithOneFinishReportedAsCancelled)
+TEST_F(SchedulerTest, ARunThatThrowsStillEndsWithOneFinishReportedAsFailedNotCancelled)
 {
     const struct {
         const char* name;
@@ -786,7 +786,8 @@ TEST_F(SchedulerTest, ARunThatThrowsStillEndsWithOneFinishReportedAsCancelled)
         EXPECT_TRUE(scheduler->waitForThreads(10s));
         EXPECT_EQ(outcomes.count(), before + 1);
         const Scheduler::Outcome outcome = outcomes.values().last();
-        EXPECT_TRUE(outcome.wasCancelled);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_FALSE(outcome.wasCancelled);
         EXPECT_EQ(outcome.report, ScanReport());
         EXPECT_EQ(outcome.receipt, std::nullopt);
         EXPECT_FALSE(outcome.historySaveFailed);
