@@ -2,9 +2,11 @@
 
 #include "Platform/InstanceLock.h"
 #include "Support/PathCodec.h"
+#include "Support/TestKit.h"
 #include "Support/WidgetTestKit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +99,18 @@ TEST_F(SingleInstanceTest, NoOneListeningMeansRunningAlone)
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(second.claim(), SingleInstance::Claim::unshared);
     ::close(fd);
+}
+
+// The program's claim listens beside the fixed per-user lock, never in a runtime folder that
+// another user could have put a socket of theirs in.
+TEST_F(SingleInstanceTest, TheProgramsSocketLivesBesideTheFixedLockWhateverTheRuntimeFolder)
+{
+    testkit::VariableScope home("HOME", PathCodec::encode(m_dir.path()));
+    testkit::VariableScope runtime("XDG_RUNTIME_DIR", PathCodec::encode(m_dir.filePath(QStringLiteral("run"))));
+    const SingleInstance program;
+    EXPECT_EQ(program.socketPath(),
+              QFileInfo(InstanceLock::standardPath()).absolutePath() + QStringLiteral("/instance.socket"));
+    EXPECT_TRUE(program.socketPath().startsWith(m_dir.path() + QStringLiteral("/.local/state/Plenwick/")));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimeZone>
@@ -833,7 +834,7 @@ TEST_F(SchedulerTest, AnotherProcessHoldingTheInstanceLockLeavesTheSchedulerIdle
     InstanceLock::release();
     const QString path = InstanceLock::standardPath();
     ASSERT_TRUE(path.startsWith(home.path()));
-    home.dir(s("run/Plenwick"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     QProcess holder;
     holder.start(s("sh"), {s("-c"), s("exec 9>>\"$0\" && flock -n 9 && echo held && exec sleep 30"), path});
     ASSERT_TRUE(holder.waitForReadyRead(5000));
