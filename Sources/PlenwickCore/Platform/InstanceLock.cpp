@@ -138,6 +138,12 @@ bool acquire(const QString& path, const std::optional<QString>& runtime)
     return true;
 }
 
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat info {};
+    return ::lstat(PathCodec::encode(folder).constData(), &info) == 0 && isOwnAndClosed(info);
+}
+
 bool isHeld()
 {
     QMutexLocker locker(&lock);

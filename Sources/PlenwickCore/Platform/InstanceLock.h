@@ -44,6 +44,10 @@ bool acquire(const QString& path, const std::optional<QString>& runtime = std::n
 // Whether this process holds the lock.
 bool isHeld();
 
+// Whether `folder` is one a lock or the single-instance socket may be in: a folder, not a link,
+// of this user's own, that nobody else may write to. Looks only; changes nothing.
+bool isPrivateFolder(const QString& folder);
+
 // Lets go of the lock (a relaunch hands it to the new copy). Harmless when nothing is held.
 void release();
 
