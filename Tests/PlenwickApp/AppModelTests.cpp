@@ -362,6 +362,46 @@ TEST_F(AppModelRoads, AScheduledOutcomeIsAdoptedOnlyWhenCompleteAndTheModelIsFre
     }
 }
 
+// An automatic clean that was held back tells the user once per reason, not at every run, and
+// again only after a run could clean in between.
+TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAgain)
+{
+    preferences->setAutoCleanEnabled(true);
+    AppModel& model = makeModel();
+    model.refreshSchedule();
+    const auto finishRun = [&](const Scheduler::Outcome& outcome) {
+        ASSERT_TRUE(schedule->canRunFromAnotherThread());
+        std::thread([&] { schedule->finish(outcome); }).join();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.backgroundBusy(); }, 5000));
+        QTest::qWait(10);
+    };
+    const Scheduler::HeldBack history{Scheduler::HeldBack::Cause::history, QStringLiteral("/h/history.json")};
+    const Scheduler::HeldBack settings{Scheduler::HeldBack::Cause::settings, QStringLiteral("The settings say no.")};
+    Scheduler::Outcome outcome;
+    outcome.heldBack = history;
+    finishRun(outcome);
+    finishRun(outcome);
+    ASSERT_EQ(desktop->posts.size(), 1);
+    EXPECT_EQ(desktop->posts.first().title, QStringLiteral("Automatic clean paused"));
+    EXPECT_EQ(desktop->posts.first().body, Notifier::heldBackBody(history));
+    EXPECT_EQ(model.automaticCleanHeldBack(), history);
+
+    // Another reason is told at once.
+    outcome.heldBack = settings;
+    finishRun(outcome);
+    ASSERT_EQ(desktop->posts.size(), 2);
+    EXPECT_EQ(desktop->posts.last().body, QStringLiteral("The settings say no."));
+
+    // A run that gets past the history clears it; the next hold-back is told anew.
+    outcome.heldBack.reset();
+    finishRun(outcome);
+    EXPECT_EQ(model.automaticCleanHeldBack(), std::nullopt);
+    EXPECT_FALSE(defaults->object(Notifier::heldBackAlertKey).has_value());
+    outcome.heldBack = history;
+    finishRun(outcome);
+    EXPECT_EQ(desktop->posts.size(), 3);
+}
+
 // --- Selection ---------------------------------------------------------------------------------
 
 TEST_F(AppModelRoads, SelectionTotalsGroupsAndOrder)
