@@ -148,6 +148,7 @@ AppModel::AppModel(Services services, QObject* parent)
         m_services.notifier =
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
     m_showOnboarding = !m_services.preferences.hasCompletedOnboarding();
+    m_preferencesSoundness = m_services.preferences.soundness();
 }
 
 AppModel::~AppModel()
@@ -486,10 +487,15 @@ void AppModel::scheduledRunFinished(const Scheduler::Outcome& outcome)
         quitStepEnded();
         return;
     }
+    // A run that broke off is no cancellation: the shown report stays, and Settings says it failed.
+    assign(m_scheduledRunFailed, outcome.failed, &AppModel::scheduledRunFailedChanged);
+    if (outcome.failed)
+        return;
     if (outcome.wasCancelled) {
         setScanWasCancelled(true);
         return;
     }
+    noteAutomaticClean(outcome);
     if (!canScan())
         return;
     setReport(outcome.report);
@@ -499,6 +505,36 @@ void AppModel::scheduledRunFinished(const Scheduler::Outcome& outcome)
     const auto notifier = m_services.notifier;
     plenwick::afterward(notifier->checkLowDisk(outcome.report.disk), this,
                         [notifier, outcome] { notifier->scanFinished(outcome); });
+}
+
+// --- What keeps removals safe ------------------------------------------------------------------
+
+bool AppModel::checkPreferences()
+{
+    assertThread();
+    assign(m_preferencesSoundness, m_services.preferences.soundness(), &AppModel::preferencesSoundnessChanged);
+    return m_preferencesSoundness.isSound();
+}
+
+void AppModel::resumeAfterKeptAsideSettings()
+{
+    assertThread();
+    m_services.preferences.resumeAfterKeptAside();
+    checkPreferences();
+}
+
+void AppModel::noteAutomaticClean(const Scheduler::Outcome& outcome)
+{
+    const auto notifier = m_services.notifier;
+    if (outcome.heldBack) {
+        assign(m_automaticCleanHeldBack, outcome.heldBack, &AppModel::automaticCleanHeldBackChanged);
+        notifier->automaticCleanHeldBack(*outcome.heldBack);
+    } else if (outcome.receipt || m_services.preferences.autoCleanEnabled()) {
+        assign(m_automaticCleanHeldBack, std::optional<Scheduler::HeldBack>(), &AppModel::automaticCleanHeldBackChanged);
+        notifier->automaticCleanRuns();
+    }
+    // The run wrote its time into the settings, which keeps a damaged file aside.
+    checkPreferences();
 }
 
 // --- Selection -------------------------------------------------------------------------------
@@ -578,8 +614,11 @@ void AppModel::toggle(const CleanupItem& item)
 void AppModel::requestClean()
 {
     assertThread();
-    if (canScan() && !selectedItems().isEmpty())
+    if (canScan() && !selectedItems().isEmpty()) {
+        // The sheet opens all the same: it is where the user reads why nothing can go.
+        checkPreferences();
         setCleanPhase(CleanPhase::confirming());
+    }
 }
 
 // --- Clean road ------------------------------------------------------------------------------
@@ -594,6 +633,10 @@ QFuture<void> AppModel::performClean()
         setCleanPhase(CleanPhase::none());
         return finishedFuture();
     }
+    // Settings that cannot be trusted may hide what the user protected: nothing goes on a guess,
+    // and the confirm sheet stays to say why. The guard below comes from this same reading.
+    if (!checkPreferences())
+        return finishedFuture();
     const bool rehearsal = m_services.rehearsesCleanups;
     const HistoryStore history(historyDirectory());
     try {
@@ -609,7 +652,7 @@ QFuture<void> AppModel::performClean()
     m_services.scheduler->stop();
     setFreeBytesBeforeClean(m_report && m_report->disk ? m_report->disk->freeBytes : 0);
     setCleanPhase(CleanPhase::running(CleanProgress{0, qint64(items.size()), QString(), 0}));
-    const SafetyGuard guard = reportGuard(m_services.preferences.protectedPaths());
+    const SafetyGuard guard = reportGuard(m_preferencesSoundness.protectedPaths);
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();

@@ -222,6 +222,23 @@ public:
     QFuture<void> prepareForQuit();
     bool isQuitting() const { return m_quitting; }
 
+    // --- What keeps removals safe -----------------------------------------------------------
+    // The last scheduled run broke off with an error (not a cancellation); false again once a
+    // later run ends any other way.
+    bool scheduledRunFailed() const { return m_scheduledRunFailed; }
+    // Whether the settings can be trusted to say what a removal must leave alone, as last read:
+    // at start, when a clean-up is asked for and again before it removes anything, after each
+    // scheduled run, and whenever a screen calls checkPreferences(). While its problem is set no
+    // clean-up runs and no duplicate moves; the confirm sheet and Settings say why.
+    const Preferences::Soundness& preferencesSoundness() const { return m_preferencesSoundness; }
+    // Reads the settings again; true when they can be trusted.
+    bool checkPreferences();
+    // The user has looked at the settings since a damaged file was kept aside.
+    void resumeAfterKeptAsideSettings();
+    // Why the last scheduled run's automatic clean removed nothing; none once a later run with
+    // automatic clean on got past the history (or cleaned).
+    const std::optional<Scheduler::HeldBack>& automaticCleanHeldBack() const { return m_automaticCleanHeldBack; }
+
 Q_SIGNALS:
     void scanCancellationChanged();
     void scanWasCancelledChanged();
@@ -241,6 +258,9 @@ Q_SIGNALS:
     void auxiliaryBusyChanged();
     void canScanChanged();
     void isScanningChanged();
+    void scheduledRunFailedChanged();
+    void preferencesSoundnessChanged();
+    void automaticCleanHeldBackChanged();
 
 private:
     friend struct testkit::AppModelAccess;
@@ -295,6 +315,9 @@ private:
     void scanReturned(const std::shared_ptr<CancellationFlag>& flag, const ScanReport& report, const Promise& promise);
     bool answerCanRun();
     void scheduledRunFinished(const Scheduler::Outcome& outcome);
+    // What a completed scheduled run says of its automatic clean: held back (the user is told
+    // once per reason) or able to run again.
+    void noteAutomaticClean(const Scheduler::Outcome& outcome);
     void cleanProgressed(const CleanProgress& progress);
     void cleanReturned(const Receipt& receipt, bool appended, const Promise& promise);
     void recordStorageSample(const ScanReport& report) const;
@@ -329,6 +352,9 @@ private:
     quint64 m_freeBytesBeforeClean = 0;
     int m_duplicateRefreshRequest = 0;
     bool m_auxiliaryBusy = false;
+    bool m_scheduledRunFailed = false;
+    Preferences::Soundness m_preferencesSoundness;
+    std::optional<Scheduler::HeldBack> m_automaticCleanHeldBack;
 
     bool m_lastCanScan = true;
     bool m_lastIsScanning = false;

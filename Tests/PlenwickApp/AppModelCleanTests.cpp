@@ -7,6 +7,7 @@
 #include "Support/QtValues.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 #include <condition_variable>
@@ -144,6 +145,65 @@ TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)
     QFile file(home() + QStringLiteral("/Library/Application Support/Plenwick/history.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), damaged);
+}
+
+// Settings that cannot say what is protected stop the user's clean-up before anything goes: the
+// confirm sheet stays, the model says why (naming the file), and nothing is removed or recorded.
+TEST_F(CleanRoad, SettingsThatCannotBeTrustedRemoveNothingAndKeepTheConfirmSheet)
+{
+    const QString file = home() + QStringLiteral("/.config/Plenwick/preferences.json");
+    const struct {
+        const char* name;
+        QByteArray contents;
+        const char* problemStart;
+    } cases[] = {
+        {"damaged", "{\"plenwick.protectedPaths\": [\"", "Plenwick's settings file "},
+        {"a text in place of the protected list", "{\"plenwick.protectedPaths\": \"~/Library/Caches\"}",
+         "The protected paths in "},
+        {"a damaged file kept aside",
+         "{\"plenwick.damagedSettingsKeptAs\": \"/cfg/preferences.json.damaged-20260101T000000Z\"}",
+         "Plenwick's settings file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+        environment->home.write(QStringLiteral(".config/Plenwick/preferences.json"), c.contents);
+        auto s = services();
+        s.preferences = Preferences(std::make_shared<FileDefaultsStore>(file), home());
+        AppModel& model = makeModel(s);
+        model.setReport(reportOf({item}, diskWithFree(1000)));
+        model.setPhase(AppModel::Phase::done());
+        model.setSelection({item.id});
+        model.requestClean();
+        ASSERT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
+        ASSERT_TRUE(model.preferencesSoundness().problem);
+        EXPECT_TRUE(model.preferencesSoundness().problem->startsWith(QString::fromUtf8(c.problemStart)));
+        EXPECT_TRUE(model.preferencesSoundness().problem->contains(file));
+
+        const int stops = schedule->stops;
+        EXPECT_TRUE(model.performClean().isFinished());
+        EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
+        EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
+        EXPECT_FALSE(QFile::exists(model.historyDirectory() + QStringLiteral("/history.json")));
+        EXPECT_EQ(schedule->stops, stops);
+        model.setCleanPhase(AppModel::CleanPhase::none());
+    }
+}
+
+// The manual road reads the protected list the way every road does: an entry that is not a path
+// does not make the paths beside it protect nothing.
+TEST_F(CleanRoad, AProtectedPathBesideAnEntryOfAnotherKindStillStopsTheClean)
+{
+    const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+    defaults->setObject(Preferences::protectedPathsKey, QJsonArray{item.removal.affectedPaths().value(0), 1});
+    AppModel& model = confirming({item}, diskWithFree(1000));
+    EXPECT_TRUE(model.preferencesSoundness().isSound());
+    scan.open(reportOf({item}, diskWithFree(1000)));
+    ASSERT_TRUE(await(model.performClean()));
+    ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
+    ASSERT_EQ(model.cleanPhase().receipt.entries.size(), 1);
+    EXPECT_EQ(model.cleanPhase().receipt.entries.first().method, RemovalMethod::refused);
+    EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
 }
 
 TEST_F(CleanRoad, ASelectionEmptiedUnderTheConfirmSheetClosesIt)

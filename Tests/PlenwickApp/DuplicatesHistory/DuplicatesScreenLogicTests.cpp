@@ -207,6 +207,22 @@ TEST(DuplicatesScreenLogic, CleanGuardsInOrder)
         EXPECT_EQ(cleanRefusal(state, c.canScan, [&] { asked = true; return c.historyReadable; }), c.expected);
         EXPECT_EQ(asked, c.historyAsked);
     }
+
+    // Settings that cannot say what is protected come last, with their own sentence.
+    const QString settings = QStringLiteral("The protected paths in /cfg/preferences.json are not a list.");
+    State state;
+    state.report = reportOf({});
+    int settingsAsked = 0;
+    const auto problem = [&](std::optional<QString> answer) {
+        return [&settingsAsked, answer] {
+            ++settingsAsked;
+            return answer;
+        };
+    };
+    EXPECT_EQ(cleanRefusal(state, true, [] { return true; }, problem(settings)), settings);
+    EXPECT_EQ(cleanRefusal(state, true, [] { return true; }, problem(std::nullopt)), std::nullopt);
+    EXPECT_EQ(cleanRefusal(state, true, [] { return false; }, problem(settings)), unreadable);
+    EXPECT_EQ(settingsAsked, 2);
 }
 
 TEST(DuplicatesScreenLogic, OutcomeSentenceCountsMovedAndProblems)

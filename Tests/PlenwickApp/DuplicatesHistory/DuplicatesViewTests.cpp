@@ -19,6 +19,7 @@
 #include "Support/ScreenTestKit.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -402,6 +403,43 @@ TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
     QTest::qWait(50);
     EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
     EXPECT_EQ(testkit::readBytes(historyDirectory() + QStringLiteral("/history.json")), QByteArray("{ not a history"));
+}
+
+// No copy moves while the settings cannot say what is protected: the screen says why, and the
+// operation itself refuses too, whoever calls it.
+TEST_F(DuplicatesScreen, SettingsThatCannotBeTrustedMoveNothingAndSayWhy)
+{
+    makeView();
+    compare();
+    defaults->setObject(Preferences::protectedPathsKey, QJsonValue(exports));
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->clean();
+    const std::optional<QString> problem = model->preferencesSoundness().problem;
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(messageText(), *problem);
+    EXPECT_FALSE(view->state().busy);
+
+    QString recorded;
+    QObject::connect(&DuplicatesOperation::of(*model), &DuplicatesOperation::trashRecorded,
+                     [&](quint64, const QString& message) { recorded = message; });
+    DuplicatesOperation::of(*model).trash(*view->state().report, view->state().selection, CancellationFlag::make());
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(recorded, *problem);
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+    EXPECT_FALSE(QFileInfo::exists(historyDirectory() + QStringLiteral("/history.json")));
+}
+
+// An entry that is not a path beside a protected folder leaves the folder protected.
+TEST_F(DuplicatesScreen, AProtectedFolderBesideAnEntryOfAnotherKindKeepsItsCopies)
+{
+    makeView();
+    compare();
+    defaults->setObject(Preferences::protectedPathsKey, QJsonArray{exports, 1});
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->clean();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(messageText(), QStringLiteral("0 copies moved to Trash; 1 refused or failed. Recorded in History."));
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
 }
 
 TEST_F(DuplicatesScreen, AReceiptThatCannotBeSavedIsSaidSo)

@@ -438,6 +438,50 @@ TEST(HistoryStoreTests, AFolderThatCannotBeSearchedOrAFileThatCannotBeReadIsNoEm
     EXPECT_EQ(HistoryStore(home.abs(s("fresh"))).loadChecked().size(), 1);
 }
 
+// Before an unattended clean-up: could its receipt be kept? The answer writes nothing but the
+// folder and the lock an append would make.
+TEST(HistoryStoreTests, CanRecordOnlyWhatAnAppendWouldTakeNowAndLeavesTheHistoryAsItWas)
+{
+    constexpr quint64 largest = std::numeric_limits<quint64>::max();
+    const struct {
+        const char* name;
+        std::optional<quint64> storedBytes; // one stored receipt of this many bytes; none: no file
+        const char* otherContents;          // a history file of these bytes instead
+        bool lockFolder;                    // a folder where the append's lock file goes
+        quint64 bytes;
+        bool expected;
+    } cases[] = {
+        {"no history yet", std::nullopt, nullptr, false, largest, true},
+        {"room left", largest - 10, nullptr, false, 10, true},
+        {"one byte short", largest - 10, nullptr, false, 11, false},
+        {"a full total, nothing to add", largest, nullptr, false, 0, true},
+        {"a full total", largest, nullptr, false, 1, false},
+        {"not a history", std::nullopt, "[{\"id\": 1", false, 0, false},
+        {"the lock cannot be taken", 5, nullptr, true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const HistoryStore store(home.abs(s("Plenwick")));
+        if (c.storedBytes)
+            ASSERT_TRUE(store.append(receiptOf({entry(s("earlier"), *c.storedBytes)})));
+        if (c.otherContents)
+            home.write(s("Plenwick/history.json"), c.otherContents);
+        if (c.lockFolder) {
+            QFile::remove(home.abs(s("Plenwick/.history.json.lock")));
+            home.dir(s("Plenwick/.history.json.lock"));
+        }
+        const QByteArray before = testkit::readBytes(store.url);
+
+        EXPECT_EQ(store.canRecord(c.bytes), c.expected);
+        EXPECT_EQ(testkit::readBytes(store.url), before);
+        EXPECT_EQ(exists(store.url), c.storedBytes.has_value() || c.otherContents);
+        QStringList left = QDir(home.abs(s("Plenwick"))).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(s("history.json"));
+        EXPECT_EQ(left, QStringList{s(".history.json.lock")}) << "nothing else is left behind";
+    }
+}
+
 TEST(HistoryStoreTests, TwoThreadsAppendingKeepEveryReceipt)
 {
     TempHome home;

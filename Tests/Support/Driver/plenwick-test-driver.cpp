@@ -16,10 +16,13 @@
 //                                  and flushed, before it is put in place
 //   is-closed proc|lsof PATH…      the open-file test through the process table or lsof: one line
 //                                  per PATH, "closed" or "open"
+//   hold-instance-lock             InstanceLock::acquire() in this process's environment: "held",
+//                                  then keeps it until standard input ends; or "refused"
 
 #include "Cleaning/Cleaner.h"
 #include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
+#include "Platform/InstanceLock.h"
 #include "Platform/LockedFile.h"
 #include "Platform/OpenFileProbe.h"
 #include "Platform/RemovalError.h"
@@ -113,6 +116,15 @@ int run(const QStringList& args)
         const auto probe = args.at(1) == QLatin1String("lsof") ? OpenFileProbe::lsof() : OpenFileProbe::processTable();
         for (const bool closed : probe->closed(args.mid(2), neverCancelled()))
             print(closed ? "closed" : "open");
+        return 0;
+    }
+    if (command == QLatin1String("hold-instance-lock") && args.size() == 1) {
+        if (!InstanceLock::acquire())
+            return print("refused");
+        print("held");
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) {
+        }
         return 0;
     }
     std::fputs("usage: see the top of plenwick-test-driver.cpp\n", stderr);

@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "Cleaning/HistoryStore.h"
 #include "Discovery/DuplicateScanner.h"
+#include "System/Preferences.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 #include "Screens/ScreenText.h"
 
@@ -141,12 +142,16 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
     QPointer<DuplicatesOperation> self(this);
     const auto trash = m_services.trash;
     std::optional<SafetyGuard> safety;
+    // Without a guard nothing moves; settings that cannot be trusted say why.
+    QString refusal = ScreenText::text("The copies could not be moved to Trash.");
     try {
         safety = m_services.safety();
+    } catch (const PreferencesError& error) {
+        refusal = error.sentence();
     } catch (...) {
     }
     const CancellationTest isCancelled = flag->checker();
-    spawn([self, trash, report, selection, safety, isCancelled, flag, run] {
+    spawn([self, trash, report, selection, safety, refusal, isCancelled, flag, run] {
         std::optional<Receipt> receipt;
         try {
             if (safety)
@@ -154,19 +159,19 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
         } catch (...) {
             receipt.reset();
         }
-        QMetaObject::invokeMethod(self.data(), [self, run, report, receipt, flag] {
+        QMetaObject::invokeMethod(self.data(), [self, run, report, receipt, refusal, flag] {
             if (self)
-                self->trashReturned(run, report, receipt, flag);
+                self->trashReturned(run, report, receipt, refusal, flag);
         }, Qt::QueuedConnection);
     });
     return run;
 }
 
 void DuplicatesOperation::trashReturned(quint64 run, const DuplicateReport& report,
-                                        const std::optional<Receipt>& receipt,
+                                        const std::optional<Receipt>& receipt, const QString& refusal,
                                         const std::shared_ptr<CancellationFlag>& flag)
 {
-    QString message;
+    QString message = refusal;
     if (receipt) {
         bool saved = false;
         try {
@@ -175,8 +180,6 @@ void DuplicatesOperation::trashReturned(quint64 run, const DuplicateReport& repo
             saved = false;
         }
         message = DuplicatesScreenLogic::outcomeSentence(*receipt, saved);
-    } else {
-        message = ScreenText::text("The copies could not be moved to Trash.");
     }
     Q_EMIT trashRecorded(run, message);
     startComparison(run, report.root, flag);

@@ -42,7 +42,8 @@ public:
         // The history's checked load (throws when unreadable) and its append; GUI thread.
         std::function<QList<Receipt>()> loadHistory;
         std::function<bool(const Receipt&)> appendHistory;
-        // The guard of the move: the home folder and the user's protected paths.
+        // The guard of the move: the home folder and the user's protected paths. Throws
+        // PreferencesError while the settings cannot be trusted: nothing moves.
         std::function<SafetyGuard()> safety;
     };
 
@@ -77,8 +78,9 @@ private:
     DuplicatesOperation(AppModel& model, Services services);
 
     void startComparison(quint64 run, const QString& root, const std::shared_ptr<CancellationFlag>& flag);
+    // `refusal`: what the user reads when no receipt came back.
     void trashReturned(quint64 run, const DuplicateReport& report, const std::optional<Receipt>& receipt,
-                       const std::shared_ptr<CancellationFlag>& flag);
+                       const QString& refusal, const std::shared_ptr<CancellationFlag>& flag);
     void end(quint64 run, const std::optional<DuplicateReport>& report);
     // Runs `work` on a new worker thread.
     void spawn(std::function<void()> work);

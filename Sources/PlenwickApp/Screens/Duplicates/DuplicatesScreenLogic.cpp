@@ -102,12 +102,15 @@ Refresh refresh(const State& state, bool canScan)
     return canCompare(state.busy, canScan) ? Refresh::choose : Refresh::nothing;
 }
 
-std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable)
+std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable,
+                                    const std::function<std::optional<QString>()>& settingsProblem)
 {
     if (!canScan || !state.report || state.report->cancelled)
         return ScreenText::text("Scan the folder completely before cleanup.");
     if (!historyReadable())
         return ScreenText::text("History cannot be read; cleanup has not started.");
+    if (settingsProblem)
+        return settingsProblem();
     return std::nullopt;
 }
 

@@ -64,8 +64,10 @@ enum class Refresh { nothing, compareAgain, choose };
 Refresh refresh(const State& state, bool canScan);
 
 // The guards of clean(), in order: the first refusal's sentence, or none when the move may
-// start. `historyReadable` is asked only when the first guard passes.
-std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable);
+// start. `historyReadable` is asked only when the first guard passes, `settingsProblem` (why the
+// settings cannot be trusted, naming the file) only when the history reads.
+std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable,
+                                    const std::function<std::optional<QString>()>& settingsProblem = {});
 // "2 copies moved to Trash; 1 refused or failed. Recorded in History." (or "History could not
 // be saved." when `saved` is false).
 QString outcomeSentence(const Receipt& receipt, bool saved);

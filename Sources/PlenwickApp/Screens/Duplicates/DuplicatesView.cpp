@@ -175,8 +175,12 @@ void DuplicatesView::review()
 
 void DuplicatesView::clean()
 {
-    const auto refusal = DuplicatesScreenLogic::cleanRefusal(m_state, m_model.canScan(),
-                                                             [this] { return m_operation.historyReadable(); });
+    const auto refusal = DuplicatesScreenLogic::cleanRefusal(
+        m_state, m_model.canScan(), [this] { return m_operation.historyReadable(); },
+        [this] {
+            m_model.checkPreferences();
+            return m_model.preferencesSoundness().problem;
+        });
     if (refusal) {
         m_state.message = *refusal;
         refresh();
