@@ -158,10 +158,15 @@ void PaintedButton::invalidate()
     update();
 }
 
+PaintedButton::Look PaintedButton::look() const
+{
+    return Look{text(), isChecked(), isDown(), underMouse(), isEnabled(), hasFocus()};
+}
+
 void PaintedButton::paintEvent(QPaintEvent*)
 {
-    if (text() != m_drawnText) {
-        m_drawnText = text();
+    if (Look now = look(); !(now == m_drawnLook)) {
+        m_drawnLook = std::move(now);
         m_cache.invalidate();
     }
     blit(this, m_cache, paintOpacity(), [this](QPainter& p, Appearance a) { draw(p, a); });
