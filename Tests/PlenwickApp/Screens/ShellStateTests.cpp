@@ -4,12 +4,15 @@
 // fails here.
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
+#include "Screens/CleanSheet.h"
 #include "Screens/RootView.h"
 #include "Screens/Sidebar.h"
+#include "SheetPresenter.h"
 #include "Support/AppFixture.h"
 #include "Support/ScreenTestKit.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QTest>
 
 namespace plenwick {
@@ -83,6 +86,72 @@ TEST_F(ShellState, TheToolbarButtonShowsItsPressedLookWhileHeld)
     QTest::mouseRelease(rescan, Qt::LeftButton, {}, QPoint(-4, -4));
     EXPECT_FALSE(model.isScanning());
     EXPECT_EQ(drawn(rescan), resting);
+}
+
+TEST_F(ShellState, TheSheetWindowTakesTheSizeOfEachSheetItShows)
+{
+    AppModel& model = makeModel();
+    model.setReport(reportOf({finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 4'000'000'000ULL),
+                              finding(QStringLiteral("go.build"), ModuleID::go, Classification::safe, 900'000'000ULL),
+                              finding(QStringLiteral("xcode.derived"), ModuleID::xcode, Classification::review,
+                                      2'000'000'000ULL)}));
+    QWidget window;
+    window.resize(1280, 820);
+    SheetPresenter sheets(&window);
+    auto* root = new RootView(model, &sheets, &window);
+    root->resize(window.size());
+    window.show();
+    model.selectAllSafe();
+
+    ReceiptEntry failed;
+    failed.itemID = QStringLiteral("node.npm");
+    failed.title = QStringLiteral("npm cache");
+    failed.method = RemovalMethod::failed;
+    Receipt receipt;
+    receipt.entries = {failed};
+    struct Step {
+        const char* sheet;
+        AppModel::CleanPhase phase;
+    };
+    // The order of a clean-up, then a second run from a short sheet to a tall one.
+    const Step steps[] = {
+        {"ConfirmSheet", AppModel::CleanPhase::confirming()},
+        {"CleaningSheet", AppModel::CleanPhase::running(CleanProgress{0, 2, QString(), 0})},
+        {"DoneSheet", AppModel::CleanPhase::finished(receipt)},
+        {"ConfirmSheet", AppModel::CleanPhase::none()},
+        {"CleaningSheet", AppModel::CleanPhase::running(CleanProgress{1, 2, QStringLiteral("npm cache"), 0})},
+        {"ConfirmSheet", AppModel::CleanPhase::confirming()},
+    };
+    QList<int> heights;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.sheet);
+        if (step.phase.kind == AppModel::CleanPhase::Kind::none) {
+            model.setCleanPhase(step.phase);
+            model.requestClean();
+        } else {
+            model.setCleanPhase(step.phase);
+        }
+        ASSERT_TRUE(sheets.isPresented());
+        auto* sheet = qobject_cast<CleanSheet*>(sheets.content());
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->content()->objectName(), QString::fromLatin1(step.sheet));
+        QDialog* dialog = sheets.sheet();
+        const QSize fitted = sheet->content()->sizeHint();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->size() == fitted; }, 2000))
+            << dialog->width() << "x" << dialog->height() << " for " << fitted.width() << "x" << fitted.height();
+        heights.append(dialog->height());
+
+        // The sheet's own colour reaches every edge of the window: no band of the dialog's grey.
+        const QImage image = dialog->grab().toImage();
+        const QColor sheetColour = Palette::elevated.resolved(Appearance::light);
+        ASSERT_NE(dialog->palette().color(QPalette::Window), sheetColour);
+        for (const QPoint at : {QPoint(2, 2), QPoint(dialog->width() / 2, dialog->height() - 2),
+                                QPoint(dialog->width() - 2, dialog->height() - 2)})
+            EXPECT_EQ(pixel(image, at.x(), at.y()), sheetColour) << at.x() << "," << at.y();
+    }
+    // The sheets differ in height, so each step above resized the window.
+    EXPECT_LT(heights[1], heights[0]);
+    EXPECT_LT(heights[1], heights[2]);
 }
 
 } // namespace
