@@ -1,5 +1,6 @@
 #include "DesignSystem/PaintedView.h"
 
+#include "DesignSystem/AccessibleList.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QAccessible>
@@ -74,8 +75,10 @@ private:
     }
 };
 
-QAccessibleInterface* paintedViewFactory(const QString&, QObject* object)
+QAccessibleInterface* designSystemFactory(const QString&, QObject* object)
 {
+    if (QAccessibleInterface* list = accessibleListFactory(object))
+        return list;
     if (auto* view = qobject_cast<PaintedView*>(object))
         return new PaintedViewAccessible(view);
     return nullptr;
@@ -184,7 +187,7 @@ bool PaintedButton::event(QEvent* event)
 void installDesignSystemAccessibility()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(paintedViewFactory);
+        QAccessible::installFactory(designSystemFactory);
         return true;
     }();
     Q_UNUSED(installed);

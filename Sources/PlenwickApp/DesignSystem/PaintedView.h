@@ -111,8 +111,8 @@ private:
 // else its ideal height (Qt answers -1 for a layout with nothing that wraps).
 int layoutHeightForWidth(const QLayout* layout, int width);
 
-// Registers the accessibility of the design system's views with Qt (once; every painted view
-// does it on construction).
+// Registers the accessibility of the design system's views with Qt: painted views and painted
+// lists (AccessibleList). Once; every painted view and list does it on construction.
 void installDesignSystemAccessibility();
 
 } // namespace plenwick
