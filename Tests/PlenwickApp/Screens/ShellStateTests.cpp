@@ -4,6 +4,7 @@
 // fails here.
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
+#include "DesignSystem/SearchField.h"
 #include "Screens/CleanSheet.h"
 #include "Screens/RootView.h"
 #include "Screens/Sidebar.h"
@@ -12,8 +13,11 @@
 #include "Support/ScreenTestKit.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace plenwick {
 namespace {
@@ -64,6 +68,71 @@ TEST_F(ShellState, TheSidebarHighlightMovesWithTheRoute)
     EXPECT_EQ(model.route(), Route::settings);
     for (const Route route : allRoutes())
         EXPECT_EQ(highlighted(route), route == Route::settings) << routeName(route).toStdString();
+}
+
+TEST_F(ShellState, TheSidebarIsOneTabStopWalkedWithTheArrowKeys)
+{
+    AppModel& model = makeModel();
+    model.setReport(reportOf({finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 4'000'000'000ULL),
+                              finding(QStringLiteral("go.build"), ModuleID::go, Classification::safe, 1'000'000'000ULL)}));
+    QWidget window;
+    auto* sidebar = new Sidebar(model);
+    auto* after = new QLineEdit;
+    after->setObjectName(QStringLiteral("after"));
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(sidebar);
+    layout->addWidget(after);
+    window.resize(Sidebar::kIdealWidth, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+
+    // Tab from the search field reaches the list at its highlighted row, which wears the ring.
+    auto* overview = child<QAbstractButton>(sidebar, QStringLiteral("sidebarRow.overview"));
+    const QImage unfocused = drawn(overview);
+    sidebar->searchField()->entry()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), QStringLiteral("sidebarRow.overview"));
+    const QImage ringed = drawn(overview);
+    EXPECT_NE(pixel(ringed, 1, overview->height() / 2), pixel(unfocused, 1, overview->height() / 2));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(overview)->state().focused);
+
+    struct Step {
+        Qt::Key key;
+        const char* focus;
+        Route route;
+    };
+    // The arrows move the focus only; Return or Space presses the row it is on.
+    const Step steps[] = {
+        {Qt::Key_Down, "sidebarRow.cleanup", Route::overview},
+        {Qt::Key_Down, "sidebarRow.projects", Route::overview},
+        {Qt::Key_Return, "sidebarRow.projects", Route::projects},
+        {Qt::Key_Up, "sidebarRow.cleanup", Route::projects},
+        {Qt::Key_Home, "sidebarRow.overview", Route::projects},
+        {Qt::Key_Up, "sidebarRow.overview", Route::projects},
+        {Qt::Key_End, "sidebarRow.settings", Route::projects},
+        {Qt::Key_Down, "sidebarRow.settings", Route::projects},
+        {Qt::Key_Up, "sourceRow.go", Route::projects},
+        {Qt::Key_Up, "sourceRow.node", Route::projects},
+        {Qt::Key_Up, "sidebarRow.duplicates", Route::projects},
+        {Qt::Key_Space, "sidebarRow.duplicates", Route::duplicates},
+        {Qt::Key_Down, "sourceRow.node", Route::duplicates},
+        {Qt::Key_Enter, "sourceRow.node", Route::cleanup},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.focus);
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(focused(), QString::fromLatin1(step.focus));
+        EXPECT_EQ(model.route(), step.route);
+    }
+    EXPECT_EQ(model.searchQuery(), displayName(ModuleID::node)); // the source row searched its module
+
+    // Tab leaves the list at once; Shift+Tab comes back to the highlighted row.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("after"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), QStringLiteral("sidebarRow.cleanup"));
 }
 
 TEST_F(ShellState, TheToolbarButtonShowsItsPressedLookWhileHeld)
