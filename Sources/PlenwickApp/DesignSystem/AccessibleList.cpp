@@ -14,46 +14,47 @@ namespace {
 // A row (part -1) or one part of a row, found again by the row's key on every question.
 class AccessibleRowElement : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    AccessibleRowElement(QWidget* widget, const AccessibleList* list, const QString& key, int part)
-        : m_widget(widget), m_list(list), m_key(key), m_part(part)
+    AccessibleRowElement(QWidget* widget, const AccessibleList::Lifetime& list, const QString& key, int part)
+        : m_widget(widget), m_lifetime(list), m_key(key), m_part(part)
     {
     }
 
-    const AccessibleList* list() const { return m_list; }
+    // The list, null once it is going.
+    const AccessibleList* list() const { return *m_lifetime; }
     const QString& key() const { return m_key; }
     int part() const { return m_part; }
 
     bool isValid() const override
     {
         const int r = row();
-        return r >= 0 && (m_part < 0 || m_part < m_list->accessiblePartCount(r));
+        return r >= 0 && (m_part < 0 || m_part < list()->accessiblePartCount(r));
     }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_widget ? m_widget->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
     {
-        if (!m_widget)
+        if (!m_widget || !list())
             return nullptr;
         if (m_part >= 0)
-            return m_list->accessibleInterface(row(), -1);
+            return list()->accessibleInterface(row(), -1);
         return QAccessible::queryAccessibleInterface(m_widget.data());
     }
     int childCount() const override
     {
         const int r = row();
-        return m_part < 0 && r >= 0 ? m_list->accessiblePartCount(r) : 0;
+        return m_part < 0 && r >= 0 ? list()->accessiblePartCount(r) : 0;
     }
     QAccessibleInterface* child(int index) const override
     {
         const int r = row();
-        if (m_part >= 0 || r < 0 || index < 0 || index >= m_list->accessiblePartCount(r))
+        if (m_part >= 0 || r < 0 || index < 0 || index >= list()->accessiblePartCount(r))
             return nullptr;
-        return m_list->accessibleInterface(r, index);
+        return list()->accessibleInterface(r, index);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         const auto* element = dynamic_cast<const AccessibleRowElement*>(child);
-        if (m_part >= 0 || !element || element->list() != m_list || element->key() != m_key)
+        if (m_part >= 0 || !element || !list() || element->list() != list() || element->key() != m_key)
             return -1;
         return element->part();
     }
@@ -95,7 +96,7 @@ public:
             return s;
         }
         s = element().state;
-        if (m_part < 0 && m_widget->hasFocus() && m_list->accessibleFocusRow() == row())
+        if (m_part < 0 && m_widget->hasFocus() && list()->accessibleFocusRow() == row())
             s.focused = true;
         return s;
     }
@@ -108,20 +109,20 @@ public:
     void doAction(const QString& action) override
     {
         if (isValid() && element().actions.contains(action))
-            const_cast<AccessibleList*>(m_list)->doAccessibleAction(row(), m_part, action);
+            const_cast<AccessibleList*>(list())->doAccessibleAction(row(), m_part, action);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    int row() const { return m_widget ? m_list->accessibleRowIndex(m_key) : -1; }
+    int row() const { return m_widget && list() ? list()->accessibleRowIndex(m_key) : -1; }
     AccessibleElement element() const
     {
         const int r = row();
-        return m_part < 0 ? m_list->accessibleRow(r) : m_list->accessiblePart(r, m_part);
+        return m_part < 0 ? list()->accessibleRow(r) : list()->accessiblePart(r, m_part);
     }
 
-    QPointer<QWidget> m_widget; // null once the list is gone: the element is then invalid
-    const AccessibleList* m_list;
+    QPointer<QWidget> m_widget;
+    AccessibleList::Lifetime m_lifetime;
     QString m_key;
     int m_part;
 };
@@ -130,31 +131,36 @@ private:
 class AccessibleListElement : public QAccessibleWidget {
 public:
     AccessibleListElement(QWidget* widget, const AccessibleList* list)
-        : QAccessibleWidget(widget, list->accessibleListRole()), m_list(list)
+        : QAccessibleWidget(widget, list->accessibleListRole()), m_lifetime(list->accessibleLifetime())
     {
     }
 
-    int childCount() const override { return m_list->accessibleRowCount(); }
-    QAccessibleInterface* child(int index) const override { return m_list->accessibleInterface(index); }
+    int childCount() const override { return list() ? list()->accessibleRowCount() : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return list() ? list()->accessibleInterface(index) : nullptr;
+    }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         const auto* element = dynamic_cast<const AccessibleRowElement*>(child);
-        if (!element || element->list() != m_list || element->part() >= 0)
+        if (!list() || !element || element->list() != list() || element->part() >= 0)
             return -1;
-        return m_list->accessibleRowIndex(element->key());
+        return list()->accessibleRowIndex(element->key());
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        return child(m_list->accessibleRowAt(widget()->mapFromGlobal(QPoint(x, y))));
+        return list() ? child(list()->accessibleRowAt(widget()->mapFromGlobal(QPoint(x, y)))) : nullptr;
     }
     QAccessibleInterface* focusChild() const override
     {
-        const int row = widget()->hasFocus() ? m_list->accessibleFocusRow() : -1;
+        const int row = list() && widget()->hasFocus() ? list()->accessibleFocusRow() : -1;
         return row >= 0 ? child(row) : nullptr;
     }
 
 private:
-    const AccessibleList* m_list;
+    const AccessibleList* list() const { return *m_lifetime; }
+
+    AccessibleList::Lifetime m_lifetime;
 };
 
 } // namespace
@@ -168,13 +174,15 @@ QAccessibleInterface* accessibleListFactory(QObject* object)
     return new AccessibleListElement(widget, list);
 }
 
-AccessibleList::AccessibleList(QWidget* widget, QAccessible::Role role) : m_widget(widget), m_role(role)
+AccessibleList::AccessibleList(QWidget* widget, QAccessible::Role role)
+    : m_widget(widget), m_role(role), m_lifetime(std::make_shared<const AccessibleList*>(this))
 {
     installDesignSystemAccessibility();
 }
 
 AccessibleList::~AccessibleList()
 {
+    *m_lifetime = nullptr;
     for (const QAccessible::Id id : std::as_const(m_elements))
         QAccessible::deleteAccessibleInterface(id);
 }
@@ -234,7 +242,7 @@ QAccessibleInterface* AccessibleList::accessibleInterface(int row, int part) con
     const std::pair<QString, int> id{accessibleRowKey(row), std::max(part, -1)};
     if (const auto made = m_elements.constFind(id); made != m_elements.constEnd())
         return QAccessible::accessibleInterface(*made);
-    auto* element = new AccessibleRowElement(m_widget, this, id.first, id.second);
+    auto* element = new AccessibleRowElement(m_widget, m_lifetime, id.first, id.second);
     m_elements.insert(id, QAccessible::registerAccessibleInterface(element));
     m_rowOfKey.insert(id.first, row);
     return element;

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <memory>
 
 class QWidget;
 
@@ -64,6 +65,10 @@ public:
 
     // The place of the row with `key` now, or -1.
     int accessibleRowIndex(const QString& key) const;
+    // This list while it lives, null once its destruction began: elements hold it, because the
+    // widget's own destruction (which hides it, and tells assistive technologies so) comes after.
+    using Lifetime = std::shared_ptr<const AccessibleList*>;
+    const Lifetime& accessibleLifetime() const { return m_lifetime; }
     // The element of row `row` (with `part` >= 0: of that part), made on first use; null when
     // there is no such row or part.
     QAccessibleInterface* accessibleInterface(int row, int part = -1) const;
@@ -82,6 +87,7 @@ private:
 
     QPointer<QWidget> m_widget;
     QAccessible::Role m_role;
+    Lifetime m_lifetime;
     // Elements made so far, by row key and part (-1: the row itself).
     mutable QHash<std::pair<QString, int>, QAccessible::Id> m_elements;
     // Where each key stood when last looked up; checked before it is trusted.

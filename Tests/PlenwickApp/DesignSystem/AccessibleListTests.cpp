@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -191,6 +192,25 @@ TEST_F(AccessibleLists, TheKeyboardsRowReadsFocusedOnlyWhileTheListHasTheFocus)
     EXPECT_TRUE(list->child(0)->state().invisible);
 }
 
+// Runs `check` as it goes. A base between a list's QWidget and AccessibleList runs it after the
+// list part is gone and before the widget goes, which still tells assistive technologies of it.
+struct OnDestruction {
+    std::function<void()> check;
+    ~OnDestruction()
+    {
+        if (check)
+            check();
+    }
+};
+
+class GoingRows : public QWidget, public OnDestruction, public AccessibleList {
+public:
+    GoingRows() : AccessibleList(this) {}
+    int accessibleRowCount() const override { return 1; }
+    QString accessibleRowKey(int) const override { return QStringLiteral("only"); }
+    AccessibleElement accessibleRow(int) const override { return {}; }
+};
+
 TEST_F(AccessibleLists, TheElementsGoWithTheList)
 {
     auto rows = std::make_unique<RowsOfText>(QStringList{QStringLiteral("box-alpha")});
@@ -201,6 +221,19 @@ TEST_F(AccessibleLists, TheElementsGoWithTheList)
     rows.reset();
     EXPECT_EQ(QAccessible::accessibleInterface(row), nullptr);
     EXPECT_EQ(QAccessible::accessibleInterface(box), nullptr);
+
+    // Asked between the two, the list's element has no rows to tell of.
+    auto going = std::make_unique<GoingRows>();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(going.get());
+    ASSERT_EQ(element->childCount(), 1);
+    int askedWhileGoing = -1;
+    going->check = [&] {
+        askedWhileGoing = element->childCount();
+        EXPECT_EQ(element->child(0), nullptr);
+        EXPECT_EQ(element->focusChild(), nullptr);
+    };
+    going.reset();
+    EXPECT_EQ(askedWhileGoing, 0);
 }
 
 } // namespace
