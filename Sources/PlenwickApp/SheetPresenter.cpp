@@ -59,6 +59,10 @@ void SheetPresenter::present(QWidget* content, std::function<void()> onDismiss)
     auto* sheet = new SheetDialog(m_window, std::move(onDismiss));
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window is exactly its content's ideal size, and follows it: a clean sheet that turns
+    // from confirming to cleaning shrinks the window with it instead of standing in a band of the
+    // window's own colour.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
     m_sheet = sheet;
     sheet->open();

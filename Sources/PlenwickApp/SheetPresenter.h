@@ -1,6 +1,6 @@
 #pragma once
 // Shows one sheet at a time over the main window: a window-modal dialog holding the sheet's
-// content. Escape or the window manager's close button call the sheet's dismiss hook when it has
+// content, sized to the content's ideal size and resized whenever that changes. Escape or the window manager's close button call the sheet's dismiss hook when it has
 // one (the clean sheet's cancel), and are ignored when it has none (the onboarding sheet, which
 // closes only through its own finish). Owned by the main window; GUI thread only.
 

@@ -38,18 +38,6 @@ void TickBox::draw(QPainter& painter, Appearance appearance)
     }
 }
 
-void TickBox::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        invalidate();
-    PaintedButton::changeEvent(event);
-}
-
-void TickBox::checkStateSet()
-{
-    invalidate();
-}
-
 DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) : QWidget(parent), m_file(file)
 {
     setObjectName(QStringLiteral("fileRow"));

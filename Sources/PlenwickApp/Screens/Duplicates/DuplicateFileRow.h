@@ -29,8 +29,6 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
-    void changeEvent(QEvent* event) override;
-    void checkStateSet() override;
 };
 
 class DuplicateFileRow : public QWidget {
