@@ -21,6 +21,7 @@
 #include "LaunchOptions.h"
 #include "MainWindow.h"
 #include "Platform/QuitSignals.h"
+#include "Platform/SingleInstance.h"
 #include "PlenwickApp.h"
 #include "System/Preferences.h"
 
@@ -45,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -163,6 +165,15 @@ LaunchOptions benchOptions()
     return LaunchOptions::parse({QStringLiteral("plenwick"), LaunchOptions::validationSwitch});
 }
 
+// The application as main() makes it, except that its quit road does not end the event loop: a
+// QCoreApplication::exit() would make every later event loop of this process return at once.
+std::unique_ptr<PlenwickApp> makeProgram()
+{
+    PlenwickApp::Seams seams;
+    seams.steps.exit = [](int) {};
+    return std::make_unique<PlenwickApp>(benchOptions(), std::move(seams));
+}
+
 QAbstractButton* sidebarRow(QWidget* root, const QString& route)
 {
     return root->findChild<QAbstractButton*>(QStringLiteral("sidebarRow.") + route);
@@ -194,7 +205,8 @@ ScanFigures measureLaunchScan(QApplication& app)
     PaintWatch paints;
     app.installEventFilter(&paints);
     const auto started = Clock::now();
-    PlenwickApp program(benchOptions());
+    const auto owned = makeProgram();
+    PlenwickApp& program = *owned;
     LoopProbe probe(&program);
     std::optional<Clock::time_point> scanStart;
     std::optional<Clock::time_point> scanEnd;
@@ -265,7 +277,8 @@ ScanFigures measureLaunchScan(QApplication& app)
 double measureCancel(double fraction, double scanMs)
 {
     std::optional<Clock::time_point> scanStarted;
-    PlenwickApp program(benchOptions());
+    const auto owned = makeProgram();
+    PlenwickApp& program = *owned;
     AppModel& model = program.model();
     std::optional<Clock::time_point> cancelledAt;
     double answer = -1;
@@ -287,8 +300,10 @@ double measureCancel(double fraction, double scanMs)
                 model.cancelScan();
             });
     }, Qt::SingleShotConnection);
-    if (!program.start())
+    if (!program.start()) {
+        std::fprintf(stderr, "the application did not start\n");
         return -1;
+    }
     QTimer::singleShot(std::chrono::minutes(30), &loop, &QEventLoop::quit);
     loop.exec();
     bool quitDone = false;
