@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace plenwick {
 
@@ -53,6 +56,35 @@ private:
     bool m_open = false;
 };
 
+// The file system's deleter, which pauses a long deletion part-way until the clean-up is told to
+// stop (or five seconds pass), then goes on as it is told.
+class PausingDeleter final : public TreeDeleter {
+public:
+    void remove(const QString& home, const QString& path, const PathIdentity& identity) const override
+    {
+        TreeDeleter::standard()->remove(home, path, identity);
+    }
+    void removeWatched(const QString& home, const QString& path, const PathIdentity& identity, const Watch& watch,
+                       Tally& tally) const override
+    {
+        Watch paused = watch;
+        int asked = 0;
+        paused.isCancelled = [&, stop = watch.isCancelled] {
+            if (++asked == 200) {
+                m_paused = true;
+                for (int i = 0; i < 1000 && !stop(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return stop();
+        };
+        TreeDeleter::standard()->removeWatched(home, path, identity, paused, tally);
+    }
+    bool paused() const { return m_paused; }
+
+private:
+    mutable std::atomic<bool> m_paused = false;
+};
+
 class CleanRoad : public testkit::AppFixture {
 protected:
     // A safe finding deleting one cache folder of the fixture home, with a file in it.
@@ -85,6 +117,16 @@ protected:
     }
 
     QList<Receipt> history() const { return HistoryStore(model->historyDirectory()).loadChecked(); }
+
+    // A safe finding deleting a cache folder of `count` files.
+    CleanupItem largeCacheFinding(const QString& name, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            environment->home.file(QStringLiteral("Library/Caches/%1/part-%2/file-%3").arg(name).arg(i / 100).arg(i), 100);
+        return CleanupItem(QStringLiteral("tools.") + name, ModuleID::tools, name, QString(), DirectoryMeasurement(),
+                           Classification::safe, Explanation(),
+                           RemovalStrategy::deletePaths({environment->home.abs(QStringLiteral("Library/Caches/") + name)}));
+    }
 };
 
 TEST_F(CleanRoad, RemovesRecordsRescansAndRestartsTheSchedule)
@@ -251,6 +293,41 @@ TEST_F(CleanRoad, QuittingMidCleanKeepsTheReceiptOfWhatWasRemoved)
     EXPECT_TRUE(QFile::exists(items[1].removal.affectedPaths().value(0)));
     EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::finished(stored[0]));
     EXPECT_EQ(scan.started(), 0u); // no rescan on the way out
+}
+
+// A quit in the middle of a long deletion stops it between two entries: what went is recorded
+// as a partial removal with its bytes, the rest stays, and the sheet's figure had moved meanwhile.
+TEST_F(CleanRoad, QuittingStopsALongDeletionPartWayAndRecordsWhatWent)
+{
+    auto deleter = std::make_shared<PausingDeleter>();
+    auto cleaner = std::make_shared<Cleaner>();
+    cleaner->deleter = deleter;
+    cleaner->progressInterval = std::chrono::milliseconds(0);
+    const QList<CleanupItem> items{largeCacheFinding(QStringLiteral("alpha"), 600),
+                                   largeCacheFinding(QStringLiteral("beta"), 10)};
+    AppModel& model = confirming(items, diskWithFree(1000), cleaner);
+    const QFuture<void> cleaned = model.performClean();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deleter->paused(); }, 5000));
+    // What the deletion freed so far reached the sheet while the finding was in hand.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.cleanPhase().progress.currentFilesRemoved > 0; }, 5000));
+    EXPECT_EQ(model.cleanPhase().progress.completed, 0);
+    EXPECT_GT(model.cleanPhase().progress.bytesFreedSoFar, 0u);
+
+    const QFuture<void> quit = model.prepareForQuit();
+    ASSERT_TRUE(await(quit));
+    EXPECT_TRUE(cleaned.isFinished());
+
+    const QList<Receipt> stored = history();
+    ASSERT_EQ(stored.size(), 1);
+    ASSERT_EQ(stored[0].entries.size(), 1);
+    const ReceiptEntry& entry = stored[0].entries[0];
+    EXPECT_EQ(entry.itemID, QStringLiteral("tools.alpha"));
+    EXPECT_EQ(entry.method, RemovalMethod::deleted);
+    EXPECT_GT(entry.bytes, 0u);
+    ASSERT_TRUE(entry.pathFailures);
+    EXPECT_EQ(*entry.pathFailures, QStringList{QStringLiteral("~/Library/Caches/alpha: ") + Cleaner::stoppedReason()});
+    EXPECT_TRUE(QFile::exists(items[0].removal.affectedPaths().value(0)));
+    EXPECT_TRUE(QFile::exists(items[1].removal.affectedPaths().value(0) + QStringLiteral("/part-0/file-9")));
 }
 
 } // namespace

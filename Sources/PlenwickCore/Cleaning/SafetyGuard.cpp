@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,6 +102,21 @@ bool isLauncher(const QString& tool)
 bool isEnvironmentFileName(const QString& name)
 {
     return name == QLatin1String(".env") || name.startsWith(QLatin1String(".env."));
+}
+
+// Whether an entry's name, as the system lists it, can be one that protects its tree: it begins
+// as one of the never-removable names or an environment file does. Most entries of a large tree
+// are passed on their first byte alone, without their path being put together and read as text.
+bool mayBeProtectedName(const char* name)
+{
+    static const std::array<bool, 256> firstBytes = [] {
+        std::array<bool, 256> bytes{};
+        bytes[uchar('.')] = true;
+        for (const QString& protectedName : SafetyGuard::neverRemovable())
+            bytes[uchar(protectedName.toUtf8().at(0))] = true;
+        return bytes;
+    }();
+    return firstBytes[uchar(name[0])];
 }
 
 // Resolves every symbolic link in the absolute `path`, component by component, the way the
@@ -573,13 +589,12 @@ SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
         Folder folder{std::move(fd), std::move(folderPath), {}, 0};
         std::optional<SafetyVerdict> refusal;
         const bool listed = access.list(folder.fd.get(), [&](const char* name) {
-            const QByteArray entryPath = folder.path + '/' + name;
             struct stat st {};
             if (::fstatat(folder.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 refusal = partUnreadable;
             else if (st.st_dev != rootStat.st_dev)
                 refusal = mounted;
-            else if (auto named = protectedName(entryPath))
+            else if (auto named = mayBeProtectedName(name) ? protectedName(folder.path + '/' + name) : std::nullopt)
                 refusal = named;
             else if (S_ISDIR(st.st_mode)) {
                 // Only a folder can carry a tree of someone else's files; a bound file is refused

@@ -110,6 +110,8 @@ TEST_F(CleanFlowLogicTest, CleaningFractionStaysBetweenZeroAndOne)
             << c.completed << "/" << c.total;
     EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, {}, 0}), QStringLiteral("Finishing up"));
     EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, QStringLiteral("npm cache"), 0}), QStringLiteral("npm cache"));
+    EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, QStringLiteral("npm cache"), 4096, 1234}),
+              QStringLiteral("npm cache · 1234 files"));
 }
 
 ReceiptEntry entry(RemovalMethod method, quint64 bytes, const QString& title = QStringLiteral("npm cache"))

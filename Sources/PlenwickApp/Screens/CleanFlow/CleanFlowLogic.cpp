@@ -89,7 +89,12 @@ double cleaningFraction(const CleanProgress& progress)
 
 QString currentLine(const CleanProgress& progress)
 {
-    return progress.currentTitle.isEmpty() ? ui("Finishing up") : progress.currentTitle;
+    if (progress.currentTitle.isEmpty())
+        return ui("Finishing up");
+    // A long deletion counts its files as they go, so the line moves while the title stays.
+    if (progress.currentFilesRemoved > 0)
+        return progress.currentTitle + QStringLiteral(" · ") + Plural::files(qint64(progress.currentFilesRemoved));
+    return progress.currentTitle;
 }
 
 VolumeState volumeState(const AppModel& model, const Receipt& receipt)

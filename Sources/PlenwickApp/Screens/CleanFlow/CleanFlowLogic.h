@@ -43,7 +43,8 @@ QString warrantyNote(const std::optional<QUrl>& terms);
 // --- Cleaning --------------------------------------------------------------------------------
 // completed / total, 0 below one finding, never above 1.
 double cleaningFraction(const CleanProgress& progress);
-// The title in hand, or "Finishing up" between findings.
+// The title in hand (with the files a long deletion removed so far), or "Finishing up" between
+// findings.
 QString currentLine(const CleanProgress& progress);
 
 // --- Done ------------------------------------------------------------------------------------
