@@ -11,6 +11,7 @@
 #include "System/StorageTrend.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QTimeZone>
 #include <QUuid>
@@ -147,6 +148,8 @@ AppModel::AppModel(Services services, QObject* parent)
     if (!m_services.notifier)
         m_services.notifier =
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
+    if (!m_services.loadHistory)
+        m_services.loadHistory = [store = HistoryStore(historyDirectory())] { return store.loadChecked(); };
     m_showOnboarding = !m_services.preferences.hasCompletedOnboarding();
 }
 
@@ -596,27 +599,32 @@ QFuture<void> AppModel::performClean()
     }
     const bool rehearsal = m_services.rehearsesCleanups;
     const HistoryStore history(historyDirectory());
-    try {
-        // Only proves that the history can be read: a clean-up whose receipt cannot be kept
-        // removes nothing. A rehearsal keeps no receipt, so it needs none.
-        if (!rehearsal)
-            history.loadChecked();
-    } catch (...) {
-        setHistorySaveFailed(true);
-        setCleanPhase(CleanPhase::finished(Receipt{QUuid::createUuid(), AppClock::nowInWholeSeconds(), {}, false}));
-        return finishedFuture();
-    }
-    m_services.scheduler->stop();
-    setFreeBytesBeforeClean(m_report && m_report->disk ? m_report->disk->freeBytes : 0);
+    // The sheet follows at once; the history is read on the clean-up's own thread (a long history
+    // takes a while), and only once it proved readable is the scheduler stopped.
     setCleanPhase(CleanPhase::running(CleanProgress{0, qint64(items.size()), QString(), 0}));
     const SafetyGuard guard = reportGuard(m_services.preferences.protectedPaths());
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     m_cleanOut = true;
-    m_workers.start([link = m_link, cleaner = m_services.cleaner, items, guard, history, rehearsal,
-                     stop = m_stopCleaning, promise] {
-        // Nobody cancels a confirmed clean-up; quitting stops it after the finding in hand.
+    m_workers.start([link = m_link, cleaner = m_services.cleaner, load = m_services.loadHistory, items, guard, history,
+                     rehearsal, stop = m_stopCleaning, promise] {
+        // Only proves that the history can be read: a clean-up whose receipt cannot be kept
+        // removes nothing. A rehearsal keeps no receipt, so it needs none.
+        if (!rehearsal) {
+            try {
+                load();
+            } catch (...) {
+                link->post([promise](AppModel& model) { model.cleanRefused(promise); });
+                return;
+            }
+        }
+        if (!link->ask([](AppModel& model) {
+                model.cleanMayStart();
+                return true;
+            }))
+            return;
+        // Nobody cancels a confirmed clean-up; quitting stops it between two entries.
         const CancellationTest isCancelled = [stop] { return stop->load(); };
         const Cleaner::ProgressCallback onProgress = [link](const CleanProgress& progress) {
             link->post([progress](AppModel& model) { model.cleanProgressed(progress); });
@@ -632,6 +640,21 @@ QFuture<void> AppModel::performClean()
         link->post([receipt, appended, promise](AppModel& model) { model.cleanReturned(receipt, appended, promise); });
     });
     return promise->future();
+}
+
+void AppModel::cleanMayStart()
+{
+    m_services.scheduler->stop();
+    setFreeBytesBeforeClean(m_report && m_report->disk ? m_report->disk->freeBytes : 0);
+}
+
+void AppModel::cleanRefused(const Promise& promise)
+{
+    m_cleanOut = false;
+    setHistorySaveFailed(true);
+    setCleanPhase(CleanPhase::finished(Receipt{QUuid::createUuid(), AppClock::nowInWholeSeconds(), {}, false}));
+    promise->finish();
+    quitStepEnded();
 }
 
 void AppModel::cleanProgressed(const CleanProgress& progress)
@@ -671,6 +694,31 @@ std::optional<quint64> AppModel::freedOnDisk(const Receipt&) const
     return m_report->disk->freeBytes - m_freeBytesBeforeClean;
 }
 
+// --- History ---------------------------------------------------------------------------------
+
+void AppModel::readHistory(QObject* context, std::function<void(const HistoryRead&)> done,
+                           std::function<QList<Receipt>()> load)
+{
+    assertThread();
+    ++m_historyReadsOut;
+    QPointer<QObject> receiver(context);
+    m_workers.start([link = m_link, load = load ? std::move(load) : m_services.loadHistory, receiver,
+                     done = std::move(done)] {
+        HistoryRead read;
+        try {
+            read = load();
+        } catch (...) {
+            read.reset();
+        }
+        link->post([receiver, done, read = std::move(read)](AppModel& model) {
+            --model.m_historyReadsOut;
+            if (receiver)
+                done(read);
+            model.quitStepEnded();
+        });
+    });
+}
+
 // --- Quitting --------------------------------------------------------------------------------
 
 QFuture<void> AppModel::prepareForQuit()
@@ -693,7 +741,7 @@ void AppModel::quitStepEnded()
 {
     if (!m_quitting || !m_quitPromise || m_quitPromise->future().isFinished())
         return;
-    if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy)
+    if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy || m_historyReadsOut > 0)
         return;
     // Every worker has posted its last call by now and is at most a few instructions from its end.
     m_workers.joinAll();

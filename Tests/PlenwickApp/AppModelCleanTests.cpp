@@ -7,6 +7,7 @@
 #include "Support/QtValues.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -141,11 +142,11 @@ TEST_F(CleanRoad, RemovesRecordsRescansAndRestartsTheSchedule)
     QObject::connect(&model, &AppModel::cleanPhaseChanged, [&] { phases.append(model.cleanPhase()); });
 
     const QFuture<void> cleaned = model.performClean();
-    // The first steps are done before performClean returns.
+    // The sheet follows at once; the history is checked before the scheduler stops.
     EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::running(CleanProgress{0, 2, QString(), 0}));
+    ASSERT_TRUE(await(cleaned));
     EXPECT_EQ(schedule->stops, 1);
     EXPECT_EQ(model.freeBytesBeforeClean(), 1000u);
-    ASSERT_TRUE(await(cleaned));
 
     ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
     const Receipt receipt = model.cleanPhase().receipt;
@@ -176,7 +177,7 @@ TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)
     environment->home.write(QStringLiteral("Library/Application Support/Plenwick/history.json"), damaged);
     AppModel& model = confirming({item}, diskWithFree(1000));
 
-    EXPECT_TRUE(model.performClean().isFinished());
+    ASSERT_TRUE(await(model.performClean()));
     ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
     EXPECT_TRUE(model.cleanPhase().receipt.entries.isEmpty());
     EXPECT_FALSE(model.cleanPhase().receipt.id.isNull());
@@ -186,6 +187,51 @@ TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)
     QFile file(home() + QStringLiteral("/Library/Application Support/Plenwick/history.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), damaged);
+}
+
+// The history is read on a thread of the model's: a long history keeps the window answering.
+TEST_F(CleanRoad, TheHistoryIsCheckedOffTheGuiThreadBeforeTheSchedulerStops)
+{
+    const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    std::optional<std::thread::id> reader;
+    auto s = services();
+    s.loadHistory = [&] {
+        std::unique_lock<std::mutex> locker(lock);
+        reader = std::this_thread::get_id();
+        changed.notify_all();
+        changed.wait(locker, [&] { return open; });
+        return QList<Receipt>();
+    };
+    const auto release = [&] {
+        std::lock_guard<std::mutex> locker(lock);
+        open = true;
+        changed.notify_all();
+    };
+    // Whatever fails below, the reader is let go before the model joins it.
+    const auto releaseAtTheEnd = qScopeGuard(release);
+    AppModel& model = makeModel(s);
+    model.setReport(reportOf({item}, diskWithFree(1000)));
+    model.selectAllSafe();
+    model.requestClean();
+
+    const QFuture<void> cleaned = model.performClean();
+    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::running(CleanProgress{0, 1, QString(), 0}));
+    {
+        std::unique_lock<std::mutex> locker(lock);
+        ASSERT_TRUE(changed.wait_for(locker, std::chrono::seconds(10), [&] { return reader.has_value(); }));
+        EXPECT_NE(*reader, std::this_thread::get_id());
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(schedule->stops, 0);
+    EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
+    release();
+    scan.open({});
+    ASSERT_TRUE(await(cleaned));
+    EXPECT_EQ(schedule->stops, 1);
+    EXPECT_FALSE(QFile::exists(item.removal.affectedPaths().value(0)));
 }
 
 TEST_F(CleanRoad, ASelectionEmptiedUnderTheConfirmSheetClosesIt)
