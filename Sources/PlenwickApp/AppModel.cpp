@@ -3,6 +3,7 @@
 #include "AppClock.h"
 #include "Awaiting.h"
 #include "Cleaning/HistoryStore.h"
+#include "Cleaning/ProtectedFindings.h"
 #include "Demo/DemoReport.h"
 #include "Platform/DesktopNotifier.h"
 #include "Projects/ProjectCleanup.h"
@@ -386,14 +387,15 @@ QFuture<void> AppModel::runScan()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     ++m_scansOut;
-    m_workers.start([link = m_link, operation = m_services.scanOperation, context, flag, finished, promise] {
+    m_workers.start([link = m_link, operation = m_services.scanOperation, context, flag, finished, promise,
+                     keep = userProtection()] {
         const ModuleFinished onModuleFinished = [link, flag, finished](const ModuleResult& result) {
             finished->append(result.moduleID);
             link->post([flag, finished](AppModel& model) { model.moduleArrived(flag, finished); });
         };
         ScanReport report;
         try {
-            report = operation(context, onModuleFinished);
+            report = keep(operation(context, onModuleFinished));
         } catch (...) {
             // A scan has no failure result; one that broke off counts as cancelled and keeps the
             // report that is shown.
@@ -468,10 +470,30 @@ void AppModel::refreshSchedule()
             const auto link = weak.lock();
             return link && link->ask([](AppModel& model) { return model.answerCanRun(); });
         },
-        [weak](Scheduler::Outcome outcome) {
+        [weak, keep = userProtection()](Scheduler::Outcome outcome) {
+            outcome.report = keep(std::move(outcome.report));
             if (const auto link = weak.lock())
                 link->post([outcome = std::move(outcome)](AppModel& model) { model.scheduledRunFinished(outcome); });
         });
+}
+
+std::function<ScanReport(ScanReport)> AppModel::userProtection() const
+{
+    // Read where the report is made, off the GUI thread: the protected paths as they are then.
+    return [preferences = m_services.preferences, home = reportHome()](ScanReport report) {
+        QSet<QString> protectedPaths;
+        try {
+            protectedPaths = preferences.protectedPaths();
+        } catch (...) {
+            // Unreadable settings stop the clean-up itself; the report is shown as scanned.
+            return report;
+        }
+        if (protectedPaths.isEmpty())
+            return report;
+        const SafetyGuard guard(home, protectedPaths, ProjectCleanup::vouchedPaths(report.projects),
+                                report.vouchedLeftoverPaths());
+        return ProtectedFindings::apply(std::move(report), guard);
+    };
 }
 
 bool AppModel::answerCanRun()

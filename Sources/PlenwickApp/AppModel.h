@@ -314,6 +314,9 @@ private:
     void cleanRefused(const Promise& promise);
     void cleanReturned(const Receipt& receipt, bool appended, const Promise& promise);
     void recordStorageSample(const ScanReport& report) const;
+    // What becomes of a report before it is published, on the thread that made it: the findings
+    // the user's protected paths keep in place classified protected.
+    std::function<ScanReport(ScanReport)> userProtection() const;
     void setScanCancellation(const std::shared_ptr<CancellationFlag>& flag);
     void setBackgroundBusy(bool value);
     // Stores an equal value silently; otherwise emits `changed`, then the derived signals.
