@@ -319,6 +319,7 @@ int main(int argc, char** argv)
     const DuplicateReport report = duplicateReport(groupCount, home.path());
     DuplicatesOperation::Services duplicateServices;
     duplicateServices.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
+    duplicateServices.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
     DuplicatesOperation::install(model, duplicateServices);
     std::vector<double> shows;
     std::vector<double> scrolls;

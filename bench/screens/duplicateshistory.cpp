@@ -100,6 +100,8 @@ DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false)
     };
     services.loadHistory = [] { return QList<Receipt>(); };
     services.appendHistory = [](const Receipt&) { return true; };
+    // Made-up copies: every export may be ticked.
+    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
     DuplicatesOperation::install(stage.model(), services);
     return new DuplicatesView(stage.model());
 }
