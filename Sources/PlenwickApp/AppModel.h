@@ -230,9 +230,10 @@ public:
                      std::function<QList<Receipt>()> load = {});
 
     // --- Quitting ---------------------------------------------------------------------------
-    // The quit road: cancels the scan and the scheduled run, stops the scheduler and lets a
-    // confirmed clean-up stop after the finding in hand. Finishes once the clean-up's receipt is
-    // in the history, the scheduler has called back and every thread of the model is joined.
+    // The quit road: cancels the scan and the scheduled run, stops the scheduler and stops a
+    // confirmed clean-up between two entries of the finding in hand (a removal command by its
+    // process group). Finishes once the clean-up's receipt is in the history, the scheduler has
+    // called back, a history read under way has ended and every thread of the model is joined.
     QFuture<void> prepareForQuit();
     bool isQuitting() const { return m_quitting; }
 

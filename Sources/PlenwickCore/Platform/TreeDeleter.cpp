@@ -27,7 +27,7 @@ namespace {
 // through ".." (checked against the device and inode they had) on the way back up.
 constexpr size_t kMaxOpenLevels = 48;
 // Entries removed between two looks at the clock for the watcher's report.
-constexpr quint64 kEntriesPerClockLook = 64;
+constexpr quint64 kEntriesPerClockLook = 16;
 
 quint64 blockBytes(const struct stat& st)
 {

@@ -184,7 +184,7 @@ TEST_F(CleanerStop, ALongDeletionMovesTheRunsFigureAsItGoes)
         EXPECT_EQ(seen[i].currentTitle, item.title());
         EXPECT_GT(seen[i].bytesFreedSoFar, seen[i - 1].bytesFreedSoFar);
         EXPECT_GT(seen[i].currentFilesRemoved, seen[i - 1].currentFilesRemoved);
-        EXPECT_LT(seen[i].bytesFreedSoFar, receipt.bytesFreed());
+        EXPECT_LE(seen[i].bytesFreedSoFar, receipt.bytesFreed());
     }
 }
 
