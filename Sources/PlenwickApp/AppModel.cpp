@@ -395,7 +395,9 @@ QFuture<void> AppModel::runScan()
         };
         ScanReport report;
         try {
-            report = keep(operation(context, onModuleFinished));
+            report = operation(context, onModuleFinished);
+            if (!flag->isCancelled())
+                report = keep(std::move(report));
         } catch (...) {
             // A scan has no failure result; one that broke off counts as cancelled and keeps the
             // report that is shown.

@@ -166,8 +166,9 @@ private:
             if (m_counter.stopRequested())
                 return false;
             struct stat st {};
-            const bool stat = type == DT_UNKNOWN || (m_counter.counts() && type != DT_DIR);
-            if (stat) {
+            // A counted removal needs each file's size; an uncounted one only an unknown type.
+            const bool examined = type == DT_UNKNOWN || (m_counter.counts() && type != DT_DIR);
+            if (examined) {
                 if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                     if (errno != ENOENT)
                         fail(errno, pathOf(name));
@@ -187,7 +188,7 @@ private:
                     fail(errno, pathOf(name));
                 return true;
             }
-            m_counter.fileWent(stat ? &st : nullptr);
+            m_counter.fileWent(examined ? &st : nullptr);
             return true;
         });
         if (!listed && !m_counter.stopped())
