@@ -383,7 +383,7 @@ QFuture<void> AppModel::runScan()
     setPhase(Phase::scanning());
     auto finished = std::make_shared<FinishedModules>();
     const ScanContext context(m_services.home, std::make_shared<ScanDiagnostics>(), DirectorySizer(),
-                              std::make_shared<HardlinkTracker>(), AppClock::now(), {}, flag->checker());
+                              std::make_shared<HardlinkTracker>(), &AppClock::now, {}, flag->checker());
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();

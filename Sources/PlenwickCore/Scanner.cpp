@@ -3,6 +3,7 @@
 #include "Support/Saturating.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QSet>
 #include <QtDebug>
@@ -159,7 +160,8 @@ ModuleResult Scanner::runModule(const ScanModule& module, const ScanContext& con
 
 ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const ModuleFinished& onModuleFinished) const
 {
-    const QDateTime start = QDateTime::currentDateTimeUtc();
+    QElapsedTimer took;
+    took.start();
     const QSet<ModuleID> disabled = preferences.disabledModules();
     const auto cancelled = [&context] { return context.isCancelled && context.isCancelled(); };
 
@@ -188,8 +190,11 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
         if (!discoverProjects || cancelled())
             return QList<Project>();
         try {
+            // The audit dates recent writes by the scan's clock.
+            ProjectDetector detector = projectDetector;
+            detector.clock = context.clock;
             // Generated folders rank after every module in the credit of shared files.
-            return projectDetector.discover(context.home, preferences.projectRoots(), 32, *context.diagnostics,
+            return detector.discover(context.home, preferences.projectRoots(), 32, *context.diagnostics,
                                             *context.hardlinks, context.isCancelled, int(modules.size()));
         } catch (const std::exception& error) {
             // Discovery never fails by design; if it throws anyway the scan goes on without projects.
@@ -260,7 +265,7 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
 
     QList<ModuleResult> all = finished + placeholders;
     if (!projects.isEmpty()) {
-        const QList<CleanupItem> offers = ProjectCleanup::items(projects, QDateTime::currentDateTimeUtc());
+        const QList<CleanupItem> offers = ProjectCleanup::items(projects, context.clock.now());
         if (!offers.isEmpty())
             all.append(ModuleResult(ModuleID::projects, offers, {}, true));
     }
@@ -289,8 +294,8 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
     report.disk = disk;
     if (disk)
         report.storage = StorageSurvey::compose(*disk, developerBytes, nonDeveloper);
-    report.duration = double(start.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0;
-    report.finishedAt = QDateTime::currentDateTimeUtc();
+    report.duration = double(took.elapsed()) / 1000.0;
+    report.finishedAt = context.clock.now();
     report.projects = projects;
     return report;
 }

@@ -1,6 +1,7 @@
 #include "Scanner.h"
 
 #include <QFile>
+#include <QTimeZone>
 #include <csignal>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "Modules/NodeModule.h"
 #include "Modules/PythonModule.h"
 #include "Platform/DefaultsStore.h"
+#include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
@@ -451,6 +453,52 @@ TEST_F(ScannerTest, AFileHardLinkedIntoTwoFindingsIsCreditedByAFixedRule)
         ASSERT_TRUE(du.succeeded());
         const QString total = du.stdout_.trimmed().split(u'\n').last().split(u'\t').first();
         EXPECT_EQ(bun->bytes() + yarn->bytes() + pip->bytes(), total.toULongLong());
+    }
+}
+
+TEST_F(ScannerTest, IdleProjectOffersAndTheirAuditGoByTheScansClock)
+{
+    // Dates are the scan clock's, far from the real one: with the wall clock every project here
+    // would look idle for years and nothing in it written lately.
+    const QDateTime scanNow(QDate(2024, 3, 1), QTime(12, 0), QTimeZone::utc());
+    struct Case {
+        const char* name;
+        qint64 idleDays;          // since the project's own files were last touched
+        qint64 generatedSecondsAgo; // since its generated folder was last written
+        std::optional<Classification> offer;
+    };
+    const Case cases[] = {
+        {"used ten days ago: not offered yet", 10, 2 * 86400, std::nullopt},
+        {"idle a hundred days, its output settled: offered for review", 100, 2 * 86400, Classification::review},
+        {"idle a hundred days but written a minute ago: held back", 100, 60, std::nullopt},
+    };
+    const testkit::VariableScope gitHome{"HOME", PathCodec::encode(home.path())};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testkit::TempHome caseHome;
+        const QDateTime used = scanNow.addDays(-c.idleDays);
+        const QDateTime written = scanNow.addSecs(-c.generatedSecondsAgo);
+        caseHome.write(QStringLiteral("Projects/app/package.json"), "{}");
+        caseHome.file(QStringLiteral("Projects/app/node_modules/pkg/index.js"), 100'000);
+        for (const char* generated : {"node_modules/pkg/index.js", "node_modules/pkg", "node_modules"})
+            caseHome.touch(QStringLiteral("Projects/app/") + QLatin1String(generated), written);
+        caseHome.touch(QStringLiteral("Projects/app/package.json"), used);
+        caseHome.touch(QStringLiteral("Projects/app"), used);
+
+        const Scanner scanner({}, Preferences(store, caseHome.path()));
+        const ScanReport report =
+            scanner.scan(ScanContext::fresh(caseHome.path(), {}, CalendarClock::fixed(scanNow)), true);
+
+        ASSERT_EQ(report.projects.size(), 1);
+        EXPECT_EQ(report.finishedAt, scanNow);
+        const ModuleResult* offers = result(report, ModuleID::projects);
+        if (!c.offer) {
+            EXPECT_EQ(offers, nullptr);
+            continue;
+        }
+        ASSERT_NE(offers, nullptr);
+        ASSERT_EQ(offers->items.size(), 1);
+        EXPECT_EQ(offers->items.first().classification, *c.offer);
     }
 }
 

@@ -3,6 +3,7 @@
 // and what tests read back of a clean-up's receipt: nothing here touches the disk. Header-only.
 
 #include "Cleaning/Receipt.h"
+#include "Support/CalendarClock.h"
 #include "Model/CleanupItem.h"
 #include "Model/ScanReport.h"
 
@@ -26,7 +27,7 @@ inline CleanupItem finding(const QString& id, ModuleID module, Classification cl
 }
 
 // A receipt of `entries` under an identifier of its own.
-inline Receipt receiptOf(QList<ReceiptEntry> entries, const QDateTime& performedAt = Receipt::now(), bool dryRun = false)
+inline Receipt receiptOf(QList<ReceiptEntry> entries, const QDateTime& performedAt = CalendarClock().nowInWholeSeconds(), bool dryRun = false)
 {
     return Receipt{QUuid::createUuid(), performedAt, std::move(entries), dryRun};
 }

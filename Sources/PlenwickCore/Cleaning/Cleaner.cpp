@@ -128,17 +128,19 @@ Receipt Cleaner::clean(const QList<CleanupItem>& items, const SafetyGuard& safet
     }
     if (onProgress)
         onProgress(CleanProgress{qint64(entries.size()), total, QString(), freed});
-    return Receipt{QUuid::createUuid(), Receipt::now(), entries, dryRun};
+    return Receipt{QUuid::createUuid(), clock.nowInWholeSeconds(), entries, dryRun};
 }
 
 bool Cleaner::projectStillOffers(const CleanupItem& item, const CancellationTest& isCancelled) const
 {
     try {
+        ProjectDetector detector = projects;
+        detector.clock = clock;
         const std::optional<Project> project =
-            projects.inspect(*item.projectPath, isCancelled ? isCancelled : neverCancelled());
+            detector.inspect(*item.projectPath, isCancelled ? isCancelled : neverCancelled());
         if (!project)
             return false;
-        const QList<CleanupItem> offers = ProjectCleanup::items({*project}, QDateTime::currentDateTimeUtc());
+        const QList<CleanupItem> offers = ProjectCleanup::items({*project}, clock.now());
         if (offers.isEmpty())
             return false;
         const CleanupItem& offer = offers.first();

@@ -24,6 +24,7 @@
 #include "Platform/TreeDeleter.h"
 #include "Projects/ProjectDetector.h"
 #include "Sizing/DirectorySizer.h"
+#include "Support/CalendarClock.h"
 #include "System/CancellationFlag.h"
 #include "System/ProcessResult.h"
 
@@ -118,6 +119,9 @@ public:
     std::shared_ptr<const TreeDeleter> deleter;
     std::shared_ptr<const Trash> trash;
     ProjectDetector projects;
+    // What dates the receipt and judges whether a project still offers its finding (the project's
+    // audit included).
+    CalendarClock clock;
     // The shortest time between two reports of a long deletion.
     std::chrono::milliseconds progressInterval{100};
 

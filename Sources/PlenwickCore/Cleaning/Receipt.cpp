@@ -240,9 +240,4 @@ QString Receipt::recoverySummary() const
                                    r, i);
 }
 
-QDateTime Receipt::now()
-{
-    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
-}
-
 } // namespace plenwick

@@ -92,9 +92,6 @@ struct Receipt {
     // One sentence on what can be put back and what cannot, localised now.
     QString recoverySummary() const;
 
-    // The current moment as a receipt records it (UTC, whole seconds).
-    static QDateTime now();
-
     bool operator==(const Receipt&) const = default;
 };
 

@@ -453,7 +453,7 @@ DuplicateScanner::DuplicateScanner()
     : moveToTrash([](const QString& home, const QString& path, const PathIdentity& identity) {
           Trash::standard()->moveToTrash(home, path, identity);
       }),
-      openFiles(OpenFileProbe::standard()), now([] { return QDateTime::currentDateTimeUtc(); })
+      openFiles(OpenFileProbe::standard())
 {
 }
 
@@ -583,7 +583,7 @@ DuplicateReport DuplicateScanner::scan(const QString& rootPath, const QString& h
 
     DuplicateReport report;
     report.root = root;
-    const QDateTime current = now ? now() : QDateTime::currentDateTimeUtc();
+    const QDateTime current = clock.now();
     const std::shared_ptr<const OpenFileProbe> probe = openFiles ? openFiles : OpenFileProbe::standard();
     // Goes before the comparison returns: no reading is left behind.
     std::optional<EarlyDigests> early;
@@ -769,7 +769,7 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
         }
         for (const DuplicateFile& candidate : candidates) {
             if (cancelTest()) {
-                receipt.performedAt = Receipt::now();
+                receipt.performedAt = clock.nowInWholeSeconds();
                 return receipt;
             }
             if (!mayMove(group, candidate, kept)) {
@@ -789,7 +789,7 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
             }
         }
     }
-    receipt.performedAt = Receipt::now();
+    receipt.performedAt = clock.nowInWholeSeconds();
     return receipt;
 }
 

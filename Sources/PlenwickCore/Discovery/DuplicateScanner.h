@@ -18,6 +18,7 @@
 #include "Cleaning/SafetyGuard.h"
 #include "Discovery/DuplicateReport.h"
 #include "Platform/OpenFileProbe.h"
+#include "Support/CalendarClock.h"
 #include "System/CancellationFlag.h"
 
 #include <QDateTime>
@@ -36,8 +37,6 @@ public:
     // Moves the entry at `path` (below `home`) to the Trash, provided it still is `identity`;
     // throws when it cannot (RemovalError from the Trash, or anything else a replacement throws).
     using MoveToTrash = std::function<void(const QString& home, const QString& path, const PathIdentity& identity)>;
-    // The current wall-clock time.
-    using Clock = std::function<QDateTime()>;
 
     // A file modified this many seconds ago or less is still being written: never compared.
     static constexpr qint64 settleSeconds = 600;
@@ -51,7 +50,8 @@ public:
 
     MoveToTrash moveToTrash;
     std::shared_ptr<const OpenFileProbe> openFiles;
-    Clock now;
+    // What tells a file still being written (see settleSeconds) and dates the receipts.
+    CalendarClock clock;
     qint64 pathLimit = defaultPathLimit;
     // Files of at least this many bytes that share their size with another are read while the
     // walk goes on (their digest takes longer than the walk); 0 waits for the walk. Only with an

@@ -18,23 +18,25 @@
 namespace plenwick {
 
 ScanContext::ScanContext(const QString& home, std::shared_ptr<ScanDiagnostics> diagnostics, const DirectorySizer& sizer,
-                         std::shared_ptr<HardlinkTracker> hardlinks, const QDateTime& now,
+                         std::shared_ptr<HardlinkTracker> hardlinks, const CalendarClock& clock,
                          const QSet<QString>& activeProjectPaths, const CancellationTest& isCancelled)
-    : diagnostics(std::move(diagnostics)), home(home), sizer(sizer), hardlinks(std::move(hardlinks)), now(now),
+    : diagnostics(std::move(diagnostics)), home(home), sizer(sizer), hardlinks(std::move(hardlinks)), clock(clock),
+      now(clock.now()),
       isCancelled(isCancelled ? isCancelled : neverCancelled()), activeProjectPaths(activeProjectPaths),
       locations(HomeLocations::forProcess(home))
 {
 }
 
-ScanContext ScanContext::fresh(const QString& home, const CancellationTest& isCancelled)
+ScanContext ScanContext::fresh(const QString& home, const CancellationTest& isCancelled, const CalendarClock& clock)
 {
-    return ScanContext(home, std::make_shared<ScanDiagnostics>(), DirectorySizer(),
-                       std::make_shared<HardlinkTracker>(), QDateTime::currentDateTimeUtc(), {}, isCancelled);
+    return ScanContext(home, std::make_shared<ScanDiagnostics>(), DirectorySizer(), std::make_shared<HardlinkTracker>(),
+                       clock, {}, isCancelled);
 }
 
-ScanContext ScanContext::fresh(const HomeLocations& locations, const CancellationTest& isCancelled)
+ScanContext ScanContext::fresh(const HomeLocations& locations, const CancellationTest& isCancelled,
+                               const CalendarClock& clock)
 {
-    ScanContext context = fresh(locations.home(), isCancelled);
+    ScanContext context = fresh(locations.home(), isCancelled, clock);
     context.locations = locations;
     return context;
 }

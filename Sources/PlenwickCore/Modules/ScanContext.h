@@ -1,6 +1,6 @@
 #pragma once
-// The environment of one scan, handed to every module: the home folder, the moment the scan
-// started, the measurer, the scan's shared hard-link tracker and diagnostics, and the
+// The environment of one scan, handed to every module: the home folder, the scan's clock and the
+// moment the scan started by it, the measurer, the scan's shared hard-link tracker and diagnostics, and the
 // cancellation test; plus the few operations every module needs in one form (measure a path,
 // word an age, list a folder, count days). Made once per scan by its caller (application model,
 // scheduler, onboarding), copied into every module task and dropped with the scan. The context
@@ -18,6 +18,7 @@
 #include "Sizing/DirectorySizer.h"
 #include "Platform/HomeLocations.h"
 #include "Sizing/HardlinkTracker.h"
+#include "Support/CalendarClock.h"
 #include "System/CancellationFlag.h"
 #include "System/ScanDiagnostics.h"
 
@@ -36,6 +37,11 @@ public:
     QString home;
     DirectorySizer sizer;
     std::shared_ptr<HardlinkTracker> hardlinks;
+    // What the scan reads the date from: its start below, the projects' audit, the idle-project
+    // offers and the report's finishing time.
+    CalendarClock clock;
+    // The moment the scan started, read once from `clock`: every age the modules word counts
+    // from it.
     QDateTime now;
     CancellationTest isCancelled;
     QSet<QString> activeProjectPaths;
@@ -47,16 +53,19 @@ public:
     // process's base-folder variables unless the caller gave its own.
     HomeLocations locations;
 
-    // Stores the arguments; without a cancellation test the scan is never cancelled.
+    // Stores the arguments and reads the start from `clock`; without a cancellation test the
+    // scan is never cancelled.
     ScanContext(const QString& home, std::shared_ptr<ScanDiagnostics> diagnostics, const DirectorySizer& sizer,
-                std::shared_ptr<HardlinkTracker> hardlinks, const QDateTime& now,
+                std::shared_ptr<HardlinkTracker> hardlinks, const CalendarClock& clock,
                 const QSet<QString>& activeProjectPaths = {}, const CancellationTest& isCancelled = {});
 
-    // The context of a new scan of `home`: new diagnostics and tracker, the current time, no
-    // active projects.
-    static ScanContext fresh(const QString& home, const CancellationTest& isCancelled = {});
+    // The context of a new scan of `home`: new diagnostics and tracker, the time by `clock` (the
+    // system's unless given), no active projects.
+    static ScanContext fresh(const QString& home, const CancellationTest& isCancelled = {},
+                             const CalendarClock& clock = {});
     // The same for `locations`' home folder, read through `locations`.
-    static ScanContext fresh(const HomeLocations& locations, const CancellationTest& isCancelled = {});
+    static ScanContext fresh(const HomeLocations& locations, const CancellationTest& isCancelled = {},
+                             const CalendarClock& clock = {});
 
     // The date a listing gives an entry whose date cannot be read: older than any real date.
     static QDateTime distantPast();

@@ -362,7 +362,7 @@ std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTra
             });
         }
     }
-    project.safety = ProjectAuditor::audit(project, gitState, ignored, QDateTime::currentDateTimeUtc());
+    project.safety = ProjectAuditor::audit(project, gitState, ignored, clock.now());
     return project;
 }
 

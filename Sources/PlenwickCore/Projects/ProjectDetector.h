@@ -20,6 +20,7 @@
 #include "Projects/GitInspector.h"
 #include "Projects/Project.h"
 #include "Sizing/DirectorySizer.h"
+#include "Support/CalendarClock.h"
 #include "System/CancellationFlag.h"
 
 namespace plenwick {
@@ -49,6 +50,8 @@ public:
     GitInspector git;
     // Where last-use dates of a metadata search service come from; tests put a fake here.
     std::shared_ptr<const LastUsedDates> lastUsedDates = LastUsedDates::system();
+    // What the safety audit judges recent writes against: a scan hands over its own clock.
+    CalendarClock clock;
 
     ProjectDetector() = default;
 

@@ -92,7 +92,6 @@ Scheduler::Scheduler(Preferences preferences)
       scan([this](const ScanContext& context) {
           return Scanner(Scanner::defaultModules(), this->preferences).scan(context, true);
       }),
-      now([] { return QDateTime::currentDateTimeUtc(); }),
       sleep(&ContinuousClock::sleep),
       makeActivity([](const QString& identifier) { return std::make_shared<BootClockActivity>(identifier); }),
       m_threads(std::make_shared<Threads>())
@@ -156,7 +155,7 @@ void Scheduler::start(CanRun canRun, OnFinish onFinish)
 
     bool overdue = false;
     try {
-        overdue = isOverdue(now());
+        overdue = isOverdue(clock.now());
     } catch (...) {
         qWarning("The scheduler cannot tell the time; no overdue check");
     }
@@ -210,7 +209,7 @@ void Scheduler::overdueCheck(const CanRun& canRun, const OnFinish& onFinish)
     // Meanwhile the activity may have run and recorded its time, or the schedule changed.
     bool overdue = false;
     try {
-        overdue = isOverdue(now());
+        overdue = isOverdue(clock.now());
     } catch (...) {
         qWarning("The scheduler cannot tell the time; the overdue run is skipped");
     }
@@ -231,7 +230,7 @@ bool Scheduler::runIfAllowed(const CanRun& canRun, const OnFinish& onFinish)
     }
     Outcome outcome;
     try {
-        outcome = run(now(), flag->checker());
+        outcome = run(clock.now(), flag->checker());
     } catch (const std::exception& error) {
         qWarning("The scheduled run failed: %s", error.what());
         outcome = failedRun();
@@ -283,7 +282,7 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
     const QString homeFolder = home.isEmpty() ? HomePath::processHome() : home;
     const CancellationTest cancelled = isCancelled ? isCancelled : neverCancelled();
 
-    const ScanReport first = scan(ScanContext::fresh(homeFolder, cancelled));
+    const ScanReport first = scan(ScanContext::fresh(homeFolder, cancelled, clock));
     if (cancelled())
         return Outcome{first, std::nullopt, true, false};
     // Recorded before any clean-up: the time the run began.
@@ -327,12 +326,15 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
     if (!history.canRecord(std::max<quint64>(planned, 1)))
         return heldBack(HeldBack::Cause::history, history.url);
 
-    const Receipt receipt = cleaner.clean(items, *guard, false, cancelled);
+    // The run's clock dates its receipt as well.
+    Cleaner cleaning = cleaner;
+    cleaning.clock = clock;
+    const Receipt receipt = cleaning.clean(items, *guard, false, cancelled);
     const bool saved = history.append(receipt);
     if (!saved)
         qWarning("The automatic clean's receipt could not be stored in the history");
 
-    const ScanReport second = scan(ScanContext::fresh(homeFolder, cancelled));
+    const ScanReport second = scan(ScanContext::fresh(homeFolder, cancelled, clock));
     return Outcome{second, receipt, cancelled(), !saved};
 }
 

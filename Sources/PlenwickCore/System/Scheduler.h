@@ -24,6 +24,7 @@
 #include "Model/ScanReport.h"
 #include "Modules/ScanContext.h"
 #include "Platform/BackgroundActivity.h"
+#include "Support/CalendarClock.h"
 #include "System/CancellationFlag.h"
 #include "System/Preferences.h"
 #include "System/SchedulerCadence.h"
@@ -72,7 +73,6 @@ public:
     using OnFinish = std::function<void(Outcome)>;
     // One scan of the context's home folder, projects included.
     using ScanFunction = std::function<ScanReport(const ScanContext&)>;
-    using Clock = std::function<QDateTime()>;
     // Blocks for the given seconds of the clock that counts while the computer sleeps.
     using Sleep = std::function<void(double)>;
     // A new, unscheduled activity with the given identifier.
@@ -97,7 +97,7 @@ public:
     Cleaner cleaner;                        // the default cleaner
     std::optional<QString> historyDirectory; // none: the history's default folder
     QString home;                           // empty: the running user's home folder
-    Clock now;                              // the current time, UTC
+    CalendarClock clock;                    // the runs' time: last run, scans, receipt
     Sleep sleep;                            // ContinuousClock::sleep
     ActivityFactory makeActivity;           // a BootClockActivity
 

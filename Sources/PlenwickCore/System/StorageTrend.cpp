@@ -61,7 +61,7 @@ void sortByDate(QList<StorageSample>& samples)
 
 } // namespace
 
-StorageTrend::StorageTrend(std::shared_ptr<DefaultsStore> defaults, std::function<QDateTime()> clock)
+StorageTrend::StorageTrend(std::shared_ptr<DefaultsStore> defaults, CalendarClock clock)
     : defaults(std::move(defaults)), m_clock(std::move(clock))
 {
 }
@@ -81,7 +81,7 @@ QList<StorageSample> StorageTrend::samples() const
             return {}; // one malformed element makes the whole document unreadable
         decoded.append(*sample);
     }
-    const QDateTime now = m_clock();
+    const QDateTime now = m_clock.now();
     QList<StorageSample> kept;
     for (const StorageSample& sample : decoded) {
         if (sample.date <= now && sample.date.secsTo(now) < windowSeconds && sample.freeBytes <= sample.totalBytes)

@@ -7,11 +7,11 @@
 
 #include <QDateTime>
 #include <QList>
-#include <functional>
 #include <memory>
 #include <optional>
 
 #include "Platform/DefaultsStore.h"
+#include "Support/CalendarClock.h"
 #include "System/DiskInfo.h"
 
 namespace plenwick {
@@ -29,9 +29,8 @@ public:
     // How long a sample is kept: 90 days, in seconds.
     static constexpr qint64 windowSeconds = 7'776'000;
 
-    // `clock` gives the current time (tests pass their own).
-    explicit StorageTrend(std::shared_ptr<DefaultsStore> defaults,
-                          std::function<QDateTime()> clock = &QDateTime::currentDateTimeUtc);
+    // `clock` tells which samples are in the future or past the window (tests pass their own).
+    explicit StorageTrend(std::shared_ptr<DefaultsStore> defaults, CalendarClock clock = {});
 
     std::shared_ptr<DefaultsStore> defaults;
     QString key = storageKey;
@@ -50,7 +49,7 @@ public:
     static std::optional<double> daysUntilLowSpace(const QList<StorageSample>& samples, quint64 threshold);
 
 private:
-    std::function<QDateTime()> m_clock;
+    CalendarClock m_clock;
 };
 
 } // namespace plenwick

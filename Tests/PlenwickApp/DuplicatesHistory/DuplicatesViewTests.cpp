@@ -503,7 +503,7 @@ TEST_F(DuplicatesScreen, LeavingMidTrashStillRecordsTheReceiptAndFreesTheApplica
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             Receipt receipt;
             receipt.id = QUuid::createUuid();
-            receipt.performedAt = Receipt::now();
+            receipt.performedAt = CalendarClock().nowInWholeSeconds();
             for (const QString& path : selection) {
                 ReceiptEntry e;
                 e.itemID = path;

@@ -467,7 +467,7 @@ TEST_F(SettingsScreen, AnAutomaticCleanHeldBackIsSaidUntilARunCleansAgain)
     EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.heldBack"))->color(), Palette::warn);
 
     Scheduler::Outcome cleaned;
-    cleaned.receipt = Receipt{QUuid::createUuid(), Receipt::now(), {}, false};
+    cleaned.receipt = Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {}, false};
     finishRun(cleaned);
     EXPECT_FALSE(shows(QStringLiteral("automation.heldBack")));
 }

@@ -13,6 +13,7 @@
 #include "Support/TestKit.h"
 
 #include <QDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST_F(CleanRun, ReportsProgressBeforeEachFindingAndOnceAfterTheLast)
                              pathFinding(s("system.b"), Classification::safe, {b}),
                              pathFinding(s("system.c"), Classification::safe, {c})};
     QList<CleanProgress> seen;
-    const QDateTime started = Receipt::now();
+    const QDateTime started = CalendarClock().nowInWholeSeconds();
     const Receipt receipt =
         cleaner.clean(items, guard(), false, {}, [&](const CleanProgress& progress) { seen.append(progress); });
 
@@ -87,14 +88,14 @@ TEST_F(CleanRun, ReportsProgressBeforeEachFindingAndOnceAfterTheLast)
 
 TEST_F(CleanRun, TheReceiptsTimeIsTakenAfterItsLastFinding)
 {
-    const QDateTime started = Receipt::now();
+    const QDateTime started = CalendarClock().nowInWholeSeconds();
     QDateTime duringLast;
     // The last finding's command runs into the next second: a time taken any earlier than its
     // end would be before it.
     cleaner.run = [&](const QString&, const QStringList&, const QStringList&) {
-        while (Receipt::now() <= started)
+        while (CalendarClock().nowInWholeSeconds() <= started)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        duringLast = Receipt::now();
+        duringLast = CalendarClock().nowInWholeSeconds();
         return ProcessResult{0, QString(), QString()};
     };
     const CleanupItem npm(s("node.npm"), ModuleID::node, s("npm cache"), QString(), DirectoryMeasurement(),
@@ -180,19 +181,20 @@ TEST_F(CleanRun, ADryRunAsksTheGuardButRemovesAndReinspectsNothing)
 
 class ProjectReinspection : public CleanRun {
 protected:
-    ProjectReinspection()
+    ProjectReinspection() { makeProject(s("Projects/app"), QDateTime::currentDateTimeUtc().addDays(-120)); }
+
+    // An npm project at `folder` with its installed packages and its build output, every entry
+    // dated `when`.
+    void makeProject(const QString& folder, const QDateTime& when) const
     {
-        const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-120);
-        home.write(s("Projects/app/package.json"), "{\"name\": \"app\"}");
-        home.write(s("Projects/app/package-lock.json"), "{}");
-        home.file(s("Projects/app/index.js"), 100);
-        home.file(s("Projects/app/node_modules/left-pad/index.js"), 30000);
-        home.file(s("Projects/app/dist/app.js"), 20000);
-        for (const char* relative : {"Projects/app/package.json", "Projects/app/package-lock.json", "Projects/app/index.js",
-                                     "Projects/app/node_modules/left-pad/index.js", "Projects/app/node_modules/left-pad",
-                                     "Projects/app/node_modules", "Projects/app/dist/app.js", "Projects/app/dist",
-                                     "Projects/app"})
-            home.touch(s(relative), old);
+        home.write(folder + s("/package.json"), "{\"name\": \"app\"}");
+        home.write(folder + s("/package-lock.json"), "{}");
+        home.file(folder + s("/index.js"), 100);
+        home.file(folder + s("/node_modules/left-pad/index.js"), 30000);
+        home.file(folder + s("/dist/app.js"), 20000);
+        for (const char* relative : {"/package.json", "/package-lock.json", "/index.js", "/node_modules/left-pad/index.js",
+                                     "/node_modules/left-pad", "/node_modules", "/dist/app.js", "/dist", ""})
+            home.touch(folder + QLatin1String(relative), when);
     }
 
     // The offer a scan of the project makes now.
@@ -237,6 +239,46 @@ TEST_F(ProjectReinspection, AProjectThatGainedAGeneratedFolderIsConfirmedWithThe
     EXPECT_FALSE(exists(home.abs(s("Projects/app/node_modules"))));
     EXPECT_FALSE(exists(home.abs(s("Projects/app/dist"))));
     EXPECT_TRUE(exists(home.abs(s("Projects/app/build/out.js"))));
+}
+
+TEST_F(ProjectReinspection, TheReCheckAndTheReceiptGoByTheCleanersClock)
+{
+    // The scan saw each project idle for 120 days, by a clock far from the real one: by the wall
+    // clock every project here would look idle for years and untouched lately.
+    const QDateTime lastUse(QDate(2024, 1, 1), QTime(12, 0), QTimeZone::utc());
+    const QDateTime scannedAt = lastUse.addDays(120);
+    struct Case {
+        const char* name;
+        QDateTime cleanerNow;
+        bool writtenJustBefore; // its installed packages written a minute before the cleaner's moment
+        RemovalMethod expected;
+    };
+    const Case cases[] = {
+        {"still idle an hour after the scan", scannedAt.addSecs(3600), false, RemovalMethod::trashed},
+        {"used only ten days before, by the cleaner's clock", lastUse.addDays(10), false, RemovalMethod::refused},
+        {"written a minute before the cleaner's moment", scannedAt.addSecs(3600), true, RemovalMethod::refused},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = s("Projects/case%1").arg(++number);
+        makeProject(folder, lastUse);
+        ProjectDetector detector;
+        detector.clock = CalendarClock::fixed(scannedAt);
+        const std::optional<Project> project = detector.inspect(home.abs(folder));
+        ASSERT_TRUE(project);
+        const QList<CleanupItem> offers = ProjectCleanup::items({*project}, scannedAt);
+        ASSERT_EQ(offers.size(), 1);
+        if (c.writtenJustBefore)
+            home.touch(folder + s("/node_modules/left-pad/index.js"), c.cleanerNow.addSecs(-60));
+
+        cleaner.clock = CalendarClock::fixed(c.cleanerNow);
+        const Receipt receipt = cleanOne(offers.first());
+        ASSERT_EQ(receipt.entries.size(), 1);
+        EXPECT_EQ(receipt.entries.first().method, c.expected) << receipt.entries.first().note.value_or(QString()).toStdString();
+        EXPECT_EQ(receipt.performedAt, c.cleanerNow);
+        EXPECT_EQ(exists(home.abs(folder + s("/node_modules"))), c.expected != RemovalMethod::trashed);
+    }
 }
 
 struct ProjectChange {

@@ -260,7 +260,7 @@ TEST(HistoryStoreTests, NoFileIsAnEmptyHistoryAndTheFirstAppendMakesEverything)
     EXPECT_TRUE(store.loadChecked().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(home.abs(s("Library"))));
 
-    EXPECT_FALSE(store.append(receiptOf({entry(s("a"))}, Receipt::now(), true)));
+    EXPECT_FALSE(store.append(receiptOf({entry(s("a"))}, CalendarClock().nowInWholeSeconds(), true)));
     EXPECT_FALSE(QFileInfo::exists(home.abs(s("Library"))));
 
     const Receipt first = receiptOf({entry(s("a"))});
@@ -374,8 +374,8 @@ TEST_P(RefusedAppends, LeaveTheFileByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedAppends, ::testing::Values(
-    RefusedAppend{"a dry run", [](const Receipt&) { return receiptOf({entry(s("b"))}, Receipt::now(), true); }},
-    RefusedAppend{"a stored id", [](const Receipt& stored) { return Receipt{stored.id, Receipt::now(), {entry(s("b"))}, false}; }},
+    RefusedAppend{"a dry run", [](const Receipt&) { return receiptOf({entry(s("b"))}, CalendarClock().nowInWholeSeconds(), true); }},
+    RefusedAppend{"a stored id", [](const Receipt& stored) { return Receipt{stored.id, CalendarClock().nowInWholeSeconds(), {entry(s("b"))}, false}; }},
     RefusedAppend{"an item twice", [](const Receipt&) { return receiptOf({entry(s("b"), 1), entry(s("b"), 1)}); }},
     RefusedAppend{"an empty item id", [](const Receipt&) { return receiptOf({entry(QString())}); }},
     RefusedAppend{"bytes on a refused entry", [](const Receipt&) { return receiptOf({entry(s("b"), 1, RemovalMethod::refused)}); }},

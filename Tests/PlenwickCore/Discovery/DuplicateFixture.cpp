@@ -10,7 +10,7 @@ namespace plenwick::testkit {
 DuplicateFixture::DuplicateFixture()
 {
     clock = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 3600, Qt::UTC);
-    scanner.now = [this] { return clock; };
+    scanner.clock = [this] { return clock; };
     scanner.openFiles = OpenFileProbe::processTable();
     scanner.configHome = home.abs(QStringLiteral(".config"));
     scanner.moveToTrash = [this](const QString&, const QString& path, const PathIdentity&) { moved.append(path); };

@@ -32,7 +32,7 @@ protected:
     testkit::TempHome home;
     QDateTime now = QDateTime::currentDateTimeUtc();
     ScanContext context{home.path(), std::make_shared<ScanDiagnostics>(), DirectorySizer(),
-                        std::make_shared<HardlinkTracker>(), now};
+                        std::make_shared<HardlinkTracker>(), CalendarClock::fixed(now)};
 };
 
 TEST_F(CacheSpecTest, ARowWithoutACommandGivesADeletionOfExactlyTheMeasuredFolder)

@@ -17,7 +17,7 @@ protected:
     testkit::TempHome home;
     QDateTime now = QDateTime(QDate(2026, 12, 1), QTime(12, 0), QTimeZone::utc());
     ScanContext context{home.path(), std::make_shared<ScanDiagnostics>(), DirectorySizer(),
-                        std::make_shared<HardlinkTracker>(), now};
+                        std::make_shared<HardlinkTracker>(), CalendarClock::fixed(now)};
 };
 
 TEST_F(ScanContextTest, ChildrenListsVisibleEntriesWithTheirDates)
@@ -57,8 +57,8 @@ TEST_F(ScanContextTest, MeasureSkipsWhatIsMissingAndEverythingOnceCancelled)
     EXPECT_GE(measured->allocatedBytes, 8192U);
 
     const auto flag = CancellationFlag::make();
-    ScanContext cancelled(home.path(), context.diagnostics, DirectorySizer(), std::make_shared<HardlinkTracker>(), now,
-                          {}, flag->checker());
+    ScanContext cancelled(home.path(), context.diagnostics, DirectorySizer(), std::make_shared<HardlinkTracker>(),
+                          CalendarClock::fixed(now), {}, flag->checker());
     flag->cancel();
     EXPECT_EQ(cancelled.measure(home.abs("Caches")), std::nullopt);
     EXPECT_TRUE(context.diagnostics->entries().isEmpty());

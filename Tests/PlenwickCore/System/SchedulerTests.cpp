@@ -215,7 +215,7 @@ protected:
         auto made = std::make_shared<Scheduler>(Preferences(store, home.path()));
         made->home = home.path();
         made->historyDirectory = historyFolder();
-        made->now = [this] { return QDateTime::fromMSecsSinceEpoch(clockMs.load(), QTimeZone::utc()); };
+        made->clock = [this] { return QDateTime::fromMSecsSinceEpoch(clockMs.load(), QTimeZone::utc()); };
         made->sleep = [this](double seconds) { sleeps.sleep(seconds); };
         made->makeActivity = [this](const QString& identifier) {
             auto activity = std::make_shared<FakeActivity>(identifier);
@@ -458,7 +458,7 @@ TEST_F(SchedulerTest, AHistoryThatCannotBeReadIsLeftAsItWasAndNothingIsRemoved)
         } else {
             if (contents.isEmpty()) {
                 // One stored receipt repeated: the file decodes but breaks the history's rules.
-                const Receipt receipt{QUuid::createUuid(), Receipt::now(), {}, false};
+                const Receipt receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {}, false};
                 ASSERT_TRUE(HistoryStore(local.abs(s("Plenwick"))).append(receipt));
                 const QByteArray one = testkit::readBytes(file).trimmed();
                 contents = "[" + one.mid(1, one.size() - 2) + "," + one.mid(1, one.size() - 2) + "]";
@@ -669,7 +669,7 @@ TEST_F(SchedulerTest, AnAutomaticCleanWhoseReceiptCouldNotBeKeptRemovesNothingAn
              full.itemID = s("system.earlier");
              full.title = s("Earlier");
              full.bytes = std::numeric_limits<quint64>::max();
-             ASSERT_TRUE(HistoryStore(historyFolder()).append(Receipt{QUuid::createUuid(), Receipt::now(), {full}, false}));
+             ASSERT_TRUE(HistoryStore(historyFolder()).append(Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {full}, false}));
          }},
         {"a history whose lock cannot be taken",
          [&] { home.dir(s("Library/Application Support/Plenwick/.history.json.lock")); }},
@@ -1042,7 +1042,7 @@ TEST_F(SchedulerTest, AScheduledRunOnAHomeWithAutomaticCleanRemovesASafeFindingA
     const QString crash = home.file(s("Library/Logs/DiagnosticReports/tool.crash"), 20000);
     settings.setScheduledScansEnabled(true);
     settings.setAutoCleanEnabled(true);
-    const QDateTime before = Receipt::now();
+    const QDateTime before = CalendarClock().nowInWholeSeconds();
 
     start();
     ASSERT_TRUE(outcomes.waitFor(1));

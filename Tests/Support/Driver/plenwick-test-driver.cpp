@@ -87,7 +87,7 @@ int run(const QStringList& args)
         Cleaner cleaner;
         cleaner.trash = Trash::freedesktop(home + QStringLiteral("/.local/share"));
         const ReceiptEntry entry = cleaner.perform(item, SafetyGuard(home), false);
-        QByteArray text = HistoryCodec::encode({Receipt{QUuid::createUuid(), Receipt::now(), {entry}, false}});
+        QByteArray text = HistoryCodec::encode({Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {entry}, false}});
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return 0;
     }
@@ -109,7 +109,7 @@ int run(const QStringList& args)
         ReceiptEntry entry;
         entry.itemID = args.at(2);
         entry.title = args.at(2);
-        const bool stored = HistoryStore(args.at(1)).append(Receipt{QUuid::createUuid(), Receipt::now(), {entry}, false});
+        const bool stored = HistoryStore(args.at(1)).append(Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {entry}, false});
         return print(stored ? "true" : "false");
     }
     if (command == QLatin1String("is-closed") && args.size() >= 3) {
