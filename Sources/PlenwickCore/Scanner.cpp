@@ -158,92 +158,97 @@ ModuleResult Scanner::runModule(const ScanModule& module, const ScanContext& con
     return result;
 }
 
-ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const ModuleFinished& onModuleFinished) const
+Scanner::ModuleList Scanner::presentModules(const ScanContext& context, const QSet<ModuleID>& disabled) const
 {
-    QElapsedTimer took;
-    took.start();
-    const QSet<ModuleID> disabled = preferences.disabledModules();
-    const auto cancelled = [&context] { return context.isCancelled && context.isCancelled(); };
-
     ModuleList active;
-    QSet<ModuleID> activeIDs;
     for (const auto& module : modules) {
         if (disabled.contains(module->id()))
             continue;
-        if (module->isPresent(context)) {
+        if (module->isPresent(context))
             active.append(module);
-            activeIDs.insert(module->id());
-        }
     }
+    return active;
+}
 
-    // The two child operations start first and are awaited last: the slow parts overlap.
-    auto survey = std::async(std::launch::async, [this, &context] {
-        try {
-            return storageSurvey.measureNonDeveloper(context.home, context.isCancelled);
-        } catch (const std::exception& error) {
-            qWarning("Storage survey failed: %s", error.what());
-            return StorageSurvey::NonDeveloperBytes();
-        }
-    });
-    const bool discoverProjects = includeProjects && !disabled.contains(ModuleID::projects);
-    auto discovery = std::async(std::launch::async, [this, &context, discoverProjects, cancelled] {
-        if (!discoverProjects || cancelled())
-            return QList<Project>();
-        try {
-            // The audit dates recent writes by the scan's clock.
-            ProjectDetector detector = projectDetector;
-            detector.clock = context.clock;
-            // Generated folders rank after every module in the credit of shared files.
-            return detector.discover(context.home, preferences.projectRoots(), 32, *context.diagnostics,
-                                            *context.hardlinks, context.isCancelled, int(modules.size()));
-        } catch (const std::exception& error) {
-            // Discovery never fails by design; if it throws anyway the scan goes on without projects.
-            qWarning("Project discovery failed: %s", error.what());
-            return QList<Project>();
-        }
-    });
+StorageSurvey::NonDeveloperBytes Scanner::surveyNonDeveloper(const ScanContext& context) const
+{
+    try {
+        return storageSurvey.measureNonDeveloper(context.home, context.isCancelled);
+    } catch (const std::exception& error) {
+        qWarning("Storage survey failed: %s", error.what());
+        return StorageSurvey::NonDeveloperBytes();
+    }
+}
 
+QList<Project> Scanner::discoverProjects(const ScanContext& context) const
+{
+    if (context.isCancelled && context.isCancelled())
+        return {};
+    try {
+        // The audit dates recent writes by the scan's clock.
+        ProjectDetector detector = projectDetector;
+        detector.clock = context.clock;
+        // Generated folders rank after every module in the credit of shared files.
+        return detector.discover(context.home, preferences.projectRoots(), 32, *context.diagnostics, *context.hardlinks,
+                                 context.isCancelled, int(modules.size()));
+    } catch (const std::exception& error) {
+        // Discovery never fails by design; if it throws anyway the scan goes on without projects.
+        qWarning("Project discovery failed: %s", error.what());
+        return {};
+    }
+}
+
+QList<ModuleResult> Scanner::runModules(const ModuleList& active, const ScanContext& context,
+                                        const ModuleFinished& onModuleFinished) const
+{
     // One plain thread per module. Results are kept in the order of the module list rather than
     // the order the threads happen to finish, so that two modules sharing an identifier (Xcode
     // and CocoaPods, the two Python modules) always list their findings the same way.
     std::vector<ModuleResult> slots(size_t(active.size()));
-    {
-        std::vector<std::thread> threads;
-        threads.reserve(size_t(active.size()));
-        for (qsizetype i = 0; i < active.size(); ++i) {
-            // Each module measures under its place in the list: a file hard-linked into two
-            // findings is credited by that order, not by which walk met it first.
-            ScanContext moduleContext = context;
-            moduleContext.claimRank = int(modules.indexOf(active[i]));
-            auto work = [this, module = active[i], slot = &slots[size_t(i)], moduleContext, &onModuleFinished] {
-                *slot = runModule(*module, moduleContext, onModuleFinished);
-            };
-            try {
-                threads.emplace_back(work);
-            } catch (const std::system_error&) {
-                work(); // no thread to be had: run the module here rather than lose it
-            }
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(active.size()));
+    for (qsizetype i = 0; i < active.size(); ++i) {
+        // Each module measures under its place in the list: a file hard-linked into two
+        // findings is credited by that order, not by which walk met it first.
+        ScanContext moduleContext = context;
+        moduleContext.claimRank = int(modules.indexOf(active[i]));
+        auto work = [this, module = active[i], slot = &slots[size_t(i)], moduleContext, &onModuleFinished] {
+            *slot = runModule(*module, moduleContext, onModuleFinished);
+        };
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            work(); // no thread to be had: run the module here rather than lose it
         }
-        for (std::thread& thread : threads)
-            thread.join();
     }
-    QList<ModuleResult> finished(slots.begin(), slots.end());
-    QList<Project> projects = discovery.get();
-    settleSharedFiles(*context.hardlinks, finished, projects);
+    for (std::thread& thread : threads)
+        thread.join();
+    return QList<ModuleResult>(slots.begin(), slots.end());
+}
 
-    QList<ModuleResult> placeholders;
+QList<ModuleResult> Scanner::placeholders(const ModuleList& active) const
+{
+    QSet<ModuleID> activeIDs;
+    for (const auto& module : active)
+        activeIDs.insert(module->id());
+    QList<ModuleResult> absent;
     for (const auto& module : modules) {
         if (!activeIDs.contains(module->id()))
-            placeholders.append(ModuleResult(module->id(), {}, {}, false));
+            absent.append(ModuleResult(module->id(), {}, {}, false));
     }
+    return absent;
+}
 
-    QList<UnreachableLocation> systemLocations;
+QList<UnreachableLocation> Scanner::unreachableBeyondModules(const ScanContext& context,
+                                                             const QList<Project>& projects) const
+{
+    QList<UnreachableLocation> locations;
     if (!fullDiskAccess.isGranted()) {
         const QStringList blocked = FullDiskAccess::blockedPaths(
             {HomePath::location(context.home, QStringLiteral("Library/Application Support")),
              HomePath::location(context.home, QStringLiteral("Library/Containers"))});
         for (const QString& path : blocked)
-            systemLocations.append(UnreachableLocation(path, Reason::permissionDenied, FullDiskAccess::remedy()));
+            locations.append(UnreachableLocation(path, Reason::permissionDenied, FullDiskAccess::remedy()));
     }
 
     QMap<QString, Reason> reasons;
@@ -261,39 +266,62 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
         reasons.insert(entry.path, entry.reason);
     }
     for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
-        systemLocations.append(UnreachableLocation(it.key(), it.value(), defaultRemedy(it.value())));
+        locations.append(UnreachableLocation(it.key(), it.value(), defaultRemedy(it.value())));
+    return locations;
+}
 
-    QList<ModuleResult> all = finished + placeholders;
-    if (!projects.isEmpty()) {
-        const QList<CleanupItem> offers = ProjectCleanup::items(projects, context.clock.now());
-        if (!offers.isEmpty())
-            all.append(ModuleResult(ModuleID::projects, offers, {}, true));
-    }
-    if (!systemLocations.isEmpty())
-        all.append(ModuleResult(ModuleID::system, {}, systemLocations, true));
-
+QList<ModuleResult> Scanner::ranked(const QList<ModuleResult>& results)
+{
     // Equal totals keep ModuleID declaration order, so the same disk gives the same report.
-    QList<ModuleResult> merged = merge(all);
+    QList<ModuleResult> merged = merge(results);
     std::stable_sort(merged.begin(), merged.end(), [](const ModuleResult& a, const ModuleResult& b) {
         return int(a.moduleID) < int(b.moduleID);
     });
     std::stable_sort(merged.begin(), merged.end(), [](const ModuleResult& a, const ModuleResult& b) {
         return a.totalBytes() > b.totalBytes();
     });
+    return merged;
+}
 
-    const std::optional<DiskInfo> disk = DiskInfo::current(HomePath::processHome());
+ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const ModuleFinished& onModuleFinished) const
+{
+    QElapsedTimer took;
+    took.start();
+    const QSet<ModuleID> disabled = preferences.disabledModules();
+    const ModuleList active = presentModules(context, disabled);
+
+    // The two child operations start first and are awaited last: the slow parts overlap.
+    auto survey = std::async(std::launch::async, [this, &context] { return surveyNonDeveloper(context); });
+    const bool withProjects = includeProjects && !disabled.contains(ModuleID::projects);
+    auto discovery = std::async(std::launch::async, [this, &context, withProjects] {
+        return withProjects ? discoverProjects(context) : QList<Project>();
+    });
+
+    QList<ModuleResult> finished = runModules(active, context, onModuleFinished);
+    QList<Project> projects = discovery.get();
+    settleSharedFiles(*context.hardlinks, finished, projects);
+
+    QList<ModuleResult> all = finished + placeholders(active);
+    if (!projects.isEmpty()) {
+        const QList<CleanupItem> offers = ProjectCleanup::items(projects, context.clock.now());
+        if (!offers.isEmpty())
+            all.append(ModuleResult(ModuleID::projects, offers, {}, true));
+    }
+    const QList<UnreachableLocation> systemLocations = unreachableBeyondModules(context, projects);
+    if (!systemLocations.isEmpty())
+        all.append(ModuleResult(ModuleID::system, {}, systemLocations, true));
+
+    ScanReport report;
+    report.modules = ranked(all);
+    report.disk = DiskInfo::current(HomePath::processHome());
     quint64 developerBytes = 0;
-    for (const ModuleResult& result : merged) {
+    for (const ModuleResult& result : std::as_const(report.modules)) {
         for (const CleanupItem& item : result.items)
             developerBytes = addSaturating(developerBytes, item.measurement.allocatedBytes);
     }
     const StorageSurvey::NonDeveloperBytes nonDeveloper = survey.get();
-
-    ScanReport report;
-    report.modules = merged;
-    report.disk = disk;
-    if (disk)
-        report.storage = StorageSurvey::compose(*disk, developerBytes, nonDeveloper);
+    if (report.disk)
+        report.storage = StorageSurvey::compose(*report.disk, developerBytes, nonDeveloper);
     report.duration = double(took.elapsed()) / 1000.0;
     report.finishedAt = context.clock.now();
     report.projects = projects;

@@ -56,8 +56,28 @@ public:
     StorageSurvey storageSurvey;
 
 private:
+    // The phases of a scan, in the order `scan` runs them.
+    // The enabled modules that find their tool or data: the only ones given a thread.
+    ModuleList presentModules(const ScanContext& context, const QSet<ModuleID>& disabled) const;
+    // What the storage survey counts outside the developer's findings; never throws, as it runs
+    // beside the modules and is awaited last.
+    StorageSurvey::NonDeveloperBytes surveyNonDeveloper(const ScanContext& context) const;
+    // The projects under the project roots, audited by the scan's clock; never throws either.
+    QList<Project> discoverProjects(const ScanContext& context) const;
+    // Every active module on a thread of its own, their results in the module list's order.
+    QList<ModuleResult> runModules(const ModuleList& active, const ScanContext& context,
+                                   const ModuleFinished& onModuleFinished) const;
+    // One module, its problem paths listed and its empty findings dropped.
     ModuleResult runModule(const ScanModule& module, const ScanContext& context,
                            const ModuleFinished& onModuleFinished) const;
+    // An empty, uninstalled result for each module that did not run, so every module is listed.
+    QList<ModuleResult> placeholders(const ModuleList& active) const;
+    // What only the whole scan knows it could not cover: folders blocked for want of Full Disk
+    // Access, the projects' unreadable and other-volume parts and the diagnostics' entries.
+    QList<UnreachableLocation> unreachableBeyondModules(const ScanContext& context,
+                                                        const QList<Project>& projects) const;
+    // Merged by identifier, largest first, ties in declaration order.
+    static QList<ModuleResult> ranked(const QList<ModuleResult>& results);
 };
 
 } // namespace plenwick

@@ -15,6 +15,8 @@
 #include <QFile>
 
 #include <array>
+#include <functional>
+#include <variant>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -173,6 +175,155 @@ std::optional<QString> plainTreeRoot(const QString& standardised, const QString&
         return std::nullopt;
     return standardised;
 }
+
+// The refusals of a tree that cannot be judged whole.
+SafetyVerdict cannotValidateTree()
+{
+    return SafetyVerdict::refused(PLENWICK_TEXT("Could not validate the directory tree."));
+}
+
+SafetyVerdict partUnreadable()
+{
+    return SafetyVerdict::refused(PLENWICK_TEXT("Part of the directory cannot be validated."));
+}
+
+SafetyVerdict volumeMountedInside()
+{
+    return SafetyVerdict::refused(PLENWICK_TEXT("A mounted volume is inside this directory."));
+}
+
+// Where a tree to judge starts, once it is known to lie on the home folder's volume and mount.
+struct TreeRoot {
+    QByteArray path;
+    struct stat status {};
+    quint64 mount = 0;
+};
+
+// The tree's root at `plainRoot` with its status and mount, or why it does not lie on the home
+// folder's volume and mount. Apart because all of this must hold before a single folder is opened.
+std::variant<TreeRoot, SafetyVerdict> treeRootOnHomeVolume(const QString& plainRoot, const QString& home,
+                                                           const TreeAccess& access)
+{
+    TreeRoot root{enc(plainRoot)};
+    // A home folder that is itself a link (to another volume, say) is where it leads, as the
+    // path below it is: its volume and mount are those of the folder the link names. A link
+    // below the home folder still leads off it.
+    const std::optional<QString> physicalHome = resolveLinks(home);
+    const QByteArray homeBytes = enc(physicalHome.value_or(home));
+    struct stat homeStat {};
+    if (!physicalHome || ::lstat(root.path.constData(), &root.status) != 0
+        || ::lstat(homeBytes.constData(), &homeStat) != 0)
+        return SafetyVerdict::refused(PLENWICK_TEXT("The path is no longer readable. Scan again."));
+    if (root.status.st_dev != homeStat.st_dev)
+        return SafetyVerdict::refused(PLENWICK_TEXT("The path is on another volume."));
+    // A folder bound onto another place of the same volume shares its device number but not its
+    // mount: without the mount of every folder the walk cannot tell it stays where it should.
+    const std::optional<quint64> homeMount = access.mountId(AT_FDCWD, homeBytes.constData());
+    const std::optional<quint64> rootMount = access.mountId(AT_FDCWD, root.path.constData());
+    if (!homeMount || !rootMount)
+        return cannotValidateTree();
+    if (*homeMount != *rootMount)
+        return SafetyVerdict::refused(PLENWICK_TEXT("The path is on another volume."));
+    root.mount = *rootMount;
+    return root;
+}
+
+// The walk below a tree's root, refusing at the first entry that is protected, unreadable or
+// another volume's. Apart because it keeps its own stack of open folders, each opened relative to
+// its parent, and never follows a link. A folder that can be opened but not listed to its end
+// refuses the tree like one that cannot be opened at all: what it did not list may be anything.
+class TreeWalk {
+public:
+    // The refusal an entry's name alone earns, by its path.
+    using NameVerdict = std::function<std::optional<SafetyVerdict>(const QByteArray& entryPath)>;
+
+    TreeWalk(const TreeAccess& access, const TreeRoot& root, NameVerdict protectedName)
+        : m_access(access), m_root(root), m_protectedName(std::move(protectedName))
+    {
+    }
+
+    SafetyVerdict verdict()
+    {
+        try {
+            UniqueFd rootFd(m_access.openDirectory(AT_FDCWD, m_root.path.constData()));
+            if (!rootFd.isOpen())
+                return openFailed();
+            if (const auto refusal = enter(std::move(rootFd), m_root.path))
+                return *refusal;
+            while (!m_stack.empty()) {
+                Folder& top = m_stack.back();
+                if (top.next == top.subfolders.size()) {
+                    m_stack.pop_back();
+                    continue;
+                }
+                const QByteArray& name = top.subfolders[top.next++];
+                if (m_stack.size() >= SafetyGuard::treeDepthLimit)
+                    return cannotValidateTree();
+                UniqueFd child(m_access.openDirectory(top.fd.get(), name.constData()));
+                if (!child.isOpen())
+                    return openFailed();
+                if (const auto refusal = enter(std::move(child), top.path + '/' + name))
+                    return *refusal;
+            }
+        } catch (const std::bad_alloc&) {
+            return cannotValidateTree();
+        }
+        return SafetyVerdict::allowed();
+    }
+
+private:
+    struct Folder {
+        UniqueFd fd;
+        QByteArray path;
+        std::vector<QByteArray> subfolders;
+        size_t next = 0;
+    };
+
+    static SafetyVerdict openFailed()
+    {
+        // Out of descriptors or memory: the walk's own failure, not the tree's.
+        return errno == EMFILE || errno == ENFILE || errno == ENOMEM ? cannotValidateTree() : partUnreadable();
+    }
+
+    // Lists the open folder at `folderPath`, judging every entry, and stacks it with its subfolders.
+    std::optional<SafetyVerdict> enter(UniqueFd fd, QByteArray folderPath)
+    {
+        Folder folder{std::move(fd), std::move(folderPath), {}, 0};
+        std::optional<SafetyVerdict> refusal;
+        const bool listed = m_access.list(folder.fd.get(), [&](const char* name) {
+            struct stat st {};
+            if (::fstatat(folder.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                refusal = partUnreadable();
+            else if (st.st_dev != m_root.status.st_dev)
+                refusal = volumeMountedInside();
+            else if (auto named = mayBeProtectedName(name) ? m_protectedName(folder.path + '/' + name) : std::nullopt)
+                refusal = named;
+            else if (S_ISDIR(st.st_mode)) {
+                // Only a folder can carry a tree of someone else's files; a bound file is refused
+                // by the system when it is unlinked.
+                const std::optional<quint64> mount = m_access.mountId(folder.fd.get(), name);
+                if (!mount)
+                    refusal = cannotValidateTree();
+                else if (*mount != m_root.mount)
+                    refusal = volumeMountedInside();
+                else
+                    folder.subfolders.emplace_back(name);
+            }
+            return !refusal;
+        });
+        if (refusal)
+            return refusal;
+        if (!listed)
+            return cannotValidateTree();
+        m_stack.push_back(std::move(folder));
+        return std::nullopt;
+    }
+
+    const TreeAccess& m_access;
+    const TreeRoot& m_root;
+    NameVerdict m_protectedName;
+    std::vector<Folder> m_stack;
+};
 
 } // namespace
 
@@ -538,128 +689,41 @@ SafetyVerdict SafetyGuard::verdictForRunning(const QString& executable, const QS
     return SafetyVerdict::allowed();
 }
 
+std::optional<SafetyVerdict> SafetyGuard::protectedNameVerdict(const QByteArray& entryPath) const
+{
+    const QString entry = PathCodec::decode(entryPath);
+    const QString name = lastComponent(entry);
+    const bool environmentFile = isEnvironmentFileName(name);
+    if (!environmentFile && !neverRemovableSet().contains(name))
+        return std::nullopt;
+    const bool tolerable = environmentFile || name == QLatin1String(".git");
+    if (tolerable && isInsideVendoredPackage(entry))
+        return std::nullopt;
+    return SafetyVerdict::refused(PLENWICK_TEXT("The directory contains protected data: %@."), {PathCodec::displayable(name)});
+}
+
 SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
 {
-    const SafetyVerdict cannotValidate = SafetyVerdict::refused(PLENWICK_TEXT("Could not validate the directory tree."));
-    const SafetyVerdict partUnreadable = SafetyVerdict::refused(PLENWICK_TEXT("Part of the directory cannot be validated."));
-    const SafetyVerdict mounted = SafetyVerdict::refused(PLENWICK_TEXT("A mounted volume is inside this directory."));
-
-    // Without a real home folder the volume test below compares against nothing meaningful.
+    // Without a real home folder the volume test compares against nothing meaningful.
     if (!hasUsableHome())
         return SafetyVerdict::refused(PLENWICK_TEXT("outside the home folder"));
     const std::optional<QString> plain = plainTreeRoot(standardized(path), path);
     if (!plain)
-        return cannotValidate;
-    const QByteArray root = enc(*plain);
-    // A home folder that is itself a link (to another volume, say) is where it leads, as the
-    // path below it is: its volume and mount are those of the folder the link names. A link
-    // below the home folder still leads off it.
-    const std::optional<QString> physicalHome = resolveLinks(home);
-    const QByteArray homeBytes = enc(physicalHome.value_or(home));
+        return cannotValidateTree();
     const TreeAccess& access = treeAccess ? *treeAccess : *TreeAccess::system();
-
-    struct stat rootStat {};
-    struct stat homeStat {};
-    if (!physicalHome || ::lstat(root.constData(), &rootStat) != 0 || ::lstat(homeBytes.constData(), &homeStat) != 0)
-        return SafetyVerdict::refused(PLENWICK_TEXT("The path is no longer readable. Scan again."));
-    if (rootStat.st_dev != homeStat.st_dev)
-        return SafetyVerdict::refused(PLENWICK_TEXT("The path is on another volume."));
-    // A folder bound onto another place of the same volume shares its device number but not its
-    // mount: without the mount of every folder the walk cannot tell it stays where it should.
-    const std::optional<quint64> homeMount = access.mountId(AT_FDCWD, homeBytes.constData());
-    const std::optional<quint64> rootMount = access.mountId(AT_FDCWD, root.constData());
-    if (!homeMount || !rootMount)
-        return cannotValidate;
-    if (*homeMount != *rootMount)
-        return SafetyVerdict::refused(PLENWICK_TEXT("The path is on another volume."));
-
-    const auto protectedName = [&](const QByteArray& entryPath) -> std::optional<SafetyVerdict> {
-        const QString entry = PathCodec::decode(entryPath);
-        const QString name = lastComponent(entry);
-        const bool environmentFile = isEnvironmentFileName(name);
-        if (!environmentFile && !neverRemovableSet().contains(name))
-            return std::nullopt;
-        const bool tolerable = environmentFile || name == QLatin1String(".git");
-        if (tolerable && isInsideVendoredPackage(entry))
-            return std::nullopt;
-        return SafetyVerdict::refused(PLENWICK_TEXT("The directory contains protected data: %@."), {PathCodec::displayable(name)});
-    };
-    if (const auto refusal = protectedName(root))
+    const std::variant<TreeRoot, SafetyVerdict> found = treeRootOnHomeVolume(*plain, home, access);
+    if (const auto* refusal = std::get_if<SafetyVerdict>(&found))
         return *refusal;
-    if (!S_ISDIR(rootStat.st_mode))
+    const TreeRoot& root = std::get<TreeRoot>(found);
+
+    const TreeWalk::NameVerdict protectedName = [this](const QByteArray& entryPath) {
+        return protectedNameVerdict(entryPath);
+    };
+    if (const auto refusal = protectedName(root.path))
+        return *refusal;
+    if (!S_ISDIR(root.status.st_mode))
         return SafetyVerdict::allowed();
-
-    // The walk keeps its own stack of open folders, each opened relative to its parent, and never
-    // follows a link. A folder that can be opened but not listed to its end refuses the tree like
-    // one that cannot be opened at all: what it did not list may be anything.
-    struct Folder {
-        UniqueFd fd;
-        QByteArray path;
-        std::vector<QByteArray> subfolders;
-        size_t next = 0;
-    };
-    const auto openFailed = [&] {
-        // Out of descriptors or memory: the walk's own failure, not the tree's.
-        return errno == EMFILE || errno == ENFILE || errno == ENOMEM ? cannotValidate : partUnreadable;
-    };
-    std::vector<Folder> stack;
-    const auto enter = [&](UniqueFd fd, QByteArray folderPath) -> std::optional<SafetyVerdict> {
-        Folder folder{std::move(fd), std::move(folderPath), {}, 0};
-        std::optional<SafetyVerdict> refusal;
-        const bool listed = access.list(folder.fd.get(), [&](const char* name) {
-            struct stat st {};
-            if (::fstatat(folder.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                refusal = partUnreadable;
-            else if (st.st_dev != rootStat.st_dev)
-                refusal = mounted;
-            else if (auto named = mayBeProtectedName(name) ? protectedName(folder.path + '/' + name) : std::nullopt)
-                refusal = named;
-            else if (S_ISDIR(st.st_mode)) {
-                // Only a folder can carry a tree of someone else's files; a bound file is refused
-                // by the system when it is unlinked.
-                const std::optional<quint64> mount = access.mountId(folder.fd.get(), name);
-                if (!mount)
-                    refusal = cannotValidate;
-                else if (*mount != *rootMount)
-                    refusal = mounted;
-                else
-                    folder.subfolders.emplace_back(name);
-            }
-            return !refusal;
-        });
-        if (refusal)
-            return refusal;
-        if (!listed)
-            return cannotValidate;
-        stack.push_back(std::move(folder));
-        return std::nullopt;
-    };
-
-    try {
-        UniqueFd rootFd(access.openDirectory(AT_FDCWD, root.constData()));
-        if (!rootFd.isOpen())
-            return openFailed();
-        if (const auto refusal = enter(std::move(rootFd), root))
-            return *refusal;
-        while (!stack.empty()) {
-            Folder& top = stack.back();
-            if (top.next == top.subfolders.size()) {
-                stack.pop_back();
-                continue;
-            }
-            const QByteArray& name = top.subfolders[top.next++];
-            if (stack.size() >= treeDepthLimit)
-                return cannotValidate;
-            UniqueFd child(access.openDirectory(top.fd.get(), name.constData()));
-            if (!child.isOpen())
-                return openFailed();
-            if (const auto refusal = enter(std::move(child), top.path + '/' + name))
-                return *refusal;
-        }
-    } catch (const std::bad_alloc&) {
-        return cannotValidate;
-    }
-    return SafetyVerdict::allowed();
+    return TreeWalk(access, root, protectedName).verdict();
 }
 
 bool SafetyGuard::isInsideVendoredPackage(const QString& path) const

@@ -11,6 +11,7 @@
 #include "Cleaning/SafetyVerdict.h"
 #include "Platform/HomeLocations.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -88,6 +89,9 @@ private:
     std::optional<QString> protectedEntry(const QString& standardPath) const;
     std::optional<SafetyVerdict> symlinkVerdict(const QString& path) const;
     bool isInsideVendoredPackage(const QString& path) const;
+    // The refusal a tree entry earns by its name alone (protected data, unless an environment
+    // file or a repository inside a vendored package), by the entry's encoded path.
+    std::optional<SafetyVerdict> protectedNameVerdict(const QByteArray& entryPath) const;
     QStringList toolLocations(const QString& tool) const;
     // The places the map adds to the allowed roots, themselves and below.
     QStringList mappedRoots() const;

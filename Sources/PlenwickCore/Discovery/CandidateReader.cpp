@@ -163,6 +163,150 @@ bool sameTime(const struct timespec& a, const struct timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Blocks of one group waiting to be hashed while the next ones are read and compared.
+constexpr size_t inFlight = 4;
+
+// Files whose content has been equal so far, with the digest of that content so far. The first
+// of them that reads a block leads: its block is compared with the others' and then hashed, on
+// the hasher's thread for larger files, while the next blocks are read.
+struct Alike {
+    DigestContext context{nullptr, &EVP_MD_CTX_free};
+    std::vector<size_t> files;
+    std::array<QByteArray, inFlight> blocks;
+    std::array<bool, inFlight> hashed{};
+    std::array<BlockHasher::Ticket, inFlight> tickets{};
+    BlockHasher::Ticket last = 0; // the last block fed
+    size_t next = 0;              // the slot of the next block
+    bool failed = false;
+
+    // A slot free for the next block; false when a block hashed in it went wrong.
+    QByteArray& slot(BlockHasher& hashing)
+    {
+        hashing.waitFor(tickets[next]);
+        if (tickets[next] != 0 && !hashed[next])
+            failed = true;
+        tickets[next] = 0;
+        if (blocks[next].isEmpty())
+            blocks[next] = QByteArray(CandidateReader::blockSize, Qt::Uninitialized);
+        return blocks[next];
+    }
+    void fed(BlockHasher::Ticket ticket)
+    {
+        tickets[next] = last = ticket;
+        next = (next + 1) % inFlight;
+    }
+    // Hands the block just read into the slot to the digest, while the group still reads alike.
+    void feedCurrent(BlockHasher& hashing, qsizetype count)
+    {
+        if (files.empty() || failed)
+            return;
+        hashed[next] = false;
+        fed(hashing.feed(context.get(), blocks[next].constData(), size_t(count), &hashed[next]));
+    }
+    // Every block fed went into the digest: the context stands after all of them.
+    bool settled(BlockHasher& hashing)
+    {
+        hashing.waitFor(last);
+        for (size_t i = 0; i < inFlight; ++i) {
+            if (tickets[i] != 0 && !hashed[i])
+                failed = true;
+            tickets[i] = 0;
+        }
+        return !failed;
+    }
+};
+using Groups = std::vector<std::unique_ptr<Alike>>;
+
+// Reads the next `count` bytes of each of `group`'s files into its free slot (the first file
+// that reads leads) or into `other` (the rest, compared with the leader's block). A file whose
+// read fails leaves the group; those whose block differs come back grouped by the block they read,
+// their digests not started. Apart because this is the one step that splits a group.
+Groups readAndCompare(Alike& group, std::vector<CandidateReader>& readers, QByteArray& other, qsizetype count,
+                      BlockHasher& hashing)
+{
+    std::vector<size_t> files = std::move(group.files);
+    group.files.clear();
+    QByteArray& block = group.slot(hashing);
+    size_t next = 0;
+    for (; next < files.size() && group.files.empty(); ++next) {
+        if (readers[files[next]].readExactly(block.data(), count))
+            group.files.push_back(files[next]);
+    }
+    Groups parted;
+    for (; next < files.size(); ++next) {
+        const size_t i = files[next];
+        if (!readers[i].readExactly(other.data(), count))
+            continue; // failed
+        if (std::memcmp(block.constData(), other.constData(), size_t(count)) == 0) {
+            group.files.push_back(i);
+            continue;
+        }
+        const QByteArrayView read(other.constData(), count);
+        auto joined = std::find_if(parted.begin(), parted.end(), [&](const std::unique_ptr<Alike>& a) {
+            return a->blocks[0].first(count) == read;
+        });
+        if (joined == parted.end()) {
+            auto alike = std::make_unique<Alike>();
+            alike->blocks[0] = QByteArray(CandidateReader::blockSize, Qt::Uninitialized);
+            std::memcpy(alike->blocks[0].data(), other.constData(), size_t(count));
+            parted.push_back(std::move(alike));
+            joined = parted.end() - 1;
+        }
+        (*joined)->files.push_back(i);
+    }
+    return parted;
+}
+
+// Starts the digest of each content that parted from `group` from the group's digest before
+// this block, then its own first block; one of fewer than `fewest` files, or that cannot start,
+// is marked failed. Apart because it must first wait until the group's earlier blocks are in.
+void startParted(Alike& group, Groups& parted, qsizetype count, size_t fewest, BlockHasher& hashing)
+{
+    const bool settled = parted.empty() || group.settled(hashing);
+    for (auto& alike : parted) {
+        if (alike->files.size() >= fewest && settled && (alike->context = copyOf(group.context))) {
+            alike->failed = EVP_DigestUpdate(alike->context.get(), alike->blocks[0].constData(), size_t(count)) != 1;
+            alike->next = 1 % inFlight;
+        } else {
+            alike->failed = true;
+        }
+    }
+}
+
+// The groups that read on; the files of the others are answered here, distinct when too few of
+// them were left alike, failed when their digest went wrong. Apart because a group is let go only
+// once every block it fed is in.
+Groups stillAlike(Groups groups, std::vector<CandidateReader::JointDigest>& answers, size_t fewest,
+                  BlockHasher& hashing)
+{
+    using Kind = CandidateReader::JointDigest::Kind;
+    Groups kept;
+    for (auto& group : groups) {
+        if (group->files.size() < fewest || group->failed) {
+            for (const size_t i : group->files)
+                answers[i].kind = group->files.size() < fewest ? Kind::distinct : Kind::failed;
+            // Its blocks may still be on their way into its digest.
+            group->settled(hashing);
+            continue;
+        }
+        kept.push_back(std::move(group));
+    }
+    return kept;
+}
+
+// Every file read to its end with its group gets the group's digest, provided it is unchanged.
+void answerHashed(const Groups& groups, std::vector<CandidateReader>& readers,
+                  std::vector<CandidateReader::JointDigest>& answers, BlockHasher& hashing)
+{
+    for (const auto& group : groups) {
+        const std::optional<QString> digest = group->settled(hashing) ? finish(group->context) : std::nullopt;
+        for (const size_t i : group->files) {
+            if (digest && readers[i].unchanged())
+                answers[i] = CandidateReader::JointDigest{CandidateReader::JointDigest::Kind::hashed, *digest};
+        }
+    }
+}
+
 } // namespace
 
 std::optional<CandidateReader> CandidateReader::open(const DuplicateFile& file)
@@ -269,58 +413,14 @@ std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::v
                                                                           const CancellationTest& isCancelled,
                                                                           bool evenAlone)
 {
-    using Kind = JointDigest::Kind;
     std::vector<JointDigest> answers(readers.size());
     const qint64 size = readers.empty() ? 0 : qint64(readers.front().size());
     // Worth a thread when there is more than a few blocks to hash.
     BlockHasher hashing(size >= 8 * blockSize);
-    // Blocks of one group waiting to be hashed while the next ones are read and compared.
-    constexpr size_t inFlight = 4;
     // Fewer files than this of one content are not read further.
     const size_t fewest = evenAlone ? 1 : 2;
 
-    // Files whose content has been equal so far, with the digest of that content so far. The
-    // first of them that reads a block leads: its block is compared with the others' and then
-    // hashed, on the hasher's thread for larger files, while the next blocks are read.
-    struct Alike {
-        DigestContext context{nullptr, &EVP_MD_CTX_free};
-        std::vector<size_t> files;
-        std::array<QByteArray, inFlight> blocks;
-        std::array<bool, inFlight> hashed{};
-        std::array<BlockHasher::Ticket, inFlight> tickets{};
-        BlockHasher::Ticket last = 0; // the last block fed
-        size_t next = 0;              // the slot of the next block
-        bool failed = false;
-
-        // A slot free for the next block; false when a block hashed in it went wrong.
-        QByteArray& slot(BlockHasher& hashing)
-        {
-            hashing.waitFor(tickets[next]);
-            if (tickets[next] != 0 && !hashed[next])
-                failed = true;
-            tickets[next] = 0;
-            if (blocks[next].isEmpty())
-                blocks[next] = QByteArray(blockSize, Qt::Uninitialized);
-            return blocks[next];
-        }
-        void fed(BlockHasher::Ticket ticket)
-        {
-            tickets[next] = last = ticket;
-            next = (next + 1) % inFlight;
-        }
-        // Every block fed went into the digest: the context stands after all of them.
-        bool settled(BlockHasher& hashing)
-        {
-            hashing.waitFor(last);
-            for (size_t i = 0; i < inFlight; ++i) {
-                if (tickets[i] != 0 && !hashed[i])
-                    failed = true;
-                tickets[i] = 0;
-            }
-            return !failed;
-        }
-    };
-    std::vector<std::unique_ptr<Alike>> groups;
+    Groups groups;
     groups.push_back(std::make_unique<Alike>());
     groups.front()->context = newContext();
     if (!groups.front()->context)
@@ -338,82 +438,23 @@ std::vector<CandidateReader::JointDigest> CandidateReader::digestTogether(std::v
         if (isCancelled && isCancelled())
             return answers;
         const qsizetype count = qsizetype(std::min<qint64>(blockSize, size - offset));
-        std::vector<std::unique_ptr<Alike>> parted;
+        Groups parted;
         for (auto& owned : groups) {
             Alike& group = *owned;
-            std::vector<size_t> files = std::move(group.files);
-            group.files.clear();
-            QByteArray& block = group.slot(hashing);
-            size_t next = 0;
-            for (; next < files.size() && group.files.empty(); ++next) {
-                if (readers[files[next]].readExactly(block.data(), count))
-                    group.files.push_back(files[next]);
-            }
-            // The others, compared with the leader's block; those that part from it are grouped
-            // by the block they read instead.
-            std::vector<std::unique_ptr<Alike>> partedHere;
-            for (; next < files.size(); ++next) {
-                const size_t i = files[next];
-                if (!readers[i].readExactly(other.data(), count))
-                    continue; // failed
-                if (std::memcmp(block.constData(), other.constData(), size_t(count)) == 0) {
-                    group.files.push_back(i);
-                    continue;
-                }
-                const QByteArrayView read(other.constData(), count);
-                auto joined = std::find_if(partedHere.begin(), partedHere.end(), [&](const std::unique_ptr<Alike>& a) {
-                    return a->blocks[0].first(count) == read;
-                });
-                if (joined == partedHere.end()) {
-                    auto alike = std::make_unique<Alike>();
-                    alike->blocks[0] = QByteArray(blockSize, Qt::Uninitialized);
-                    std::memcpy(alike->blocks[0].data(), other.constData(), size_t(count));
-                    partedHere.push_back(std::move(alike));
-                    joined = partedHere.end() - 1;
-                }
-                (*joined)->files.push_back(i);
-            }
-            // A parted content's digest starts from the group's digest before this block.
-            const bool settled = partedHere.empty() || group.settled(hashing);
-            for (auto& alike : partedHere) {
-                if (alike->files.size() >= fewest && settled && (alike->context = copyOf(group.context))) {
-                    alike->failed = EVP_DigestUpdate(alike->context.get(), alike->blocks[0].constData(), size_t(count)) != 1;
-                    alike->next = 1 % inFlight;
-                } else {
-                    alike->failed = true;
-                }
+            Groups partedHere = readAndCompare(group, readers, other, count, hashing);
+            startParted(group, partedHere, count, fewest, hashing);
+            for (auto& alike : partedHere)
                 parted.push_back(std::move(alike));
-            }
-            if (!group.files.empty() && !group.failed) {
-                group.hashed[group.next] = false;
-                group.fed(hashing.feed(group.context.get(), block.constData(), size_t(count), &group.hashed[group.next]));
-            }
+            group.feedCurrent(hashing, count);
         }
         for (auto& alike : parted)
             groups.push_back(std::move(alike));
-        std::vector<std::unique_ptr<Alike>> kept;
-        for (auto& group : groups) {
-            if (group->files.size() < fewest || group->failed) {
-                for (const size_t i : group->files)
-                    answers[i].kind = group->files.size() < fewest ? Kind::distinct : Kind::failed;
-                // Its blocks may still be on their way into its digest.
-                group->settled(hashing);
-                continue;
-            }
-            kept.push_back(std::move(group));
-        }
-        groups = std::move(kept);
+        groups = stillAlike(std::move(groups), answers, fewest, hashing);
     }
     // Also when the last block was read already: a cancelled comparison reports nothing new.
     if (isCancelled && isCancelled())
         return answers;
-    for (const auto& group : groups) {
-        const std::optional<QString> digest = group->settled(hashing) ? finish(group->context) : std::nullopt;
-        for (const size_t i : group->files) {
-            if (digest && readers[i].unchanged())
-                answers[i] = JointDigest{Kind::hashed, *digest};
-        }
-    }
+    answerHashed(groups, readers, answers, hashing);
     return answers;
 }
 

@@ -46,6 +46,170 @@ bool isUuid(const QString& text)
 
 QString plain(qint64 number) { return QString::number(number); }
 
+void appendFound(QList<CleanupItem>& items, std::optional<CleanupItem> item)
+{
+    if (item)
+        items.append(std::move(*item));
+}
+
+// Build output: its own phase because it alone counts the projects it belongs to.
+std::optional<CleanupItem> derivedDataFinding(const ScanContext& context, ModuleID module)
+{
+    const QString derivedData = context.path(kDerivedData);
+    const auto measurement = context.measure(derivedData);
+    if (!measurement)
+        return std::nullopt;
+    const qint64 projects = context.children(derivedData).size();
+    const QString projectsPhrase = Plural::projects(projects);
+    const Explanation explanation(
+        PLENWICK_TEXT("Build artefacts Xcode writes while compiling \u2014 indexes, intermediate object files and "
+                       "precompiled headers. They are derived from your source, never the source itself."),
+        CoreStrings::localizedf(QStringLiteral("Your next build in each of the %@ takes longer once, while Xcode "
+                                               "regenerates what it needs. Nothing else changes."),
+                                projectsPhrase),
+        PLENWICK_TEXT("Xcode writes this while compiling and rebuilds it on demand. Everything in it is derived "
+                       "from source you still have."),
+        Regeneration::action(PLENWICK_TEXT("Build the project again in Xcode")),
+        {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified)),
+         Fact(PLENWICK_TEXT("Projects affected"), plain(projects)),
+         Fact(PLENWICK_TEXT("Files"), ByteFormat::count(measurement->fileCount))});
+    return CleanupItem(QStringLiteral("xcode.derivedData"), module, PLENWICK_TEXT("DerivedData"),
+                       HomePath::display(derivedData) + QStringLiteral(" \u00b7 ") + projectsPhrase, *measurement,
+                       Classification::safe, explanation, RemovalStrategy::deletePaths({derivedData}));
+}
+
+// Archives older than the age limit: a phase of its own because it picks folders by date and
+// never walks the newer ones.
+std::optional<CleanupItem> oldArchivesFinding(const ScanContext& context, ModuleID module)
+{
+    const QString archives = context.path(kArchives);
+    const QList<ScanContext::Entry> archiveEntries = context.children(archives);
+    QStringList oldArchives;
+    DirectoryMeasurement archivesTotal;
+    for (const ScanContext::Entry& entry : archiveEntries) {
+        const std::optional<qint64> age = context.days(entry.modified);
+        if (!age || *age <= XcodeModule::archiveAgeLimitDays)
+            continue;
+        oldArchives.append(entry.url);
+        if (const auto measurement = context.measure(entry.url))
+            archivesTotal += *measurement;
+    }
+    if (archivesTotal.allocatedBytes == 0)
+        return std::nullopt;
+    const qint64 old = oldArchives.size();
+    const qint64 all = archiveEntries.size();
+    const Explanation explanation(
+        PLENWICK_TEXT("Older archived builds and their dSYM files. Only the listed archive folders are measured "
+                       "and offered."),
+        PLENWICK_TEXT("These archives move to the Trash. Keep them if shipped builds still need their crash "
+                       "reports symbolicated."),
+        PLENWICK_TEXT("Only archives dated more than 90 days ago are listed. Anything newer is left alone, however "
+                       "large it is."),
+        std::nullopt,
+        {Fact(PLENWICK_TEXT("Older than 90 days"), plain(old)),
+         Fact(PLENWICK_TEXT("Newer folders kept"), plain(all - old))});
+    return CleanupItem(QStringLiteral("xcode.archives"), module, PLENWICK_TEXT("Archives older than 90 days"),
+                       CoreStrings::localizedf(QStringLiteral("%@ of %@ \u00b7 %@"), Plural::archiveFolders(old),
+                                               plain(all), HomePath::display(archives)),
+                       archivesTotal, Classification::review, explanation, RemovalStrategy::deletePaths(oldArchives));
+}
+
+// Device symbol caches: their own phase because they count the iOS versions they hold.
+std::optional<CleanupItem> deviceSupportFinding(const ScanContext& context, ModuleID module)
+{
+    const QString deviceSupport = context.path(kDeviceSupport);
+    const auto measurement = context.measure(deviceSupport);
+    if (!measurement)
+        return std::nullopt;
+    const qint64 versions = context.children(deviceSupport).size();
+    const Explanation explanation(
+        PLENWICK_TEXT("Symbol caches Xcode copies off a physical device the first time you debug against that "
+                       "iOS version."),
+        PLENWICK_TEXT("The next time you plug in a device running one of these versions, Xcode copies the symbols "
+                       "again. It takes a few minutes once."),
+        PLENWICK_TEXT("These belong to iOS versions you have already debugged against. Xcode copies them off the "
+                       "device again the next time one is connected."),
+        Regeneration::action(PLENWICK_TEXT("Connect the device again")),
+        {Fact(PLENWICK_TEXT("iOS versions"), plain(versions)),
+         Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
+    return CleanupItem(QStringLiteral("xcode.deviceSupport"), module, PLENWICK_TEXT("iOS DeviceSupport"),
+                       CoreStrings::localizedf(QStringLiteral("%@ cached for debugging"),
+                                               CoreStrings::localizedf(QStringLiteral("%d iOS versions"), versions)),
+                       *measurement, Classification::safe, explanation, RemovalStrategy::deletePaths({deviceSupport}));
+}
+
+// The package fetch cache: a phase of its own because its way back is a command, not Xcode.
+std::optional<CleanupItem> packageCacheFinding(const ScanContext& context, ModuleID module)
+{
+    const QString packageCache = context.path(kPackageCache);
+    const auto measurement = context.measure(packageCache);
+    if (!measurement)
+        return std::nullopt;
+    const Explanation explanation(
+        PLENWICK_TEXT("Checked-out copies of every Swift package your projects depend on, kept so repeated "
+                       "resolves are fast."),
+        PLENWICK_TEXT("The next package resolve re-fetches from the network. Nothing is lost as long as you are "
+                       "online."),
+        PLENWICK_TEXT("It is a fetch cache: every package in it is published somewhere else, and a resolve "
+                       "downloads what it needs again."),
+        Regeneration::command(QStringLiteral("swift package resolve")),
+        {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
+    return CleanupItem(QStringLiteral("xcode.spm"), module, PLENWICK_TEXT("Swift Package Manager cache"),
+                       HomePath::display(packageCache), *measurement, Classification::safe, explanation,
+                       RemovalStrategy::deletePaths({packageCache}));
+}
+
+// Retired simulators: apart because only the folders of the devices the tool listed as
+// unavailable (`ids`, below `devices`) are measured, and the tool's own command removes them.
+std::optional<CleanupItem> retiredSimulatorsFinding(const ScanContext& context, ModuleID module, const QString& devices,
+                                             const QStringList& ids)
+{
+    DirectoryMeasurement total;
+    for (const QString& udid : ids) {
+        if (const auto measurement = context.measure(devices + u'/' + udid))
+            total += *measurement;
+    }
+    if (total.allocatedBytes == 0)
+        return std::nullopt;
+    const Explanation explanation(
+        PLENWICK_TEXT("Only devices simctl reports as unavailable. Bootable devices are excluded from "
+                       "this size."),
+        PLENWICK_TEXT("simctl permanently deletes currently unavailable devices, including their app "
+                       "data. They do not go to the Trash. You can create new devices, but their old data "
+                       "cannot be restored this way."),
+        PLENWICK_TEXT("simctl reports these devices as unavailable: the runtime they need is not "
+                       "installed, so they cannot be booted as they stand."),
+        Regeneration::action(PLENWICK_TEXT("Create a new device in Xcode's device manager")),
+        {Fact(PLENWICK_TEXT("Device IDs"), ids.join(u'\n')),
+         Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("xcrun simctl delete unavailable"))});
+    return CleanupItem(QStringLiteral("xcode.simulators.unavailable"), module, PLENWICK_TEXT("Retired simulators"),
+                       CoreStrings::localizedf(QStringLiteral("%d devices whose runtime is unavailable"),
+                                               qint64(ids.size())),
+                       total, Classification::review, explanation,
+                       RemovalStrategy::runCommand(XcodeModule::simulatorToolPath(),
+                                                   XcodeModule::deleteUnavailableArguments()));
+}
+
+// Simulator caches: scratch data with a way back of its own (a launch).
+std::optional<CleanupItem> simulatorCachesFinding(const ScanContext& context, ModuleID module)
+{
+    const QString simulatorCaches = context.path(kSimulatorCaches);
+    const auto measurement = context.measure(simulatorCaches);
+    if (!measurement)
+        return std::nullopt;
+    const Explanation explanation(
+        PLENWICK_TEXT("Downloaded runtime images and scratch data the simulator keeps between launches."),
+        PLENWICK_TEXT("The simulator rebuilds what it needs on next launch, and re-downloads a runtime only if "
+                       "you ask for one you removed."),
+        PLENWICK_TEXT("The simulator rebuilds this on its next launch. It is scratch data rather than anything "
+                       "you created."),
+        Regeneration::action(PLENWICK_TEXT("Launch a simulator")),
+        {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
+    return CleanupItem(QStringLiteral("xcode.simulators.caches"), module, PLENWICK_TEXT("Simulator caches"),
+                       HomePath::display(simulatorCaches), *measurement, Classification::safe, explanation,
+                       RemovalStrategy::deletePaths({simulatorCaches}));
+}
+
 } // namespace
 
 XcodeModule::XcodeModule() : XcodeModule(ProcessRunner(), simulatorToolPath()) {}
@@ -129,155 +293,23 @@ ModuleResult XcodeModule::scan(const ScanContext& context) const
     if (!isPresent(context))
         return ModuleResult(id(), {}, {}, false);
 
+    // The phases measure in this order, which is also the order of the findings: a file
+    // hard-linked into two of them is credited to the earlier one.
     QList<CleanupItem> items;
     QList<UnreachableLocation> unreachable;
-
-    // Build output.
-    const QString derivedData = context.path(kDerivedData);
-    if (const auto measurement = context.measure(derivedData)) {
-        const qint64 projects = context.children(derivedData).size();
-        const QString projectsPhrase = Plural::projects(projects);
-        const Explanation explanation(
-            PLENWICK_TEXT("Build artefacts Xcode writes while compiling \u2014 indexes, intermediate object files and "
-                           "precompiled headers. They are derived from your source, never the source itself."),
-            CoreStrings::localizedf(QStringLiteral("Your next build in each of the %@ takes longer once, while Xcode "
-                                                   "regenerates what it needs. Nothing else changes."),
-                                    projectsPhrase),
-            PLENWICK_TEXT("Xcode writes this while compiling and rebuilds it on demand. Everything in it is derived "
-                           "from source you still have."),
-            Regeneration::action(PLENWICK_TEXT("Build the project again in Xcode")),
-            {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified)),
-             Fact(PLENWICK_TEXT("Projects affected"), plain(projects)),
-             Fact(PLENWICK_TEXT("Files"), ByteFormat::count(measurement->fileCount))});
-        items.append(CleanupItem(QStringLiteral("xcode.derivedData"), id(), PLENWICK_TEXT("DerivedData"),
-                                 HomePath::display(derivedData) + QStringLiteral(" \u00b7 ") + projectsPhrase,
-                                 *measurement, Classification::safe, explanation,
-                                 RemovalStrategy::deletePaths({derivedData})));
-    }
-
-    // Archives older than the age limit; newer ones are never walked.
-    const QString archives = context.path(kArchives);
-    const QList<ScanContext::Entry> archiveEntries = context.children(archives);
-    QStringList oldArchives;
-    DirectoryMeasurement archivesTotal;
-    for (const ScanContext::Entry& entry : archiveEntries) {
-        const std::optional<qint64> age = context.days(entry.modified);
-        if (!age || *age <= archiveAgeLimitDays)
-            continue;
-        oldArchives.append(entry.url);
-        if (const auto measurement = context.measure(entry.url))
-            archivesTotal += *measurement;
-    }
-    if (archivesTotal.allocatedBytes > 0) {
-        const qint64 old = oldArchives.size();
-        const qint64 all = archiveEntries.size();
-        const Explanation explanation(
-            PLENWICK_TEXT("Older archived builds and their dSYM files. Only the listed archive folders are measured "
-                           "and offered."),
-            PLENWICK_TEXT("These archives move to the Trash. Keep them if shipped builds still need their crash "
-                           "reports symbolicated."),
-            PLENWICK_TEXT("Only archives dated more than 90 days ago are listed. Anything newer is left alone, however "
-                           "large it is."),
-            std::nullopt,
-            {Fact(PLENWICK_TEXT("Older than 90 days"), plain(old)),
-             Fact(PLENWICK_TEXT("Newer folders kept"), plain(all - old))});
-        items.append(CleanupItem(
-            QStringLiteral("xcode.archives"), id(), PLENWICK_TEXT("Archives older than 90 days"),
-            CoreStrings::localizedf(QStringLiteral("%@ of %@ \u00b7 %@"), Plural::archiveFolders(old), plain(all),
-                                    HomePath::display(archives)),
-            archivesTotal, Classification::review, explanation, RemovalStrategy::deletePaths(oldArchives)));
-    }
-
-    // Device symbol caches.
-    const QString deviceSupport = context.path(kDeviceSupport);
-    if (const auto measurement = context.measure(deviceSupport)) {
-        const qint64 versions = context.children(deviceSupport).size();
-        const Explanation explanation(
-            PLENWICK_TEXT("Symbol caches Xcode copies off a physical device the first time you debug against that "
-                           "iOS version."),
-            PLENWICK_TEXT("The next time you plug in a device running one of these versions, Xcode copies the symbols "
-                           "again. It takes a few minutes once."),
-            PLENWICK_TEXT("These belong to iOS versions you have already debugged against. Xcode copies them off the "
-                           "device again the next time one is connected."),
-            Regeneration::action(PLENWICK_TEXT("Connect the device again")),
-            {Fact(PLENWICK_TEXT("iOS versions"), plain(versions)),
-             Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(
-            QStringLiteral("xcode.deviceSupport"), id(), PLENWICK_TEXT("iOS DeviceSupport"),
-            CoreStrings::localizedf(QStringLiteral("%@ cached for debugging"),
-                                    CoreStrings::localizedf(QStringLiteral("%d iOS versions"), versions)),
-            *measurement, Classification::safe, explanation, RemovalStrategy::deletePaths({deviceSupport})));
-    }
-
-    // Package fetch cache.
-    const QString packageCache = context.path(kPackageCache);
-    if (const auto measurement = context.measure(packageCache)) {
-        const Explanation explanation(
-            PLENWICK_TEXT("Checked-out copies of every Swift package your projects depend on, kept so repeated "
-                           "resolves are fast."),
-            PLENWICK_TEXT("The next package resolve re-fetches from the network. Nothing is lost as long as you are "
-                           "online."),
-            PLENWICK_TEXT("It is a fetch cache: every package in it is published somewhere else, and a resolve "
-                           "downloads what it needs again."),
-            Regeneration::command(QStringLiteral("swift package resolve")),
-            {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("xcode.spm"), id(), PLENWICK_TEXT("Swift Package Manager cache"),
-                                 HomePath::display(packageCache), *measurement, Classification::safe, explanation,
-                                 RemovalStrategy::deletePaths({packageCache})));
-    }
-
-    // Retired simulators: only the folders of devices the tool calls unavailable are measured.
+    appendFound(items, derivedDataFinding(context, id()));
+    appendFound(items, oldArchivesFinding(context, id()));
+    appendFound(items, deviceSupportFinding(context, id()));
+    appendFound(items, packageCacheFinding(context, id()));
     const QString devices = context.path(kDevices);
     if (ScanContext::exists(devices) && !context.isCancelled()) {
-        const std::optional<QStringList> ids = listUnavailableDevices(context);
-        if (!ids) {
-            if (!context.isCancelled())
-                unreachable.append(
-                    UnreachableLocation(devices, UnreachableLocation::Reason::toolchainNotRunning, kListingRemedy));
-        } else {
-            DirectoryMeasurement total;
-            for (const QString& udid : *ids) {
-                if (const auto measurement = context.measure(devices + u'/' + udid))
-                    total += *measurement;
-            }
-            if (total.allocatedBytes > 0) {
-                const Explanation explanation(
-                    PLENWICK_TEXT("Only devices simctl reports as unavailable. Bootable devices are excluded from "
-                                   "this size."),
-                    PLENWICK_TEXT("simctl permanently deletes currently unavailable devices, including their app "
-                                   "data. They do not go to the Trash. You can create new devices, but their old data "
-                                   "cannot be restored this way."),
-                    PLENWICK_TEXT("simctl reports these devices as unavailable: the runtime they need is not "
-                                   "installed, so they cannot be booted as they stand."),
-                    Regeneration::action(PLENWICK_TEXT("Create a new device in Xcode's device manager")),
-                    {Fact(PLENWICK_TEXT("Device IDs"), ids->join(u'\n')),
-                     Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("xcrun simctl delete unavailable"))});
-                items.append(CleanupItem(
-                    QStringLiteral("xcode.simulators.unavailable"), id(), PLENWICK_TEXT("Retired simulators"),
-                    CoreStrings::localizedf(QStringLiteral("%d devices whose runtime is unavailable"),
-                                            qint64(ids->size())),
-                    total, Classification::review, explanation,
-                    RemovalStrategy::runCommand(simulatorToolPath(), deleteUnavailableArguments())));
-            }
-        }
+        if (const std::optional<QStringList> ids = listUnavailableDevices(context))
+            appendFound(items, retiredSimulatorsFinding(context, id(), devices, *ids));
+        else if (!context.isCancelled())
+            unreachable.append(
+                UnreachableLocation(devices, UnreachableLocation::Reason::toolchainNotRunning, kListingRemedy));
     }
-
-    // Simulator caches.
-    const QString simulatorCaches = context.path(kSimulatorCaches);
-    if (const auto measurement = context.measure(simulatorCaches)) {
-        const Explanation explanation(
-            PLENWICK_TEXT("Downloaded runtime images and scratch data the simulator keeps between launches."),
-            PLENWICK_TEXT("The simulator rebuilds what it needs on next launch, and re-downloads a runtime only if "
-                           "you ask for one you removed."),
-            PLENWICK_TEXT("The simulator rebuilds this on its next launch. It is scratch data rather than anything "
-                           "you created."),
-            Regeneration::action(PLENWICK_TEXT("Launch a simulator")),
-            {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("xcode.simulators.caches"), id(), PLENWICK_TEXT("Simulator caches"),
-                                 HomePath::display(simulatorCaches), *measurement, Classification::safe, explanation,
-                                 RemovalStrategy::deletePaths({simulatorCaches})));
-    }
-
+    appendFound(items, simulatorCachesFinding(context, id()));
     return ModuleResult(id(), items, unreachable, true);
 }
 
