@@ -13,7 +13,7 @@
 #include "BenchSupport.h"
 
 #include "Discovery/DuplicateScanner.h"
-#include "Platform/DescriptorIO.h"
+#include "Support/DescriptorIO.h"
 #include "Support/PathCodec.h"
 
 #include <QCoreApplication>

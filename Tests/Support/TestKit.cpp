@@ -1,6 +1,6 @@
 #include "TestKit.h"
 
-#include "Platform/DescriptorIO.h"
+#include "Support/DescriptorIO.h"
 #include "Sizing/DirectorySizer.h"
 #include "Support/PathCodec.h"
 

@@ -8,7 +8,7 @@
 // yields nothing. Unknown keys are passed over. Pure functions; any thread.
 
 #include "Cleaning/Receipt.h"
-#include "Model/DecodingError.h"
+#include "Support/DecodingError.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #include "Cleaning/SafetyGuard.h"
 
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
 #include "Platform/TreeAccess.h"
 #include "Support/PathCodec.h"

@@ -1,6 +1,6 @@
 #include "Discovery/CandidateReader.h"
 
-#include "Platform/DescriptorIO.h"
+#include "Support/DescriptorIO.h"
 #include "Support/PathCodec.h"
 
 #include <openssl/evp.h>

@@ -7,7 +7,7 @@
 // the duplicate finder; any thread.
 
 #include "Discovery/DuplicateFile.h"
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "System/CancellationFlag.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 #include "Discovery/CandidateReader.h"
 #include "Discovery/EarlyDigests.h"
 #include "Discovery/FolderWalk.h"
-#include "Platform/DescriptorIO.h"
+#include "Support/DescriptorIO.h"
 #include "Platform/HomeLocations.h"
 #include "Platform/Trash.h"
 #include "Projects/ProjectDetector.h"

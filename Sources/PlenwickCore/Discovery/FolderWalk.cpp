@@ -1,7 +1,7 @@
 #include "Discovery/FolderWalk.h"
 
 #include "Discovery/DuplicateScanner.h"
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "Projects/Project.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"

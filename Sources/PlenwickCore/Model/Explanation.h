@@ -9,7 +9,7 @@
 #include <QString>
 #include <optional>
 
-#include "Model/DecodingError.h"
+#include "Support/DecodingError.h"
 #include "Model/Fact.h"
 #include "Model/Regeneration.h"
 

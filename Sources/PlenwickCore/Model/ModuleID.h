@@ -6,7 +6,7 @@
 #include <QJsonValue>
 #include <QString>
 
-#include "Model/DecodingError.h"
+#include "Support/DecodingError.h"
 #include "Support/RawValue.h"
 
 namespace plenwick {

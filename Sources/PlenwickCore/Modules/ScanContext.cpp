@@ -1,6 +1,6 @@
 #include "Modules/ScanContext.h"
 
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/PathBelow.h"
 #include "Support/PathCodec.h"

@@ -6,7 +6,7 @@
 // tree deleter and the Trash. Any thread.
 
 #include "Cleaning/PathIdentity.h"
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 
 #include <QString>
 #include <string>

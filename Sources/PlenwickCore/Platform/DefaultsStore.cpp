@@ -1,6 +1,6 @@
 #include "Platform/DefaultsStore.h"
 
-#include "Platform/DescriptorIO.h"
+#include "Support/DescriptorIO.h"
 #include "Platform/LockedFile.h"
 #include "Support/HomePath.h"
 #include "Support/PathCodec.h"

@@ -1,8 +1,8 @@
 #include "Platform/LockedFile.h"
 
-#include "Platform/DescriptorIO.h"
+#include "Support/DescriptorIO.h"
 #include "Platform/RegularFile.h"
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 

@@ -1,6 +1,6 @@
 #include "Platform/MountTable.h"
 
-#include "Platform/DescriptorIO.h"
+#include "Support/DescriptorIO.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "Platform/OpenFileProbe.h"
 
-#include "Platform/DescriptorIO.h"
-#include "Platform/UniqueFd.h"
+#include "Support/DescriptorIO.h"
+#include "Support/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 

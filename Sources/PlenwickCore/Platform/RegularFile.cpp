@@ -1,6 +1,6 @@
 #include "Platform/RegularFile.h"
 
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 

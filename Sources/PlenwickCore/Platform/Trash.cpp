@@ -1,7 +1,7 @@
 #include "Platform/Trash.h"
 
 #include "Platform/BeneathHome.h"
-#include "Platform/DescriptorIO.h"
+#include "Support/DescriptorIO.h"
 #include "Platform/MountId.h"
 #include "Platform/MountTable.h"
 #include "Platform/RemovalError.h"

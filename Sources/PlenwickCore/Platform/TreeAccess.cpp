@@ -1,7 +1,7 @@
 #include "Platform/TreeAccess.h"
 
 #include "Platform/MountId.h"
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
 
 namespace plenwick {

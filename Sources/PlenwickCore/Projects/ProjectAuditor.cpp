@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 

@@ -1,6 +1,6 @@
 #include "Projects/ProjectDetector.h"
 
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 

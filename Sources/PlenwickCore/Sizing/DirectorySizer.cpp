@@ -1,6 +1,6 @@
 #include "Sizing/DirectorySizer.h"
 
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 #include "Support/TaskGroup.h"

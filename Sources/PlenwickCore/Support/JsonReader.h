@@ -7,7 +7,7 @@
 // UTF-8 (see PathCodec). Every failure throws DecodingError; nothing is read half.
 // One reader per document, used by one thread.
 
-#include "Model/DecodingError.h"
+#include "Support/DecodingError.h"
 
 #include <QByteArrayView>
 #include <QJsonValue>

@@ -2,7 +2,7 @@
 
 #include "Platform/HomeLocations.h"
 
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "Sizing/DirectoryListing.h"
 #include "Platform/RegularFile.h"
 #include "Platform/ToolSupervisor.h"

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "Model/DecodingError.h"
+#include "Support/DecodingError.h"
 #include "Support/RawValue.h"
 
 namespace plenwick {

@@ -1,7 +1,7 @@
 #include "Platform/TreeDeleter.h"
 
 #include "Platform/RemovalError.h"
-#include "Platform/UniqueFd.h"
+#include "Support/UniqueFd.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"

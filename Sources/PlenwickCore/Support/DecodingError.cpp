@@ -1,4 +1,4 @@
-#include "Model/DecodingError.h"
+#include "Support/DecodingError.h"
 
 #include <QJsonObject>
 
