@@ -13,7 +13,7 @@
 
 #include "BenchSupport.h"
 #include "Cleaning/Cleaner.h"
-#include "Platform/TreeDeleter.h"
+#include "Cleaning/TreeDeleter.h"
 #include "Support/PathCodec.h"
 
 #include <QDir>

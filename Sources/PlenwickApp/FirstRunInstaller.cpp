@@ -1,6 +1,6 @@
 #include "FirstRunInstaller.h"
 
-#include "Cleaning/PathIdentity.h"
+#include "Support/PathIdentity.h"
 #include "InterfaceStrings.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/RemovalError.h"

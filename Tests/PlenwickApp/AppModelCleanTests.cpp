@@ -2,7 +2,7 @@
 #include "AppModel.h"
 
 #include "Cleaning/HistoryStore.h"
-#include "Platform/TreeDeleter.h"
+#include "Cleaning/TreeDeleter.h"
 #include "Support/AppFixture.h"
 #include "Support/QtValues.h"
 

@@ -1,6 +1,6 @@
 #include "Screens/SettingsLogic.h"
 
-#include "Cleaning/PathIdentity.h"
+#include "Support/PathIdentity.h"
 #include "Cleaning/SafetyGuard.h"
 #include "Modules/ScanModule.h"
 #include "Platform/DateText.h"

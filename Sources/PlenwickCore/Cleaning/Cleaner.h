@@ -21,7 +21,7 @@
 #include "Cleaning/SafetyGuard.h"
 #include "Model/CleanupItem.h"
 #include "Platform/Trash.h"
-#include "Platform/TreeDeleter.h"
+#include "Cleaning/TreeDeleter.h"
 #include "Projects/ProjectDetector.h"
 #include "Sizing/DirectorySizer.h"
 #include "Support/CalendarClock.h"

@@ -1,9 +1,10 @@
 #include "Cleaning/SafetyGuard.h"
 
 #include "Support/UniqueFd.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 #include "Platform/TreeAccess.h"
 #include "Support/PathCodec.h"
+#include "Support/ProtectedNames.h"
 
 #include "Model/CleanupItem.h"
 #include "Projects/ProjectDetector.h"
@@ -396,22 +397,12 @@ const QStringList& SafetyGuard::allowedRoots()
 
 const QStringList& SafetyGuard::forbiddenComponents()
 {
-    static const QStringList names{
-        QStringLiteral(".git"),      QStringLiteral(".ssh"),      QStringLiteral(".gnupg"),    QStringLiteral(".aws"),
-        QStringLiteral(".kube"),     QStringLiteral(".config"),   QStringLiteral("Keychains"), QStringLiteral("Documents"),
-        QStringLiteral("Desktop"),   QStringLiteral("Downloads"), QStringLiteral("Pictures"),  QStringLiteral("Movies"),
-        QStringLiteral("Music"),
-    };
-    return names;
+    return ProtectedNames::forbiddenComponents();
 }
 
 const QStringList& SafetyGuard::neverRemovable()
 {
-    static const QStringList names{
-        QStringLiteral(".git"), QStringLiteral(".ssh"),  QStringLiteral(".gnupg"),
-        QStringLiteral(".aws"), QStringLiteral(".kube"), QStringLiteral("Keychains"),
-    };
-    return names;
+    return ProtectedNames::neverRemovable();
 }
 
 const QHash<QString, QList<QStringList>>& SafetyGuard::allowedCommands()

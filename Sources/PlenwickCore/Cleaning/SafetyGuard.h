@@ -76,9 +76,9 @@ public:
     // Places under the home folder where deletion may happen, in order.
     static const QStringList& allowedRoots();
     // Names that may not appear as any component of an ordinary deletion path.
-    static const QStringList& forbiddenComponents();
+    static const QStringList& forbiddenComponents(); // ProtectedNames' list
     // Names never removed anywhere (shown on the settings screen), in order.
-    static const QStringList& neverRemovable();
+    static const QStringList& neverRemovable(); // ProtectedNames' list
     // Tool name to the exact argument lists it may run with.
     static const QHash<QString, QList<QStringList>>& allowedCommands();
 

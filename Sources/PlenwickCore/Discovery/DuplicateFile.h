@@ -4,7 +4,7 @@
 // comparison's hash and the move to the Trash check the file on disk against this record before
 // they trust it. A plain value; any thread.
 
-#include "Cleaning/PathIdentity.h"
+#include "Support/PathIdentity.h"
 
 #include <QDateTime>
 #include <QString>

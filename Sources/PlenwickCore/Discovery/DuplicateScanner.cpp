@@ -8,7 +8,7 @@
 #include "Platform/HomeLocations.h"
 #include "Platform/Trash.h"
 #include "Projects/ProjectDetector.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/PathBelow.h"
@@ -16,7 +16,6 @@
 #include "Support/ResolvedPath.h"
 #include "Support/TaskGroup.h"
 #include "Support/TextMarker.h"
-#include "System/Preferences.h"
 
 #include <QDir>
 #include <QHash>
@@ -571,7 +570,7 @@ QStringList DuplicateScanner::userFolderNames(const QString& configHome, const Q
 DuplicateReport DuplicateScanner::scan(const QString& rootPath, const QString& home,
                                        const CancellationTest& isCancelled) const
 {
-    const QString root = Preferences::standardizedPath(rootPath, home);
+    const QString root = HomePath::standardized(rootPath, home);
     if (!root.startsWith(home + u'/') || hasExcludedAncestor(root, home))
         return refusedReport(root);
     struct stat rootInfo {};

@@ -13,7 +13,7 @@
 // done: the duplicates screen calls them from a worker thread, never the GUI thread, and only
 // the cancellation test stops them. Several calls may run at once on different threads.
 
-#include "Cleaning/PathIdentity.h"
+#include "Support/PathIdentity.h"
 #include "Cleaning/Receipt.h"
 #include "Cleaning/SafetyGuard.h"
 #include "Discovery/DuplicateReport.h"

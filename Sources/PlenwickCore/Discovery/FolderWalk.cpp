@@ -3,7 +3,7 @@
 #include "Discovery/DuplicateScanner.h"
 #include "Support/UniqueFd.h"
 #include "Projects/Project.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 #include "Support/PathCodec.h"
 #include "Support/TaskGroup.h"
 

@@ -11,11 +11,11 @@
 #include <optional>
 #include <variant>
 
-#include "Cleaning/PathIdentity.h"
+#include "Support/PathIdentity.h"
 #include "Model/Classification.h"
 #include "Model/Explanation.h"
 #include "Model/ModuleID.h"
-#include "Sizing/DirectoryMeasurement.h"
+#include "Model/DirectoryMeasurement.h"
 
 namespace plenwick {
 

@@ -1,7 +1,7 @@
 #include "Modules/ScanContext.h"
 
 #include "Support/UniqueFd.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 #include "Support/PathBelow.h"
 #include "Support/PathCodec.h"
 

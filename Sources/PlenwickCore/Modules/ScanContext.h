@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "Sizing/DirectoryMeasurement.h"
+#include "Model/DirectoryMeasurement.h"
 #include "Sizing/DirectorySizer.h"
 #include "Platform/HomeLocations.h"
 #include "Sizing/HardlinkTracker.h"

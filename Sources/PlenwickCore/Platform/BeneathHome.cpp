@@ -1,7 +1,7 @@
 #include "Platform/BeneathHome.h"
 
 #include "Platform/RemovalError.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 #include "Support/PathCodec.h"
 
 #include <QStringList>

@@ -5,7 +5,7 @@
 // redirect what is removed; the entry is then named relative to that open folder. Used by the
 // tree deleter and the Trash. Any thread.
 
-#include "Cleaning/PathIdentity.h"
+#include "Support/PathIdentity.h"
 #include "Support/UniqueFd.h"
 
 #include <QString>

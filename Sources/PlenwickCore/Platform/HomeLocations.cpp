@@ -1,6 +1,6 @@
 #include "Platform/HomeLocations.h"
 
-#include "Cleaning/SafetyGuard.h"
+#include "Support/ProtectedNames.h"
 #include "Support/HomePath.h"
 #include "Support/PathBelow.h"
 
@@ -74,8 +74,8 @@ bool isAcceptableBase(const QString& value, const QString& home, bool mayBeDotCo
         return false;
     if (mayBeDotConfig && relative == QLatin1String(".config"))
         return true;
-    const QStringList& never = SafetyGuard::neverRemovable();
-    const QStringList& forbidden = SafetyGuard::forbiddenComponents();
+    const QStringList& never = ProtectedNames::neverRemovable();
+    const QStringList& forbidden = ProtectedNames::forbiddenComponents();
     const QStringList& linuxForbidden = HomeLocations::linuxUserFolders();
     for (const QString& component : relative.split(u'/', Qt::SkipEmptyParts)) {
         if (never.contains(component) || forbidden.contains(component) || linuxForbidden.contains(component))

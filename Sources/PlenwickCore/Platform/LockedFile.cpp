@@ -3,7 +3,7 @@
 #include "Support/DescriptorIO.h"
 #include "Platform/RegularFile.h"
 #include "Support/UniqueFd.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 #include "Support/PathCodec.h"
 
 #include <QRandomGenerator>

@@ -2,7 +2,7 @@
 
 #include "Support/DescriptorIO.h"
 #include "Support/UniqueFd.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 #include "Support/PathCodec.h"
 
 #include <QHash>

@@ -11,7 +11,7 @@
 // Any doubt is "open": a path that cannot be examined, a look or a tool run that fails, times
 // out or is cancelled. Stateless; any thread, never the GUI thread (a look blocks).
 
-#include "Cleaning/PathIdentity.h"
+#include "Support/PathIdentity.h"
 #include "System/CancellationFlag.h"
 #include "System/ProcessRunner.h"
 

@@ -11,7 +11,7 @@
 // An interface so that tests can put a failing Trash in the cleaner's place. `moveToTrash`
 // blocks; any thread, never the GUI thread.
 
-#include "Cleaning/PathIdentity.h"
+#include "Support/PathIdentity.h"
 
 #include <QString>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "Platform/MountId.h"
 #include "Support/UniqueFd.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 
 namespace plenwick {
 

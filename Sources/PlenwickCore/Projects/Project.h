@@ -14,7 +14,7 @@
 
 #include "Model/Regeneration.h"
 #include "Projects/ProjectSafety.h"
-#include "Sizing/DirectoryMeasurement.h"
+#include "Model/DirectoryMeasurement.h"
 #include "Support/RawValue.h"
 
 namespace plenwick {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Support/UniqueFd.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 #include "Support/PathCodec.h"
 
 #include "Support/CoreStrings.h"

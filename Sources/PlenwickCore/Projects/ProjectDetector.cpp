@@ -1,7 +1,7 @@
 #include "Projects/ProjectDetector.h"
 
 #include "Support/UniqueFd.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 #include "Support/PathCodec.h"
 
 #include "Support/ResolvedPath.h"

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "Sizing/DirectoryMeasurement.h"
+#include "Model/DirectoryMeasurement.h"
 #include "Sizing/HardlinkTracker.h"
 #include "System/CancellationFlag.h"
 

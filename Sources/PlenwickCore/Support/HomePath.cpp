@@ -50,4 +50,15 @@ QString display(const QString& path, const QString& home)
     return PathCodec::displayable(path);
 }
 
+QString standardized(const QString& path, const QString& home)
+{
+    QString expanded = path;
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        expanded = home + path.mid(1);
+    if (expanded.isEmpty())
+        return expanded;
+    // cleanPath drops empty and "." components and a trailing "/", and resolves "..".
+    return QDir::cleanPath(expanded);
+}
+
 } // namespace plenwick::HomePath

@@ -20,4 +20,8 @@ QString location(const QString& home, const QString& relative);
 QString display(const QString& path, const QString& home);
 inline QString display(const QString& path) { return display(path, processHome()); }
 
+// `path` with a leading "~" read as `home`, and empty and "." components, a trailing "/" and ".."
+// resolved away by its text (no link is followed). An empty path stays empty.
+QString standardized(const QString& path, const QString& home);
+
 } // namespace plenwick::HomePath

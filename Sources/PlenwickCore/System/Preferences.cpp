@@ -170,13 +170,7 @@ void Preferences::setProtectedPaths(const QSet<QString>& paths) const
 
 QString Preferences::standardizedPath(const QString& path, const QString& home)
 {
-    QString expanded = path;
-    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
-        expanded = home + path.mid(1);
-    if (expanded.isEmpty())
-        return expanded;
-    // cleanPath drops empty and "." components and a trailing "/", and resolves "..".
-    return QDir::cleanPath(expanded);
+    return HomePath::standardized(path, home);
 }
 
 void Preferences::changeProtectedPaths(const std::function<void(QSet<QString>&)>& change) const

@@ -142,7 +142,8 @@ public:
     // be trusted.
     SafetyGuard safetyGuard(const QSet<QString>& projectArtifacts, const QSet<QString>& appLeftovers) const;
 
-    // The standardised form addProtectedPath stores, with `home` for a leading "~".
+    // The standardised form addProtectedPath stores, with `home` for a leading "~"
+    // (HomePath::standardized).
     static QString standardizedPath(const QString& path, const QString& home);
 
 private:

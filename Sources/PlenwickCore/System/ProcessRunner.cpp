@@ -3,7 +3,7 @@
 #include "Platform/HomeLocations.h"
 
 #include "Support/UniqueFd.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 #include "Platform/RegularFile.h"
 #include "Platform/ToolSupervisor.h"
 #include "Support/HomePath.h"

@@ -1,6 +1,6 @@
 #include "Screens/SettingsView.h"
 
-#include "Cleaning/PathIdentity.h"
+#include "Support/PathIdentity.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/SwitchToggle.h"

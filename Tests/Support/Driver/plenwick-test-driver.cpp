@@ -27,7 +27,7 @@
 #include "Platform/OpenFileProbe.h"
 #include "Platform/RemovalError.h"
 #include "Platform/Trash.h"
-#include "Platform/TreeDeleter.h"
+#include "Cleaning/TreeDeleter.h"
 #include "Support/PathCodec.h"
 
 

@@ -1,4 +1,4 @@
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 
 #include <atomic>
 #include <cstring>

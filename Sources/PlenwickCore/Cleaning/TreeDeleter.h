@@ -14,7 +14,7 @@
 // An interface so that tests can put a failing deleter in the cleaner's place; the standard one
 // keeps no state. `remove` blocks; any thread, never the GUI thread.
 
-#include "Cleaning/PathIdentity.h"
+#include "Support/PathIdentity.h"
 #include "System/CancellationFlag.h"
 
 #include <QString>

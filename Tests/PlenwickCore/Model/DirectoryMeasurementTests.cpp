@@ -1,4 +1,4 @@
-#include "Sizing/DirectoryMeasurement.h"
+#include "Model/DirectoryMeasurement.h"
 
 #include "Support/LanguageOverride.h"
 #include "Support/QtValues.h"

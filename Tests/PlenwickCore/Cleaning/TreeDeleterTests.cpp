@@ -1,4 +1,4 @@
-#include "Platform/TreeDeleter.h"
+#include "Cleaning/TreeDeleter.h"
 
 #include "Platform/RemovalError.h"
 #include "Support/UniqueFd.h"

@@ -1,4 +1,4 @@
-#include "Sizing/DirectoryMeasurement.h"
+#include "Model/DirectoryMeasurement.h"
 
 #include "Support/CoreStrings.h"
 #include "Support/Saturating.h"

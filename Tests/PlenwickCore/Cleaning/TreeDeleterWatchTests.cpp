@@ -1,5 +1,5 @@
 // The tree deleter watched: what it counts as it goes, what it tells its watcher, and how it stops.
-#include "Platform/TreeDeleter.h"
+#include "Cleaning/TreeDeleter.h"
 
 #include "Platform/RemovalError.h"
 #include "Sizing/DirectorySizer.h"

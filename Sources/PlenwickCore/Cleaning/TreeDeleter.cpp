@@ -1,9 +1,9 @@
-#include "Platform/TreeDeleter.h"
+#include "Cleaning/TreeDeleter.h"
 
 #include "Platform/BeneathHome.h"
 #include "Platform/MountId.h"
 #include "Platform/RemovalError.h"
-#include "Sizing/DirectoryListing.h"
+#include "Platform/DirectoryListing.h"
 #include "Sizing/DirectorySizer.h"
 #include "Sizing/HardlinkTracker.h"
 #include "Support/PathCodec.h"

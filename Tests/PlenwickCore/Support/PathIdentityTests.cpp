@@ -1,4 +1,4 @@
-#include "Cleaning/PathIdentity.h"
+#include "Support/PathIdentity.h"
 
 #include "Support/TestKit.h"
 
