@@ -2,7 +2,7 @@
 
 #include "AppModel.h"
 #include "InterfaceStrings.h"
-#include "Platform/AppBundle.h"
+#include "Desktop/AppBundle.h"
 #include "Screens/ScreenText.h"
 #include "Support/TextMarker.h"
 #include "Updater.h"

@@ -5,7 +5,7 @@
 #include "Cleaning/HistoryStore.h"
 #include "Cleaning/ProtectedFindings.h"
 #include "Demo/DemoReport.h"
-#include "Platform/DesktopNotifier.h"
+#include "Desktop/DesktopNotifier.h"
 #include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"

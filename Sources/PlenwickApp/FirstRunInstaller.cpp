@@ -5,7 +5,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Platform/RemovalError.h"
 #include "Platform/Trash.h"
-#include "Platform/VolumeEjector.h"
+#include "Desktop/VolumeEjector.h"
 #include "Screens/ScreenText.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"

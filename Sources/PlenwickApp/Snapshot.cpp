@@ -7,14 +7,14 @@
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "LaunchOptions.h"
-#include "MenuBarItemProof.h"
+#include "Screens/MenuBar/MenuBarItemProof.h"
 #include "Screens/CleanFlow/CleaningSheet.h"
 #include "Screens/CleanFlow/ConfirmSheet.h"
 #include "Screens/CleanFlow/DoneSheet.h"
-#include "Screens/MenuBar.h"
-#include "Screens/Onboarding.h"
-#include "Screens/RootView.h"
-#include "Screens/ScanningState.h"
+#include "Screens/MenuBar/MenuBar.h"
+#include "Screens/Onboarding/Onboarding.h"
+#include "Screens/Shell/RootView.h"
+#include "Screens/Frame/ScanningState.h"
 #include "Support/CoreStrings.h"
 #include "System/FullDiskAccess.h"
 #include "ViewPicture.h"
@@ -30,14 +30,6 @@
 #include <cstdio>
 
 namespace plenwick::Snapshot {
-
-std::optional<QString> requestedDirectory(const QStringList& arguments)
-{
-    const auto folder = switchValue(arguments, LaunchOptions::snapshotSwitch);
-    if (!folder)
-        return std::nullopt;
-    return QDir::cleanPath(QDir::current().absoluteFilePath(*folder));
-}
 
 namespace {
 

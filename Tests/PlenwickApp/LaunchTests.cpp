@@ -2,7 +2,7 @@
 #include "LaunchOptions.h"
 #include "LaunchTask.h"
 #include "PlenwickApp.h"
-#include "Platform/AppBundle.h"
+#include "Desktop/AppBundle.h"
 #include "Snapshot.h"
 #include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
@@ -60,7 +60,6 @@ TEST(LaunchOptions, SwitchesAreWholeCaseSensitiveArgumentsWithTheirValueAfterThe
         EXPECT_EQ(options.probeLocale, c.probe);
         EXPECT_EQ(options.snapshotDirectory,
                   c.snapshot ? std::optional<QString>(QDir::current().absoluteFilePath(*c.snapshot)) : std::nullopt);
-        EXPECT_EQ(Snapshot::requestedDirectory(c.arguments), options.snapshotDirectory);
         EXPECT_EQ(options.demoData, c.demo);
         EXPECT_EQ(options.validation, c.validation);
         EXPECT_EQ(options.ejectAfterLaunch, c.eject);

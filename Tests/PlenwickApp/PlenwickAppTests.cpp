@@ -3,7 +3,7 @@
 
 #include "AppCommands.h"
 #include "MainWindow.h"
-#include "Platform/SingleInstance.h"
+#include "Desktop/SingleInstance.h"
 #include "ScheduledRuns.h"
 #include "SheetPresenter.h"
 #include "Support/AppFixture.h"

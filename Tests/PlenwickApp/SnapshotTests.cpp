@@ -6,9 +6,9 @@
 #include "Cleaning/HistoryStore.h"
 #include "Demo/DemoReport.h"
 #include "LaunchOptions.h"
-#include "MenuBarItemProof.h"
+#include "Screens/MenuBar/MenuBarItemProof.h"
 #include "PlenwickApp.h"
-#include "Screens/ScanningState.h"
+#include "Screens/Frame/ScanningState.h"
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
 

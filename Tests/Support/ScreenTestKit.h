@@ -2,7 +2,7 @@
 // What the screens' tests share: lookups of a screen's children by objectName, a revealer that
 // records what it was asked to show, and a fixture around one screen.
 
-#include "Platform/FileRevealer.h"
+#include "Desktop/FileRevealer.h"
 #include "Support/AppFixture.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 
 #include "Model/Classification.h"
 #include "Model/ModuleID.h"
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 
 #include <QColor>
 #include <QtGlobal>

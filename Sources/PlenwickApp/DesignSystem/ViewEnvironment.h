@@ -6,7 +6,7 @@
 // affected, so painted views re-render and composed views restyle their Qt children. Views
 // resolve colours each time they draw, never once at construction. GUI thread only.
 
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 
 #include <QEvent>
 #include <optional>

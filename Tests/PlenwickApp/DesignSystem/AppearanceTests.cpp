@@ -1,7 +1,7 @@
 #include "DesignSystem/CardSurface.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 #include "Support/BusService.h"
 #include "Support/PrivateBus.h"
 #include "Support/WidgetTestKit.h"

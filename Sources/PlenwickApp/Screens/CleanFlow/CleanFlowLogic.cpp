@@ -1,7 +1,7 @@
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 
 #include "InterfaceStrings.h"
-#include "Platform/AppBundle.h"
+#include "Desktop/AppBundle.h"
 #include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"

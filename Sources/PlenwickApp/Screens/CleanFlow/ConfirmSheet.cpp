@@ -9,7 +9,7 @@
 #include "DesignSystem/TintedBox.h"
 #include "InterfaceStrings.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
-#include "Screens/CleanupLogic.h"
+#include "Screens/Cleanup/CleanupLogic.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/SelectableText.h"
 #include "Support/ByteFormat.h"

@@ -6,7 +6,7 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Screens/CleanupLogic.h"
+#include "Screens/Cleanup/CleanupLogic.h"
 #include "Route.h"
 #include "Screens/RowGeometry.h"
 #include "Screens/ScreenText.h"

@@ -19,7 +19,7 @@
 
 #include "DesignSystem/AccessibleList.h"
 #include "Model/ModuleResult.h"
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 
 #include <QHash>
 #include <QSet>

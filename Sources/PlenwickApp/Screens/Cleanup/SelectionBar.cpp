@@ -5,7 +5,7 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "InterfaceStrings.h"
-#include "Screens/CleanupLogic.h"
+#include "Screens/Cleanup/CleanupLogic.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 

@@ -2,7 +2,7 @@
 
 #include "InterfaceStrings.h"
 #include "Model/SearchQuery.h"
-#include "Platform/DateText.h"
+#include "Desktop/DateText.h"
 #include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"

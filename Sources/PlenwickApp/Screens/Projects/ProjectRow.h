@@ -8,7 +8,7 @@
 // measuring over the values it is given: ProjectRows draws the rows in view with it, so a list
 // of hundreds of projects costs one widget. GUI thread only (text measuring).
 
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 #include "Screens/Projects/ProjectsScreenLogic.h"
 
 #include <array>

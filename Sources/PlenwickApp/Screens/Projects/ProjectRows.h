@@ -14,7 +14,7 @@
 // objectName "projectRows".
 
 #include "DesignSystem/AccessibleList.h"
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 #include "Screens/Projects/ProjectsScreenLogic.h"
 
 #include <QHash>

@@ -12,7 +12,7 @@
 #include "Screens/Projects/ProjectsHero.h"
 #include "Screens/Projects/RecoveryRuns.h"
 #include "Screens/Projects/RecoverySection.h"
-#include "Screens/ScreenScaffold.h"
+#include "Screens/Frame/ScreenScaffold.h"
 
 #include <QApplication>
 #include <QLayout>
