@@ -15,7 +15,7 @@
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
 #include "Screens/Duplicates/DuplicatesView.h"
 #include "Screens/History/HistoryView.h"
-#include "Screens/RootView.h"
+#include "Screens/Shell/RootView.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

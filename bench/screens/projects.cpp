@@ -10,8 +10,8 @@
 #include "DesignSystem/PaintedView.h"
 #include "Screens/Projects/ProjectDetail.h"
 #include "Screens/Projects/RecoverySection.h"
-#include "Screens/ProjectsView.h"
-#include "Screens/RootView.h"
+#include "Screens/Projects/ProjectsView.h"
+#include "Screens/Shell/RootView.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "Cleaning/HistoryStore.h"
+#include "DesignSystem/PopUpPicker.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ActivityIndicator.h"
 #include "DesignSystem/PaintedView.h"
@@ -10,16 +11,15 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceStrings.h"
-#include "Platform/AlertSound.h"
-#include "Platform/FileRevealer.h"
+#include "Desktop/AlertSound.h"
+#include "Desktop/FileRevealer.h"
 #include "Route.h"
 #include "Screens/History/HistoryPanels.h"
 #include "Screens/History/ReceiptDetail.h"
 #include "Screens/History/ReceiptList.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/ScreenScaffold.h"
+#include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/ScreenText.h"
-#include "Screens/SettingsParts.h"
 #include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
 
@@ -382,7 +382,9 @@ void HistoryView::setSelected(std::optional<qsizetype> position, bool later)
         m_showsAllEntries = false;
     m_selected = position;
     m_list->setSelected(position);
-    if (later) {
+    // Only a receipt's card is worth waiting for: a search that matches nothing empties the
+    // pane at once rather than showing a receipt it no longer lists.
+    if (later && position) {
         m_detailDelay.start();
         return;
     }
