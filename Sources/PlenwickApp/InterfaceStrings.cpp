@@ -34,6 +34,13 @@ void setLanguage(const std::optional<QString>& language)
     languageValue().set(language);
 }
 
+QString shownLanguage()
+{
+    const StringBundle::Catalogue* table =
+        CoreStrings::answeringCatalogue(CoreStrings::applicationBundle(), language(), CoreStrings::preferredLanguages());
+    return table ? table->language() : StringBundle::developmentLanguage();
+}
+
 QString catalogueFolder()
 {
     return QStringLiteral(":/InterfaceStrings");

@@ -21,6 +21,10 @@ QString localized(const QString& key);
 std::optional<QString> language();
 void setLanguage(const std::optional<QString>& language);
 
+// The language the interface's texts are shown in: the application catalogue that answers for
+// language(), else for the user's languages; "en" when none fits.
+QString shownLanguage();
+
 // The resource folder of the catalogues built into the program, for
 // CoreStrings::setApplicationCatalogues.
 QString catalogueFolder();
