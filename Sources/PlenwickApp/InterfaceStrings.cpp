@@ -2,6 +2,7 @@
 
 #include "Support/CoreStrings.h"
 #include "Support/LockedValue.h"
+#include "Support/Plural.h"
 
 namespace plenwick::InterfaceStrings {
 
@@ -22,6 +23,15 @@ QString localized(const QString& key)
     const auto found =
         CoreStrings::translation(key, {CoreStrings::applicationBundle()}, language(), CoreStrings::preferredLanguages());
     return found ? found->entry.text : key;
+}
+
+QString counted(const QString& key, qint64 count)
+{
+    if (key.isEmpty())
+        return key;
+    const auto found =
+        CoreStrings::translation(key, {CoreStrings::applicationBundle()}, language(), CoreStrings::preferredLanguages());
+    return found ? found->entry.form(Plural::categoryName(Plural::category(found->language, count))) : key;
 }
 
 std::optional<QString> language()

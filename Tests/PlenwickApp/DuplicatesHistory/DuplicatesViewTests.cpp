@@ -14,7 +14,9 @@
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Screens/Duplicates/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
+#include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
+#include "Support/CoreStrings.h"
 #include "Support/NumberLocaleOverride.h"
 #include "Support/ScreenTestKit.h"
 
@@ -46,6 +48,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        // The sentences as the program shows them: its own catalogues hold their singulars.
+        CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
         const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-20 * 60);
         for (const auto& [name, content] : QList<std::pair<QString, QByteArray>>{
                  {QStringLiteral("Exports/App-1.ipa"), QByteArray(4000, 'a')},
@@ -58,6 +62,11 @@ protected:
             environment->home.touch(name, settled);
         }
         exports = environment->home.abs(QStringLiteral("Exports"));
+    }
+    void TearDown() override
+    {
+        CoreStrings::setApplicationCatalogues(QString());
+        ScreenTest::TearDown();
     }
     DuplicatesView& makeView()
     {
@@ -247,7 +256,7 @@ TEST_F(DuplicatesScreen, MovesTheTickedCopyToTheTrashAndRecordsIt)
     ASSERT_EQ(history.first().entries.size(), 1);
     EXPECT_EQ(history.first().entries.first().method, RemovalMethod::trashed);
     EXPECT_FALSE(history.first().wasDryRun);
-    EXPECT_EQ(messageText(), QStringLiteral("1 copies moved to Trash; 0 refused or failed. Recorded in History."));
+    EXPECT_EQ(messageText(), QStringLiteral("1 copy moved to Trash; 0 refused or failed. Recorded in History."));
     EXPECT_TRUE(view->state().selection.isEmpty());
     EXPECT_EQ(view->state().keepers.size(), 1); // keeper choices stay
     // Compared again: the archives left one copy, so two groups remain.
@@ -414,7 +423,7 @@ TEST_F(DuplicatesScreen, AReceiptThatCannotBeSavedIsSaidSo)
     QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
     view->clean();
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(messageText(), QStringLiteral("1 copies moved to Trash; 0 refused or failed. History could not be saved."));
+    EXPECT_EQ(messageText(), QStringLiteral("1 copy moved to Trash; 0 refused or failed. History could not be saved."));
     EXPECT_TRUE(view->state().selection.isEmpty());
     EXPECT_EQ(view->state().report->groups.size(), 2);
 }

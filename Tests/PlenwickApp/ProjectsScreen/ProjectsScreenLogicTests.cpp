@@ -140,11 +140,13 @@ TEST_F(ProjectsScreenLogicTest, TheHeroCountsTheWholeReportAndTakesItsToneFromTh
     EXPECT_EQ(offered.heading, Plural::dormantProjectsHold(1));
     EXPECT_EQ(offered.figure, ByteFormat::split(400));
     EXPECT_EQ(offered.figureColour, Palette::accent);
-    EXPECT_EQ(offered.trailing, s("between them"));
+    // One project holds its figure alone.
+    EXPECT_EQ(offered.trailing, QString());
 
     const ScanReport review =
         projectsReport({a, b}, {projectOffer(a, Classification::safe, 400), projectOffer(b, Classification::review, 100)});
     EXPECT_EQ(ProjectsScreenLogic::hero(review).figureColour, Palette::warn);
+    EXPECT_EQ(ProjectsScreenLogic::hero(review).trailing, s("between them"));
     // The search hides projects from the list, never from the summary.
     EXPECT_EQ(logicFor(review, s("zzz")).visibleProjects().size(), 0);
     EXPECT_EQ(ProjectsScreenLogic::hero(review).figure, ByteFormat::split(500));

@@ -107,7 +107,8 @@ ProjectsScreenLogic::Hero ProjectsScreenLogic::hero(const ScanReport& report)
         hero.heading = Plural::dormantProjectsHold(offers.size());
         hero.figure = ByteFormat::split(offeredBytes);
         hero.figureColour = allSafe ? Palette::accent : Palette::warn;
-        hero.trailing = CoreStrings::localized(QStringLiteral("between them"));
+        // One project holds its figure alone: no "between them".
+        hero.trailing = CoreStrings::counted(QStringLiteral("between them"), offers.size());
     }
     return hero;
 }
