@@ -93,7 +93,12 @@ QStringList sortedPaths(const QStringList& paths)
 
 QStringList builtInNames()
 {
-    return sortedPaths(SafetyGuard::neverRemovable());
+    QStringList names = SafetyGuard::neverRemovable();
+#ifdef Q_OS_LINUX
+    // The guard still refuses it, but no Linux user keeps a Keychains folder to recognise.
+    names.removeAll(QStringLiteral("Keychains"));
+#endif
+    return sortedPaths(names);
 }
 
 QString scheduleDetail(bool scheduledScans, SchedulerCadence cadence)

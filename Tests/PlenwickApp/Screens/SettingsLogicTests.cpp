@@ -114,9 +114,10 @@ TEST_F(SettingsLogicTest, RootsAndPathsKeepTheirOrders)
                                           QStringLiteral("/w/f")}),
               (QStringList{QStringLiteral("/w/Zeta"), QStringLiteral("/w/alpha"), QStringLiteral("/w/f"),
                            QStringLiteral("/w/e\u0301")}));
+    // Linux's key and password stores in place of the other system's Keychains.
     EXPECT_EQ(SettingsLogic::builtInNames(), (QStringList{QStringLiteral(".aws"), QStringLiteral(".git"), QStringLiteral(".gnupg"),
-                                                          QStringLiteral(".kube"), QStringLiteral(".ssh"),
-                                                          QStringLiteral("Keychains")}));
+                                                          QStringLiteral(".kube"), QStringLiteral(".password-store"),
+                                                          QStringLiteral(".ssh"), QStringLiteral("keyrings")}));
 }
 
 TEST_F(SettingsLogicTest, TextsOfScheduleUpdatesLanguageAndAccess)

@@ -275,7 +275,8 @@ TEST_F(SettingsScreen, ProtectedPathsStoreTheStandardFormAndShowTheHomeAsTilde)
         if (chip->objectName().startsWith(QStringLiteral("protected.builtIn.")))
             builtIn.append(chip->text());
     EXPECT_EQ(builtIn, (QStringList{QStringLiteral(".aws"), QStringLiteral(".git"), QStringLiteral(".gnupg"),
-                                    QStringLiteral(".kube"), QStringLiteral(".ssh"), QStringLiteral("Keychains")}));
+                                    QStringLiteral(".kube"), QStringLiteral(".password-store"), QStringLiteral(".ssh"),
+                                    QStringLiteral("keyrings")}));
     EXPECT_EQ(find<EyebrowRow>(QStringLiteral("protected.caption"))->texts(),
               (QStringList{QStringLiteral("built in"), QStringLiteral("\u00B7"), QStringLiteral("anywhere")}));
 
