@@ -378,6 +378,24 @@ ProjectsScreenLogic::Confirmation ProjectsScreenLogic::confirmation(const Projec
     return confirmation;
 }
 
+QString ProjectsScreenLogic::fittedRunTitle(const ProjectRecovery& recovery, const TextStyle& style, qreal width)
+{
+    const Confirmation whole = confirmation(recovery);
+    if (recovery.commands().size() != 1 || Type::width(style, whole.runTitle) <= width)
+        return whole.runTitle;
+    const auto titled = [&](qreal commandWidth) {
+        return text("Run %@", {Type::elidedMiddle(style, whole.commands, commandWidth)});
+    };
+    // The widest cut of the command whose title still fits.
+    qreal fits = 0;
+    qreal tooWide = Type::width(style, whole.commands);
+    while (tooWide - fits > 0.5) {
+        const qreal middle = (fits + tooWide) / 2;
+        (Type::width(style, titled(middle)) <= width ? fits : tooWide) = middle;
+    }
+    return titled(fits);
+}
+
 RecoveryOutcome ProjectsScreenLogic::outcome(const QString& path, const ProjectRecovery::Outcome& result)
 {
     if (result.isSuccess())
