@@ -119,8 +119,8 @@ TEST_F(Components, ASwitchClickFlipsTheBindingAndAnOwnersChangeRedraws)
     QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(state.value());
     QImage on = picture(toggle);
-    EXPECT_EQ(rgb(pixel(on, 7, 10)), QStringLiteral("#0E9E63"));
-    EXPECT_EQ(rgb(pixel(on, 17, 0)), QStringLiteral("#0E9E63"));
+    EXPECT_EQ(rgb(pixel(on, 7, 10)), QStringLiteral("#0B774B"));
+    EXPECT_EQ(rgb(pixel(on, 17, 0)), QStringLiteral("#0B774B"));
     EXPECT_EQ(rgb(pixel(on, 24, 10)), QStringLiteral("#FFFFFF"));
 
     const int renders = toggle.renderCount();

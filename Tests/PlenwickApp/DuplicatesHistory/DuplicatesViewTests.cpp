@@ -8,6 +8,9 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StyledLabel.h"
+#include "Support/WidgetTestKit.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/ViewEnvironment.h"
 #include "Platform/FileRevealer.h"
 #include "Platform/FolderChooser.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
@@ -160,6 +163,33 @@ TEST_F(DuplicatesScreen, GroupsShowKeepersAndTickableExports)
 
     QTest::mouseClick(row(QStringLiteral("notes-2.txt"))->findChild<QWidget*>(QStringLiteral("revealButton")), Qt::LeftButton);
     EXPECT_EQ(revealer->revealed, (QList<QStringList>{{exports + QStringLiteral("/notes-2.txt")}}));
+}
+
+TEST_F(DuplicatesScreen, ABoxThatCannotBeTickedLooksAndFeelsDisabled)
+{
+    TickBox box;
+    ViewEnvironment::setAppearance(&box, Appearance::light);
+    box.show();
+    const QImage enabled = testkit::picture(box);
+    const QPoint centre(TickBox::kSize / 2, TickBox::kSize / 2);
+    EXPECT_EQ(testkit::pixel(enabled, centre.x(), centre.y()), Palette::surface.resolved(Appearance::light));
+    EXPECT_EQ(box.cursor().shape(), Qt::PointingHandCursor);
+
+    box.setEnabled(false);
+    const QImage disabled = testkit::picture(box);
+    // Sunk and faded: the fill is the sunken colour at the program's disabled opacity.
+    const QColor fill = testkit::pixel(disabled, centre.x(), centre.y());
+    EXPECT_NEAR(fill.alphaF(), AccentButtonStyle::kDisabledOpacity, 0.01);
+    const QColor sunken = Palette::sunken.resolved(Appearance::light);
+    // (A faded pixel is kept premultiplied: its channels come back within a few steps.)
+    EXPECT_NEAR(fill.red(), sunken.red(), 3);
+    EXPECT_NEAR(fill.green(), sunken.green(), 3);
+    EXPECT_NEAR(fill.blue(), sunken.blue(), 3);
+    EXPECT_EQ(box.cursor().shape(), Qt::ArrowCursor);
+    // Its edge is the faint hairline, not the strong border an enabled box has.
+    const QColor enabledEdge = testkit::pixel(enabled, centre.x(), 1);
+    const QColor disabledEdge = testkit::pixel(disabled, centre.x(), 1);
+    EXPECT_NE(QColor(disabledEdge.red(), disabledEdge.green(), disabledEdge.blue()), enabledEdge);
 }
 
 TEST_F(DuplicatesScreen, TheHomeFolderItselfIsRefused)
