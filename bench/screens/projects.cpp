@@ -8,6 +8,7 @@
 #include "Demo/DemoReport.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/PaintedView.h"
+#include "InterfaceStrings.h"
 #include "Screens/Projects/ProjectDetail.h"
 #include "Screens/Projects/RecoverySection.h"
 #include "Screens/ProjectsView.h"
@@ -173,6 +174,16 @@ const ScreenStates::Registrar projects(QStringLiteral("projects"), [] {
         {QStringLiteral("recoveryConfirming"), 0, std::nullopt, {},
          [](ScreenStage&) {
              return new RecoveryConfirmation(ProjectRecovery::next(sampleProject(unpushed()), Forge::plainGit).value());
+         }},
+        // German puts its verb after the command: a long command gives way, "ausführen" stays.
+        {QStringLiteral("recoveryConfirmingGerman"), 0, std::nullopt, {},
+         [](ScreenStage&) {
+             const std::optional<QString> previous = InterfaceStrings::language();
+             InterfaceStrings::setLanguage(QStringLiteral("de"));
+             auto* dialog =
+                 new RecoveryConfirmation(ProjectRecovery::next(sampleProject(unpushed()), Forge::plainGit).value());
+             InterfaceStrings::setLanguage(previous);
+             return dialog;
          }},
         {QStringLiteral("recoveryConfirmingPublish"), 0, std::nullopt, {},
          [](ScreenStage&) {

@@ -322,7 +322,7 @@ void ReceiptDetail::bindCard(const Receipt& receipt, bool showsAllEntries, const
 void ReceiptDetail::showNothingLeftInTrash()
 {
     if (m_requester == m_showInTrash) {
-        m_trashGone->setVisible(m_showInTrash->isVisible());
+        m_trashGone->setVisible(!m_showInTrash->isHidden());
         return;
     }
     for (ReceiptEntryRow* row : m_rows) {
