@@ -127,6 +127,8 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
                                  AppCommands::Window{[this] { openMainWindow(); }, [this] { quit(); },
                                                      [this]() -> QWidget* { return m_window.get(); }},
                                  m_window->menuBar(), this);
+    // Quitting works under every sheet, by its shortcut as from the menu.
+    m_window->sheets().setPassThroughActions({m_commands->action(QStringLiteral("quitAction"))});
     if (!options.probeLocale && !options.isSnapshot())
         m_tray = new TrayItem(*m_model, {[this] { openMainWindow(); }, [this] { quit(); }}, this);
     if (!m_seams.hasTray)
@@ -255,8 +257,10 @@ void PlenwickApp::showOnboardingSheet(bool shown)
 {
     SheetPresenter& sheets = m_window->sheets();
     const bool showing = sheets.content() && sheets.content()->objectName() == QStringLiteral("onboarding");
+    // No dismiss hook: it closes only by finishing. It keeps only the window's content out of
+    // reach, so that the program can be quit from the first window on.
     if (shown && !showing && m_window->isVisible())
-        sheets.present(new Onboarding(*m_model)); // no dismiss hook: it closes only by finishing
+        sheets.present(new Onboarding(*m_model), {}, SheetPresenter::Blocking::content);
     else if (!shown && showing)
         sheets.dismiss();
 }

@@ -5,8 +5,8 @@
 //
 // Quitting (Ctrl+Q, the tray's "Quit", SIGINT/SIGTERM, closing the window where no tray item
 // keeps the program) hides the windows and lets the event loop run on until the model has
-// cancelled its scan, stopped the scheduler and let a confirmed clean-up stop after the finding
-// in hand with its receipt in the history, and every thread is joined; then the loop ends with 0.
+// cancelled its scan, stopped the scheduler and stopped a confirmed clean-up between two entries
+// with its receipt in the history, and every thread is joined; then the loop ends with 0.
 
 #include "AppModel.h"
 #include "LaunchOptions.h"

@@ -402,6 +402,42 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
     EXPECT_EQ(desktop->posts.size(), 3);
 }
 
+// A finding the clean-up would refuse because the user protected its folder is published as
+// protected, by a scan of the model and by a scheduled run alike: never selected, never counted.
+TEST_F(AppModelRoads, WhatTheUsersProtectedPathsKeepIsPublishedAsProtected)
+{
+    preferences->setProtectedPaths({QStringLiteral("~/Library/Caches/kept")});
+    const auto deleting = [&](const QString& id, const QString& relative) {
+        return finding(id, ModuleID::system, Classification::safe, 100,
+                       RemovalStrategy::deletePaths({environment->home.abs(relative)}));
+    };
+    const ScanReport scanned = reportOf({deleting(QStringLiteral("system.kept"), QStringLiteral("Library/Caches/kept/x")),
+                                         deleting(QStringLiteral("system.free"), QStringLiteral("Library/Caches/free"))});
+    const auto expectProtected = [](const AppModel& model) {
+        ASSERT_TRUE(model.report());
+        const QList<CleanupItem> items = model.report()->allItems();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(items[0].classification, Classification::protected_);
+        EXPECT_EQ(items[1].classification, Classification::safe);
+        EXPECT_EQ(model.selection(), QSet<QString>{QStringLiteral("system.free")});
+        EXPECT_EQ(model.report()->reclaimableBytes(), 100u);
+    };
+
+    AppModel& model = makeModel();
+    scan.open(scanned);
+    ASSERT_TRUE(await(model.startScan()));
+    expectProtected(model);
+
+    model.setReport(std::nullopt);
+    model.refreshSchedule();
+    ASSERT_TRUE(schedule->canRunFromAnotherThread());
+    Scheduler::Outcome outcome;
+    outcome.report = scanned;
+    std::thread([&] { schedule->finish(outcome); }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.backgroundBusy(); }, 5000));
+    expectProtected(model);
+}
+
 // --- Selection ---------------------------------------------------------------------------------
 
 TEST_F(AppModelRoads, SelectionTotalsGroupsAndOrder)

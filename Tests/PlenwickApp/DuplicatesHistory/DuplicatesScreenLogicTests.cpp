@@ -67,6 +67,16 @@ TEST(DuplicatesScreenLogic, TickableOnlyForExportsThatAreNotTheKeeperWhileIdle)
     }
     EXPECT_EQ(keeper(g, none), QStringLiteral("/h/a.ipa"));
     EXPECT_EQ(keeper(g, keepB), QStringLiteral("/h/b.IPA"));
+
+    // A copy the move to the Trash would always refuse is never tickable.
+    const QHash<QString, QString> staying{{QStringLiteral("/h/d.whl"), QStringLiteral("why")}};
+    EXPECT_FALSE(isTickable(g.files.at(3), g, none, false, staying));
+    EXPECT_TRUE(isTickable(g.files.at(1), g, none, false, staying));
+    State state;
+    state.report = reportOf({g});
+    state.staying = staying;
+    setTicked(state, g, g.files.at(3), true);
+    EXPECT_TRUE(state.selection.isEmpty());
 }
 
 TEST(DuplicatesScreenLogic, KeepMovesTheKeeperAndUnticksOnlyTheNewOne)

@@ -154,6 +154,39 @@ TEST_F(DuplicatesScreen, GroupsShowKeepersAndTickableExports)
     EXPECT_EQ(revealer->revealed, (QList<QStringList>{{exports + QStringLiteral("/notes-2.txt")}}));
 }
 
+// Copies the move to the Trash would always refuse (here: in Downloads) cannot be ticked, and
+// say why, rather than being refused after the confirmation.
+TEST_F(DuplicatesScreen, ACopyTheMoveWouldRefuseCannotBeTickedAndSaysWhy)
+{
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-20 * 60);
+    for (const char* name : {"Downloads/builds/App-1.ipa", "Downloads/builds/App-2.ipa"}) {
+        environment->home.write(QString::fromLatin1(name), QByteArray(4000, 'd'));
+        environment->home.touch(QString::fromLatin1(name), settled);
+    }
+    makeView();
+    view->scan(environment->home.abs(QStringLiteral("Downloads")));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(view->groupList());
+    ASSERT_EQ(view->groupList()->groupCount(), 1);
+    const QString second = environment->home.abs(QStringLiteral("Downloads/builds/App-2.ipa"));
+    DuplicateFileRow* r = view->groupList()->rowFor(second);
+    ASSERT_TRUE(r);
+    auto* tick = r->findChild<QWidget*>(QStringLiteral("tickBox"));
+    const QString why = QStringLiteral("Copies inside Downloads always stay where they are.");
+    EXPECT_FALSE(tick->isEnabled());
+    EXPECT_EQ(tick->toolTip(), why);
+    EXPECT_EQ(tick->accessibleDescription(), why);
+    EXPECT_EQ(view->state().staying.value(second), why);
+    QTest::mouseClick(tick, Qt::LeftButton);
+    EXPECT_TRUE(view->state().selection.isEmpty());
+
+    // The same copies compared where the move takes them: tickable, and nothing to say.
+    view->scan(exports);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox"))->isEnabled());
+    EXPECT_TRUE(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox"))->toolTip().isEmpty());
+}
+
 TEST_F(DuplicatesScreen, TheHomeFolderItselfIsRefused)
 {
     makeView();
@@ -334,6 +367,8 @@ TEST_F(DuplicatesScreen, ThousandsOfGroupsMakeRowsOnlyForTheFilesInView)
     }
     DuplicatesOperation::Services services;
     services.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
+    // Made-up copies, which the move's own path rules would hold to be elsewhere.
+    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
     DuplicatesOperation::install(*model, services);
     makeView();
     compare();

@@ -115,10 +115,11 @@ TEST_F(CleanRun, StopsWhereTheCancellationTestSaysAndNothingIsUndone)
         items.append(pathFinding(s("system.") + QString::number(i), Classification::safe,
                                  {home.file(s("Library/Caches/") + QString::number(i), 100)}));
     for (int k : {0, 2}) {
-        int asked = 0;
+        // True from the moment finding k - 1 has gone (at once for k = 0): the test is asked
+        // during a removal as well, and a removal that is over stays over.
+        const auto stop = [&] { return k == 0 || !exists(home.abs(s("Library/Caches/") + QString::number(k - 1))); };
         QList<CleanProgress> seen;
-        const Receipt receipt = cleaner.clean(
-            items, guard(), false, [&] { return asked++ == k; }, [&](const CleanProgress& p) { seen.append(p); });
+        const Receipt receipt = cleaner.clean(items, guard(), false, stop, [&](const CleanProgress& p) { seen.append(p); });
         EXPECT_EQ(receipt.entries.size(), k);
         ASSERT_FALSE(seen.isEmpty());
         EXPECT_EQ(seen.last(), (CleanProgress{k, 4, QString(), receipt.bytesFreed()}));

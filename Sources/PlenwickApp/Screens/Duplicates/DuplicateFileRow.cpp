@@ -90,10 +90,15 @@ QList<QWidget*> DuplicateFileRow::tabStops() const
     return stops;
 }
 
-void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool busy)
+void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool busy, const QString& whyStays)
 {
     m_tick->setChecked(ticked);
     m_tick->setEnabled(tickable);
+    if (m_tick->toolTip() != whyStays) {
+        m_tick->setToolTip(whyStays);
+        m_tick->setAccessibleDescription(whyStays);
+        m_path->setToolTip(whyStays);
+    }
     m_path->setEnabled(true);
     const QString title = InterfaceStrings::localized(keeper ? PLENWICK_TEXT("Keeping this copy")
                                                              : PLENWICK_TEXT("Keep this copy"));

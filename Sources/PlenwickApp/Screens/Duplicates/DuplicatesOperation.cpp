@@ -33,6 +33,10 @@ DuplicatesOperation::Services completed(AppModel& model, DuplicatesOperation::Se
         services.loadHistory = [store] { return store.loadChecked(); };
     if (!services.appendHistory)
         services.appendHistory = [store](const Receipt& receipt) { return store.append(receipt); };
+    if (!services.staying)
+        services.staying = [](const DuplicateReport& report, const SafetyGuard& safety) {
+            return DuplicateScanner().copiesThatStay(report, safety);
+        };
     if (!services.safety) {
         const Preferences preferences = model.preferences();
         services.safety = [preferences] { return preferences.safetyGuard({}, {}); };
@@ -116,18 +120,30 @@ void DuplicatesOperation::startComparison(quint64 run, const QString& root, cons
 {
     QPointer<DuplicatesOperation> self(this);
     const auto compare = m_services.compare;
+    const auto staying = m_services.staying;
     const QString home = m_services.home;
     const CancellationTest isCancelled = flag->checker();
-    spawn([self, compare, root, home, isCancelled, run] {
+    // The copies a move would always refuse are told apart with the report, off this thread:
+    // they cannot be ticked, and say why, rather than be refused after the confirmation.
+    std::optional<SafetyGuard> safety;
+    try {
+        safety = m_services.safety();
+    } catch (...) {
+    }
+    spawn([self, compare, staying, safety, root, home, isCancelled, run] {
         std::optional<DuplicateReport> report;
+        QHash<QString, QString> stays;
         try {
             report = compare(root, home, isCancelled);
+            if (safety)
+                stays = staying(*report, *safety);
         } catch (...) {
-            report.reset();
+            // A comparison that broke off gives no report; a report without its reasons still
+            // shows, and the move checks every copy again anyway.
         }
-        QMetaObject::invokeMethod(self.data(), [self, run, report] {
+        QMetaObject::invokeMethod(self.data(), [self, run, report, stays] {
             if (self)
-                self->end(run, report);
+                self->end(run, report, stays);
         }, Qt::QueuedConnection);
     });
 }
@@ -185,14 +201,15 @@ void DuplicatesOperation::trashReturned(quint64 run, const DuplicateReport& repo
     startComparison(run, report.root, flag);
 }
 
-void DuplicatesOperation::end(quint64 run, const std::optional<DuplicateReport>& report)
+void DuplicatesOperation::end(quint64 run, const std::optional<DuplicateReport>& report,
+                              const QHash<QString, QString>& staying)
 {
     --m_running;
     if (m_running == 0) {
         m_flags.clear();
         m_model.setAuxiliaryBusy(false);
     }
-    Q_EMIT finished(run, report);
+    Q_EMIT finished(run, report, staying);
 }
 
 } // namespace plenwick

@@ -26,13 +26,15 @@ struct State {
     bool busy = false;
     bool confirming = false;
     std::optional<QString> message;
+    QHash<QString, QString> staying; // path → why the Trash move would always refuse it
 };
 
 // The user's choice for the group, else its first file.
 QString keeper(const DuplicateGroup& group, const QHash<QString, QString>& keepers);
-// A developer export that is not the keeper, while nothing runs.
+// A developer export that is not the keeper and that the move to the Trash would not always
+// refuse (`staying`), while nothing runs.
 bool isTickable(const DuplicateFile& file, const DuplicateGroup& group, const QHash<QString, QString>& keepers,
-                bool busy);
+                bool busy, const QHash<QString, QString>& staying = {});
 // The selected files in report order (group after group, file after file); empty without a report.
 QList<DuplicateFile> selectedFiles(const std::optional<DuplicateReport>& report, const QSet<QString>& selection);
 
