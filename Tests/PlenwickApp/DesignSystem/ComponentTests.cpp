@@ -407,6 +407,8 @@ TEST_F(Components, TheCommandOfAWayBackIsSelectableWithoutItsPrompt)
     auto* prompt = command.findChild<StyledLabel*>(QStringLiteral("regenerationPrompt"));
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->text(), QStringLiteral("$"));
+    // Quieter than the command in a colour that reads at 4.5:1 wherever the command stands.
+    EXPECT_EQ(prompt->color(), Palette::secondary);
     EXPECT_EQ(command.findChildren<QLabel*>().size(), 1);
 
     RegenerationView action(Regeneration::action(QStringLiteral("Open the project and build it again.")));
