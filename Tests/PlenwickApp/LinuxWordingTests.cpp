@@ -1,6 +1,7 @@
 // What a Linux user reads: sentences first written for another system name Linux's own parts,
 // in each of the five languages.
 #include "InterfaceStrings.h"
+#include "Model/UnreachableLocation.h"
 #include "Support/CoreStrings.h"
 
 #include <QFile>
@@ -57,6 +58,30 @@ TEST_F(LinuxWording, NoSentenceNamesWhatLinuxDoesNotHave)
                 EXPECT_FALSE(shown.contains(word)) << word.toStdString();
         }
     }
+}
+
+// A folder the account cannot read is the account's rights, not a permission of the program:
+// the partial scan's remedy sends no one looking for Full Disk Access.
+TEST_F(LinuxWording, AnUnreadableFoldersRemedyIsAboutTheAccountsRights)
+{
+    const UnreachableLocation location(
+        QStringLiteral("/home/dana/private"), UnreachableLocation::Reason::permissionDenied,
+        QStringLiteral("Check folder permissions or grant Full Disk Access, then scan again."));
+    const QStringList foreign{QStringLiteral("Full Disk Access"), QStringLiteral("Festplattenzugriff"),
+                              QStringLiteral("accès complet"), QStringLiteral("acceso completo"),
+                              QStringLiteral("acesso total")};
+    // In the order of `languages`.
+    const QStringList account{QStringLiteral("account"), QStringLiteral("conta"), QStringLiteral("cuenta"),
+                              QStringLiteral("compte"), QStringLiteral("Benutzerkonto")};
+    for (qsizetype i = 0; i < qsizetype(std::size(languages)); ++i) {
+        CoreStrings::setOverrideLanguage(QString::fromLatin1(languages[i]));
+        const QString shown = location.remedy();
+        SCOPED_TRACE(std::string(languages[i]) + ": " + shown.toStdString());
+        for (const QString& word : foreign)
+            EXPECT_FALSE(shown.contains(word)) << word.toStdString();
+        EXPECT_TRUE(shown.contains(account.at(i)));
+    }
+    CoreStrings::setOverrideLanguage(std::nullopt);
 }
 
 TEST_F(LinuxWording, FrenchCallsTheProgramsSettingsParametres)
