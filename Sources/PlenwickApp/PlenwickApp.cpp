@@ -10,6 +10,7 @@
 #include "Desktop/AppBundle.h"
 #include "Desktop/MotionPreference.h"
 #include "Screens/MenuBar/TrayItem.h"
+#include "Desktop/QtTranslations.h"
 #include "Desktop/QuitSignals.h"
 #include "Desktop/SingleInstance.h"
 #include "ScheduledRuns.h"
@@ -63,6 +64,8 @@ void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences
         InterfaceStrings::setLanguage(std::nullopt);
     else
         InterfaceStrings::setLanguage(AppBundle::preferredLocalizations(AppBundle::localisations(), languages, {}).first());
+    // Qt's own words (key names in shortcut captions, its dialogs) follow the interface.
+    QtTranslations::install(InterfaceStrings::shownLanguage());
 }
 
 namespace {
