@@ -233,7 +233,12 @@ QFuture<void> PlenwickApp::quit()
     m_quitFuture = promise->future();
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
-    afterward(m_model->prepareForQuit(), this, [this, promise] {
+    const QFuture<void> prepared = m_model->prepareForQuit();
+    // A start from now on must become the program itself: this copy is going away (a clean-up
+    // may take a while to stop), and a window handed over to it would never show.
+    if (m_singleInstance)
+        m_singleInstance->release();
+    afterward(prepared, this, [this, promise] {
         if (m_installer)
             m_installer->cancelEject();
         promise->finish();

@@ -4,9 +4,11 @@
 // main() on the GUI thread after the language was chosen; lives until the event loop ends.
 //
 // Quitting (Ctrl+Q, the tray's "Quit", SIGINT/SIGTERM, closing the window where no tray item
-// keeps the program) hides the windows and lets the event loop run on until the model has
-// cancelled its scan, stopped the scheduler and let a confirmed clean-up stop after the finding
-// in hand with its receipt in the history, and every thread is joined; then the loop ends with 0.
+// keeps the program) hides the windows, gives up the single-instance claim at once (a start from
+// then on becomes the program and opens its own window) and lets the event loop run on until
+// the model has cancelled its scan, stopped the scheduler and let a confirmed clean-up stop after
+// the finding in hand with its receipt in the history, and every thread is joined; then the loop
+// ends with 0.
 
 #include "AppModel.h"
 #include "LaunchOptions.h"
