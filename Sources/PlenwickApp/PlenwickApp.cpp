@@ -99,6 +99,13 @@ AppModel::Services PlenwickApp::servicesFor(const LaunchOptions& options, AppMod
     return services;
 }
 
+std::function<QDateTime()> PlenwickApp::clockFor(const LaunchOptions& options)
+{
+    if (options.demoData && options.isSnapshot())
+        return AppClock::fixed(DemoReport::anchor());
+    return {};
+}
+
 void PlenwickApp::printLocaleProbe()
 {
     const StringBundle bundle = AppBundle::localisations();
@@ -275,8 +282,7 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     // The program ends through its quit road only, never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
     applyLanguages(options, Preferences::shared());
-    if (options.demoData)
-        AppClock::set(AppClock::fixed(DemoReport::anchor()));
+    AppClock::set(clockFor(options));
 
     if (!options.isSnapshot())
         MotionPreference::setReduceMotion(MotionPreference::read(QDBusConnection::sessionBus()));

@@ -14,6 +14,7 @@
 #include "LaunchOptions.h"
 #include "LaunchTask.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
@@ -60,6 +61,12 @@ public:
     // the sample; and otherwise, where none is given, the engine's scheduler over the start's
     // preferences, home folder, history and cleaner (idle until the launch task starts it).
     static AppModel::Services servicesFor(const LaunchOptions& options, AppModel::Services services);
+
+    // The interface's clock for a start: for pictures of the sample ("--demo-data" with
+    // "--snapshot") the sample's own moment, so that they are the same whatever the day; else
+    // the system's clock (empty), "--demo-data" included: only the sample's stored dates are
+    // fixed, and time goes on around them.
+    static std::function<QDateTime()> clockFor(const LaunchOptions& options);
 
     explicit PlenwickApp(const LaunchOptions& options);
     PlenwickApp(const LaunchOptions& options, Seams seams, QObject* parent = nullptr);
