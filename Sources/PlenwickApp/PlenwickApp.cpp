@@ -7,7 +7,9 @@
 #include "InterfaceStrings.h"
 #include "MainWindow.h"
 #include "FirstRunInstaller.h"
+#include "DesignSystem/ViewEnvironment.h"
 #include "Platform/AppBundle.h"
+#include "Platform/Appearance.h"
 #include "Platform/MotionPreference.h"
 #include "Platform/TrayItem.h"
 #include "Platform/QuitSignals.h"
@@ -31,6 +33,9 @@
 namespace plenwick {
 
 namespace {
+
+// How long the first frame may wait for the desktop's appearance.
+constexpr int kFirstFrameWaitMilliseconds = 250;
 
 QStringList storedLanguages(const Preferences& preferences)
 {
@@ -284,9 +289,20 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     applyLanguages(options, Preferences::shared());
     AppClock::set(clockFor(options));
 
-    if (!options.isSnapshot())
+    // The desktop's appearance is asked for now and waited for only briefly once the window is
+    // built, so that the first frame is drawn in it without a slow portal holding it back; a
+    // later answer, and every switch on the desktop, restyles the window as it comes. Pictures
+    // force each appearance themselves.
+    std::unique_ptr<SystemAppearance> appearance;
+    if (!options.isSnapshot()) {
+        appearance = std::make_unique<SystemAppearance>(
+            std::make_unique<PortalColorSchemeSource>(QDBusConnection::sessionBus()), SystemAppearance::Start::asking);
+        ViewEnvironment::setSystemAppearance(appearance.get());
         MotionPreference::setReduceMotion(MotionPreference::read(QDBusConnection::sessionBus()));
+    }
     PlenwickApp program(options);
+    if (appearance)
+        appearance->settle(kFirstFrameWaitMilliseconds);
     connect(&quitSignals, &QuitSignals::received, &program, [&program] { program.quit(); });
     if (!program.start())
         return 0;
