@@ -36,6 +36,8 @@ PICTURES = os.environ.get("PLENWICK_LIVE_PICTURES") or os.path.join(BUILD, "test
 # comes within a few seconds; this only bounds a test that would otherwise hang.
 PATIENCE = float(os.environ.get("PLENWICK_LIVE_PATIENCE", "60"))
 SCREEN = (1600, 1000)
+# Tells how long each wait and each reading of the tree took.
+TRACE = bool(os.environ.get("PLENWICK_LIVE_TRACE"))
 
 
 class Failure(AssertionError):
@@ -47,12 +49,15 @@ def wait_for(what, condition, timeout=None, interval=0.1):
 
     Errors raised by the condition count as "not yet" (an accessible object can go away while it
     is read); the last one is told when the wait fails."""
-    deadline = time.monotonic() + (PATIENCE if timeout is None else timeout)
+    started = time.monotonic()
+    deadline = started + (PATIENCE if timeout is None else timeout)
     last = None
     while True:
         try:
             value = condition()
             if value:
+                if TRACE:
+                    sys.stderr.write(f"    waited {time.monotonic() - started:.2f}s for {what}\n")
                 return value
         except Failure:
             raise
@@ -229,6 +234,14 @@ def matches(node, role=None, name=None, states=()):
         elif node.name != name:
             return False
     return all(state in node.states for state in states)
+
+
+def pick(nodes, role=None, name=None, states=()):
+    """The one object of `nodes` of `role` and `name`, or None (see Program.find)."""
+    found = [n for n in nodes if matches(n, role, name, states)]
+    if len(found) > 1:
+        raise Failure(f"{len(found)} objects of role {role!r} named {name!r}: {found}")
+    return found[0] if found else None
 
 
 class AtSpi:
@@ -445,7 +458,11 @@ class Program:
                           f"signal that ended it):\n{self.output()[-3000:]}")
         owner = self.application()
         path = within.path if isinstance(within, Node) else ROOT_PATH
-        return self.session.atspi.tree(owner, path, showing_only)
+        started = time.monotonic()
+        nodes = self.session.atspi.tree(owner, path, showing_only)
+        if TRACE:
+            sys.stderr.write(f"      read {len(nodes)} objects in {time.monotonic() - started:.2f}s\n")
+        return nodes
 
     def find_all(self, role=None, name=None, states=(), within=None, showing_only=True):
         return [n for n in self.nodes(within, showing_only) if matches(n, role, name, states)]
@@ -708,12 +725,21 @@ class Session:
 
     # -- input ---------------------------------------------------------------------------------
 
+    def point(self, x, y):
+        """Moves the pointer to (x, y) and waits until the server has it there."""
+        here = self.x(["xdotool", "getmouselocation", "--shell"])
+        place = dict(line.split("=", 1) for line in here.split())
+        # xdotool waits for a motion that never comes when the pointer is there already.
+        if (int(place["X"]), int(place["Y"])) != (int(x), int(y)):
+            self.x(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))])
+
     def click(self, target, button=1):
         """A real pointer click at the middle of `target` (a Node or a point)."""
         x, y = target.centre if isinstance(target, Node) else target
         if isinstance(target, Node) and (target.box[2] <= 0 or target.box[3] <= 0):
             raise Failure(f"{target} has no place on the screen to click")
-        self.x(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)])
+        self.point(x, y)
+        self.x(["xdotool", "click", str(button)])
 
     def reveal(self, program, role=None, name=None, within=None):
         """The object of `role` and `name`, scrolled into the program's window first with the
@@ -727,15 +753,16 @@ class Session:
                 return node
             # Over the target's column, in the middle of the window: the scroll area it is in.
             wheel_x = min(max(x + min(w, 40) // 2, fx + 10), fx + fw - 20)
-            self.x(["xdotool", "mousemove", "--sync", str(wheel_x), str(fy + fh // 2),
-                    "click", "5" if y + h > fy + fh - 4 else "4"])
+            self.point(wheel_x, fy + fh // 2)
+            self.x(["xdotool", "click", "5" if y + h > fy + fh - 4 else "4"])
             node = program.wait(role, name, within=within)
         raise Failure(f"could not scroll {node} into the window {frame.box}")
 
     def press_at(self, target):
         """Holds the first button down at `target`; release() lets go."""
         x, y = target.centre if isinstance(target, Node) else target
-        self.x(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"])
+        self.point(x, y)
+        self.x(["xdotool", "mousedown", "1"])
 
     def release(self):
         self.x(["xdotool", "mouseup", "1"])
@@ -746,6 +773,17 @@ class Session:
 
     def type(self, text):
         self.x(["xdotool", "type", "--clearmodifiers", "--delay", "20", text])
+
+    def choose_folder(self, program, folder):
+        """Answers the program's folder chooser: the folder's path typed where the chooser takes
+        one, then Return."""
+        dialog = program.wait("dialog")
+        field = program.wait("text", within=dialog)
+        self.click(field)
+        self.key("ctrl+a")
+        self.type(folder)
+        self.key("Return")
+        program.wait_gone("dialog", dialog.name)
 
     def quit(self, program):
         """Ctrl+Q in the program's window; its exit status."""
@@ -835,6 +873,13 @@ def du(*paths):
     """Allocated bytes as du counts them (hard links once), as the program must."""
     out = subprocess.run(["du", "-s", "-B1", "-c", *paths], capture_output=True, text=True, check=True).stdout
     return int(out.strip().splitlines()[-1].split()[0])
+
+
+def trash_list(home):
+    """The original paths of what is in the home's Trash, as trash-list (trash-cli) lists them."""
+    out = subprocess.run(["trash-list"], env={**os.environ, "HOME": home, "XDG_DATA_HOME": f"{home}/.local/share"},
+                         capture_output=True, text=True, timeout=PATIENCE).stdout
+    return {line.split(" ", 2)[2] for line in out.splitlines() if line.count(" ") >= 2}
 
 
 def write_preferences(home, values):
