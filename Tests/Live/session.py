@@ -494,6 +494,15 @@ class Program:
         """The overview once a scan has published its report."""
         return self.wait("label", "What can go", timeout=timeout)
 
+    def shown_windows(self):
+        """The program's top-level windows that the X server shows now."""
+        out = []
+        for window in self.x_windows():
+            info = self.session.x(["xwininfo", "-id", window], check=False)
+            if "IsViewable" in info:
+                out.append(window)
+        return out
+
     def x_windows(self):
         out = self.session.x(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)], check=False)
         return [w for w in out.split()]
