@@ -137,6 +137,15 @@ class Picture:
             counts[key] = counts.get(key, 0) + 1
         return {tuple(k): v for k, v in counts.items()}
 
+    def dominant(self, step=7):
+        """The most frequent colour, counted over every `step`-th pixel."""
+        counts = {}
+        view = memoryview(self.rgb)
+        for i in range(0, len(self.rgb) - 2, 3 * step):
+            key = bytes(view[i:i + 3])
+            counts[key] = counts.get(key, 0) + 1
+        return tuple(max(counts, key=counts.get)) if counts else None
+
     def share(self, colour, tolerance=0):
         """The share of pixels within `tolerance` of `colour` in every channel."""
         total = self.width * self.height
@@ -629,10 +638,20 @@ class Session:
 <auth>EXTERNAL</auth><policy context="default"><allow send_destination="*" eavesdrop="true"/>
 <allow eavesdrop="true"/><allow own="*"/></policy></busconfig>""")
         process = self.spawn(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
-                             env=self.side_environment(), stdout=subprocess.PIPE)
+                             env=self.side_environment(), stdout=subprocess.PIPE,
+                             stderr=open(self.path("bus.log"), "w"))
         self.bus = process.stdout.readline().decode().strip()
         if not self.bus:
             raise Failure("dbus-daemon gave no address")
+
+    def set_colour_scheme(self, value):
+        """The desktop switches its preference: the portal stand-in stores it and signals it."""
+        self.bus_call("org.plenwick.LiveTest", "/org/freedesktop/portal/desktop", "org.plenwick.LiveTest",
+                      "SetColorScheme", value, signature="u")
+
+    def portal_calls(self):
+        return [str(c) for c in self.bus_call("org.plenwick.LiveTest", "/org/freedesktop/portal/desktop",
+                                              "org.plenwick.LiveTest", "Calls")]
 
     def bus_call(self, service, path, interface, method, *args, signature=None):
         import dbus
