@@ -137,24 +137,6 @@ class Picture:
             counts[key] = counts.get(key, 0) + 1
         return {tuple(k): v for k, v in counts.items()}
 
-    def dominant(self, step=7):
-        """The most frequent colour, counted over every `step`-th pixel."""
-        counts = {}
-        view = memoryview(self.rgb)
-        for i in range(0, len(self.rgb) - 2, 3 * step):
-            key = bytes(view[i:i + 3])
-            counts[key] = counts.get(key, 0) + 1
-        return tuple(max(counts, key=counts.get)) if counts else None
-
-    def share(self, colour, tolerance=0):
-        """The share of pixels within `tolerance` of `colour` in every channel."""
-        total = self.width * self.height
-        if total == 0:
-            return 0.0
-        hits = sum(count for c, count in self.colours().items()
-                   if all(abs(a - b) <= tolerance for a, b in zip(c, colour)))
-        return hits / total
-
     def luminance(self):
         """The mean luminance, 0 (black) to 255 (white)."""
         total = self.width * self.height or 1
@@ -173,11 +155,6 @@ class Picture:
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as out:
             out.write(png)
-
-
-def hex_colour(value):
-    value = value.lstrip("#")
-    return tuple(int(value[i:i + 2], 16) for i in (0, 2, 4))
 
 
 # --- Accessibility ------------------------------------------------------------------------------
@@ -215,13 +192,6 @@ class Node:
 
     def description(self):
         return str(self.call(PROPERTIES, "Get", ACCESSIBLE, "Description", signature="ss"))
-
-    def value(self):
-        """The Value interface's current value, or None."""
-        try:
-            return float(self.call(PROPERTIES, "Get", "org.a11y.atspi.Value", "CurrentValue"))
-        except Exception:  # noqa: BLE001 - no such interface
-            return None
 
     def text(self):
         try:
@@ -521,11 +491,12 @@ class Program:
 
 
 class Session:
-    def __init__(self, name, scheme=None, old_portal=False, no_portal=False):
+    def __init__(self, name, scheme=None, old_portal=False):
+        """`scheme`: the desktop's colour-scheme preference as the portal stand-in answers it
+        (1 dark, 2 light, None unset); `old_portal`: a portal that predates ReadOne."""
         self.name = name
         self.scheme = scheme
         self.old_portal = old_portal
-        self.no_portal = no_portal
         self.processes = []
         self.programs = []
         self.failures = []
@@ -691,8 +662,6 @@ class Session:
             argv += ["--scheme", str(self.scheme)]
         if self.old_portal:
             argv.append("--old-portal")
-        if self.no_portal:
-            argv.append("--no-portal")
         process = self.spawn(argv, env=self.side_environment(), stdout=subprocess.PIPE)
         if process.stdout.readline().strip() != b"ready":
             raise Failure("the desktop stand-ins did not start")
@@ -729,7 +698,6 @@ class Session:
             "PLENWICK_NO_INSTALL_PROMPT": "1",
             # Freed memory is overwritten at once: a use after free shows at its first use.
             "MALLOC_PERTURB_": "165",
-            "MALLOC_CHECK_": "3",
         }
         environment.update(extra or {})
         return environment

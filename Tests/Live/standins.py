@@ -118,19 +118,15 @@ def main():
     parser.add_argument("--address", required=True)
     parser.add_argument("--scheme", type=int, default=None, help="color-scheme: 0, 1 dark, 2 light; none: unset")
     parser.add_argument("--old-portal", action="store_true")
-    parser.add_argument("--no-portal", action="store_true")
     parser.add_argument("--notifications", required=True, help="file that records Notify calls")
     args = parser.parse_args()
 
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.bus.BusConnection(args.address)
     loop = GLib.MainLoop()
-    keep = [Notifications(bus, args.notifications)]
-    names = [dbus.service.BusName("org.freedesktop.Notifications", bus)]
-    if not args.no_portal:
-        keep.append(Portal(bus, args.scheme, args.old_portal))
-        names.append(dbus.service.BusName("org.freedesktop.portal.Desktop", bus))
-    names.append(dbus.service.BusName(CONTROL, bus))
+    keep = [Notifications(bus, args.notifications), Portal(bus, args.scheme, args.old_portal)]
+    names = [dbus.service.BusName(name, bus)
+             for name in ("org.freedesktop.Notifications", "org.freedesktop.portal.Desktop", CONTROL)]
     bus.call_on_disconnection(lambda _: loop.quit())
     print("ready", flush=True)
     loop.run()
