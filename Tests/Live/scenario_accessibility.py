@@ -41,9 +41,10 @@ def scenario():
         s.step("the overview")
         card = program.find("label", "What can go").parent()
         titles = [m.group(0) for n in program.find_all("push button", within=card) for m in [ROW.match(n.name)] if m]
-        everything = [n.name for n in program.nodes(showing_only=False)]
-        twice = {t: everything.count(t) for t in titles if everything.count(t) != 1}
-        s.check(not twice, f"each row of the overview is in the tree once, no hidden layout beside it: {twice}")
+        # Layouts kept for other widths are out of sight: none of them may speak for a row.
+        hidden = [n for n in program.nodes(showing_only=False) if n.name in titles and "showing" not in n.states]
+        s.check(not hidden, f"each row of the overview is in the tree once, no hidden layout beside it: {len(hidden)} "
+                            f"hidden copies, as of {hidden[:1]}")
         s.check(program.find("push button", "Rescan") is not None, "the toolbar button is named")
         s.check(program.find("text", "Search caches and projects") is not None, "the search field is named")
         missing += unnamed(program, "Overview")
@@ -55,9 +56,6 @@ def scenario():
             nodes = program.nodes()
             chosen = [r for r in ROUTES if "checked" in session.pick(nodes, "check box", r).states]
             s.check(chosen == [route], f"on {route} the sidebar tells that {route} is chosen: {chosen}")
-            if route == "Overview":
-                s.check(all("focusable" in session.pick(nodes, "check box", r).states for r in ROUTES),
-                        "the sidebar rows take the keyboard")
             s.check(session.pick(nodes, "push button", "Inspect Python") is not None, "a source row is named after its module")
             missing += unnamed(program, route)
 

@@ -68,17 +68,21 @@ def scenario():
             return [r for r in ROUTES if "focused" in pick(nodes, "check box", r).states]
 
         # From the search field, Tab goes on until it lands on a sidebar row (or gives up after as
-        # many presses as the window could need); from there Down and Up walk the rows.
+        # many presses as the window could need); from there Down walks to the last row and Up
+        # back to the first, past the source rows between them.
         reached = set()
         for _ in range(12):
             s.key("Tab")
             reached.update(focused_rows())
             if reached:
                 break
-        if reached:
-            for key in ["Down"] * len(ROUTES) + ["Up"] * len(ROUTES):
+        for key, last in (("Down", ROUTES[-1]), ("Up", ROUTES[0])):
+            for _ in range(24 if reached else 0):
                 s.key(key)
-                reached.update(focused_rows())
+                focused = focused_rows()
+                reached.update(focused)
+                if focused == [last]:
+                    break
         s.check(reached == set(ROUTES), f"Tab and the arrow keys reach every sidebar row: {sorted(reached)}")
         focused = focused_rows()
         if focused:

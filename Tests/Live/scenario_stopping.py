@@ -28,6 +28,9 @@ def scenario():
         s.key("Return")
         wait_for("the clean-up at uv's cache", uv.asked)
         program.signal(signal.SIGTERM)
+        # The quit road hides the windows as it begins: from then on the clean-up stops after the
+        # finding in hand.
+        wait_for("the quit to begin", lambda: not program.shown_windows())
         uv.release()
         s.check(program.exit_code() == 0, "the program ends with 0")
         receipts = session.history(s.home)
