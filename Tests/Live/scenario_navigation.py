@@ -6,7 +6,7 @@ always the shown route's; the toolbar button looks pressed while it is held."""
 import sys
 
 import session
-from session import Session, pick
+from session import Session, pick, wait_for
 
 ROUTES = ["Overview", "Clean up", "Projects", "History", "Duplicates", "Settings"]
 
@@ -95,14 +95,24 @@ def scenario():
         program.wait_screen("Overview")
         rescan = program.wait("push button", "Rescan", states=("enabled",))
         x, y, w, h = rescan.box
-        s.point(x + w // 2, y + h + 60)
-        before = s.screenshot().crop(x, y, w, h)
+
+        def button():
+            return s.screenshot().crop(x, y, w, h).rgb
+
+        # Under the pointer first, until the picture settles: only the press may change it then.
+        s.point(*rescan.centre)
+        hovered = wait_for("the hovered button to settle", lambda: (lambda a, b: a if a == b else None)(button(), button()))
         s.press_at(rescan)
-        held = s.screenshot("rescan-held").crop(x, y, w, h)
+        try:
+            wait_for("the Rescan button to look pressed while held", lambda: button() != hovered, timeout=5)
+            pressed = True
+        except session.Failure:
+            pressed = False
+        s.screenshot("rescan-held")
         # Let go elsewhere: a press that leaves the button is no click.
         s.point(x + w // 2, y + h + 60)
         s.release()
-        s.check(held.rgb != before.rgb, "the Rescan button looks pressed while it is held")
+        s.check(pressed, "the Rescan button looks pressed while it is held")
 
         s.step("quit")
         s.check(s.quit(program) == 0, "quitting exits with 0")

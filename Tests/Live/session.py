@@ -520,6 +520,7 @@ class Session:
         return False
 
     def start(self):
+        shutil.rmtree(os.path.join(PICTURES, self.name), ignore_errors=True)
         self.root = tempfile.mkdtemp(prefix=f"plenwick-live-{self.name}-")
         self.home = self.path("home")
         self.runtime = self.path("run")
