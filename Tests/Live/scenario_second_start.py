@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """A second start hands over to the running copy, which brings its window back; a start while
-the running copy is quitting (a clean-up still stopping) becomes the program and opens its own
-window. With the sample report the clock keeps running: the header is not "just now"."""
+the running copy is quitting (its clean-up's receipt still waiting for the history) becomes the
+program and opens its own window. With the sample report the clock keeps running: the header
+is not "just now"."""
 
 import re
+import signal
 import sys
 
 import session
@@ -28,7 +30,9 @@ def scenario():
         s.screenshot("raised")
 
         s.step("a start during a quit")
-        uv = s.hold("uv")
+        # The clean-up's receipt waits for the history while another writer holds it, and a quit
+        # waits for the receipt: the first copy stays in the middle of its quit until then.
+        writer = session.HistoryWriter(s.home)
         s.activate(first)
         s.click(first.wait("check box", "Clean up"))
         first.wait_screen("Clean up")
@@ -36,18 +40,19 @@ def scenario():
         s.click(first.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
         first.wait("label", lambda n: n.startswith("Remove ") and n.endswith("?"))
         s.key("Return")
-        wait_for("the clean-up at uv's cache", uv.asked)
-        s.key("ctrl+q")
+        first.wait("label", lambda n: n.startswith("Removing "))
+        # As the desktop quits a program when the session ends.
+        first.signal(signal.SIGTERM)
         wait_for("the first copy's windows to go", lambda: not first.shown_windows())
-        s.check(first.running(), "the first copy is still stopping its clean-up")
+        s.check(first.running(), "the first copy is still quitting")
         third = s.launch()
         wait_for("a window of the new start", lambda: third.shown_windows() or not third.running())
         s.check(third.running(), f"the start during the quit runs on (it ended with {third.process.returncode})")
         if third.running():
             third.wait_report()
             s.screenshot("new-window")
-        uv.release()
-        s.check(first.exit_code() == 0, "the quitting copy ends with 0 once its clean-up stopped")
+        writer.release()
+        s.check(first.exit_code() == 0, "the quitting copy ends with 0 once its receipt is kept")
         receipts = session.history(s.home)
         s.check(len(receipts) == 1, "the quitting copy kept its receipt")
         if third.running():

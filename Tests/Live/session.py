@@ -14,6 +14,7 @@ Only the program sees the temporary home; the window manager and the buses keep 
 folders beside it, so nothing but the program writes there.
 """
 
+import fcntl
 import json
 import os
 import select
@@ -857,6 +858,21 @@ class Hold:
     def release(self):
         if os.path.exists(self.held):
             os.remove(self.held)
+
+
+class HistoryWriter:
+    """Another writer of the history file, as a second copy of the program would be: it holds the
+    history's file lock until let go, and every receipt waits for it meanwhile."""
+
+    def __init__(self, home):
+        folder = os.path.join(home, "Library", "Application Support", "Plenwick")
+        os.makedirs(folder, exist_ok=True)
+        self.file = open(os.path.join(folder, ".history.json.lock"), "w")
+        fcntl.flock(self.file, fcntl.LOCK_EX)
+
+    def release(self):
+        if not self.file.closed:
+            self.file.close()
 
 
 def home_fixture(home, files=1200, projects=2):
