@@ -298,7 +298,7 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
         appearance = std::make_unique<SystemAppearance>(
             std::make_unique<PortalColorSchemeSource>(QDBusConnection::sessionBus()), SystemAppearance::Start::asking);
         ViewEnvironment::setSystemAppearance(appearance.get());
-        MotionPreference::setReduceMotion(MotionPreference::read(QDBusConnection::sessionBus()));
+        MotionPreference::ask(QDBusConnection::sessionBus(), &app);
     }
     PlenwickApp program(options);
     if (appearance)

@@ -107,6 +107,23 @@ QVariant PortalColorSchemeSource::read()
 
 void PortalColorSchemeSource::request()
 {
+    m_request = new PortalSettingRequest(m_bus, kNamespace, kKey, this);
+    connect(m_request, &PortalSettingRequest::answered, this, &ColorSchemeSource::answered);
+    m_request->start();
+}
+
+bool PortalColorSchemeSource::waitForAnswer(int milliseconds)
+{
+    return !m_request || m_request->waitForAnswer(milliseconds);
+}
+
+PortalSettingRequest::PortalSettingRequest(const QDBusConnection& bus, QString nameSpace, QString key, QObject* parent)
+    : QObject(parent), m_bus(bus), m_nameSpace(std::move(nameSpace)), m_key(std::move(key))
+{
+}
+
+void PortalSettingRequest::start()
+{
     if (!m_bus.isConnected()) {
         Q_EMIT answered(QVariant());
         return;
@@ -114,17 +131,17 @@ void PortalColorSchemeSource::request()
     ask(kReadOne);
 }
 
-void PortalColorSchemeSource::ask(const QString& method)
+void PortalSettingRequest::ask(const QString& method)
 {
     m_method = method;
-    m_call = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(settingCall(method, kNamespace, kKey), kRequestTimeoutMilliseconds), this);
-    connect(m_call, &QDBusPendingCallWatcher::finished, this, &PortalColorSchemeSource::take);
+    m_call = new QDBusPendingCallWatcher(m_bus.asyncCall(settingCall(method, m_nameSpace, m_key), kTimeoutMilliseconds),
+                                         this);
+    connect(m_call, &QDBusPendingCallWatcher::finished, this, &PortalSettingRequest::take);
 }
 
-void PortalColorSchemeSource::take(QDBusPendingCallWatcher* call)
+void PortalSettingRequest::take(QDBusPendingCallWatcher* call)
 {
-    // Taken by a wait already, or a call this source no longer waits for.
+    // Taken by a wait already, or a call this request no longer waits for.
     if (call != m_call)
         return;
     m_call = nullptr;
@@ -137,7 +154,7 @@ void PortalColorSchemeSource::take(QDBusPendingCallWatcher* call)
     Q_EMIT answered(settingIn(reply));
 }
 
-bool PortalColorSchemeSource::waitForAnswer(int milliseconds)
+bool PortalSettingRequest::waitForAnswer(int milliseconds)
 {
     // The bus's own thread receives the reply; only its delivery needs this thread, so the
     // event loop (and whatever else waits in it) is not run here.

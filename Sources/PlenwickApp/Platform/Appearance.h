@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QDBusConnection>
 #include <QObject>
+#include <QString>
 #include <QVariant>
 #include <memory>
 
@@ -31,6 +32,36 @@ Appearance appearanceFor(const QVariant& portalValue, const QColor& windowColour
 // portal does not answer within PortalColorSchemeSource::kTimeoutMilliseconds or has no such
 // setting. Waits for the answer.
 QVariant portalSetting(const QDBusConnection& bus, const QString& nameSpace, const QString& key);
+
+// One setting of the desktop portal on `bus`, asked without waiting: ReadOne, or Read where the
+// portal predates ReadOne. `answered` comes once, with the setting unwrapped from its variants,
+// or an invalid variant when the portal has no such setting or gives no answer within
+// kTimeoutMilliseconds (the bus may have to start the portal first).
+class PortalSettingRequest : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTimeoutMilliseconds = 10000;
+
+    PortalSettingRequest(const QDBusConnection& bus, QString nameSpace, QString key, QObject* parent = nullptr);
+    // Sends the question; an unconnected bus answers at once.
+    void start();
+    // Waits up to `milliseconds` for the answer without running the event loop, and delivers it
+    // when it came. False when it has not come yet: it is delivered when it comes.
+    bool waitForAnswer(int milliseconds);
+
+Q_SIGNALS:
+    void answered(const QVariant& value);
+
+private:
+    void ask(const QString& method);
+    void take(QDBusPendingCallWatcher* call);
+
+    QDBusConnection m_bus;
+    QString m_nameSpace;
+    QString m_key;
+    QDBusPendingCallWatcher* m_call = nullptr; // the question under way
+    QString m_method;                          // what it asked
+};
 
 // Where the colour-scheme preference comes from. Tests put a fake in the portal's place.
 class ColorSchemeSource : public QObject {
@@ -68,25 +99,19 @@ public:
     explicit PortalColorSchemeSource(const QDBusConnection& bus, QObject* parent = nullptr);
     ~PortalColorSchemeSource() override;
     QVariant read() override;
-    // An asynchronous call; a portal that is still being started by the bus may take a while.
+    // A PortalSettingRequest.
     void request() override;
     bool waitForAnswer(int milliseconds) override;
 
     // A waiting read is limited to this, so a hung portal cannot freeze the start.
     static constexpr int kTimeoutMilliseconds = 1000;
-    // An asked one may take this long (the bus may have to start the portal first).
-    static constexpr int kRequestTimeoutMilliseconds = 10000;
 
 private Q_SLOTS:
     void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 
 private:
-    void ask(const QString& method);
-    void take(QDBusPendingCallWatcher* call);
-
     QDBusConnection m_bus;
-    QDBusPendingCallWatcher* m_call = nullptr; // the request under way
-    QString m_method;                          // what it asked
+    PortalSettingRequest* m_request = nullptr;
 };
 
 // The system's appearance as `source` reports it, kept current through its change signal.
