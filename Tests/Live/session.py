@@ -105,10 +105,6 @@ class Picture:
         rgb[2::3] = pixels[b::size]
         return Picture(width, height, rgb)
 
-    def pixel(self, x, y):
-        i = (int(y) * self.width + int(x)) * 3
-        return tuple(self.rgb[i:i + 3])
-
     def crop(self, x, y, width, height):
         x, y = max(0, int(x)), max(0, int(y))
         width, height = min(int(width), self.width - x), min(int(height), self.height - y)
@@ -281,65 +277,69 @@ class AtSpi:
 
     def node(self, owner, path, depth=0):
         """One object read alone."""
-        return self.read(owner, [(path, depth, None)], descend=False)[0]
+        return self.read(owner, path, depth, descend=False)[path]
 
     def tree(self, owner, path=ROOT_PATH, showing_only=True):
         """Every object below `path`, depth first. Objects that are not showing, and all below
         them, are left out unless asked for: they are not there for a user."""
-        return self.read(owner, [(path, -1, None)], descend=True, showing_only=showing_only, include_first=False)
+        nodes = self.read(owner, path, -1, descend=True, showing_only=showing_only)
+        out = []
 
-    def read(self, owner, first, descend, showing_only=True, include_first=True):
+        def collect(node):
+            for child in node.children:
+                child = nodes.get(child)
+                if child is None or child.gone or (showing_only and "showing" not in child.states):
+                    continue
+                out.append(child)
+                collect(child)
+        collect(nodes[path])
+        return out
+
+    def read(self, owner, path, depth, descend, showing_only=True):
+        """The object at `path` (and, with `descend`, all below it) as {path: Node}. At a depth
+        below 0 the object is only the start of the reading: its children are all read."""
         loop = self.GLib.MainLoop()
         nodes = {}
         pending = [0]
-        failures = []
 
-        def done():
-            pending[0] -= 1
-            if pending[0] == 0:
-                loop.quit()
-
-        def ask(path, interface, method, args, signature, on_reply):
+        def ask(node, interface, method, args, signature, on_reply):
             pending[0] += 1
 
-            def reply(*values):
-                try:
-                    on_reply(*values)
-                finally:
-                    done()
+            def answered(*values):
+                on_reply(*values)
+                finish()
 
-            def error(exception):
-                # An object may go away while it is read; it is then left out.
-                failures.append(exception)
-                nodes[path].gone = True
-                done()
-            self.bus.call_async(owner, path, interface, method, signature, args, reply, error, timeout=PATIENCE)
+            def failed(_):
+                node.gone = True  # it went away while it was read: left out
+                finish()
+
+            def finish():
+                pending[0] -= 1
+                if pending[0] == 0:
+                    loop.quit()
+            self.bus.call_async(owner, node.path, interface, method, signature, args, answered, failed,
+                                timeout=PATIENCE)
 
         def visit(path, depth, parent):
             node = Node(self, owner, path, depth)
-            node.parent_path = parent
-            node.gone = False
-            node.known = set()
+            node.parent_path, node.gone, node.known = parent, False, set()
             nodes[path] = node
-            root = depth < 0
+            start = depth < 0
 
-            def settle():
-                if descend and {"children", "states"} <= node.known and not node.gone:
-                    if root or not showing_only or "showing" in node.states:
-                        for child_owner, child_path in node.children_refs:
-                            if str(child_path) not in nodes:
-                                visit(str(child_path), depth + 1, path)
+            def settle(fact):
+                node.known.add(fact)
+                if descend and node.known == {"children", "states"} and not node.gone:
+                    if start or not showing_only or "showing" in node.states:
+                        for child in node.children:
+                            visit(child, depth + 1, path)
 
             def children(refs):
-                node.children_refs = refs
                 node.children = [str(p) for _, p in refs]
-                node.known.add("children")
-                settle()
+                settle("children")
 
             def states(words):
                 node.states = self.states_of(words)
-                node.known.add("states")
-                settle()
+                settle("states")
 
             def role(number):
                 node.role = self.role_name(int(number))
@@ -350,44 +350,21 @@ class AtSpi:
             def extents(box):
                 node.box = tuple(int(v) for v in box)
 
-            ask(path, ACCESSIBLE, "GetChildren", (), None, children)
-            ask(path, ACCESSIBLE, "GetState", (), None, states)
-            if not root:
-                ask(path, ACCESSIBLE, "GetRole", (), None, role)
+            ask(node, ACCESSIBLE, "GetChildren", (), None, children)
+            ask(node, ACCESSIBLE, "GetState", (), None, states)
+            if not start:
+                ask(node, ACCESSIBLE, "GetRole", (), None, role)
                 # One property at a time: Qt 6.4 dies on GetAll of this interface.
-                ask(path, PROPERTIES, "Get", (ACCESSIBLE, "Name"), "ss", name)
-                ask(path, "org.a11y.atspi.Component", "GetExtents", (0,), "u", extents)
+                ask(node, PROPERTIES, "Get", (ACCESSIBLE, "Name"), "ss", name)
+                ask(node, "org.a11y.atspi.Component", "GetExtents", (0,), "u", extents)
 
-        for path, depth, parent in first:
-            visit(path, depth, parent)
+        visit(path, depth, None)
         timer = self.GLib.timeout_add(int(PATIENCE * 1000), loop.quit)
-        if pending[0]:
-            loop.run()
+        loop.run()
         self.GLib.source_remove(timer)
         if pending[0]:
-            raise Failure("the program did not answer the accessibility bus")
-
-        out = []
-
-        def collect(path):
-            node = nodes.get(path)
-            if node is None or node.gone:
-                return
-            if node.depth >= 0:
-                if showing_only and "showing" not in node.states:
-                    return
-                out.append(node)
-            for child in node.children:
-                if child in nodes:
-                    collect(child)
-        for path, _, _ in first:
-            if include_first:
-                node = nodes[path]
-                if not node.gone:
-                    out.append(node)
-            else:
-                collect(path)
-        return out
+            raise Failure("the program did not answer on the accessibility bus")
+        return nodes
 
 
 # --- The session --------------------------------------------------------------------------------
