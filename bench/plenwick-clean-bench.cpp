@@ -1,10 +1,13 @@
 // Times deleting a large cache tree three ways on the same disk: `rm -rf`, the tree deleter, and
-// the cleaner's removal of a safe finding (which first measures the tree and has the guard walk
-// it, then deletes it). Each round builds three identical trees in a temporary home's
-// Library/Caches, flushes them to disk, then removes one with each, in an order that turns from
-// round to round. Each removal is timed until the file system has written it (syncfs), after a
-// flush of whatever came before, so that no way is charged for another's deferred writes. One
-// JSON line per way: the median seconds of the rounds and its ratio to rm.
+// the cleaner's removal of a safe finding (which has the guard walk the whole tree, then deletes
+// it, counting what goes as it goes). Each round builds three identical trees in a temporary
+// home's Library/Caches, flushes them to disk, then removes one with each, in an order that turns
+// from round to round. Each removal is timed until the file system has written it (syncfs), after
+// a flush of whatever came before, so that no way is charged for another's deferred writes. One
+// JSON line per way: the median seconds of the rounds and its ratio to rm; the cleaner's line also
+// gives how soon the cleaning sheet's figure first moved and the longest it then stood still
+// while the tree went (the removal's reports, as the sheet receives them). A fourth line times the
+// guard's walk of the tree alone, the part of the cleaner's time that rm has no counterpart for.
 //
 //   plenwick-clean-bench [--files N] [--rounds R] [--dir PARENT]
 
@@ -16,6 +19,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +98,28 @@ bool removeWithDeleter(const QString& home, const QString& path)
     }
 }
 
+// The cleaner's removal of `finding`, noting when the sheet's figure would have moved: how long
+// after the start it first did, and the longest it then stood still until the end.
+bool performWatched(const Cleaner& cleaner, const CleanupItem& finding, const SafetyGuard& guard,
+                    std::vector<double>& firstUpdates, std::vector<double>& longestStills)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::vector<Clock::time_point> updates;
+    const ReceiptEntry entry =
+        cleaner.perform(finding, guard, false, {}, [&](quint64, quint64) { updates.push_back(Clock::now()); });
+    const Clock::time_point end = Clock::now();
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    firstUpdates.push_back(seconds((updates.empty() ? end : updates.front()) - start));
+    double still = 0;
+    for (size_t i = 1; i < updates.size(); ++i)
+        still = std::max(still, seconds(updates[i] - updates[i - 1]));
+    if (!updates.empty())
+        still = std::max(still, seconds(end - updates.back()));
+    longestStills.push_back(still);
+    return entry.method == RemovalMethod::deleted;
+}
+
 int usage()
 {
     std::fputs("usage: plenwick-clean-bench [--files N] [--rounds R] [--dir PARENT]\n", stderr);
@@ -131,6 +158,9 @@ int main(int argc, char** argv)
 
     const char* names[] = {"rm -rf", "TreeDeleter", "Cleaner::perform"};
     std::vector<double> times[3];
+    std::vector<double> guardWalks;
+    std::vector<double> firstUpdates;
+    std::vector<double> longestStills;
     for (int round = 0; round < rounds; ++round) {
         const QString trees[3] = {caches + QStringLiteral("/A"), caches + QStringLiteral("/B"), caches + QStringLiteral("/C")};
         for (const QString& tree : trees) {
@@ -144,6 +174,7 @@ int main(int argc, char** argv)
         const CleanupItem finding(QStringLiteral("bench.tree"), ModuleID::tools, QStringLiteral("Bench tree"), QString(),
                                   DirectoryMeasurement(), Classification::safe, Explanation(),
                                   RemovalStrategy::deletePaths({trees[2]}));
+        guardWalks.push_back(bench::secondsOf([&] { (void)guard.treeVerdict(trees[2]); }));
         for (int k = 0; k < 3; ++k) {
             const int way = (k + round) % 3;
             bool ok = false;
@@ -154,7 +185,7 @@ int main(int argc, char** argv)
                 else if (way == 1)
                     ok = removeWithDeleter(home, trees[1]);
                 else
-                    ok = cleaner.perform(finding, guard, false).method == RemovalMethod::deleted;
+                    ok = performWatched(cleaner, finding, guard, firstUpdates, longestStills);
                 ::syncfs(volume);
             });
             if (!ok || QFileInfo::exists(trees[way])) {
@@ -166,13 +197,27 @@ int main(int argc, char** argv)
     }
 
     const double rm = bench::median(times[0]);
-    for (int way = 0; way < 3; ++way) {
+    const auto runsOf = [](const std::vector<double>& seconds) {
         std::string runs;
-        for (const double t : times[way])
+        for (const double t : seconds)
             runs += (runs.empty() ? "" : ",") + std::to_string(t);
+        return runs;
+    };
+    for (int way = 0; way < 3; ++way) {
+        std::string sheet;
+        if (way == 2) {
+            char figures[160];
+            std::snprintf(figures, sizeof figures, ",\"first_update_s\":%.3f,\"longest_still_s\":%.3f,\"goal_still_s\":0.25",
+                          bench::median(firstUpdates), bench::median(longestStills));
+            sheet = figures;
+        }
         std::printf("{\"bench\":\"clean\",\"what\":\"%s\",\"files\":%d,\"rounds\":%d,\"median_s\":%.3f,"
-                    "\"ratio_to_rm\":%.3f,\"runs_s\":[%s]}\n",
-                    names[way], files, rounds, bench::median(times[way]), bench::median(times[way]) / rm, runs.c_str());
+                    "\"ratio_to_rm\":%.3f,\"runs_s\":[%s]%s}\n",
+                    names[way], files, rounds, bench::median(times[way]), bench::median(times[way]) / rm,
+                    runsOf(times[way]).c_str(), sheet.c_str());
     }
+    std::printf("{\"bench\":\"clean\",\"what\":\"SafetyGuard::treeVerdict\",\"files\":%d,\"rounds\":%d,\"median_s\":%.3f,"
+                "\"ratio_to_rm\":%.3f,\"runs_s\":[%s]}\n",
+                files, rounds, bench::median(guardWalks), bench::median(guardWalks) / rm, runsOf(guardWalks).c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 // The clean-up screen's speed on generated reports of 1,000 and 10,000 findings, offscreen: its
 // first show, the first search keystroke on a new screen, one search keystroke (filter, layout
-// and paint) and one toggle, with the area a toggle repaints. Prints one JSON
+// and paint) and one toggle, with the area a toggle repaints; then, with a screen reader that
+// has read every row of the list, that reading and the keystroke and toggle again. Prints one JSON
 // line per measured thing, in milliseconds (the median of several runs). Nothing of the real
 // home is read: the model runs on in-memory preferences over a temporary folder.
 //
@@ -11,9 +12,11 @@
 #include "InterfaceStrings.h"
 #include "PictureSupport.h"
 #include "Platform/DefaultsStore.h"
+#include "Screens/Cleanup/CleanupChecklist.h"
 #include "Screens/CleanupView.h"
 #include "Support/CoreStrings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPaintEvent>
 #include <QTemporaryDir>
@@ -159,6 +162,43 @@ void measure(int count, const QString& home)
     std::printf("{\"bench\":\"toggle painted area\",\"findings\":%d,\"median_px\":%.0f,\"runs\":%zu}\n", count,
                 bench::median(areas), areas.size());
     std::fflush(stdout);
+
+    // A screen reader reads the whole list (each row's name and its check box's name and value),
+    // and keeps what it read while the user types and toggles.
+    QAccessible::setActive(true);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.findChild<CleanupChecklist*>());
+    std::vector<double> readings;
+    qsizetype read = 0;
+    for (int run = 0; run < 3; ++run) {
+        readings.push_back(bench::secondsOf([&] {
+            for (int i = 0; i < list->childCount(); ++i) {
+                QAccessibleInterface* row = list->child(i);
+                read += row->text(QAccessible::Name).size();
+                if (row->childCount() > 0)
+                    read += row->child(0)->text(QAccessible::Name).size() + row->child(0)->text(QAccessible::Value).size();
+            }
+        }));
+    }
+    print("reader reads every row", count, readings);
+    std::vector<double> readKeystrokes;
+    for (const QString& text : typed)
+        readKeystrokes.push_back(bench::secondsOf([&] {
+            model.setSearchQuery(text);
+            settle(view);
+        }));
+    print("search keystroke, rows read", count, readKeystrokes);
+    model.setSearchQuery(QString());
+    settle(view);
+    std::vector<double> readToggles;
+    for (int i = 0; i < 20; ++i)
+        readToggles.push_back(bench::secondsOf([&] {
+            model.toggle(items[(i * 3) % items.size()]);
+            settle(view);
+        }));
+    print("toggle, rows read", count, readToggles);
+    QAccessible::setActive(false);
+    if (read == 0)
+        std::fprintf(stderr, "the reader read nothing\n");
 }
 
 } // namespace

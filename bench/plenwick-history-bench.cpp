@@ -1,6 +1,7 @@
 // Times the history file at 1,000 and 10,000 receipts of five entries: HistoryStore::append of
-// one more receipt and HistoryStore::loadChecked, beside Qt's own parse and indented write of
-// the very same file (QJsonDocument through QSaveFile, which also flushes to disk and renames).
+// one more receipt, HistoryStore::loadChecked and HistoryStore::canRecord (the check before an
+// unattended clean-up), beside Qt's own parse and indented write of the very same file
+// (QJsonDocument through QSaveFile, which also flushes to disk and renames).
 // One JSON line per size and operation with the median milliseconds, then the ratios the
 // history is held to: append against Qt's round trip, and 10,000 receipts against 1,000.
 //
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
         }
         const qint64 size = QFileInfo(store.url).size();
 
-        std::vector<double> append, load, qt;
+        std::vector<double> append, load, record, qt;
         for (int run = 0; run < runs; ++run) {
             bool stored = false;
             const Receipt next = receipt(count + run);
@@ -102,6 +103,10 @@ int main(int argc, char** argv)
             qsizetype loaded = 0;
             load.push_back(milliseconds([&] { loaded = store.loadChecked().size(); }));
             if (loaded != count + run + 1)
+                return 1;
+            bool recordable = false;
+            record.push_back(milliseconds([&] { recordable = store.canRecord(1); }));
+            if (!recordable)
                 return 1;
             const QString copy = folder + QStringLiteral("/qt.json");
             qt.push_back(milliseconds([&] {
@@ -116,8 +121,9 @@ int main(int argc, char** argv)
         }
         medians[count]["append"] = bench::median(append);
         medians[count]["loadChecked"] = bench::median(load);
+        medians[count]["canRecord"] = bench::median(record);
         medians[count]["qtRoundTrip"] = bench::median(qt);
-        for (const char* what : {"append", "loadChecked", "qtRoundTrip"})
+        for (const char* what : {"append", "loadChecked", "canRecord", "qtRoundTrip"})
             std::printf("{\"bench\":\"history\",\"what\":\"%s\",\"receipts\":%d,\"entries\":%d,\"fileBytes\":%lld,"
                         "\"median_ms\":%.2f,\"runs\":%d}\n",
                         what, count, count * 5, (long long)size, medians[count][what], runs);

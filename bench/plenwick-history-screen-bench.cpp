@@ -1,11 +1,13 @@
 // How fast the history and duplicates screens answer the user, offscreen: over a generated
 // history of N receipts (1 to 20 entries each, every removal method) the reader's load, the
 // first paint after it, a search keystroke, a search that lists every receipt, an outcome
-// change and a row click; then the duplicates screen showing M groups (its first paint), one
-// tick and a jump to a far group. One JSON
-// line per step with the median in milliseconds; every step includes drawing the window.
+// change and a row click; the screen opening on a history of O receipts (1 to 3 entries each):
+// its first paint (the reading state), the longest the event loop waits while the history is
+// read and drawn, and the time until it shows; then the duplicates screen showing M groups (its
+// first paint), one tick and a jump to a far group. One JSON line per step with the median in
+// milliseconds; every step includes drawing the window.
 //
-//     plenwick-history-screen-bench [--receipts N] [--groups M]
+//     plenwick-history-screen-bench [--receipts N] [--open-receipts O] [--groups M]
 
 #include "BenchJson.h"
 #include "BenchSupport.h"
@@ -32,6 +34,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 #include <cstdio>
 
 using namespace plenwick;
@@ -58,7 +61,7 @@ void paint(QWidget& window)
     (void)window.grab();
 }
 
-QList<Receipt> generate(int count, const QString& home)
+QList<Receipt> generate(int count, const QString& home, int mostEntries = 20)
 {
     QRandomGenerator random(20261214);
     const RemovalMethod methods[] = {RemovalMethod::deleted, RemovalMethod::trashed, RemovalMethod::command,
@@ -73,7 +76,7 @@ QList<Receipt> generate(int count, const QString& home)
         Receipt r;
         r.id = QUuid::createUuid();
         r.performedAt = QDateTime::fromSecsSinceEpoch(newest - qint64(i) * 3600, QTimeZone::utc());
-        const int entries = 1 + int(random.bounded(20));
+        const int entries = 1 + int(random.bounded(mostEntries));
         for (int e = 0; e < entries; ++e) {
             ReceiptEntry entry;
             entry.itemID = QStringLiteral("item-%1-%2").arg(i).arg(e);
@@ -99,6 +102,54 @@ QList<Receipt> generate(int count, const QString& home)
         receipts.append(r);
     }
     return receipts;
+}
+
+bool writeHistory(const QString& folder, const QList<Receipt>& receipts)
+{
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/history.json"));
+    return file.open(QIODevice::WriteOnly) && file.write(HistoryCodec::encode(receipts)) >= 0;
+}
+
+// One opening of the screen, in seconds.
+struct Opening {
+    double firstPaint = 0;  // from its making to its first picture (the reading state)
+    double longestWait = 0; // the longest the event loop was held until the history showed
+    double shown = 0;       // from its making to the history drawn
+};
+
+Opening openScreen(AppModel& model)
+{
+    Opening opening;
+    QElapsedTimer clock;
+    clock.start();
+    auto view = std::make_unique<HistoryView>(model);
+    view->resize(1044, 820);
+    view->show();
+    paint(*view);
+    opening.firstPaint = double(clock.nsecsElapsed()) / 1e9;
+
+    // A zero-timer posted again each time it runs: how late it runs is how long the loop was held.
+    qint64 posted = clock.nsecsElapsed();
+    bool ticking = true;
+    std::function<void()> tick = [&] {
+        opening.longestWait = std::max(opening.longestWait, double(clock.nsecsElapsed() - posted) / 1e9);
+        if (!ticking)
+            return;
+        posted = clock.nsecsElapsed();
+        QTimer::singleShot(0, tick);
+    };
+    QTimer::singleShot(0, tick);
+    while (view->isLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Drawing what was read holds the loop as well.
+    const qint64 before = clock.nsecsElapsed();
+    paint(*view);
+    opening.longestWait = std::max(opening.longestWait, double(clock.nsecsElapsed() - before) / 1e9);
+    opening.shown = double(clock.nsecsElapsed()) / 1e9;
+    ticking = false;
+    QCoreApplication::processEvents();
+    return opening;
 }
 
 DuplicateReport duplicateReport(int groups, const QString& home)
@@ -128,11 +179,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
     int receiptCount = 10000;
+    int openCount = 100000;
     int groupCount = 2000;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--receipts"))
             receiptCount = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--open-receipts"))
+            openCount = args.at(++i).toInt();
         else if (args.at(i) == QLatin1String("--groups"))
             groupCount = args.at(++i).toInt();
     }
@@ -147,15 +201,43 @@ int main(int argc, char** argv)
     services.scanOperation = [](const ScanContext&, const AppModel::ModuleFinished&) { return ScanReport(); };
     AppModel model(services);
 
-    // The history file.
-    const QList<Receipt> generated = generate(receiptCount, home.path());
-    QDir().mkpath(*services.historyDirectory);
+    // The screen opening on a long history, read by a model of its own.
     {
-        QFile file(*services.historyDirectory + QStringLiteral("/history.json"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(HistoryCodec::encode(generated)) < 0) {
+        AppModel::Services opening = services;
+        opening.historyDirectory = home.filePath(QStringLiteral("opening"));
+        QList<Receipt> receipts = generate(openCount, home.path(), 3);
+        if (!writeHistory(*opening.historyDirectory, receipts)) {
             std::fprintf(stderr, "cannot write the history\n");
             return 1;
         }
+        qsizetype openEntries = 0;
+        for (const Receipt& r : receipts)
+            openEntries += r.entries.size();
+        receipts.clear();
+        AppModel openingModel(opening);
+        std::vector<double> firstPaints;
+        std::vector<double> waits;
+        std::vector<double> shown;
+        for (int run = 0; run < 3; ++run) {
+            const Opening o = openScreen(openingModel);
+            firstPaints.push_back(o.firstPaint);
+            waits.push_back(o.longestWait);
+            shown.push_back(o.shown);
+        }
+        const QJsonObject what{{"receipts", openCount}, {"entries", int(openEntries)}};
+        QJsonObject goal = what;
+        goal.insert(QStringLiteral("goalMs"), 100);
+        printLine(QStringLiteral("historyOpenFirstPaint"), firstPaints, goal);
+        goal.insert(QStringLiteral("goalMs"), 50);
+        printLine(QStringLiteral("historyOpenLongestEventLoopWait"), waits, goal);
+        printLine(QStringLiteral("historyOpenShown"), shown, what);
+    }
+
+    // The history file.
+    const QList<Receipt> generated = generate(receiptCount, home.path());
+    if (!writeHistory(*services.historyDirectory, generated)) {
+        std::fprintf(stderr, "cannot write the history\n");
+        return 1;
     }
     qsizetype entries = 0;
     for (const Receipt& r : generated)
@@ -167,17 +249,12 @@ int main(int argc, char** argv)
         loads.push_back(bench::secondsOf([&] { (void)HistoryStore(*services.historyDirectory).loadChecked(); }));
     printLine(QStringLiteral("historyLoad"), loads, size);
 
-    // First paint: a new screen reads the history as it comes into view, then draws; the
-    // reader's share (above) is taken out.
+    // First paint of the history: a new screen reads it on a thread of the model's as it comes
+    // into view, then draws it; the reader's share (above) is taken out.
     std::vector<double> firstPaints;
     std::vector<double> withLoads;
     for (int run = 0; run < 3; ++run) {
-        const double total = bench::secondsOf([&] {
-            HistoryView view(model);
-            view.resize(1044, 820);
-            view.show();
-            paint(view);
-        });
+        const double total = openScreen(model).shown;
         withLoads.push_back(total);
         firstPaints.push_back(std::max(0.0, total - bench::median(loads)));
     }
@@ -188,6 +265,7 @@ int main(int argc, char** argv)
 
     HistoryView view(model);
     view.resize(1044, 820);
+    view.load();
     view.show();
     paint(view);
 
@@ -241,6 +319,7 @@ int main(int argc, char** argv)
     const DuplicateReport report = duplicateReport(groupCount, home.path());
     DuplicatesOperation::Services duplicateServices;
     duplicateServices.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
+    duplicateServices.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
     DuplicatesOperation::install(model, duplicateServices);
     std::vector<double> shows;
     std::vector<double> scrolls;

@@ -1,32 +1,52 @@
-// Times project discovery (walk, measurement, Git inspection and audit of every project): one
-// JSON line with the number of projects found and the median wall time of N runs.
+// Times project discovery (walk, measurement, Git inspection and audit of every project) against
+// the floor git itself sets on this machine: the very git command lines discovery ran, started
+// from a minimal launcher (posix_spawn from a loop, output to the null device, no supervisor) with
+// the same number running at once. One JSON line each for discovery, the floor and their ratio,
+// with medians of N runs (wall and CPU seconds, children included), and the git runs per project.
 //
 //   plenwick-projects-bench [--runs N] [--projects N]        generated home of N Git projects
 //   plenwick-projects-bench [--runs N] --home PATH ROOT...    an existing home and its roots
 //   ... [--tools DIR]                                         DIR searched first for git
+//   ... [--cancel-after MS]                                   also: a discovery cancelled after MS
 //
 // The generated home is made with the system git under a temporary folder, with no user or
 // system Git configuration, and removed afterwards. --tools puts a folder before the tool
 // runner's own ones, so a stand-in git (one that never answers, one that prints a flood) can be
-// timed.
+// timed; the floor is then not measured. With --cancel-after, one more line gives how long
+// discovery took to return once cancelled, and how many processes it had started were still
+// alive then.
 
-#include "Support/PathCodec.h"
+#include "BenchJson.h"
+#include "BenchSupport.h"
+
 #include "Projects/ProjectDetector.h"
 #include "Sizing/HardlinkTracker.h"
+#include "Support/PathCodec.h"
 #include "System/ScanDiagnostics.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace plenwick;
 
@@ -74,12 +94,141 @@ bool generate(const QString& home, int count)
     return true;
 }
 
+double cpuSeconds()
+{
+    const auto seconds = [](int who) {
+        rusage usage {};
+        ::getrusage(who, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    return seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN);
+}
+
+// One git command line as discovery ran it: arguments and environment, NUL-separated.
+struct CommandLine {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+};
+
+std::vector<std::string> nulSeparated(const QByteArray& bytes)
+{
+    std::vector<std::string> parts;
+    for (const QByteArray& part : bytes.split('\0')) {
+        if (!part.isEmpty())
+            parts.emplace_back(part.constData(), size_t(part.size()));
+    }
+    return parts;
+}
+
+// Runs discovery once with a stand-in git that notes each command line and environment before
+// handing over to the real git, and reads the notes back.
+std::vector<CommandLine> recordCommandLines(const QString& home, const QStringList& roots, const QString& realGit)
+{
+    QTemporaryDir tools(QDir::tempPath() + QStringLiteral("/plenwick-projects-bench-tools-XXXXXX"));
+    const QString notes = tools.path() + QStringLiteral("/notes");
+    QDir().mkpath(notes);
+    const QString script = tools.path() + QStringLiteral("/git");
+    writeFile(script, QStringLiteral("#!/bin/sh\n"
+                                     "printf '%s\\0' \"$@\" > '%1'/$$.args\n"
+                                     "/usr/bin/env -0 > '%1'/$$.env\n"
+                                     "exec '%2' \"$@\"\n")
+                          .arg(notes, realGit)
+                          .toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ProjectDetector detector;
+    detector.git.runner = ProcessRunner(QStringList{tools.path()} + ProcessRunner::developerPaths());
+    ScanDiagnostics diagnostics;
+    HardlinkTracker hardlinks;
+    detector.discover(home, roots, 32, diagnostics, hardlinks);
+
+    const QByteArray path = "PATH=" + PathCodec::encode(ProcessRunner::developerPaths().join(u':'));
+    std::vector<CommandLine> lines;
+    for (const QString& name : QDir(notes).entryList({QStringLiteral("*.args")}, QDir::Files)) {
+        QFile args(notes + u'/' + name);
+        QFile env(notes + u'/' + name.chopped(5) + QStringLiteral(".env"));
+        if (!args.open(QIODevice::ReadOnly) || !env.open(QIODevice::ReadOnly))
+            continue;
+        CommandLine line;
+        line.arguments = nulSeparated(args.readAll());
+        line.arguments.insert(line.arguments.begin(), PathCodec::encode(realGit).toStdString());
+        for (std::string& variable : nulSeparated(env.readAll())) {
+            // The runner's own search path, not the stand-in's.
+            if (variable.rfind("PATH=", 0) == 0)
+                variable = path.toStdString();
+            line.environment.push_back(std::move(variable));
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The floor: every command line started with posix_spawn from `concurrency` plain threads, its
+// output to the null device, each waited for.
+void launchAll(const std::vector<CommandLine>& lines, int concurrency)
+{
+    std::atomic<size_t> next{0};
+    const auto worker = [&] {
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, null, 0);
+        ::posix_spawn_file_actions_adddup2(&actions, null, 1);
+        ::posix_spawn_file_actions_adddup2(&actions, null, 2);
+        for (size_t i = next++; i < lines.size(); i = next++) {
+            std::vector<char*> argv;
+            for (const std::string& a : lines[i].arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            std::vector<char*> envp;
+            for (const std::string& e : lines[i].environment)
+                envp.push_back(const_cast<char*>(e.c_str()));
+            envp.push_back(nullptr);
+            pid_t pid = -1;
+            if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }
+        }
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(null);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < concurrency; ++i)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// Processes whose parent is this one. With this process a child subreaper, whatever a stopped
+// run left behind ends up here rather than with the system's first process.
+int childProcesses()
+{
+    const QString self = QString::number(::getpid());
+    int count = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (close > 0 && fields.size() > 1 && fields.at(0) != "Z" && fields.at(1) == self.toLatin1())
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int runs = 3;
     int count = 200;
+    int cancelAfterMs = -1;
     QString home;
     QStringList roots;
     QString tools;
@@ -92,6 +241,8 @@ int main(int argc, char** argv)
             home = PathCodec::decode(argv[++i]);
         else if (std::strcmp(argv[i], "--tools") == 0 && i + 1 < argc)
             tools = PathCodec::decode(argv[++i]);
+        else if (std::strcmp(argv[i], "--cancel-after") == 0 && i + 1 < argc)
+            cancelAfterMs = std::max(0, std::atoi(argv[++i]));
         else
             roots.append(PathCodec::decode(argv[i]));
     }
@@ -109,22 +260,84 @@ int main(int argc, char** argv)
     ProjectDetector detector;
     if (!tools.isEmpty())
         detector.git.runner = ProcessRunner(QStringList{tools} + ProcessRunner::developerPaths());
-    std::vector<double> times;
+    const int concurrency = ProjectDetector::measuringConcurrency();
+
+    std::vector<CommandLine> lines;
+    const std::optional<QString> realGit = ProcessRunner::locate(QStringLiteral("git"));
+    if (tools.isEmpty() && realGit)
+        lines = recordCommandLines(home, roots, *realGit);
+
+    // Discovery and the floor take turns, so that both see the same load on the machine.
+    std::vector<double> times, cpus, floorTimes, floorCpus;
     qsizetype found = 0;
     qsizetype diagnosticsCount = 0;
     for (int run = 0; run < runs; ++run) {
         ScanDiagnostics diagnostics;
         HardlinkTracker hardlinks;
+        double cpu = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         const QList<Project> projects = detector.discover(home, roots, 32, diagnostics, hardlinks);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpus.push_back(cpuSeconds() - cpu);
         found = projects.size();
         diagnosticsCount = diagnostics.entries().size();
+
+        if (!lines.empty()) {
+            cpu = cpuSeconds();
+            floorTimes.push_back(bench::secondsOf([&] { launchAll(lines, concurrency); }));
+            floorCpus.push_back(cpuSeconds() - cpu);
+        }
     }
-    std::sort(times.begin(), times.end());
-    std::printf("{\"bench\":\"projects.discover\",\"projects\":%lld,\"unreachable\":%lld,\"runs\":%d,\"concurrency\":%d,"
-                "\"medianMs\":%.1f,\"minMs\":%.1f}\n",
-                (long long)found, (long long)diagnosticsCount, runs, ProjectDetector::measuringConcurrency(),
-                times[times.size() / 2], times.front());
+    const double discoverWall = bench::median(times);
+    bench::printJsonLine(QJsonObject{
+        {QStringLiteral("bench"), QStringLiteral("projects.discover")},
+        {QStringLiteral("projects"), double(found)},
+        {QStringLiteral("unreachable"), double(diagnosticsCount)},
+        {QStringLiteral("runs"), runs},
+        {QStringLiteral("concurrency"), concurrency},
+        {QStringLiteral("medianMs"), discoverWall * 1000},
+        {QStringLiteral("minMs"), *std::min_element(times.begin(), times.end()) * 1000},
+        {QStringLiteral("medianCpuSeconds"), bench::median(cpus)},
+    });
+    if (!lines.empty()) {
+        const double floorWall = bench::median(floorTimes);
+        bench::printJsonLine(QJsonObject{
+            {QStringLiteral("bench"), QStringLiteral("projects.gitFloor")},
+            {QStringLiteral("gitRuns"), double(lines.size())},
+            {QStringLiteral("gitRunsPerProject"), found > 0 ? double(lines.size()) / double(found) : 0.0},
+            {QStringLiteral("concurrency"), concurrency},
+            {QStringLiteral("medianMs"), floorWall * 1000},
+            {QStringLiteral("medianCpuSeconds"), bench::median(floorCpus)},
+        });
+        bench::printJsonLine(QJsonObject{
+            {QStringLiteral("bench"), QStringLiteral("projects.discoverOverFloor")},
+            {QStringLiteral("wallRatio"), floorWall > 0 ? discoverWall / floorWall : 0.0},
+            {QStringLiteral("cpuRatio"), bench::median(floorCpus) > 0 ? bench::median(cpus) / bench::median(floorCpus) : 0.0},
+        });
+    }
+
+    if (cancelAfterMs >= 0) {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+        ScanDiagnostics diagnostics;
+        HardlinkTracker hardlinks;
+        const auto flag = CancellationFlag::make();
+        double afterCancel = 0;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(cancelAfterMs));
+            flag->cancel();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        detector.discover(home, roots, 32, diagnostics, hardlinks, flag->checker());
+        const auto end = std::chrono::steady_clock::now();
+        canceller.join();
+        const auto cancelledAt = start + std::chrono::milliseconds(cancelAfterMs);
+        afterCancel = end > cancelledAt ? std::chrono::duration<double>(end - cancelledAt).count() : 0.0;
+        bench::printJsonLine(QJsonObject{
+            {QStringLiteral("bench"), QStringLiteral("projects.cancel")},
+            {QStringLiteral("cancelAfterMs"), cancelAfterMs},
+            {QStringLiteral("returnedAfterCancelMs"), afterCancel * 1000},
+            {QStringLiteral("processesLeft"), childProcesses()},
+        });
+    }
     return 0;
 }

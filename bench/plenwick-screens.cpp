@@ -26,7 +26,8 @@
 
 namespace plenwick {
 
-ScreenStage::ScreenStage() : m_defaults(std::make_shared<InMemoryDefaultsStore>())
+ScreenStage::ScreenStage()
+    : m_defaults(std::make_shared<InMemoryDefaultsStore>(DemoReport::home() + QStringLiteral("/.config/Plenwick/preferences.json")))
 {
     AppModel::Services services;
     services.scanOperation = AppModel::demoScanOperation();

@@ -3,6 +3,7 @@
 #include "AppClock.h"
 #include "Awaiting.h"
 #include "Cleaning/HistoryStore.h"
+#include "Cleaning/ProtectedFindings.h"
 #include "Demo/DemoReport.h"
 #include "Platform/DesktopNotifier.h"
 #include "Projects/ProjectCleanup.h"
@@ -11,6 +12,7 @@
 #include "System/StorageTrend.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QTimeZone>
 #include <QUuid>
@@ -147,7 +149,10 @@ AppModel::AppModel(Services services, QObject* parent)
     if (!m_services.notifier)
         m_services.notifier =
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
+    if (!m_services.loadHistory)
+        m_services.loadHistory = [store = HistoryStore(historyDirectory())] { return store.loadChecked(); };
     m_showOnboarding = !m_services.preferences.hasCompletedOnboarding();
+    m_preferencesSoundness = m_services.preferences.soundness();
 }
 
 AppModel::~AppModel()
@@ -383,7 +388,8 @@ QFuture<void> AppModel::runScan()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     ++m_scansOut;
-    m_workers.start([link = m_link, operation = m_services.scanOperation, context, flag, finished, promise] {
+    m_workers.start([link = m_link, operation = m_services.scanOperation, context, flag, finished, promise,
+                     keep = userProtection()] {
         const ModuleFinished onModuleFinished = [link, flag, finished](const ModuleResult& result) {
             finished->append(result.moduleID);
             link->post([flag, finished](AppModel& model) { model.moduleArrived(flag, finished); });
@@ -391,6 +397,8 @@ QFuture<void> AppModel::runScan()
         ScanReport report;
         try {
             report = operation(context, onModuleFinished);
+            if (!flag->isCancelled())
+                report = keep(std::move(report));
         } catch (...) {
             // A scan has no failure result; one that broke off counts as cancelled and keeps the
             // report that is shown.
@@ -465,10 +473,30 @@ void AppModel::refreshSchedule()
             const auto link = weak.lock();
             return link && link->ask([](AppModel& model) { return model.answerCanRun(); });
         },
-        [weak](Scheduler::Outcome outcome) {
+        [weak, keep = userProtection()](Scheduler::Outcome outcome) {
+            outcome.report = keep(std::move(outcome.report));
             if (const auto link = weak.lock())
                 link->post([outcome = std::move(outcome)](AppModel& model) { model.scheduledRunFinished(outcome); });
         });
+}
+
+std::function<ScanReport(ScanReport)> AppModel::userProtection() const
+{
+    // Read where the report is made, off the GUI thread: the protected paths as they are then.
+    return [preferences = m_services.preferences, home = reportHome()](ScanReport report) {
+        QSet<QString> protectedPaths;
+        try {
+            protectedPaths = preferences.protectedPaths();
+        } catch (...) {
+            // Unreadable settings stop the clean-up itself; the report is shown as scanned.
+            return report;
+        }
+        if (protectedPaths.isEmpty())
+            return report;
+        const SafetyGuard guard(home, protectedPaths, ProjectCleanup::vouchedPaths(report.projects),
+                                report.vouchedLeftoverPaths());
+        return ProtectedFindings::apply(std::move(report), guard);
+    };
 }
 
 bool AppModel::answerCanRun()
@@ -486,10 +514,15 @@ void AppModel::scheduledRunFinished(const Scheduler::Outcome& outcome)
         quitStepEnded();
         return;
     }
+    // A run that broke off is no cancellation: the shown report stays, and Settings says it failed.
+    assign(m_scheduledRunFailed, outcome.failed, &AppModel::scheduledRunFailedChanged);
+    if (outcome.failed)
+        return;
     if (outcome.wasCancelled) {
         setScanWasCancelled(true);
         return;
     }
+    noteAutomaticClean(outcome);
     if (!canScan())
         return;
     setReport(outcome.report);
@@ -499,6 +532,36 @@ void AppModel::scheduledRunFinished(const Scheduler::Outcome& outcome)
     const auto notifier = m_services.notifier;
     plenwick::afterward(notifier->checkLowDisk(outcome.report.disk), this,
                         [notifier, outcome] { notifier->scanFinished(outcome); });
+}
+
+// --- What keeps removals safe ------------------------------------------------------------------
+
+bool AppModel::checkPreferences()
+{
+    assertThread();
+    assign(m_preferencesSoundness, m_services.preferences.soundness(), &AppModel::preferencesSoundnessChanged);
+    return m_preferencesSoundness.isSound();
+}
+
+void AppModel::resumeAfterKeptAsideSettings()
+{
+    assertThread();
+    m_services.preferences.resumeAfterKeptAside();
+    checkPreferences();
+}
+
+void AppModel::noteAutomaticClean(const Scheduler::Outcome& outcome)
+{
+    const auto notifier = m_services.notifier;
+    if (outcome.heldBack) {
+        assign(m_automaticCleanHeldBack, outcome.heldBack, &AppModel::automaticCleanHeldBackChanged);
+        notifier->automaticCleanHeldBack(*outcome.heldBack);
+    } else if (outcome.receipt || m_services.preferences.autoCleanEnabled()) {
+        assign(m_automaticCleanHeldBack, std::optional<Scheduler::HeldBack>(), &AppModel::automaticCleanHeldBackChanged);
+        notifier->automaticCleanRuns();
+    }
+    // The run wrote its time into the settings, which keeps a damaged file aside.
+    checkPreferences();
 }
 
 // --- Selection -------------------------------------------------------------------------------
@@ -578,8 +641,11 @@ void AppModel::toggle(const CleanupItem& item)
 void AppModel::requestClean()
 {
     assertThread();
-    if (canScan() && !selectedItems().isEmpty())
+    if (canScan() && !selectedItems().isEmpty()) {
+        // The sheet opens all the same: it is where the user reads why nothing can go.
+        checkPreferences();
         setCleanPhase(CleanPhase::confirming());
+    }
 }
 
 // --- Clean road ------------------------------------------------------------------------------
@@ -594,29 +660,38 @@ QFuture<void> AppModel::performClean()
         setCleanPhase(CleanPhase::none());
         return finishedFuture();
     }
+    // Settings that cannot be trusted may hide what the user protected: nothing goes on a guess,
+    // and the confirm sheet stays to say why. The guard below comes from this same reading.
+    if (!checkPreferences())
+        return finishedFuture();
     const bool rehearsal = m_services.rehearsesCleanups;
     const HistoryStore history(historyDirectory());
-    try {
-        // Only proves that the history can be read: a clean-up whose receipt cannot be kept
-        // removes nothing. A rehearsal keeps no receipt, so it needs none.
-        if (!rehearsal)
-            history.loadChecked();
-    } catch (...) {
-        setHistorySaveFailed(true);
-        setCleanPhase(CleanPhase::finished(Receipt{QUuid::createUuid(), AppClock::nowInWholeSeconds(), {}, false}));
-        return finishedFuture();
-    }
-    m_services.scheduler->stop();
-    setFreeBytesBeforeClean(m_report && m_report->disk ? m_report->disk->freeBytes : 0);
+    // The sheet follows at once; the history is read on the clean-up's own thread (a long history
+    // takes a while), and only once it proved readable is the scheduler stopped.
     setCleanPhase(CleanPhase::running(CleanProgress{0, qint64(items.size()), QString(), 0}));
-    const SafetyGuard guard = reportGuard(m_services.preferences.protectedPaths());
+    const SafetyGuard guard = reportGuard(m_preferencesSoundness.protectedPaths);
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     m_cleanOut = true;
-    m_workers.start([link = m_link, cleaner = m_services.cleaner, items, guard, history, rehearsal,
-                     stop = m_stopCleaning, promise] {
-        // Nobody cancels a confirmed clean-up; quitting stops it after the finding in hand.
+    m_workers.start([link = m_link, cleaner = m_services.cleaner, load = m_services.loadHistory, items, guard, history,
+                     rehearsal, stop = m_stopCleaning, promise] {
+        // Only proves that the history can be read: a clean-up whose receipt cannot be kept
+        // removes nothing. A rehearsal keeps no receipt, so it needs none.
+        if (!rehearsal) {
+            try {
+                load();
+            } catch (...) {
+                link->post([promise](AppModel& model) { model.cleanRefused(promise); });
+                return;
+            }
+        }
+        if (!link->ask([](AppModel& model) {
+                model.cleanMayStart();
+                return true;
+            }))
+            return;
+        // Nobody cancels a confirmed clean-up; quitting stops it between two entries.
         const CancellationTest isCancelled = [stop] { return stop->load(); };
         const Cleaner::ProgressCallback onProgress = [link](const CleanProgress& progress) {
             link->post([progress](AppModel& model) { model.cleanProgressed(progress); });
@@ -632,6 +707,21 @@ QFuture<void> AppModel::performClean()
         link->post([receipt, appended, promise](AppModel& model) { model.cleanReturned(receipt, appended, promise); });
     });
     return promise->future();
+}
+
+void AppModel::cleanMayStart()
+{
+    m_services.scheduler->stop();
+    setFreeBytesBeforeClean(m_report && m_report->disk ? m_report->disk->freeBytes : 0);
+}
+
+void AppModel::cleanRefused(const Promise& promise)
+{
+    m_cleanOut = false;
+    setHistorySaveFailed(true);
+    setCleanPhase(CleanPhase::finished(Receipt{QUuid::createUuid(), AppClock::nowInWholeSeconds(), {}, false}));
+    promise->finish();
+    quitStepEnded();
 }
 
 void AppModel::cleanProgressed(const CleanProgress& progress)
@@ -671,6 +761,31 @@ std::optional<quint64> AppModel::freedOnDisk(const Receipt&) const
     return m_report->disk->freeBytes - m_freeBytesBeforeClean;
 }
 
+// --- History ---------------------------------------------------------------------------------
+
+void AppModel::readHistory(QObject* context, std::function<void(const HistoryRead&)> done,
+                           std::function<QList<Receipt>()> load)
+{
+    assertThread();
+    ++m_historyReadsOut;
+    QPointer<QObject> receiver(context);
+    m_workers.start([link = m_link, load = load ? std::move(load) : m_services.loadHistory, receiver,
+                     done = std::move(done)] {
+        HistoryRead read;
+        try {
+            read = load();
+        } catch (...) {
+            read.reset();
+        }
+        link->post([receiver, done, read = std::move(read)](AppModel& model) {
+            --model.m_historyReadsOut;
+            if (receiver)
+                done(read);
+            model.quitStepEnded();
+        });
+    });
+}
+
 // --- Quitting --------------------------------------------------------------------------------
 
 QFuture<void> AppModel::prepareForQuit()
@@ -693,7 +808,7 @@ void AppModel::quitStepEnded()
 {
     if (!m_quitting || !m_quitPromise || m_quitPromise->future().isFinished())
         return;
-    if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy)
+    if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy || m_historyReadsOut > 0)
         return;
     // Every worker has posted its last call by now and is at most a few instructions from its end.
     m_workers.joinAll();

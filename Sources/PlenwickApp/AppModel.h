@@ -109,6 +109,10 @@ public:
         bool rehearsesCleanups = false;
         // None: "Library/Application Support/Plenwick" under `home`.
         std::optional<QString> historyDirectory;
+        // Reads the whole history with its checks, throwing when it cannot be read; called on a
+        // thread of the model's, never the GUI thread. Empty: the history store of
+        // `historyDirectory`.
+        std::function<QList<Receipt>()> loadHistory;
         // Null: the standard cleaner.
         std::shared_ptr<const Cleaner> cleaner;
         // Null: a schedule that never runs.
@@ -215,12 +219,40 @@ public:
     // Growth of the volume's free space since the last clean-up started; the receipt is not read.
     std::optional<quint64> freedOnDisk(const Receipt& receipt) const;
 
+    // --- History ----------------------------------------------------------------------------
+    // What a read of the history gave: its receipts, newest first, or none when it could not be
+    // read.
+    using HistoryRead = std::optional<QList<Receipt>>;
+    // Reads the history with `load` (empty: the services' loadHistory) on a thread of the
+    // model's, and hands what it gave to `done` on the GUI thread, unless `context` went
+    // meanwhile. A quit waits for a read under way.
+    void readHistory(QObject* context, std::function<void(const HistoryRead&)> done,
+                     std::function<QList<Receipt>()> load = {});
+
     // --- Quitting ---------------------------------------------------------------------------
-    // The quit road: cancels the scan and the scheduled run, stops the scheduler and lets a
-    // confirmed clean-up stop after the finding in hand. Finishes once the clean-up's receipt is
-    // in the history, the scheduler has called back and every thread of the model is joined.
+    // The quit road: cancels the scan and the scheduled run, stops the scheduler and stops a
+    // confirmed clean-up between two entries of the finding in hand (a removal command by its
+    // process group). Finishes once the clean-up's receipt is in the history, the scheduler has
+    // called back, a history read under way has ended and every thread of the model is joined.
     QFuture<void> prepareForQuit();
     bool isQuitting() const { return m_quitting; }
+
+    // --- What keeps removals safe -----------------------------------------------------------
+    // The last scheduled run broke off with an error (not a cancellation); false again once a
+    // later run ends any other way.
+    bool scheduledRunFailed() const { return m_scheduledRunFailed; }
+    // Whether the settings can be trusted to say what a removal must leave alone, as last read:
+    // at start, when a clean-up is asked for and again before it removes anything, after each
+    // scheduled run, and whenever a screen calls checkPreferences(). While its problem is set no
+    // clean-up runs and no duplicate moves; the confirm sheet and Settings say why.
+    const Preferences::Soundness& preferencesSoundness() const { return m_preferencesSoundness; }
+    // Reads the settings again; true when they can be trusted.
+    bool checkPreferences();
+    // The user has looked at the settings since a damaged file was kept aside.
+    void resumeAfterKeptAsideSettings();
+    // Why the last scheduled run's automatic clean removed nothing; none once a later run with
+    // automatic clean on got past the history (or cleaned).
+    const std::optional<Scheduler::HeldBack>& automaticCleanHeldBack() const { return m_automaticCleanHeldBack; }
 
 Q_SIGNALS:
     void scanCancellationChanged();
@@ -241,6 +273,9 @@ Q_SIGNALS:
     void auxiliaryBusyChanged();
     void canScanChanged();
     void isScanningChanged();
+    void scheduledRunFailedChanged();
+    void preferencesSoundnessChanged();
+    void automaticCleanHeldBackChanged();
 
 private:
     friend struct testkit::AppModelAccess;
@@ -295,9 +330,17 @@ private:
     void scanReturned(const std::shared_ptr<CancellationFlag>& flag, const ScanReport& report, const Promise& promise);
     bool answerCanRun();
     void scheduledRunFinished(const Scheduler::Outcome& outcome);
+    // What a completed scheduled run says of its automatic clean: held back (the user is told
+    // once per reason) or able to run again.
+    void noteAutomaticClean(const Scheduler::Outcome& outcome);
     void cleanProgressed(const CleanProgress& progress);
+    void cleanMayStart();
+    void cleanRefused(const Promise& promise);
     void cleanReturned(const Receipt& receipt, bool appended, const Promise& promise);
     void recordStorageSample(const ScanReport& report) const;
+    // What becomes of a report before it is published, on the thread that made it: the findings
+    // the user's protected paths keep in place classified protected.
+    std::function<ScanReport(ScanReport)> userProtection() const;
     void setScanCancellation(const std::shared_ptr<CancellationFlag>& flag);
     void setBackgroundBusy(bool value);
     // Stores an equal value silently; otherwise emits `changed`, then the derived signals.
@@ -329,12 +372,16 @@ private:
     quint64 m_freeBytesBeforeClean = 0;
     int m_duplicateRefreshRequest = 0;
     bool m_auxiliaryBusy = false;
+    bool m_scheduledRunFailed = false;
+    Preferences::Soundness m_preferencesSoundness;
+    std::optional<Scheduler::HeldBack> m_automaticCleanHeldBack;
 
     bool m_lastCanScan = true;
     bool m_lastIsScanning = false;
     // Scans started and not yet returned, and whether a clean-up's thread is out.
     int m_scansOut = 0;
     bool m_cleanOut = false;
+    int m_historyReadsOut = 0;
     bool m_quitting = false;
     // The clean-up's cancellation test: true only once the program quits.
     std::shared_ptr<std::atomic<bool>> m_stopCleaning = std::make_shared<std::atomic<bool>>(false);

@@ -51,6 +51,31 @@ QFuture<void> Notifier::scanFinished(const Scheduler::Outcome& outcome) const
                 foundBody(outcome.report));
 }
 
+QFuture<void> Notifier::automaticCleanHeldBack(const Scheduler::HeldBack& heldBack) const
+{
+    const QString body = heldBackBody(heldBack);
+    const auto& defaults = m_preferences.defaults;
+    if (defaults->text(heldBackAlertKey) == body)
+        return QtFuture::makeReadyFuture();
+    defaults->setText(heldBackAlertKey, body);
+    return post(CoreStrings::localized(QStringLiteral("Automatic clean paused")), body);
+}
+
+void Notifier::automaticCleanRuns() const
+{
+    if (m_preferences.defaults->object(heldBackAlertKey))
+        m_preferences.defaults->remove(heldBackAlertKey);
+}
+
+QString Notifier::heldBackBody(const Scheduler::HeldBack& heldBack)
+{
+    if (heldBack.cause == Scheduler::HeldBack::Cause::settings)
+        return heldBack.detail;
+    return CoreStrings::localizedf(QStringLiteral("Nothing was removed: the history %@ cannot be read, or cannot record "
+                                                  "more. The automatic clean waits until it can."),
+                                   heldBack.detail);
+}
+
 bool Notifier::recentAlert(const QDateTime& now) const
 {
     const auto last = m_preferences.defaults->date(lastLowDiskAlertKey);

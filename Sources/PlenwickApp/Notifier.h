@@ -25,6 +25,8 @@ namespace plenwick {
 class Notifier {
 public:
     static inline const QString lastLowDiskAlertKey = QStringLiteral("plenwick.lastLowDiskAlert");
+    // The body of the last "automatic clean paused" notification, until the clean can run again.
+    static inline const QString heldBackAlertKey = QStringLiteral("plenwick.heldBackCleanAlert");
     // How long one low-disk alert keeps the next one back: 24 hours.
     static constexpr qint64 alertIntervalSeconds = 86'400;
 
@@ -39,6 +41,11 @@ public:
     // Posts what a scheduled run's automatic clean reclaimed, whatever the threshold; else, when
     // the reclaimable total reaches the notification threshold, what its scan found.
     QFuture<void> scanFinished(const Scheduler::Outcome& outcome) const;
+    // Tells the user that a scheduled run's automatic clean removed nothing, and why: once per
+    // reason, however many runs are held back for it, until automaticCleanRuns().
+    QFuture<void> automaticCleanHeldBack(const Scheduler::HeldBack& heldBack) const;
+    // A scheduled run's automatic clean could run again: the next hold-back is told anew.
+    void automaticCleanRuns() const;
 
     // "plenwick.scan." and the whole seconds since 1970 of `now`.
     static QString identifier(const QDateTime& now);
@@ -51,6 +58,8 @@ public:
     // The body after a scheduled scan that removed nothing: the first two installed modules with
     // reclaimable bytes, in report order, else a plain invitation to look.
     static QString foundBody(const ScanReport& report);
+    // Why the automatic clean removed nothing, naming the file (Settings shows it too).
+    static QString heldBackBody(const Scheduler::HeldBack& heldBack);
 
     const std::shared_ptr<DesktopNotifier>& desktop() const { return m_desktop; }
 

@@ -28,6 +28,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QProcess>
+#include <QTimer>
+#include <utility>
 #include <cstdio>
 
 namespace plenwick {
@@ -137,6 +139,8 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
                                  AppCommands::Window{[this] { openMainWindow(); }, [this] { quit(); },
                                                      [this]() -> QWidget* { return m_window.get(); }},
                                  m_window->menuBar(), this);
+    // Quitting works under every sheet, by its shortcut as from the menu.
+    m_window->sheets().setPassThroughActions({m_commands->action(QStringLiteral("quitAction"))});
     if (!options.probeLocale && !options.isSnapshot())
         m_tray = new TrayItem(*m_model, {[this] { openMainWindow(); }, [this] { quit(); }}, this);
     if (!m_seams.hasTray)
@@ -211,16 +215,64 @@ bool PlenwickApp::start()
         m_window->show();
         showOnboardingSheet(m_model->showOnboarding());
     }
-    m_launchTask->run();
+    // Probe and picture runs draw no frame of their own first.
+    if (m_options.isSnapshot() || m_options.probeLocale)
+        m_launchTask->run();
+    else
+        runLaunchAfterFirstFrame();
     return true;
+}
+
+namespace {
+
+// Tells once when a widget has been painted.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* watched, std::function<void()> painted) : QObject(watched), m_painted(std::move(painted))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_painted) {
+            watched->removeEventFilter(this);
+            std::exchange(m_painted, {})();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
+} // namespace
+
+void PlenwickApp::runLaunchAfterFirstFrame()
+{
+    // The launch's first scan keeps every processor busy: the window's first frame comes first.
+    // The launch starts once the window has painted and that frame has gone out (the queued call
+    // runs after the paint's own event), or after a short wait when no paint comes (a window the
+    // desktop keeps hidden).
+    const auto launch = [this] {
+        if (m_launchStarted || m_quitting)
+            return;
+        m_launchStarted = true;
+        m_launchTask->run();
+    };
+    new FirstPaint(m_window.get(), [this, launch] { QTimer::singleShot(0, this, launch); });
+    QTimer::singleShot(firstFrameWait, this, launch);
 }
 
 void PlenwickApp::showOnboardingSheet(bool shown)
 {
     SheetPresenter& sheets = m_window->sheets();
     const bool showing = sheets.content() && sheets.content()->objectName() == QStringLiteral("onboarding");
+    // No dismiss hook: it closes only by finishing. It keeps only the window's content out of
+    // reach, so that the program can be quit from the first window on.
     if (shown && !showing && m_window->isVisible())
-        sheets.present(new Onboarding(*m_model)); // no dismiss hook: it closes only by finishing
+        sheets.present(new Onboarding(*m_model), {}, SheetPresenter::Blocking::content);
     else if (!shown && showing)
         sheets.dismiss();
 }

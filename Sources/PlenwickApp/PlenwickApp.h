@@ -6,8 +6,8 @@
 // Quitting (Ctrl+Q, the tray's "Quit", SIGINT/SIGTERM, closing the window where no tray item
 // keeps the program) hides the windows, gives up the single-instance claim at once (a start from
 // then on becomes the program and opens its own window) and lets the event loop run on until
-// the model has cancelled its scan, stopped the scheduler and let a confirmed clean-up stop after
-// the finding in hand with its receipt in the history, and every thread is joined; then the loop
+// the model has cancelled its scan, stopped the scheduler and stopped a confirmed clean-up
+// between two entries with its receipt in the history, and every thread is joined; then the loop
 // ends with 0.
 
 #include "AppModel.h"
@@ -72,8 +72,12 @@ public:
     PlenwickApp(const LaunchOptions& options, Seams seams, QObject* parent = nullptr);
     ~PlenwickApp() override;
 
+    // How long the launch waits for the window's first frame before it starts anyway.
+    static constexpr int firstFrameWait = 1000;
+
     // Claims the single instance (not for probe and snapshot runs), shows the main window and
-    // starts the launch task. False when another copy took the request over: exit with 0.
+    // starts the launch task once the window's first frame is drawn (at once for probe and
+    // picture runs). False when another copy took the request over: exit with 0.
     bool start();
 
     AppModel& model() { return *m_model; }
@@ -104,6 +108,7 @@ public:
 private:
     void bindOnboarding();
     void showOnboardingSheet(bool shown);
+    void runLaunchAfterFirstFrame();
 
     LaunchOptions m_options;
     Seams m_seams;
@@ -115,6 +120,7 @@ private:
     std::unique_ptr<FirstRunInstaller> m_installer;
     TrayItem* m_tray = nullptr;
     bool m_quitting = false;
+    bool m_launchStarted = false;
     QFuture<void> m_quitFuture;
 };
 

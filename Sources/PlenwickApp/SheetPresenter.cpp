@@ -1,8 +1,10 @@
 #include "SheetPresenter.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -11,10 +13,11 @@ namespace {
 
 class SheetDialog : public QDialog {
 public:
-    SheetDialog(QWidget* parent, std::function<void()> onDismiss) : QDialog(parent), m_onDismiss(std::move(onDismiss))
+    SheetDialog(QWidget* parent, std::function<void()> onDismiss, SheetPresenter::Blocking blocking)
+        : QDialog(parent), m_onDismiss(std::move(onDismiss)), m_blocking(blocking)
     {
         setObjectName(QStringLiteral("sheet"));
-        setWindowModality(Qt::WindowModal);
+        setWindowModality(blocking == SheetPresenter::Blocking::window ? Qt::WindowModal : Qt::NonModal);
         setWindowFlag(Qt::Sheet);
     }
 
@@ -40,28 +43,63 @@ protected:
         event->ignore();
         if (m_onDismiss)
             m_onDismiss();
+        else if (m_blocking == SheetPresenter::Blocking::content && parentWidget())
+            // A sheet with no way out of its own: its close button closes the window it stands on.
+            parentWidget()->close();
     }
 
 private:
     std::function<void()> m_onDismiss;
+    SheetPresenter::Blocking m_blocking;
     bool m_closing = false;
 };
 
 } // namespace
 
-SheetPresenter::SheetPresenter(QWidget* window) : QObject(window), m_window(window) {}
+SheetPresenter::SheetPresenter(QWidget* window) : QObject(window), m_window(window)
+{
+    m_window->installEventFilter(this);
+}
+
+bool SheetPresenter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && m_sheet) {
+        if (event->type() == QEvent::Hide && m_sheet->isVisible()) {
+            m_hiddenWithWindow = true;
+            m_sheet->hide();
+        } else if (event->type() == QEvent::Show && m_hiddenWithWindow) {
+            m_hiddenWithWindow = false;
+            m_sheet->show();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 SheetPresenter::~SheetPresenter() = default;
 
-void SheetPresenter::present(QWidget* content, std::function<void()> onDismiss)
+void SheetPresenter::present(QWidget* content, std::function<void()> onDismiss, Blocking blocking)
 {
     dismiss();
-    auto* sheet = new SheetDialog(m_window, std::move(onDismiss));
+    auto* sheet = new SheetDialog(m_window, std::move(onDismiss), blocking);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window is exactly its content's ideal size, and follows it: a clean sheet that turns
+    // from confirming to cleaning shrinks the window with it instead of standing in a band of the
+    // window's own colour.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
+    for (const QPointer<QAction>& action : m_passThrough) {
+        if (action)
+            sheet->addAction(action);
+    }
     m_sheet = sheet;
-    sheet->open();
+    m_hiddenWithWindow = false;
+    if (blocking == Blocking::content) {
+        setContentReachable(false);
+        sheet->show();
+    } else {
+        sheet->open();
+    }
 }
 
 void SheetPresenter::dismiss()
@@ -72,6 +110,29 @@ void SheetPresenter::dismiss()
     m_sheet = nullptr;
     sheet->closeFromPresenter();
     sheet->deleteLater();
+    setContentReachable(true);
+}
+
+void SheetPresenter::setPassThroughActions(const QList<QAction*>& actions)
+{
+    m_passThrough.clear();
+    for (QAction* action : actions)
+        m_passThrough.append(action);
+}
+
+void SheetPresenter::setContentReachable(bool reachable)
+{
+    // A main window's content is its central widget (its menus stay live); a plain window's is
+    // every child of it.
+    if (auto* main = qobject_cast<QMainWindow*>(m_window)) {
+        if (QWidget* central = main->centralWidget())
+            central->setEnabled(reachable);
+        return;
+    }
+    for (QWidget* child : m_window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            child->setEnabled(reachable);
+    }
 }
 
 QWidget* SheetPresenter::content() const

@@ -1,14 +1,20 @@
 #pragma once
-// Shows one sheet at a time over the main window: a window-modal dialog holding the sheet's
-// content. Escape or the window manager's close button call the sheet's dismiss hook when it has
-// one (the clean sheet's cancel), and are ignored when it has none (the onboarding sheet, which
-// closes only through its own finish). Owned by the main window; GUI thread only.
+// Shows one sheet at a time over the main window: a dialog holding the sheet's content, sized to
+// the content's ideal size and resized whenever that changes. Escape or the window manager's close
+// button call the sheet's dismiss hook when it has one (the clean sheet's cancel), and are ignored
+// when it has none. A sheet keeps the window out of reach in one of two ways: window-modal (the
+// clean sheets), or, for a sheet with no way out of its own (the onboarding sheet), by keeping only
+// the window's content out of reach, so that its menus and its close button still work and the
+// program can always be quit. The pass-through actions (Quit) work from every sheet by their
+// shortcuts. Owned by the main window; GUI thread only.
 
 #include <QDialog>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
+class QAction;
 class QWidget;
 
 namespace plenwick {
@@ -16,12 +22,18 @@ namespace plenwick {
 class SheetPresenter : public QObject {
     Q_OBJECT
 public:
+    // What a sheet keeps out of reach while it shows.
+    enum class Blocking {
+        window,  // the whole window: menus, close button, content
+        content, // the window's content only; closing the sheet's own window closes the window
+    };
+
     explicit SheetPresenter(QWidget* window);
     ~SheetPresenter() override;
 
     // Presents `content` (the presenter takes it), replacing a sheet already shown.
     // `onDismiss` empty: the sheet takes no Escape and cannot be closed from outside.
-    void present(QWidget* content, std::function<void()> onDismiss = {});
+    void present(QWidget* content, std::function<void()> onDismiss = {}, Blocking blocking = Blocking::window);
     // Closes the sheet shown, if any, without calling its dismiss hook.
     void dismiss();
 
@@ -31,9 +43,21 @@ public:
     // The content of the sheet shown, or nullptr.
     QWidget* content() const;
 
+    // Actions whose shortcuts work from every sheet as from the window (the presenter does not
+    // take them).
+    void setPassThroughActions(const QList<QAction*>& actions);
+
+protected:
+    // A sheet hides with its window and comes back with it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void setContentReachable(bool reachable);
+
     QWidget* m_window;
     QPointer<QDialog> m_sheet;
+    QList<QPointer<QAction>> m_passThrough;
+    bool m_hiddenWithWindow = false;
 };
 
 } // namespace plenwick

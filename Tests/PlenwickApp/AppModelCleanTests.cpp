@@ -7,10 +7,15 @@
 #include "Support/QtValues.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace plenwick {
 
@@ -53,6 +58,35 @@ private:
     bool m_open = false;
 };
 
+// The file system's deleter, which pauses a long deletion part-way until the clean-up is told to
+// stop (or five seconds pass), then goes on as it is told.
+class PausingDeleter final : public TreeDeleter {
+public:
+    void remove(const QString& home, const QString& path, const PathIdentity& identity) const override
+    {
+        TreeDeleter::standard()->remove(home, path, identity);
+    }
+    void removeWatched(const QString& home, const QString& path, const PathIdentity& identity, const Watch& watch,
+                       Tally& tally) const override
+    {
+        Watch paused = watch;
+        int asked = 0;
+        paused.isCancelled = [&, stop = watch.isCancelled] {
+            if (++asked == 200) {
+                m_paused = true;
+                for (int i = 0; i < 1000 && !stop(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return stop();
+        };
+        TreeDeleter::standard()->removeWatched(home, path, identity, paused, tally);
+    }
+    bool paused() const { return m_paused; }
+
+private:
+    mutable std::atomic<bool> m_paused = false;
+};
+
 class CleanRoad : public testkit::AppFixture {
 protected:
     // A safe finding deleting one cache folder of the fixture home, with a file in it.
@@ -85,6 +119,16 @@ protected:
     }
 
     QList<Receipt> history() const { return HistoryStore(model->historyDirectory()).loadChecked(); }
+
+    // A safe finding deleting a cache folder of `count` files.
+    CleanupItem largeCacheFinding(const QString& name, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            environment->home.file(QStringLiteral("Library/Caches/%1/part-%2/file-%3").arg(name).arg(i / 100).arg(i), 100);
+        return CleanupItem(QStringLiteral("tools.") + name, ModuleID::tools, name, QString(), DirectoryMeasurement(),
+                           Classification::safe, Explanation(),
+                           RemovalStrategy::deletePaths({environment->home.abs(QStringLiteral("Library/Caches/") + name)}));
+    }
 };
 
 TEST_F(CleanRoad, RemovesRecordsRescansAndRestartsTheSchedule)
@@ -99,11 +143,11 @@ TEST_F(CleanRoad, RemovesRecordsRescansAndRestartsTheSchedule)
     QObject::connect(&model, &AppModel::cleanPhaseChanged, [&] { phases.append(model.cleanPhase()); });
 
     const QFuture<void> cleaned = model.performClean();
-    // The first steps are done before performClean returns.
+    // The sheet follows at once; the history is checked before the scheduler stops.
     EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::running(CleanProgress{0, 2, QString(), 0}));
+    ASSERT_TRUE(await(cleaned));
     EXPECT_EQ(schedule->stops, 1);
     EXPECT_EQ(model.freeBytesBeforeClean(), 1000u);
-    ASSERT_TRUE(await(cleaned));
 
     ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
     const Receipt receipt = model.cleanPhase().receipt;
@@ -134,7 +178,7 @@ TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)
     environment->home.write(QStringLiteral("Library/Application Support/Plenwick/history.json"), damaged);
     AppModel& model = confirming({item}, diskWithFree(1000));
 
-    EXPECT_TRUE(model.performClean().isFinished());
+    ASSERT_TRUE(await(model.performClean()));
     ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
     EXPECT_TRUE(model.cleanPhase().receipt.entries.isEmpty());
     EXPECT_FALSE(model.cleanPhase().receipt.id.isNull());
@@ -144,6 +188,110 @@ TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)
     QFile file(home() + QStringLiteral("/Library/Application Support/Plenwick/history.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), damaged);
+}
+
+// Settings that cannot say what is protected stop the user's clean-up before anything goes: the
+// confirm sheet stays, the model says why (naming the file), and nothing is removed or recorded.
+TEST_F(CleanRoad, SettingsThatCannotBeTrustedRemoveNothingAndKeepTheConfirmSheet)
+{
+    const QString file = home() + QStringLiteral("/.config/Plenwick/preferences.json");
+    const struct {
+        const char* name;
+        QByteArray contents;
+        const char* problemStart;
+    } cases[] = {
+        {"damaged", "{\"plenwick.protectedPaths\": [\"", "Plenwick's settings file "},
+        {"a text in place of the protected list", "{\"plenwick.protectedPaths\": \"~/Library/Caches\"}",
+         "The protected paths in "},
+        {"a damaged file kept aside",
+         "{\"plenwick.damagedSettingsKeptAs\": \"/cfg/preferences.json.damaged-20260101T000000Z\"}",
+         "Plenwick's settings file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+        environment->home.write(QStringLiteral(".config/Plenwick/preferences.json"), c.contents);
+        auto s = services();
+        s.preferences = Preferences(std::make_shared<FileDefaultsStore>(file), home());
+        AppModel& model = makeModel(s);
+        model.setReport(reportOf({item}, diskWithFree(1000)));
+        model.setPhase(AppModel::Phase::done());
+        model.setSelection({item.id});
+        model.requestClean();
+        ASSERT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
+        ASSERT_TRUE(model.preferencesSoundness().problem);
+        EXPECT_TRUE(model.preferencesSoundness().problem->startsWith(QString::fromUtf8(c.problemStart)));
+        EXPECT_TRUE(model.preferencesSoundness().problem->contains(file));
+
+        const int stops = schedule->stops;
+        EXPECT_TRUE(model.performClean().isFinished());
+        EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
+        EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
+        EXPECT_FALSE(QFile::exists(model.historyDirectory() + QStringLiteral("/history.json")));
+        EXPECT_EQ(schedule->stops, stops);
+        model.setCleanPhase(AppModel::CleanPhase::none());
+    }
+}
+
+// The manual road reads the protected list the way every road does: an entry that is not a path
+// does not make the paths beside it protect nothing.
+TEST_F(CleanRoad, AProtectedPathBesideAnEntryOfAnotherKindStillStopsTheClean)
+{
+    const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+    defaults->setObject(Preferences::protectedPathsKey, QJsonArray{item.removal.affectedPaths().value(0), 1});
+    AppModel& model = confirming({item}, diskWithFree(1000));
+    EXPECT_TRUE(model.preferencesSoundness().isSound());
+    scan.open(reportOf({item}, diskWithFree(1000)));
+    ASSERT_TRUE(await(model.performClean()));
+    ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
+    ASSERT_EQ(model.cleanPhase().receipt.entries.size(), 1);
+    EXPECT_EQ(model.cleanPhase().receipt.entries.first().method, RemovalMethod::refused);
+    EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
+}
+
+// The history is read on a thread of the model's: a long history keeps the window answering.
+TEST_F(CleanRoad, TheHistoryIsCheckedOffTheGuiThreadBeforeTheSchedulerStops)
+{
+    const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    std::optional<std::thread::id> reader;
+    auto s = services();
+    s.loadHistory = [&] {
+        std::unique_lock<std::mutex> locker(lock);
+        reader = std::this_thread::get_id();
+        changed.notify_all();
+        changed.wait(locker, [&] { return open; });
+        return QList<Receipt>();
+    };
+    const auto release = [&] {
+        std::lock_guard<std::mutex> locker(lock);
+        open = true;
+        changed.notify_all();
+    };
+    // Whatever fails below, the reader is let go before the model joins it.
+    const auto releaseAtTheEnd = qScopeGuard(release);
+    AppModel& model = makeModel(s);
+    model.setReport(reportOf({item}, diskWithFree(1000)));
+    model.selectAllSafe();
+    model.requestClean();
+
+    const QFuture<void> cleaned = model.performClean();
+    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::running(CleanProgress{0, 1, QString(), 0}));
+    {
+        std::unique_lock<std::mutex> locker(lock);
+        ASSERT_TRUE(changed.wait_for(locker, std::chrono::seconds(10), [&] { return reader.has_value(); }));
+        EXPECT_NE(*reader, std::this_thread::get_id());
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(schedule->stops, 0);
+    EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
+    release();
+    scan.open({});
+    ASSERT_TRUE(await(cleaned));
+    EXPECT_EQ(schedule->stops, 1);
+    EXPECT_FALSE(QFile::exists(item.removal.affectedPaths().value(0)));
 }
 
 TEST_F(CleanRoad, ASelectionEmptiedUnderTheConfirmSheetClosesIt)
@@ -251,6 +399,41 @@ TEST_F(CleanRoad, QuittingMidCleanKeepsTheReceiptOfWhatWasRemoved)
     EXPECT_TRUE(QFile::exists(items[1].removal.affectedPaths().value(0)));
     EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::finished(stored[0]));
     EXPECT_EQ(scan.started(), 0u); // no rescan on the way out
+}
+
+// A quit in the middle of a long deletion stops it between two entries: what went is recorded
+// as a partial removal with its bytes, the rest stays, and the sheet's figure had moved meanwhile.
+TEST_F(CleanRoad, QuittingStopsALongDeletionPartWayAndRecordsWhatWent)
+{
+    auto deleter = std::make_shared<PausingDeleter>();
+    auto cleaner = std::make_shared<Cleaner>();
+    cleaner->deleter = deleter;
+    cleaner->progressInterval = std::chrono::milliseconds(0);
+    const QList<CleanupItem> items{largeCacheFinding(QStringLiteral("alpha"), 600),
+                                   largeCacheFinding(QStringLiteral("beta"), 10)};
+    AppModel& model = confirming(items, diskWithFree(1000), cleaner);
+    const QFuture<void> cleaned = model.performClean();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deleter->paused(); }, 5000));
+    // What the deletion freed so far reached the sheet while the finding was in hand.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.cleanPhase().progress.currentFilesRemoved > 0; }, 5000));
+    EXPECT_EQ(model.cleanPhase().progress.completed, 0);
+    EXPECT_GT(model.cleanPhase().progress.bytesFreedSoFar, 0u);
+
+    const QFuture<void> quit = model.prepareForQuit();
+    ASSERT_TRUE(await(quit));
+    EXPECT_TRUE(cleaned.isFinished());
+
+    const QList<Receipt> stored = history();
+    ASSERT_EQ(stored.size(), 1);
+    ASSERT_EQ(stored[0].entries.size(), 1);
+    const ReceiptEntry& entry = stored[0].entries[0];
+    EXPECT_EQ(entry.itemID, QStringLiteral("tools.alpha"));
+    EXPECT_EQ(entry.method, RemovalMethod::deleted);
+    EXPECT_GT(entry.bytes, 0u);
+    ASSERT_TRUE(entry.pathFailures);
+    EXPECT_EQ(*entry.pathFailures, QStringList{QStringLiteral("~/Library/Caches/alpha: ") + Cleaner::stoppedReason()});
+    EXPECT_TRUE(QFile::exists(items[0].removal.affectedPaths().value(0)));
+    EXPECT_TRUE(QFile::exists(items[1].removal.affectedPaths().value(0) + QStringLiteral("/part-0/file-9")));
 }
 
 } // namespace

@@ -310,6 +310,7 @@ TEST_F(AppModelRoads, CanRunAnswersFalseOnceTheModelIsGone)
 struct OutcomeCase {
     const char* name;
     bool cancelled;
+    bool failed;
     bool otherWorkUnderWay;
     bool adopted;
 };
@@ -317,9 +318,11 @@ struct OutcomeCase {
 TEST_F(AppModelRoads, AScheduledOutcomeIsAdoptedOnlyWhenCompleteAndTheModelIsFree)
 {
     const OutcomeCase cases[] = {
-        {"adopted", false, false, true},
-        {"cancelled", true, false, false},
-        {"dropped while the duplicates screen works", false, true, false},
+        {"adopted", false, false, false, true},
+        {"cancelled", true, false, false, false},
+        // A run that broke off is no cancellation: the report stays and the failure is kept.
+        {"failed", false, true, false, false},
+        {"dropped while the duplicates screen works", false, false, true, false},
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,12 +340,16 @@ TEST_F(AppModelRoads, AScheduledOutcomeIsAdoptedOnlyWhenCompleteAndTheModelIsFre
         Scheduler::Outcome outcome;
         outcome.report = sampleReport();
         outcome.wasCancelled = c.cancelled;
+        outcome.failed = c.failed;
+        if (c.failed)
+            outcome.report = ScanReport();
         std::thread finisher([&] { schedule->finish(outcome); });
         finisher.join();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.backgroundBusy(); }, 5000));
         QTest::qWait(10);
 
         EXPECT_EQ(model.scanWasCancelled(), c.cancelled);
+        EXPECT_EQ(model.scheduledRunFailed(), c.failed);
         EXPECT_EQ(model.report(), c.adopted ? outcome.report : shown);
         EXPECT_EQ(model.phase(), AppModel::Phase::done());
         EXPECT_EQ(StorageTrend(defaults).samples().size(), c.adopted ? 1 : 0);
@@ -353,6 +360,82 @@ TEST_F(AppModelRoads, AScheduledOutcomeIsAdoptedOnlyWhenCompleteAndTheModelIsFre
         }
         defaults->remove(StorageTrend::storageKey);
     }
+}
+
+// An automatic clean that was held back tells the user once per reason, not at every run, and
+// again only after a run could clean in between.
+TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAgain)
+{
+    preferences->setAutoCleanEnabled(true);
+    AppModel& model = makeModel();
+    model.refreshSchedule();
+    const auto finishRun = [&](const Scheduler::Outcome& outcome) {
+        ASSERT_TRUE(schedule->canRunFromAnotherThread());
+        std::thread([&] { schedule->finish(outcome); }).join();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.backgroundBusy(); }, 5000));
+        QTest::qWait(10);
+    };
+    const Scheduler::HeldBack history{Scheduler::HeldBack::Cause::history, QStringLiteral("/h/history.json")};
+    const Scheduler::HeldBack settings{Scheduler::HeldBack::Cause::settings, QStringLiteral("The settings say no.")};
+    Scheduler::Outcome outcome;
+    outcome.heldBack = history;
+    finishRun(outcome);
+    finishRun(outcome);
+    ASSERT_EQ(desktop->posts.size(), 1);
+    EXPECT_EQ(desktop->posts.first().title, QStringLiteral("Automatic clean paused"));
+    EXPECT_EQ(desktop->posts.first().body, Notifier::heldBackBody(history));
+    EXPECT_EQ(model.automaticCleanHeldBack(), history);
+
+    // Another reason is told at once.
+    outcome.heldBack = settings;
+    finishRun(outcome);
+    ASSERT_EQ(desktop->posts.size(), 2);
+    EXPECT_EQ(desktop->posts.last().body, QStringLiteral("The settings say no."));
+
+    // A run that gets past the history clears it; the next hold-back is told anew.
+    outcome.heldBack.reset();
+    finishRun(outcome);
+    EXPECT_EQ(model.automaticCleanHeldBack(), std::nullopt);
+    EXPECT_FALSE(defaults->object(Notifier::heldBackAlertKey).has_value());
+    outcome.heldBack = history;
+    finishRun(outcome);
+    EXPECT_EQ(desktop->posts.size(), 3);
+}
+
+// A finding the clean-up would refuse because the user protected its folder is published as
+// protected, by a scan of the model and by a scheduled run alike: never selected, never counted.
+TEST_F(AppModelRoads, WhatTheUsersProtectedPathsKeepIsPublishedAsProtected)
+{
+    preferences->setProtectedPaths({QStringLiteral("~/Library/Caches/kept")});
+    const auto deleting = [&](const QString& id, const QString& relative) {
+        return finding(id, ModuleID::system, Classification::safe, 100,
+                       RemovalStrategy::deletePaths({environment->home.abs(relative)}));
+    };
+    const ScanReport scanned = reportOf({deleting(QStringLiteral("system.kept"), QStringLiteral("Library/Caches/kept/x")),
+                                         deleting(QStringLiteral("system.free"), QStringLiteral("Library/Caches/free"))});
+    const auto expectProtected = [](const AppModel& model) {
+        ASSERT_TRUE(model.report());
+        const QList<CleanupItem> items = model.report()->allItems();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(items[0].classification, Classification::protected_);
+        EXPECT_EQ(items[1].classification, Classification::safe);
+        EXPECT_EQ(model.selection(), QSet<QString>{QStringLiteral("system.free")});
+        EXPECT_EQ(model.report()->reclaimableBytes(), 100u);
+    };
+
+    AppModel& model = makeModel();
+    scan.open(scanned);
+    ASSERT_TRUE(await(model.startScan()));
+    expectProtected(model);
+
+    model.setReport(std::nullopt);
+    model.refreshSchedule();
+    ASSERT_TRUE(schedule->canRunFromAnotherThread());
+    Scheduler::Outcome outcome;
+    outcome.report = scanned;
+    std::thread([&] { schedule->finish(outcome); }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.backgroundBusy(); }, 5000));
+    expectProtected(model);
 }
 
 // --- Selection ---------------------------------------------------------------------------------

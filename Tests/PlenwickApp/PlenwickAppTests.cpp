@@ -105,14 +105,16 @@ TEST_F(Shell, OnboardingShowsAsASheetThatOnlyItsFinishCloses)
     EXPECT_TRUE(window.isVisible());
     ASSERT_TRUE(window.sheets().isPresented());
     QDialog* sheet = window.sheets().sheet();
-    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    // The window's content is out of reach; its menus and close button are not.
+    EXPECT_EQ(sheet->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(window.centralWidget()->isEnabled());
+    EXPECT_TRUE(window.menuBar()->isEnabled());
     QWidget* onboarding = window.sheets().content();
     ASSERT_NE(onboarding, nullptr);
     EXPECT_EQ(onboarding->objectName(), QStringLiteral("onboarding"));
 
-    // No Escape and no close from outside: the sheet has no dismiss action.
+    // No Escape: the sheet has no dismiss action.
     QTest::keyClick(sheet, Qt::Key_Escape);
-    sheet->close();
     EXPECT_TRUE(window.sheets().isPresented());
     EXPECT_TRUE(app->model().showOnboarding());
 
@@ -122,11 +124,104 @@ TEST_F(Shell, OnboardingShowsAsASheetThatOnlyItsFinishCloses)
     EXPECT_FALSE(app->model().showOnboarding());
     EXPECT_TRUE(preferences->hasCompletedOnboarding());
     EXPECT_FALSE(window.sheets().isPresented());
+    EXPECT_TRUE(window.centralWidget()->isEnabled());
     EXPECT_TRUE(scan.waitStarted(1));
 
     // The model opens it again, both ways bound.
     app->model().setShowOnboarding(true);
     EXPECT_TRUE(window.sheets().isPresented());
+}
+
+// Counts a widget's paint events and notes what the test asks at the first one.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* watched, std::function<size_t()> atFirst) : m_atFirst(std::move(atFirst))
+    {
+        watched->installEventFilter(this);
+    }
+    int paints = 0;
+    std::optional<size_t> seenAtFirst;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && paints++ == 0)
+            seenAtFirst = m_atFirst();
+        return false;
+    }
+
+private:
+    std::function<size_t()> m_atFirst;
+};
+
+TEST_F(Shell, TheLaunchScanStartsOnlyOnceTheWindowHasDrawnItsFirstFrame)
+{
+    // Onboarding done and no report yet: the launch scans.
+    app = makeApp();
+    PaintCounter counter(&app->mainWindow(), [&] { return scan.started(); });
+    ASSERT_TRUE(app->start());
+    EXPECT_EQ(scan.started(), 0u);
+    ASSERT_TRUE(scan.waitStarted(1));
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(counter.seenAtFirst, std::optional<size_t>(0));
+}
+
+// The first-run sheet cannot keep the user in: every way of quitting works from the first window
+// on, and closing either window closes the program's window as its close button does.
+TEST_F(Shell, OnboardingCanAlwaysBeLeft)
+{
+    struct Case {
+        const char* name;
+        bool tray;
+        std::function<void(PlenwickApp&)> leave;
+        bool quits;
+    };
+    // A window a modal sheet blocks ignores its close button: nothing may be modal here.
+    const auto closeByWindowManager = [](QWidget* window) {
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        window->close();
+    };
+    const Case cases[] = {
+        {"Ctrl+Q on the sheet", false,
+         [](PlenwickApp& a) {
+             QDialog* sheet = a.mainWindow().sheets().sheet();
+             QApplication::setActiveWindow(sheet);
+             QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+         },
+         true},
+        {"Quit in the File menu", false,
+         [](PlenwickApp& a) { a.commands().action(QStringLiteral("quitAction"))->trigger(); }, true},
+        {"the window's close button", false, [&](PlenwickApp& a) { closeByWindowManager(&a.mainWindow()); }, true},
+        {"the sheet's close button", false,
+         [&](PlenwickApp& a) { closeByWindowManager(a.mainWindow().sheets().sheet()); }, true},
+        {"the window's close button with a tray", true,
+         [&](PlenwickApp& a) { closeByWindowManager(&a.mainWindow()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences->setHasCompletedOnboarding(false);
+        exits.clear();
+        tray = c.tray;
+        app = makeApp();
+        ASSERT_TRUE(app->start());
+        ASSERT_TRUE(app->mainWindow().sheets().isPresented());
+        c.leave(*app);
+        if (c.quits) {
+            EXPECT_TRUE(app->isQuitting());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 5000));
+            EXPECT_EQ(exits, QList<int>{0});
+        } else {
+            EXPECT_FALSE(app->isQuitting());
+            EXPECT_FALSE(app->mainWindow().isVisible());
+            EXPECT_FALSE(app->mainWindow().sheets().sheet()->isVisible());
+            // Opened again, the first-run sheet is there again.
+            app->openMainWindow();
+            EXPECT_TRUE(app->mainWindow().sheets().isPresented());
+            EXPECT_TRUE(app->mainWindow().sheets().sheet()->isVisible());
+        }
+        EXPECT_FALSE(preferences->hasCompletedOnboarding());
+        app.reset();
+    }
 }
 
 TEST_F(Shell, ASheetWithADismissActionTakesEscape)

@@ -1,5 +1,8 @@
 #include "Scanner.h"
 
+#include <QFile>
+#include <csignal>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -251,6 +254,58 @@ TEST_F(ScannerTest, CancellingPartWayReturnsAReportOnceEveryModuleHasStopped)
     EXPECT_TRUE(stopped);
     EXPECT_EQ(result(report, ModuleID::rust)->totalBytes(), 7u);
     EXPECT_NE(result(report, ModuleID::docker), nullptr);
+}
+
+// A process that has exited but not been reaped by its new parent counts as gone.
+bool processGone(const QString& pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid.trimmed()));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = f.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'Z' || line.at(close + 2) == 'X';
+}
+
+TEST_F(ScannerTest, ACancelEndsTheGitRunsOfProjectDiscoveryAndLeavesNoProcess)
+{
+    // Git projects, and a git that never answers: the scan would wait out git's time limit on
+    // every project.
+    for (int i = 0; i < 6; ++i) {
+        home.dir(QStringLiteral("Projects/app%1/.git").arg(i));
+        home.file(QStringLiteral("Projects/app%1/package.json").arg(i), 100);
+    }
+    testkit::FakeTools tools;
+    const QString pids = tools.path() + QStringLiteral("/pids");
+    tools.add(QStringLiteral("git"), QStringLiteral("echo $$ >> '%1'\nexec sleep 30").arg(pids));
+    Scanner scanner({}, preferences());
+    scanner.projectDetector.git.runner = ProcessRunner(tools.searchPath());
+
+    auto flag = CancellationFlag::make();
+    std::optional<ScanReport> report;
+    std::thread scan([&] { report = scanner.scan(context(flag->checker()), true); });
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (!QFile::exists(pids) && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool gitStarted = QFile::exists(pids);
+    const auto cancelled = std::chrono::steady_clock::now();
+    flag->cancel();
+    scan.join();
+    const double afterCancel = std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count();
+
+    ASSERT_TRUE(gitStarted);
+    ASSERT_TRUE(report.has_value());
+    // Well within git's own time limit of ten seconds.
+    EXPECT_LT(afterCancel, 5.0);
+    QFile f(pids);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList started = QString::fromLatin1(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(started.isEmpty());
+    for (const QString& pid : started) {
+        EXPECT_TRUE(processGone(pid)) << "git " << pid.toStdString() << " outlived the cancelled scan";
+        if (!processGone(pid))
+            ::kill(pid.toInt(), SIGKILL);
+    }
 }
 
 TEST_F(ScannerTest, TwoScansAtOnceShareNothing)

@@ -1,6 +1,7 @@
 // The clean-up screen's states: a finding of each class and a command finding inspected, the
 // note on hidden selections, no match, the evidence open; and the clean sheets: confirm with
-// commands, cleaning, done, done with issues and done after an unreadable history.
+// commands, confirm stopped by settings that cannot be trusted, cleaning, done, done with issues
+// and done after an unreadable history.
 
 #include "screens/ScreenStates.h"
 
@@ -127,6 +128,13 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
              selection.insert(QStringLiteral("pnpm-store"));
              selection.insert(QStringLiteral("lantern-node-modules"));
              s.model().setSelection(selection);
+             s.model().requestClean();
+         },
+         [](ScreenStage& s) { return new ConfirmSheet(s.model()); }},
+        {QStringLiteral("confirmSettingsUntrusted"), 0, std::nullopt,
+         [](ScreenStage& s) {
+             publish(s);
+             s.defaults().setText(Preferences::protectedPathsKey, DemoReport::home() + QStringLiteral("/Work"));
              s.model().requestClean();
          },
          [](ScreenStage& s) { return new ConfirmSheet(s.model()); }},

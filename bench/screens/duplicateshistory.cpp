@@ -100,6 +100,8 @@ DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false)
     };
     services.loadHistory = [] { return QList<Receipt>(); };
     services.appendHistory = [](const Receipt&) { return true; };
+    // Made-up copies: every export may be ticked.
+    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
     DuplicatesOperation::install(stage.model(), services);
     return new DuplicatesView(stage.model());
 }
@@ -186,18 +188,18 @@ QString writeHistory(const QString& name, const QByteArray& bytes)
     return folder;
 }
 
+// The screen with its history read (a picture shows what was read, not the reading).
 HistoryView* history(ScreenStage& stage, const std::optional<QString>& folder)
 {
     auto* view = new HistoryView(stage.model());
     view->setHistoryStore(HistoryStore(folder.value_or(historyFolder(QStringLiteral("none")))));
+    view->load();
     return view;
 }
 
 HistoryView* loaded(ScreenStage& stage, const QString& name, int count)
 {
-    HistoryView* view = history(stage, writeHistory(name, HistoryCodec::encode(sampleHistory(count))));
-    view->load();
-    return view;
+    return history(stage, writeHistory(name, HistoryCodec::encode(sampleHistory(count))));
 }
 
 const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] {

@@ -1,7 +1,8 @@
 // The settings screen and the first-run page: the screen as the sidebar opens it, the screen with
 // everything that shows only after a change (schedule on with its last run, a refused folder, the
-// access hint, the language note, a configured updater, the privacy detail), and the first-run
-// page with toolchains found and with none and access off.
+// access hint, the language note, a configured updater, the privacy detail), the screen while
+// the settings cannot be trusted, and the first-run page with toolchains found and with none and
+// access off.
 
 #include "screens/ScreenStates.h"
 
@@ -18,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QJsonArray>
 
 namespace plenwick {
 namespace {
@@ -118,6 +120,15 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
              preferences.addProtectedPath(QStringLiteral("/Volumes/Archive/very/long/path/to/a/folder/kept/safe/forever"));
          },
          changedSettings},
+        {QStringLiteral("settingsUntrusted"), kDetailWidth, std::nullopt,
+         [](ScreenStage& s) {
+             s.publishSampleReport();
+             s.defaults().setObject(Preferences::protectedPathsKey,
+                                    QJsonArray{DemoReport::home() + QStringLiteral("/Work/contracts"), 1});
+             s.defaults().setText(DefaultsStore::keptAsideKey,
+                                  DemoReport::home() + QStringLiteral("/.config/Plenwick/preferences.json.damaged-20260310T091500Z"));
+         },
+         [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }},
         {QStringLiteral("onboarding"), Onboarding::kWidth, std::nullopt, {},
          [](ScreenStage& s) { return onboarding(s, true); }},
         {QStringLiteral("onboardingNothingFound"), Onboarding::kWidth, std::nullopt, {},

@@ -1,5 +1,6 @@
 #include "DesignSystem/PaintedView.h"
 
+#include "DesignSystem/AccessibleList.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QAccessible>
@@ -74,8 +75,10 @@ private:
     }
 };
 
-QAccessibleInterface* paintedViewFactory(const QString&, QObject* object)
+QAccessibleInterface* designSystemFactory(const QString&, QObject* object)
 {
+    if (QAccessibleInterface* list = accessibleListFactory(object))
+        return list;
     if (auto* view = qobject_cast<PaintedView*>(object))
         return new PaintedViewAccessible(view);
     return nullptr;
@@ -158,10 +161,15 @@ void PaintedButton::invalidate()
     update();
 }
 
+PaintedButton::Look PaintedButton::look() const
+{
+    return Look{text(), isChecked(), isDown(), underMouse(), isEnabled(), hasFocus()};
+}
+
 void PaintedButton::paintEvent(QPaintEvent*)
 {
-    if (text() != m_drawnText) {
-        m_drawnText = text();
+    if (Look now = look(); !(now == m_drawnLook)) {
+        m_drawnLook = std::move(now);
         m_cache.invalidate();
     }
     blit(this, m_cache, paintOpacity(), [this](QPainter& p, Appearance a) { draw(p, a); });
@@ -179,7 +187,7 @@ bool PaintedButton::event(QEvent* event)
 void installDesignSystemAccessibility()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(paintedViewFactory);
+        QAccessible::installFactory(designSystemFactory);
         return true;
     }();
     Q_UNUSED(installed);

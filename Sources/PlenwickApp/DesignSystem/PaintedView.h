@@ -4,7 +4,10 @@
 // when its size, its data (invalidate()) or its appearance change. Subclasses implement draw()
 // and read their colours from Palette with the appearance they are given. `PaintedButton` is
 // the same for clickable components (QAbstractButton: focus, keyboard and click handling come
-// from Qt). Decorative views are hidden from assistive technologies. GUI thread only.
+// from Qt); its picture is also drawn again when its text or a state its drawing may read
+// changes (checked, pressed, enabled, focused, and hovered where Qt::WA_Hover asks for hover
+// repaints), so no subclass tracks those itself.
+// Decorative views are hidden from assistive technologies. GUI thread only.
 
 #include "Platform/Appearance.h"
 
@@ -87,16 +90,29 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // What the cached picture was drawn for, besides size and appearance: Qt only asks for a
+    // repaint when these change, and a repaint alone would copy the stale picture.
+    struct Look {
+        QString text;
+        bool checked = false;
+        bool down = false;
+        bool hovered = false;
+        bool enabled = true;
+        bool focused = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const;
+
     RenderCache m_cache;
-    QString m_drawnText; // setText() only asks for a repaint; a new text must be drawn anew
+    Look m_drawnLook;
 };
 
 // The height `layout` needs at `width`: its height for that width when something in it wraps,
 // else its ideal height (Qt answers -1 for a layout with nothing that wraps).
 int layoutHeightForWidth(const QLayout* layout, int width);
 
-// Registers the accessibility of the design system's views with Qt (once; every painted view
-// does it on construction).
+// Registers the accessibility of the design system's views with Qt: painted views and painted
+// lists (AccessibleList). Once; every painted view and list does it on construction.
 void installDesignSystemAccessibility();
 
 } // namespace plenwick

@@ -25,6 +25,13 @@ void ScrollIfNeeded::setMaxHeight(std::optional<int> maxHeight)
     arrange();
 }
 
+void ScrollIfNeeded::setAreaTakesFocus(bool takesFocus)
+{
+    m_areaTakesFocus = takesFocus;
+    if (m_area && !takesFocus)
+        m_area->setFocusPolicy(Qt::NoFocus);
+}
+
 void ScrollIfNeeded::arrange()
 {
     const bool snapshotting = ViewEnvironment::isSnapshotting(this);
@@ -53,6 +60,8 @@ void ScrollIfNeeded::arrange()
         m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_area->viewport()->setAutoFillBackground(false);
+        if (!m_areaTakesFocus)
+            m_area->setFocusPolicy(Qt::NoFocus);
         m_area->setWidget(m_content);
         // The scroll area paints its widget's background; the content shows what lies behind.
         m_content->setAutoFillBackground(false);

@@ -25,6 +25,9 @@ public:
     std::optional<int> maxHeight() const { return m_maxHeight; }
     bool isScrolling() const { return m_area != nullptr; }
     QScrollArea* scrollArea() const { return m_area; }
+    // Whether the scroll area itself is a stop of the Tab chain (it is, as Qt makes it, unless
+    // its content moves the focus through itself and keeps it in view).
+    void setAreaTakesFocus(bool takesFocus);
 
     QSize sizeHint() const override;
 
@@ -40,6 +43,7 @@ private:
     std::optional<int> m_maxHeight;
     QVBoxLayout* m_layout;
     QScrollArea* m_area = nullptr;
+    bool m_areaTakesFocus = true;
 };
 
 } // namespace plenwick

@@ -6,14 +6,26 @@
 #include <QPainter>
 #include <QTransform>
 #include <map>
+#include <mutex>
 
 namespace plenwick::Symbols {
 
 namespace {
 
+// A glyph's design box, and its outline, built on first use (safely from any thread).
 struct Glyph {
+    Glyph(QSizeF size, QPainterPath (*build)()) : size(size), build(build) {}
+
+    const QPainterPath& path() const
+    {
+        std::call_once(built, [this] { outline = build(); });
+        return outline;
+    }
+
     QSizeF size;
-    QPainterPath path;
+    QPainterPath (*build)();
+    mutable std::once_flag built;
+    mutable QPainterPath outline;
 };
 
 QPainterPath stroked(const QPainterPath& line, qreal width)
@@ -300,64 +312,90 @@ QPainterPath branchingArrows()
     return united(united(trunk, stroked(branch, 1.8)), arrows);
 }
 
+QPainterPath disc()
+{
+    return circle({10, 10}, 9.2);
+}
+
+QPainterPath box()
+{
+    return roundedRect(QRectF(2.0, 2.0, 16, 16), 3.6);
+}
+
+QPainterPath plusSign()
+{
+    QPainterPath cross = polyline({{10, 3.6}, {10, 16.4}});
+    cross.addPath(polyline({{3.6, 10}, {16.4, 10}}));
+    return stroked(cross, 2.4);
+}
+
+// Each glyph's outline is built the first time it is drawn: the path operations that make them
+// are costly, and a start draws only a few of them.
 const std::map<QString, Glyph>& table()
 {
     static const std::map<QString, Glyph> glyphs = [] {
         std::map<QString, Glyph> t;
         const QSizeF square(20, 20);
-        const QPainterPath disc = circle({10, 10}, 9.2);
-        t[QStringLiteral("terminal")] = {QSizeF(24, 22), terminal()};
-        t[QStringLiteral("hand.point.up.left")] = {square, hand()};
-        t[QStringLiteral("arrow.clockwise")] = {square, clockwiseArrow()};
-        t[QStringLiteral("magnifyingglass")] = {
-            square, united(stroked(circle({8.4, 8.4}, 5.6), 2.2), stroked(polyline({{12.6, 12.6}, {17.4, 17.4}}), 2.6))};
-        t[QStringLiteral("xmark.circle.fill")] = {square, subtracted(disc, stroked(crossLines(6.7, 13.3), 2.0))};
-        t[QStringLiteral("checkmark.shield.fill")] = {
-            square, subtracted(shield(), stroked(polyline({{6.6, 10.3}, {9.1, 12.8}, {13.5, 7.6}}), 2.0))};
-        t[QStringLiteral("exclamationmark.shield.fill")] = {square,
-                                                            subtracted(shield(), exclamation(5.9, 10.9, 14.1, 2.0, 1.2))};
-        t[QStringLiteral("questionmark.circle.fill")] = {square, subtracted(disc, questionMark())};
-        t[QStringLiteral("questionmark.circle")] = {square, united(stroked(circle({10, 10}, 8.4), 1.6), questionMark())};
-        t[QStringLiteral("arrow.triangle.branch")] = {square, branchingArrows()};
-        t[QStringLiteral("xmark.shield.fill")] = {square, subtracted(shield(), stroked(crossLines(7.3, 12.7), 2.0))};
-        t[QStringLiteral("checkmark")] = {square, stroked(polyline({{3.2, 10.6}, {8, 15.4}, {16.8, 4.6}}), 2.7)};
-        t[QStringLiteral("exclamationmark")] = {square, exclamation(3.2, 11.8, 16.4, 2.9, 1.75)};
-        t[QStringLiteral("xmark")] = {square, stroked(crossLines(4.2, 15.8), 2.7)};
-        t[QStringLiteral("exclamationmark.triangle")] = {square, warningTriangle()};
-        t[QStringLiteral("stop.circle")] = {square, stopCircle()};
-        t[QStringLiteral("checkmark.circle")] = {
-            square, united(stroked(circle({10, 10}, 8.2), 1.7), stroked(polyline({{6.4, 10.3}, {8.9, 12.8}, {13.7, 7.4}}), 1.9))};
-        t[QStringLiteral("square.grid.2x2")] = {square, gridOfFour()};
-        t[QStringLiteral("sparkles")] = {square, united(sparkle({8.4, 11.2}, 7.2), united(sparkle({15.6, 4.4}, 3.4),
-                                                                                             sparkle({15.4, 16.2}, 2.6)))};
-        t[QStringLiteral("folder")] = {square, folder()};
-        t[QStringLiteral("clock.arrow.circlepath")] = {square, clockWithArrow()};
-        t[QStringLiteral("doc.on.doc")] = {square, documents()};
-        t[QStringLiteral("slider.horizontal.3")] = {square, sliders()};
-        const QPainterPath box = roundedRect(QRectF(2.0, 2.0, 16, 16), 3.6);
-        t[QStringLiteral("square")] = {square, stroked(box, 1.7)};
-        t[QStringLiteral("checkmark.square.fill")] = {
-            square, subtracted(box, stroked(polyline({{5.8, 10.2}, {8.7, 13.1}, {14.2, 6.9}}), 2.1))};
-        t[QStringLiteral("info.circle")] = {
-            square, united(stroked(circle({10, 10}, 8.2), 1.6),
-                           united(stroked(polyline({{10, 9.0}, {10, 14.4}}), 1.9), circle({10, 6.1}, 1.2)))};
-        t[QStringLiteral("trash")] = {square, united(bin(), united(stroked(polyline({{8.4, 8.8}, {8.8, 15.0}}), 1.4),
-                                                                   stroked(polyline({{11.6, 8.8}, {11.2, 15.0}}), 1.4)))};
-        t[QStringLiteral("xmark.bin")] = {square, united(bin(), stroked(crossLines(7.8, 12.2), 1.6))};
-        t[QStringLiteral("lock")] = {square, padlock(QRectF(4.2, 9, 11.6, 9.4), 7.2, 2.0)};
-        t[QStringLiteral("lock.shield")] = {square, subtracted(shield(), padlock(QRectF(7.1, 9.4, 5.8, 4.6), 3.5, 1.3))};
-        t[QStringLiteral("checkmark.shield")] = {
-            square, united(strokedOutline(shield(), 1.7), stroked(polyline({{6.8, 10.3}, {9.1, 12.6}, {13.3, 7.8}}), 1.8))};
-        t[QStringLiteral("exclamationmark.shield")] = {
-            square, united(strokedOutline(shield(), 1.7), exclamation(6.2, 11.0, 13.9, 1.8, 1.1))};
-        QPainterPath cross = polyline({{10, 3.6}, {10, 16.4}});
-        cross.addPath(polyline({{3.6, 10}, {16.4, 10}}));
-        t[QStringLiteral("plus")] = {square, stroked(cross, 2.4)};
-        t[QStringLiteral("chevron.up.chevron.down")] = {
-            square, united(stroked(polyline({{6, 7.6}, {10, 3.6}, {14, 7.6}}), 2.2), stroked(polyline({{6, 12.4}, {10, 16.4}, {14, 12.4}}), 2.2))};
-        t[QStringLiteral("arrow.triangle.2.circlepath")] = {square, circlingArrows()};
+        const auto add = [&t](const char* name, QSizeF size, QPainterPath (*build)()) {
+            t.try_emplace(QString::fromLatin1(name), size, build);
+        };
+        add("terminal", QSizeF(24, 22), terminal);
+        add("hand.point.up.left", square, hand);
+        add("arrow.clockwise", square, clockwiseArrow);
+        add("magnifyingglass", square, [] {
+            return united(stroked(circle({8.4, 8.4}, 5.6), 2.2), stroked(polyline({{12.6, 12.6}, {17.4, 17.4}}), 2.6));
+        });
+        add("xmark.circle.fill", square, [] { return subtracted(disc(), stroked(crossLines(6.7, 13.3), 2.0)); });
+        add("checkmark.shield.fill", square, [] {
+            return subtracted(shield(), stroked(polyline({{6.6, 10.3}, {9.1, 12.8}, {13.5, 7.6}}), 2.0));
+        });
+        add("exclamationmark.shield.fill", square, [] { return subtracted(shield(), exclamation(5.9, 10.9, 14.1, 2.0, 1.2)); });
+        add("questionmark.circle.fill", square, [] { return subtracted(disc(), questionMark()); });
+        add("questionmark.circle", square, [] { return united(stroked(circle({10, 10}, 8.4), 1.6), questionMark()); });
+        add("arrow.triangle.branch", square, branchingArrows);
+        add("xmark.shield.fill", square, [] { return subtracted(shield(), stroked(crossLines(7.3, 12.7), 2.0)); });
+        add("checkmark", square, [] { return stroked(polyline({{3.2, 10.6}, {8, 15.4}, {16.8, 4.6}}), 2.7); });
+        add("exclamationmark", square, [] { return exclamation(3.2, 11.8, 16.4, 2.9, 1.75); });
+        add("xmark", square, [] { return stroked(crossLines(4.2, 15.8), 2.7); });
+        add("exclamationmark.triangle", square, warningTriangle);
+        add("stop.circle", square, stopCircle);
+        add("checkmark.circle", square, [] {
+            return united(stroked(circle({10, 10}, 8.2), 1.7), stroked(polyline({{6.4, 10.3}, {8.9, 12.8}, {13.7, 7.4}}), 1.9));
+        });
+        add("square.grid.2x2", square, gridOfFour);
+        add("sparkles", square, [] {
+            return united(sparkle({8.4, 11.2}, 7.2), united(sparkle({15.6, 4.4}, 3.4), sparkle({15.4, 16.2}, 2.6)));
+        });
+        add("folder", square, folder);
+        add("clock.arrow.circlepath", square, clockWithArrow);
+        add("doc.on.doc", square, documents);
+        add("slider.horizontal.3", square, sliders);
+        add("square", square, [] { return stroked(box(), 1.7); });
+        add("checkmark.square.fill", square, [] {
+            return subtracted(box(), stroked(polyline({{5.8, 10.2}, {8.7, 13.1}, {14.2, 6.9}}), 2.1));
+        });
+        add("info.circle", square, [] {
+            return united(stroked(circle({10, 10}, 8.2), 1.6),
+                          united(stroked(polyline({{10, 9.0}, {10, 14.4}}), 1.9), circle({10, 6.1}, 1.2)));
+        });
+        add("trash", square, [] {
+            return united(bin(), united(stroked(polyline({{8.4, 8.8}, {8.8, 15.0}}), 1.4),
+                                        stroked(polyline({{11.6, 8.8}, {11.2, 15.0}}), 1.4)));
+        });
+        add("xmark.bin", square, [] { return united(bin(), stroked(crossLines(7.8, 12.2), 1.6)); });
+        add("lock", square, [] { return padlock(QRectF(4.2, 9, 11.6, 9.4), 7.2, 2.0); });
+        add("lock.shield", square, [] { return subtracted(shield(), padlock(QRectF(7.1, 9.4, 5.8, 4.6), 3.5, 1.3)); });
+        add("checkmark.shield", square, [] {
+            return united(strokedOutline(shield(), 1.7), stroked(polyline({{6.8, 10.3}, {9.1, 12.6}, {13.3, 7.8}}), 1.8));
+        });
+        add("exclamationmark.shield", square, [] { return united(strokedOutline(shield(), 1.7), exclamation(6.2, 11.0, 13.9, 1.8, 1.1)); });
+        add("plus", square, plusSign);
+        add("chevron.up.chevron.down", square, [] {
+            return united(stroked(polyline({{6, 7.6}, {10, 3.6}, {14, 7.6}}), 2.2), stroked(polyline({{6, 12.4}, {10, 16.4}, {14, 12.4}}), 2.2));
+        });
+        add("arrow.triangle.2.circlepath", square, circlingArrows);
         // Not a symbol the screens name on their own: the disclosure's indicator.
-        t[QStringLiteral("chevron.right")] = {square, stroked(polyline({{7.4, 4}, {13.4, 10}, {7.4, 16}}), 2.4)};
+        add("chevron.right", square, [] { return stroked(polyline({{7.4, 4}, {13.4, 10}, {7.4, 16}}), 2.4); });
         return t;
     }();
     return glyphs;
@@ -394,7 +432,7 @@ QPainterPath shape(const QString& name, const QRectF& box)
     QTransform fit;
     fit.translate(box.center().x() - glyph.size.width() * scale / 2, box.center().y() - glyph.size.height() * scale / 2);
     fit.scale(scale, scale);
-    return fit.map(glyph.path);
+    return fit.map(glyph.path());
 }
 
 bool paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& colour)

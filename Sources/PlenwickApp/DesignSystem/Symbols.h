@@ -2,8 +2,9 @@
 // The interface's symbol images: one table of glyphs we draw ourselves, under the names the
 // screens use ("checkmark", "magnifyingglass", "xmark.circle.fill", …). Every glyph is a single
 // filled shape, painted in whatever colour the caller gives, scaled to fit its box with its
-// own proportions kept. An unknown name has no shape and draws nothing. The table is built
-// once and never changes; GUI thread (painting), though the shapes are plain values.
+// own proportions kept. An unknown name has no shape and draws nothing. The table of names and
+// sizes never changes; each glyph's outline is built the first time it is asked for and kept.
+// GUI thread (painting), though the shapes are plain values and safe to build from any thread.
 
 #include <QColor>
 #include <QPainterPath>

@@ -2,14 +2,57 @@
 
 #include "DesignSystem/PaintedView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QLayout>
 #include <algorithm>
 
 namespace plenwick {
 
+namespace {
+
+// The container with the chosen arrangement as its only child: the hidden ones would read the
+// same rows two and three times over.
+class ViewThatFitsAccessible : public QAccessibleWidget {
+public:
+    explicit ViewThatFitsAccessible(ViewThatFits* view) : QAccessibleWidget(view) {}
+
+    int childCount() const override { return shown() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && shown() ? QAccessible::queryAccessibleInterface(shown()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && shown() && child->object() == shown() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QAccessibleInterface* only = child(0);
+        return only && only->rect().contains(x, y) ? only : nullptr;
+    }
+
+private:
+    QWidget* shown() const { return static_cast<ViewThatFits*>(widget())->chosen(); }
+};
+
+QAccessibleInterface* viewThatFitsFactory(const QString&, QObject* object)
+{
+    if (auto* view = qobject_cast<ViewThatFits*>(object))
+        return new ViewThatFitsAccessible(view);
+    return nullptr;
+}
+
+} // namespace
+
 ViewThatFits::ViewThatFits(const QList<QWidget*>& arrangements, QWidget* parent) : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(viewThatFitsFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -94,6 +137,10 @@ void ViewThatFits::apply()
             m_arrangements.at(i)->setVisible(i == index);
         m_chosen = index;
         updateGeometry();
+        if (QAccessible::isActive()) {
+            QAccessibleEvent event(this, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&event);
+        }
     }
     if (QWidget* shown = chosen())
         shown->setGeometry(rect());

@@ -4,7 +4,8 @@
 // Heights are not tested. The choice is made again on every resize and whenever an arrangement's
 // size hint changes; only the chosen arrangement is visible, and the container's height for a
 // width is that of the arrangement chosen at that width, so a snapshot draws it whole. The
-// container's own ideal width is the first arrangement's, its minimum the narrowest's.
+// container's own ideal width is the first arrangement's, its minimum the narrowest's. Assistive
+// technologies see only the chosen arrangement: the others are the same content again.
 // GUI thread only.
 //
 //     auto* hero = new ViewThatFits({wideHero, stackedHero});

@@ -39,6 +39,10 @@ SingleInstance::Claim SingleInstance::claim()
         m_holdsLock = true;
         return listen() ? Claim::primary : Claim::unshared;
     }
+    // Only a socket in a folder of our own can be another copy of ours: one in a folder someone
+    // else could change may be theirs, and handing over to it would mean exiting for them.
+    if (!InstanceLock::isPrivateFolder(QFileInfo(m_socketPath).absolutePath()))
+        return Claim::unshared;
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(2000))

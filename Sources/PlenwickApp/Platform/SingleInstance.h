@@ -2,7 +2,8 @@
 // One Plenwick per user. The first copy holds the instance lock (InstanceLock) and listens on a
 // local socket beside it; a second start finds the lock taken, asks the first copy through the
 // socket to open its window, and exits. A socket left behind by a copy that died is replaced,
-// since only the lock's holder may listen. Probe and snapshot runs never claim. Owned by the
+// since only the lock's holder may listen; a second start hands over only to a socket in a
+// folder of the user's own that nobody else may write to. Probe and snapshot runs never claim. Owned by the
 // application; GUI thread only.
 
 #include <QObject>

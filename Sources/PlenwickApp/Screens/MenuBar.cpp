@@ -71,12 +71,6 @@ protected:
         Type::draw(painter, Type::numberS, QPointF(width() - 14 - Type::width(Type::numberS, m_caption), baseline),
                    m_caption);
     }
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::EnabledChange)
-            invalidate();
-        PaintedButton::changeEvent(event);
-    }
 
 private:
     QString m_caption;

@@ -47,13 +47,6 @@ void OverviewButton::keyPressEvent(QKeyEvent* event)
     PaintedButton::keyPressEvent(event);
 }
 
-void OverviewButton::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        update();
-    PaintedButton::changeEvent(event);
-}
-
 void OverviewButton::paintEvent(QPaintEvent* event)
 {
     PaintedButton::paintEvent(event);

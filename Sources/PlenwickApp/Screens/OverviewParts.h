@@ -27,7 +27,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     // Draws the keyboard focus ring over the button when it has focus from the keyboard.
     virtual qreal focusRadius() const { return 6; }

@@ -99,22 +99,6 @@ protected:
         painter.setPen(ink);
         Type::draw(painter, Type::label, QPointF(x, Type::centredBaseline(Type::label, 0, bounds.height())), text());
     }
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::EnabledChange)
-            invalidate();
-        PaintedButton::changeEvent(event);
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        PaintedButton::mousePressEvent(event);
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        PaintedButton::mouseReleaseEvent(event);
-        update();
-    }
 
 private:
     QString m_symbol;

@@ -29,6 +29,7 @@
 #include "Support/TextMarker.h"
 #include "System/FullDiskAccess.h"
 #include "System/StorageTrend.h"
+#include "Notifier.h"
 #include "Updater.h"
 
 #include <QDesktopServices>
@@ -107,6 +108,9 @@ struct SettingsView::Parts {
     QWidget* protectedChips = nullptr;
     std::optional<QStringList> protectedChipsShown;
     StyledLabel* protectedError = nullptr;
+    StyledLabel* settingsProblem = nullptr;
+    AccentButton* resume = nullptr;
+    StyledLabel* ignoredEntries = nullptr;
 
     SymbolView* accessSymbol = nullptr;
     StyledLabel* accessTitle = nullptr;
@@ -120,6 +124,8 @@ struct SettingsView::Parts {
     PickerSlot* cadence = nullptr;
     StyledLabel* loginError = nullptr;
     StyledLabel* lastRun = nullptr;
+    StyledLabel* runFailed = nullptr;
+    StyledLabel* heldBack = nullptr;
 
     StyledLabel* lastCheck = nullptr;
     AccentButton* checkNow = nullptr;
@@ -166,6 +172,7 @@ SettingsView::SettingsView(AppModel& model, Services services, QWidget* parent)
     m_state.launchesAtLogin = m_services.loginItem->status() == LoginItem::Status::enabled;
     m_state.automaticUpdateChecks = m_updater.hasController() && m_updater.automaticChecks();
     m_state.language = preferences.preferredLanguage();
+    m_model.checkPreferences();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -191,9 +198,8 @@ QString SettingsView::home() const
 
 QString SettingsView::preferencesFile() const
 {
-    if (const auto* file = dynamic_cast<const FileDefaultsStore*>(m_model.preferences().defaults.get()))
-        return file->filePath();
-    return FileDefaultsStore::standardPath();
+    const QString location = m_model.preferences().defaults->location();
+    return location.isEmpty() ? FileDefaultsStore::standardPath() : location;
 }
 
 Binding<bool> SettingsView::bind(std::function<bool()> get, std::function<void(bool)> set)
@@ -207,6 +213,8 @@ Binding<bool> SettingsView::bind(std::function<bool()> get, std::function<void(b
 
 void SettingsView::changed()
 {
+    // Any write may have found the settings file damaged and kept it aside: look again.
+    m_model.checkPreferences();
     Q_EMIT m_changed.changed();
 }
 
@@ -404,12 +412,48 @@ QWidget* SettingsView::protectedSection()
     m_parts->protectedError = wrapping(QString(), Type::bodySmall, Palette::warn);
     m_parts->protectedError->setObjectName(QStringLiteral("protected.error"));
     column->addWidget(m_parts->protectedError);
+    column->addWidget(settingsHealth());
     auto* add = new AccentButton(text("Add a protected path"), AccentButtonStyle{false});
     add->setObjectName(QStringLiteral("protected.add"));
     add->setSymbol(QStringLiteral("plus"));
     connect(add, &QAbstractButton::clicked, this, &SettingsView::addProtectedPath);
     column->addWidget(add, 0, Qt::AlignLeft);
     return section(new SectionLabel(PLENWICK_TEXT("Protected paths")), surface);
+}
+
+// Why nothing can be removed while the settings cannot be trusted, the way back after a damaged
+// file was kept aside, and the list's entries that are not paths.
+QWidget* SettingsView::settingsHealth()
+{
+    auto* box = new QVBoxLayout;
+    box->setSpacing(8);
+    m_parts->settingsProblem = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->settingsProblem->setObjectName(QStringLiteral("protected.problem"));
+    box->addWidget(m_parts->settingsProblem);
+    m_parts->resume = new AccentButton(text("Resume clean-ups"), AccentButtonStyle{false});
+    m_parts->resume->setObjectName(QStringLiteral("protected.resume"));
+    connect(m_parts->resume, &QAbstractButton::clicked, this, [this] { m_model.resumeAfterKeptAsideSettings(); });
+    box->addWidget(m_parts->resume, 0, Qt::AlignLeft);
+    m_parts->ignoredEntries = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->ignoredEntries->setObjectName(QStringLiteral("protected.ignored"));
+    box->addWidget(m_parts->ignoredEntries);
+    connect(&m_model, &AppModel::preferencesSoundnessChanged, this, &SettingsView::refresh);
+    return boxOf(box);
+}
+
+void SettingsView::refreshSettingsHealth()
+{
+    const Preferences::Soundness& soundness = m_model.preferencesSoundness();
+    m_parts->settingsProblem->setText(soundness.problem.value_or(QString()));
+    m_parts->settingsProblem->setVisible(soundness.problem.has_value());
+    m_parts->resume->setVisible(soundness.keptAsideAs.has_value());
+    const bool ignores = !soundness.ignoredEntries.isEmpty();
+    m_parts->ignoredEntries->setText(
+        ignores ? text("The protected paths in %@ hold entries that are not paths; they are ignored: %@",
+                       {preferencesFile(), soundness.ignoredEntries.join(QStringLiteral(", "))})
+                : QString());
+    m_parts->ignoredEntries->setVisible(ignores);
+    m_parts->settingsProblem->parentWidget()->setVisible(soundness.problem || ignores);
 }
 
 void SettingsView::rebuildProtectedChips()
@@ -578,7 +622,16 @@ QWidget* SettingsView::automation()
     m_parts->loginError->setObjectName(QStringLiteral("automation.loginError"));
     m_parts->lastRun = wrapping(QString(), Type::bodySmall, Palette::tertiary);
     m_parts->lastRun->setObjectName(QStringLiteral("automation.lastRun"));
-    return section(new SectionLabel(PLENWICK_TEXT("Automation")), surface, {m_parts->loginError, m_parts->lastRun});
+    m_parts->runFailed =
+        wrapping(text("The last scheduled run stopped with an error. The next one tries again."), Type::bodySmall,
+                 Palette::warn);
+    m_parts->runFailed->setObjectName(QStringLiteral("automation.runFailed"));
+    connect(&m_model, &AppModel::scheduledRunFailedChanged, this, &SettingsView::refresh);
+    m_parts->heldBack = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->heldBack->setObjectName(QStringLiteral("automation.heldBack"));
+    connect(&m_model, &AppModel::automaticCleanHeldBackChanged, this, &SettingsView::refresh);
+    return section(new SectionLabel(PLENWICK_TEXT("Automation")), surface,
+                   {m_parts->loginError, m_parts->lastRun, m_parts->runFailed, m_parts->heldBack});
 }
 
 void SettingsView::setScheduledScans(bool on)
@@ -819,6 +872,7 @@ void SettingsView::refresh()
     rebuildProtectedChips();
     parts.protectedError->setText(m_state.protectedError.value_or(QString()));
     parts.protectedError->setVisible(m_state.protectedError.has_value());
+    refreshSettingsHealth();
 
     const SettingsLogic::AccessState access = SettingsLogic::accessState(m_state.fullDiskAccess, m_state.sentToSettings);
     const bool granted = access == SettingsLogic::AccessState::granted;
@@ -845,6 +899,11 @@ void SettingsView::refresh()
     parts.lastRun->setText(showsLastRun ? text("Last scheduled run %@", {DateText::abbreviatedDateShortTime(*lastRun)})
                                         : QString());
     parts.lastRun->setVisible(showsLastRun);
+    parts.runFailed->setVisible(m_state.scheduledScans && m_model.scheduledRunFailed());
+    const auto& heldBack = m_model.automaticCleanHeldBack();
+    const bool showsHeldBack = m_state.scheduledScans && m_state.autoClean && heldBack.has_value();
+    parts.heldBack->setText(showsHeldBack ? Notifier::heldBackBody(*heldBack) : QString());
+    parts.heldBack->setVisible(showsHeldBack);
 
     if (parts.lastCheck) {
         parts.lastCheck->setText(SettingsLogic::lastUpdateCheckLabel(m_updater.lastCheck()));

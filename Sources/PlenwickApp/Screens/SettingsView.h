@@ -5,13 +5,17 @@
 // changes; there is no Save or Cancel. The screen's state is read once, when RootView makes it
 // (each time the settings route shows), from the preferences, the Full Disk Access probe, the
 // login item and the updater; afterwards only the sections change it, except Full Disk Access,
-// probed again whenever the application becomes active. GUI thread only.
+// probed again whenever the application becomes active. While the settings cannot be trusted
+// (AppModel.preferencesSoundness) the protected paths card says why, naming the file, with
+// "Resume clean-ups" once a damaged file was kept aside; the automation card says when a
+// scheduled run's automatic clean was held back or a run failed. GUI thread only.
 //
 // Children by objectName: "settings" (the screen); the cards "modules", "projectFolders",
 // "protectedSection", "permissions", "automation", "updates", "languageSection", "privacy";
 // controls "modules.switch.<moduleID>", "modules.count", "projectFolders.add|error|chip.<root>",
-// "protected.add|error|chip.<path>", "automation.scheduledScans|cadence|autoClean|lowDiskAlerts|
-// clearTrend|openAtLogin|loginError|lastRun", "permissions.openSettings|quitAndReopen",
+// "protected.add|error|chip.<path>|problem|resume|ignored", "automation.scheduledScans|cadence|
+// autoClean|lowDiskAlerts|clearTrend|openAtLogin|loginError|lastRun|runFailed|heldBack",
+// "permissions.openSettings|quitAndReopen",
 // "updates.automaticChecks|checkNow|lastCheck", "language.picker|restartNote", "privacy.more".
 // A chip's remove button is its child "remove".
 
@@ -109,6 +113,8 @@ private:
     void refreshModuleStatuses();
     void rebuildProjectChips();
     void rebuildProtectedChips();
+    QWidget* settingsHealth();
+    void refreshSettingsHealth();
 
     // The sections' actions.
     void setModuleEnabled(ModuleID id, bool enabled);

@@ -11,12 +11,14 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "InterfaceStrings.h"
+#include "Screens/RowGeometry.h"
 #include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPainter>
@@ -47,6 +49,12 @@ const RowSpec kMachineRows[] = {
 };
 const RowSpec kSettingsRow{Route::settings, PLENWICK_TEXT("Settings"), "slider.horizontal.3"};
 
+// The keyboard's place on a row: the accent ring the painted lists draw, inside the row's shape.
+void focusRing(QPainter& painter, const QRectF& bounds, Appearance appearance)
+{
+    strokeInside(painter, bounds, 6, Palette::accent.withOpacity(0.7).resolved(appearance), 1.5);
+}
+
 // The search bar's surface: the field and the shortcut hint on one rounded rectangle.
 class SearchBar : public PaintedView {
 public:
@@ -71,7 +79,6 @@ public:
         setCheckable(true);
         setText(m_title);
         setAccessibleName(m_title);
-        setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setFixedHeight(kRowHeight);
     }
@@ -107,6 +114,8 @@ protected:
         painter.setPen(Palette::primary.resolved(appearance));
         Type::draw(painter, Type::body, QPointF(x, Type::centredBaseline(Type::body, 0, height())),
                    Type::elided(Type::body, m_title, right - x));
+        if (hasFocus())
+            focusRing(painter, bounds, appearance);
     }
 
 private:
@@ -152,6 +161,8 @@ protected:
         painter.setPen(Palette::primary.resolved(appearance));
         Type::draw(painter, Type::body, QPointF(x, Type::centredBaseline(Type::body, 0, height())),
                    Type::elided(Type::body, m_name, right - bytesWidth - 8 - x));
+        if (hasFocus())
+            focusRing(painter, QRectF(rect()), appearance);
     }
 
 private:
@@ -278,6 +289,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
     listLayout->addWidget(heading(PLENWICK_TEXT("Machine"), list));
     auto addRow = [&](const RowSpec& spec) {
         auto* row = new SidebarRow(spec, list);
+        row->installEventFilter(this);
         connect(row, &QAbstractButton::clicked, this, [this, route = spec.route] {
             m_model.setRoute(route);
             refreshRoute();
@@ -312,7 +324,10 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
     barHolderLayout->setContentsMargins(10, 10, 10, 10);
     barHolderLayout->addWidget(bar);
     layout->addWidget(barHolder);
-    layout->addWidget(new ScrollIfNeeded(list, std::nullopt, this), 1);
+    auto* scroll = new ScrollIfNeeded(list, std::nullopt, this);
+    // The rows take the focus themselves, and the arrow keys bring the focused row into view.
+    scroll->setAreaTakesFocus(false);
+    layout->addWidget(scroll, 1);
     layout->addWidget(m_footerSlot);
 
     connect(&m_model, &AppModel::routeChanged, this, &Sidebar::refreshRoute);
@@ -331,8 +346,54 @@ void Sidebar::draw(QPainter& painter, Appearance appearance)
 
 void Sidebar::refreshRoute()
 {
-    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
-        it.value()->setChecked(it.key() == m_model.route());
+    // The list is one stop of the Tab chain, at the highlighted row; the arrow keys do the rest.
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const bool current = it.key() == m_model.route();
+        it.value()->setChecked(current);
+        it.value()->setFocusPolicy(current ? Qt::TabFocus : Qt::NoFocus);
+    }
+}
+
+QList<QAbstractButton*> Sidebar::keyboardRows() const
+{
+    QList<QAbstractButton*> rows;
+    for (const RowSpec& spec : kMachineRows)
+        rows.append(m_rows.value(spec.route));
+    if (m_sources->isVisibleTo(this))
+        rows += m_sources->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    rows.append(m_rows.value(kSettingsRow.route));
+    return rows;
+}
+
+bool Sidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* row = qobject_cast<QAbstractButton*>(watched);
+    if (!row || event->type() != QEvent::KeyPress)
+        return PaintedView::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const QList<QAbstractButton*> rows = keyboardRows();
+    const qsizetype here = rows.indexOf(row);
+    qsizetype target = -1;
+    switch (key->key()) {
+    case Qt::Key_Up: target = std::max<qsizetype>(0, here - 1); break;
+    case Qt::Key_Down: target = std::min(rows.size() - 1, here + 1); break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = rows.size() - 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!key->isAutoRepeat())
+            row->click();
+        return true;
+    default: return false; // Space presses the row as Qt's buttons do
+    }
+    if (here < 0 || rows.isEmpty())
+        return false;
+    QAbstractButton* next = rows.at(target);
+    next->setFocus(Qt::TabFocusReason);
+    RowGeometry::reveal(next, next->rect(), 0);
+    return true;
 }
 
 void Sidebar::refreshReport()
@@ -350,6 +411,7 @@ void Sidebar::refreshReport()
         m_sourcesLayout->addWidget(heading(PLENWICK_TEXT("Sources"), m_sources));
         for (const ModuleResult& module : installed) {
             auto* row = new SourceRow(module, m_sources);
+            row->installEventFilter(this);
             connect(row, &QAbstractButton::clicked, this, [this, id = module.moduleID] {
                 m_model.setSearchQuery(displayName(id));
                 m_model.setRoute(Route::cleanup);

@@ -4,8 +4,11 @@
 // volume's capacity bar at its foot. The highlighted row is the model's route and a clicked row
 // sets it; typing outside the projects and clean-up screens switches to clean-up; a source row
 // searches for its module on the clean-up screen; every focus request of the model puts the
-// keyboard focus into the search field. Every figure comes from the model's last report; the
-// sidebar keeps none of its own. GUI thread only.
+// keyboard focus into the search field. The rows are one stop of the Tab chain, at the
+// highlighted row: Up, Down, Home and End move the focus along every row (sources included),
+// Space or Return presses the focused row, and the focused row wears the accent focus ring.
+// Every figure comes from the model's last report; the sidebar keeps none of its own. GUI
+// thread only.
 //
 // Children by objectName: "Sidebar", "searchField", "searchHint", "sidebarRow.<route>",
 // "sourcesSection", "sourceRow.<moduleID>", "diskFooter" with "diskVolume", "diskBar",
@@ -20,6 +23,7 @@
 #include <QHash>
 #include <optional>
 
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace plenwick {
@@ -62,8 +66,11 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The rows in the order the arrow keys step through them.
+    QList<QAbstractButton*> keyboardRows() const;
     void refreshRoute();
     void refreshReport();
     void refreshQuery();

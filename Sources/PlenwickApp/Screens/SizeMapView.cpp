@@ -11,7 +11,6 @@
 #include "Support/ByteFormat.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPaintEngine>
@@ -53,111 +52,10 @@ QString footerText()
 
 } // namespace
 
-// One accessible element per tile, made when an assistive technology asks for it.
-class SizeMapTileAccessible : public QAccessibleInterface {
-public:
-    SizeMapTileAccessible(SizeMapView* view, int tile) : m_view(view), m_tile(tile) {}
-
-    bool isValid() const override { return m_view && m_tile < m_view->items().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (!isValid())
-            return {};
-        const CleanupItem& item = m_view->items().at(m_tile);
-        if (t == QAccessible::Name)
-            return OverviewLogic::tileAccessibleName(item);
-        if (t == QAccessible::Help)
-            return OverviewLogic::tileHelp(item);
-        return {};
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect local = m_view->tileRect(m_tile).toAlignedRect();
-        return QRect(m_view->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.focusable = true;
-        s.invisible = !isValid() || m_view->tileRect(m_tile).isEmpty();
-        s.focused = m_view && m_view->hasFocus() && m_view->focusPosition() >= 0
-                    && m_view->focusOrder().value(m_view->focusPosition()).tile == m_tile;
-        return s;
-    }
-
-private:
-    QPointer<SizeMapView> m_view;
-    int m_tile;
-};
-
-class SizeMapAccessible : public QAccessibleWidget {
-public:
-    explicit SizeMapAccessible(SizeMapView* view) : QAccessibleWidget(view, QAccessible::Grouping) {}
-
-    SizeMapView* view() const { return static_cast<SizeMapView*>(widget()); }
-    int childCount() const override { return int(view()->items().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        SizeMapView* map = view();
-        if (index < 0 || index >= map->items().size())
-            return nullptr;
-        auto found = map->m_accessibleTiles.constFind(index);
-        if (found != map->m_accessibleTiles.constEnd())
-            return QAccessible::accessibleInterface(*found);
-        auto* tile = new SizeMapTileAccessible(map, index);
-        map->m_accessibleTiles.insert(index, QAccessible::registerAccessibleInterface(tile));
-        return tile;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (auto it = view()->m_accessibleTiles.constBegin(); it != view()->m_accessibleTiles.constEnd(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const SizeMapView::Hit hit = view()->hitTest(view()->mapFromGlobal(QPoint(x, y)));
-        return hit.kind == SizeMapView::Hit::Kind::tile ? child(hit.tile) : nullptr;
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return InterfaceStrings::localized(QStringLiteral("Size map"));
-        return QAccessibleWidget::text(t);
-    }
-};
-
-namespace {
-
-QAccessibleInterface* sizeMapFactory(const QString&, QObject* object)
+SizeMapView::SizeMapView(QWidget* parent) : QWidget(parent), AccessibleList(this, QAccessible::Grouping)
 {
-    if (auto* view = qobject_cast<SizeMapView*>(object))
-        return new SizeMapAccessible(view);
-    return nullptr;
-}
-
-} // namespace
-
-SizeMapView::SizeMapView(QWidget* parent) : QWidget(parent)
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(sizeMapFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
     setObjectName(QStringLiteral("sizeMap"));
+    setAccessibleName(InterfaceStrings::localized(QStringLiteral("Size map")));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -166,11 +64,6 @@ SizeMapView::SizeMapView(QWidget* parent) : QWidget(parent)
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMilliseconds);
     connect(&m_settle, &QTimer::timeout, this, &SizeMapView::settle);
-}
-
-SizeMapView::~SizeMapView()
-{
-    dropAccessibleTiles();
 }
 
 void SizeMapView::setItems(const QList<CleanupItem>& items, const QDateTime& finishedAt)
@@ -203,19 +96,51 @@ void SizeMapView::setAgeMode(bool ageMode)
 
 void SizeMapView::dataChanged()
 {
-    dropAccessibleTiles();
     m_planWidth = -1;
     m_imageValid = false;
     m_focus = -1;
     updateGeometry();
     update();
+    accessibleRowsChanged();
 }
 
-void SizeMapView::dropAccessibleTiles()
+AccessibleElement SizeMapView::accessibleRow(int row) const
 {
-    for (unsigned id : std::as_const(m_accessibleTiles))
-        QAccessible::deleteAccessibleInterface(id);
-    m_accessibleTiles.clear();
+    AccessibleElement element;
+    element.role = QAccessible::Button;
+    element.name = OverviewLogic::tileAccessibleName(m_items.at(row));
+    element.rect = tileRect(row).toAlignedRect();
+    element.state.focusable = true;
+    // A tile too small to draw is not on the map.
+    element.state.invisible = element.rect.isEmpty();
+    if (!element.state.invisible)
+        element.actions = {QAccessibleActionInterface::pressAction()};
+    return element;
+}
+
+void SizeMapView::doAccessibleAction(int row, int, const QString&)
+{
+    choose(Hit{Hit::Kind::tile, row});
+}
+
+int SizeMapView::accessibleFocusRow() const
+{
+    return m_focus >= 0 ? focusOrder().value(m_focus).tile : -1;
+}
+
+int SizeMapView::accessibleRowAt(const QPoint& point) const
+{
+    const Hit hit = hitTest(point);
+    return hit.kind == Hit::Kind::tile ? hit.tile : -1;
+}
+
+void SizeMapView::moveFocus(int position)
+{
+    m_focus = position;
+    update();
+    const int tile = accessibleFocusRow();
+    if (tile >= 0 && hasFocus())
+        accessibleRowEvent(tile, -1, QAccessible::Focus);
 }
 
 QSizeF SizeMapView::idealSize(int index) const
@@ -554,14 +479,12 @@ void SizeMapView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right:
     case Qt::Key_Down:
         if (!order.isEmpty())
-            m_focus = std::min<int>(int(order.size()) - 1, m_focus + 1);
-        update();
+            moveFocus(std::min<int>(int(order.size()) - 1, m_focus + 1));
         return;
     case Qt::Key_Left:
     case Qt::Key_Up:
         if (!order.isEmpty())
-            m_focus = std::max(0, m_focus - 1);
-        update();
+            moveFocus(std::max(0, m_focus - 1));
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

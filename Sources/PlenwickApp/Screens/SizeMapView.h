@@ -7,29 +7,29 @@
 // once the width has settled. Tiles and shown key entries are picked where they are drawn (the
 // 3-point gap between tiles takes no click), by mouse or with the arrow keys in map order
 // (tiles, then the key), Return or Space choosing. Tooltips, and one accessible element per
-// tile, are made only when asked for. GUI thread only.
+// tile (a button named by the finding's title, size and class; the key's entries are not
+// repeated), are made only when asked for. GUI thread only.
 //
 // objectName: "sizeMap".
 
+#include "DesignSystem/AccessibleList.h"
 #include "Model/CleanupItem.h"
 #include "Screens/SizeMap.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 
 namespace plenwick {
 
-class SizeMapView : public QWidget {
+class SizeMapView : public QWidget, public AccessibleList {
     Q_OBJECT
 public:
     // How long the width must stay unchanged before the map lays out again.
     static constexpr int kSettleMilliseconds = 120;
 
     explicit SizeMapView(QWidget* parent = nullptr);
-    ~SizeMapView() override;
 
     // The findings in map order (SizeMap::items) and the scan's finish, which ages are
     // counted back from.
@@ -69,6 +69,14 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+    // The tiles, in map order.
+    int accessibleRowCount() const override { return int(m_items.size()); }
+    QString accessibleRowKey(int row) const override { return m_items.at(row).id; }
+    AccessibleElement accessibleRow(int row) const override;
+    void doAccessibleAction(int row, int part, const QString& action) override;
+    int accessibleFocusRow() const override;
+    int accessibleRowAt(const QPoint& point) const override;
+
 Q_SIGNALS:
     // A tile or key entry was chosen.
     void inspect(const CleanupItem& item);
@@ -86,13 +94,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    friend class SizeMapAccessible;
-    friend class SizeMapTileAccessible;
     void dataChanged();
     void renderImage(const QSize& size, qreal ratio);
     void choose(const Hit& hit);
     QRectF focusRect(const Hit& hit) const;
-    void dropAccessibleTiles();
+    // The keyboard moved to `position` of focusOrder().
+    void moveFocus(int position);
 
     // The drawn tiles by the cells of a coarse grid over the band, for picking among 100,000.
     struct TileGrid {
@@ -123,7 +130,6 @@ private:
 
     Hit m_pressed;
     int m_focus = -1;
-    QHash<int, unsigned> m_accessibleTiles; // tile → registered accessible interface id
 };
 
 } // namespace plenwick

@@ -10,6 +10,7 @@
 #include "System/ProcessRunner.h"
 
 #include <QSet>
+#include <algorithm>
 #include <system_error>
 
 namespace plenwick {
@@ -59,25 +60,23 @@ QString replacedLine(const QString& path)
     return CoreStrings::localizedf(QStringLiteral("%@: replaced or missing since scan"), path);
 }
 
-// Something of the tree went when it holds less than before, by bytes or by entries.
-bool shrank(const DirectoryMeasurement& before, const DirectoryMeasurement& after)
-{
-    return after.allocatedBytes < before.allocatedBytes || after.fileCount < before.fileCount
-        || after.directoryCount < before.directoryCount;
-}
-
 } // namespace
 
 Cleaner::Cleaner() : Cleaner(HomeLocations::forProcess(HomePath::processHome())) {}
 
 Cleaner::Cleaner(const HomeLocations& locations)
     : run([dropped = ProcessRunner::removalCommandVariables(locations)](
-              const QString& executable, const QStringList& arguments, const QStringList& waitingPhrases) {
-          return ProcessRunner().run(executable, arguments, commandTimeLimit, neverCancelled(), waitingPhrases,
-                                     dropped);
+              const QString& executable, const QStringList& arguments, const QStringList& waitingPhrases,
+              const CancellationTest& isCancelled) {
+          return ProcessRunner().run(executable, arguments, commandTimeLimit, isCancelled, waitingPhrases, dropped);
       }),
       deleter(TreeDeleter::standard()), trash(Trash::standard())
 {
+}
+
+QString Cleaner::stoppedReason()
+{
+    return CoreStrings::localized(QStringLiteral("Stopped before it finished; what was left stays in place."));
 }
 
 QString Cleaner::removalFailureLine(const QString& path, const QString& home, const QString& reason)
@@ -119,7 +118,10 @@ Receipt Cleaner::clean(const QList<CleanupItem>& items, const SafetyGuard& safet
                                              "The project changed since the scan. Scan and review it again."))));
             continue;
         }
-        ReceiptEntry entry = perform(item, safety, dryRun);
+        const RemovalProgress onRemoving = [&](quint64 bytes, quint64 files) {
+            onProgress(CleanProgress{i, total, item.title(), addSaturating(freed, bytes), files});
+        };
+        ReceiptEntry entry = perform(item, safety, dryRun, isCancelled, onProgress ? onRemoving : RemovalProgress());
         if (countsAsRemoved(entry.method))
             freed = addSaturating(freed, entry.bytes);
         entries.append(std::move(entry));
@@ -155,7 +157,8 @@ bool Cleaner::projectStillOffers(const CleanupItem& item, const CancellationTest
     }
 }
 
-ReceiptEntry Cleaner::perform(const CleanupItem& item, const SafetyGuard& safety, bool dryRun) const
+ReceiptEntry Cleaner::perform(const CleanupItem& item, const SafetyGuard& safety, bool dryRun,
+                              const CancellationTest& isCancelled, const RemovalProgress& onRemoving) const
 {
     const bool isCommand = item.removal.isCommand();
     try {
@@ -171,7 +174,7 @@ ReceiptEntry Cleaner::perform(const CleanupItem& item, const SafetyGuard& safety
             entry.note = QStringLiteral("dry run");
             return entry;
         }
-        return isCommand ? runCommand(item) : removePaths(item, safety);
+        return isCommand ? runCommand(item, isCancelled) : removePaths(item, safety, isCancelled, onRemoving);
     } catch (const std::exception& error) {
         ReceiptEntry entry = entryFor(item, item.removal.affectedPaths(), 0, RemovalMethod::failed);
         entry.note = errorReason(error);
@@ -183,26 +186,27 @@ ReceiptEntry Cleaner::perform(const CleanupItem& item, const SafetyGuard& safety
     }
 }
 
-ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& safety) const
+ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& safety,
+                                  const CancellationTest& isCancelled, const RemovalProgress& onRemoving) const
 {
     const QStringList paths = item.removal.affectedPaths();
     const bool deleting = item.classification == Classification::safe;
-    const DirectorySizer sizer;
-
-    // Everything is measured before anything goes, so a file linked from two of the paths counts
-    // once, for the first.
+    const auto stopRequested = [&] { return isCancelled && isCancelled(); };
+    // One tracker for the finding: a file linked from two of its paths counts once, where it
+    // went first.
     HardlinkTracker tracker;
-    QList<DirectoryMeasurement> before;
-    for (const QString& path : paths)
-        before.append(sizer.measure(path, &tracker));
 
     QStringList failures;
     QStringList trashed;
     int refused = 0;
     bool anythingWent = false;
     quint64 removed = 0;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const QString& path = paths.at(i);
+    quint64 files = 0;
+    for (const QString& path : paths) {
+        if (stopRequested()) {
+            failures.append(removalFailureLine(path, safety.home, stoppedReason()));
+            continue;
+        }
         const auto stored = item.pathIdentities.constFind(path);
         const std::optional<PathIdentity> current = PathIdentity::read(path);
         if (stored == item.pathIdentities.cend() || !current || *current != *stored) {
@@ -210,7 +214,7 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
             ++refused;
             continue;
         }
-        // Both are asked, always: the tree check is the second walk of the path.
+        // Both are asked, always: the tree check walks the whole path.
         const SafetyVerdict pathVerdict = safety.verdictForDeleting(path);
         const SafetyVerdict treeVerdict = safety.treeVerdict(path);
         if (!pathVerdict.isAllowed() || !treeVerdict.isAllowed()) {
@@ -219,32 +223,56 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
             ++refused;
             continue;
         }
+
+        // What went of this path, counted as it goes; on a stop or an error, what went before.
+        TreeDeleter::Tally tally;
+        std::optional<QString> failure;
+        bool replaced = false;
         try {
-            if (deleting)
-                deleter->remove(safety.home, path, *stored);
-            else
-                trashed.append(trash->moveToTrash(safety.home, path, *stored));
-            removed = addSaturating(removed, before.at(i).allocatedBytes);
-            anythingWent = true;
-        } catch (const RemovalError& error) {
-            if (error.kind() == RemovalError::Kind::replaced) {
-                failures.append(replacedLine(path));
-                ++refused;
-                continue;
-            }
-            // A delete that stopped part-way still freed what went: what the path held before,
-            // less what is left of the very same entry.
-            if (deleting && PathIdentity::read(path) == std::optional<PathIdentity>(*stored)) {
-                const DirectoryMeasurement after = sizer.measure(path);
-                if (shrank(before.at(i), after)) {
+            if (deleting) {
+                TreeDeleter::Watch watch;
+                watch.isCancelled = isCancelled;
+                watch.interval = progressInterval;
+                watch.hardlinks = &tracker;
+                if (onRemoving)
+                    watch.onProgress = [&](const TreeDeleter::Tally& soFar) {
+                        onRemoving(addSaturating(removed, soFar.bytes), files + soFar.files);
+                    };
+                deleter->removeWatched(safety.home, path, *stored, watch, tally);
+            } else {
+                // A move to the Trash frees nothing yet, and takes no time: what goes is what the
+                // entry holds, measured first.
+                const DirectoryMeasurement size = DirectorySizer().measure(path, &tracker, isCancelled);
+                if (stopRequested()) {
+                    tally.stopped = true;
+                } else {
+                    trashed.append(trash->moveToTrash(safety.home, path, *stored));
+                    tally.bytes = size.allocatedBytes;
+                    tally.files = quint64(std::max<qint64>(size.fileCount, 0));
                     anythingWent = true;
-                    if (after.allocatedBytes < before.at(i).allocatedBytes)
-                        removed = addSaturating(removed, before.at(i).allocatedBytes - after.allocatedBytes);
                 }
             }
-            failures.append(removalFailureLine(path, safety.home, error.description(safety.home)));
+        } catch (const RemovalError& error) {
+            if (error.kind() == RemovalError::Kind::replaced)
+                replaced = true;
+            else
+                failure = removalFailureLine(path, safety.home, error.description(safety.home));
         } catch (const std::exception& error) {
-            failures.append(removalFailureLine(path, safety.home, errorReason(error)));
+            failure = removalFailureLine(path, safety.home, errorReason(error));
+        }
+        removed = addSaturating(removed, tally.bytes);
+        files += tally.files;
+        if (tally.files + tally.directories > 0)
+            anythingWent = true;
+        if (replaced) {
+            failures.append(replacedLine(path));
+            ++refused;
+        } else if (failure) {
+            failures.append(*failure);
+        } else if (tally.stopped) {
+            failures.append(removalFailureLine(path, safety.home, stoppedReason()));
+        } else {
+            anythingWent = true;
         }
     }
 
@@ -266,17 +294,27 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
     return entry;
 }
 
-ReceiptEntry Cleaner::runCommand(const CleanupItem& item) const
+ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const CancellationTest& isCancelled) const
 {
     const RemovalStrategy::RunCommand& command = *item.removal.asRunCommand();
     const QStringList phrases = waitingPhrases(toolName(command.executable, command.arguments));
     const DirectorySizer sizer;
     const auto measureCleared = [&] { return sizer.measure(*item.clears).allocatedBytes; };
-    const quint64 sizeBefore = item.clears ? measureCleared() : 0;
+    const auto stopRequested = [&] { return isCancelled && isCancelled(); };
+    const auto stopped = [&] {
+        // Nothing of the location is measured again on the way out: a stop must be quick, and a
+        // figure it did not measure is not recorded as freed.
+        ReceiptEntry entry = entryFor(item, {}, 0, RemovalMethod::failed);
+        entry.note = stoppedReason();
+        return entry;
+    };
+    const quint64 sizeBefore = item.clears ? sizer.measure(*item.clears, nullptr, isCancelled).allocatedBytes : 0;
+    if (stopRequested())
+        return stopped();
 
     QString reason;
     try {
-        const ProcessResult result = run(command.executable, command.arguments, phrases);
+        const ProcessResult result = run(command.executable, command.arguments, phrases, isCancelled);
         if (result.status == 0) {
             quint64 freed = item.bytes();
             if (const std::optional<quint64> reported = reclaimedBytes(result.stdout_)) {
@@ -291,6 +329,8 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item) const
                      .value_or(CoreStrings::localizedf(QStringLiteral("Command exited with status %@. %@"),
                                                        result.status, firstLine(result.stdout_)));
     } catch (const ProcessError& error) {
+        if (error.kind() == ProcessError::Kind::cancelled)
+            return stopped();
         reason = error.kind() == ProcessError::Kind::waiting ? uvCacheInUse() : error.description();
     } catch (const std::exception& error) {
         reason = errorReason(error);

@@ -11,6 +11,11 @@
 // tree deleter, the Trash, the project detector), which tests replace. `clean` and `perform`
 // block for as long as the removals take: call them from a worker thread, never the GUI thread.
 // Several cleaners may run at once on different threads; one run handles one finding at a time.
+//
+// A run that is given a cancellation test stops soon after it answers true, also in the middle
+// of a finding: a deletion between two entries (what went is recorded as a partial removal, with
+// its bytes), a removal command by signalling its process group; nothing is left half-moved. A
+// long deletion tells the progress callback what it freed so far as it goes.
 
 #include "Cleaning/Receipt.h"
 #include "Cleaning/SafetyGuard.h"
@@ -25,6 +30,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <concepts>
+#include <type_traits>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -39,6 +47,9 @@ struct CleanProgress {
     qint64 total = 0;       // findings in the run
     QString currentTitle;   // the finding about to be handled; empty in the closing call
     quint64 bytesFreedSoFar = 0;
+    // Files the finding in hand deleted so far, while a long deletion reports as it goes; 0 in
+    // the calls before a finding and in the closing call.
+    quint64 currentFilesRemoved = 0;
 
     // completed / total, 0 when there is nothing to do; not clamped.
     double fraction() const { return total < 1 ? 0.0 : double(completed) / double(total); }
@@ -48,13 +59,48 @@ struct CleanProgress {
 
 class Cleaner {
 public:
-    // Runs one removal command: the executable, its arguments and the phrases that, seen on its
-    // standard error, mean it waits for something (it is then stopped). Any exit status is a
-    // result; ProcessError and std::system_error as ProcessRunner throws them. Called from the
-    // cleaner's thread.
-    using CommandRunner = std::function<ProcessResult(const QString& executable, const QStringList& arguments,
-                                                      const QStringList& waitingPhrases)>;
+    // Runs one removal command: the executable, its arguments, the phrases that, seen on its
+    // standard error, mean it waits for something (it is then stopped), and the run's
+    // cancellation test (once it answers true the tool's process group is stopped and the run
+    // throws ProcessError::cancelled). Any exit status is a result; ProcessError and
+    // std::system_error as ProcessRunner throws them. Called from the cleaner's thread. A
+    // stand-in that has no use for the cancellation test may take the first three only.
+    class CommandRunner {
+    public:
+        using Function = std::function<ProcessResult(const QString& executable, const QStringList& arguments,
+                                                     const QStringList& waitingPhrases,
+                                                     const CancellationTest& isCancelled)>;
+        CommandRunner() = default;
+        template <typename F>
+            requires(!std::same_as<std::remove_cvref_t<F>, CommandRunner>
+                     && std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&>)
+        CommandRunner(F run) : m_run(std::move(run))
+        {
+        }
+        template <typename F>
+            requires(!std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&>
+                     && std::invocable<F&, const QString&, const QStringList&, const QStringList&>)
+        CommandRunner(F run)
+            : m_run([run = std::move(run)](const QString& executable, const QStringList& arguments,
+                                           const QStringList& waitingPhrases, const CancellationTest&) mutable {
+                  return run(executable, arguments, waitingPhrases);
+              })
+        {
+        }
+        ProcessResult operator()(const QString& executable, const QStringList& arguments,
+                                 const QStringList& waitingPhrases, const CancellationTest& isCancelled = {}) const
+        {
+            return m_run(executable, arguments, waitingPhrases, isCancelled ? isCancelled : neverCancelled());
+        }
+        explicit operator bool() const { return bool(m_run); }
+
+    private:
+        Function m_run;
+    };
     using ProgressCallback = std::function<void(const CleanProgress&)>;
+    // What the finding in hand freed so far while it is being removed: its bytes and the files
+    // deleted. Called on the removing thread, at most once per `progressInterval`.
+    using RemovalProgress = std::function<void(quint64 bytes, quint64 files)>;
 
     // Seconds a removal command may run before it is stopped.
     static constexpr double commandTimeLimit = 180;
@@ -72,20 +118,30 @@ public:
     std::shared_ptr<const TreeDeleter> deleter;
     std::shared_ptr<const Trash> trash;
     ProjectDetector projects;
+    // The shortest time between two reports of a long deletion.
+    std::chrono::milliseconds progressInterval{100};
 
     // Handles `items` in order (a finding given twice is handled once) and returns the receipt:
     // a new id, the time the run finished, one entry per finding reached. `isCancelled` is asked
-    // before each finding (and by the project re-inspection); once it answers true the rest get
-    // no entry. `onProgress` is called on this thread. A dry run removes, measures and
-    // re-inspects nothing, but still asks the guard.
+    // before each finding (and by the project re-inspection and the removal); once it answers
+    // true the finding in hand stops (see perform) and the rest get no entry. `onProgress` is
+    // called on this thread: before each finding, while a long deletion goes on, and once at the
+    // end. A dry run removes, measures and re-inspects nothing, but still asks the guard.
     Receipt clean(const QList<CleanupItem>& items, const SafetyGuard& safety, bool dryRun,
                   const CancellationTest& isCancelled = {}, const ProgressCallback& onProgress = {}) const;
 
     // Removes one finding the guard and the re-inspection let through, and says how it went.
-    ReceiptEntry perform(const CleanupItem& item, const SafetyGuard& safety, bool dryRun) const;
+    // Once `isCancelled` answers true it stops: a deletion between two entries, a path not yet
+    // begun stays, a command's process group is signalled; each path or command that stopped is
+    // named in the entry with stoppedReason(), what went before counts. `onRemoving` hears what a
+    // deletion freed so far as it goes.
+    ReceiptEntry perform(const CleanupItem& item, const SafetyGuard& safety, bool dryRun,
+                         const CancellationTest& isCancelled = {}, const RemovalProgress& onRemoving = {}) const;
 
     // The reason given when another uv process holds uv's cache, localised now.
     static QString uvCacheInUse();
+    // The reason given for a path or a command that was stopped part-way, localised now.
+    static QString stoppedReason();
     // The space a tool's standard output reports as reclaimed ("Total reclaimed space: 1.5GB"):
     // none when it names none, or something that is no size.
     static std::optional<quint64> reclaimedBytes(const QString& standardOutput);
@@ -106,8 +162,9 @@ public:
     static QString removalFailureLine(const QString& path, const QString& home, const QString& reason);
 
 private:
-    ReceiptEntry removePaths(const CleanupItem& item, const SafetyGuard& safety) const;
-    ReceiptEntry runCommand(const CleanupItem& item) const;
+    ReceiptEntry removePaths(const CleanupItem& item, const SafetyGuard& safety, const CancellationTest& isCancelled,
+                             const RemovalProgress& onRemoving) const;
+    ReceiptEntry runCommand(const CleanupItem& item, const CancellationTest& isCancelled) const;
     bool projectStillOffers(const CleanupItem& item, const CancellationTest& isCancelled) const;
 };
 

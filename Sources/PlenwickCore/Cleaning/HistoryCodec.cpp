@@ -349,6 +349,10 @@ std::optional<QString> formatTime(const QDateTime& time)
 
 QList<Receipt> decode(QByteArrayView bytes)
 {
+    // Some editors put a byte-order mark before the text when they save it; it says nothing
+    // about the history and must not make the whole of it unreadable.
+    if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF")))
+        bytes = bytes.sliced(3);
     JsonReader reader(bytes);
     QList<Receipt> receipts;
     if (reader.peek() != Type::array)

@@ -20,7 +20,8 @@
 
 namespace plenwick::HistoryCodec {
 
-// The receipts of a history file, in file order. Throws DecodingError.
+// The receipts of a history file, in file order; a leading UTF-8 byte-order mark is passed
+// over (and never written). Throws DecodingError.
 QList<Receipt> decode(QByteArrayView bytes);
 
 // The file for `receipts`, in their order. Throws EncodingError for a receipt that has no

@@ -3,12 +3,16 @@
 #include "Cleaning/HistoryCodec.h"
 #include "Platform/LockedFile.h"
 #include "Support/HomePath.h"
+#include "Support/PathCodec.h"
 
 #include <QSet>
 #include <QUuid>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace plenwick {
 
@@ -30,6 +34,8 @@ public:
     }
 
     bool hasId(const QUuid& id) const { return m_ids.contains(id); }
+    // The bytes of every receipt admitted so far.
+    quint64 total() const { return m_total; }
 
 private:
     bool admitEntries(const Receipt& receipt)
@@ -85,6 +91,27 @@ QList<Receipt> loadWithRules(const QString& path, Rules& rules)
             throw HistoryStore::ReadError();
     }
     return receipts;
+}
+
+// Whether a new file can be written in `folder`: one without a name where the file system
+// offers that (nothing is left behind whatever happens), else a named one removed at once.
+bool takesNewFile(const QString& folder)
+{
+    const QByteArray path = PathCodec::encode(folder);
+    int fd = ::open(path.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return false;
+    QByteArray name = path + "/.history.json.probe-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(name.constData());
+    return true;
 }
 
 } // namespace
@@ -149,6 +176,26 @@ bool HistoryStore::append(const Receipt& receipt) const
         return false;
     }
     return file.replace(bytes, 0600);
+}
+
+bool HistoryStore::canRecord(quint64 bytes) const
+{
+    const LockedFile file(url);
+    if (!file.makeFolder())
+        return false;
+    const LockedFile::Lock lock = file.lock();
+    if (!lock.ok())
+        return false;
+    Rules rules;
+    try {
+        loadWithRules(url, rules);
+    } catch (...) {
+        return false;
+    }
+    quint64 total = 0;
+    if (__builtin_add_overflow(rules.total(), bytes, &total))
+        return false;
+    return takesNewFile(file.folder());
 }
 
 } // namespace plenwick

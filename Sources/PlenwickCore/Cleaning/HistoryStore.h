@@ -53,6 +53,12 @@ public:
     // empty item id, bytes on a refused or failed entry, a byte total past 2^64 - 1), a folder
     // that cannot be made or locked, or a write that fails (a full disk among others).
     bool append(const Receipt& receipt) const;
+
+    // Whether a receipt freeing up to `bytes` could be appended now: the history loads with its
+    // rules, its byte total leaves room for `bytes`, its folder can be made and locked, and a
+    // new file can be written there. Asked before an unattended clean-up, which must not remove
+    // what it could not record. Makes the folder, as an append would; writes nothing else.
+    bool canRecord(quint64 bytes) const;
 };
 
 } // namespace plenwick

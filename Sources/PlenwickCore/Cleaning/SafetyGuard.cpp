@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,6 +102,21 @@ bool isLauncher(const QString& tool)
 bool isEnvironmentFileName(const QString& name)
 {
     return name == QLatin1String(".env") || name.startsWith(QLatin1String(".env."));
+}
+
+// Whether an entry's name, as the system lists it, can be one that protects its tree: it begins
+// as one of the never-removable names or an environment file does. Most entries of a large tree
+// are passed on their first byte alone, without their path being put together and read as text.
+bool mayBeProtectedName(const char* name)
+{
+    static const std::array<bool, 256> firstBytes = [] {
+        std::array<bool, 256> bytes{};
+        bytes[uchar('.')] = true;
+        for (const QString& protectedName : SafetyGuard::neverRemovable())
+            bytes[uchar(protectedName.toUtf8().at(0))] = true;
+        return bytes;
+    }();
+    return firstBytes[uchar(name[0])];
 }
 
 // Resolves every symbolic link in the absolute `path`, component by component, the way the
@@ -433,7 +449,24 @@ SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const
     return SafetyVerdict::refused(PLENWICK_TEXT("not inside a location Plenwick is allowed to clean"));
 }
 
+bool SafetyGuard::isProtected(const QString& path) const
+{
+    return protectedEntryHolding(path).has_value();
+}
+
+std::optional<QString> SafetyGuard::protectedEntryHolding(const QString& path) const
+{
+    return protectedEntry(standardized(path));
+}
+
 std::optional<SafetyVerdict> SafetyGuard::protectedVerdict(const QString& path) const
+{
+    if (const std::optional<QString> entry = protectedEntry(path))
+        return SafetyVerdict::refused(PLENWICK_TEXT("inside a protected path: %@"), {*entry});
+    return std::nullopt;
+}
+
+std::optional<QString> SafetyGuard::protectedEntry(const QString& path) const
 {
     // Sorted so that the same guard names the same entry each time when several match.
     QStringList entries(protectedPaths.cbegin(), protectedPaths.cend());
@@ -446,11 +479,8 @@ std::optional<SafetyVerdict> SafetyGuard::protectedVerdict(const QString& path) 
         // it is read the way project roots are, under the home folder.
         if (!standard.startsWith(u'/'))
             standard = standardized(HomePath::location(home, standard));
-        const auto refusal = [&] {
-            return SafetyVerdict::refused(PLENWICK_TEXT("inside a protected path: %@"), {HomePath::display(standard, home)});
-        };
         if (isSameOrBelow(path, standard) || isSameOrBelow(standard, path))
-            return refusal();
+            return HomePath::display(standard, home);
         // The same folder can be written through a link: compare where both really are too.
         if (!pathResolved) {
             physicalPath = resolveLinks(path);
@@ -459,7 +489,7 @@ std::optional<SafetyVerdict> SafetyGuard::protectedVerdict(const QString& path) 
         const std::optional<QString> physicalEntry = resolveLinks(standard);
         if (physicalPath && physicalEntry
             && (isSameOrBelow(*physicalPath, *physicalEntry) || isSameOrBelow(*physicalEntry, *physicalPath)))
-            return refusal();
+            return HomePath::display(standard, home);
     }
     return std::nullopt;
 }
@@ -521,12 +551,16 @@ SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
     if (!plain)
         return cannotValidate;
     const QByteArray root = enc(*plain);
-    const QByteArray homeBytes = enc(home);
+    // A home folder that is itself a link (to another volume, say) is where it leads, as the
+    // path below it is: its volume and mount are those of the folder the link names. A link
+    // below the home folder still leads off it.
+    const std::optional<QString> physicalHome = resolveLinks(home);
+    const QByteArray homeBytes = enc(physicalHome.value_or(home));
     const TreeAccess& access = treeAccess ? *treeAccess : *TreeAccess::system();
 
     struct stat rootStat {};
     struct stat homeStat {};
-    if (::lstat(root.constData(), &rootStat) != 0 || ::lstat(homeBytes.constData(), &homeStat) != 0)
+    if (!physicalHome || ::lstat(root.constData(), &rootStat) != 0 || ::lstat(homeBytes.constData(), &homeStat) != 0)
         return SafetyVerdict::refused(PLENWICK_TEXT("The path is no longer readable. Scan again."));
     if (rootStat.st_dev != homeStat.st_dev)
         return SafetyVerdict::refused(PLENWICK_TEXT("The path is on another volume."));
@@ -573,13 +607,12 @@ SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
         Folder folder{std::move(fd), std::move(folderPath), {}, 0};
         std::optional<SafetyVerdict> refusal;
         const bool listed = access.list(folder.fd.get(), [&](const char* name) {
-            const QByteArray entryPath = folder.path + '/' + name;
             struct stat st {};
             if (::fstatat(folder.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 refusal = partUnreadable;
             else if (st.st_dev != rootStat.st_dev)
                 refusal = mounted;
-            else if (auto named = protectedName(entryPath))
+            else if (auto named = mayBeProtectedName(name) ? protectedName(folder.path + '/' + name) : std::nullopt)
                 refusal = named;
             else if (S_ISDIR(st.st_mode)) {
                 // Only a folder can carry a tree of someone else's files; a bound file is refused

@@ -55,6 +55,13 @@ public:
     SafetyVerdict verdictForDeleting(const QString& path) const;
     // May this command line run? (`executable` a bare name or an absolute path.)
     SafetyVerdict verdictForRunning(const QString& executable, const QStringList& arguments) const;
+    // Whether the absolute `path` is one of the user's protected paths, lies inside one or holds
+    // one, as every deletion asks it: "~" and relative entries read under the home folder, and
+    // both compared where their links lead as well. For removals the guard is not otherwise asked
+    // about (the duplicates trash).
+    bool isProtected(const QString& path) const;
+    // The protected entry (as the user reads it) that makes isProtected() answer true.
+    std::optional<QString> protectedEntryHolding(const QString& path) const;
     // May the whole tree below `path` go? Walks it physically, never entering another volume or
     // mount, and stops at the first refusal. A path with "..", a zero byte or no leading "/"
     // is refused unwalked; so is a tree any folder of which cannot be listed to its end, or whose
@@ -78,6 +85,7 @@ private:
     bool hasUsableHome() const;
     QString standardized(const QString& path) const;
     std::optional<SafetyVerdict> protectedVerdict(const QString& path) const;
+    std::optional<QString> protectedEntry(const QString& standardPath) const;
     std::optional<SafetyVerdict> symlinkVerdict(const QString& path) const;
     bool isInsideVendoredPackage(const QString& path) const;
     QStringList toolLocations(const QString& tool) const;

@@ -10,6 +10,7 @@
 #include "Projects/ProjectDetector.h"
 #include "Sizing/DirectoryListing.h"
 #include "Support/CoreStrings.h"
+#include "Support/HomePath.h"
 #include "Support/PathBelow.h"
 #include "Support/PathCodec.h"
 #include "Support/ResolvedPath.h"
@@ -667,12 +668,75 @@ ReceiptEntry trashEntry(const DuplicateFile& candidate, RemovalMethod method, qu
 
 } // namespace
 
+namespace {
+
+// The rules of a copy's path that no later check can change: where it lies, what it is. Made
+// once for a report; `whyStays` reads the file system (the home folder, links, the folders above).
+class PathRules {
+public:
+    PathRules(const DuplicateReport& report, const SafetyGuard& safety, const QString& configHome)
+        : m_report(report), m_safety(safety), m_home(safety.home),
+          m_refusedNames(namesRefusedInTrash(configHome.isEmpty() ? standardConfigHome(m_home) : configHome, m_home))
+    {
+    }
+
+    // Why `file` can never be moved to the Trash, or nothing when its path allows it.
+    std::optional<QString> whyStays(const DuplicateFile& file) const
+    {
+        const QString& home = m_home;
+        if (!file.path.startsWith(home + u'/'))
+            return CoreStrings::localized(QStringLiteral("Only copies inside the home folder can be moved to the Trash."));
+        if (!file.isDeveloperExport())
+            return CoreStrings::localized(
+                QStringLiteral("Only .ipa, .apk, .aab and .whl exports can be moved to the Trash."));
+        const std::optional<RealHome> realHome = realHomeOf(home);
+        if (!realHome || realHome->device != file.identity.device)
+            return CoreStrings::localized(QStringLiteral("It is on another volume than the home folder."));
+        const QStringList below = file.path.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);
+        for (const QString& component : below) {
+            if (m_refusedNames.contains(component))
+                return CoreStrings::localizedf(QStringLiteral("Copies inside %@ always stay where they are."),
+                                               PathCodec::displayable(component));
+        }
+        // The guard's own test: "~", entries relative to the home folder and links all count.
+        if (const std::optional<QString> entry = m_safety.protectedEntryHolding(file.path))
+            return CoreStrings::localizedf(QStringLiteral("It is inside a protected path: %@"), *entry);
+        if (!file.path.startsWith(m_report.root + u'/'))
+            return CoreStrings::localized(QStringLiteral("It lies outside the compared folder."));
+        if (!reachedWithoutLinks(file.path, home, *realHome))
+            return CoreStrings::localized(QStringLiteral("It is reached through a link."));
+        if (DuplicateScanner::hasExcludedAncestor(file.path, home))
+            return CoreStrings::localized(QStringLiteral("It is inside a project or a folder Plenwick leaves alone."));
+        return std::nullopt;
+    }
+
+private:
+    const DuplicateReport& m_report;
+    const SafetyGuard& m_safety;
+    QString m_home;
+    QSet<QString> m_refusedNames;
+};
+
+} // namespace
+
+QHash<QString, QString> DuplicateScanner::copiesThatStay(const DuplicateReport& report, const SafetyGuard& safety) const
+{
+    const PathRules rules(report, safety, configHome);
+    QHash<QString, QString> staying;
+    for (const DuplicateGroup& group : report.groups) {
+        for (const DuplicateFile& file : group.files) {
+            if (std::optional<QString> reason = rules.whyStays(file))
+                staying.insert(file.path, *reason);
+        }
+    }
+    return staying;
+}
+
 Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QString>& selection,
                                 const SafetyGuard& safety, const CancellationTest& isCancelled) const
 {
     const QString& home = safety.home;
-    const QSet<QString> refusedNames =
-        namesRefusedInTrash(configHome.isEmpty() ? standardConfigHome(home) : configHome, home);
+    const PathRules rules(report, safety, configHome);
     const CancellationTest cancelTest = isCancelled ? isCancelled : neverCancelled();
     const OpenFileProbe& probe = openFiles ? *openFiles : *OpenFileProbe::standard();
     const auto matches = [&](const DuplicateFile& file, const QString& digest) {
@@ -683,20 +747,7 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
     // or asked of other processes for a candidate that a path rule already refuses.
     const auto mayMove = [&](const DuplicateGroup& group, const DuplicateFile& candidate,
                              const std::optional<DuplicateFile>& kept) {
-        if (report.cancelled || !candidate.path.startsWith(home + u'/') || !candidate.isDeveloperExport())
-            return false;
-        const std::optional<RealHome> realHome = realHomeOf(home);
-        if (!realHome || realHome->device != candidate.identity.device)
-            return false;
-        const QStringList below = candidate.path.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);
-        if (std::any_of(below.begin(), below.end(), [&](const QString& c) { return refusedNames.contains(c); }))
-            return false;
-        for (const QString& protectedPath : safety.protectedPaths) {
-            if (isSameOrBelow(candidate.path, protectedPath))
-                return false;
-        }
-        if (!candidate.path.startsWith(report.root + u'/') || !reachedWithoutLinks(candidate.path, home, *realHome)
-            || hasExcludedAncestor(candidate.path, home) || !kept)
+        if (report.cancelled || rules.whyStays(candidate) || !kept)
             return false;
         if (!probe.isClosed(kept->path, cancelTest) || !probe.isClosed(candidate.path, cancelTest))
             return false;

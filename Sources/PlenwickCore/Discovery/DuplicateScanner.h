@@ -21,6 +21,7 @@
 #include "System/CancellationFlag.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -65,10 +66,16 @@ public:
     // a refused root gives a report whose `skipped` is the root alone.
     DuplicateReport scan(const QString& root, const QString& home, const CancellationTest& isCancelled) const;
 
+    // Why each copy of `report` that trash() would always refuse, whatever the moment, must stay:
+    // one localised sentence by path (not an export, another volume, a folder copies are never
+    // taken from, a protected path, reached through a link, inside a project or an excluded
+    // folder). Copies that may go have no entry. Reads the file system; any thread.
+    QHash<QString, QString> copiesThatStay(const DuplicateReport& report, const SafetyGuard& safety) const;
     // Moves the selected copies of the report's groups that are developer export archives to the
     // Trash, each only while a verified identical copy stays behind, and records one entry per
     // examined candidate (trashed, refused or failed), in report and path order; entries stop
-    // where `isCancelled` first answers true. Reads only the guard's home and protected paths.
+    // where `isCancelled` first answers true. Reads only the guard's home and asks its protected-path
+    // test, the one every removal passes.
     Receipt trash(const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
                   const CancellationTest& isCancelled) const;
 

@@ -1,7 +1,9 @@
 #include "Platform/DefaultsStore.h"
 
+#include "Platform/DescriptorIO.h"
 #include "Platform/LockedFile.h"
 #include "Support/HomePath.h"
+#include "Support/PathCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +13,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace plenwick {
 
@@ -163,9 +167,39 @@ void InMemoryDefaultsStore::removeObject(const QString& key)
     m_values.remove(key);
 }
 
+DefaultsStore::Reading InMemoryDefaultsStore::read() const
+{
+    QMutexLocker locker(&m_lock);
+    return Reading{Reading::State::sound, m_values};
+}
+
 // ---------------------------------------------------------------------------------------------
 
 FileDefaultsStore::FileDefaultsStore(const QString& filePath) : m_path(filePath) {}
+
+std::optional<QString> FileDefaultsStore::keepAside(const QByteArray& bytes) const
+{
+    const QString stem = m_path + QStringLiteral(".damaged-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString path = attempt == 1 ? stem : stem + u'-' + QString::number(attempt);
+        // Never over an earlier copy, nor through a link someone left in its place.
+        const int fd = ::open(PathCodec::encode(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return std::nullopt;
+        }
+        const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+        ::close(fd);
+        if (written)
+            return path;
+        ::unlink(PathCodec::encode(path).constData());
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 QString FileDefaultsStore::standardPath()
 {
@@ -189,11 +223,26 @@ QJsonObject FileDefaultsStore::load(LoadState* state, QByteArray* bytes) const
         *bytes = *contents;
     const QJsonDocument document = QJsonDocument::fromJson(*contents);
     if (!document.isObject()) {
-        result = contents->isEmpty() ? LoadState::missing : LoadState::damaged;
+        // An empty file too: every write of ours goes through a whole temporary file, so one
+        // that holds nothing was cut short or made by someone else, and says nothing we may trust.
+        result = LoadState::damaged;
         return {};
     }
     result = LoadState::loaded;
     return document.object();
+}
+
+DefaultsStore::Reading FileDefaultsStore::read() const
+{
+    LoadState state = LoadState::missing;
+    QJsonObject values = load(&state);
+    switch (state) {
+    case LoadState::loaded:
+    case LoadState::missing: return Reading{Reading::State::sound, std::move(values)};
+    case LoadState::unreadable: return Reading{Reading::State::unreadable, {}};
+    case LoadState::damaged: break;
+    }
+    return Reading{Reading::State::damaged, {}};
 }
 
 std::optional<QJsonValue> FileDefaultsStore::object(const QString& key) const
@@ -228,10 +277,12 @@ bool FileDefaultsStore::update(const std::function<void(QJsonObject&)>& change)
     if (state == LoadState::unreadable)
         return false; // writing now would replace settings we merely failed to read
     if (state == LoadState::damaged) {
-        // Nothing in it can be read, but keep it for whoever wants to look.
-        QFile copy(m_path + QStringLiteral(".damaged"));
-        if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            copy.write(previous);
+        // Nothing in it can be read, yet it may be all that says what the user protected: it is
+        // kept whole before anything replaces it, and what replaces it says where it went.
+        const std::optional<QString> kept = keepAside(previous);
+        if (!kept)
+            return false;
+        values = QJsonObject{{keptAsideKey, *kept}};
     }
     change(values);
     return file.replace(QJsonDocument(values).toJson(QJsonDocument::Indented), 0600);

@@ -22,6 +22,26 @@ class DefaultsStore {
 public:
     virtual ~DefaultsStore() = default;
 
+    // Set by a write that found the store damaged: the path of the copy of the damaged file it
+    // kept aside. It stays until the user has looked at the settings (Preferences).
+    static inline const QString keptAsideKey = QStringLiteral("plenwick.damagedSettingsKeptAs");
+
+    // The whole store as one reading, and whether it holds what was written. A store that could
+    // not be read, or read as something else than the settings, is no proof that a setting is
+    // absent: whoever must not act on a guess asks here first.
+    struct Reading {
+        enum class State {
+            sound,      // the values are all the store holds (also when it holds nothing yet)
+            unreadable, // it exists but cannot be read now (permissions, input/output, no plain file)
+            damaged,    // it was read but is not a settings object
+        };
+        State state = State::sound;
+        QJsonObject values; // empty unless sound
+    };
+    virtual Reading read() const = 0;
+    // Where the values live, for the user to be told: a file's path; empty for a store in memory.
+    virtual QString location() const { return QString(); }
+
     // The stored form of a key's value, none when the key is absent.
     virtual std::optional<QJsonValue> object(const QString& key) const = 0;
     virtual void setObject(const QString& key, const QJsonValue& value) = 0;
@@ -47,14 +67,20 @@ public:
     void remove(const QString& key) { removeObject(key); }
 };
 
-// Values in memory, lost with the object. For tests and for callers that need no persistence.
+// Values in memory, lost with the object. For tests and for callers that need no persistence;
+// `location` is the name messages give it (a sample's file, say), empty by default.
 class InMemoryDefaultsStore final : public DefaultsStore {
 public:
+    explicit InMemoryDefaultsStore(QString location = QString()) : m_location(std::move(location)) {}
+
     std::optional<QJsonValue> object(const QString& key) const override;
     void setObject(const QString& key, const QJsonValue& value) override;
     void removeObject(const QString& key) override;
+    Reading read() const override;
+    QString location() const override { return m_location; }
 
 private:
+    const QString m_location;
     mutable QMutex m_lock;
     QJsonObject m_values;
 };
@@ -63,9 +89,12 @@ private:
 // (or a second store over the same file) sees a write at once. Every write is a
 // read-modify-write under an advisory lock on a lock file beside it, written to a temporary
 // file in the same folder and renamed over the old one: a crash mid-write leaves the previous
-// file whole. A file that is missing or not a JSON object reads as empty; so does something
-// that is no plain file (a pipe, a device), which is never read from. A write never replaces a
-// file it could not read, and keeps a copy of a damaged one ("<name>.damaged").
+// file whole. A file that is missing reads as empty and sound; one that is not a JSON object
+// (an empty file included: our writes never leave one) reads as empty and damaged; something
+// that is no plain file (a pipe, a device) is never read from and reads as unreadable. A write
+// never replaces a file it could not read. Before it replaces a damaged one it keeps it aside,
+// whole, as "<name>.damaged-<UTC time>" (never over an earlier copy), and records that copy's
+// path under keptAsideKey in what it writes; when the copy cannot be made, nothing is written.
 class FileDefaultsStore final : public DefaultsStore {
 public:
     explicit FileDefaultsStore(const QString& filePath);
@@ -79,12 +108,17 @@ public:
     std::optional<QJsonValue> object(const QString& key) const override;
     void setObject(const QString& key, const QJsonValue& value) override;
     void removeObject(const QString& key) override;
+    Reading read() const override;
+    QString location() const override { return m_path; }
 
 private:
     enum class LoadState { loaded, missing, unreadable, damaged };
     QJsonObject load(LoadState* state = nullptr, QByteArray* bytes = nullptr) const;
     // Applies `change` to the current contents and writes them back; false when writing failed.
     bool update(const std::function<void(QJsonObject&)>& change);
+    // A whole copy of a damaged file beside it under a name of its own; its path, or none when
+    // it could not be made.
+    std::optional<QString> keepAside(const QByteArray& bytes) const;
 
     QString m_path;
     mutable QMutex m_lock;

@@ -2,9 +2,18 @@
 
 #include "Platform/DescriptorIO.h"
 #include "Platform/RegularFile.h"
+#include "Platform/UniqueFd.h"
+#include "Sizing/DirectoryListing.h"
 #include "Support/PathCodec.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,6 +21,89 @@
 #include <utility>
 
 namespace plenwick {
+
+namespace {
+
+// The lock files this process holds at the moment (a lock file may be held by two threads in
+// turn, never at once). A writer holding its file's lock knows that any temporary file of that
+// file it finds was left by a writer that did not finish.
+std::mutex& heldLocksMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::multiset<QByteArray>& heldLocks()
+{
+    static std::multiset<QByteArray> locks;
+    return locks;
+}
+
+bool holdsLock(const QByteArray& lockPath)
+{
+    const std::lock_guard<std::mutex> guard(heldLocksMutex());
+    return heldLocks().count(lockPath) > 0;
+}
+
+// The six characters mkostemp puts in place of "XXXXXX".
+bool isTemporaryLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Whether `entry` is `prefix` and six such characters: a temporary file of ours.
+bool isTemporaryName(const char* entry, const QByteArray& prefix)
+{
+    const size_t length = std::strlen(entry);
+    if (length != size_t(prefix.size()) + 6 || std::memcmp(entry, prefix.constData(), size_t(prefix.size())) != 0)
+        return false;
+    return std::all_of(entry + prefix.size(), entry + length, isTemporaryLetter);
+}
+
+// Gives the open unnamed file `fd` a new name `prefix` + six characters in the open folder
+// `folder`. False, with errno set, when it cannot be named.
+bool nameUnnamed(int fd, int folder, const QByteArray& prefix, QByteArray* name)
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray candidate = prefix;
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        int linked = ::linkat(AT_FDCWD, self.constData(), folder, candidate.constData(), AT_SYMLINK_FOLLOW);
+        // Without /proc, the direct way, which some systems allow only to privileged processes.
+        if (linked != 0 && errno == ENOENT)
+            linked = ::linkat(fd, "", folder, candidate.constData(), AT_EMPTY_PATH);
+        if (linked == 0) {
+            *name = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Removes the temporary files (`prefix` and six characters) in the open folder `folder` that
+// writers which did not finish left there. Only for a writer that holds the file's lock.
+void removeLeftTemporaries(int folder, const QByteArray& prefix)
+{
+    std::vector<QByteArray> left;
+    const ListingBuffer buffer;
+    listDirectory(folder, buffer, [&](const char* name, unsigned char) {
+        if (isTemporaryName(name, prefix))
+            left.emplace_back(name);
+        return true;
+    });
+    for (const QByteArray& name : left) {
+        struct stat info {};
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(folder, name.constData(), 0);
+    }
+}
+
+} // namespace
 
 LockedFile::LockedFile(QString path) : m_path(std::move(path)) {}
 
@@ -48,27 +140,44 @@ bool LockedFile::makeFolder(mode_t mode) const
     return ::stat(target.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-LockedFile::Lock::Lock(Lock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error) {}
+LockedFile::Lock::Lock(int fd, int error, QByteArray lockPath) : m_fd(fd), m_error(error), m_lockPath(std::move(lockPath))
+{
+    if (m_fd >= 0) {
+        const std::lock_guard<std::mutex> guard(heldLocksMutex());
+        heldLocks().insert(m_lockPath);
+    }
+}
+
+LockedFile::Lock::Lock(Lock&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error), m_lockPath(std::move(other.m_lockPath))
+{
+}
 
 LockedFile::Lock::~Lock()
 {
-    if (m_fd >= 0)
-        ::close(m_fd); // closing releases the lock
+    if (m_fd < 0)
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(heldLocksMutex());
+        heldLocks().erase(heldLocks().find(m_lockPath));
+    }
+    ::close(m_fd); // closing releases the lock
 }
 
 LockedFile::Lock LockedFile::lock() const
 {
-    const int fd = ::open(PathCodec::encode(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const QByteArray path = PathCodec::encode(lockPath());
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return Lock(-1, errno);
+        return Lock(-1, errno, {});
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             const int error = errno;
             ::close(fd);
-            return Lock(-1, error);
+            return Lock(-1, error, {});
         }
     }
-    return Lock(fd, 0);
+    return Lock(fd, 0, path);
 }
 
 std::optional<QByteArray> LockedFile::read(int* error) const
@@ -98,31 +207,53 @@ std::optional<QByteArray> LockedFile::read(int* error) const
 bool LockedFile::replace(const QByteArray& bytes, mode_t mode) const
 {
     const QString name = m_path.mid(m_path.lastIndexOf(u'/') + 1);
-    QByteArray temporary = PathCodec::encode(folder() + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    const QByteArray folderPath = PathCodec::encode(folder());
+    const QByteArray prefix = PathCodec::encode(QStringLiteral(".") + name) + '.';
+    UniqueFd folderFd(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen())
         return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (holdsLock(PathCodec::encode(lockPath())))
+        removeLeftTemporaries(folderFd.get(), prefix);
+
+    // Written without a name where the file system allows it: a writer killed before the end
+    // leaves no copy behind. Elsewhere a named temporary file, which the next writer removes.
+    QByteArray temporary; // its name in the folder, once it has one
+    UniqueFd fd(::openat(folderFd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    const bool unnamed = fd.isOpen();
+    if (!unnamed) {
+        QByteArray pattern = folderPath + '/' + prefix + "XXXXXX";
+        fd.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (!fd.isOpen())
+            return false;
+        temporary = pattern.mid(folderPath.size() + 1);
+    }
+    // Flushed before it takes the file's name: after a crash the name must not lead to contents
+    // that never reached the disk (an empty history reads as damaged and stops every clean-up).
+    // No test can stage that crash; the call stays for it.
+    bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
+    if (ok && beforeNamingForTests)
+        beforeNamingForTests();
+    if (ok && unnamed && !nameUnnamed(fd.get(), folderFd.get(), prefix, &temporary)) {
         ok = false;
         error = errno;
     }
-    if (ok && ::rename(temporary.constData(), PathCodec::encode(m_path).constData()) != 0) {
+    if (::close(fd.release()) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::renameat(folderFd.get(), temporary.constData(), folderFd.get(), PathCodec::encode(name).constData()) != 0) {
         ok = false;
         error = errno;
     }
     if (!ok) {
-        ::unlink(temporary.constData());
+        if (!temporary.isEmpty())
+            ::unlinkat(folderFd.get(), temporary.constData(), 0);
         errno = error;
         return false;
     }
     // Make the rename itself durable.
-    const int dirFd = ::open(PathCodec::encode(folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    ::fsync(folderFd.get());
     return true;
 }
 

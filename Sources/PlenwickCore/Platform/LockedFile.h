@@ -4,8 +4,12 @@
 // whole through a temporary file renamed over it (a crash or a full disk mid-write leaves the
 // previous version whole, and a reader never sees half a file), and guarded by an exclusive
 // advisory lock on a lock file beside it so that a read-modify-write of one process does not
-// lose another's. A small value naming the file; any thread. Locks are per lock-file opening,
-// so two threads of one process exclude each other as two processes do.
+// lose another's. The new contents are written into a file without a name where the file
+// system allows it, so a writer killed meanwhile leaves nothing behind; the named temporary
+// files that a writer killed in the last instant (or on a file system without such files) left
+// are removed by the next writer that holds the lock. A small value naming the file; any
+// thread. Locks are per lock-file opening, so two threads of one process exclude each other as
+// two processes do.
 
 #include <QByteArray>
 #include <QString>
@@ -38,9 +42,10 @@ public:
 
     private:
         friend class LockedFile;
-        Lock(int fd, int error) : m_fd(fd), m_error(error) {}
+        Lock(int fd, int error, QByteArray lockPath);
         int m_fd;
         int m_error;
+        QByteArray m_lockPath; // while held
     };
 
     // Makes the file's folder and any missing folder above it (mode 0755 under the umask; the
@@ -57,8 +62,13 @@ public:
 
     // Writes `bytes` to a new temporary file in the same folder (mode `mode`), flushes it to
     // disk, renames it over the file and flushes the folder. False on any failure, with errno
-    // kept and the temporary file removed; the file as it was stays untouched.
+    // kept and the temporary file removed; the file as it was stays untouched. Called while
+    // this process holds lock(), it first removes the temporary files of killed writers.
     bool replace(const QByteArray& bytes, mode_t mode = 0600) const;
+
+    // For tests only: called once the new contents are written and flushed, before they get a
+    // name in the folder, so that a test can stop the writer there.
+    static inline void (*beforeNamingForTests)() = nullptr;
 
 private:
     QString m_path;

@@ -24,9 +24,11 @@ RemovalError RemovalError::system(int errorNumber, const QString& path, const QS
     return RemovalError(Kind::system, errorNumber, path, where);
 }
 
-RemovalError RemovalError::noTrash(const QString& path, const QString& reason)
+RemovalError RemovalError::noTrash(const QString& path, const QString& reason, const QString& folder)
 {
-    return RemovalError(Kind::noTrash, 0, path, reason);
+    RemovalError error(Kind::noTrash, 0, path, reason);
+    error.m_folder = folder;
+    return error;
 }
 
 QString RemovalError::description() const
@@ -40,8 +42,10 @@ QString RemovalError::description(const QString& home) const
     case Kind::replaced:
         return CoreStrings::localized(QStringLiteral("It changed since it was checked, so it was left alone."));
     case Kind::noTrash:
-        return CoreStrings::localizedf(QStringLiteral("It cannot be moved to the Trash: %@"),
-                                       CoreStrings::localized(m_where));
+        return CoreStrings::localizedf(
+            QStringLiteral("It cannot be moved to the Trash: %@"),
+            m_folder.isEmpty() ? CoreStrings::localized(m_where)
+                               : CoreStrings::localizedf(m_where, PathCodec::displayable(HomePath::display(m_folder, home))));
     case Kind::system: break;
     }
     // The C library words the error in the user's language.

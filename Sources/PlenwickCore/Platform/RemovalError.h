@@ -21,8 +21,9 @@ public:
     static RemovalError replaced(const QString& path);
     // `where` is the entry the error concerns: `path` itself or something below it.
     static RemovalError system(int errorNumber, const QString& path, const QString& where);
-    // `reason` is an English sentence saying what is wrong with the volume's Trash.
-    static RemovalError noTrash(const QString& path, const QString& reason);
+    // `reason` is an English sentence saying what is wrong with the volume's Trash; with a
+    // `folder`, the sentence's "%@" names it.
+    static RemovalError noTrash(const QString& path, const QString& reason, const QString& folder = {});
 
     Kind kind() const { return m_kind; }
     int errorNumber() const { return m_errno; }
@@ -42,6 +43,7 @@ private:
     int m_errno;
     QString m_path;
     QString m_where; // system: the entry; noTrash: the reason
+    QString m_folder; // noTrash: the folder the reason names, if any
 };
 
 } // namespace plenwick

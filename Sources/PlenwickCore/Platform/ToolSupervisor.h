@@ -1,17 +1,22 @@
 #pragma once
 // Runs one tool under a supervisor of ours, so that stopping the tool really ends everything it
-// started. The supervisor is a forked copy of this program that declares itself a child subreaper
+// started. The supervisor is a small program of ours ("plenwick-tool-supervisor", built and
+// installed beside this one, linking only the C library) started with posix_spawn: starting a
+// tool never copies this program's address space, whose every page a fork would write-protect
+// for all its threads. The supervisor declares itself a child subreaper
 // (PR_SET_CHILD_SUBREAPER): a process the tool starts stays below it even after leaving the
 // tool's process group or session, and is re-parented to the supervisor when its own parent
-// exits. A stop signals the tool's group and every process re-parented to the supervisor, waits a
-// grace period, kills what is left, and returns only when the whole tree is gone. A tool that
+// exits. A stop signals the tool's group and every process re-parented to the supervisor, waits
+// a grace period, kills what is left, and returns only when the whole tree is gone. A tool that
 // exits by itself leaves whatever it started running, as any program would.
 //
-// The supervisor runs no code of this program's libraries after the fork: only system calls, so
-// forking from a program with many threads is safe. One object per run, owned by the thread that
-// started it; not for use from several threads at once.
+// One object per run, owned by the thread that started it; not for use from several threads at
+// once. The supervisor's location is found once per process (see installedSupervisor).
 
 #include <chrono>
+#include <optional>
+#include <string>
+#include <system_error>
 
 #include <sys/types.h>
 
@@ -20,18 +25,30 @@ namespace plenwick {
 class ToolSupervisor {
 public:
     struct Spawn {
-        const char* path;  // the executable, absolute
-        char* const* argv; // null-terminated
-        char* const* envp; // null-terminated
+        const char* supervisor; // the supervisor program, absolute
+        const char* path;       // the tool's executable, absolute
+        char* const* argv;      // null-terminated
+        char* const* envp;      // null-terminated
         // What the tool gets as its standard input, output and error (descriptors above 2).
         int standardInput;
         int standardOutput;
         int standardError;
     };
 
+    // The supervisor program: beside the running executable, else where an install puts it
+    // relative to the executable, else in the bin folder of the build this engine comes from.
+    // Only an executable regular file counts; nothing when there is none. Found on first use,
+    // safely against concurrent first use, and kept.
+    static const std::optional<std::string>& installedSupervisor();
+
+    // The category of the errors that say the supervisor itself is missing or could not do its
+    // work (as opposed to the tool failing to start): its message tells the user so.
+    static const std::error_category& category();
+
     // Starts the supervisor and, under it, the tool, in a process group of its own. Returns once
     // the tool runs. Throws std::system_error when the system refuses a step, including the start
-    // of the tool itself (E2BIG, ENOEXEC, …).
+    // of the tool itself (E2BIG, ENOEXEC, … in the generic category), and in category() when the
+    // supervisor is missing, cannot be started or breaks off before starting the tool.
     explicit ToolSupervisor(const Spawn& spawn);
     // A tool still running is stopped without grace.
     ~ToolSupervisor();

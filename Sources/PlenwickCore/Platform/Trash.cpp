@@ -40,7 +40,7 @@ struct TrashFolder {
 };
 
 // A folder of ours inside the open folder `at`: made (mode 0700) when missing, then opened
-// without following a link. -1 when it cannot be made or is no folder.
+// without following a link. -1 with errno set when it cannot be made or opened.
 int ownFolderAt(int at, const char* name)
 {
     if (::mkdirat(at, name, 0700) != 0 && errno != EEXIST)
@@ -48,16 +48,45 @@ int ownFolderAt(int at, const char* name)
     return ::openat(at, name, kOpenFolder);
 }
 
-// Makes `path` and its missing parents (mode 0700, as data folders of the user are made).
-bool makeFolders(const QByteArray& path)
+// Why the Trash cannot use the folder `name` in the open folder `at` (`folder` is its path, as
+// the user is shown it), which failed with `error`: it is a link or no folder at all, or the
+// system's own reason.
+[[noreturn]] void throwUnusable(const QString& path, int at, const QByteArray& name, const QString& folder, int error)
 {
     struct stat st {};
-    if (::stat(path.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash > 0 && !makeFolders(path.left(slash)))
+    if (::fstatat(at, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode))
+            throw RemovalError::noTrash(path, PLENWICK_TEXT("%@ is a link, not a folder."), folder);
+        if (!S_ISDIR(st.st_mode))
+            throw RemovalError::noTrash(path, PLENWICK_TEXT("%@ is not a folder."), folder);
+    }
+    throw RemovalError::system(error, path, folder);
+}
+
+// Makes `path` and its missing parents (mode 0700, as data folders of the user are made). On
+// failure `*failed` is the folder that could not be made or is no folder, with errno set.
+bool makeFolders(const QByteArray& path, QByteArray* failed)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        *failed = path;
+        errno = ENOTDIR;
         return false;
-    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0 && !makeFolders(path.left(slash), failed))
+        return false;
+    if (::mkdir(path.constData(), 0700) == 0)
+        return true;
+    const int error = errno;
+    // Made meanwhile by someone else is just as good; a link to nowhere is not.
+    if (error == EEXIST && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    *failed = path;
+    errno = error;
+    return false;
 }
 
 // The device and mount of `path`, or of the nearest folder above it that exists.
@@ -71,7 +100,8 @@ bool placeOf(QByteArray path, quint64* device, std::optional<quint64>* mount)
             *mount = mountIdAt(AT_FDCWD, path.constData(), 0, &failed);
             return !failed;
         }
-        if (errno != ENOENT)
+        // Something on the way that is no folder is named when the folders are made.
+        if (errno != ENOENT && errno != ENOTDIR)
             return false;
         const qsizetype slash = path.lastIndexOf('/');
         if (slash <= 0)
@@ -106,27 +136,41 @@ std::optional<QByteArray> pathOfOpenFolder(int fd)
 }
 
 // The name the entry gets in the Trash on the `k`-th try: its own name, then "stem_k.ext";
-// shortened (by bytes of the stem) so that the info file's name still fits the file system.
+// shortened so that the info file's name still fits the file system. The stem gives way, never
+// the extension (which tells what the file is), and it is cut between characters, not inside one.
 std::string candidateName(const std::string& name, int k)
 {
     constexpr size_t limit = NAME_MAX - 10; // room for ".trashinfo"
+    if (k == 1 && name.size() <= limit)
+        return name;
     std::string stem = name;
     std::string extension;
     const size_t dot = name.rfind('.');
-    if (k > 1 && dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
+    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
         stem = name.substr(0, dot);
         extension = name.substr(dot);
     }
     const std::string suffix = k > 1 ? "_" + std::to_string(k) : std::string();
     const size_t room = limit - suffix.size() - extension.size();
-    if (stem.size() > room)
-        stem.resize(room);
+    if (stem.size() > room) {
+        size_t cut = room;
+        // Back over the continuation bytes of a UTF-8 character (at most three; a name that is
+        // not UTF-8 is cut where it falls).
+        for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80; ++back)
+            --cut;
+        if ((static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            cut = room;
+        stem.resize(cut);
+    }
     return stem + suffix + extension;
 }
 
 class FreedesktopTrash final : public Trash {
 public:
-    explicit FreedesktopTrash(QString dataHome) : m_dataHome(std::move(dataHome)) {}
+    FreedesktopTrash(QString dataHome, std::function<void()> beforeLastLook)
+        : m_dataHome(std::move(dataHome)), m_beforeLastLook(std::move(beforeLastLook))
+    {
+    }
 
     QString moveToTrash(const QString& home, const QString& path, const PathIdentity& identity) const override
     {
@@ -158,7 +202,10 @@ public:
                 dropInfo();
                 throw RemovalError::system(written ? errno : writeError, path, path);
             }
-            // The last look before the move: still the entry that was checked.
+            if (m_beforeLastLook)
+                m_beforeLastLook();
+            // The last look before the move: still the entry that was checked. Everything since
+            // the first look (making folders, the info file) leaves time for a swap.
             struct stat now {};
             if (::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !hasIdentity(now, identity)) {
                 dropInfo();
@@ -194,11 +241,13 @@ private:
         if (!placeOf(PathCodec::encode(homeTrash), &device, &mount))
             throw RemovalError::system(errno, path, homeTrash);
         if (device == quint64(parentStatus.st_dev) && mount == parentMount) {
-            if (!makeFolders(PathCodec::encode(homeTrash)))
-                throw RemovalError::system(errno, path, homeTrash);
-            UniqueFd folder(::open(PathCodec::encode(homeTrash).constData(), kOpenFolder));
+            const QByteArray trashBytes = PathCodec::encode(homeTrash);
+            QByteArray failed;
+            if (!makeFolders(trashBytes, &failed))
+                throwUnusable(path, AT_FDCWD, failed, PathCodec::decode(failed), errno);
+            UniqueFd folder(::open(trashBytes.constData(), kOpenFolder));
             if (folder.get() < 0)
-                throw RemovalError::system(errno, path, homeTrash);
+                throwUnusable(path, AT_FDCWD, trashBytes, homeTrash, errno);
             return openInside(path, homeTrash, std::move(folder), std::nullopt);
         }
         if (!parentMount)
@@ -236,25 +285,29 @@ private:
         const QByteArray ownName = ".Trash-" + uid;
         const QString ownLocation = HomePath::location(topdir, QString::fromLatin1(ownName));
         if (::mkdirat(topFd.get(), ownName.constData(), 0700) != 0 && errno != EEXIST)
-            throw RemovalError::noTrash(path, PLENWICK_TEXT("Its volume's Trash folder cannot be made."));
+            throw RemovalError::system(errno, path, ownLocation);
         struct stat own {};
-        if (::fstatat(topFd.get(), ownName.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(own.st_mode)
-            || own.st_uid != ::getuid())
-            throw RemovalError::noTrash(path, PLENWICK_TEXT("Its volume's Trash is not a folder of this user."));
+        if (::fstatat(topFd.get(), ownName.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(own.st_mode))
+            throwUnusable(path, topFd.get(), ownName, ownLocation, errno);
+        if (own.st_uid != ::getuid())
+            throw RemovalError::noTrash(path, PLENWICK_TEXT("%@ belongs to another user."), ownLocation);
         UniqueFd ownFd(::openat(topFd.get(), ownName.constData(), kOpenFolder));
         if (ownFd.get() < 0)
-            throw RemovalError::noTrash(path, PLENWICK_TEXT("Its volume's Trash folder cannot be opened."));
+            throwUnusable(path, topFd.get(), ownName, ownLocation, errno);
         return openInside(path, ownLocation, std::move(ownFd), topdir);
     }
 
     static TrashFolder openInside(const QString& path, const QString& location, UniqueFd folder,
                                   std::optional<QString> topdir)
     {
-        TrashFolder trash{location, UniqueFd(ownFolderAt(folder.get(), "files")),
-                          UniqueFd(ownFolderAt(folder.get(), "info")), std::move(topdir)};
-        if (trash.files.get() < 0 || trash.info.get() < 0)
-            throw RemovalError::system(errno, path, location);
-        return trash;
+        const auto own = [&](const char* name) {
+            UniqueFd opened(ownFolderAt(folder.get(), name));
+            if (opened.get() < 0)
+                throwUnusable(path, folder.get(), name, location + u'/' + QLatin1String(name), errno);
+            return opened;
+        };
+        // In this order: the braces of an initialiser list are evaluated left to right.
+        return TrashFolder{location, own("files"), own("info"), std::move(topdir)};
     }
 
     // The home trash records the full path; a volume's Trash the path below its top, so the
@@ -287,13 +340,19 @@ private:
     }
 
     QString m_dataHome;
+    std::function<void()> m_beforeLastLook;
 };
 
 } // namespace
 
 std::shared_ptr<const Trash> Trash::freedesktop(const QString& dataHome)
 {
-    return std::make_shared<FreedesktopTrash>(dataHome);
+    return std::make_shared<FreedesktopTrash>(dataHome, nullptr);
+}
+
+std::shared_ptr<const Trash> Trash::freedesktopPausing(const QString& dataHome, std::function<void()> beforeLastLook)
+{
+    return std::make_shared<FreedesktopTrash>(dataHome, std::move(beforeLastLook));
 }
 
 QString Trash::standardDataHome()

@@ -14,6 +14,7 @@
 #include "Cleaning/PathIdentity.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace plenwick {
@@ -34,6 +35,10 @@ public:
     static QString standardDataHome();
     // freedesktop(standardDataHome()).
     static std::shared_ptr<const Trash> standard();
+    // For tests only: the freedesktop Trash calling `beforeLastLook` once the entry was checked
+    // and its info file made, right before the last look at it and the move, so that a test can
+    // change the entry in that window.
+    static std::shared_ptr<const Trash> freedesktopPausing(const QString& dataHome, std::function<void()> beforeLastLook);
 };
 
 } // namespace plenwick

@@ -4,9 +4,13 @@
 #include "Platform/MountId.h"
 #include "Platform/RemovalError.h"
 #include "Sizing/DirectoryListing.h"
+#include "Sizing/DirectorySizer.h"
+#include "Sizing/HardlinkTracker.h"
 #include "Support/PathCodec.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,20 +26,105 @@ namespace {
 // Directories kept open at once, from the deepest up; those above are let go and opened again
 // through ".." (checked against the device and inode they had) on the way back up.
 constexpr size_t kMaxOpenLevels = 48;
+// Entries removed between two looks at the clock for the watcher's report.
+constexpr quint64 kEntriesPerClockLook = 16;
+
+quint64 blockBytes(const struct stat& st)
+{
+    return st.st_blocks > 0 ? quint64(st.st_blocks) * 512 : 0;
+}
+
+// What a watched removal counts and asks as it goes; an unwatched one has none and stats nothing
+// it does not need.
+class Counter {
+public:
+    Counter(const TreeDeleter::Watch* watch, TreeDeleter::Tally* tally)
+        : m_watch(watch), m_tally(tally), m_lastReport(std::chrono::steady_clock::now())
+    {
+        HardlinkTracker* tracker = m_watch ? m_watch->hardlinks : nullptr;
+        m_linksSeen = tracker && tracker->count() > 0;
+    }
+
+    bool counts() const { return m_tally != nullptr; }
+
+    // True once the watcher asked to stop; asked before every entry.
+    bool stopRequested()
+    {
+        if (!m_stopped && m_watch && m_watch->isCancelled && m_watch->isCancelled()) {
+            m_stopped = true;
+            m_tally->stopped = true;
+        }
+        return m_stopped;
+    }
+    bool stopped() const { return m_stopped; }
+
+    // An entry that is not a folder went; `st` is its status from before, when it was taken.
+    void fileWent(const struct stat* st)
+    {
+        if (!m_tally)
+            return;
+        if (st) {
+            quint64 bytes = blockBytes(*st);
+            HardlinkTracker* tracker = m_watch->hardlinks;
+            // Once a file with several links went, its last link reads as a single one: every
+            // later file is claimed too, so that last link is not counted again.
+            if (tracker && (st->st_nlink > 1 || m_linksSeen)) {
+                m_linksSeen = true;
+                if (!tracker->claim(quint64(st->st_dev), quint64(st->st_ino)))
+                    bytes = 0;
+            }
+            m_tally->bytes += bytes;
+        }
+        ++m_tally->files;
+        looked();
+    }
+
+    void directoryWent(quint64 bytes)
+    {
+        if (!m_tally)
+            return;
+        m_tally->bytes += bytes;
+        ++m_tally->directories;
+        looked();
+    }
+
+private:
+    void looked()
+    {
+        if (++m_sinceLook < kEntriesPerClockLook || !m_watch->onProgress)
+            return;
+        m_sinceLook = 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastReport < m_watch->interval)
+            return;
+        m_lastReport = now;
+        m_watch->onProgress(*m_tally);
+    }
+
+    const TreeDeleter::Watch* m_watch;
+    TreeDeleter::Tally* m_tally;
+    bool m_linksSeen = false;
+    bool m_stopped = false;
+    quint64 m_sinceLook = 0;
+    std::chrono::steady_clock::time_point m_lastReport;
+};
 
 class Walk {
 public:
-    Walk(std::string rootPath, quint64 device, std::optional<quint64> mount)
-        : m_path(std::move(rootPath)), m_device(device), m_mount(mount)
+    Walk(std::string rootPath, quint64 device, std::optional<quint64> mount, Counter& counter)
+        : m_path(std::move(rootPath)), m_device(device), m_mount(mount), m_counter(counter)
     {
     }
 
-    // Empties the directory open on `root`, then removes it from `parent` by `name`.
-    void run(int parent, const std::string& name, UniqueFd root, quint64 inode)
+    // Empties the directory open on `root` (which holds `rootBytes` itself), then removes it from
+    // `parent` by `name`. Returns early, leaving what is left, once the counter says stop.
+    void run(int parent, const std::string& name, UniqueFd root, quint64 inode, quint64 rootBytes)
     {
-        m_stack.push_back(Frame{std::move(root), inode, name, {}, false});
+        m_stack.push_back(Frame{std::move(root), inode, name, {}, false, rootBytes});
         list(m_stack.back());
         while (!m_stack.empty()) {
+            if (m_counter.stopped())
+                return;
             Frame& top = m_stack.back();
             if (!top.subdirectories.empty()) {
                 std::string child = std::move(top.subdirectories.back());
@@ -57,6 +146,7 @@ private:
         std::string name; // in its parent
         std::vector<std::string> subdirectories;
         bool listedAgain;
+        quint64 bytes; // its own, counted when it goes
     };
 
     void fail(int error, const std::string& where)
@@ -73,8 +163,12 @@ private:
     {
         const int fd = frame.fd.get();
         const bool listed = listDirectory(fd, m_buffer, [&](const char* name, unsigned char type) {
-            if (type == DT_UNKNOWN) {
-                struct stat st {};
+            if (m_counter.stopRequested())
+                return false;
+            struct stat st {};
+            // A counted removal needs each file's size; an uncounted one only an unknown type.
+            const bool examined = type == DT_UNKNOWN || (m_counter.counts() && type != DT_DIR);
+            if (examined) {
                 if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                     if (errno != ENOENT)
                         fail(errno, pathOf(name));
@@ -92,15 +186,19 @@ private:
                     frame.subdirectories.emplace_back(name);
                 else if (errno != ENOENT)
                     fail(errno, pathOf(name));
+                return true;
             }
+            m_counter.fileWent(examined ? &st : nullptr);
             return true;
         });
-        if (!listed)
+        if (!listed && !m_counter.stopped())
             fail(errno, m_path);
     }
 
     void descend(Frame& top, const std::string& name)
     {
+        if (m_counter.stopRequested())
+            return;
         const int fd = top.fd.get();
         UniqueFd child(::openat(fd, name.c_str(), kOpenDirectoryFlags));
         if (child.get() < 0) {
@@ -109,10 +207,14 @@ private:
                 return;
             // No longer a directory: it goes as itself. A directory that cannot be listed may
             // still be empty, and then it goes too.
-            if ((error == ENOTDIR || error == ELOOP) && ::unlinkat(fd, name.c_str(), 0) == 0)
+            if ((error == ENOTDIR || error == ELOOP) && ::unlinkat(fd, name.c_str(), 0) == 0) {
+                m_counter.fileWent(nullptr);
                 return;
-            if (error != ENOTDIR && error != ELOOP && ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0)
+            }
+            if (error != ENOTDIR && error != ELOOP && ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0) {
+                m_counter.directoryWent(0);
                 return;
+            }
             fail(error, pathOf(name));
             return;
         }
@@ -131,7 +233,7 @@ private:
         }
         m_path += '/';
         m_path += name;
-        m_stack.push_back(Frame{std::move(child), quint64(st.st_ino), name, {}, false});
+        m_stack.push_back(Frame{std::move(child), quint64(st.st_ino), name, {}, false, blockBytes(st)});
         if (m_stack.size() > kMaxOpenLevels)
             m_stack[m_stack.size() - 1 - kMaxOpenLevels].fd.reset();
         list(m_stack.back());
@@ -165,6 +267,8 @@ private:
             }
             if (error != ENOENT)
                 fail(error, m_path);
+        } else {
+            m_counter.directoryWent(done.bytes);
         }
         const size_t cut = m_path.size() - done.name.size() - 1;
         m_stack.pop_back();
@@ -194,12 +298,34 @@ private:
     quint64 m_device;
     std::optional<quint64> m_mount;
     std::optional<std::pair<int, std::string>> m_error;
+    Counter& m_counter;
 };
 
 class StandardTreeDeleter final : public TreeDeleter {
 public:
+    explicit StandardTreeDeleter(std::function<void()> betweenLookAndOpen = nullptr)
+        : m_betweenLookAndOpen(std::move(betweenLookAndOpen))
+    {
+    }
+
     void remove(const QString& home, const QString& path, const PathIdentity& identity) const override
     {
+        Counter unwatched(nullptr, nullptr);
+        removeWith(home, path, identity, unwatched);
+    }
+
+    void removeWatched(const QString& home, const QString& path, const PathIdentity& identity, const Watch& watch,
+                       Tally& tally) const override
+    {
+        Counter counter(&watch, &tally);
+        removeWith(home, path, identity, counter);
+    }
+
+private:
+    static void removeWith(const QString& home, const QString& path, const PathIdentity& identity, Counter& counter)
+    {
+        if (counter.stopRequested())
+            return;
         struct stat st {};
         const EntryBeneathHome entry = openVerifiedEntry(home, path, identity, &st);
         const int parent = entry.parent.get();
@@ -207,10 +333,16 @@ public:
         if (!S_ISDIR(st.st_mode)) {
             if (::unlinkat(parent, name, 0) != 0)
                 throw RemovalError::system(errno, path, path);
+            counter.fileWent(&st);
             return;
         }
 
+        if (m_betweenLookAndOpen)
+            m_betweenLookAndOpen();
         UniqueFd root(::openat(parent, name, kOpenDirectoryFlags));
+        // Gone, or no longer a folder (a link or a file in its place) since the look.
+        if (root.get() < 0 && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP))
+            throw RemovalError::replaced(path);
         struct stat opened {};
         if (root.get() < 0 || ::fstat(root.get(), &opened) != 0)
             throw RemovalError::system(errno, path, path);
@@ -221,19 +353,55 @@ public:
         if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino || (mount && parentMount && *mount != *parentMount))
             throw RemovalError::replaced(path);
 
-        Walk walk(PathCodec::encode(path).toStdString(), quint64(opened.st_dev), mount);
-        walk.run(parent, entry.name, std::move(root), quint64(opened.st_ino));
+        Walk walk(PathCodec::encode(path).toStdString(), quint64(opened.st_dev), mount, counter);
+        walk.run(parent, entry.name, std::move(root), quint64(opened.st_ino), blockBytes(opened));
         if (const auto failure = walk.firstError())
             throw RemovalError::system(failure->first, path, PathCodec::decode(QByteArray::fromStdString(failure->second)));
     }
+
+private:
+    std::function<void()> m_betweenLookAndOpen;
 };
 
 } // namespace
+
+void TreeDeleter::removeWatched(const QString& home, const QString& path, const PathIdentity& identity,
+                                const Watch& watch, Tally& tally) const
+{
+    if (watch.isCancelled && watch.isCancelled()) {
+        tally.stopped = true;
+        return;
+    }
+    const DirectorySizer sizer;
+    const DirectoryMeasurement before = sizer.measure(path, watch.hardlinks);
+    const auto count = [&](quint64 bytes, qint64 files, qint64 directories) {
+        tally.bytes += bytes;
+        tally.files += quint64(std::max<qint64>(files, 0));
+        tally.directories += quint64(std::max<qint64>(directories, 0));
+    };
+    try {
+        remove(home, path, identity);
+    } catch (const RemovalError& error) {
+        // Stopped on an error part-way: what the very same entry lost went.
+        if (error.kind() == RemovalError::Kind::system && PathIdentity::read(path) == std::optional<PathIdentity>(identity)) {
+            const DirectoryMeasurement after = sizer.measure(path);
+            count(after.allocatedBytes < before.allocatedBytes ? before.allocatedBytes - after.allocatedBytes : 0,
+                  before.fileCount - after.fileCount, before.directoryCount - after.directoryCount);
+        }
+        throw;
+    }
+    count(before.allocatedBytes, before.fileCount, before.directoryCount);
+}
 
 std::shared_ptr<const TreeDeleter> TreeDeleter::standard()
 {
     static const std::shared_ptr<const TreeDeleter> deleter = std::make_shared<StandardTreeDeleter>();
     return deleter;
+}
+
+std::shared_ptr<const TreeDeleter> TreeDeleter::standardPausing(std::function<void()> betweenLookAndOpen)
+{
+    return std::make_shared<StandardTreeDeleter>(std::move(betweenLookAndOpen));
 }
 
 } // namespace plenwick

@@ -7,18 +7,45 @@
 // an error and reporting the first. Plain files go by the listing's entry type, without a status
 // call each.
 //
+// A removal that is watched counts what goes as it goes (the space each entry held, a file with
+// several links counted once, as the sizer counts it), tells its watcher now and then, and stops
+// between two entries when asked: an entry goes whole or stays.
+//
 // An interface so that tests can put a failing deleter in the cleaner's place; the standard one
 // keeps no state. `remove` blocks; any thread, never the GUI thread.
 
 #include "Cleaning/PathIdentity.h"
+#include "System/CancellationFlag.h"
 
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace plenwick {
 
+class HardlinkTracker;
+
 class TreeDeleter {
 public:
+    // What one watched removal took away so far.
+    struct Tally {
+        quint64 bytes = 0;       // allocated bytes of what went
+        quint64 files = 0;       // entries that went, folders not counted
+        quint64 directories = 0; // folders that went
+        bool stopped = false;    // it stopped early because its watcher asked it to
+    };
+    // What a watched removal is given.
+    struct Watch {
+        // Asked before every entry; once true the removal stops there.
+        CancellationTest isCancelled;
+        // Told the tally so far, on the removing thread, at most once per `interval`.
+        std::function<void(const Tally&)> onProgress;
+        std::chrono::milliseconds interval{100};
+        // Shared by the paths of one finding: a file linked from several of them counts once.
+        HardlinkTracker* hardlinks = nullptr;
+    };
+
     virtual ~TreeDeleter() = default;
 
     // Removes the entry at `path` (strictly below `home`) and everything below it. Throws
@@ -27,8 +54,18 @@ public:
     // go went; what lies on another device or mount stays, and is an error).
     virtual void remove(const QString& home, const QString& path, const PathIdentity& identity) const = 0;
 
+    // remove(), watched: adds what went to `tally` as it goes (also when it throws) and stops early,
+    // with `tally.stopped` set and nothing thrown, once `watch.isCancelled` answers true. This
+    // one measures the entry first and counts it whole once remove() took it (or, when remove()
+    // stopped on an error, what the same entry lost), for deleters that cannot count themselves.
+    virtual void removeWatched(const QString& home, const QString& path, const PathIdentity& identity,
+                               const Watch& watch, Tally& tally) const;
+
     // The deleter of the file system itself.
     static std::shared_ptr<const TreeDeleter> standard();
+    // For tests only: the standard deleter calling `betweenLookAndOpen` once the entry was
+    // checked and before its folder is opened, so that a test can change the entry there.
+    static std::shared_ptr<const TreeDeleter> standardPausing(std::function<void()> betweenLookAndOpen);
 };
 
 } // namespace plenwick

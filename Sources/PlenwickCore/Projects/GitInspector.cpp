@@ -376,7 +376,7 @@ GitState GitInspector::parse(const QString& status, const QStringList& remotes, 
 }
 
 std::optional<GitInspector::StatusTally> GitInspector::status(const QString& directory, const QStringList& arguments,
-                                                               const Run& run, int depth)
+                                                               const Run& run, int depth, const LineSink& indexEntry)
 {
     if (depth > submoduleDepthLimit)
         return std::nullopt;
@@ -393,6 +393,8 @@ std::optional<GitInspector::StatusTally> GitInspector::status(const QString& dir
     bool tooMany = false;
     const bool listed = run(directory, {QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("-z")},
                             [&](QByteArrayView line) {
+                                if (indexEntry)
+                                    indexEntry(line);
                                 // "<mode> <object> <stage>\t<path>"; submodules have mode 160000.
                                 const qsizetype tab = line.indexOf('\t');
                                 if (!line.startsWith("160000 ") || tab < 0)
@@ -434,47 +436,90 @@ GitInspector::Run GitInspector::runFunction(const CancellationTest& isCancelled)
     };
 }
 
-GitState GitInspector::inspect(const QString& path, const CancellationTest& isCancelled) const
+namespace {
+
+// What a line of the one reference listing is: a local branch (its short name as git prints it,
+// which a stash reference can never be: no reference name holds a ":"), or the stash.
+const QString& referenceFormat()
+{
+    static const QString format = QStringLiteral(
+        "--format=%(if:equals=refs/stash)%(refname:rstrip=-2)%(then):stash%(else)%(refname:short)%(end)");
+    return format;
+}
+
+// The candidates' forms relative to the project (as git is given them), as text and as bytes.
+struct RelativeCandidates {
+    QStringList text;
+    QList<QByteArray> bytes;
+
+    RelativeCandidates(const QStringList& candidates, const QString& projectPath)
+    {
+        const QString prefix = projectPath + u'/';
+        text.reserve(candidates.size());
+        for (const QString& candidate : candidates) {
+            text.append(candidate.startsWith(prefix) ? candidate.mid(prefix.size()) : candidate);
+            bytes.append(PathCodec::encode(text.last()));
+        }
+    }
+
+    // Marks in `holdsTracked` each candidate that the index entry `entry` is, or lies below.
+    void markTracked(QByteArrayView entry, QSet<qsizetype>& holdsTracked) const
+    {
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const QByteArray& form = bytes.at(i);
+            if (entry == form || (entry.startsWith(form) && entry.size() > form.size() && entry.at(form.size()) == '/'))
+                holdsTracked.insert(i);
+        }
+    }
+};
+
+GitState inspectWith(ReadingState& state, const QString& path, const GitInspector::LineSink& indexEntry)
 {
     if (!holdsGit(path))
         return GitState::notARepository();
 
-    ReadingState state = makeReadingState(runner, timeLimitSeconds, isCancelled);
-    const Run run = [&](const QString& directory, const QStringList& arguments, const LineSink& onLine) {
+    const GitInspector::Run run = [&](const QString& directory, const QStringList& arguments, const GitInspector::LineSink& onLine) {
         const std::optional<qint32> status = readGit(state, directory, arguments, onLine);
         return status.has_value() && *status == 0;
     };
     bool complete = true;
-    auto reading = [&](const QStringList& arguments, const LineSink& onLine) {
+    auto reading = [&](const QStringList& arguments, const GitInspector::LineSink& onLine) {
         if (!run(path, arguments, onLine))
             complete = false;
     };
 
     QStringList remoteLines;
     reading({QStringLiteral("remote"), QStringLiteral("-v")}, collectLines(remoteLines));
+    // Stashes and local branches in one listing (ordered by reference name, so the branches come
+    // in the order a listing of them alone gives).
     bool hasStashes = false;
-    reading({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)"), QStringLiteral("refs/stash")},
-            [&](QByteArrayView line) { hasStashes = hasStashes || !line.trimmed().isEmpty(); });
     QStringList branches;
-    reading({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname:short)"), QStringLiteral("refs/heads")},
-            collectLines(branches));
+    const GitInspector::LineSink keepBranch = collectLines(branches);
+    reading({QStringLiteral("for-each-ref"), referenceFormat(), QStringLiteral("refs/heads"), QStringLiteral("refs/stash")},
+            [&](QByteArrayView line) {
+                if (line == ":stash")
+                    hasStashes = true;
+                else
+                    keepBranch(line);
+            });
     QStringList countLines;
     reading({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("--branches"), QStringLiteral("--not"),
              QStringLiteral("--remotes")},
             collectLines(countLines));
-    const std::optional<StatusTally> tally = state.stalled ? std::nullopt : status(path, {QStringLiteral("--branch")}, run);
+    const std::optional<GitInspector::StatusTally> tally =
+        state.stalled ? std::nullopt : GitInspector::status(path, {QStringLiteral("--branch")}, run, 0, indexEntry);
     if (!tally)
         complete = false;
-    const StatusTally counted = tally.value_or(StatusTally());
+    const GitInspector::StatusTally counted = tally.value_or(GitInspector::StatusTally());
 
-    GitState result(true, remoteNames(remoteLines), counted.branch, counted.upstream, counted.unpushedCommits,
+    GitState result(true, GitInspector::remoteNames(remoteLines), counted.branch, counted.upstream, counted.unpushedCommits,
                     counted.modifiedFiles, counted.untrackedFiles, complete && hasStashes);
     result.localBranches = complete ? branches : QStringList();
-    result.localOnlyCommits = parseCount(countLines.value(0));
-    result.remoteURLs = remoteURLs(remoteLines);
-    result.remotePushURLs = remotePushURLs(remoteLines);
+    result.localOnlyCommits = GitInspector::parseCount(countLines.value(0));
+    result.remoteURLs = GitInspector::remoteURLs(remoteLines);
+    result.remotePushURLs = GitInspector::remotePushURLs(remoteLines);
 
-    const WorktreeListing listing = worktrees(path, run);
+    const GitInspector::WorktreeListing listing = GitInspector::worktrees(path, run);
     result.worktrees = listing.linked;
     result.mainWorktreePath = listing.mainPath;
     result.worktreesListed = listing.listed;
@@ -483,23 +528,13 @@ GitState GitInspector::inspect(const QString& path, const CancellationTest& isCa
     return result;
 }
 
-QSet<QString> GitInspector::ignoredPaths(const QStringList& candidates, const QString& projectPath,
-                                         const CancellationTest& isCancelled) const
+QSet<QString> ignoredWith(ReadingState& state, const QStringList& candidates, const QString& projectPath,
+                          const QSet<qsizetype>* knownTracked)
 {
     if (candidates.isEmpty())
         return {};
-    const QString prefix = projectPath + u'/';
-    QStringList relative;
-    QList<QByteArray> relativeBytes;
-    relative.reserve(candidates.size());
-    for (const QString& candidate : candidates) {
-        relative.append(candidate.startsWith(prefix) ? candidate.mid(prefix.size()) : candidate);
-        relativeBytes.append(PathCodec::encode(relative.last()));
-    }
-
-    // Every reading switches the project's filters off, like the inspection's own.
-    ReadingState state = makeReadingState(runner, timeLimitSeconds, isCancelled);
-    const auto read = [&](const QStringList& arguments, const LineSink& onLine) {
+    const RelativeCandidates relative(candidates, projectPath);
+    const auto read = [&](const QStringList& arguments, const GitInspector::LineSink& onLine) {
         return readGit(state, projectPath, arguments, onLine);
     };
 
@@ -508,10 +543,10 @@ QSet<QString> GitInspector::ignoredPaths(const QStringList& candidates, const QS
     // status 1 means that nothing is ignored.
     QSet<qsizetype> ignored;
     QStringList checkArguments{QStringLiteral("check-ignore"), QStringLiteral("--")};
-    checkArguments += relative;
+    checkArguments += relative.text;
     const std::optional<qint32> checked = read(checkArguments, [&](QByteArrayView line) {
-        for (qsizetype i = 0; i < relativeBytes.size(); ++i) {
-            if (line == relativeBytes.at(i))
+        for (qsizetype i = 0; i < relative.bytes.size(); ++i) {
+            if (line == relative.bytes.at(i))
                 ignored.insert(i);
         }
     });
@@ -520,24 +555,60 @@ QSet<QString> GitInspector::ignoredPaths(const QStringList& candidates, const QS
 
     // Tracked files below a candidate, however many there are, are only marked, never kept.
     QSet<qsizetype> holdsTracked;
-    QStringList listArguments{QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--")};
-    listArguments += relative;
-    const std::optional<qint32> listed = read(QStringList{QStringLiteral("--literal-pathspecs")} + listArguments, [&](QByteArrayView entry) {
-        for (qsizetype i = 0; i < relativeBytes.size(); ++i) {
-            const QByteArray& form = relativeBytes.at(i);
-            if (entry == form || (entry.startsWith(form) && entry.size() > form.size() && entry.at(form.size()) == '/'))
-                holdsTracked.insert(i);
-        }
-    });
-    if (!listed || *listed != 0)
-        return {};
+    if (knownTracked) {
+        holdsTracked = *knownTracked;
+    } else {
+        QStringList listArguments{QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--")};
+        listArguments += relative.text;
+        const std::optional<qint32> listed = read(QStringList{QStringLiteral("--literal-pathspecs")} + listArguments,
+                                                  [&](QByteArrayView entry) { relative.markTracked(entry, holdsTracked); });
+        if (!listed || *listed != 0)
+            return {};
+    }
 
     QSet<QString> result;
     for (qsizetype i = 0; i < candidates.size(); ++i) {
-        if (ignored.contains(i) && !holdsTracked.contains(i) && !belongsToNestedRepository(projectPath, relative.at(i), candidates.at(i)))
+        if (ignored.contains(i) && !holdsTracked.contains(i)
+            && !belongsToNestedRepository(projectPath, relative.text.at(i), candidates.at(i)))
             result.insert(candidates.at(i));
     }
     return result;
+}
+
+} // namespace
+
+GitState GitInspector::inspect(const QString& path, const CancellationTest& isCancelled) const
+{
+    ReadingState state = makeReadingState(runner, timeLimitSeconds, isCancelled);
+    return inspectWith(state, path, {});
+}
+
+QSet<QString> GitInspector::ignoredPaths(const QStringList& candidates, const QString& projectPath,
+                                         const CancellationTest& isCancelled) const
+{
+    // Every reading switches the project's filters off, like the inspection's own.
+    ReadingState state = makeReadingState(runner, timeLimitSeconds, isCancelled);
+    return ignoredWith(state, candidates, projectPath, nullptr);
+}
+
+GitInspector::ProjectEvidence GitInspector::inspectProject(const QString& path, const QStringList& candidates,
+                                                           const CancellationTest& isCancelled) const
+{
+    ReadingState state = makeReadingState(runner, timeLimitSeconds, isCancelled);
+    // The index listing the inspection reads for submodules also tells which candidates hold a
+    // tracked file; an inspection that is complete has seen all of it.
+    const RelativeCandidates relative(candidates, path);
+    QSet<qsizetype> holdsTracked;
+    const LineSink indexEntry = [&](QByteArrayView line) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab >= 0)
+            relative.markTracked(line.sliced(tab + 1), holdsTracked);
+    };
+    ProjectEvidence evidence;
+    evidence.state = inspectWith(state, path, candidates.isEmpty() ? LineSink() : indexEntry);
+    if (evidence.state.isRepository && evidence.state.inspectionComplete)
+        evidence.ignored = ignoredWith(state, candidates, path, &holdsTracked);
+    return evidence;
 }
 
 QList<Worktree> GitInspector::parseWorktrees(const QString& text)

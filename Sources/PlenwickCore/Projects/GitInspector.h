@@ -9,6 +9,8 @@
 // output is read as a stream and only what the evidence needs is kept (counts, and at most a few
 // hundred names), so memory stays small whatever git prints. Once a reading of a project runs
 // into the time limit, its other readings are skipped: the inspection is incomplete either way.
+// A project's readings share one reading of its configuration, and a scan's measurement of a
+// project (inspectProject) lists the index once for both the submodules and the generated folders.
 // Holds no state between calls: one instance serves any number of threads at once.
 
 #include <QByteArrayView>
@@ -70,6 +72,16 @@ public:
     QSet<QString> ignoredPaths(const QStringList& candidates, const QString& projectPath,
                                const CancellationTest& isCancelled = neverCancelled()) const;
 
+    // A project's evidence as a scan measures it: the inspection of `path` and, when it is a
+    // repository inspected completely, ignoredPaths of `candidates`; the same answers as those
+    // two calls, with fewer git runs (one reading of the configuration, one listing of the index).
+    struct ProjectEvidence {
+        GitState state;
+        QSet<QString> ignored;
+    };
+    ProjectEvidence inspectProject(const QString& path, const QStringList& candidates,
+                                   const CancellationTest& isCancelled = neverCancelled()) const;
+
     // The run function every reading of one inspection uses.
     Run runFunction(const CancellationTest& isCancelled) const;
 
@@ -86,9 +98,10 @@ public:
     // The status of the checkout at `directory` (porcelain v2 with `arguments` added), with each
     // populated submodule below it read the same way, since git is not let into them itself (their
     // own filters would run): a submodule holding changes or untracked entries counts as one changed
-    // entry. None when any reading fails.
+    // entry. None when any reading fails. `indexEntry`, when given, also sees every line of the
+    // index listing of `directory` itself ("<mode> <object> <stage>\t<path>").
     static std::optional<StatusTally> status(const QString& directory, const QStringList& arguments, const Run& run,
-                                             int depth = 0);
+                                             int depth = 0, const LineSink& indexEntry = {});
 
     // The porcelain v2 status text as a repository state with the given remotes and stash flag.
     static GitState parse(const QString& status, const QStringList& remotes, bool hasStashes);

@@ -336,17 +336,19 @@ std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTra
     Project project(path, path.section(u'/', -1), kinds(entries), lastUsed(path, entries), whole, artifacts, std::nullopt,
                     ProjectManifest::declaredName(path, entries));
 
-    const GitState gitState = git.inspect(path, test);
-    // An incomplete inspection blocks the offer whatever git would say about ignores, and a git
-    // that stalled would only make the project wait as long again.
+    QStringList candidates;
+    for (const ProjectArtifact& artifact : project.artifacts) {
+        if (isRebuildable(artifact.category))
+            candidates.append(artifact.path);
+    }
+    // An incomplete inspection blocks the offer whatever git would say about ignores (and a git
+    // that stalled would only make the project wait as long again): the ignores are read only
+    // after a complete one.
+    const GitInspector::ProjectEvidence evidence = git.inspectProject(path, candidates, test);
+    const GitState& gitState = evidence.state;
     QSet<QString> ignored;
     if (gitState.isRepository && gitState.inspectionComplete) {
-        QStringList candidates;
-        for (const ProjectArtifact& artifact : project.artifacts) {
-            if (isRebuildable(artifact.category))
-                candidates.append(artifact.path);
-        }
-        ignored = git.ignoredPaths(candidates, path, test);
+        ignored = evidence.ignored;
         // A linked worktree is a checkout of its own, with its own uncommitted work: a generated
         // folder that holds one is not the disposable output its ignore rule says it is. Without
         // a worktree listing there is no telling, so nothing is confirmed.

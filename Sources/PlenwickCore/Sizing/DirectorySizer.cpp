@@ -627,16 +627,23 @@ int DirectorySizer::walksInFlight()
 
 namespace {
 
+// The pool may grow past the processors by the walks' slots; work elsewhere keeps its own arenas
+// and so its own share. The allowance is made as the program loads, before any thread can start
+// oneTBB's pool: made on the walks' first use, it raced with the pool's first start elsewhere (a
+// task group of the storage survey, say), and when it lost the pool stayed at the processors'
+// count, the walks' arena got no more than that, and oneTBB said so on standard error.
+const tbb::global_control walkAllowance(tbb::global_control::max_allowed_parallelism,
+                                        size_t(std::max(int(std::thread::hardware_concurrency()), 1)
+                                               + DirectorySizer::walksInFlight()));
+
 // A walk waits on the disk far more than it computes: a cold tree is listed fastest with more
 // listings in flight than there are processors. The walks run in an arena of their own with that
-// many slots, so work that computes keeps the processors it had.
+// many slots (as many as oneTBB allows), so work that computes keeps the processors it had.
 tbb::task_arena& walkArena()
 {
-    // The pool may grow past the processors by the walks' slots; work elsewhere keeps its own
-    // arenas and so its own share.
-    static tbb::global_control allowance(tbb::global_control::max_allowed_parallelism,
-                                         size_t(std::max(int(std::thread::hardware_concurrency()), 1) + DirectorySizer::walksInFlight()));
-    static tbb::task_arena arena(DirectorySizer::walksInFlight());
+    static tbb::task_arena arena(std::max(
+        1, std::min(DirectorySizer::walksInFlight(),
+                    int(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)))));
     return arena;
 }
 

@@ -1,6 +1,8 @@
 #include "System/Preferences.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
 
 #include "Projects/ProjectDetector.h"
@@ -17,6 +19,14 @@ QStringList sortedUnique(const QStringList& list)
     std::sort(result.begin(), result.end());
     result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;
+}
+
+// A value as it stands in the file, on one line. A document holds only objects and arrays, so
+// the value goes in a one-element array whose brackets are then taken off.
+QString compactJson(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
 QStringList sorted(const QSet<QString>& set)
@@ -53,7 +63,58 @@ QString Preferences::home() const
 
 SafetyGuard Preferences::safetyGuard(const QSet<QString>& projectArtifacts, const QSet<QString>& appLeftovers) const
 {
-    return SafetyGuard(home(), protectedPaths(), projectArtifacts, appLeftovers);
+    const Soundness reading = soundness();
+    if (reading.problem)
+        throw PreferencesError(*reading.problem);
+    return SafetyGuard(home(), reading.protectedPaths, projectArtifacts, appLeftovers);
+}
+
+Preferences::Soundness Preferences::soundness() const
+{
+    Soundness result;
+    const DefaultsStore::Reading reading = defaults->read();
+    const QString file = defaults->location();
+    switch (reading.state) {
+    case DefaultsStore::Reading::State::unreadable:
+        result.problem = CoreStrings::localizedf(
+            QStringLiteral("Plenwick cannot read its settings file %@, so it removes nothing until it can."), file);
+        return result;
+    case DefaultsStore::Reading::State::damaged:
+        result.problem = CoreStrings::localizedf(
+            QStringLiteral("Plenwick's settings file %@ is damaged, so it removes nothing. The next change of a "
+                           "setting keeps it aside and starts a new one."),
+            file);
+        return result;
+    case DefaultsStore::Reading::State::sound: break;
+    }
+    const QJsonValue list = reading.values.value(protectedPathsKey);
+    if (list.isArray()) {
+        for (const QJsonValue& element : list.toArray()) {
+            if (element.isString())
+                result.protectedPaths.insert(element.toString());
+            else
+                result.ignoredEntries.append(compactJson(element));
+        }
+    }
+    const QJsonValue keptAside = reading.values.value(DefaultsStore::keptAsideKey);
+    if (keptAside.isString()) {
+        result.keptAsideAs = keptAside.toString();
+        result.problem = CoreStrings::localizedf(
+            QStringLiteral("Plenwick's settings file %@ was damaged and has been kept as %@. Protected paths may be "
+                           "missing: Plenwick removes nothing until you have checked them and resumed clean-ups."),
+            file, *result.keptAsideAs);
+    } else if (!list.isUndefined() && !list.isArray()) {
+        result.problem = CoreStrings::localizedf(
+            QStringLiteral("The protected paths in %@ are not a list, so Plenwick removes nothing until the file is "
+                           "repaired."),
+            file);
+    }
+    return result;
+}
+
+void Preferences::resumeAfterKeptAside() const
+{
+    defaults->remove(DefaultsStore::keptAsideKey);
 }
 
 bool Preferences::flag(const QString& key) const
@@ -91,8 +152,15 @@ void Preferences::setProjectRoots(const QStringList& roots) const
 
 QSet<QString> Preferences::protectedPaths() const
 {
-    const QStringList stored = defaults->textList(protectedPathsKey).value_or(QStringList());
-    return QSet<QString>(stored.begin(), stored.end());
+    QSet<QString> paths;
+    const std::optional<QJsonValue> stored = defaults->object(protectedPathsKey);
+    if (!stored || !stored->isArray())
+        return paths;
+    for (const QJsonValue& element : stored->toArray()) {
+        if (element.isString())
+            paths.insert(element.toString());
+    }
+    return paths;
 }
 
 void Preferences::setProtectedPaths(const QSet<QString>& paths) const
@@ -111,18 +179,37 @@ QString Preferences::standardizedPath(const QString& path, const QString& home)
     return QDir::cleanPath(expanded);
 }
 
+void Preferences::changeProtectedPaths(const std::function<void(QSet<QString>&)>& change) const
+{
+    const std::optional<QJsonValue> stored = defaults->object(protectedPathsKey);
+    // A value that is no list stops every removal until it is repaired; writing a list over it
+    // would lose whatever the user meant by it.
+    if (stored && !stored->isArray())
+        return;
+    QSet<QString> paths;
+    QJsonArray others;
+    for (const QJsonValue& element : stored ? stored->toArray() : QJsonArray()) {
+        if (element.isString())
+            paths.insert(element.toString());
+        else
+            others.append(element);
+    }
+    change(paths);
+    QJsonArray list = QJsonArray::fromStringList(sorted(paths));
+    for (const QJsonValue& other : std::as_const(others))
+        list.append(other);
+    defaults->setObject(protectedPathsKey, list);
+}
+
 void Preferences::addProtectedPath(const QString& path) const
 {
-    QSet<QString> paths = protectedPaths();
-    paths.insert(standardizedPath(path, home()));
-    setProtectedPaths(paths);
+    const QString standardized = standardizedPath(path, home());
+    changeProtectedPaths([&](QSet<QString>& paths) { paths.insert(standardized); });
 }
 
 void Preferences::removeProtectedPath(const QString& path) const
 {
-    QSet<QString> paths = protectedPaths();
-    paths.remove(path);
-    setProtectedPaths(paths);
+    changeProtectedPaths([&](QSet<QString>& paths) { paths.remove(path); });
 }
 
 bool Preferences::lowDiskAlertsEnabled() const { return flag(lowDiskAlertsKey); }

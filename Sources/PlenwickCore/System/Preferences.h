@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,6 +21,19 @@
 #include "System/SchedulerCadence.h"
 
 namespace plenwick {
+
+// Settings that cannot be trusted to say what a removal must leave alone: carries the
+// user-facing sentence that says why and names the file.
+class PreferencesError : public std::exception {
+public:
+    explicit PreferencesError(QString sentence) : m_sentence(std::move(sentence)), m_bytes(m_sentence.toUtf8()) {}
+    const QString& sentence() const { return m_sentence; }
+    const char* what() const noexcept override { return m_bytes.constData(); }
+
+private:
+    QString m_sentence;
+    QByteArray m_bytes;
+};
 
 class Preferences {
 public:
@@ -61,12 +76,39 @@ public:
     // Written without duplicates, sorted ascending.
     void setProjectRoots(const QStringList& roots) const;
 
+    // Every text element of the stored list (elements of another kind are left out); empty when
+    // the key is absent or holds no list.
     QSet<QString> protectedPaths() const;
     void setProtectedPaths(const QSet<QString>& paths) const;
     // Adds the standardised form of `path` ("~" expanded, "." and ".." resolved, no trailing "/").
+    // Like the removal below, it keeps the stored elements that are not text, and writes nothing
+    // while the stored value is not a list at all (it would be lost).
     void addProtectedPath(const QString& path) const;
     // Removes exactly `path`, as stored.
     void removeProtectedPath(const QString& path) const;
+
+    // What the settings say every removal must leave alone, from one reading of the store, and
+    // whether they can be trusted to say it. Every removal road (the user's clean-up, the
+    // scheduled automatic clean, the duplicates trash) asks here, and removes nothing while
+    // `problem` is set: a list that cannot be read is no proof that nothing is protected.
+    struct Soundness {
+        // Every text element of the stored protected-path list, exactly as stored.
+        QSet<QString> protectedPaths;
+        // The list's elements that are not text, as compact JSON: reported, never used.
+        QStringList ignoredEntries;
+        // Why nothing may be removed now, a sentence naming the file: it cannot be read, it is
+        // damaged, a damaged one was kept aside and the user has not yet looked, or the
+        // protected paths are not a list. None when the settings can be trusted.
+        std::optional<QString> problem;
+        // The copy of a damaged settings file that a write kept aside, until the user resumes.
+        std::optional<QString> keptAsideAs;
+        bool isSound() const { return !problem; }
+        bool operator==(const Soundness&) const = default;
+    };
+    Soundness soundness() const;
+    // The user has looked at the settings since a damaged file was kept aside: removals may run
+    // again (other problems still stop them).
+    void resumeAfterKeptAside() const;
 
     bool lowDiskAlertsEnabled() const;
     void setLowDiskAlertsEnabled(bool enabled) const;
@@ -95,7 +137,9 @@ public:
     void applyLanguage() const;
 
     // The guard of a user's clean-up: the user's home folder, the protected paths exactly as
-    // stored, and the caller's vouched generated folders and application leftovers.
+    // stored (every text element), and the caller's vouched generated folders and application
+    // leftovers. Throws PreferencesError, with soundness()'s problem, while the settings cannot
+    // be trusted.
     SafetyGuard safetyGuard(const QSet<QString>& projectArtifacts, const QSet<QString>& appLeftovers) const;
 
     // The standardised form addProtectedPath stores, with `home` for a leading "~".
@@ -103,6 +147,9 @@ public:
 
 private:
     bool flag(const QString& key) const;
+    // Changes the stored protected paths, keeping the elements that are not text; nothing while
+    // the stored value is not a list.
+    void changeProtectedPaths(const std::function<void(QSet<QString>&)>& change) const;
     QString home() const;
     QString m_home;
 };

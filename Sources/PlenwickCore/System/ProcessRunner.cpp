@@ -268,8 +268,9 @@ enum class StopReason { cancelled, timedOut, waiting, outputTooLarge };
 
 ProcessRunner::ProcessRunner() : ProcessRunner(developerPaths()) {}
 
-ProcessRunner::ProcessRunner(QStringList searchPath, qint64 outputCap, QString temporaryFolder)
-    : m_searchPath(std::move(searchPath)), m_outputCap(outputCap), m_temporaryFolder(std::move(temporaryFolder))
+ProcessRunner::ProcessRunner(QStringList searchPath, qint64 outputCap, QString temporaryFolder, QString supervisor)
+    : m_searchPath(std::move(searchPath)), m_outputCap(outputCap), m_temporaryFolder(std::move(temporaryFolder)),
+      m_supervisor(std::move(supervisor))
 {
 }
 
@@ -422,8 +423,15 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
         || std::any_of(setVariables.begin(), setVariables.end(), holdsNul))
         throwErrno(EINVAL, "an argument or variable for the tool holds a NUL character");
 
-    // Everything the tool needs is prepared before the launch: nothing is allocated between
-    // the fork and the exec.
+    // The supervisor is looked for before anything is created: without it no tool runs at all.
+    QByteArray supervisor;
+    if (!m_supervisor.isEmpty())
+        supervisor = enc(m_supervisor);
+    else if (const std::optional<std::string>& installed = ToolSupervisor::installedSupervisor())
+        supervisor = QByteArray::fromStdString(*installed);
+    if (supervisor.isEmpty())
+        throw std::system_error(ENOENT, ToolSupervisor::category(), "could not find the tool supervisor");
+
     const QByteArray path = enc(*located);
     std::vector<QByteArray> argumentBytes;
     argumentBytes.reserve(size_t(arguments.size()) + 1);
@@ -465,7 +473,8 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
     // A supervisor of ours runs the tool, in a group of its own, with default signal handling
     // and an empty mask whatever this program set up for itself, and only the three standard
     // streams: a descriptor some library opened without close-on-exec never reaches it.
-    scope.tool.emplace(ToolSupervisor::Spawn{path.constData(), argv.data(), envp.data(), scope.inFd, scope.outFd, scope.errFd});
+    scope.tool.emplace(ToolSupervisor::Spawn{supervisor.constData(), path.constData(), argv.data(), envp.data(), scope.inFd,
+                                             scope.outFd, scope.errFd});
 
     const auto start = Clock::now();
     qint64 errorBytesSeen = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The one way the engine starts an external developer tool (git, docker, brew, lsof, …).
-// It finds the tool on a fixed search path, starts it under a supervisor of ours in a process
-// group of its own with a controlled environment and standard input from the null device, sends
+// It finds the tool on a fixed search path, starts it under a supervisor of ours (a small
+// program started with posix_spawn, see ToolSupervisor; never a fork of this program) in a
+// process group of its own with a controlled environment and standard input from the null device, sends
 // both outputs to files in a private temporary folder, polls until the tool exits, and on a time
 // limit, a cancellation, a waiting prompt or runaway output stops the tool with everything it
 // started (even what left its group or session) before the run returns. The exit status is never
@@ -33,9 +34,11 @@ public:
     // The fixed search path: Homebrew, system folders, the user's own bin folders, Docker.
     ProcessRunner();
     // Tests give their own search path (and a small output cap, and a temporary folder they
-    // can inspect). An empty `temporaryFolder` means the system's temporary folder.
+    // can inspect, and another supervisor program). An empty `temporaryFolder` means the
+    // system's temporary folder; an empty `supervisor` the one installed with this program
+    // (ToolSupervisor::installedSupervisor).
     explicit ProcessRunner(QStringList searchPath, qint64 outputCap = defaultOutputCap,
-                           QString temporaryFolder = {});
+                           QString temporaryFolder = {}, QString supervisor = {});
 
     // The ten folders tools are looked up in, in order; built once (thread-safe) from the
     // running user's home folder.
@@ -69,7 +72,8 @@ public:
     // (applied after the drops; PATH and the fixed Homebrew switches cannot be changed).
     // Throws ProcessError, or std::system_error when the platform refuses a step, when an
     // argument or variable holds a NUL (the tool would see it cut short), or when the tool's
-    // exit status cannot be collected.
+    // exit status cannot be collected; in ToolSupervisor::category() when the supervisor
+    // program is missing or cannot be started (the tool is never started any other way).
     ProcessResult run(const QString& executable, const QStringList& arguments, double timeout,
                       const CancellationTest& isCancelled = neverCancelled(),
                       const QStringList& waitingPhrases = {},
@@ -108,6 +112,7 @@ private:
     QStringList m_searchPath;
     qint64 m_outputCap;
     QString m_temporaryFolder;
+    QString m_supervisor;
 };
 
 } // namespace plenwick

@@ -6,9 +6,11 @@
 #include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"
+#include "Support/Saturating.h"
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <system_error>
@@ -41,10 +43,13 @@ bool ask(const Scheduler::CanRun& canRun)
 }
 
 // What a run that failed part-way reports: nothing to publish, and the application, which marked
-// itself busy when it allowed the run, hears back and keeps the report it has.
+// itself busy when it allowed the run, hears back and keeps the report it has. It failed; it was
+// not cancelled, and must not read as if the user had stopped it.
 Scheduler::Outcome failedRun()
 {
-    return Scheduler::Outcome{ScanReport(), std::nullopt, true, false};
+    Scheduler::Outcome outcome;
+    outcome.failed = true;
+    return outcome;
 }
 
 } // namespace
@@ -287,24 +292,42 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
         return Outcome{first, std::nullopt, false, false};
 
     const HistoryStore history(historyDirectory);
+    const auto heldBack = [&](HeldBack::Cause cause, const QString& detail) {
+        Outcome outcome{first, std::nullopt, false, false};
+        outcome.heldBack = HeldBack{cause, detail};
+        return outcome;
+    };
     try {
-        // Only proves the file readable: a history that cannot be read is never written over,
-        // so nothing may be removed whose receipt it could not keep.
+        // A history that cannot be read is never written over, so nothing may be removed whose
+        // receipt it could not keep.
         history.loadChecked();
     } catch (...) {
-        return Outcome{first, std::nullopt, false, false};
+        return heldBack(HeldBack::Cause::history, history.url);
     }
 
     QList<CleanupItem> items;
+    quint64 planned = 0;
     for (const CleanupItem& item : first.allItems()) {
-        if (isAutoCleanable(item))
+        if (isAutoCleanable(item)) {
             items.append(item);
+            planned = addSaturating(planned, item.bytes());
+        }
     }
     if (items.isEmpty())
         return Outcome{first, std::nullopt, false, false};
 
-    const SafetyGuard guard = preferences.safetyGuard(ProjectCleanup::vouchedPaths(first.projects), {});
-    const Receipt receipt = cleaner.clean(items, guard, false, cancelled);
+    std::optional<SafetyGuard> guard;
+    try {
+        guard = preferences.safetyGuard(ProjectCleanup::vouchedPaths(first.projects), {});
+    } catch (const PreferencesError& error) {
+        return heldBack(HeldBack::Cause::settings, error.sentence());
+    }
+    // Nobody watches an unattended clean-up: what it could not record must not go at all. Room
+    // for at least one byte, since a tool's command may report freeing what the scan never saw.
+    if (!history.canRecord(std::max<quint64>(planned, 1)))
+        return heldBack(HeldBack::Cause::history, history.url);
+
+    const Receipt receipt = cleaner.clean(items, *guard, false, cancelled);
     const bool saved = history.append(receipt);
     if (!saved)
         qWarning("The automatic clean's receipt could not be stored in the history");

@@ -5,7 +5,8 @@
 // started it also looks whether a run is overdue and, if so, tries one 20 seconds later. The
 // application hands it two hooks: `canRun`, asked right before every run (the application says
 // yes only when it is free, and marks itself busy), and `onFinish`, told the outcome of every run
-// that `canRun` allowed (exactly once each, a failed or cancelled run included).
+// that `canRun` allowed (exactly once each, a failed or cancelled run included, each reported as
+// what it was).
 //
 // Owned by the application model through a std::shared_ptr (make it with std::make_shared: its
 // background work refers to it through that pointer). An activity's firing holds it weakly until
@@ -41,12 +42,30 @@ class Scheduler : public std::enable_shared_from_this<Scheduler> {
 public:
     using Cadence = SchedulerCadence;
 
+    // Why an automatic clean that was on removed nothing.
+    struct HeldBack {
+        enum class Cause {
+            history,  // the history could not be read, or could not have kept the receipt
+            settings, // the settings cannot be trusted to say what is protected
+        };
+        Cause cause = Cause::history;
+        // The history file's path, or the settings' problem (a sentence naming their file).
+        QString detail;
+        bool operator==(const HeldBack&) const = default;
+    };
+
     // What one scheduled run hands to the application.
     struct Outcome {
         ScanReport report;             // the run's final scan
         std::optional<Receipt> receipt; // its automatic clean, when one ran
         bool wasCancelled = false;
         bool historySaveFailed = false; // the receipt could not be stored in the history
+        // The run broke off with an error (the scan or the clean-up threw): its report is empty
+        // and nothing of it is to be published. Not a cancellation: nobody asked it to stop.
+        bool failed = false;
+        // The automatic clean was on and held back: nothing was removed, and why. None when it
+        // ran, had nothing to clean or was off.
+        std::optional<HeldBack> heldBack;
     };
 
     using CanRun = std::function<bool()>;
@@ -99,9 +118,12 @@ public:
     static bool isOverdue(const std::optional<QDateTime>& lastRun, Cadence cadence, const QDateTime& now);
 
     // One scheduled run: a scan, `now` recorded as the last run unless it was cancelled, and with
-    // automatic clean on and a readable history, the clean-up of the auto-cleanable findings, its
-    // receipt appended, and a second scan. Blocks; call it from a worker thread. Throws what the
-    // scan or the clean-up throws. Neither stores nor clears the current run's flag.
+    // automatic clean on, the clean-up of the auto-cleanable findings, its receipt appended, and
+    // a second scan. Nothing unattended removes what it could not record, or goes by settings
+    // that cannot be trusted: the clean is held back (and says why) unless the history reads,
+    // leaves room for the findings' bytes and takes a new file, and the settings are sound.
+    // Blocks; call it from a worker thread. Throws what the scan or the clean-up throws. Neither
+    // stores nor clears the current run's flag.
     Outcome run(const QDateTime& now, const CancellationTest& isCancelled) const;
 
     // Safe, not a project finding, and not of the projects module. Command findings qualify.

@@ -24,8 +24,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -319,6 +321,76 @@ TEST_F(Components, APressedButtonShowsAtThreeQuarterOpacity)
     const QImage image = picture(quiet);
     EXPECT_EQ(rgb(pixel(image, 6, quiet.height() / 2)), QStringLiteral("#21262E"));
     EXPECT_EQ(rgb(pixel(image, 0, quiet.height() / 2)), QStringLiteral("#262B33"));
+}
+
+namespace {
+
+// A painted button whose whole picture is one colour for the state it was drawn in.
+class StateSwatch : public PaintedButton {
+public:
+    StateSwatch()
+    {
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(20, 20);
+    }
+
+protected:
+    void draw(QPainter& painter, Appearance) override
+    {
+        const QColor colour = !isEnabled() ? Qt::gray
+                              : isDown()   ? Qt::red
+                              : isChecked() ? Qt::green
+                              : hasFocus()  ? Qt::blue
+                              : underMouse() ? Qt::yellow
+                                             : Qt::white;
+        painter.fillRect(rect(), colour);
+    }
+};
+
+} // namespace
+
+TEST_F(Components, APaintedButtonDrawsAgainWhenAStateItsPictureReadsChanges)
+{
+    struct Case {
+        const char* state;
+        std::function<void(StateSwatch&)> change;
+        QColor drawn;
+    };
+    const Case cases[] = {
+        // Set without a signal, as a model's route sets a sidebar row.
+        {"checked",
+         [](StateSwatch& b) {
+             const QSignalBlocker quiet(b);
+             b.setChecked(true);
+         },
+         Qt::green},
+        {"pressed", [](StateSwatch& b) { QTest::mousePress(&b, Qt::LeftButton); }, Qt::red},
+        {"disabled", [](StateSwatch& b) { b.setEnabled(false); }, Qt::gray},
+        {"focused", [](StateSwatch& b) { b.setFocus(Qt::TabFocusReason); }, Qt::blue},
+        {"hovered",
+         [](StateSwatch& b) {
+             b.setAttribute(Qt::WA_UnderMouse);
+             b.update();
+         },
+         Qt::yellow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        QWidget window;
+        auto* field = new QLineEdit(&window); // holds the focus first
+        auto* button = new StateSwatch;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        EXPECT_EQ(pixel(button->grab().toImage(), 10, 10), QColor(Qt::white));
+        c.change(*button);
+        EXPECT_EQ(pixel(button->grab().toImage(), 10, 10), c.drawn);
+    }
 }
 
 TEST_F(Components, TheCommandOfAWayBackIsSelectableWithoutItsPrompt)

@@ -67,6 +67,16 @@ TEST(DuplicatesScreenLogic, TickableOnlyForExportsThatAreNotTheKeeperWhileIdle)
     }
     EXPECT_EQ(keeper(g, none), QStringLiteral("/h/a.ipa"));
     EXPECT_EQ(keeper(g, keepB), QStringLiteral("/h/b.IPA"));
+
+    // A copy the move to the Trash would always refuse is never tickable.
+    const QHash<QString, QString> staying{{QStringLiteral("/h/d.whl"), QStringLiteral("why")}};
+    EXPECT_FALSE(isTickable(g.files.at(3), g, none, false, staying));
+    EXPECT_TRUE(isTickable(g.files.at(1), g, none, false, staying));
+    State state;
+    state.report = reportOf({g});
+    state.staying = staying;
+    setTicked(state, g, g.files.at(3), true);
+    EXPECT_TRUE(state.selection.isEmpty());
 }
 
 TEST(DuplicatesScreenLogic, KeepMovesTheKeeperAndUnticksOnlyTheNewOne)
@@ -207,6 +217,22 @@ TEST(DuplicatesScreenLogic, CleanGuardsInOrder)
         EXPECT_EQ(cleanRefusal(state, c.canScan, [&] { asked = true; return c.historyReadable; }), c.expected);
         EXPECT_EQ(asked, c.historyAsked);
     }
+
+    // Settings that cannot say what is protected come last, with their own sentence.
+    const QString settings = QStringLiteral("The protected paths in /cfg/preferences.json are not a list.");
+    State state;
+    state.report = reportOf({});
+    int settingsAsked = 0;
+    const auto problem = [&](std::optional<QString> answer) {
+        return [&settingsAsked, answer] {
+            ++settingsAsked;
+            return answer;
+        };
+    };
+    EXPECT_EQ(cleanRefusal(state, true, [] { return true; }, problem(settings)), settings);
+    EXPECT_EQ(cleanRefusal(state, true, [] { return true; }, problem(std::nullopt)), std::nullopt);
+    EXPECT_EQ(cleanRefusal(state, true, [] { return false; }, problem(settings)), unreadable);
+    EXPECT_EQ(settingsAsked, 2);
 }
 
 TEST(DuplicatesScreenLogic, OutcomeSentenceCountsMovedAndProblems)

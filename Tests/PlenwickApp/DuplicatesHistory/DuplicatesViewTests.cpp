@@ -19,6 +19,7 @@
 #include "Support/ScreenTestKit.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -151,6 +152,39 @@ TEST_F(DuplicatesScreen, GroupsShowKeepersAndTickableExports)
 
     QTest::mouseClick(row(QStringLiteral("notes-2.txt"))->findChild<QWidget*>(QStringLiteral("revealButton")), Qt::LeftButton);
     EXPECT_EQ(revealer->revealed, (QList<QStringList>{{exports + QStringLiteral("/notes-2.txt")}}));
+}
+
+// Copies the move to the Trash would always refuse (here: in Downloads) cannot be ticked, and
+// say why, rather than being refused after the confirmation.
+TEST_F(DuplicatesScreen, ACopyTheMoveWouldRefuseCannotBeTickedAndSaysWhy)
+{
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-20 * 60);
+    for (const char* name : {"Downloads/builds/App-1.ipa", "Downloads/builds/App-2.ipa"}) {
+        environment->home.write(QString::fromLatin1(name), QByteArray(4000, 'd'));
+        environment->home.touch(QString::fromLatin1(name), settled);
+    }
+    makeView();
+    view->scan(environment->home.abs(QStringLiteral("Downloads")));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(view->groupList());
+    ASSERT_EQ(view->groupList()->groupCount(), 1);
+    const QString second = environment->home.abs(QStringLiteral("Downloads/builds/App-2.ipa"));
+    DuplicateFileRow* r = view->groupList()->rowFor(second);
+    ASSERT_TRUE(r);
+    auto* tick = r->findChild<QWidget*>(QStringLiteral("tickBox"));
+    const QString why = QStringLiteral("Copies inside Downloads always stay where they are.");
+    EXPECT_FALSE(tick->isEnabled());
+    EXPECT_EQ(tick->toolTip(), why);
+    EXPECT_EQ(tick->accessibleDescription(), why);
+    EXPECT_EQ(view->state().staying.value(second), why);
+    QTest::mouseClick(tick, Qt::LeftButton);
+    EXPECT_TRUE(view->state().selection.isEmpty());
+
+    // The same copies compared where the move takes them: tickable, and nothing to say.
+    view->scan(exports);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox"))->isEnabled());
+    EXPECT_TRUE(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox"))->toolTip().isEmpty());
 }
 
 TEST_F(DuplicatesScreen, TheHomeFolderItselfIsRefused)
@@ -333,6 +367,8 @@ TEST_F(DuplicatesScreen, ThousandsOfGroupsMakeRowsOnlyForTheFilesInView)
     }
     DuplicatesOperation::Services services;
     services.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
+    // Made-up copies, which the move's own path rules would hold to be elsewhere.
+    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
     DuplicatesOperation::install(*model, services);
     makeView();
     compare();
@@ -402,6 +438,43 @@ TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
     QTest::qWait(50);
     EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
     EXPECT_EQ(testkit::readBytes(historyDirectory() + QStringLiteral("/history.json")), QByteArray("{ not a history"));
+}
+
+// No copy moves while the settings cannot say what is protected: the screen says why, and the
+// operation itself refuses too, whoever calls it.
+TEST_F(DuplicatesScreen, SettingsThatCannotBeTrustedMoveNothingAndSayWhy)
+{
+    makeView();
+    compare();
+    defaults->setObject(Preferences::protectedPathsKey, QJsonValue(exports));
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->clean();
+    const std::optional<QString> problem = model->preferencesSoundness().problem;
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(messageText(), *problem);
+    EXPECT_FALSE(view->state().busy);
+
+    QString recorded;
+    QObject::connect(&DuplicatesOperation::of(*model), &DuplicatesOperation::trashRecorded,
+                     [&](quint64, const QString& message) { recorded = message; });
+    DuplicatesOperation::of(*model).trash(*view->state().report, view->state().selection, CancellationFlag::make());
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(recorded, *problem);
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+    EXPECT_FALSE(QFileInfo::exists(historyDirectory() + QStringLiteral("/history.json")));
+}
+
+// An entry that is not a path beside a protected folder leaves the folder protected.
+TEST_F(DuplicatesScreen, AProtectedFolderBesideAnEntryOfAnotherKindKeepsItsCopies)
+{
+    makeView();
+    compare();
+    defaults->setObject(Preferences::protectedPathsKey, QJsonArray{exports, 1});
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->clean();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(messageText(), QStringLiteral("0 copies moved to Trash; 1 refused or failed. Recorded in History."));
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
 }
 
 TEST_F(DuplicatesScreen, AReceiptThatCannotBeSavedIsSaidSo)

@@ -216,6 +216,29 @@ TEST(HistoryScreenLogic, HeadlineTexts)
     }
 }
 
+// The figures worked out where the history is read: what the headline and the by-outcome card
+// show, in one pass.
+TEST(HistoryScreenLogic, TheOverviewHoldsTheHeadlineAndOutcomeFigures)
+{
+    testkit::TimeZoneScope zone{"UTC"};
+    testkit::NumberLocaleOverride locale(QLocale(QStringLiteral("en_US")));
+    const Receipt newest = receipt({entry(QStringLiteral("x"), RemovalMethod::failed),
+                                    entry(QStringLiteral("c"), RemovalMethod::command, 50)},
+                                   QDateTime(QDate(2026, 9, 1), QTime(9, 0), QTimeZone::utc()));
+    const Receipt oldest = receipt({entry(QStringLiteral("y"), RemovalMethod::deleted, 4),
+                                    entry(QStringLiteral("t"), RemovalMethod::trashed, 7)},
+                                   QDateTime(QDate(2025, 3, 2), QTime(9, 0), QTimeZone::utc()));
+    const Overview figures = overview({newest, oldest});
+    EXPECT_EQ(figures.cleans, 2);
+    EXPECT_EQ(figures.issues, 1);
+    EXPECT_EQ(figures.reclaimed, 54u);
+    EXPECT_EQ(figures.totals, (OutcomeTotals{4, 50, 7}));
+    EXPECT_EQ(eyebrowFor(figures), QStringLiteral("2 cleans · 1 item needs attention"));
+    EXPECT_EQ(sinceFor(figures), QStringLiteral("since March 2025"));
+    EXPECT_EQ(overview({}), Overview());
+    EXPECT_EQ(sinceFor(Overview()), QString());
+}
+
 TEST(HistoryScreenLogic, RowSummaries)
 {
     EXPECT_EQ(moduleSummary({}), QString());

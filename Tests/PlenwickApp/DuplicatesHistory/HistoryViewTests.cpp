@@ -22,7 +22,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -61,6 +65,7 @@ protected:
         }
         return stored;
     }
+    // The screen shown, once it has read the history.
     HistoryView& makeView()
     {
         view = std::make_unique<HistoryView>(*model);
@@ -68,6 +73,7 @@ protected:
         view->setAlertSound(sound);
         view->resize(1044, 900);
         view->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
         return *view;
     }
     std::shared_ptr<CountingSound> sound = std::make_shared<CountingSound>();
@@ -82,6 +88,52 @@ TEST_F(HistoryScreen, AMissingHistoryShowsTheEmptyStateOnly)
     EXPECT_FALSE(shown("historyMain"));
     QTest::mouseClick(find<QWidget>("reviewCleanupButton"), Qt::LeftButton);
     EXPECT_EQ(model->route(), Route::cleanup);
+}
+
+// A long history is read on a thread of the model's; meanwhile the screen says it is reading.
+TEST_F(HistoryScreen, TheHistoryIsReadOffTheGuiThreadWhileTheScreenSaysSo)
+{
+    const QList<Receipt> stored = record({{entry(QStringLiteral("a"), RemovalMethod::deleted, 10)}});
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    std::optional<std::thread::id> reader;
+    const auto release = [&] {
+        std::lock_guard<std::mutex> locker(lock);
+        open = true;
+        changed.notify_all();
+    };
+    const auto releaseAtTheEnd = qScopeGuard(release);
+    auto s = services();
+    const HistoryStore store(model->historyDirectory());
+    s.loadHistory = [&, store] {
+        std::unique_lock<std::mutex> locker(lock);
+        reader = std::this_thread::get_id();
+        changed.wait(locker, [&] { return open; });
+        return store.loadChecked();
+    };
+    view.reset();
+    makeModel(s);
+    view = std::make_unique<HistoryView>(*model);
+    view->resize(1044, 900);
+    view->show();
+
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_TRUE(shown("historyLoading"));
+    EXPECT_FALSE(shown("historyEmpty"));
+    EXPECT_FALSE(shown("historyMain"));
+    EXPECT_FALSE(shown("loadWarning"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard<std::mutex> locker(lock);
+        return reader.has_value();
+    }, 10000));
+    EXPECT_NE(*reader, std::this_thread::get_id());
+
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    EXPECT_FALSE(shown("historyLoading"));
+    EXPECT_TRUE(shown("historyMain"));
+    EXPECT_EQ(view->receipts(), stored);
 }
 
 TEST_F(HistoryScreen, AnUnreadableHistoryWarnsAboveTheEmptyState)

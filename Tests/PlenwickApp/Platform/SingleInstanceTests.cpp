@@ -2,15 +2,18 @@
 
 #include "Platform/InstanceLock.h"
 #include "Support/PathCodec.h"
+#include "Support/TestKit.h"
 #include "Support/WidgetTestKit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plenwick {
@@ -97,6 +100,39 @@ TEST_F(SingleInstanceTest, NoOneListeningMeansRunningAlone)
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(second.claim(), SingleInstance::Claim::unshared);
     ::close(fd);
+}
+
+// A socket in a folder another user owns or may write to may be theirs: a second start does
+// not hand over to it (and so does not exit for them), it runs alone.
+TEST_F(SingleInstanceTest, NoHandOverToASocketInAFolderOthersCanChange)
+{
+    SingleInstance first(realLock(), socketPath());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&activations] { ++activations; });
+    const QByteArray folder = PathCodec::encode(m_dir.path());
+    for (const auto& [owner, mode] : {std::pair<uid_t, mode_t>{65534, 0700}, std::pair<uid_t, mode_t>{0, 0777}}) {
+        ASSERT_EQ(::chown(folder.constData(), owner, owner), 0);
+        ASSERT_EQ(::chmod(folder.constData(), mode), 0);
+        SingleInstance second(otherProcessLock(), socketPath());
+        EXPECT_EQ(second.claim(), SingleInstance::Claim::unshared);
+    }
+    ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+    QTest::qWait(50);
+    EXPECT_EQ(activations, 0);
+}
+
+// The program's claim listens beside the fixed per-user lock, never in a runtime folder that
+// another user could have put a socket of theirs in.
+TEST_F(SingleInstanceTest, TheProgramsSocketLivesBesideTheFixedLockWhateverTheRuntimeFolder)
+{
+    testkit::VariableScope home("HOME", PathCodec::encode(m_dir.path()));
+    testkit::VariableScope runtime("XDG_RUNTIME_DIR", PathCodec::encode(m_dir.filePath(QStringLiteral("run"))));
+    const SingleInstance program;
+    EXPECT_EQ(program.socketPath(),
+              QFileInfo(InstanceLock::standardPath()).absolutePath() + QStringLiteral("/instance.socket"));
+    EXPECT_TRUE(program.socketPath().startsWith(m_dir.path() + QStringLiteral("/.local/state/Plenwick/")));
 }
 
 } // namespace

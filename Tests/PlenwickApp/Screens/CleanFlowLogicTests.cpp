@@ -110,6 +110,8 @@ TEST_F(CleanFlowLogicTest, CleaningFractionStaysBetweenZeroAndOne)
             << c.completed << "/" << c.total;
     EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, {}, 0}), QStringLiteral("Finishing up"));
     EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, QStringLiteral("npm cache"), 0}), QStringLiteral("npm cache"));
+    EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, QStringLiteral("npm cache"), 4096, 1234}),
+              QStringLiteral("npm cache · 1234 files"));
 }
 
 ReceiptEntry entry(RemovalMethod method, quint64 bytes, const QString& title = QStringLiteral("npm cache"))
@@ -197,14 +199,20 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
         {"failures", troubled, false, "exclamationmark", Palette::warn, std::nullopt},
         {"append failed", clean, true, "checkmark", Palette::accent, unsaved},
         {"history unreadable: nothing removed", Receipt(), true, "exclamationmark", Palette::warn, unreadable},
-        {"nothing selected removed, history fine", Receipt(), false, "checkmark", Palette::accent, std::nullopt},
+        // Nothing went: never a success, whatever the reason.
+        {"nothing removed, history fine", Receipt(), false, "exclamationmark", Palette::warn, std::nullopt},
+        {"everything refused", Receipt{{}, {}, {refused}, false}, false, "exclamationmark", Palette::warn, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CleanFlowLogic::badge(c.receipt, c.historyFailed), (CleanFlowLogic::Badge{c.symbol, c.colour}));
+        EXPECT_EQ(CleanFlowLogic::amountColour(c.receipt),
+                  CleanFlowLogic::removedAnything(c.receipt) ? Palette::accent : Palette::warn);
         EXPECT_EQ(CleanFlowLogic::historyWarning(c.receipt, c.historyFailed), c.warning);
     }
 
+    EXPECT_EQ(CleanFlowLogic::amountColour(troubled), Palette::accent);
+    EXPECT_EQ(CleanFlowLogic::amountColour(Receipt{{}, {}, {refused, failed}, false}), Palette::warn);
     EXPECT_EQ(CleanFlowLogic::trashLine(clean),
               ByteFormat::short_(300 * MB) + QStringLiteral(" is in the Trash — empty it to get that space back"));
     EXPECT_FALSE(CleanFlowLogic::trashLine(Receipt{{}, {}, {command}, false}));

@@ -363,6 +363,34 @@ TEST_F(CleanFlowViews, ReturnOnConfirmNeedsAFreshPress)
     EXPECT_EQ(history().size(), 1);
 }
 
+TEST_F(CleanFlowViews, TheConfirmSheetSaysWhySettingsThatCannotBeTrustedStopItAndKeepsRemoveOff)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
+    defaults->setObject(Preferences::protectedPathsKey, QJsonValue(QStringLiteral("~/Library")));
+    m.setSelection({cache.id});
+    m.requestClean();
+    CleanSheet sheet(m);
+    sheet.resize(520, 700);
+    sheet.show();
+    auto* problem = child<StyledLabel>(&sheet, QStringLiteral("settingsProblem"));
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisibleTo(&sheet));
+    EXPECT_EQ(problem->text(), m.preferencesSoundness().problem);
+    EXPECT_EQ(problem->color(), Palette::warn);
+    auto* remove = child<QAbstractButton>(&sheet, QStringLiteral("removeButton"));
+    EXPECT_FALSE(remove->isEnabled());
+    QTest::keyClick(sheet.content(), Qt::Key_Return);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::confirming);
+    EXPECT_TRUE(QFile::exists(cache.detail()));
+
+    // Repaired, the sheet follows at the next look and Remove is there again.
+    defaults->setTextList(Preferences::protectedPathsKey, {});
+    m.checkPreferences();
+    EXPECT_FALSE(problem->isVisibleTo(&sheet));
+    EXPECT_TRUE(remove->isEnabled());
+}
+
 TEST_F(CleanFlowViews, CraftedPathsShowOneLineEach)
 {
     CleanupItem crafted = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);

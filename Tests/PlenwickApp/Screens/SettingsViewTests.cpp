@@ -311,6 +311,46 @@ TEST_F(SettingsScreen, AProtectedPathOutsideAHomeWhoseNameItContinuesKeepsItsWho
     EXPECT_EQ(find<PathChip>(QStringLiteral("protected.chip.") + own)->text(), QStringLiteral("~/w"));
 }
 
+// A damaged settings file: the card says nothing is removed and names it; the next change keeps
+// it aside and says where, until the user resumes clean-ups.
+TEST_F(SettingsScreen, SettingsThatCannotBeTrustedAreNamedUntilTheUserResumes)
+{
+    environment->home.write(QStringLiteral(".config/Plenwick/preferences.json"), "{\"plenwick.protectedPaths\": [\"/x");
+    environment->home.dir(QStringLiteral("Work"));
+    show();
+    EXPECT_EQ(labelText(QStringLiteral("protected.problem")), model->preferencesSoundness().problem.value_or(QString()));
+    EXPECT_TRUE(labelText(QStringLiteral("protected.problem")).contains(preferencesPath()));
+    EXPECT_EQ(find<StyledLabel>(QStringLiteral("protected.problem"))->color(), Palette::warn);
+    EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
+
+    chooser->answer = home() + QStringLiteral("/Work");
+    click(QStringLiteral("protected.add"));
+    const auto kept = model->preferencesSoundness().keptAsideAs;
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(testkit::readBytes(*kept), QByteArray("{\"plenwick.protectedPaths\": [\"/x"));
+    EXPECT_TRUE(labelText(QStringLiteral("protected.problem")).contains(*kept));
+    EXPECT_TRUE(shows(QStringLiteral("protected.resume")));
+    EXPECT_NE(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Work")), nullptr);
+
+    click(QStringLiteral("protected.resume"));
+    EXPECT_TRUE(model->preferencesSoundness().isSound());
+    EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
+    EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
+    EXPECT_TRUE(stored(DefaultsStore::keptAsideKey).isUndefined());
+}
+
+TEST_F(SettingsScreen, EntriesOfTheProtectedListThatAreNotPathsAreReported)
+{
+    const QString work = home() + QStringLiteral("/Work");
+    store->setObject(Preferences::protectedPathsKey, QJsonArray{work, 7, true});
+    show();
+    EXPECT_NE(find(QStringLiteral("protected.chip.") + work), nullptr);
+    EXPECT_EQ(labelText(QStringLiteral("protected.ignored")),
+              QStringLiteral("The protected paths in %1 hold entries that are not paths; they are ignored: 7, true")
+                  .arg(preferencesPath()));
+    EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
+}
+
 TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeShowWhatIsStoredAndSaySo)
 {
     // The preferences folder is a file: nothing can be written.
@@ -378,6 +418,58 @@ TEST_F(SettingsScreen, AlertsLastRunAndClearingTheTrend)
     EXPECT_TRUE(stored(StorageTrend::storageKey).isUndefined());
     click(QStringLiteral("automation.scheduledScans"));
     EXPECT_FALSE(shows(QStringLiteral("automation.lastRun")));
+}
+
+TEST_F(SettingsScreen, AScheduledRunThatBrokeOffIsShownAsFailedUntilARunEndsAnotherWay)
+{
+    preferences->setScheduledScansEnabled(true);
+    show();
+    model->setShowOnboarding(false);
+    model->refreshSchedule();
+    const auto finishRun = [&](bool failed) {
+        ASSERT_TRUE(schedule->canRunFromAnotherThread());
+        Scheduler::Outcome outcome;
+        outcome.failed = failed;
+        std::thread([&] { schedule->finish(outcome); }).join();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->backgroundBusy(); }, 5000));
+    };
+    EXPECT_FALSE(shows(QStringLiteral("automation.runFailed")));
+    finishRun(true);
+    EXPECT_EQ(labelText(QStringLiteral("automation.runFailed")),
+              QStringLiteral("The last scheduled run stopped with an error. The next one tries again."));
+    EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.runFailed"))->color(), Palette::warn);
+    finishRun(false);
+    EXPECT_FALSE(shows(QStringLiteral("automation.runFailed")));
+}
+
+// An automatic clean held back is said in the automation card until a run cleans again.
+TEST_F(SettingsScreen, AnAutomaticCleanHeldBackIsSaidUntilARunCleansAgain)
+{
+    preferences->setScheduledScansEnabled(true);
+    preferences->setAutoCleanEnabled(true);
+    show();
+    model->setShowOnboarding(false);
+    model->refreshSchedule();
+    const auto finishRun = [&](const Scheduler::Outcome& outcome) {
+        ASSERT_TRUE(schedule->canRunFromAnotherThread());
+        std::thread([&] { schedule->finish(outcome); }).join();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->backgroundBusy(); }, 5000));
+    };
+    EXPECT_FALSE(shows(QStringLiteral("automation.heldBack")));
+    Scheduler::Outcome heldBack;
+    const QString history = home() + QStringLiteral("/Library/Application Support/Plenwick/history.json");
+    heldBack.heldBack = Scheduler::HeldBack{Scheduler::HeldBack::Cause::history, history};
+    finishRun(heldBack);
+    EXPECT_EQ(labelText(QStringLiteral("automation.heldBack")),
+              QStringLiteral("Nothing was removed: the history %1 cannot be read, or cannot record more. The automatic "
+                             "clean waits until it can.")
+                  .arg(history));
+    EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.heldBack"))->color(), Palette::warn);
+
+    Scheduler::Outcome cleaned;
+    cleaned.receipt = Receipt{QUuid::createUuid(), Receipt::now(), {}, false};
+    finishRun(cleaned);
+    EXPECT_FALSE(shows(QStringLiteral("automation.heldBack")));
 }
 
 TEST_F(SettingsScreen, OpenAtLoginWritesAValidAutostartEntryAndRemovesIt)

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 
 namespace plenwick {
@@ -82,6 +85,29 @@ TEST_F(CleanRun, ReportsProgressBeforeEachFindingAndOnceAfterTheLast)
     EXPECT_EQ(receipt.performedAt.timeSpec(), Qt::UTC);
 }
 
+TEST_F(CleanRun, TheReceiptsTimeIsTakenAfterItsLastFinding)
+{
+    const QDateTime started = Receipt::now();
+    QDateTime duringLast;
+    // The last finding's command runs into the next second: a time taken any earlier than its
+    // end would be before it.
+    cleaner.run = [&](const QString&, const QStringList&, const QStringList&) {
+        while (Receipt::now() <= started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        duringLast = Receipt::now();
+        return ProcessResult{0, QString(), QString()};
+    };
+    const CleanupItem npm(s("node.npm"), ModuleID::node, s("npm cache"), QString(), DirectoryMeasurement(),
+                          Classification::safe, Explanation(s("What"), s("Next")),
+                          RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
+    const Receipt receipt = cleaner.clean(
+        {pathFinding(s("system.a"), Classification::safe, {home.file(s("Library/Caches/a"), 100)}), npm}, guard(), false);
+    ASSERT_EQ(receipt.entries.size(), 2);
+    EXPECT_EQ(receipt.entries.last().method, RemovalMethod::command);
+    EXPECT_GT(duringLast, started);
+    EXPECT_GE(receipt.performedAt, duringLast);
+}
+
 TEST_F(CleanRun, StopsWhereTheCancellationTestSaysAndNothingIsUndone)
 {
     QList<CleanupItem> items;
@@ -89,10 +115,11 @@ TEST_F(CleanRun, StopsWhereTheCancellationTestSaysAndNothingIsUndone)
         items.append(pathFinding(s("system.") + QString::number(i), Classification::safe,
                                  {home.file(s("Library/Caches/") + QString::number(i), 100)}));
     for (int k : {0, 2}) {
-        int asked = 0;
+        // True from the moment finding k - 1 has gone (at once for k = 0): the test is asked
+        // during a removal as well, and a removal that is over stays over.
+        const auto stop = [&] { return k == 0 || !exists(home.abs(s("Library/Caches/") + QString::number(k - 1))); };
         QList<CleanProgress> seen;
-        const Receipt receipt = cleaner.clean(
-            items, guard(), false, [&] { return asked++ == k; }, [&](const CleanProgress& p) { seen.append(p); });
+        const Receipt receipt = cleaner.clean(items, guard(), false, stop, [&](const CleanProgress& p) { seen.append(p); });
         EXPECT_EQ(receipt.entries.size(), k);
         ASSERT_FALSE(seen.isEmpty());
         EXPECT_EQ(seen.last(), (CleanProgress{k, 4, QString(), receipt.bytesFreed()}));

@@ -133,6 +133,30 @@ TEST_F(PerformTest, AReviewFindingGoesToTheTrashWhereTheStandardToolListsIt)
     EXPECT_TRUE(listing.out.contains(PathCodec::encode(b) + '\n')) << listing.out.toStdString();
 }
 
+TEST_F(PerformTest, AHomeFolderThatIsALinkToAnotherVolumeIsCleaned)
+{
+    testkit::TmpfsMount volume(home.abs(s("data")));
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    const QString linked = home.abs(s("al"));
+    ASSERT_TRUE(QDir().mkpath(volume.path() + s("/al")));
+    ASSERT_TRUE(QFile::link(volume.path() + s("/al"), linked));
+    home.file(s("data/al/.cache/tool/data"), 3000);
+    home.file(s("data/al/.cache/kept/data"), 3000);
+    cleaner.trash = Trash::freedesktop(linked + s("/.local/share"));
+    const SafetyGuard linkedGuard(linked);
+
+    const ReceiptEntry deleted =
+        cleaner.perform(pathFinding(s("system.tool"), Classification::safe, {linked + s("/.cache/tool")}), linkedGuard, false);
+    EXPECT_EQ(deleted.method, RemovalMethod::deleted) << deleted.note.value_or(QString()).toStdString();
+    EXPECT_FALSE(exists(linked + s("/.cache/tool")));
+    const ReceiptEntry trashed =
+        cleaner.perform(pathFinding(s("system.kept"), Classification::review, {linked + s("/.cache/kept")}), linkedGuard, false);
+    EXPECT_EQ(trashed.method, RemovalMethod::trashed) << trashed.note.value_or(QString()).toStdString();
+    EXPECT_EQ(trashed.trashedPaths, QStringList{linked + s("/.local/share/Trash/files/kept")});
+    EXPECT_TRUE(exists(volume.path() + s("/al/.local/share/Trash/files/kept/data")));
+}
+
 TEST_F(PerformTest, ThePathReplacedSinceTheScanStaysAndTheOthersGo)
 {
     const QString first = home.file(s("Library/Caches/one/f"), 4000);
@@ -156,6 +180,44 @@ TEST_F(PerformTest, ThePathReplacedSinceTheScanStaysAndTheOthersGo)
     EXPECT_FALSE(exists(first));
     EXPECT_FALSE(exists(third));
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/two/new"))));
+}
+
+TEST_F(PerformTest, WhateverTookAPathsPlaceItReadsAsReplacedAndStays)
+{
+    const auto toLink = [this](const QString& path) {
+        QDir().rename(path, path + s("-moved"));
+        home.symlink(path + s("-moved"), path.mid(home.path().size() + 1));
+    };
+    const struct {
+        const char* what;
+        bool afterTheChecks; // in the deleter's last window rather than before the clean
+        std::function<void(const QString& path)> change;
+    } cases[] = {
+        {"a link, before the clean", false, toLink},
+        {"a folder holding a repository, before the clean", false,
+         [this](const QString& path) {
+             QDir().rename(path, path + s("-moved"));
+             home.file(path.mid(home.path().size() + 1) + s("/.git/config"), 10);
+         }},
+        {"a link, after the checks", true, toLink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = home.dir(s("Library/Caches/tool-") + QString::number(&c - cases));
+        home.file(path.mid(home.path().size() + 1) + s("/data"), 1000);
+        const CleanupItem item = pathFinding(s("system.tool"), Classification::safe, {path});
+        cleaner.deleter = TreeDeleter::standard();
+        if (c.afterTheChecks)
+            cleaner.deleter = TreeDeleter::standardPausing([&] { c.change(path); });
+        else
+            c.change(path);
+
+        const ReceiptEntry entry = perform(item);
+        EXPECT_EQ(entry.method, RemovalMethod::refused);
+        EXPECT_EQ(entry.note, std::optional<QString>(path + s(": replaced or missing since scan")));
+        EXPECT_TRUE(exists(path));
+        EXPECT_TRUE(exists(path + s("-moved/data")));
+    }
 }
 
 TEST_F(PerformTest, WhatTheScanCouldNotExamineOrWhatChangedModeIsNeverRemoved)
@@ -349,6 +411,19 @@ TEST_F(PerformTest, ASuccessfulCommandFreesWhatItReportsOrWhatItsLocationLost)
     EXPECT_EQ(grew.method, RemovalMethod::command);
     EXPECT_EQ(grew.bytes, 0u);
     EXPECT_GT(testkit::allocatedBytes(home.abs(s("go/pkg/mod"))), 100000u);
+
+    // Nothing reported, a location that lost part of what it held: what it lost.
+    for (int i = 0; i < 10; ++i)
+        home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
+    const QString cache = home.abs(s(".npm/_cacache"));
+    const quint64 full = testkit::allocatedBytes(cache);
+    tools.add(s("npm"), s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3").arg(cache));
+    const ReceiptEntry shrank = perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")}, cache, 9999));
+    const quint64 left = testkit::allocatedBytes(cache);
+    ASSERT_LT(left, full);
+    EXPECT_EQ(shrank.method, RemovalMethod::command);
+    EXPECT_EQ(shrank.bytes, full - left);
+    EXPECT_GE(shrank.bytes, 32000u);
 
     // Nothing reported and no location: what the scan measured.
     tools.canned(s("pnpm"), "Removed 12 packages\n");

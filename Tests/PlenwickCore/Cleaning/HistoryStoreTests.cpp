@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/sysmacros.h>
@@ -86,6 +87,22 @@ QByteArray entryText(const char* itemID = "a", const QByteArray& bytes = "1", co
         + "\", \"moduleID\": \"node\", \"paths\": [\"/p\"], \"title\": \"T\"" + extra + "}";
 }
 
+// An entry object with every key an entry must have but `missing`.
+QByteArray entryWithout(const char* missing)
+{
+    const std::pair<const char*, const char*> members[] = {{"bytes", "1"},         {"itemID", "\"a\""},
+                                                           {"method", "\"deleted\""}, {"moduleID", "\"node\""},
+                                                           {"paths", "[\"/p\"]"},     {"title", "\"T\""}};
+    QByteArrayList kept;
+    for (const auto& [key, value] : members) {
+        if (qstrcmp(key, missing) != 0)
+            kept.append(QByteArray("\"") + key + "\": " + value);
+    }
+    return "{" + kept.join(", ") + "}";
+}
+
+const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
+
 const char* kId1 = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 const char* kId2 = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
 
@@ -127,6 +144,7 @@ TEST_P(HistoryFiles, LoadOrRefuseWhole)
         EXPECT_EQ(store.load().size(), c.receipts);
         EXPECT_TRUE(store.append(receiptOf({entry(s("new"), 0)})));
         EXPECT_EQ(store.loadChecked().size(), c.receipts + 1);
+        EXPECT_FALSE(testkit::readBytes(store.url).startsWith(kByteOrderMark));
     } else {
         EXPECT_TRUE(store.load().isEmpty());
         EXPECT_FALSE(store.append(receiptOf({entry(s("new"))})));
@@ -140,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryFiles, ::testing::Values(
     FileCase{"an empty array", "[]", Outcome::loaded, 0},
     FileCase{"white space around the array", " \n[ ]\r\n\t", Outcome::loaded, 0},
     FileCase{"one receipt", "[" + receiptText(kId1, entryText()) + "]", Outcome::loaded, 1},
+    FileCase{"a byte-order mark before it", kByteOrderMark + "[" + receiptText(kId1, entryText()) + "]", Outcome::loaded, 1},
     FileCase{"a receipt without entries", "[" + receiptText(kId1, "") + "]", Outcome::loaded, 1},
     FileCase{"an id in lower case", "[" + receiptText("6f9619ff-8b86-d011-b42d-00c04fc964ff", entryText()) + "]",
              Outcome::loaded, 1},
@@ -164,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryFiles, ::testing::Values(
 
     FileCase{"an empty file", "", Outcome::decodingError},
     FileCase{"not JSON", "hello", Outcome::decodingError},
+    FileCase{"two byte-order marks", kByteOrderMark + kByteOrderMark + "[]", Outcome::decodingError},
+    FileCase{"a byte-order mark after white space", " " + kByteOrderMark + "[]", Outcome::decodingError},
     FileCase{"an object at the top", "{}", Outcome::decodingError},
     FileCase{"bytes past 64 bits", "[" + receiptText(kId1, entryText("a", "18446744073709551616")) + "]", Outcome::decodingError},
     FileCase{"negative bytes", "[" + receiptText(kId1, entryText("a", "-1")) + "]", Outcome::decodingError},
@@ -180,6 +201,12 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryFiles, ::testing::Values(
              Outcome::decodingError},
     FileCase{"an id in braces", "[" + receiptText("{6F9619FF-8B86-D011-B42D-00C04FC964FF}", entryText()) + "]",
              Outcome::decodingError},
+    FileCase{"an entry without bytes", "[" + receiptText(kId1, entryWithout("bytes")) + "]", Outcome::decodingError},
+    FileCase{"an entry without itemID", "[" + receiptText(kId1, entryWithout("itemID")) + "]", Outcome::decodingError},
+    FileCase{"an entry without method", "[" + receiptText(kId1, entryWithout("method")) + "]", Outcome::decodingError},
+    FileCase{"an entry without moduleID", "[" + receiptText(kId1, entryWithout("moduleID")) + "]", Outcome::decodingError},
+    FileCase{"an entry without paths", "[" + receiptText(kId1, entryWithout("paths")) + "]", Outcome::decodingError},
+    FileCase{"an entry without title", "[" + receiptText(kId1, entryWithout("title")) + "]", Outcome::decodingError},
     FileCase{"no wasDryRun", "[{\"entries\": [], \"id\": \"" + QByteArray(kId1) + "\", \"performedAt\": \"2025-03-14T09:26:53Z\"}]",
              Outcome::decodingError},
     FileCase{"null for a required key", "[" + receiptText(kId1, entryText()).replace("\"wasDryRun\": false", "\"wasDryRun\": null") + "]",
@@ -411,6 +438,50 @@ TEST(HistoryStoreTests, AFolderThatCannotBeSearchedOrAFileThatCannotBeReadIsNoEm
     EXPECT_EQ(HistoryStore(home.abs(s("fresh"))).loadChecked().size(), 1);
 }
 
+// Before an unattended clean-up: could its receipt be kept? The answer writes nothing but the
+// folder and the lock an append would make.
+TEST(HistoryStoreTests, CanRecordOnlyWhatAnAppendWouldTakeNowAndLeavesTheHistoryAsItWas)
+{
+    constexpr quint64 largest = std::numeric_limits<quint64>::max();
+    const struct {
+        const char* name;
+        std::optional<quint64> storedBytes; // one stored receipt of this many bytes; none: no file
+        const char* otherContents;          // a history file of these bytes instead
+        bool lockFolder;                    // a folder where the append's lock file goes
+        quint64 bytes;
+        bool expected;
+    } cases[] = {
+        {"no history yet", std::nullopt, nullptr, false, largest, true},
+        {"room left", largest - 10, nullptr, false, 10, true},
+        {"one byte short", largest - 10, nullptr, false, 11, false},
+        {"a full total, nothing to add", largest, nullptr, false, 0, true},
+        {"a full total", largest, nullptr, false, 1, false},
+        {"not a history", std::nullopt, "[{\"id\": 1", false, 0, false},
+        {"the lock cannot be taken", 5, nullptr, true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const HistoryStore store(home.abs(s("Plenwick")));
+        if (c.storedBytes)
+            ASSERT_TRUE(store.append(receiptOf({entry(s("earlier"), *c.storedBytes)})));
+        if (c.otherContents)
+            home.write(s("Plenwick/history.json"), c.otherContents);
+        if (c.lockFolder) {
+            QFile::remove(home.abs(s("Plenwick/.history.json.lock")));
+            home.dir(s("Plenwick/.history.json.lock"));
+        }
+        const QByteArray before = testkit::readBytes(store.url);
+
+        EXPECT_EQ(store.canRecord(c.bytes), c.expected);
+        EXPECT_EQ(testkit::readBytes(store.url), before);
+        EXPECT_EQ(exists(store.url), c.storedBytes.has_value() || c.otherContents);
+        QStringList left = QDir(home.abs(s("Plenwick"))).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(s("history.json"));
+        EXPECT_EQ(left, QStringList{s(".history.json.lock")}) << "nothing else is left behind";
+    }
+}
+
 TEST(HistoryStoreTests, TwoThreadsAppendingKeepEveryReceipt)
 {
     TempHome home;
@@ -449,6 +520,93 @@ TEST(HistoryStoreTests, AWriteThatRunsOutOfSpaceKeepsTheOldFile)
     EXPECT_EQ(QDir(volume.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{s(".history.json.lock"), s("filler"), s("history.json")}))
         << "no temporary file is left behind";
+}
+
+} // namespace plenwick
+
+namespace plenwick {
+
+namespace {
+
+// The entries of `folder`, hidden ones too, sorted.
+QStringList entriesOf(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// Whether the file system of `folder` makes files without a name.
+bool makesUnnamedFiles(const QString& folder)
+{
+    const int fd = ::open(PathCodec::encode(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+TEST(HistoryStoreTests, AWriterKilledBeforeItsHistoryIsInPlaceLeavesNothingBehind)
+{
+    TempHome home;
+    const QString folder = home.dir(s("history"));
+    if (!makesUnnamedFiles(folder))
+        GTEST_SKIP() << "this file system makes no files without a name; the next writer removes what is left";
+    const HistoryStore store(folder);
+    ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+    const QByteArray before = testkit::readBytes(store.url);
+
+    for (int i = 0; i < 3; ++i) {
+        const testkit::ProgramOutput run =
+            testkit::runProgram(testkit::driverPath(), {s("append-history-killed"), folder, s("item")});
+        EXPECT_EQ(run.status, -1) << "killed";
+    }
+    EXPECT_EQ(testkit::readBytes(store.url), before);
+    EXPECT_EQ(entriesOf(folder), (QStringList{s(".history.json.lock"), s("history.json")}));
+}
+
+TEST(HistoryStoreTests, TemporaryFilesLeftByKilledWritersGoWithTheNextAppend)
+{
+    TempHome home;
+    const HistoryStore store(home.dir(s("history")));
+    ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+    const QByteArray copy = testkit::readBytes(store.url);
+    // Full copies that writers killed in their last instant left, beside names that only look alike.
+    home.write(s("history/.history.json.Ab12Cd"), copy);
+    home.write(s("history/.history.json.zzzzzz"), copy.left(10));
+    home.write(s("history/.history.json.Ab12C"), "kept");
+    home.write(s("history/.history.json.Ab12Cde"), "kept");
+    home.write(s("history/.history.json.Ab-2Cd"), "kept");
+    home.write(s("history/history.json.Ab12Cd"), "kept");
+    home.dir(s("history/.history.json.Folder"));
+
+    ASSERT_TRUE(store.append(receiptOf({entry(s("b"))})));
+    EXPECT_EQ(store.loadChecked().size(), 2);
+    EXPECT_EQ(entriesOf(home.abs(s("history"))),
+              (QStringList{s(".history.json.Ab-2Cd"), s(".history.json.Ab12C"), s(".history.json.Ab12Cde"),
+                           s(".history.json.Folder"), s(".history.json.lock"), s("history.json"), s("history.json.Ab12Cd")}));
+}
+
+TEST(HistoryStoreTests, AHistoryThatCannotBeReplacedIsNotStored)
+{
+    // The folder is everyone's and sticky, the history root's: an unprivileged user may read it
+    // and write beside it, but not rename anything over it.
+    TempHome home;
+    testkit::openUpFolders(home.path());
+    const QString folder = home.dir(s("shared"));
+    home.chmod(s("shared"), 01777);
+    const HistoryStore store(folder);
+    ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+    home.chmod(s("shared/history.json"), 0644);
+    ASSERT_EQ(::chown(PathCodec::encode(folder + s("/.history.json.lock")).constData(), testkit::kNobody, testkit::kNobody), 0);
+    const QByteArray before = testkit::readBytes(store.url);
+
+    const testkit::ProgramOutput append = testkit::runDriverUnprivileged({s("append-history"), folder, s("item")});
+    EXPECT_EQ(append.out.trimmed(), "false") << append.err.toStdString();
+    EXPECT_EQ(testkit::readBytes(store.url), before);
+    EXPECT_EQ(entriesOf(folder), (QStringList{s(".history.json.lock"), s("history.json")}));
 }
 
 } // namespace plenwick

@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, DeletingPath, ::testing::Values(
                "inside a protected path: ~/.cache/alias/keep", {"$H/.cache/alias/keep"}},
     DeleteCase{"a protected path that is a link, the path beside its target", "$H/Library/Caches/realm",
                "allowed", {"$H/.cache/alias"}},
+    // The link itself would go with the folder, wherever it leads.
+    DeleteCase{"a protected path that is a link, inside the path", "$H/.cache",
+               "inside a protected path: ~/.cache/alias", {"$H/.cache/alias"}},
     DeleteCase{"the path is a symbolic link", "$H/Library/Caches/link", "that path is a symlink"},
     DeleteCase{"a parent is a link pointing out of the root", "$H/Library/Caches/linkdir/file", "a parent directory is a symlink"},
     DeleteCase{"a parent is a link to another allowed place", "$H/.cache/alias/x", "a parent directory is a symlink"},
@@ -447,6 +450,42 @@ TEST_F(TreeVerdict, MountedVolumesAreRefused)
         GTEST_SKIP() << inside.reason().toStdString();
     EXPECT_EQ(answerFor(QStringLiteral(".cache/tree")), QStringLiteral("A mounted volume is inside this directory."));
     EXPECT_EQ(answerFor(QStringLiteral(".cache/tree/a/mnt")), QStringLiteral("The path is on another volume."));
+}
+
+TEST_F(TreeVerdict, AHomeFolderThatIsALinkToAnotherMountIsWhereItLeads)
+{
+    // "/home/al -> /data/al": the home folder's own place is another volume, or another mount of
+    // the same one.
+    home.dir(QStringLiteral("source"));
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<testkit::MountPoint>()> mount;
+    } places[] = {
+        {"another volume", [&] { return std::make_unique<testkit::TmpfsMount>(home.abs(QStringLiteral("volume"))); }},
+        {"another mount of this volume",
+         [&] { return std::make_unique<testkit::BindMount>(home.abs(QStringLiteral("source")), home.abs(QStringLiteral("bound"))); }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        const std::unique_ptr<testkit::MountPoint> data = place.mount();
+        if (!data->ok())
+            GTEST_SKIP() << data->reason().toStdString();
+        const QString real = data->path() + QStringLiteral("/al");
+        const QString linked = home.abs(QStringLiteral("al-") + QString::number(&place - places));
+        ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/.cache/tool/a")));
+        ASSERT_TRUE(QFile::link(real, linked));
+        const SafetyGuard linkedGuard(linked);
+        EXPECT_EQ(answer(linkedGuard.verdictForDeleting(linked + QStringLiteral("/.cache/tool"))), QStringLiteral("allowed"));
+        EXPECT_EQ(answer(linkedGuard.treeVerdict(linked + QStringLiteral("/.cache/tool"))), QStringLiteral("allowed"));
+
+        // A link below the home folder still leads off it.
+        home.dir(QStringLiteral("elsewhere/tool"));
+        ASSERT_TRUE(QFile::link(home.abs(QStringLiteral("elsewhere")), real + QStringLiteral("/.cache/away")));
+        EXPECT_EQ(answer(linkedGuard.treeVerdict(linked + QStringLiteral("/.cache/away/tool"))),
+                  QStringLiteral("The path is on another volume."));
+        EXPECT_EQ(answer(linkedGuard.verdictForDeleting(linked + QStringLiteral("/.cache/away/tool"))),
+                  QStringLiteral("a parent directory is a symlink"));
+    }
 }
 
 TEST_F(TreeVerdict, TheTreeIsJudgedByItsStandardisedPath)

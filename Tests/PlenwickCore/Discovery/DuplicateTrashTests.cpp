@@ -148,6 +148,14 @@ TEST(DuplicateTrash, EachTestRefusesOnItsOwn)
         {"6 protected path", [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) { p = {f.abs("r")}; }, true},
         {"6 protected file", [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) { p = {f.abs("r/b.ipa")}; }, true},
         {"6 protected root", [](auto&, auto&, auto&, QSet<QString>& p, auto&) { p = {QStringLiteral("/")}; }, true},
+        {"6 protected under ~", [](auto&, auto&, auto&, QSet<QString>& p, auto&) { p = {QStringLiteral("~/r")}; }, true},
+        {"6 protected relative to home", [](auto&, auto&, auto&, QSet<QString>& p, auto&) { p = {QStringLiteral("r/")}; }, true},
+        {"6 protected through a link",
+         [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) {
+             f.home.symlink(f.abs("r"), "alias");
+             p = {f.abs("alias")};
+         },
+         true},
         {"7 outside the compared folder", [](TrashFixture& f, DuplicateReport& r, auto&, auto&, auto&) { r.root = f.abs("other"); }, true},
         {"8 link in the path",
          [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {

@@ -1,6 +1,7 @@
 #include "Platform/DefaultsStore.h"
 
 #include "Support/PathCodec.h"
+#include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -55,20 +57,66 @@ TEST(FileDefaultsStore, TheStandardPathFollowsAnAbsoluteXdgConfigHome)
     EXPECT_TRUE(FileDefaultsStore::standardPath().endsWith(QStringLiteral("/.config/Plenwick/preferences.json")));
 }
 
-TEST(FileDefaultsStore, AMissingOrDamagedFileReadsAsEmptyAndIsReplacedOnWrite)
+TEST(FileDefaultsStore, AMissingFileReadsAsEmptyAndSoundAndIsMadeOnWrite)
 {
     testkit::TempHome dir;
     const QString path = dir.abs(QStringLiteral("prefs/preferences.json"));
     FileDefaultsStore store(path);
     EXPECT_FALSE(store.object(QStringLiteral("a")).has_value());
-    dir.write(QStringLiteral("prefs/preferences.json"), "{\"a\": tru");
-    EXPECT_FALSE(store.object(QStringLiteral("a")).has_value());
+    EXPECT_EQ(store.read().state, DefaultsStore::Reading::State::sound);
+    EXPECT_EQ(store.location(), path);
     store.setBoolean(QStringLiteral("b"), true);
-    EXPECT_EQ(store.boolean(QStringLiteral("b")), true);
-    QFile damaged(path + QStringLiteral(".damaged"));
-    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
-    EXPECT_EQ(damaged.readAll(), QByteArray("{\"a\": tru"));
+    const DefaultsStore::Reading reading = store.read();
+    EXPECT_EQ(reading.state, DefaultsStore::Reading::State::sound);
+    EXPECT_EQ(reading.values, (QJsonObject{{QStringLiteral("b"), true}}));
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+// Whatever a damaged file held (perhaps all that says what the user protected), the next write
+// keeps it whole beside it first, under a name of its own, and records where.
+TEST(FileDefaultsStore, ADamagedFileIsKeptAsideWholeBeforeTheNextWriteWhichSaysWhere)
+{
+    const struct {
+        const char* name;
+        QByteArray contents;
+    } cases[] = {
+        {"cut short", "{\"plenwick.protectedPaths\": [\"/home/al/.npm\", tru"},
+        {"empty", ""},
+        {"a list, not settings", "[\"plenwick.autoClean\"]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempHome dir;
+        const QString path = dir.write(QStringLiteral("prefs/preferences.json"), c.contents);
+        FileDefaultsStore store(path);
+        EXPECT_EQ(store.read().state, DefaultsStore::Reading::State::damaged);
+        EXPECT_TRUE(store.read().values.isEmpty());
+        EXPECT_FALSE(store.object(QStringLiteral("a")).has_value());
+
+        store.setBoolean(QStringLiteral("b"), true);
+        const QStringList kept = QDir(dir.abs(QStringLiteral("prefs")))
+                                     .entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^preferences\\.json\\.damaged-\\d{8}T\\d{6}Z$")).match(kept.first()).hasMatch())
+            << kept.first().toStdString();
+        const QString copy = dir.abs(QStringLiteral("prefs/") + kept.first());
+        EXPECT_EQ(testkit::readBytes(copy), c.contents);
+        EXPECT_EQ(QFileInfo(copy).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+        const DefaultsStore::Reading reading = store.read();
+        EXPECT_EQ(reading.state, DefaultsStore::Reading::State::sound);
+        EXPECT_EQ(reading.values,
+                  (QJsonObject{{DefaultsStore::keptAsideKey, copy}, {QStringLiteral("b"), true}}));
+
+        // Damaged again, perhaps within the same second: a second copy, the first left as it was.
+        dir.write(QStringLiteral("prefs/preferences.json"), "{\"again");
+        store.setBoolean(QStringLiteral("c"), true);
+        const QStringList both = QDir(dir.abs(QStringLiteral("prefs")))
+                                     .entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files);
+        EXPECT_EQ(both.size(), 2);
+        EXPECT_EQ(testkit::readBytes(copy), c.contents);
+        EXPECT_NE(store.text(DefaultsStore::keptAsideKey), copy);
+        EXPECT_EQ(testkit::readBytes(*store.text(DefaultsStore::keptAsideKey)), QByteArray("{\"again"));
+    }
 }
 
 // A pipe nobody writes to in the settings file's place, in a folder of its own.
@@ -94,6 +142,7 @@ TEST(FileDefaultsStore, SomethingOtherThanAFileInItsPlaceReadsAsEmptyAndIsKept)
         SCOPED_TRACE(path.toStdString());
         FileDefaultsStore store(path);
         EXPECT_FALSE(store.object(QStringLiteral("a")).has_value());
+        EXPECT_EQ(store.read().state, DefaultsStore::Reading::State::unreadable);
         store.setBoolean(QStringLiteral("a"), true);
         EXPECT_FALSE(store.boolean(QStringLiteral("a")).has_value());
     }
@@ -156,9 +205,12 @@ TEST(FileDefaultsStore, AWriterKilledMidWriteLeavesAWholeFile)
         EXPECT_EQ(document.object().value(QStringLiteral("kept")).toString(), QStringLiteral("yes"));
         EXPECT_GE(document.object().value(QStringLiteral("payload")).toString().size(), 200'000);
     }
-    // The store still writes after the crashes, and their temporary files stay out of its way.
+    // The store still writes after the crashes, and their temporary files stay out of its way:
+    // none is left once it has.
     store.setText(QStringLiteral("after"), QStringLiteral("fine"));
     EXPECT_EQ(FileDefaultsStore(path).text(QStringLiteral("after")), QStringLiteral("fine"));
+    EXPECT_EQ(QDir(dir.abs(QStringLiteral("Plenwick"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral(".preferences.json.lock"), QStringLiteral("preferences.json")}));
 }
 
 } // namespace

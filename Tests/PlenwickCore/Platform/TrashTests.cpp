@@ -1,6 +1,7 @@
 #include "Platform/Trash.h"
 
 #include "Platform/RemovalError.h"
+#include "Support/LanguageOverride.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,65 @@ TEST_F(TrashFixture, CollidingAndOddNamesEachGetTheirOwnPlace)
     ::unlink(PathCodec::encode(trashFolder() + s("/info/") + oddName + s(".trashinfo")).constData());
 }
 
+TEST_F(TrashFixture, ALongNameIsShortenedBetweenCharactersAndKeepsItsExtension)
+{
+    // Stems that are cut inside a character of one, two, three and four bytes at the limit.
+    const struct {
+        const char* character;
+        int count;
+    } stems[] = {{"a", 246}, {"\u00e9", 123}, {"\u20ac", 81}, {"\U0001F600", 61}};
+    for (const auto& stem : stems) {
+        const QString name = s(stem.character).repeated(stem.count) + s(".ipa");
+        SCOPED_TRACE(PathCodec::encode(name).size());
+        for (const char* folder : {"first", "second"}) {
+            const QString path = home.file(s("Library/Caches/") + s(folder) + u'/' + name, 10);
+            const QString location = trashed(path);
+            const QByteArray given = PathCodec::encode(location.mid(location.lastIndexOf(u'/') + 1));
+            EXPECT_TRUE(given.endsWith(".ipa")) << given.toStdString();
+            EXPECT_LE(given.size() + 10, 255);
+            EXPECT_EQ(QString::fromUtf8(given).toUtf8(), given) << "cut inside a character";
+            // The second copy is numbered; both keep the beginning of the name.
+            const QByteArray kept = given.chopped(qstrcmp(folder, "first") == 0 ? 4 : 6);
+            EXPECT_TRUE(PathCodec::encode(name).startsWith(kept)) << given.toStdString();
+            EXPECT_EQ(recordedPath(trashFolder() + s("/info/") + PathCodec::decode(given) + s(".trashinfo")),
+                      PathCodec::encode(path));
+        }
+    }
+    EXPECT_EQ(listed().size(), 8);
+}
+
+TEST_F(TrashFixture, TheStandardToolPutsBackWhatItTrashedUnderItsOwnName)
+{
+    const QStringList names{s("with space"), s("100% done %41"), s("line\nfeed"), s("a folder")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        // Each in a folder of its own: trash-restore offers what was trashed from the folder it
+        // runs in, and the only one there is answer 0.
+        const QString folder = home.dir(s("Library/Caches/") + QString::number(names.indexOf(name)));
+        const QString path = folder + u'/' + name;
+        const QString inside = name == s("a folder") ? path + s("/inside") : path;
+        const QByteArray contents = "contents of " + PathCodec::encode(name);
+        home.write(inside.mid(home.path().size() + 1), contents);
+        ASSERT_FALSE(trashed(path).isEmpty());
+        ASSERT_FALSE(exists(path));
+
+        QProcess restore;
+        restore.setWorkingDirectory(folder);
+        restore.setProcessEnvironment(
+            testkit::environmentOf({s("HOME=") + home.path(), s("XDG_DATA_HOME=") + dataHome()}, {},
+                                   QProcessEnvironment::systemEnvironment()));
+        restore.start(s("trash-restore"), {});
+        ASSERT_TRUE(restore.waitForStarted()) << "trash-restore, the standard tool, is missing";
+        restore.write("0\n");
+        restore.closeWriteChannel();
+        ASSERT_TRUE(restore.waitForFinished(60000));
+        EXPECT_EQ(restore.exitCode(), 0) << restore.readAllStandardError().toStdString();
+        EXPECT_EQ(testkit::readBytes(inside), contents) << restore.readAllStandardOutput().toStdString();
+    }
+    EXPECT_TRUE(QDir(trashFolder() + s("/files")).isEmpty());
+    EXPECT_TRUE(QDir(trashFolder() + s("/info")).isEmpty());
+}
+
 TEST_F(TrashFixture, AnEntryOnAnotherVolumeGoesToThatVolumesTrash)
 {
     testkit::TmpfsMount volume(home.abs(s("Library/Caches/volume")));
@@ -190,6 +251,7 @@ TEST_F(TrashFixture, AnEntryOnAnotherVolumeGoesToThatVolumesTrash)
 
 TEST_F(TrashFixture, AVolumeWhoseTrashIsAFileIsAClearErrorNeverACopy)
 {
+    testkit::LanguageOverride english{QStringLiteral("en")};
     testkit::TmpfsMount volume(home.abs(s("Library/Caches/volume")));
     if (!volume.ok())
         GTEST_SKIP() << volume.reason().toStdString();
@@ -198,8 +260,49 @@ TEST_F(TrashFixture, AVolumeWhoseTrashIsAFileIsAClearErrorNeverACopy)
     const auto result = trash(file);
     ASSERT_TRUE(std::holds_alternative<RemovalError>(result));
     EXPECT_EQ(std::get<RemovalError>(result).kind(), RemovalError::Kind::noTrash);
+    EXPECT_EQ(std::get<RemovalError>(result).description(home.path()),
+              s("It cannot be moved to the Trash: ~/Library/Caches/volume/.Trash-0 is not a folder."));
     EXPECT_TRUE(exists(file));
     EXPECT_FALSE(exists(trashFolder()));
+}
+
+TEST_F(TrashFixture, AVolumesTrashThatCannotBeUsedNamesItsCauseAndFolder)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    testkit::TmpfsMount volume(home.abs(s("Library/Caches/volume")));
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    const QString own = s(".Trash-") + QString::number(::getuid());
+    const QString shown = s("~/Library/Caches/volume/") + own;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString reason;
+    } cases[] = {
+        {"a link", [&] { home.symlink(home.dir(s("Library/Caches/volume/elsewhere")), s("Library/Caches/volume/") + own); },
+         shown + s(" is a link, not a folder.")},
+        {"another user's folder",
+         [&] {
+             home.dir(s("Library/Caches/volume/") + own);
+             ::chown(PathCodec::encode(volume.path() + u'/' + own).constData(), testkit::kNobody, testkit::kNobody);
+         },
+         shown + s(" belongs to another user.")},
+        {"a link in place of its info folder",
+         [&] { home.symlink(home.dir(s("Library/Caches/volume/elsewhere")), s("Library/Caches/volume/") + own + s("/info")); },
+         shown + s("/info is a link, not a folder.")},
+    };
+    const QString file = home.file(s("Library/Caches/volume/file"), 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(volume.path() + u'/' + own).removeRecursively();
+        ::unlink(PathCodec::encode(volume.path() + u'/' + own).constData());
+        c.make();
+        const auto result = trash(file);
+        ASSERT_TRUE(std::holds_alternative<RemovalError>(result));
+        EXPECT_EQ(std::get<RemovalError>(result).description(home.path()),
+                  QString(s("It cannot be moved to the Trash: ") + c.reason));
+        EXPECT_TRUE(exists(file));
+    }
 }
 
 TEST_F(TrashFixture, AReplacedEntryOrASwappedParentIsLeftWithoutAnInfoFile)
@@ -218,6 +321,145 @@ TEST_F(TrashFixture, AReplacedEntryOrASwappedParentIsLeftWithoutAnInfoFile)
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/moved/data"))));
     EXPECT_TRUE(QDir(trashFolder() + s("/info")).isEmpty());
 }
+
+TEST_F(TrashFixture, AnEntryWhoseModeChangedOrAPathWithAParentStepIsLeft)
+{
+    const QString tool = home.dir(s("Library/Caches/tool"));
+    const PathIdentity before = *PathIdentity::read(tool);
+    home.chmod(s("Library/Caches/tool"), 0700);
+    EXPECT_EQ(failureOf(tool, before), RemovalError::Kind::replaced);
+
+    // The very entry the identity names, reached through "..".
+    home.dir(s("Library/Caches/other"));
+    const QString file = home.file(s("Library/Caches/tool/data"), 10);
+    EXPECT_EQ(failureOf(home.abs(s("Library/Caches/other/../tool/data")), *PathIdentity::read(file)),
+              RemovalError::Kind::replaced);
+    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(QDir(trashFolder() + s("/info")).isEmpty());
+}
+
+namespace {
+
+// What stands where the Trash's folders go, and the sentence the user reads: the real cause and
+// the folder, never another step's error.
+struct UnusableTrash {
+    const char* what;
+    std::function<void(const TempHome&)> make;
+    const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnusableTrash& c) { return out << c.what; }
+
+class UnusableTrashes : public TrashFixture, public ::testing::WithParamInterface<UnusableTrash> {};
+
+} // namespace
+
+TEST_P(UnusableTrashes, NameTheirRealCauseAndFolder)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    GetParam().make(home);
+    const QString file = home.file(s("Library/Caches/report.txt"), 10);
+    const auto result = trash(file);
+    ASSERT_TRUE(std::holds_alternative<RemovalError>(result));
+    EXPECT_EQ(std::get<RemovalError>(result).description(home.path()),
+              QString(s("It cannot be moved to the Trash: ") + s(GetParam().reason)));
+    EXPECT_TRUE(exists(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnusableTrashes, ::testing::Values(
+    UnusableTrash{"a file in the Trash's place",
+                  [](const TempHome& home) { home.write(s(".local/share/Trash"), "x"); },
+                  "~/.local/share/Trash is not a folder."},
+    UnusableTrash{"a file in place of a folder above it",
+                  [](const TempHome& home) { home.write(s(".local/share"), "x"); },
+                  "~/.local/share is not a folder."},
+    UnusableTrash{"a link in the Trash's place",
+                  [](const TempHome& home) { home.symlink(home.dir(s("elsewhere")), s(".local/share/Trash")); },
+                  "~/.local/share/Trash is a link, not a folder."},
+    UnusableTrash{"a link to nothing in the Trash's place",
+                  [](const TempHome& home) {
+                      home.dir(s(".local/share"));
+                      home.symlink(home.abs(s("nowhere")), s(".local/share/Trash"));
+                  },
+                  "~/.local/share/Trash is a link, not a folder."},
+    UnusableTrash{"a link in place of its files folder",
+                  [](const TempHome& home) { home.symlink(home.dir(s("elsewhere")), s(".local/share/Trash/files")); },
+                  "~/.local/share/Trash/files is a link, not a folder."},
+    UnusableTrash{"a file in place of its info folder",
+                  [](const TempHome& home) { home.write(s(".local/share/Trash/info"), "x"); },
+                  "~/.local/share/Trash/info is not a folder."}));
+
+TEST_F(TrashFixture, AnEntryInFilesWithoutItsInfoIsNeverReplaced)
+{
+    // Left by a program that stopped between its two steps, or put there by hand.
+    home.write(s(".local/share/Trash/files/report.txt"), "older");
+    home.dir(s(".local/share/Trash/info"));
+    const QString file = home.write(s("Library/Caches/report.txt"), "newer");
+    EXPECT_EQ(trashed(file), trashFolder() + s("/files/report_2.txt"));
+    EXPECT_EQ(testkit::readBytes(trashFolder() + s("/files/report.txt")), QByteArray("older"));
+    EXPECT_EQ(testkit::readBytes(trashFolder() + s("/files/report_2.txt")), QByteArray("newer"));
+    EXPECT_FALSE(exists(trashFolder() + s("/info/report.txt.trashinfo")));
+    EXPECT_EQ(recordedPath(trashFolder() + s("/info/report_2.txt.trashinfo")), PathCodec::encode(file));
+}
+
+namespace {
+
+// What happens to the entry after the Trash first looked at it and made its info file, right
+// before the move.
+struct LateChange {
+    const char* what;
+    std::function<void(const TempHome&, const QString& path)> change;
+    bool somethingStays; // something is at the path afterwards, and stays there
+};
+
+std::ostream& operator<<(std::ostream& out, const LateChange& c) { return out << c.what; }
+
+const LateChange kLateChanges[] = {
+    {"another folder of that name",
+     [](const TempHome& home, const QString& path) {
+         QDir().rename(path, home.abs(s("Library/Caches/moved")));
+         home.file(s("Library/Caches/tool/new"), 10);
+     },
+     true},
+    {"a link to it",
+     [](const TempHome& home, const QString& path) {
+         QDir().rename(path, home.abs(s("Library/Caches/moved")));
+         home.symlink(home.abs(s("Library/Caches/moved")), s("Library/Caches/tool"));
+     },
+     true},
+    {"a file",
+     [](const TempHome& home, const QString& path) {
+         QDir().rename(path, home.abs(s("Library/Caches/moved")));
+         home.write(s("Library/Caches/tool"), "x");
+     },
+     true},
+    {"gone", [](const TempHome& home, const QString& path) { QDir().rename(path, home.abs(s("Library/Caches/moved"))); },
+     false},
+};
+
+class LateChanges : public TrashFixture, public ::testing::WithParamInterface<LateChange> {};
+
+} // namespace
+
+TEST_P(LateChanges, LeaveTheEntryWhereItIsWithoutAnInfoFile)
+{
+    const QString path = home.dir(s("Library/Caches/tool"));
+    home.file(s("Library/Caches/tool/data"), 10);
+    const PathIdentity identity = *PathIdentity::read(path);
+    const auto pausing = Trash::freedesktopPausing(dataHome(), [&] { GetParam().change(home, path); });
+    try {
+        pausing->moveToTrash(home.path(), path, identity);
+        ADD_FAILURE() << "moved";
+    } catch (const RemovalError& error) {
+        EXPECT_EQ(error.kind(), RemovalError::Kind::replaced);
+    }
+    EXPECT_EQ(exists(path), GetParam().somethingStays);
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/moved/data"))));
+    EXPECT_TRUE(QDir(trashFolder() + s("/files")).isEmpty());
+    EXPECT_TRUE(QDir(trashFolder() + s("/info")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LateChanges, ::testing::ValuesIn(kLateChanges));
 
 TEST(TrashTests, TheStandardDataHome)
 {

@@ -98,6 +98,110 @@ TEST(TreeDeleterTests, AnEntryThatIsNotTheVerifiedOneStays)
     EXPECT_EQ(kindOf(removeAs(home.abs(s("Library")), home.abs(s("Library")), before)), RemovalError::Kind::replaced);
 }
 
+namespace {
+
+// Entries that are not the one verified, though a path leads to it: whatever is at the path
+// stays.
+struct NotVerified {
+    const char* what;
+    // Makes the entry, returns the path to remove and the identity the removal is given.
+    std::function<std::pair<QString, PathIdentity>(const TempHome&)> make;
+    const char* stays; // relative to the home folder
+};
+
+const NotVerified kNotVerified[] = {
+    {"its permission bits changed",
+     [](const TempHome& home) {
+         const QString path = home.dir(s("Library/Caches/tool"));
+         home.file(s("Library/Caches/tool/data"), 10);
+         const PathIdentity identity = *PathIdentity::read(path);
+         home.chmod(s("Library/Caches/tool"), 0700);
+         return std::make_pair(path, identity);
+     },
+     "Library/Caches/tool/data"},
+    {"a parent step inside the home folder",
+     [](const TempHome& home) {
+         home.dir(s("Library/Caches/other"));
+         const QString path = home.file(s("Library/Caches/tool/data"), 10);
+         return std::make_pair(home.abs(s("Library/Caches/other/../tool/data")), *PathIdentity::read(path));
+     },
+     "Library/Caches/tool/data"},
+    {"a parent step out of the home folder",
+     [](const TempHome& home) {
+         // The home folder is "inside"; the entry lies beside it.
+         home.dir(s("inside"));
+         const QString path = home.file(s("beside/data"), 10);
+         return std::make_pair(home.abs(s("inside/../beside/data")), *PathIdentity::read(path));
+     },
+     "beside/data"},
+};
+
+} // namespace
+
+TEST(TreeDeleterTests, AnEntryThatIsNotExactlyTheVerifiedOneStays)
+{
+    for (const NotVerified& c : kNotVerified) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        const auto [path, identity] = c.make(home);
+        const QString homeFolder = QString(c.what).contains(s("out of")) ? home.abs(s("inside")) : home.path();
+        EXPECT_EQ(kindOf(removeAs(homeFolder, path, identity)), RemovalError::Kind::replaced);
+        EXPECT_TRUE(exists(home.abs(s(c.stays))));
+    }
+}
+
+namespace {
+
+// What happens to a folder after the deleter looked at it and before it opens it.
+struct FolderChange {
+    const char* what;
+    std::function<void(const TempHome&, const QString& path)> change;
+};
+
+} // namespace
+
+TEST(TreeDeleterTests, AFolderChangedBetweenTheLookAndTheOpenIsLeftAsReplaced)
+{
+    const FolderChange changes[] = {
+        {"another folder of that name",
+         [](const TempHome& home, const QString& path) {
+             QDir().rename(path, home.abs(s("Library/Caches/moved")));
+             home.file(s("Library/Caches/tool/new"), 10);
+         }},
+        {"a link to it",
+         [](const TempHome& home, const QString& path) {
+             QDir().rename(path, home.abs(s("Library/Caches/moved")));
+             home.symlink(home.abs(s("Library/Caches/moved")), s("Library/Caches/tool"));
+         }},
+        {"a file",
+         [](const TempHome& home, const QString& path) {
+             QDir().rename(path, home.abs(s("Library/Caches/moved")));
+             home.write(s("Library/Caches/tool"), "x");
+         }},
+        {"gone", [](const TempHome& home, const QString& path) { QDir().rename(path, home.abs(s("Library/Caches/moved"))); }},
+    };
+    for (const FolderChange& c : changes) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        const QString path = home.dir(s("Library/Caches/tool"));
+        home.file(s("Library/Caches/tool/data"), 10);
+        const PathIdentity identity = *PathIdentity::read(path);
+        const auto pausing = TreeDeleter::standardPausing([&] { c.change(home, path); });
+        std::optional<RemovalError> error;
+        try {
+            pausing->remove(home.path(), path, identity);
+        } catch (const RemovalError& thrown) {
+            error = thrown;
+        }
+        EXPECT_EQ(kindOf(error), RemovalError::Kind::replaced);
+        EXPECT_TRUE(exists(home.abs(s("Library/Caches/moved/data"))));
+        if (QString(c.what) != QLatin1String("gone"))
+            EXPECT_TRUE(exists(path));
+        if (QString(c.what).startsWith(s("another")))
+            EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/new"))));
+    }
+}
+
 TEST(TreeDeleterTests, AParentSwappedForALinkCannotRedirectTheDelete)
 {
     TempHome home;
@@ -177,6 +281,28 @@ TEST(TreeDeleterTests, ATreeFiveThousandLevelsDeepGoesWhole)
     }
     EXPECT_FALSE(removeNow(home, root));
     EXPECT_FALSE(exists(root));
+}
+
+TEST(TreeDeleterTests, AFolderThatCannotBeRemovedOnTheWayUpIsReported)
+{
+    // Run as an unprivileged user, who may empty "locked/empty" (there is nothing in it) but not
+    // take it out of "locked", which root owns: the only failure is on the way back up.
+    TempHome home;
+    testkit::openUpFolders(home.path());
+    home.dir(s("Library/Caches/tool/locked/empty"));
+    home.file(s("Library/Caches/tool/other/f"), 100);
+    const QString tool = home.abs(s("Library/Caches/tool"));
+    for (const char* relative : {"", "Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/other",
+                                 "Library/Caches/tool/other/f", "Library/Caches/tool/locked/empty"})
+        ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0);
+    home.chmod(s("Library/Caches/tool/locked"), 0755);
+
+    const testkit::ProgramOutput run = testkit::runDriverUnprivileged({s("delete-tree"), home.path(), tool});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), "error system " + QByteArray::number(EACCES) + ' '
+                                     + PathCodec::encode(home.abs(s("Library/Caches/tool/locked/empty"))));
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/locked/empty"))));
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool/other"))));
 }
 
 TEST(TreeDeleterTests, GoesOnPastWhatItMayNotRemoveAndReportsTheFirst)

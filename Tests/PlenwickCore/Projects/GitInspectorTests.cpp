@@ -14,6 +14,8 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <ostream>
 
@@ -546,6 +548,98 @@ TEST_F(GitInspectorRepository, FolderNamesThatLookLikeOptionsStayPaths)
     home.write(s("Projects/app/-v/node_modules/a.js"), "a\n");
     const QString candidate = project + s("/-v/node_modules");
     EXPECT_EQ(inspector.ignoredPaths({candidate}, project), QSet<QString>{candidate});
+}
+
+// A scan reads a project's evidence with fewer git runs; what it reads must be exactly what the
+// inspection and the ignore check read on their own.
+struct EvidenceCase {
+    const char* what;
+    // Shapes the tracked project (its path given) with the fixture.
+    std::function<void(const TempHome&, const GitRepository&, const QString&)> shape;
+    const char* expectedIgnored; // relative to the project; "" for none
+};
+
+std::ostream& operator<<(std::ostream& out, const EvidenceCase& c) { return out << c.what; }
+
+class ProjectEvidence : public GitInspectorRepository, public ::testing::WithParamInterface<EvidenceCase> {};
+
+TEST_P(ProjectEvidence, AnswersAsTheInspectionAndTheIgnoreCheckDo)
+{
+    const QString project = makeTrackedProject();
+    GetParam().shape(home, fixture, project);
+    const QStringList candidates{project + s("/node_modules"), project + s("/build"), project + s("/vendor")};
+    for (const QString& candidate : candidates)
+        home.dir(candidate.mid(home.path().size() + 1));
+
+    const GitInspector::ProjectEvidence evidence = inspector.inspectProject(project, candidates);
+    EXPECT_EQ(evidence.state, inspector.inspect(project));
+    EXPECT_EQ(evidence.ignored, inspector.ignoredPaths(candidates, project));
+    const QString expected = QString::fromUtf8(GetParam().expectedIgnored);
+    EXPECT_EQ(evidence.ignored, expected.isEmpty() ? QSet<QString>() : QSet<QString>{project + u'/' + expected});
+    EXPECT_TRUE(evidence.state.inspectionComplete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProjectEvidence, ::testing::Values(
+    EvidenceCase{"an ignored folder with nothing tracked below",
+                 [](const TempHome& home, const GitRepository&, const QString&) {
+                     home.write(s("Projects/app/node_modules/pkg/index.js"), "x\n");
+                 },
+                 "node_modules"},
+    EvidenceCase{"a tracked file below an ignored folder",
+                 [](const TempHome& home, const GitRepository& git, const QString& project) {
+                     home.write(s("Projects/app/.gitignore"), "node_modules/\nbuild/\n");
+                     home.write(s("Projects/app/build/keep.txt"), "k\n");
+                     git.git(project, {s("add"), s("-f"), s("build/keep.txt")});
+                     git.commitAll(project, s("keep"));
+                 },
+                 "node_modules"},
+    EvidenceCase{"a stash beside a branch named stash, and a tag named like a branch",
+                 [](const TempHome& home, const GitRepository& git, const QString& project) {
+                     git.git(project, {s("branch"), s("stash")});
+                     git.git(project, {s("branch"), s("topic")});
+                     git.git(project, {s("tag"), s("topic")});
+                     home.write(s("Projects/app/README.md"), "changed\n");
+                     git.git(project, {s("stash"), s("-q")});
+                 },
+                 "node_modules"},
+    EvidenceCase{"a gitlink where a generated folder would be",
+                 [](const TempHome& home, const GitRepository& git, const QString& project) {
+                     home.write(s("Projects/app/.gitignore"), "node_modules/\nvendor/\n");
+                     const QString head = git.git(project, {s("rev-parse"), s("HEAD")}).trimmed();
+                     git.git(project, {s("update-index"), s("--add"), s("--cacheinfo"), s("160000,") + head + s(",vendor")});
+                     git.git(project, {s("commit"), s("-q"), s("-m"), s("link")});
+                 },
+                 "node_modules"},
+    EvidenceCase{"nothing ignored",
+                 [](const TempHome& home, const GitRepository& git, const QString& project) {
+                     home.write(s("Projects/app/.gitignore"), "*.log\n");
+                     git.commitAll(project, s("ignore logs"));
+                 },
+                 ""}),
+    [](const ::testing::TestParamInfo<EvidenceCase>& info) { return std::to_string(info.index); });
+
+TEST_F(GitInspectorRepository, ProjectEvidenceReadsTheConfigurationAndTheIndexOnce)
+{
+    const QString project = makeTrackedProject();
+    home.write(s("Projects/app/node_modules/pkg/index.js"), "x\n");
+    testkit::FakeTools tools;
+    const QString log = tools.path() + s("/calls");
+    tools.add(s("git"), s("echo \"$*\" >> '%1'\nexec /usr/bin/git \"$@\"").arg(log));
+    GitInspector recorded;
+    recorded.runner = ProcessRunner(tools.searchPath());
+    const GitInspector::ProjectEvidence evidence = recorded.inspectProject(project, {project + s("/node_modules")});
+    EXPECT_EQ(evidence.ignored, QSet<QString>{project + s("/node_modules")});
+
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList calls = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const auto count = [&](const char* subcommand) {
+        return std::count_if(calls.begin(), calls.end(),
+                             [&](const QString& call) { return call.contains(u' ' + QString::fromUtf8(subcommand) + u' '); });
+    };
+    EXPECT_EQ(count("config"), 1) << calls.join(u'\n').toStdString();
+    EXPECT_EQ(count("ls-files"), 1) << calls.join(u'\n').toStdString();
+    EXPECT_EQ(count("for-each-ref"), 1) << calls.join(u'\n').toStdString();
 }
 
 } // namespace plenwick

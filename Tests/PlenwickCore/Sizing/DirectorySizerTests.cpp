@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <oneapi/tbb/global_control.h>
+
 #include <atomic>
 #include <thread>
 #include <cstdlib>
@@ -431,6 +433,28 @@ TEST(DirectorySizer, FolderSwappedForALinkDuringTheWalkIsNotFollowedOutOfTheTree
         EXPECT_TRUE(m.unreadablePaths.isEmpty()) << m.unreadablePaths.join(u' ').toStdString();
         EXPECT_EQ(openDescriptors().size(), descriptorsBefore);
     }
+}
+
+TEST(DirectorySizer, TheWalksSlotsAreAllowedBeforeAnythingStartsThePool)
+{
+    // Nothing has measured yet in this process; whatever starts oneTBB's pool first (a task group
+    // of any kind), the pool may already grow by the walks' slots. Allowed only on the walks'
+    // first use, the walks' arena was capped at the processors whenever another task group had
+    // started the pool at the same moment, and oneTBB warned on standard error.
+    EXPECT_GE(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+              size_t(DirectorySizer::walksInFlight()));
+    TaskGroup group;
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 4; ++i)
+        group.run([&] { ++ran; });
+    group.wait();
+    TempHome home;
+    buildMixedTree(home, QStringLiteral("tree"));
+    const DirectoryMeasurement concurrent = DirectorySizer().measureConcurrently(home.abs(QStringLiteral("tree")));
+    const DirectoryMeasurement serial = DirectorySizer().measure(home.abs(QStringLiteral("tree")));
+    EXPECT_EQ(concurrent.allocatedBytes, serial.allocatedBytes);
+    EXPECT_EQ(concurrent.fileCount, serial.fileCount);
+    EXPECT_EQ(ran.load(), 4);
 }
 
 TEST(DirectorySizer, StopBeforeTheStartGivesTheEmptyMeasurement)

@@ -4,6 +4,7 @@
 #include "Support/LanguageOverride.h"
 #include "Support/TestKit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTimeZone>
@@ -171,6 +172,116 @@ TEST_F(PreferencesTest, BuildsTheCleanUpGuardFromTheStoredProtectedPaths)
     EXPECT_EQ(guard.projectArtifacts, QSet<QString>({home.abs("Projects/app/node_modules")}));
     EXPECT_EQ(guard.appLeftovers, QSet<QString>({home.abs("Library/Old")}));
     EXPECT_TRUE(preferences.safetyGuard({}, {}).protectedPaths.contains(home.abs("Projects/precious")));
+}
+
+// One entry of another kind in the list must not make the whole list read as nothing: every
+// path in it still protects, the rest is reported, and changing the list keeps both.
+TEST_F(PreferencesTest, EveryTextOfTheProtectedListIsUsedAndWhatIsNotTextIsReportedAndKept)
+{
+    const QString npm = home.abs(".npm");
+    const QString pip = home.abs(".cache/pip");
+    store->setObject(Preferences::protectedPathsKey,
+                     QJsonArray{npm, pip, 1, QJsonObject{{QStringLiteral("path"), QStringLiteral("~/keep")}}});
+
+    const Preferences::Soundness soundness = preferences.soundness();
+    EXPECT_TRUE(soundness.isSound());
+    EXPECT_EQ(soundness.protectedPaths, QSet<QString>({npm, pip}));
+    EXPECT_EQ(soundness.ignoredEntries, QStringList({"1", "{\"path\":\"~/keep\"}"}));
+    EXPECT_EQ(preferences.protectedPaths(), QSet<QString>({npm, pip}));
+    EXPECT_EQ(preferences.safetyGuard({}, {}).protectedPaths, QSet<QString>({npm, pip}));
+
+    preferences.addProtectedPath(home.abs("Work"));
+    preferences.removeProtectedPath(pip);
+    EXPECT_EQ(store->object(Preferences::protectedPathsKey),
+              QJsonValue(QJsonArray{npm, home.abs("Work"), 1, QJsonObject{{QStringLiteral("path"), QStringLiteral("~/keep")}}}));
+}
+
+struct UntrustedCase {
+    const char* name;
+    QJsonValue protectedPaths; // undefined: absent
+    std::optional<const char*> keptAsideAs;
+    const char* problem;       // with "%1" for the file
+};
+
+// Settings that cannot say what is protected stop every guard built from them, with a sentence
+// naming the file; a value that is no list is never written over by a change of the list.
+TEST(PreferencesSoundness, SettingsThatCannotSayWhatIsProtectedStopTheGuardAndSayWhy)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    const UntrustedCase cases[] = {
+        {"a text in place of the list", QJsonValue(QStringLiteral("~/.npm")), std::nullopt,
+         "The protected paths in %1 are not a list, so Plenwick removes nothing until the file is repaired."},
+        {"an object in place of the list", QJsonObject{{QStringLiteral("a"), QStringLiteral("~/.npm")}}, std::nullopt,
+         "The protected paths in %1 are not a list, so Plenwick removes nothing until the file is repaired."},
+        {"a damaged file kept aside", QJsonArray{}, "/cfg/preferences.json.damaged-20260101T000000Z",
+         "Plenwick's settings file %1 was damaged and has been kept as /cfg/preferences.json.damaged-20260101T000000Z. "
+         "Protected paths may be missing: Plenwick removes nothing until you have checked them and resumed clean-ups."},
+    };
+    for (const UntrustedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempHome config;
+        const QString file = config.abs(QStringLiteral("Plenwick/preferences.json"));
+        const Preferences preferences(std::make_shared<FileDefaultsStore>(file), config.path());
+        preferences.defaults->setObject(Preferences::protectedPathsKey, c.protectedPaths);
+        if (c.keptAsideAs)
+            preferences.defaults->setText(DefaultsStore::keptAsideKey, QString::fromUtf8(*c.keptAsideAs));
+
+        const Preferences::Soundness soundness = preferences.soundness();
+        const QString problem = QString::fromUtf8(c.problem).arg(file);
+        EXPECT_EQ(soundness.problem, problem);
+        try {
+            preferences.safetyGuard({}, {});
+            ADD_FAILURE() << "a guard was built";
+        } catch (const PreferencesError& error) {
+            EXPECT_EQ(error.sentence(), problem);
+        }
+        preferences.addProtectedPath(config.abs(QStringLiteral("Work")));
+        if (!c.protectedPaths.isArray()) {
+            EXPECT_EQ(preferences.defaults->object(Preferences::protectedPathsKey), c.protectedPaths);
+        } else {
+            // Kept aside: the user may add what is missing, and then resumes.
+            EXPECT_EQ(preferences.protectedPaths(), QSet<QString>({config.abs(QStringLiteral("Work"))}));
+            EXPECT_FALSE(preferences.soundness().isSound());
+            preferences.resumeAfterKeptAside();
+            EXPECT_TRUE(preferences.soundness().isSound());
+            EXPECT_EQ(preferences.safetyGuard({}, {}).protectedPaths, QSet<QString>({config.abs(QStringLiteral("Work"))}));
+        }
+    }
+}
+
+TEST(PreferencesSoundness, AFileThatCannotBeReadOrParsedStopsTheGuardUntilTheUserHasSeenIt)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    testkit::TempHome config;
+    const QString file = config.abs(QStringLiteral("Plenwick/preferences.json"));
+    const Preferences preferences(std::make_shared<FileDefaultsStore>(file), config.path());
+    EXPECT_TRUE(preferences.soundness().isSound()); // no file yet: nothing was ever protected
+
+    // Cannot be read: a folder in the file's place.
+    config.dir(QStringLiteral("Plenwick/preferences.json"));
+    EXPECT_EQ(preferences.soundness().problem,
+              QStringLiteral("Plenwick cannot read its settings file %1, so it removes nothing until it can.").arg(file));
+    EXPECT_THROW(preferences.safetyGuard({}, {}), PreferencesError);
+    ASSERT_TRUE(QDir(file).removeRecursively());
+
+    // Cannot be parsed: whatever list it held is unknown.
+    config.write(QStringLiteral("Plenwick/preferences.json"), "{\"plenwick.protectedPaths\": [\"/home/al/.npm\"");
+    EXPECT_EQ(preferences.soundness().problem,
+              QStringLiteral("Plenwick's settings file %1 is damaged, so it removes nothing. The next change of a "
+                             "setting keeps it aside and starts a new one.")
+                  .arg(file));
+    EXPECT_THROW(preferences.safetyGuard({}, {}), PreferencesError);
+
+    // The next write of any setting keeps it aside, and the settings still stop every removal
+    // until the user has looked.
+    preferences.setLastScheduledRun(QDateTime(QDate(2026, 1, 2), QTime(3, 4), QTimeZone::utc()));
+    const Preferences::Soundness soundness = preferences.soundness();
+    ASSERT_TRUE(soundness.keptAsideAs);
+    EXPECT_EQ(testkit::readBytes(*soundness.keptAsideAs), QByteArray("{\"plenwick.protectedPaths\": [\"/home/al/.npm\""));
+    EXPECT_FALSE(soundness.isSound());
+    EXPECT_THROW(preferences.safetyGuard({}, {}), PreferencesError);
+    preferences.resumeAfterKeptAside();
+    EXPECT_TRUE(preferences.soundness().isSound());
 }
 
 TEST(PreferencesFile, ASecondStoreOverTheSameFileReadsEveryTypeTheFirstWrote)

@@ -1,9 +1,11 @@
 #include "System/ProcessRunner.h"
 
+#include "Platform/ToolSupervisor.h"
 #include "Support/TestKit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -125,6 +127,80 @@ TEST_F(ProcessRunnerTest, LaunchFailureIsAPlatformErrorAndLeavesNoFolder)
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_THROW(runner().run(QStringLiteral("broken"), {}, 5), std::system_error);
     EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+// Files that cannot be run: the start fails with the system's own reason, nothing runs and no
+// folder is left.
+TEST_F(ProcessRunnerTest, ToolsThatCannotBeExecutedFailWithTheirErrno)
+{
+    QTemporaryDir folder;
+    const struct {
+        const char* name;
+        QByteArray contents;
+        int error;
+    } cases[] = {
+        {"missing-interpreter", "#!/nonexistent/interpreter\n", ENOENT},
+        {"interpreter-is-a-folder", "#!" + QFile::encodeName(folder.path()) + "\n", EACCES},
+        {"no-format", QByteArray("\x01\x02 neither a script nor a program\n"), ENOEXEC},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        QFile file(tools.path() + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.contents);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        try {
+            runner().run(name, {}, 5);
+            ADD_FAILURE() << c.name << " ran";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::error_code(c.error, std::generic_category())) << c.name << ": " << error.what();
+        }
+        EXPECT_TRUE(temporaryFolderEmpty()) << c.name;
+    }
+}
+
+// Tools start only through the supervisor program: when it is missing or does not do its work,
+// the run fails with the supervisor's own error and the tool never runs.
+TEST_F(ProcessRunnerTest, WithoutAWorkingSupervisorNothingRuns)
+{
+    tools.canned(QStringLiteral("tool"), "x");
+    QFile plain(tools.path() + QStringLiteral("/plain-file"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("not a program");
+    plain.close();
+    tools.add(QStringLiteral("silent"), QStringLiteral("exit 0"));
+    const struct {
+        const char* what;
+        QString supervisor;
+    } cases[] = {
+        {"missing", tools.path() + QStringLiteral("/no-such-supervisor")},
+        {"not executable", tools.path() + QStringLiteral("/plain-file")},
+        {"a program that does not speak the protocol", tools.path() + QStringLiteral("/silent")},
+    };
+    for (const auto& c : cases) {
+        const ProcessRunner broken(searchPath(), ProcessRunner::defaultOutputCap, temporary.path(), c.supervisor);
+        try {
+            broken.run(QStringLiteral("tool"), {}, 5);
+            ADD_FAILURE() << c.what << ": the run succeeded";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(&error.code().category(), &ToolSupervisor::category()) << c.what << ": " << error.what();
+            EXPECT_NE(QString::fromStdString(error.code().message()).indexOf(QStringLiteral("plenwick-tool-supervisor")), -1)
+                << c.what;
+        }
+        EXPECT_FALSE(tools.ran(QStringLiteral("tool"))) << c.what;
+        EXPECT_TRUE(temporaryFolderEmpty()) << c.what;
+    }
+}
+
+TEST_F(ProcessRunnerTest, ToolRunsUnderTheSupervisorProgramNotACopyOfThisOne)
+{
+    const std::optional<std::string>& supervisor = ToolSupervisor::installedSupervisor();
+    ASSERT_TRUE(supervisor.has_value());
+    tools.add(QStringLiteral("tool"), QStringLiteral("readlink /proc/$PPID/exe"));
+    const ProcessResult result = runner().run(QStringLiteral("tool"), {}, 5);
+    EXPECT_EQ(result.stdout_.trimmed(), QFileInfo(QString::fromStdString(*supervisor)).canonicalFilePath());
+    EXPECT_TRUE(result.stdout_.trimmed().endsWith(QStringLiteral("/plenwick-tool-supervisor")));
 }
 
 TEST_F(ProcessRunnerTest, LocateTakesTheFirstFolderAndAbsolutePathsUnchanged)
@@ -405,6 +481,12 @@ struct EscapeCase {
     const char* start; // shell text that starts the escaping process, given the pid file as $1
 };
 
+std::string escapeCaseName(const ::testing::TestParamInfo<EscapeCase>& info)
+{
+    static const char* const names[] = {"OwnSession", "OrphanedDaemon", "GrandchildInAnotherGroup"};
+    return names[info.index];
+}
+
 class EscapedChildren : public ProcessRunnerTest, public ::testing::WithParamInterface<EscapeCase> {};
 
 TEST_P(EscapedChildren, EndWithTheStoppedRun)
@@ -432,8 +514,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, EscapedChildren, ::testing::Values(
     EscapeCase{"a session of its own",
                "setsid sh -c 'echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' escaped \"$1\" &"},
     EscapeCase{"a daemon whose parent exited, ignoring terminate",
-               "(setsid sh -c 'trap \"\" TERM; echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' escaped \"$1\" &)"}),
-    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.index == 0 ? "OwnSession" : "OrphanedDaemon"; });
+               "(setsid sh -c 'trap \"\" TERM; echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' escaped \"$1\" &)"},
+    // The grandchild joins the group of the tool's parent (the supervisor's, outside the tool's),
+    // where no signal to the tool's group reaches it.
+    EscapeCase{"a grandchild that joins another group",
+               "perl -e 'setpgrp(0, getpgrp($ARGV[1])) or die; open(my $f, \">\", \"$ARGV[0].tmp\") or die; print $f $$; "
+               "close $f; rename(\"$ARGV[0].tmp\", $ARGV[0]); sleep 30' \"$1\" $PPID &"}),
+    escapeCaseName);
 
 TEST_F(ProcessRunnerTest, StreamHandsOverTheOutputInBoundedPiecesAndReturnsTheStatus)
 {

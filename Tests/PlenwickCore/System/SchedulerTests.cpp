@@ -11,7 +11,9 @@
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTimeZone>
 
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -472,6 +475,7 @@ TEST_F(SchedulerTest, AHistoryThatCannotBeReadIsLeftAsItWasAndNothingIsRemoved)
         EXPECT_EQ(outcome.receipt, std::nullopt);
         EXPECT_FALSE(outcome.wasCancelled);
         EXPECT_FALSE(outcome.historySaveFailed);
+        EXPECT_EQ(outcome.heldBack, (Scheduler::HeldBack{Scheduler::HeldBack::Cause::history, file}));
         EXPECT_EQ(preferences().lastScheduledRun(), now());
         EXPECT_TRUE(exists(cache));
         if (c.folder)
@@ -545,6 +549,52 @@ TEST_F(SchedulerTest, TheSafeFindingsOutsideProjectsGoTheirReceiptIsKeptAndTheHo
     EXPECT_EQ(preferences().lastScheduledRun(), now());
 }
 
+TEST_F(SchedulerTest, TheAutomaticCleanTrustsOnlyTheRebuildableFoldersOfTheProjectsItsOwnScanFound)
+{
+    // Safe findings outside projects whose paths lie in project folders: the guard lets such a
+    // path go only as a rebuildable generated folder of a project the run's first scan found.
+    const auto project = [this](const char* folder, const QList<std::pair<const char*, ArtifactCategory>>& artifacts) {
+        QList<ProjectArtifact> made;
+        for (const auto& [name, category] : artifacts) {
+            const QString relative = s(folder) + u'/' + s(name);
+            home.file(relative + s("/data"), 3000);
+            made.append(ProjectArtifact{home.abs(relative), s(name), category, DirectoryMeasurement(),
+                                        Regeneration::action(s("Build it again"))});
+        }
+        return Project(home.abs(s(folder)), s(folder), {}, std::nullopt, DirectoryMeasurement(), made, std::nullopt,
+                       std::nullopt);
+    };
+    const Project app = project("Projects/app", {{"node_modules", ArtifactCategory::dependencies},
+                                                 {"build", ArtifactCategory::build},
+                                                 {"vendor", ArtifactCategory::sourceAndHistory}});
+    const Project later = project("Projects/later", {{"dist", ArtifactCategory::build}});
+    home.file(s("Projects/app/src/main.js"), 100);
+    const QStringList relatives{s("Projects/app/node_modules"), s("Projects/app/build"), s("Projects/app/vendor"),
+                                s("Projects/app/src"), s("Projects/later/dist")};
+    QList<CleanupItem> items;
+    for (const QString& relative : relatives)
+        items.append(pathFinding(s("system.") + QString::number(items.size()), home.abs(relative)));
+    scanBody = [&](const ScanContext&, int n) {
+        ScanReport report = reportOf(n == 0 ? items : QList<CleanupItem>{}, n + 1);
+        report.projects = {n == 0 ? app : later};
+        return report;
+    };
+    schedule(true, std::nullopt);
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+    ASSERT_TRUE(outcome.receipt);
+    ASSERT_EQ(outcome.receipt->entries.size(), relatives.size());
+    const QString notAllowed = s("not inside a location Plenwick is allowed to clean");
+    const QList<std::optional<QString>> expected{std::nullopt, std::nullopt, notAllowed, notAllowed, notAllowed};
+    for (qsizetype i = 0; i < relatives.size(); ++i) {
+        SCOPED_TRACE(relatives.at(i).toStdString());
+        const ReceiptEntry& entry = outcome.receipt->entries.at(i);
+        EXPECT_EQ(entry.method, expected.at(i) ? RemovalMethod::refused : RemovalMethod::deleted);
+        EXPECT_EQ(entry.note, expected.at(i));
+        EXPECT_EQ(exists(home.abs(relatives.at(i))), bool(expected.at(i)));
+    }
+}
+
 TEST_F(SchedulerTest, AProtectedPathStopsTheAutomaticCleanAsItStopsTheUsers)
 {
     home.file(s("Library/Caches/tool/data"), 5000);
@@ -580,21 +630,147 @@ TEST_F(SchedulerTest, CancellingDuringTheCleanUpKeepsItsReceiptAndStillScansAgai
     EXPECT_EQ(preferences().lastScheduledRun(), now());
 }
 
+// The history was fit when the clean-up began and stopped taking receipts during it: what went
+// is gone, and the outcome says its receipt was not kept.
 TEST_F(SchedulerTest, AReceiptTheHistoryCannotStoreIsReportedAndStillCarried)
 {
     home.file(s("Library/Caches/tool/data"), 5000);
-    // The append's lock cannot be taken, while the history itself (none yet) reads fine.
-    home.dir(s("Library/Application Support/Plenwick/.history.json.lock"));
-    scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+    // The append's lock cannot be taken once the command has run: a folder in the lock file's place.
+    onCommand = [&] {
+        const QString lock = home.abs(s("Library/Application Support/Plenwick/.history.json.lock"));
+        QFile::remove(lock);
+        QDir().mkpath(lock);
+    };
+    scansReturn({npmFinding(), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
     schedule(true, std::nullopt);
 
     const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
     ASSERT_TRUE(outcome.receipt);
-    EXPECT_EQ(itemIDs(*outcome.receipt), QStringList{s("system.tool")});
+    EXPECT_EQ(itemIDs(*outcome.receipt), (QStringList{s("node.npmCache"), s("system.tool")}));
     EXPECT_TRUE(outcome.historySaveFailed);
     EXPECT_FALSE(outcome.wasCancelled);
+    EXPECT_EQ(outcome.heldBack, std::nullopt);
     EXPECT_EQ(scans.load(), 2);
     EXPECT_FALSE(exists(historyFile()));
+}
+
+// Nobody watches an automatic clean: when its receipt could not be kept, nothing goes at all,
+// and the outcome says why.
+TEST_F(SchedulerTest, AnAutomaticCleanWhoseReceiptCouldNotBeKeptRemovesNothingAndSaysWhy)
+{
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+    } cases[] = {
+        // The stored total is already the largest amount: no append can add a byte.
+        {"a history whose total is full",
+         [&] {
+             ReceiptEntry full;
+             full.itemID = s("system.earlier");
+             full.title = s("Earlier");
+             full.bytes = std::numeric_limits<quint64>::max();
+             ASSERT_TRUE(HistoryStore(historyFolder()).append(Receipt{QUuid::createUuid(), Receipt::now(), {full}, false}));
+         }},
+        {"a history whose lock cannot be taken",
+         [&] { home.dir(s("Library/Application Support/Plenwick/.history.json.lock")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(historyFolder()).removeRecursively());
+        c.prepare();
+        const QByteArray before = testkit::readBytes(historyFile());
+        const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+        scans = 0;
+        const qsizetype ran = commands.count();
+        scansReturn({npmFinding(), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+        schedule(true, std::nullopt);
+
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        EXPECT_EQ(outcome.heldBack, (Scheduler::HeldBack{Scheduler::HeldBack::Cause::history, historyFile()}));
+        EXPECT_EQ(outcome.receipt, std::nullopt);
+        EXPECT_FALSE(outcome.wasCancelled);
+        EXPECT_EQ(scans.load(), 1);
+        EXPECT_EQ(commands.count(), ran);
+        EXPECT_TRUE(exists(cache));
+        EXPECT_EQ(testkit::readBytes(historyFile()), before);
+        EXPECT_EQ(preferences().lastScheduledRun(), now());
+    }
+}
+
+// The protected list held one entry that is not a path: the paths in it still protect.
+TEST_F(SchedulerTest, ProtectedPathsBesideAnEntryOfAnotherKindStillStopTheAutomaticClean)
+{
+    const QString npm = home.file(s(".npm/_cacache/data"), 5000);
+    const QString pip = home.file(s(".cache/pip/http/data"), 5000);
+    store->setObject(Preferences::protectedPathsKey, QJsonArray{home.abs(s(".npm")), home.abs(s(".cache/pip")), 1});
+    scansReturn({pathFinding(s("system.npm"), home.abs(s(".npm"))), pathFinding(s("system.pip"), home.abs(s(".cache/pip")))});
+    schedule(true, std::nullopt);
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+    ASSERT_TRUE(outcome.receipt);
+    ASSERT_EQ(outcome.receipt->entries.size(), 2);
+    for (const ReceiptEntry& entry : outcome.receipt->entries)
+        EXPECT_EQ(entry.method, RemovalMethod::refused) << entry.itemID.toStdString();
+    EXPECT_TRUE(exists(npm));
+    EXPECT_TRUE(exists(pip));
+}
+
+// Settings that cannot say what is protected hold the automatic clean back: nothing is removed on
+// a guess, and the outcome carries the settings' own sentence.
+TEST_F(SchedulerTest, SettingsThatCannotBeTrustedHoldTheAutomaticCleanBack)
+{
+    const struct {
+        const char* name;
+        QString key;
+        QJsonValue value;
+    } cases[] = {
+        {"a text in place of the protected list", Preferences::protectedPathsKey, QJsonValue(s("~/Library/Caches/tool"))},
+        {"a damaged file kept aside and not yet looked at", DefaultsStore::keptAsideKey,
+         QJsonValue(s("/cfg/preferences.json.damaged-20260101T000000Z"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->setObject(c.key, c.value);
+        const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+        scans = 0;
+        scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+        schedule(true, std::nullopt);
+
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        ASSERT_TRUE(outcome.heldBack);
+        EXPECT_EQ(outcome.heldBack->cause, Scheduler::HeldBack::Cause::settings);
+        EXPECT_EQ(outcome.heldBack->detail, preferences().soundness().problem);
+        EXPECT_EQ(outcome.receipt, std::nullopt);
+        EXPECT_EQ(scans.load(), 1);
+        EXPECT_TRUE(exists(cache));
+        EXPECT_FALSE(exists(historyFile()));
+        store->remove(c.key);
+    }
+}
+
+// The settings file was damaged with automatic clean and a protected path in it: the run reads
+// automatic clean as off and removes nothing, and the time it records keeps the damaged file
+// aside whole, so the protected path is not lost for good.
+TEST_F(SchedulerTest, ARunOverADamagedSettingsFileRemovesNothingAndKeepsTheFileAside)
+{
+    const QByteArray damaged = "{\"plenwick.scheduledScans\": true, \"plenwick.autoClean\": true, "
+                               "\"plenwick.protectedPaths\": [\"" + PathCodec::encode(home.abs(s("Library/Caches/tool")))
+                               + "\"], \"plenwick.cad";
+    const QString file = home.write(s(".config/Plenwick/preferences.json"), damaged);
+    scheduler = makeScheduler();
+    scheduler->preferences = Preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+    const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+    scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+    EXPECT_EQ(outcome.receipt, std::nullopt);
+    EXPECT_EQ(scans.load(), 1);
+    EXPECT_TRUE(exists(cache));
+    const Preferences::Soundness soundness = preferences().soundness();
+    ASSERT_TRUE(soundness.keptAsideAs);
+    EXPECT_EQ(testkit::readBytes(*soundness.keptAsideAs), damaged);
+    EXPECT_FALSE(soundness.isSound());
+    EXPECT_THROW(preferences().safetyGuard({}, {}), PreferencesError);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -752,7 +928,7 @@ TEST_F(SchedulerTest, CancelReachesTheLaterOfTwoOverlappingRuns)
     EXPECT_FALSE(scheduler->isRunUnderWay());
 }
 
-TEST_F(SchedulerTest, ARunThatThrowsStillEndsWithOneFinishReportedAsCancelled)
+TEST_F(SchedulerTest, ARunThatThrowsStillEndsWithOneFinishReportedAsFailedNotCancelled)
 {
     const struct {
         const char* name;
@@ -786,7 +962,8 @@ TEST_F(SchedulerTest, ARunThatThrowsStillEndsWithOneFinishReportedAsCancelled)
         EXPECT_TRUE(scheduler->waitForThreads(10s));
         EXPECT_EQ(outcomes.count(), before + 1);
         const Scheduler::Outcome outcome = outcomes.values().last();
-        EXPECT_TRUE(outcome.wasCancelled);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_FALSE(outcome.wasCancelled);
         EXPECT_EQ(outcome.report, ScanReport());
         EXPECT_EQ(outcome.receipt, std::nullopt);
         EXPECT_FALSE(outcome.historySaveFailed);
@@ -832,7 +1009,7 @@ TEST_F(SchedulerTest, AnotherProcessHoldingTheInstanceLockLeavesTheSchedulerIdle
     InstanceLock::release();
     const QString path = InstanceLock::standardPath();
     ASSERT_TRUE(path.startsWith(home.path()));
-    home.dir(s("run/Plenwick"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     QProcess holder;
     holder.start(s("sh"), {s("-c"), s("exec 9>>\"$0\" && flock -n 9 && echo held && exec sleep 30"), path});
     ASSERT_TRUE(holder.waitForReadyRead(5000));

@@ -12,12 +12,18 @@
 //   load-history DIR               HistoryStore::loadChecked: "loaded <n>", "read-error <errno>",
 //                                  "decoding-error" or "invalid-history"
 //   append-history DIR ITEM        HistoryStore::append of one entry: "true" or "false"
+//   append-history-killed DIR ITEM the same, killed (SIGKILL) once the new history is written
+//                                  and flushed, before it is put in place
 //   is-closed proc|lsof PATH…      the open-file test through the process table or lsof: one line
 //                                  per PATH, "closed" or "open"
+//   hold-instance-lock             InstanceLock::acquire() in this process's environment: "held",
+//                                  then keeps it until standard input ends; or "refused"
 
 #include "Cleaning/Cleaner.h"
 #include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
+#include "Platform/InstanceLock.h"
+#include "Platform/LockedFile.h"
 #include "Platform/OpenFileProbe.h"
 #include "Platform/RemovalError.h"
 #include "Platform/Trash.h"
@@ -25,6 +31,7 @@
 #include "Support/PathCodec.h"
 
 
+#include <csignal>
 #include <cstdio>
 #include <system_error>
 
@@ -95,7 +102,10 @@ int run(const QStringList& args)
             return print("invalid-history");
         }
     }
-    if (command == QLatin1String("append-history") && args.size() == 3) {
+    if (command == QLatin1String("append-history-killed") && args.size() == 3)
+        LockedFile::beforeNamingForTests = [] { ::raise(SIGKILL); };
+    if ((command == QLatin1String("append-history") || command == QLatin1String("append-history-killed"))
+        && args.size() == 3) {
         ReceiptEntry entry;
         entry.itemID = args.at(2);
         entry.title = args.at(2);
@@ -106,6 +116,15 @@ int run(const QStringList& args)
         const auto probe = args.at(1) == QLatin1String("lsof") ? OpenFileProbe::lsof() : OpenFileProbe::processTable();
         for (const bool closed : probe->closed(args.mid(2), neverCancelled()))
             print(closed ? "closed" : "open");
+        return 0;
+    }
+    if (command == QLatin1String("hold-instance-lock") && args.size() == 1) {
+        if (!InstanceLock::acquire())
+            return print("refused");
+        print("held");
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) {
+        }
         return 0;
     }
     std::fputs("usage: see the top of plenwick-test-driver.cpp\n", stderr);

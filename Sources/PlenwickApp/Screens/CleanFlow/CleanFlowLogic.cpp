@@ -89,7 +89,12 @@ double cleaningFraction(const CleanProgress& progress)
 
 QString currentLine(const CleanProgress& progress)
 {
-    return progress.currentTitle.isEmpty() ? ui("Finishing up") : progress.currentTitle;
+    if (progress.currentTitle.isEmpty())
+        return ui("Finishing up");
+    // A long deletion counts its files as they go, so the line moves while the title stays.
+    if (progress.currentFilesRemoved > 0)
+        return progress.currentTitle + QStringLiteral(" · ") + Plural::files(qint64(progress.currentFilesRemoved));
+    return progress.currentTitle;
 }
 
 VolumeState volumeState(const AppModel& model, const Receipt& receipt)
@@ -103,11 +108,15 @@ VolumeState volumeState(const AppModel& model, const Receipt& receipt)
     return state;
 }
 
+bool removedAnything(const Receipt& receipt)
+{
+    return std::any_of(receipt.entries.cbegin(), receipt.entries.cend(),
+                       [](const ReceiptEntry& entry) { return countsAsRemoved(entry.method); });
+}
+
 QString outcome(const Receipt& receipt, const VolumeState& volume)
 {
-    const bool removedAny = std::any_of(receipt.entries.begin(), receipt.entries.end(),
-                                        [](const ReceiptEntry& entry) { return countsAsRemoved(entry.method); });
-    if (!removedAny)
+    if (!removedAnything(receipt))
         return core("No items were removed. See the reasons below, then scan again before retrying.");
     if (!volume.disk)
         return core("Removed and recorded.");
@@ -147,9 +156,14 @@ bool historyUnreadable(const Receipt& receipt, bool historySaveFailed)
 
 Badge badge(const Receipt& receipt, bool historySaveFailed)
 {
-    if (receipt.failures().isEmpty() && !historyUnreadable(receipt, historySaveFailed))
+    if (receipt.failures().isEmpty() && !historyUnreadable(receipt, historySaveFailed) && removedAnything(receipt))
         return {QStringLiteral("checkmark"), Palette::accent};
     return {QStringLiteral("exclamationmark"), Palette::warn};
+}
+
+DynamicColor amountColour(const Receipt& receipt)
+{
+    return removedAnything(receipt) ? Palette::accent : Palette::warn;
 }
 
 std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFailed)

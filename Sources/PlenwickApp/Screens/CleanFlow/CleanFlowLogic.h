@@ -43,7 +43,8 @@ QString warrantyNote(const std::optional<QUrl>& terms);
 // --- Cleaning --------------------------------------------------------------------------------
 // completed / total, 0 below one finding, never above 1.
 double cleaningFraction(const CleanProgress& progress);
-// The title in hand, or "Finishing up" between findings.
+// The title in hand (with the files a long deletion removed so far), or "Finishing up" between
+// findings.
 QString currentLine(const CleanProgress& progress);
 
 // --- Done ------------------------------------------------------------------------------------
@@ -66,9 +67,14 @@ struct Badge {
     DynamicColor colour;
     bool operator==(const Badge&) const = default;
 };
-// A checkmark in accent for a clean run; an exclamation mark in warn when something needs
-// attention, or when nothing could be removed because the history was unreadable.
+// Whether any finding of the receipt went, wholly or in part (deleted, trashed or by command).
+bool removedAnything(const Receipt& receipt);
+// A checkmark in accent for a clean run that removed something; an exclamation mark in warn when
+// something needs attention or nothing was removed (refused, failed, or the history unreadable):
+// a clean-up that removed nothing never reads as a success.
 Badge badge(const Receipt& receipt, bool historySaveFailed);
+// The colour of the amount removed: the accent once something went, else warn.
+DynamicColor amountColour(const Receipt& receipt);
 // Whether the history was unreadable before cleaning (so nothing was removed).
 bool historyUnreadable(const Receipt& receipt, bool historySaveFailed);
 // The history's warning, or none.

@@ -164,6 +164,11 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
         addBlock(note);
     }
 
+    // Settings that cannot be trusted stop the clean-up here, saying why and which file.
+    m_settingsProblem = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_settingsProblem->setObjectName(QStringLiteral("settingsProblem"));
+    addBlock(m_settingsProblem);
+
     // 5. Buttons.
     auto* cancel = new AccentButton(InterfaceStrings::localized(QStringLiteral("Cancel")), AccentButtonStyle{false});
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -182,12 +187,17 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     connect(&model, &AppModel::cleanPhaseChanged, this, &ConfirmSheet::refreshRemove);
     connect(&model, &AppModel::backgroundBusyChanged, this, &ConfirmSheet::refreshRemove);
     connect(&model, &AppModel::phaseChanged, this, &ConfirmSheet::refreshRemove);
+    connect(&model, &AppModel::preferencesSoundnessChanged, this, &ConfirmSheet::refreshRemove);
     refreshRemove();
 }
 
 void ConfirmSheet::refreshRemove()
 {
-    m_remove->setEnabled(CleanFlowLogic::removeEnabled(m_model.cleanPhase(), m_model.backgroundBusy(), m_model.phase()));
+    const std::optional<QString>& problem = m_model.preferencesSoundness().problem;
+    m_settingsProblem->setText(problem.value_or(QString()));
+    m_settingsProblem->setVisible(problem.has_value());
+    m_remove->setEnabled(!problem
+                         && CleanFlowLogic::removeEnabled(m_model.cleanPhase(), m_model.backgroundBusy(), m_model.phase()));
 }
 
 void ConfirmSheet::showEvent(QShowEvent* event)

@@ -4,13 +4,16 @@
 // exact paths or command line each one acts on (selectable, control characters escaped) and how
 // each goes (deleted, to the Trash, by its tool), the guarantees that apply, the warranty note,
 // and "Cancel" (back to no clean phase) and "Remove" (the model's performClean(); the sheet
-// never closes itself). Return presses Remove only as a fresh press, never a key held down
-// before the sheet opened; Escape cancels (through the sheet's presenter). It reads the model
-// and follows its phases and gate. GUI thread only.
+// never closes itself). While the settings cannot be trusted (AppModel.preferencesSoundness)
+// it says why above the buttons, naming the file, and Remove stays disabled. Return presses
+// Remove only as a fresh press, never a key held down before the sheet opened; Escape cancels
+// (through the sheet's presenter). It reads the model and follows its phases and gate. GUI
+// thread only.
 //
 // Children by objectName: "ConfirmSheet", "confirmTitle", "confirmSubtitle", "confirmList"
 // (the ScrollIfNeeded) with "groupHeader.<module>" and "itemRow.<id>" rows ("itemPaths",
-// "itemConsequence"), "guarantee.<symbol>", "warrantyNote", "cancelButton", "removeButton".
+// "itemConsequence"), "guarantee.<symbol>", "warrantyNote", "settingsProblem", "cancelButton",
+// "removeButton".
 
 #include "Screens/CleanFlow/SheetFrame.h"
 
@@ -19,6 +22,7 @@ namespace plenwick {
 class AccentButton;
 class AppModel;
 class ScrollIfNeeded;
+class StyledLabel;
 
 class ConfirmSheet : public SheetFrame {
     Q_OBJECT
@@ -38,6 +42,7 @@ private:
 
     AppModel& m_model;
     ScrollIfNeeded* m_list;
+    StyledLabel* m_settingsProblem;
     AccentButton* m_remove;
 };
 

@@ -72,7 +72,7 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
     m_badge = new DoneBadge;
     m_badge->setObjectName(QStringLiteral("doneBadge"));
     const ByteFormat::Split amount = ByteFormat::split(receipt.bytesFreed());
-    auto* number = new BigNumber(amount.value, amount.unit, Palette::accent,
+    auto* number = new BigNumber(amount.value, amount.unit, CleanFlowLogic::amountColour(receipt),
                                  InterfaceStrings::localized(QStringLiteral("removed")));
     number->setObjectName(QStringLiteral("doneAmount"));
     m_outcome = wrapping({}, Type::body, Palette::secondary, QStringLiteral("doneOutcome"));

@@ -7,9 +7,12 @@
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Screens/CleanupLogic.h"
+#include "Route.h"
 #include "Screens/RowGeometry.h"
+#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
+#include "Support/TextMarker.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -54,9 +57,10 @@ void drawLine(QPainter& painter, const TextStyle& style, qreal x, qreal top, con
 
 } // namespace
 
-CleanupChecklist::CleanupChecklist(QWidget* parent) : QWidget(parent)
+CleanupChecklist::CleanupChecklist(QWidget* parent) : QWidget(parent), AccessibleList(this)
 {
     setObjectName(QStringLiteral("checklist"));
+    setAccessibleName(routeTitle(Route::cleanup));
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -81,7 +85,7 @@ void CleanupChecklist::setGroups(const QList<ModuleResult>& groups)
         m_titlesLanguage = language;
     }
     for (int g = 0; g < m_groups.size(); ++g) {
-        m_entries.append(Entry{g, -1, 0, 0});
+        m_entries.append(Entry{g, -1, 0, 0, {}});
         for (int i = 0; i < m_groups[g].items.size(); ++i) {
             const CleanupItem& item = m_groups[g].items[i];
             m_entryOfID.insert(item.id, int(m_entries.size()));
@@ -98,6 +102,7 @@ void CleanupChecklist::setGroups(const QList<ModuleResult>& groups)
     m_heightsByWidth.clear();
     updateGeometry();
     update();
+    accessibleRowsChanged();
 }
 
 void CleanupChecklist::setSelection(const QSet<QString>& selection)
@@ -118,8 +123,12 @@ void CleanupChecklist::setSelection(const QSet<QString>& selection)
         update();
         return;
     }
-    for (const QString& id : std::as_const(changed))
+    QAccessible::State checked;
+    checked.checked = true;
+    for (const QString& id : std::as_const(changed)) {
         updateEntry(id, true);
+        accessibleStateChanged(entryIndex(id), 0, checked);
+    }
 }
 
 void CleanupChecklist::sumHeaders()
@@ -134,10 +143,14 @@ void CleanupChecklist::setInspected(const std::optional<QString>& id)
     if (id == m_inspected)
         return;
     const std::optional<QString> before = std::exchange(m_inspected, id);
-    if (before)
-        updateEntry(*before, false);
-    if (id)
-        updateEntry(*id, false);
+    QAccessible::State selected;
+    selected.selected = true;
+    for (const std::optional<QString>& changed : {before, id}) {
+        if (!changed)
+            continue;
+        updateEntry(*changed, false);
+        accessibleStateChanged(entryIndex(*changed), -1, selected);
+    }
 }
 
 void CleanupChecklist::updateEntry(const QString& id, bool withHeader)
@@ -416,7 +429,7 @@ void CleanupChecklist::mousePressEvent(QMouseEvent* event)
     const CleanupItem* item = index >= 0 ? itemAt(m_entries[index]) : nullptr;
     if (!item)
         return;
-    m_focused = item->id;
+    focusEntry(index);
     update();
     // The box's hit area reaches a little past the glyph, as a button's would.
     const QRectF box = checkBoxFrame(m_entries[index]).adjusted(-4, -4, 4, 4);
@@ -440,9 +453,92 @@ void CleanupChecklist::moveFocus(int step)
     const int current = entryIndex(m_focused);
     int position = current < 0 ? (step > 0 ? 0 : int(rows.size()) - 1) : int(rows.indexOf(current)) + step;
     position = std::clamp(position, 0, int(rows.size()) - 1);
-    m_focused = itemAt(m_entries[rows[position]])->id;
+    focusEntry(rows[position]);
     revealEntry(rows[position]);
     update();
+}
+
+void CleanupChecklist::focusEntry(int index)
+{
+    const CleanupItem* item = itemAt(m_entries[index]);
+    if (!item || item->id == m_focused)
+        return;
+    m_focused = item->id;
+    if (hasFocus())
+        accessibleRowEvent(index, -1, QAccessible::Focus);
+}
+
+QString CleanupChecklist::accessibleRowKey(int row) const
+{
+    const Entry& entry = m_entries[row];
+    if (const CleanupItem* item = itemAt(entry))
+        return QStringLiteral("finding:") + item->id;
+    return QStringLiteral("module:") + rawValue(m_groups[entry.group].moduleID);
+}
+
+AccessibleElement CleanupChecklist::accessibleRow(int row) const
+{
+    layoutAt(width());
+    const Entry& entry = m_entries[row];
+    AccessibleElement element;
+    element.rect = QRectF(0, entry.top, width(), entry.height).toAlignedRect();
+    const CleanupItem* item = itemAt(entry);
+    if (!item) {
+        element.role = QAccessible::Heading;
+        element.name = displayName(m_groups[entry.group].moduleID);
+        element.description = CleanupLogic::headerSummary(m_sums[entry.group].selected, m_sums[entry.group].reclaimable);
+        return element;
+    }
+    element.name = entry.title;
+    element.description = QStringList{ByteFormat::short_(item->measurement.allocatedBytes),
+                                      displayName(item->classification),
+                                      CleanupLogic::escapedForDisplay(item->detail())}
+                              .join(QStringLiteral(", "));
+    element.state.selectable = true;
+    element.state.focusable = true;
+    element.state.selected = m_inspected && *m_inspected == item->id;
+    element.actions = {QAccessibleActionInterface::pressAction()};
+    return element;
+}
+
+int CleanupChecklist::accessiblePartCount(int row) const
+{
+    return row >= 0 && row < m_entries.size() && m_entries[row].item >= 0 ? 1 : 0;
+}
+
+AccessibleElement CleanupChecklist::accessiblePart(int row, int) const
+{
+    layoutAt(width());
+    const Entry& entry = m_entries[row];
+    const CleanupItem& item = *itemAt(entry);
+    const bool selected = m_selection.contains(item.id);
+    AccessibleElement box;
+    box.role = QAccessible::CheckBox;
+    box.name = ScreenText::text("Select %@", {entry.title});
+    box.value = CoreStrings::localized(selected ? PLENWICK_TEXT("Selected") : PLENWICK_TEXT("Not selected"));
+    box.state.checkable = true;
+    box.state.checked = selected;
+    box.rect = checkBoxFrame(entry).toAlignedRect();
+    if (item.classification == Classification::protected_)
+        box.state.disabled = true;
+    else
+        box.actions = {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()};
+    return box;
+}
+
+void CleanupChecklist::doAccessibleAction(int row, int part, const QString&)
+{
+    // Only actions the element lists arrive here: the box's toggle or press, the row's press.
+    const CleanupItem* item = row >= 0 && row < m_entries.size() ? itemAt(m_entries[row]) : nullptr;
+    if (!item)
+        return;
+    if (part == 0) {
+        Q_EMIT toggleRequested(*item);
+        return;
+    }
+    focusEntry(row);
+    update();
+    Q_EMIT inspectRequested(*item);
 }
 
 void CleanupChecklist::revealEntry(int index)

@@ -9,10 +9,15 @@
 // Input: a click on a check box asks to toggle that finding (never for a protected one); a click
 // anywhere else on a row asks to inspect it. As one keyboard list, Up and Down move a focus row
 // (a click moves it too), Space toggles it and Return inspects it. Elided details show in full
-// as tooltips. The list changes nothing itself: the screen answers its two signals. GUI thread.
+// as tooltips. For assistive technologies it is a list named after the screen: a heading per
+// group (its module and its amounts) and an item per finding (its title; inspecting it is its
+// press action) holding a check box "Select <title>" that reads "Selected" or "Not selected"
+// and toggles through its action, disabled for a protected finding. The list changes nothing
+// itself: the screen answers its two signals. GUI thread.
 //
 // objectName: "checklist".
 
+#include "DesignSystem/AccessibleList.h"
 #include "Model/ModuleResult.h"
 #include "Platform/Appearance.h"
 
@@ -23,7 +28,7 @@
 
 namespace plenwick {
 
-class CleanupChecklist : public QWidget {
+class CleanupChecklist : public QWidget, public AccessibleList {
     Q_OBJECT
 public:
     static constexpr qreal kRadius = 13;
@@ -56,6 +61,15 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+    int accessibleRowCount() const override { return int(m_entries.size()); }
+    QString accessibleRowKey(int row) const override;
+    AccessibleElement accessibleRow(int row) const override;
+    int accessiblePartCount(int row) const override;
+    AccessibleElement accessiblePart(int row, int part) const override;
+    void doAccessibleAction(int row, int part, const QString& action) override;
+    int accessibleFocusRow() const override { return entryIndex(m_focused); }
+    int accessibleRowAt(const QPoint& point) const override { return entryAt(point); }
+
 Q_SIGNALS:
     void toggleRequested(const CleanupItem& item);
     void inspectRequested(const CleanupItem& item);
@@ -87,6 +101,8 @@ private:
     // Asks to repaint a finding's row, and with `withHeader` its group's header.
     void updateEntry(const QString& id, bool withHeader);
     void moveFocus(int step);
+    // Makes the finding of entry `index` the keyboard's row.
+    void focusEntry(int index);
     void revealEntry(int index);
     void paintHeader(QPainter& painter, const Entry& entry, bool first, Appearance appearance) const;
     void paintRow(QPainter& painter, const Entry& entry, Appearance appearance) const;

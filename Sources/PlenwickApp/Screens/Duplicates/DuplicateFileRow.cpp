@@ -38,18 +38,6 @@ void TickBox::draw(QPainter& painter, Appearance appearance)
     }
 }
 
-void TickBox::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        invalidate();
-    PaintedButton::changeEvent(event);
-}
-
-void TickBox::checkStateSet()
-{
-    invalidate();
-}
-
 DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) : QWidget(parent), m_file(file)
 {
     setObjectName(QStringLiteral("fileRow"));
@@ -102,10 +90,15 @@ QList<QWidget*> DuplicateFileRow::tabStops() const
     return stops;
 }
 
-void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool busy)
+void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool busy, const QString& whyStays)
 {
     m_tick->setChecked(ticked);
     m_tick->setEnabled(tickable);
+    if (m_tick->toolTip() != whyStays) {
+        m_tick->setToolTip(whyStays);
+        m_tick->setAccessibleDescription(whyStays);
+        m_path->setToolTip(whyStays);
+    }
     m_path->setEnabled(true);
     const QString title = InterfaceStrings::localized(keeper ? PLENWICK_TEXT("Keeping this copy")
                                                              : PLENWICK_TEXT("Keep this copy"));

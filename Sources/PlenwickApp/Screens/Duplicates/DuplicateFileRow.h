@@ -29,8 +29,6 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
-    void changeEvent(QEvent* event) override;
-    void checkStateSet() override;
 };
 
 class DuplicateFileRow : public QWidget {
@@ -43,8 +41,9 @@ public:
     void bind(const DuplicateFile& file);
     // The controls Tab stops at, in order.
     QList<QWidget*> tabStops() const;
-    // What the row shows.
-    void present(bool ticked, bool keeper, bool tickable, bool busy);
+    // What the row shows; `whyStays`, when not empty, says why its copy can never be ticked (on
+    // the checkbox and the path, as a tooltip and to assistive technology).
+    void present(bool ticked, bool keeper, bool tickable, bool busy, const QString& whyStays = {});
     bool isTicked() const;
 
 Q_SIGNALS:

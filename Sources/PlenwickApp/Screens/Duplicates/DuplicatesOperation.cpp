@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "Cleaning/HistoryStore.h"
 #include "Discovery/DuplicateScanner.h"
+#include "System/Preferences.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 #include "Screens/ScreenText.h"
 
@@ -32,6 +33,10 @@ DuplicatesOperation::Services completed(AppModel& model, DuplicatesOperation::Se
         services.loadHistory = [store] { return store.loadChecked(); };
     if (!services.appendHistory)
         services.appendHistory = [store](const Receipt& receipt) { return store.append(receipt); };
+    if (!services.staying)
+        services.staying = [](const DuplicateReport& report, const SafetyGuard& safety) {
+            return DuplicateScanner().copiesThatStay(report, safety);
+        };
     if (!services.safety) {
         const Preferences preferences = model.preferences();
         services.safety = [preferences] { return preferences.safetyGuard({}, {}); };
@@ -115,18 +120,30 @@ void DuplicatesOperation::startComparison(quint64 run, const QString& root, cons
 {
     QPointer<DuplicatesOperation> self(this);
     const auto compare = m_services.compare;
+    const auto staying = m_services.staying;
     const QString home = m_services.home;
     const CancellationTest isCancelled = flag->checker();
-    spawn([self, compare, root, home, isCancelled, run] {
+    // The copies a move would always refuse are told apart with the report, off this thread:
+    // they cannot be ticked, and say why, rather than be refused after the confirmation.
+    std::optional<SafetyGuard> safety;
+    try {
+        safety = m_services.safety();
+    } catch (...) {
+    }
+    spawn([self, compare, staying, safety, root, home, isCancelled, run] {
         std::optional<DuplicateReport> report;
+        QHash<QString, QString> stays;
         try {
             report = compare(root, home, isCancelled);
+            if (safety)
+                stays = staying(*report, *safety);
         } catch (...) {
-            report.reset();
+            // A comparison that broke off gives no report; a report without its reasons still
+            // shows, and the move checks every copy again anyway.
         }
-        QMetaObject::invokeMethod(self.data(), [self, run, report] {
+        QMetaObject::invokeMethod(self.data(), [self, run, report, stays] {
             if (self)
-                self->end(run, report);
+                self->end(run, report, stays);
         }, Qt::QueuedConnection);
     });
 }
@@ -141,12 +158,16 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
     QPointer<DuplicatesOperation> self(this);
     const auto trash = m_services.trash;
     std::optional<SafetyGuard> safety;
+    // Without a guard nothing moves; settings that cannot be trusted say why.
+    QString refusal = ScreenText::text("The copies could not be moved to Trash.");
     try {
         safety = m_services.safety();
+    } catch (const PreferencesError& error) {
+        refusal = error.sentence();
     } catch (...) {
     }
     const CancellationTest isCancelled = flag->checker();
-    spawn([self, trash, report, selection, safety, isCancelled, flag, run] {
+    spawn([self, trash, report, selection, safety, refusal, isCancelled, flag, run] {
         std::optional<Receipt> receipt;
         try {
             if (safety)
@@ -154,19 +175,19 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
         } catch (...) {
             receipt.reset();
         }
-        QMetaObject::invokeMethod(self.data(), [self, run, report, receipt, flag] {
+        QMetaObject::invokeMethod(self.data(), [self, run, report, receipt, refusal, flag] {
             if (self)
-                self->trashReturned(run, report, receipt, flag);
+                self->trashReturned(run, report, receipt, refusal, flag);
         }, Qt::QueuedConnection);
     });
     return run;
 }
 
 void DuplicatesOperation::trashReturned(quint64 run, const DuplicateReport& report,
-                                        const std::optional<Receipt>& receipt,
+                                        const std::optional<Receipt>& receipt, const QString& refusal,
                                         const std::shared_ptr<CancellationFlag>& flag)
 {
-    QString message;
+    QString message = refusal;
     if (receipt) {
         bool saved = false;
         try {
@@ -175,21 +196,20 @@ void DuplicatesOperation::trashReturned(quint64 run, const DuplicateReport& repo
             saved = false;
         }
         message = DuplicatesScreenLogic::outcomeSentence(*receipt, saved);
-    } else {
-        message = ScreenText::text("The copies could not be moved to Trash.");
     }
     Q_EMIT trashRecorded(run, message);
     startComparison(run, report.root, flag);
 }
 
-void DuplicatesOperation::end(quint64 run, const std::optional<DuplicateReport>& report)
+void DuplicatesOperation::end(quint64 run, const std::optional<DuplicateReport>& report,
+                              const QHash<QString, QString>& staying)
 {
     --m_running;
     if (m_running == 0) {
         m_flags.clear();
         m_model.setAuxiliaryBusy(false);
     }
-    Q_EMIT finished(run, report);
+    Q_EMIT finished(run, report, staying);
 }
 
 } // namespace plenwick

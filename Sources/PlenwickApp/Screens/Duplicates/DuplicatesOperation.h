@@ -14,6 +14,7 @@
 #include "Discovery/DuplicateReport.h"
 #include "System/CancellationFlag.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -42,8 +43,12 @@ public:
         // The history's checked load (throws when unreadable) and its append; GUI thread.
         std::function<QList<Receipt>()> loadHistory;
         std::function<bool(const Receipt&)> appendHistory;
-        // The guard of the move: the home folder and the user's protected paths.
+        // The guard of the move: the home folder and the user's protected paths. Throws
+        // PreferencesError while the settings cannot be trusted: nothing moves.
         std::function<SafetyGuard()> safety;
+        // Why the copies of a report that the move would always refuse stay where they are
+        // (blocking, on the worker). Empty: DuplicateScanner::copiesThatStay.
+        std::function<QHash<QString, QString>(const DuplicateReport&, const SafetyGuard&)> staying;
     };
 
     // The model's operation, made with the model's home, history folder and preferences.
@@ -70,16 +75,18 @@ public:
 Q_SIGNALS:
     // The trash of `run` ended: the outcome sentence (its receipt is already in the history).
     void trashRecorded(quint64 run, const QString& message);
-    // `run` ended: with the new report, or none when its comparison failed.
-    void finished(quint64 run, const std::optional<DuplicateReport>& report);
+    // `run` ended: with the new report, or none when its comparison failed, and why the copies
+    // that can never be moved to the Trash stay, by path.
+    void finished(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
 
 private:
     DuplicatesOperation(AppModel& model, Services services);
 
     void startComparison(quint64 run, const QString& root, const std::shared_ptr<CancellationFlag>& flag);
+    // `refusal`: what the user reads when no receipt came back.
     void trashReturned(quint64 run, const DuplicateReport& report, const std::optional<Receipt>& receipt,
-                       const std::shared_ptr<CancellationFlag>& flag);
-    void end(quint64 run, const std::optional<DuplicateReport>& report);
+                       const QString& refusal, const std::shared_ptr<CancellationFlag>& flag);
+    void end(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
     // Runs `work` on a new worker thread.
     void spawn(std::function<void()> work);
 

@@ -18,9 +18,9 @@ QString keeper(const DuplicateGroup& group, const QHash<QString, QString>& keepe
 }
 
 bool isTickable(const DuplicateFile& file, const DuplicateGroup& group, const QHash<QString, QString>& keepers,
-                bool busy)
+                bool busy, const QHash<QString, QString>& staying)
 {
-    return !busy && file.isDeveloperExport() && file.path != keeper(group, keepers);
+    return !busy && file.isDeveloperExport() && file.path != keeper(group, keepers) && !staying.contains(file.path);
 }
 
 QList<DuplicateFile> selectedFiles(const std::optional<DuplicateReport>& report, const QSet<QString>& selection)
@@ -69,7 +69,7 @@ void keep(State& state, const DuplicateGroup& group, const QString& path)
 
 void setTicked(State& state, const DuplicateGroup& group, const DuplicateFile& file, bool on)
 {
-    if (!isTickable(file, group, state.keepers, state.busy))
+    if (!isTickable(file, group, state.keepers, state.busy, state.staying))
         return;
     if (on)
         state.selection.insert(file.path);
@@ -102,12 +102,15 @@ Refresh refresh(const State& state, bool canScan)
     return canCompare(state.busy, canScan) ? Refresh::choose : Refresh::nothing;
 }
 
-std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable)
+std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable,
+                                    const std::function<std::optional<QString>()>& settingsProblem)
 {
     if (!canScan || !state.report || state.report->cancelled)
         return ScreenText::text("Scan the folder completely before cleanup.");
     if (!historyReadable())
         return ScreenText::text("History cannot be read; cleanup has not started.");
+    if (settingsProblem)
+        return settingsProblem();
     return std::nullopt;
 }
 

@@ -26,13 +26,15 @@ struct State {
     bool busy = false;
     bool confirming = false;
     std::optional<QString> message;
+    QHash<QString, QString> staying; // path → why the Trash move would always refuse it
 };
 
 // The user's choice for the group, else its first file.
 QString keeper(const DuplicateGroup& group, const QHash<QString, QString>& keepers);
-// A developer export that is not the keeper, while nothing runs.
+// A developer export that is not the keeper and that the move to the Trash would not always
+// refuse (`staying`), while nothing runs.
 bool isTickable(const DuplicateFile& file, const DuplicateGroup& group, const QHash<QString, QString>& keepers,
-                bool busy);
+                bool busy, const QHash<QString, QString>& staying = {});
 // The selected files in report order (group after group, file after file); empty without a report.
 QList<DuplicateFile> selectedFiles(const std::optional<DuplicateReport>& report, const QSet<QString>& selection);
 
@@ -64,8 +66,10 @@ enum class Refresh { nothing, compareAgain, choose };
 Refresh refresh(const State& state, bool canScan);
 
 // The guards of clean(), in order: the first refusal's sentence, or none when the move may
-// start. `historyReadable` is asked only when the first guard passes.
-std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable);
+// start. `historyReadable` is asked only when the first guard passes, `settingsProblem` (why the
+// settings cannot be trusted, naming the file) only when the history reads.
+std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable,
+                                    const std::function<std::optional<QString>()>& settingsProblem = {});
 // "2 copies moved to Trash; 1 refused or failed. Recorded in History." (or "History could not
 // be saved." when `saved` is false).
 QString outcomeSentence(const Receipt& receipt, bool saved);

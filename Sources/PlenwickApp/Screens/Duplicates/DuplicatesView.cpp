@@ -175,8 +175,12 @@ void DuplicatesView::review()
 
 void DuplicatesView::clean()
 {
-    const auto refusal = DuplicatesScreenLogic::cleanRefusal(m_state, m_model.canScan(),
-                                                             [this] { return m_operation.historyReadable(); });
+    const auto refusal = DuplicatesScreenLogic::cleanRefusal(
+        m_state, m_model.canScan(), [this] { return m_operation.historyReadable(); },
+        [this] {
+            m_model.checkPreferences();
+            return m_model.preferencesSoundness().problem;
+        });
     if (refusal) {
         m_state.message = *refusal;
         refresh();
@@ -198,13 +202,15 @@ QList<DuplicateFile> DuplicatesView::selectedFiles() const
     return DuplicatesScreenLogic::selectedFiles(m_state.report, m_state.selection);
 }
 
-void DuplicatesView::runFinished(quint64 run, const std::optional<DuplicateReport>& report)
+void DuplicatesView::runFinished(quint64 run, const std::optional<DuplicateReport>& report,
+                                 const QHash<QString, QString>& staying)
 {
     if (run != m_run)
         return;
     m_state.busy = false;
     if (report) {
         m_state.report = report;
+        m_state.staying = staying;
         showReport();
     }
     refresh();
@@ -294,7 +300,8 @@ void DuplicatesView::refreshRow(const DuplicateGroup& group, DuplicateFileRow* r
     const DuplicateFile& file = row->file();
     const bool keeper = DuplicatesScreenLogic::keeper(group, m_state.keepers) == file.path;
     row->present(m_state.selection.contains(file.path), keeper,
-                 DuplicatesScreenLogic::isTickable(file, group, m_state.keepers, m_state.busy), m_state.busy);
+                 DuplicatesScreenLogic::isTickable(file, group, m_state.keepers, m_state.busy, m_state.staying),
+                 m_state.busy, m_state.staying.value(file.path));
 }
 
 void DuplicatesView::refreshReviewButton()

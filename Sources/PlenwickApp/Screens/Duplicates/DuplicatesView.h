@@ -69,7 +69,7 @@ public:
 private:
     QWidget* makeContent();
     void started(quint64 run);
-    void runFinished(quint64 run, const std::optional<DuplicateReport>& report);
+    void runFinished(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
     void trashRecorded(quint64 run, const QString& message);
     void refreshRequested();
     // Rebuilds the report block (root, summary, skipped, cards) for the current report.

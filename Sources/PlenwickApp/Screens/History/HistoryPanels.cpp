@@ -56,11 +56,16 @@ HistoryHero::HistoryHero(QWidget* parent) : QWidget(parent)
 
 void HistoryHero::setReceipts(const QList<Receipt>& receipts)
 {
-    m_eyebrow->setText(HistoryScreenLogic::eyebrow(receipts));
-    const ByteFormat::Split split = ByteFormat::split(HistoryScreenLogic::totalReclaimed(receipts));
+    setOverview(HistoryScreenLogic::overview(receipts));
+}
+
+void HistoryHero::setOverview(const HistoryScreenLogic::Overview& overview)
+{
+    m_eyebrow->setText(HistoryScreenLogic::eyebrowFor(overview));
+    const ByteFormat::Split split = ByteFormat::split(overview.reclaimed);
     m_number->setValue(split.value);
     m_number->setUnit(split.unit);
-    m_number->setTrailing(HistoryScreenLogic::since(receipts));
+    m_number->setTrailing(HistoryScreenLogic::sinceFor(overview));
 }
 
 ByOutcomeCard::ByOutcomeCard(QWidget* parent) : QWidget(parent)
@@ -99,7 +104,11 @@ ByOutcomeCard::ByOutcomeCard(QWidget* parent) : QWidget(parent)
 
 void ByOutcomeCard::setReceipts(const QList<Receipt>& receipts)
 {
-    const HistoryScreenLogic::OutcomeTotals totals = HistoryScreenLogic::outcomeTotals(receipts);
+    setTotals(HistoryScreenLogic::outcomeTotals(receipts));
+}
+
+void ByOutcomeCard::setTotals(const HistoryScreenLogic::OutcomeTotals& totals)
+{
     QList<Ribbon::Segment> segments;
     for (int i = 0; i < 3; ++i) {
         const quint64 bytes = bytesOf(totals, i);

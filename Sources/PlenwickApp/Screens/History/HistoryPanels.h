@@ -11,6 +11,7 @@
 // "legend.command", "legend.trashed", "trashNote".
 
 #include "Cleaning/Receipt.h"
+#include "Screens/History/HistoryScreenLogic.h"
 
 #include <QWidget>
 
@@ -26,6 +27,7 @@ public:
     static constexpr int kSpacing = 7;
     explicit HistoryHero(QWidget* parent = nullptr);
     void setReceipts(const QList<Receipt>& receipts);
+    void setOverview(const HistoryScreenLogic::Overview& overview);
 
 private:
     StyledLabel* m_eyebrow;
@@ -39,6 +41,7 @@ public:
     static constexpr int kInset = 14;
     explicit ByOutcomeCard(QWidget* parent = nullptr);
     void setReceipts(const QList<Receipt>& receipts);
+    void setTotals(const HistoryScreenLogic::OutcomeTotals& totals);
 
 private:
     Ribbon* m_ribbon;

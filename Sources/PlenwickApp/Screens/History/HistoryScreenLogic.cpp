@@ -272,20 +272,23 @@ quint64 totalReclaimed(const QList<Receipt>& receipts)
     return total;
 }
 
+namespace {
+
+QString issuesText(qint64 count)
+{
+    return count == 0 ? ScreenText::text("0 reported issues") : Plural::itemsNeedingAttention(count);
+}
+
+} // namespace
+
 QString unsafeCount(const QList<Receipt>& receipts)
 {
-    qint64 count = 0;
-    for (const Receipt& receipt : receipts)
-        for (const ReceiptEntry& entry : receipt.entries)
-            count += entry.hasIssues() ? 1 : 0;
-    return count == 0 ? ScreenText::text("0 reported issues") : Plural::itemsNeedingAttention(count);
+    return issuesText(overview(receipts).issues);
 }
 
 QString since(const QList<Receipt>& receipts)
 {
-    if (receipts.isEmpty())
-        return {};
-    return ScreenText::text("since %@", {DateText::monthYear(receipts.last().performedAt)});
+    return sinceFor(overview(receipts));
 }
 
 QString summary(const Receipt& receipt)
@@ -311,7 +314,33 @@ QString moduleSummary(const QStringList& names)
 
 QString eyebrow(const QList<Receipt>& receipts)
 {
-    return ScreenText::text("%@ · %@", {Plural::cleans(receipts.size()), unsafeCount(receipts)});
+    return eyebrowFor(overview(receipts));
+}
+
+Overview overview(const QList<Receipt>& receipts)
+{
+    Overview figures;
+    figures.cleans = receipts.size();
+    figures.reclaimed = totalReclaimed(receipts);
+    figures.totals = outcomeTotals(receipts);
+    for (const Receipt& receipt : receipts)
+        for (const ReceiptEntry& entry : receipt.entries)
+            figures.issues += entry.hasIssues() ? 1 : 0;
+    if (!receipts.isEmpty())
+        figures.oldest = receipts.last().performedAt;
+    return figures;
+}
+
+QString eyebrowFor(const Overview& overview)
+{
+    return ScreenText::text("%@ · %@", {Plural::cleans(overview.cleans), issuesText(overview.issues)});
+}
+
+QString sinceFor(const Overview& overview)
+{
+    if (!overview.oldest)
+        return {};
+    return ScreenText::text("since %@", {DateText::monthYear(*overview.oldest)});
 }
 
 QList<ReceiptEntry> shownEntries(const Receipt& receipt, bool showsAllEntries, const QString& query)

@@ -111,6 +111,20 @@ QString moduleSummary(const QStringList& names);
 // "12 cleans · 0 reported issues".
 QString eyebrow(const QList<Receipt>& receipts);
 
+// The figures of a whole history that the headline and the by-outcome card show, worked out in
+// one pass where the history is read (any thread), so the screen only puts them in place.
+struct Overview {
+    qint64 cleans = 0;
+    qint64 issues = 0;                // entries refused, failed or removed only in part
+    quint64 reclaimed = 0;            // totalReclaimed
+    std::optional<QDateTime> oldest;  // of the last receipt
+    OutcomeTotals totals;             // outcomeTotals
+    bool operator==(const Overview&) const = default;
+};
+Overview overview(const QList<Receipt>& receipts);
+QString eyebrowFor(const Overview& overview);
+QString sinceFor(const Overview& overview);
+
 // The detail pane's entry rows: the ordered entries, the first 6 unless expanded or there is
 // any search text.
 QList<ReceiptEntry> shownEntries(const Receipt& receipt, bool showsAllEntries, const QString& query);

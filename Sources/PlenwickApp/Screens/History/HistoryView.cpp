@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "Cleaning/HistoryStore.h"
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/ActivityIndicator.h"
 #include "DesignSystem/PaintedView.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/Shapes.h"
@@ -73,8 +74,7 @@ private:
 };
 
 HistoryView::HistoryView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_revealer(FileRevealer::standard()), m_sound(AlertSound::standard()),
-      m_store(model.historyDirectory())
+    : QWidget(parent), m_model(model), m_revealer(FileRevealer::standard()), m_sound(AlertSound::standard())
 {
     setObjectName(routeName(Route::history));
     auto* layout = new QVBoxLayout(this);
@@ -104,6 +104,18 @@ QWidget* HistoryView::makeContent()
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("historyContent"));
     auto* column = ScreenParts::column(content, kSpacing);
+
+    m_loadingRow = new QWidget;
+    m_loadingRow->setObjectName(QStringLiteral("historyLoading"));
+    auto* loading = new QHBoxLayout(m_loadingRow);
+    loading->setContentsMargins(0, 0, 0, 0);
+    loading->setSpacing(8);
+    loading->addWidget(new ActivityIndicator, 0, Qt::AlignVCenter);
+    loading->addWidget(new StyledLabel(text("Reading the cleanup history…"), Type::bodySmall, Palette::secondary), 0,
+                       Qt::AlignVCenter);
+    loading->addStretch(1);
+    m_loadingRow->setVisible(false);
+    column->addWidget(m_loadingRow);
 
     m_warning = ScreenParts::wrapping(text("Cleanup history could not be read. The original file has been preserved; "
                                            "repair or restore it before further cleaning."),
@@ -193,8 +205,13 @@ QWidget* HistoryView::makeContent()
 void HistoryView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_loaded)
+    if (m_loaded || m_loading)
+        return;
+    // A still picture shows the history, not the moment it was read.
+    if (ViewEnvironment::isSnapshotting(this))
         load();
+    else
+        startLoading();
 }
 
 bool HistoryView::event(QEvent* event)
@@ -206,22 +223,61 @@ bool HistoryView::event(QEvent* event)
 
 void HistoryView::load()
 {
-    m_loaded = true;
+    std::optional<QList<Receipt>> read;
     try {
-        m_receipts = m_store.loadChecked();
+        read = m_store.value_or(HistoryStore(m_model.historyDirectory())).loadChecked();
     } catch (...) {
+        read.reset();
+    }
+    adopt(read);
+}
+
+void HistoryView::startLoading()
+{
+    m_loading = true;
+    refresh();
+    std::function<QList<Receipt>()> read = m_model.services().loadHistory;
+    if (m_store)
+        read = [store = *m_store] { return store.loadChecked(); };
+    // What a long history costs to go through once is gone through where it is read, so that
+    // putting it in place holds the event loop as little as drawing it does.
+    auto prepared = std::make_shared<Prepared>();
+    m_model.readHistory(
+        this, [this, prepared](const AppModel::HistoryRead& history) { adopt(history, prepared.get()); },
+        [read = std::move(read), prepared] {
+            QList<Receipt> receipts = read();
+            prepared->overview = HistoryScreenLogic::overview(receipts);
+            prepared->visibleUnfiltered =
+                HistoryScreenLogic::visibleReceipts(receipts, QString(), HistoryScreenLogic::outcomes().first(), nullptr);
+            return receipts;
+        });
+}
+
+void HistoryView::adopt(const std::optional<QList<Receipt>>& read, const Prepared* prepared)
+{
+    m_loading = false;
+    m_loaded = true;
+    if (read) {
+        m_receipts = *read;
+    } else {
         m_loadError = true;
+        prepared = nullptr;
     }
     startIndexing();
     m_list->setReceipts(&m_receipts);
-    m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, index());
+    if (prepared && !HistoryScreenLogic::isFiltering(query(), m_outcome))
+        m_visible = prepared->visibleUnfiltered;
+    else
+        m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, index());
     m_visibleFor = VisibleFor{HistoryScreenLogic::words(query()), m_outcome};
     if (m_selected && *m_selected >= m_receipts.size())
         m_selected.reset();
     if (!m_selected && !m_receipts.isEmpty())
         m_selected = 0;
-    m_hero->setReceipts(m_receipts);
-    m_byOutcome->setReceipts(m_receipts);
+    const HistoryScreenLogic::Overview overview =
+        prepared ? prepared->overview : HistoryScreenLogic::overview(m_receipts);
+    m_hero->setOverview(overview);
+    m_byOutcome->setTotals(overview.totals);
     refresh();
 }
 
@@ -347,10 +403,11 @@ void HistoryView::revealInTrash(const QStringList& paths)
 
 void HistoryView::refresh()
 {
-    m_warning->setVisible(m_loadError);
+    m_loadingRow->setVisible(m_loading);
+    m_warning->setVisible(m_loadError && !m_loading);
     const bool empty = m_receipts.isEmpty();
-    m_empty->setVisible(empty);
-    m_main->setVisible(!empty);
+    m_empty->setVisible(empty && !m_loading);
+    m_main->setVisible(!empty && !m_loading);
     m_noMatch->setVisible(m_visible.isEmpty());
     refreshList();
     refreshDetail(true);

@@ -2,9 +2,10 @@
 // The history screen (route "history"): every recorded clean-up, newest first, with the space
 // reclaimed, a search and an outcome filter over the receipts, and for the selected receipt what
 // went and how it comes back. It reads the history file each time a new screen comes into view
-// (the model's history folder) and never writes it. Shows without a scan report. GUI thread.
+// (the model's history folder), on a thread of the model's while it shows that it is reading (a
+// still picture reads it at once), and never writes it. Shows without a scan report. GUI thread.
 //
-// Children by objectName: "history" (the screen), "loadWarning", "historyEmpty",
+// Children by objectName: "history" (the screen), "historyLoading", "loadWarning", "historyEmpty",
 // "reviewCleanupButton", "historyMain", "historyHero", "searchField", "outcomePicker" or, while
 // snapshotting, "outcomeChip", "noMatchLine", "receiptList", "byOutcome", "receiptDetail".
 
@@ -54,8 +55,12 @@ public:
     // The history read (the model's history folder unless set before the screen shows).
     void setHistoryStore(const HistoryStore& store) { m_store = store; }
 
-    // Reads the history now (done by itself when the screen first comes into view).
+    // Reads the history now, on this thread (still pictures; benchmarks).
     void load();
+    // Has the model read the history, showing that it reads meanwhile (done by itself when the
+    // screen first comes into view).
+    void startLoading();
+    bool isLoading() const { return m_loading; }
 
     // --- State ------------------------------------------------------------------------------
     const QList<Receipt>& receipts() const { return m_receipts; }
@@ -80,7 +85,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // What the reading thread worked out beside the receipts.
+    struct Prepared {
+        HistoryScreenLogic::Overview overview;
+        QList<qsizetype> visibleUnfiltered;
+    };
+
     QWidget* makeContent();
+    // Puts a read history in place (none: it could not be read).
+    void adopt(const std::optional<QList<Receipt>>& read, const Prepared* prepared = nullptr);
     void filterChanged(bool typing = false);
     const HistoryScreenLogic::SearchIndex* index();
     void startIndexing();
@@ -95,7 +108,8 @@ private:
     AppModel& m_model;
     std::shared_ptr<FileRevealer> m_revealer;
     std::shared_ptr<AlertSound> m_sound;
-    HistoryStore m_store;
+    // Set: read this store rather than the model's history.
+    std::optional<HistoryStore> m_store;
 
     QList<Receipt> m_receipts;
     std::optional<HistoryScreenLogic::SearchIndex> m_index;
@@ -110,6 +124,7 @@ private:
     bool m_showsAllReceipts = false;
     bool m_showsAllEntries = false;
     bool m_loaded = false;
+    bool m_loading = false;
     QList<qsizetype> m_visible;
     // The query words and outcome m_visible was found for: a keystroke that only refines the
     // query searches among those receipts again, not the whole history.
@@ -127,6 +142,7 @@ private:
     DetailKey m_detailKey;
     QTimer m_detailDelay;
 
+    QWidget* m_loadingRow = nullptr;
     StyledLabel* m_warning = nullptr;
     QWidget* m_empty = nullptr;
     QWidget* m_main = nullptr;

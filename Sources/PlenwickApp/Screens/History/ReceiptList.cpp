@@ -17,14 +17,12 @@
 #include "Support/TextMarker.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -175,122 +173,13 @@ void ReceiptRow::paint(QPainter& painter, const QRectF& rect, const Receipt& rec
     }
 }
 
-// One accessible element per shown row, made when an assistive technology asks for it.
-class ReceiptRowAccessible : public QAccessibleInterface {
-public:
-    ReceiptRowAccessible(ReceiptRows* rows, int row) : m_rows(rows), m_row(row) {}
-
-    bool isValid() const override { return m_rows && m_row < m_rows->shown().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_rows ? m_rows->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_rows.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override
-    {
-        return isValid() && t == QAccessible::Name ? m_rows->accessibleText(m_row) : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect local = m_rows->rowRect(m_row);
-        return QRect(m_rows->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.selectable = true;
-        s.focusable = true;
-        s.invisible = !isValid();
-        const bool selected = isValid() && m_rows->selected() == m_rows->shown().at(m_row);
-        s.selected = selected;
-        s.focused = selected && m_rows->hasFocus();
-        return s;
-    }
-
-private:
-    QPointer<ReceiptRows> m_rows;
-    int m_row;
-};
-
-class ReceiptRowsAccessible : public QAccessibleWidget {
-public:
-    explicit ReceiptRowsAccessible(ReceiptRows* rows) : QAccessibleWidget(rows, QAccessible::List) {}
-
-    ReceiptRows* rows() const { return static_cast<ReceiptRows*>(widget()); }
-    int childCount() const override { return int(rows()->shown().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        ReceiptRows* list = rows();
-        if (index < 0 || index >= list->shown().size())
-            return nullptr;
-        const auto found = list->m_accessibleRows.constFind(index);
-        if (found != list->m_accessibleRows.constEnd())
-            return QAccessible::accessibleInterface(*found);
-        auto* row = new ReceiptRowAccessible(list, index);
-        list->m_accessibleRows.insert(index, QAccessible::registerAccessibleInterface(row));
-        return row;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (auto it = rows()->m_accessibleRows.constBegin(); it != rows()->m_accessibleRows.constEnd(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const int local = rows()->mapFromGlobal(QPoint(x, y)).y();
-        const auto receipt = rows()->receiptAt(local);
-        return receipt ? child(int(rows()->shown().indexOf(*receipt))) : nullptr;
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return ScreenText::text("Every clean");
-        return QAccessibleWidget::text(t);
-    }
-};
-
-namespace {
-
-QAccessibleInterface* receiptRowsFactory(const QString&, QObject* object)
+ReceiptRows::ReceiptRows(QWidget* parent) : QWidget(parent), AccessibleList(this)
 {
-    if (auto* rows = qobject_cast<ReceiptRows*>(object))
-        return new ReceiptRowsAccessible(rows);
-    return nullptr;
-}
-
-} // namespace
-
-ReceiptRows::ReceiptRows(QWidget* parent) : QWidget(parent)
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(receiptRowsFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
     setObjectName(QStringLiteral("receiptRows"));
+    setAccessibleName(ScreenText::text("Every clean"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-}
-
-ReceiptRows::~ReceiptRows()
-{
-    dropAccessibleRows();
-}
-
-void ReceiptRows::dropAccessibleRows()
-{
-    for (const unsigned id : std::as_const(m_accessibleRows))
-        QAccessible::deleteAccessibleInterface(id);
-    m_accessibleRows.clear();
 }
 
 void ReceiptRows::setReceipts(const QList<Receipt>* receipts)
@@ -300,17 +189,14 @@ void ReceiptRows::setReceipts(const QList<Receipt>* receipts)
     m_shown.clear();
     m_selected.reset();
     relayout();
+    accessibleRowsChanged();
 }
 
 void ReceiptRows::setShown(const QList<qsizetype>& shown)
 {
-    if (!m_accessibleRows.isEmpty()) {
-        dropAccessibleRows();
-        QAccessibleEvent event(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    }
     m_shown = shown;
     relayout();
+    accessibleRowsChanged();
 }
 
 void ReceiptRows::setSelected(std::optional<qsizetype> selected)
@@ -327,11 +213,38 @@ void ReceiptRows::setSelected(std::optional<qsizetype> selected)
     }
     m_selected = selected;
     const qsizetype row = selected ? m_shown.indexOf(*selected) : -1;
-    if (row >= 0 && QAccessible::isActive()) {
-        QAccessibleEvent event(this, hasFocus() ? QAccessible::Focus : QAccessible::Selection);
-        event.setChild(int(row));
-        QAccessible::updateAccessibility(&event);
-    }
+    if (row >= 0)
+        accessibleRowEvent(int(row), -1, hasFocus() ? QAccessible::Focus : QAccessible::Selection);
+}
+
+QString ReceiptRows::accessibleRowKey(int row) const
+{
+    // The receipt's own identity, with its place in this history in case two share one.
+    const qsizetype receipt = m_shown.at(row);
+    return m_receipts->at(receipt).id.toString(QUuid::WithoutBraces) + u'@' + QString::number(receipt);
+}
+
+AccessibleElement ReceiptRows::accessibleRow(int row) const
+{
+    AccessibleElement element;
+    element.name = accessibleText(row);
+    element.rect = rowRect(row);
+    element.state.selectable = true;
+    element.state.focusable = true;
+    element.state.selected = m_selected == m_shown.at(row);
+    element.actions = {QAccessibleActionInterface::pressAction()};
+    return element;
+}
+
+void ReceiptRows::doAccessibleAction(int row, int, const QString&)
+{
+    Q_EMIT rowClicked(m_shown.at(row));
+}
+
+int ReceiptRows::accessibleRowAt(const QPoint& point) const
+{
+    const auto receipt = point.x() >= 0 && point.x() < width() ? receiptAt(point.y()) : std::nullopt;
+    return receipt ? int(m_shown.indexOf(*receipt)) : -1;
 }
 
 QRect ReceiptRows::rowRect(int row) const

@@ -12,6 +12,7 @@
 // Children by objectName: "receiptRows" (the card), "showAllReceipts".
 
 #include "Cleaning/Receipt.h"
+#include "DesignSystem/AccessibleList.h"
 #include "DesignSystem/PaintedView.h"
 
 #include <QHash>
@@ -50,11 +51,10 @@ struct ReceiptRow {
                Appearance appearance);
 };
 
-class ReceiptRows : public QWidget {
+class ReceiptRows : public QWidget, public AccessibleList {
     Q_OBJECT
 public:
     explicit ReceiptRows(QWidget* parent = nullptr);
-    ~ReceiptRows() override;
 
     // The whole history (kept by the caller, unchanged until the next call) and the positions
     // of the receipts to show, in order.
@@ -77,6 +77,13 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+    int accessibleRowCount() const override { return int(m_shown.size()); }
+    QString accessibleRowKey(int row) const override;
+    AccessibleElement accessibleRow(int row) const override;
+    void doAccessibleAction(int row, int part, const QString& action) override;
+    int accessibleFocusRow() const override { return m_selected ? int(m_shown.indexOf(*m_selected)) : -1; }
+    int accessibleRowAt(const QPoint& point) const override;
+
 Q_SIGNALS:
     void rowClicked(qsizetype receipt);
 
@@ -88,11 +95,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    friend class ReceiptRowsAccessible;
     ReceiptRow& row(qsizetype receipt) const;
     void relayout();
     void revealRow(int row);
-    void dropAccessibleRows();
 
     const QList<Receipt>* m_receipts = nullptr;
     QList<qsizetype> m_shown;
@@ -101,8 +106,6 @@ private:
     mutable std::vector<std::optional<ReceiptRow>> m_rows;
     int m_rowWidth = 0;
     int m_lastPainted = 0;
-    // Accessible rows made on request, by row.
-    QHash<int, unsigned> m_accessibleRows;
 };
 
 class ReceiptList : public QWidget {

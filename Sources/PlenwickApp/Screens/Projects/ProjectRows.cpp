@@ -4,150 +4,21 @@
 #include "Screens/Projects/ProjectRow.h"
 #include "Screens/RowGeometry.h"
 
-#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QToolTip>
-#include <QWindow>
 #include <algorithm>
 
 namespace plenwick {
 
-// One shown row for assistive technologies: a list item, selectable, pressable.
-class ProjectRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    ProjectRowAccessible(ProjectRows* list, const QString& path) : m_list(list), m_path(path) {}
-
-    const QString& path() const { return m_path; }
-
-    bool isValid() const override { return m_list && m_list->row(m_path); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override
-    {
-        return m_list ? m_list->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override
-    {
-        const ProjectsScreenLogic::Row* row = m_list ? m_list->row(m_path) : nullptr;
-        return row && t == QAccessible::Name ? ProjectRow::accessibleName(*row) : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        const int index = m_list ? m_list->indexOf(m_path) : -1;
-        if (index < 0)
-            return {};
-        const QRect local = m_list->rowRect(index);
-        return QRect(m_list->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        if (!m_list || m_list->indexOf(m_path) < 0) {
-            s.invisible = true;
-            return s;
-        }
-        s.selectable = true;
-        s.focusable = true;
-        s.selected = m_list->selectedPath() == m_path;
-        s.focused = s.selected && m_list->hasFocus();
-        return s;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && m_list)
-            m_list->activate(m_list->indexOf(m_path));
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QPointer<ProjectRows> m_list;
-    QString m_path;
-};
-
-// The rows as a list whose items are the shown rows.
-class ProjectRowsAccessible : public QAccessibleWidget {
-public:
-    explicit ProjectRowsAccessible(ProjectRows* rows) : QAccessibleWidget(rows, QAccessible::List) {}
-
-    int childCount() const override { return rows()->count(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= rows()->count())
-            return nullptr;
-        return rows()->accessibleItem(rows()->shownRow(index).path);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const auto* item = dynamic_cast<const ProjectRowAccessible*>(child);
-        return item ? rows()->indexOf(item->path()) : -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        return child(rows()->indexAt(rows()->mapFromGlobal(QPoint(x, y))));
-    }
-    QAccessibleInterface* focusChild() const override
-    {
-        const std::optional<QString>& selected = rows()->selectedPath();
-        if (!rows()->hasFocus() || !selected)
-            return nullptr;
-        return child(rows()->indexOf(*selected));
-    }
-
-private:
-    ProjectRows* rows() const { return static_cast<ProjectRows*>(widget()); }
-};
-
-namespace {
-
-QAccessibleInterface* projectRowsFactory(const QString&, QObject* object)
+ProjectRows::ProjectRows(QWidget* parent) : QWidget(parent), AccessibleList(this)
 {
-    if (auto* rows = qobject_cast<ProjectRows*>(object))
-        return new ProjectRowsAccessible(rows);
-    return nullptr;
-}
-
-void installAccessibility()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(projectRowsFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
-} // namespace
-
-ProjectRows::ProjectRows(QWidget* parent) : QWidget(parent)
-{
-    installAccessibility();
     setObjectName(QStringLiteral("projectRows"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
-}
-
-ProjectRows::~ProjectRows()
-{
-    forgetAccessibleItems({});
 }
 
 void ProjectRows::setRows(const QList<Row>& rows)
@@ -169,7 +40,6 @@ void ProjectRows::setRows(const QList<Row>& rows)
         m_rows.append(values);
     }
     const QSet<QString> held(m_index.keyBegin(), m_index.keyEnd());
-    forgetAccessibleItems(held);
     m_pictures.removeIf([&held](const auto& entry) { return !held.contains(entry.key()); });
     setVisiblePaths(QSet<QString>(shown.begin(), shown.end()));
     update();
@@ -189,6 +59,7 @@ void ProjectRows::setVisiblePaths(const QSet<QString>& paths)
     if (m_shown.size() != before)
         updateGeometry();
     update();
+    accessibleRowsChanged();
 }
 
 void ProjectRows::setSelectedPath(const std::optional<QString>& path)
@@ -376,36 +247,30 @@ void ProjectRows::bringIntoView(int index)
     RowGeometry::reveal(this, rowRect(index), 1);
 }
 
-QAccessibleInterface* ProjectRows::accessibleItem(const QString& path)
+AccessibleElement ProjectRows::accessibleRow(int row) const
 {
-    const auto found = m_accessibleItems.constFind(path);
-    if (found != m_accessibleItems.cend())
-        return QAccessible::accessibleInterface(*found);
-    auto* item = new ProjectRowAccessible(this, path);
-    m_accessibleItems.insert(path, QAccessible::registerAccessibleInterface(item));
-    return item;
+    AccessibleElement element;
+    element.name = ProjectRow::accessibleName(shownRow(row));
+    element.rect = rowRect(row);
+    element.state.selectable = true;
+    element.state.focusable = true;
+    element.state.selected = m_selected == shownRow(row).path;
+    element.actions = {QAccessibleActionInterface::pressAction()};
+    return element;
 }
 
-void ProjectRows::forgetAccessibleItems(const QSet<QString>& keep)
+void ProjectRows::doAccessibleAction(int row, int, const QString&)
 {
-    for (auto it = m_accessibleItems.begin(); it != m_accessibleItems.end();) {
-        if (keep.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        QAccessible::deleteAccessibleInterface(it.value());
-        it = m_accessibleItems.erase(it);
-    }
+    activate(row);
 }
 
 void ProjectRows::announceSelection(const std::optional<QString>& path)
 {
-    if (!path || !QAccessible::isActive() || indexOf(*path) < 0)
+    if (!path)
         return;
     QAccessible::State changed;
     changed.selected = true;
-    QAccessibleStateChangeEvent event(accessibleItem(*path), changed);
-    QAccessible::updateAccessibility(&event);
+    accessibleStateChanged(indexOf(*path), -1, changed);
 }
 
 } // namespace plenwick

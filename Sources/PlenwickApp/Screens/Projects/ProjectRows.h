@@ -13,10 +13,10 @@
 //
 // objectName "projectRows".
 
+#include "DesignSystem/AccessibleList.h"
 #include "Platform/Appearance.h"
 #include "Screens/Projects/ProjectsScreenLogic.h"
 
-#include <QAccessible>
 #include <QHash>
 #include <QImage>
 #include <QSet>
@@ -25,13 +25,12 @@
 
 namespace plenwick {
 
-class ProjectRows : public QWidget {
+class ProjectRows : public QWidget, public AccessibleList {
     Q_OBJECT
 public:
     using Row = ProjectsScreenLogic::Row;
 
     explicit ProjectRows(QWidget* parent = nullptr);
-    ~ProjectRows() override;
 
     // Every project of the report, in report order, with its row values; a second row of one
     // folder is dropped. The shown set keeps the folders still there.
@@ -63,6 +62,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    int accessibleRowCount() const override { return count(); }
+    QString accessibleRowKey(int row) const override { return shownRow(row).path; }
+    AccessibleElement accessibleRow(int row) const override;
+    void doAccessibleAction(int row, int part, const QString& action) override;
+    int accessibleFocusRow() const override { return m_selected ? indexOf(*m_selected) : -1; }
+    int accessibleRowAt(const QPoint& point) const override { return indexAt(point); }
+
 Q_SIGNALS:
     void rowClicked(const QString& path);
 
@@ -74,13 +80,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    friend class ProjectRowsAccessible;
-    friend class ProjectRowAccessible;
-
     void bringIntoView(int index);
-    // The accessible item of `path`'s row, made and registered on first use.
-    QAccessibleInterface* accessibleItem(const QString& path);
-    void forgetAccessibleItems(const QSet<QString>& keep);
     void announceSelection(const std::optional<QString>& path);
 
     QList<Row> m_rows;
@@ -104,7 +104,6 @@ private:
     QHash<QString, Picture> m_pictures;
     int m_pressed = -1;
     int m_paintedRows = 0;
-    QHash<QString, QAccessible::Id> m_accessibleItems;
 };
 
 } // namespace plenwick

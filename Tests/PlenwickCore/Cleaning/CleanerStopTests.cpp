@@ -1,0 +1,191 @@
+// A clean-up told to stop (a quit, a cancelled scheduled run) in the middle of a finding, and a
+// long deletion that reports what it freed as it goes.
+#include "Cleaning/Cleaner.h"
+
+#include "Sizing/DirectorySizer.h"
+#include "Support/LanguageOverride.h"
+#include "Support/QtValues.h"
+#include "Support/TestKit.h"
+#include "System/ProcessRunner.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+namespace plenwick {
+
+using testkit::s;
+using testkit::exists;
+using testkit::TempHome;
+
+namespace {
+
+CleanupItem pathFinding(Classification classification, const QStringList& paths)
+{
+    DirectoryMeasurement measured;
+    measured.allocatedBytes = 1;
+    return CleanupItem(s("system.tool"), ModuleID::system, s("Tool cache"), s("Detail"), measured, classification,
+                       Explanation(s("What"), s("Next")), RemovalStrategy::deletePaths(paths));
+}
+
+class CleanerStop : public ::testing::Test {
+protected:
+    CleanerStop()
+    {
+        cleaner.trash = Trash::freedesktop(home.abs(s(".local/share")));
+        cleaner.progressInterval = std::chrono::milliseconds(0);
+        cleaner.run = [this](const QString& executable, const QStringList& arguments, const QStringList& phrases,
+                             const CancellationTest& isCancelled) {
+            return ProcessRunner(tools.searchPath())
+                .run(executable, arguments, 20, isCancelled, phrases, ProcessRunner::removalCommandVariables());
+        };
+    }
+
+    // `count` files of 5000 bytes below Library/Caches/`name`, in folders of 100.
+    QString cache(const QString& name, int count) const
+    {
+        for (int i = 0; i < count; ++i)
+            home.file(s("Library/Caches/%1/part-%2/file-%3").arg(name).arg(i / 100).arg(i), 5000);
+        return home.abs(s("Library/Caches/") + name);
+    }
+
+    QString stoppedLine(const QString& relative) const { return s("~/") + relative + s(": ") + Cleaner::stoppedReason(); }
+
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    TempHome home;
+    testkit::FakeTools tools;
+    Cleaner cleaner;
+};
+
+bool processGone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Waits until `condition` holds, for at most `seconds`.
+bool waitFor(const std::function<bool()>& condition, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(CleanerStop, ADeletionStoppedPartWayIsAPartialRemovalOfWhatWent)
+{
+    const QString a = cache(s("a"), 600);
+    const QString b = cache(s("b"), 10);
+    const DirectoryMeasurement before = DirectorySizer().measure(a);
+    const DirectoryMeasurement untouched = DirectorySizer().measure(b);
+
+    // The stop comes once the deletion has said it is under way.
+    std::atomic<bool> stop = false;
+    const ReceiptEntry entry = cleaner.perform(
+        pathFinding(Classification::safe, {a, b}), SafetyGuard(home.path()), false, [&] { return stop.load(); },
+        [&](quint64 bytes, quint64 files) {
+            EXPECT_GT(bytes, 0u);
+            EXPECT_GT(files, 0u);
+            stop = true;
+        });
+
+    ASSERT_TRUE(stop);
+    ASSERT_TRUE(exists(a));
+    const DirectoryMeasurement after = DirectorySizer().measure(a);
+    EXPECT_GT(after.fileCount, 0);
+    EXPECT_EQ(entry.method, RemovalMethod::deleted);
+    EXPECT_EQ(entry.bytes, before.allocatedBytes - after.allocatedBytes);
+    EXPECT_TRUE(entry.isPartialFailure());
+    const QStringList lines{stoppedLine(s("Library/Caches/a")), stoppedLine(s("Library/Caches/b"))};
+    EXPECT_EQ(entry.pathFailures, lines);
+    EXPECT_EQ(entry.note, std::optional<QString>(s("2 paths could not be removed (of 2):\n") + lines.join(u'\n')));
+    // Every file left is whole, and the path not begun is as it was.
+    EXPECT_EQ(after.logicalBytes, quint64(after.fileCount) * 5000);
+    EXPECT_EQ(DirectorySizer().measure(b), untouched);
+}
+
+struct StopCase {
+    const char* name;
+    Classification classification;
+};
+
+TEST_F(CleanerStop, AStopBeforeAnythingWentRemovesNothingAndSaysSo)
+{
+    const StopCase cases[] = {{"deleted", Classification::safe}, {"moved to the Trash", Classification::review}};
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = cache(s("a"), 5);
+        const QString b = home.file(s("Library/Caches/b.log"), 100);
+        const ReceiptEntry entry =
+            cleaner.perform(pathFinding(c.classification, {a, b}), SafetyGuard(home.path()), false, [] { return true; });
+        EXPECT_EQ(entry.method, RemovalMethod::failed);
+        EXPECT_EQ(entry.bytes, 0u);
+        EXPECT_EQ(entry.note, std::optional<QString>(stoppedLine(s("Library/Caches/a")) + u'\n'
+                                                     + stoppedLine(s("Library/Caches/b.log"))));
+        EXPECT_TRUE(exists(a + s("/part-0/file-4")));
+        EXPECT_TRUE(exists(b));
+        EXPECT_FALSE(exists(home.abs(s(".local/share/Trash/files"))));
+    }
+}
+
+TEST_F(CleanerStop, AStoppedCommandHasItsWholeProcessGroupSignalled)
+{
+    const QString pids = home.abs(s("pids"));
+    // The tool leaves a helper of its own running, then waits far longer than any test.
+    tools.add(s("npm"), s("sleep 300 &\necho $! > '%1.helper'\necho $$ > '%1'\nwait").arg(pids));
+    const CleanupItem npm(s("node.npm"), ModuleID::node, s("npm cache"), s("Detail"), DirectoryMeasurement(),
+                          Classification::safe, Explanation(s("What"), s("Next")),
+                          RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
+    auto flag = CancellationFlag::make();
+    std::optional<ReceiptEntry> entry;
+    std::thread worker([&] { entry = cleaner.perform(npm, SafetyGuard(home.path()), false, flag->checker()); });
+    if (!waitFor([&] { return exists(pids) && !testkit::readBytes(pids).isEmpty(); }, 20)) {
+        flag->cancel();
+        worker.join();
+        FAIL() << "the tool never started";
+    }
+    const pid_t tool = testkit::readBytes(pids).trimmed().toInt();
+    const pid_t helper = testkit::readBytes(pids + s(".helper")).trimmed().toInt();
+    flag->cancel();
+    worker.join();
+
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->method, RemovalMethod::failed);
+    EXPECT_EQ(entry->bytes, 0u);
+    EXPECT_EQ(entry->note, std::optional<QString>(Cleaner::stoppedReason()));
+    EXPECT_TRUE(waitFor([&] { return processGone(tool) && processGone(helper); }, 5));
+}
+
+TEST_F(CleanerStop, ALongDeletionMovesTheRunsFigureAsItGoes)
+{
+    const CleanupItem item = pathFinding(Classification::safe, {cache(s("a"), 400)});
+    QList<CleanProgress> seen;
+    const Receipt receipt =
+        cleaner.clean({item}, SafetyGuard(home.path()), false, {}, [&](const CleanProgress& p) { seen.append(p); });
+    ASSERT_EQ(receipt.entries.size(), 1);
+    ASSERT_GE(seen.size(), 4);
+    EXPECT_EQ(seen.first(), (CleanProgress{0, 1, item.title(), 0}));
+    EXPECT_EQ(seen.last(), (CleanProgress{1, 1, QString(), receipt.bytesFreed()}));
+    // In between: the finding in hand, its bytes and files growing.
+    for (qsizetype i = 1; i + 1 < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].completed, 0);
+        EXPECT_EQ(seen[i].currentTitle, item.title());
+        EXPECT_GT(seen[i].bytesFreedSoFar, seen[i - 1].bytesFreedSoFar);
+        EXPECT_GT(seen[i].currentFilesRemoved, seen[i - 1].currentFilesRemoved);
+        EXPECT_LE(seen[i].bytesFreedSoFar, receipt.bytesFreed());
+    }
+}
+
+} // namespace plenwick

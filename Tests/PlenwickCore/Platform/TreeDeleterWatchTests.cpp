@@ -1,0 +1,182 @@
+// The tree deleter watched: what it counts as it goes, what it tells its watcher, and how it stops.
+#include "Platform/TreeDeleter.h"
+
+#include "Platform/RemovalError.h"
+#include "Sizing/DirectorySizer.h"
+#include "Sizing/HardlinkTracker.h"
+#include "Support/QtValues.h"
+#include "Support/TestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace plenwick {
+
+using testkit::s;
+using testkit::exists;
+using testkit::TempHome;
+
+namespace {
+
+// Removes `path` with the identity it has now, watched by `watch`; the tally, or throws.
+TreeDeleter::Tally removeWatched(const TempHome& home, const QString& path, const TreeDeleter::Watch& watch = {})
+{
+    TreeDeleter::Tally tally;
+    TreeDeleter::standard()->removeWatched(home.path(), path, *PathIdentity::read(path), watch, tally);
+    return tally;
+}
+
+// `count` files of 5000 bytes spread over folders of 100.
+QString cacheOf(const TempHome& home, const QString& name, int count)
+{
+    for (int i = 0; i < count; ++i)
+        home.file(s("Library/Caches/%1/part-%2/file-%3").arg(name).arg(i / 100).arg(i), 5000);
+    return home.abs(s("Library/Caches/") + name);
+}
+
+} // namespace
+
+struct CountCase {
+    const char* name;
+    std::function<QString(const TempHome&)> make;
+};
+
+TEST(TreeDeleterWatchTests, WhatGoesIsCountedAsTheSizerMeasuresIt)
+{
+    const CountCase cases[] = {
+        {"a nested tree with empty folders and a link",
+         [](const TempHome& home) {
+             home.file(s("Library/Caches/t/a/b/c/big"), 70000);
+             home.file(s("Library/Caches/t/a/small"), 10);
+             home.file(s("Library/Caches/t/empty-file"), 0);
+             home.dir(s("Library/Caches/t/empty/nested"));
+             home.symlink(s("/"), s("Library/Caches/t/a/link"));
+             return home.abs(s("Library/Caches/t"));
+         }},
+        {"one file", [](const TempHome& home) { return home.file(s("Library/Caches/one"), 12345); }},
+        {"a file linked twice inside, and one linked from outside",
+         [](const TempHome& home) {
+             home.file(s("Library/Caches/t/twice"), 40000);
+             home.hardlink(s("Library/Caches/t/twice"), s("Library/Caches/t/sub/again"));
+             home.file(s("Library/Caches/outside"), 9000);
+             home.hardlink(s("Library/Caches/outside"), s("Library/Caches/t/from-outside"));
+             return home.abs(s("Library/Caches/t"));
+         }},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString path = c.make(home);
+        HardlinkTracker measuring;
+        const DirectoryMeasurement before = DirectorySizer().measure(path, &measuring);
+
+        HardlinkTracker tracker;
+        TreeDeleter::Watch watch;
+        watch.hardlinks = &tracker;
+        const TreeDeleter::Tally tally = removeWatched(home, path, watch);
+        EXPECT_FALSE(exists(path));
+        EXPECT_FALSE(tally.stopped);
+        EXPECT_EQ(tally.bytes, before.allocatedBytes);
+        EXPECT_EQ(qint64(tally.directories), before.directoryCount);
+    }
+}
+
+TEST(TreeDeleterWatchTests, AFileLinkedFromTwoPathsOfAFindingCountsOnce)
+{
+    TempHome home;
+    home.file(s("Library/Caches/a/shared"), 60000);
+    home.file(s("Library/Caches/a/own"), 3000);
+    home.hardlink(s("Library/Caches/a/shared"), s("Library/Caches/b/shared"));
+    home.file(s("Library/Caches/b/own"), 3000);
+    const QString a = home.abs(s("Library/Caches/a"));
+    const QString b = home.abs(s("Library/Caches/b"));
+    HardlinkTracker measuring;
+    const quint64 expected = DirectorySizer().measure(a, &measuring).allocatedBytes
+        + DirectorySizer().measure(b, &measuring).allocatedBytes;
+    const quint64 twice = DirectorySizer().measure(a).allocatedBytes + DirectorySizer().measure(b).allocatedBytes;
+    ASSERT_GT(twice, expected);
+
+    // The link left in b reads as a single one once a's is gone: it is still not counted again.
+    HardlinkTracker tracker;
+    TreeDeleter::Watch watch;
+    watch.hardlinks = &tracker;
+    const quint64 freed = removeWatched(home, a, watch).bytes + removeWatched(home, b, watch).bytes;
+    EXPECT_EQ(freed, expected);
+}
+
+TEST(TreeDeleterWatchTests, AStopComesBetweenTwoEntriesAndWhatWentIsCounted)
+{
+    TempHome home;
+    const QString path = cacheOf(home, s("tool"), 500);
+    const DirectoryMeasurement before = DirectorySizer().measure(path);
+
+    int asked = 0;
+    TreeDeleter::Watch watch;
+    watch.isCancelled = [&] { return ++asked > 180; };
+    const TreeDeleter::Tally tally = removeWatched(home, path, watch);
+
+    EXPECT_TRUE(tally.stopped);
+    ASSERT_TRUE(exists(path));
+    const DirectoryMeasurement after = DirectorySizer().measure(path);
+    EXPECT_GT(tally.files, 0u);
+    EXPECT_GT(after.fileCount, 0);
+    EXPECT_EQ(tally.bytes, before.allocatedBytes - after.allocatedBytes);
+    EXPECT_EQ(qint64(tally.files), before.fileCount - after.fileCount);
+    // Nothing is left half-removed: every file still there is whole.
+    EXPECT_EQ(after.logicalBytes, quint64(after.fileCount) * 5000);
+
+    // Asked to stop before it starts, it touches nothing.
+    TreeDeleter::Watch stopped;
+    stopped.isCancelled = [] { return true; };
+    const TreeDeleter::Tally untouched = removeWatched(home, path, stopped);
+    EXPECT_TRUE(untouched.stopped);
+    EXPECT_EQ(untouched.files + untouched.directories, 0u);
+    EXPECT_EQ(DirectorySizer().measure(path), after);
+}
+
+TEST(TreeDeleterWatchTests, TheWatcherHearsWhatWentAsItGoes)
+{
+    TempHome home;
+    QList<TreeDeleter::Tally> heard;
+    TreeDeleter::Watch watch;
+    watch.interval = std::chrono::milliseconds(0);
+    watch.onProgress = [&](const TreeDeleter::Tally& soFar) { heard.append(soFar); };
+    const TreeDeleter::Tally tally = removeWatched(home, cacheOf(home, s("tool"), 300), watch);
+
+    // With no interval between reports, one every few entries: 300 files and 4 folders.
+    ASSERT_GE(heard.size(), 4);
+    for (qsizetype i = 1; i < heard.size(); ++i) {
+        EXPECT_GT(heard[i].bytes, heard[i - 1].bytes);
+        EXPECT_GT(heard[i].files, heard[i - 1].files);
+    }
+    EXPECT_LE(heard.last().bytes, tally.bytes);
+
+    // Within the interval, nothing is said.
+    heard.clear();
+    watch.interval = std::chrono::hours(1);
+    removeWatched(home, cacheOf(home, s("other"), 300), watch);
+    EXPECT_TRUE(heard.isEmpty());
+}
+
+TEST(TreeDeleterWatchTests, ADeleterThatCannotCountIsMeasuredAroundItsRemoval)
+{
+    // A deleter of its own (a test's stand-in) is counted by the measurement taken before it.
+    class Plain final : public TreeDeleter {
+    public:
+        void remove(const QString& home, const QString& path, const PathIdentity& identity) const override
+        {
+            TreeDeleter::standard()->remove(home, path, identity);
+        }
+    };
+    TempHome home;
+    const QString path = cacheOf(home, s("tool"), 20);
+    const DirectoryMeasurement before = DirectorySizer().measure(path);
+    TreeDeleter::Tally tally;
+    Plain().removeWatched(home.path(), path, *PathIdentity::read(path), {}, tally);
+    EXPECT_EQ(tally.bytes, before.allocatedBytes);
+    EXPECT_EQ(qint64(tally.files), before.fileCount);
+    EXPECT_FALSE(exists(path));
+}
+
+} // namespace plenwick
