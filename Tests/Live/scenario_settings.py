@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Settings survive a restart and act: a scan module switched off leaves its findings out of the
-next scans, and a folder the user protects is refused by the next clean-up."""
+"""Settings act and survive a restart: a folder the user protects is refused by a clean-up of
+the report shown before, and the next scans show it as protected; a scan module switched off
+leaves its findings out of the next scans."""
 
 import os
 import re
@@ -35,23 +36,10 @@ def scenario():
         s.choose_folder(program, protected)
         program.wait("push button", "Stop protecting ~/.cargo/registry")
         s.screenshot("settings")
-        s.check(s.quit(program) == 0, "quitting exits with 0")
-        stored = session.preferences(s.home)
-        s.check("python" in stored.get("plenwick.disabledModules", []), f"the switch is stored: {stored}")
-        s.check(protected in stored.get("plenwick.protectedPaths", []), f"the protected folder is stored: {stored}")
 
-        s.step("restart")
-        program = s.launch()
-        program.wait_report()
-        s.check(not offered(program) & set(PYTHON), f"no Python finding is offered: {offered(program) & set(PYTHON)}")
-        s.check(program.find("push button", "Inspect Python") is None, "the sidebar has no Python source")
-        s.click(program.wait("check box", "Settings"))
-        program.wait_screen("Settings")
-        s.check("checked" not in s.reveal(program, "check box", "Scan Python").states, "Scan Python stays off")
-        s.check(s.reveal(program, "push button", "Stop protecting ~/.cargo/registry") is not None,
-                "the protected folder is still listed")
-
-        s.step("clean")
+        # The report on screen was made before the folder was protected: its Cargo registry is
+        # still offered, and the clean-up's guard is what keeps it.
+        s.step("clean with the report made before")
         s.click(program.wait("check box", "Clean up"))
         program.wait_screen("Clean up")
         s.click(program.wait("push button", "Select safe only"))
@@ -66,6 +54,25 @@ def scenario():
         s.check(entries.get("Cargo registry", {}).get("method") == "refused",
                 f"the clean-up refused the protected folder: {entries.get('Cargo registry')}")
         s.check(not os.path.exists(f"{s.home}/Library/Caches/Yarn"), "the other safe folders went")
+        s.check(s.quit(program) == 0, "quitting exits with 0")
+        stored = session.preferences(s.home)
+        s.check("python" in stored.get("plenwick.disabledModules", []), f"the switch is stored: {stored}")
+        s.check(protected in stored.get("plenwick.protectedPaths", []), f"the protected folder is stored: {stored}")
+
+        s.step("restart")
+        program = s.launch()
+        program.wait_report()
+        s.check(not offered(program) & set(PYTHON), f"no Python finding is offered: {offered(program) & set(PYTHON)}")
+        s.check(program.find("push button", "Inspect Python") is None, "the sidebar has no Python source")
+        s.check("Cargo registry" not in offered(program), "the protected folder's finding is no longer offered")
+        s.check(program.find("label", lambda n: n.startswith("Cargo registry, ")) is not None,
+                "the protected folder's finding is listed among the protected ones")
+        s.screenshot("restarted")
+        s.click(program.wait("check box", "Settings"))
+        program.wait_screen("Settings")
+        s.check("checked" not in s.reveal(program, "check box", "Scan Python").states, "Scan Python stays off")
+        s.check(s.reveal(program, "push button", "Stop protecting ~/.cargo/registry") is not None,
+                "the protected folder is still listed")
         s.check(s.quit(program) == 0, "quitting exits with 0")
         return s.failures
 
