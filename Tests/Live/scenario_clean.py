@@ -39,27 +39,14 @@ def selected_bytes(program):
 
 
 def select(s, program, title):
-    """Adds one finding to the selection as a user does: its check box in the list, found by
-    its accessible name; where the list names none, by the keyboard (search, Tab to the list,
-    Down, Space)."""
+    """Adds one finding to the selection as a user does: a click on its check box in the list,
+    found by the name a screen reader reads; the box then tells that it is selected."""
     before = selected_bytes(program)
-    box = program.find("check box", f"Select {title}")
-    if s.check(box is not None, f"the list offers a check box named 'Select {title}' to a screen reader"):
-        s.click(s.reveal(program, "check box", f"Select {title}"))
-    else:
-        s.click(program.wait("text", "Search caches and projects"))
-        s.key("ctrl+a")
-        s.type(title)
-        program.wait("label", "1 item shown")
-        for _ in range(15):
-            s.key("Tab")
-            focused = [n for n in program.nodes() if "focused" in n.states]
-            if focused and not focused[0].name and focused[0].box[2] > 400:
-                break
-        s.key("Down", "space")
-        s.click(program.wait("text", "Search caches and projects"))
-        s.key("ctrl+a", "BackSpace")
+    box = s.reveal(program, "check box", f"Select {title}")
+    s.check("checked" not in box.states, f"'Select {title}' starts unselected")
+    s.click(box)
     session.wait_for(f"{title} in the selection", lambda: selected_bytes(program) != before)
+    program.wait("check box", f"Select {title}", states=("checked",))
 
 
 def fits(s, program, label):
