@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Stopping work: SIGTERM during a clean-up ends the program with 0 once the finding in hand is
-done, and its receipt is in the history with only what was handled; Cancel scan while projects
-are being discovered returns the program to idle, with nothing published."""
+"""Stopping work: SIGTERM during a clean-up ends the program with 0 without waiting for the tool
+whose command was clearing a cache (its processes are ended with it), and the receipt is in the
+history with only what was handled, the stopped command told as stopped; Cancel scan while
+projects are being discovered returns the program to idle, with nothing published."""
 
 import os
 import re
@@ -28,17 +29,21 @@ def scenario():
         s.key("Return")
         wait_for("the clean-up at uv's cache", uv.asked)
         program.signal(signal.SIGTERM)
-        # The quit road hides the windows as it begins: from then on the clean-up stops after the
-        # finding in hand.
-        wait_for("the quit to begin", lambda: not program.shown_windows())
-        uv.release()
+        # uv's stand-in is never let go: the quit ends it.
         s.check(program.exit_code() == 0, "the program ends with 0")
+        s.check(session.within(10, lambda: not uv.running()), "no process of the stopped command is left")
+        uv.release()
         receipts = session.history(s.home)
         s.check(len(receipts) == 1, f"the clean-up's receipt is in the history ({len(receipts)} receipts)")
         if receipts:
-            handled = {e["title"]: e["method"] for e in receipts[0]["entries"]}
+            handled = {e["title"]: e for e in receipts[0]["entries"]}
             s.check(set(handled) == {"pip cache", "uv cache"},
-                    f"the receipt holds what was handled before the stop and nothing after: {handled}")
+                    f"the receipt holds what was handled before the stop and nothing after: {sorted(handled)}")
+            s.check(handled.get("pip cache", {}).get("method") == "deleted", f"pip's cache went: {handled.get('pip cache')}")
+            uv_entry = handled.get("uv cache", {})
+            s.check(uv_entry.get("method") == "failed" and uv_entry.get("bytes") == 0
+                    and uv_entry.get("note", "").startswith("Stopped"),
+                    f"uv's command is told as stopped, with nothing counted as freed: {uv_entry}")
         s.check(not os.path.exists(f"{s.home}/Library/Caches/pip"), "the finding handled first is gone")
         s.check(os.path.exists(f"{s.home}/Library/Developer/Xcode/DerivedData"),
                 "a finding after the stop is left in place")

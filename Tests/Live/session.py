@@ -37,6 +37,8 @@ PICTURES = os.environ.get("PLENWICK_LIVE_PICTURES") or os.path.join(BUILD, "test
 # comes within a few seconds; this only bounds a test that would otherwise hang.
 PATIENCE = float(os.environ.get("PLENWICK_LIVE_PATIENCE", "60"))
 SCREEN = (1600, 1000)
+# The search path of everything a session starts: the system's own programs, none of a user's.
+SYSTEM_PATH = "/usr/local/bin:/usr/bin:/bin"
 # Tells how long each wait and each reading of the tree took.
 TRACE = bool(os.environ.get("PLENWICK_LIVE_TRACE"))
 
@@ -68,6 +70,14 @@ def wait_for(what, condition, timeout=None, interval=0.1):
             detail = f" (last error: {last!r})" if last is not None else ""
             raise Failure(f"timed out waiting for {what}{detail}")
         time.sleep(interval)
+
+
+def within(seconds, condition):
+    """Whether `condition()` comes true within `seconds`, for a check that may fail."""
+    try:
+        return bool(wait_for("a checked state", condition, timeout=seconds))
+    except Failure:
+        return False
 
 
 # --- Pictures -----------------------------------------------------------------------------------
@@ -539,7 +549,7 @@ class Session:
 
     def side_environment(self):
         return {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "PATH": SYSTEM_PATH,
             "HOME": self.side,
             "DISPLAY": self.display,
             "XDG_RUNTIME_DIR": self.side,
@@ -662,7 +672,7 @@ class Session:
 
     def environment(self, extra=None):
         environment = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "PATH": SYSTEM_PATH,
             "HOME": self.home,
             "USER": os.environ.get("USER", "root"),
             "XDG_RUNTIME_DIR": self.runtime,
@@ -824,7 +834,7 @@ class Hold:
         self.held = session.path(f"{name}.held")
         open(self.held, "w").close()
         os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, name)
+        path = self.path = os.path.join(folder, name)
         with open(path, "w") as f:
             f.write(f"#!/bin/sh\n: > '{self.asked_marker}'\nwhile [ -e '{self.held}' ]; do sleep 0.05; done\n{then}\n")
         os.chmod(path, 0o755)
@@ -835,6 +845,20 @@ class Hold:
     def release(self):
         if os.path.exists(self.held):
             os.remove(self.held)
+
+    def running(self):
+        """Whether a process of the stand-in is still there."""
+        wanted = self.path.encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    if wanted in f.read().split(b"\0"):
+                        return True
+            except OSError:
+                continue  # ended while it was read
+        return False
 
 
 class HistoryWriter:
