@@ -50,12 +50,15 @@ def select(s, program, title):
 
 
 def fits(s, program, label):
-    """Whether the sheet's window is as tall as the sheet it shows."""
-    dialog = program.wait("dialog")
-    sheet = program.find_all(within=dialog)[0]
+    """Whether the sheet's window is as tall as the sheet it shows, once the window manager has
+    had time to follow a change of size."""
+    def heights():
+        dialog = program.wait("dialog")
+        return dialog.box[3], program.find_all(within=dialog)[0].box[3]
+    settled = session.within(session.PATIENCE, lambda: (lambda window, sheet: abs(window - sheet) <= 2)(*heights()))
     s.screenshot(label)
-    return s.check(abs(dialog.box[3] - sheet.box[3]) <= 2,
-                   f"the {label} sheet's window is {dialog.box[3]} tall for a sheet of {sheet.box[3]}")
+    window, sheet = heights()
+    return s.check(settled, f"the {label} sheet's window is {window} tall for a sheet of {sheet}")
 
 
 def scenario():

@@ -103,11 +103,7 @@ def scenario():
         s.point(*rescan.centre)
         hovered = wait_for("the hovered button to settle", lambda: (lambda a, b: a if a == b else None)(button(), button()))
         s.press_at(rescan)
-        try:
-            wait_for("the Rescan button to look pressed while held", lambda: button() != hovered, timeout=5)
-            pressed = True
-        except session.Failure:
-            pressed = False
+        pressed = session.within(session.PATIENCE, lambda: button() != hovered)
         s.screenshot("rescan-held")
         # Let go elsewhere: a press that leaves the button is no click.
         s.point(x + w // 2, y + h + 60)

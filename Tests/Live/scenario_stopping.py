@@ -31,7 +31,7 @@ def scenario():
         program.signal(signal.SIGTERM)
         # uv's stand-in is never let go: the quit ends it.
         s.check(program.exit_code() == 0, "the program ends with 0")
-        s.check(session.within(10, lambda: not uv.running()), "no process of the stopped command is left")
+        s.check(session.within(session.PATIENCE, lambda: not uv.running()), "no process of the stopped command is left")
         uv.release()
         receipts = session.history(s.home)
         s.check(len(receipts) == 1, f"the clean-up's receipt is in the history ({len(receipts)} receipts)")

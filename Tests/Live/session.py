@@ -73,7 +73,8 @@ def wait_for(what, condition, timeout=None, interval=0.1):
 
 
 def within(seconds, condition):
-    """Whether `condition()` comes true within `seconds`, for a check that may fail."""
+    """Whether `condition()` comes true within `seconds`, for a check that lets the scenario go
+    on when it fails."""
     try:
         return bool(wait_for("a checked state", condition, timeout=seconds))
     except Failure:
