@@ -14,6 +14,7 @@ Only the program sees the temporary home; the window manager and the buses keep 
 folders beside it, so nothing but the program writes there.
 """
 
+import ctypes
 import fcntl
 import json
 import os
@@ -45,6 +46,16 @@ TRACE = bool(os.environ.get("PLENWICK_LIVE_TRACE"))
 
 class Failure(AssertionError):
     pass
+
+
+_LIBC = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _ends_with_the_test():
+    """Run in each child before its program: the child is killed when the test process ends,
+    however it ends (ctest kills a test at its timeout), so no server, bus or program is left."""
+    _LIBC.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
 
 
 def wait_for(what, condition, timeout=None, interval=0.1):
@@ -479,6 +490,38 @@ class Program:
         return "\n".join("  " * n.depth + repr(n) for n in self.nodes(showing_only=False))
 
 
+# Sessions started and not yet closed.
+OPEN_SESSIONS = []
+SESSION_PREFIX = "plenwick-live-"
+
+
+def process_identity(pid):
+    """The process `pid` told apart from a later one with the same number: its id and start
+    time; empty when there is no such process."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f"{pid} {f.read().rsplit(')', 1)[1].split()[19]}"
+    except (OSError, IndexError):
+        return ""
+
+
+def remove_abandoned_sessions():
+    """Removes the folders of sessions whose test process is gone without ending them (a test
+    killed at its timeout); its servers and program went with it."""
+    folder = tempfile.gettempdir()
+    for name in os.listdir(folder):
+        if not name.startswith(SESSION_PREFIX):
+            continue
+        path = os.path.join(folder, name)
+        try:
+            with open(os.path.join(path, "owner")) as f:
+                owner = f.read()
+        except OSError:
+            continue  # being made, or not a session's
+        if owner and process_identity(owner.split()[0]) != owner:
+            shutil.rmtree(path, ignore_errors=True)
+
+
 class Session:
     def __init__(self, name, scheme=None, old_portal=False):
         """`scheme`: the desktop's colour-scheme preference as the portal stand-in answers it
@@ -509,8 +552,12 @@ class Session:
         return False
 
     def start(self):
+        OPEN_SESSIONS.append(self)
         shutil.rmtree(os.path.join(PICTURES, self.name), ignore_errors=True)
-        self.root = tempfile.mkdtemp(prefix=f"plenwick-live-{self.name}-")
+        remove_abandoned_sessions()
+        self.root = tempfile.mkdtemp(prefix=f"{SESSION_PREFIX}{self.name}-")
+        with open(self.path("owner"), "w") as f:
+            f.write(process_identity(os.getpid()))
         self.home = self.path("home")
         self.runtime = self.path("run")
         self.side = self.path("side")  # the home of everything but the program
@@ -524,6 +571,8 @@ class Session:
         self.start_standins()
 
     def close(self):
+        if self in OPEN_SESSIONS:
+            OPEN_SESSIONS.remove(self)
         for program in self.programs:
             if program.running():
                 program.signal(signal.SIGKILL)
@@ -544,7 +593,7 @@ class Session:
         return os.path.join(self.root, *parts)
 
     def spawn(self, argv, env=None, **kwargs):
-        process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, **kwargs)
+        process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, preexec_fn=_ends_with_the_test, **kwargs)
         self.processes.append(process)
         return process
 
@@ -703,7 +752,7 @@ class Session:
             argv = ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
                     'mount --bind "$0" /usr/local/bin && exec "$@"', tools, *argv]
         with open(log, "w") as out:
-            process = subprocess.Popen(argv, env=self.environment(env), cwd=self.root,
+            process = subprocess.Popen(argv, env=self.environment(env), cwd=self.root, preexec_fn=_ends_with_the_test,
                                        stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
         program = Program(self, process, log)
         self.programs.append(program)
@@ -930,10 +979,19 @@ def history(home):
         return json.load(f)
 
 
+def _stopped_from_outside(number, _frame):
+    """SIGTERM: every open session is ended and its folder removed, then the test ends. Done here
+    and not by an exception, which a callback of the accessibility reader could swallow."""
+    for session in list(OPEN_SESSIONS):
+        session.close()
+    os._exit(128 + number)
+
+
 def run(scenario):
     """Runs `scenario(session_factory)` as a test program: exit 0 when every check held."""
     started = time.monotonic()
     failures = []
+    signal.signal(signal.SIGTERM, _stopped_from_outside)
     try:
         failures = scenario() or []
     except Failure as error:
