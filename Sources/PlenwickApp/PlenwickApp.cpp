@@ -12,6 +12,7 @@
 #include "Platform/Appearance.h"
 #include "Platform/MotionPreference.h"
 #include "Platform/TrayItem.h"
+#include "Platform/QtTranslations.h"
 #include "Platform/QuitSignals.h"
 #include "Platform/SingleInstance.h"
 #include "ScheduledRuns.h"
@@ -68,6 +69,8 @@ void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences
         InterfaceStrings::setLanguage(std::nullopt);
     else
         InterfaceStrings::setLanguage(AppBundle::preferredLocalizations(AppBundle::localisations(), languages, {}).first());
+    // Qt's own words (key names in shortcut captions, its dialogs) follow the interface.
+    QtTranslations::install(InterfaceStrings::shownLanguage());
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "LaunchTask.h"
 #include "PlenwickApp.h"
 #include "Platform/AppBundle.h"
+#include "Platform/QtTranslations.h"
 #include "Snapshot.h"
 #include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
@@ -10,8 +11,10 @@
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 #include "Support/QtValues.h"
+#include "Support/WidgetTestKit.h"
 
 #include <QDir>
+#include <QKeySequence>
 #include <QTest>
 
 namespace plenwick {
@@ -162,6 +165,7 @@ public:
 
 TEST(PlenwickApp, AGermanStartListReachesEngineTextsInterfaceTextsAndCountedPhrases)
 {
+    testkit::guiApplication();
     const auto previousOverride = CoreStrings::overrideLanguage();
     const auto previousInterface = InterfaceStrings::language();
     auto defaults = std::make_shared<InMemoryDefaultsStore>();
@@ -175,6 +179,9 @@ TEST(PlenwickApp, AGermanStartListReachesEngineTextsInterfaceTextsAndCountedPhra
         EXPECT_FALSE(CoreStrings::overrideLanguage());
         EXPECT_EQ(CoreStrings::localized(QStringLiteral("unknown")), QStringLiteral("unbekannt"));
         EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("About Plenwick")), QStringLiteral("Über Plenwick"));
+        EXPECT_EQ(InterfaceStrings::shownLanguage(), QStringLiteral("de"));
+        // Qt's key names follow: the menus' and the panel's captions read "Strg".
+        EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText), QStringLiteral("Strg+R"));
         EXPECT_EQ(Plural::changes(7), QStringLiteral("7 nicht committete Änderungen"));
         QStringList signalTexts;
         for (const Project& project : DemoReport::projects())
@@ -194,6 +201,7 @@ TEST(PlenwickApp, AGermanStartListReachesEngineTextsInterfaceTextsAndCountedPhra
     CoreStrings::setOverrideLanguage(previousOverride);
     InterfaceStrings::setLanguage(previousInterface);
     CoreStrings::setApplicationCatalogues(QString());
+    QtTranslations::install(QString());
 }
 
 TEST(PlenwickApp, OnlyPicturesOfTheSampleStopTheClockTheSampleAloneKeepsItRunning)

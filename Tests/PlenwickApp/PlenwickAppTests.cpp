@@ -2,11 +2,13 @@
 #include "PlenwickApp.h"
 
 #include "AppCommands.h"
+#include "InterfaceStrings.h"
 #include "MainWindow.h"
 #include "Platform/SingleInstance.h"
 #include "ScheduledRuns.h"
 #include "SheetPresenter.h"
 #include "Support/AppFixture.h"
+#include "Support/CoreStrings.h"
 #include "Support/PrivateBus.h"
 #include "Support/QtValues.h"
 #include "System/Scheduler.h"
@@ -299,8 +301,21 @@ TEST_F(Shell, TheMenusHoldTheirCommandsWithTheirShortcuts)
     auto* about = app->mainWindow().findChild<QMessageBox*>(QStringLiteral("about"));
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->text().startsWith(QStringLiteral("Plenwick ")));
-    EXPECT_TRUE(about->informativeText().contains(QStringLiteral("TERMS.md")));
+    EXPECT_FALSE(about->informativeText().isEmpty());
     about->close();
+
+    // The credits send the user to nothing the program does not ship, in every language.
+    const std::optional<QString> previous = InterfaceStrings::language();
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    for (const char* code : {"en", "pt-PT", "es", "fr", "de"}) {
+        SCOPED_TRACE(code);
+        InterfaceStrings::setLanguage(QString::fromLatin1(code));
+        const QString credits = AppCommands::creditsText();
+        EXPECT_TRUE(credits.contains(QStringLiteral("\n\n")));
+        EXPECT_FALSE(credits.contains(QStringLiteral(".md")));
+    }
+    InterfaceStrings::setLanguage(previous);
+    CoreStrings::setApplicationCatalogues(QString());
 }
 
 TEST_F(Shell, CommandsOpenTheWindowAndRouteTheModel)

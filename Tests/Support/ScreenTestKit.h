@@ -26,7 +26,9 @@ inline bool shows(const QWidget* root, const QString& name)
 class RecordingRevealer final : public FileRevealer {
 public:
     void reveal(const QStringList& paths) override { revealed.append(paths); }
+    void showTrash(const QStringList& items) override { trashShown.append(items); }
     QList<QStringList> revealed;
+    QList<QStringList> trashShown;
 };
 
 template <typename View>

@@ -257,6 +257,17 @@ const ScreenStates::Registrar historyStates(QStringLiteral("history"), [] {
              view->select(0);
              return view;
          }},
+        // The sample's Trash locations are not there: the window says so.
+        {QStringLiteral("trashGone"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) {
+             HistoryView* view = loaded(s, QStringLiteral("trashGone"), 2);
+             view->select(0);
+             // Nothing of a picture reaches the desktop's file manager.
+             view->setFileRevealer(nullptr);
+             if (auto* button = view->findChild<QAbstractButton*>(QStringLiteral("showInTrashButton")))
+                 button->click();
+             return view;
+         }},
         {QStringLiteral("chipFiltered"), kDetailWidth, std::nullopt, {},
          [](ScreenStage& s) {
              HistoryView* view = loaded(s, QStringLiteral("chip"), 4);

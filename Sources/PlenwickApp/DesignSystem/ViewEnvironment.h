@@ -9,6 +9,7 @@
 #include "Platform/Appearance.h"
 
 #include <QEvent>
+#include <QObject>
 #include <optional>
 
 class QWidget;
@@ -23,7 +24,18 @@ public:
     static QEvent::Type eventType();
 };
 
+// Tells what is not a widget (the tray's icon) that the appearances may have changed: the
+// application's forced one or the system's.
+class AppearanceNotifier : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void changed();
+};
+
 namespace ViewEnvironment {
+
+// The one notifier, signalled after every change that reaches the widgets.
+AppearanceNotifier& appearanceNotifier();
 
 // The appearance `widget` draws in (a null widget: the application's).
 Appearance appearance(const QWidget* widget);

@@ -76,4 +76,30 @@ void DesktopFileRevealer::reveal(const QStringList& paths)
                      });
 }
 
+void DesktopFileRevealer::showTrash(const QStringList& items)
+{
+    const QString first = items.value(0);
+    const OpenFolder openFolder = m_openFolder;
+    const auto fallBackToOpener = [first, openFolder] {
+        if (openFolder(trashUrl()))
+            return;
+        if (const auto folder = fallbackFolder(first))
+            openFolder(QUrl::fromLocalFile(*folder));
+    };
+    if (!m_bus.isConnected()) {
+        fallBackToOpener();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
+    call << QStringList{trashUrl().toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMilliseconds));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, fallBackToOpener](QDBusPendingCallWatcher*) {
+        if (watcher->isError())
+            fallBackToOpener();
+        watcher->deleteLater();
+    });
+}
+
 } // namespace plenwick

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "DesignSystem/BrandMark.h"
+#include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceStrings.h"
 #include "Screens/ScreenText.h"
 
@@ -40,7 +41,9 @@ TrayItem::TrayItem(AppModel& model, MenuBarPopover::Actions actions, QObject* pa
     : QObject(parent), m_model(model), m_actions(std::move(actions)), m_icon(new QSystemTrayIcon(this)),
       m_menu(new QMenu)
 {
-    m_icon->setIcon(MenuBarMark::image());
+    m_iconAppearance = ViewEnvironment::systemAppearance();
+    m_icon->setIcon(MenuBarMark::image(m_iconAppearance));
+    connect(&ViewEnvironment::appearanceNotifier(), &AppearanceNotifier::changed, this, &TrayItem::refreshIcon);
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -84,6 +87,16 @@ void TrayItem::togglePopover(const QRect& anchor)
     popover->move(popoverOrigin(anchor, popover->size(), area));
     m_popover = popover;
     popover->show();
+}
+
+void TrayItem::refreshIcon()
+{
+    // The panel is the desktop's: its appearance, not one the program forces on its windows.
+    const Appearance panel = ViewEnvironment::systemAppearance();
+    if (panel == m_iconAppearance)
+        return;
+    m_iconAppearance = panel;
+    m_icon->setIcon(MenuBarMark::image(panel));
 }
 
 void TrayItem::refresh()

@@ -1,6 +1,8 @@
 #pragma once
 // The program's item in the desktop's tray, standing for a menu bar item: the program's mark,
-// the menu bar label's accessibility text as its tooltip (a tray shows no text), and on a click
+// drawn to stand on the panel (light on a dark desktop, dark on a light one, following the
+// desktop's appearance as it changes, not the program's own choice), the menu bar label's
+// accessibility text as its tooltip (a tray shows no text), and on a click
 // the MenuBarPopover as a 300-pixel popup under the icon (at the cursor when the tray does not
 // say where the icon is), kept on the screen. Its context menu repeats the panel's rows for
 // desktops that only show menus. Where the desktop has no tray the item is never shown and
@@ -36,6 +38,8 @@ public:
     // Shows the icon (when the desktop has a tray).
     void show();
     QSystemTrayIcon* icon() const { return m_icon; }
+    // The panel appearance the icon is drawn for.
+    Appearance iconAppearance() const { return m_iconAppearance; }
     QMenu* menu() const { return m_menu; }
     // The popup while it is open, else nullptr.
     MenuBarPopover* popover() const { return m_popover; }
@@ -44,12 +48,14 @@ public:
 
 private:
     void refresh();
+    void refreshIcon();
 
     AppModel& m_model;
     MenuBarPopover::Actions m_actions;
     QSystemTrayIcon* m_icon;
     QMenu* m_menu;
     QPointer<MenuBarPopover> m_popover;
+    Appearance m_iconAppearance = Appearance::light;
 };
 
 } // namespace plenwick

@@ -10,6 +10,7 @@
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceStrings.h"
+#include "Platform/HomeLocations.h"
 #include "Platform/MotionPreference.h"
 #include "Screens/ScreenText.h"
 #include "Support/CoreStrings.h"
@@ -338,7 +339,7 @@ QList<ModuleID> ScanningState::modules(const QSet<ModuleID>& disabled)
 {
     QList<ModuleID> list;
     for (const ModuleID id : allCases<ModuleID>()) {
-        if (!disabled.contains(id))
+        if (!disabled.contains(id) && HomeLocations::hasPlaceHere(id))
             list.append(id);
     }
     return list;

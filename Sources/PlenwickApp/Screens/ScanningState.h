@@ -116,7 +116,8 @@ public:
 
     // The look for whether the model is scanning and whether its last scan was cancelled.
     static Look look(bool working, bool scanWasCancelled);
-    // Every module in declaration order, less the disabled ones.
+    // Every module in declaration order whose tools can keep data on this system, less the
+    // disabled ones.
     static QList<ModuleID> modules(const QSet<ModuleID>& disabled);
     // The modules that have reported in a scanning phase (none in any other phase).
     static QSet<ModuleID> finished(const AppModel::Phase& phase);

@@ -20,6 +20,13 @@ inline QString text(const char* key, const QList<FormatArg>& args)
     return CoreStrings::format(text(key), args);
 }
 
+// The interface text of the English `key` in the form `count` takes (a sentence whose words
+// follow a number), its placeholders filled with `args`.
+inline QString text(const char* key, qint64 count, const QList<FormatArg>& args)
+{
+    return CoreStrings::format(InterfaceStrings::counted(QString::fromUtf8(key), count), args);
+}
+
 // `value` (shown as given) wrapping onto as many lines as it needs.
 inline StyledLabel* wrapping(const QString& value, const TextStyle& style, const DynamicColor& colour)
 {

@@ -4,6 +4,7 @@
 #include "Cleaning/SafetyGuard.h"
 #include "Modules/ScanModule.h"
 #include "Platform/DateText.h"
+#include "Platform/HomeLocations.h"
 #include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
@@ -93,7 +94,12 @@ QStringList sortedPaths(const QStringList& paths)
 
 QStringList builtInNames()
 {
-    return sortedPaths(SafetyGuard::neverRemovable());
+    QStringList names = SafetyGuard::neverRemovable();
+#ifdef Q_OS_LINUX
+    // The guard still refuses it, but no Linux user keeps a Keychains folder to recognise.
+    names.removeAll(QStringLiteral("Keychains"));
+#endif
+    return sortedPaths(names);
 }
 
 QString scheduleDetail(bool scheduledScans, SchedulerCadence cadence)
@@ -145,6 +151,28 @@ AccessState accessState(bool fullDiskAccess, bool sentToSettings)
     return sentToSettings ? AccessState::sent : AccessState::off;
 }
 
+AccessTexts accessTexts(bool granted, qint64 unreadableFolders)
+{
+    if (!granted)
+        return {ScreenText::text("Full Disk Access is off"),
+                ScreenText::text("Some locations may be unreadable, and Plenwick names each one it skips.")};
+    if (unreadableFolders > 0)
+        return {ScreenText::text("Full Disk Access is on"),
+                ScreenText::text("The last scan could not read %lld folders, so its totals leave them out.",
+                                 unreadableFolders, {unreadableFolders})};
+    return {ScreenText::text("Full Disk Access is on"), ScreenText::text("Totals include every location Plenwick knows about.")};
+}
+
+qint64 unreadableFolders(const std::optional<ScanReport>& report)
+{
+    if (!report)
+        return 0;
+    const QList<UnreachableLocation> locations = report->unreachable();
+    return std::count_if(locations.cbegin(), locations.cend(), [](const UnreachableLocation& location) {
+        return location.reason == UnreachableLocation::Reason::permissionDenied;
+    });
+}
+
 QList<ModuleID> detectToolchains(const Scanner::ModuleList& modules, const std::function<ScanContext()>& makeContext)
 {
     QList<ModuleID> found;
@@ -163,7 +191,14 @@ QList<ModuleID> detectToolchains(const Scanner::ModuleList& modules, const std::
 
 QList<ModuleID> shownToolchains(const QList<ModuleID>& found)
 {
-    return found.isEmpty() ? allCases<ModuleID>().mid(0, 5) : found;
+    if (!found.isEmpty())
+        return found;
+    QList<ModuleID> lookedFor;
+    for (const ModuleID id : allCases<ModuleID>()) {
+        if (HomeLocations::hasPlaceHere(id) && lookedFor.size() < 5)
+            lookedFor.append(id);
+    }
+    return lookedFor;
 }
 
 } // namespace plenwick::SettingsLogic

@@ -65,13 +65,25 @@ QString languageChoiceLabel(const std::optional<QString>& code);
 // --- Permissions ------------------------------------------------------------------------------
 enum class AccessState { granted, off, sent };
 AccessState accessState(bool fullDiskAccess, bool sentToSettings);
+// The card's status title and explanation. With access (always on Linux, where the account's
+// own rights decide what a scan reads), the folders the last scan could not read are counted
+// when there were any.
+struct AccessTexts {
+    QString title;
+    QString explanation;
+    bool operator==(const AccessTexts&) const = default;
+};
+AccessTexts accessTexts(bool granted, qint64 unreadableFolders);
+// The places the last scan could not read for lack of rights; 0 without a report.
+qint64 unreadableFolders(const std::optional<ScanReport>& report);
 
 // --- Onboarding -------------------------------------------------------------------------------
 // The identifiers, in ModuleID order and never `projects`, of which some module of `modules`
 // answers present in a context `makeContext` builds for that identifier (one per identifier).
 QList<ModuleID> detectToolchains(const Scanner::ModuleList& modules,
                                  const std::function<ScanContext()>& makeContext);
-// What the page lists: the found identifiers, or the first five of ModuleID when none.
+// What the page lists: the found identifiers, or when none the first five of ModuleID whose
+// tools can keep data on this system.
 QList<ModuleID> shownToolchains(const QList<ModuleID>& found);
 
 } // namespace plenwick::SettingsLogic

@@ -180,6 +180,8 @@ SettingsView::SettingsView(AppModel& model, Services services, QWidget* parent)
 
     connect(&m_changed, &ChangeNotifier::changed, this, &SettingsView::refresh);
     connect(&m_model, &AppModel::reportChanged, this, &SettingsView::refreshModuleStatuses);
+    // The access card counts what the last scan could not read.
+    connect(&m_model, &AppModel::reportChanged, this, &SettingsView::refresh);
     connect(&m_updater, &Updater::lastCheckChanged, this, &SettingsView::refresh);
     connect(&m_updater, &Updater::isCheckingNowChanged, this, &SettingsView::refresh);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -530,6 +532,7 @@ QWidget* SettingsView::permissions()
     statusRow->addWidget(m_parts->openSettings, 0, Qt::AlignVCenter);
     status->addLayout(statusRow);
     m_parts->accessExplanation = wrapping(QString(), Type::bodySmall, Palette::tertiary);
+    m_parts->accessExplanation->setObjectName(QStringLiteral("permissions.explanation"));
     auto* explanation = new QHBoxLayout;
     explanation->setContentsMargins(28, 0, 0, 0);
     explanation->addWidget(m_parts->accessExplanation);
@@ -878,9 +881,10 @@ void SettingsView::refresh()
     const bool granted = access == SettingsLogic::AccessState::granted;
     parts.accessSymbol->setName(granted ? QStringLiteral("checkmark.shield") : QStringLiteral("exclamationmark.shield"));
     parts.accessSymbol->setColor(granted ? Palette::accent : Palette::warn);
-    parts.accessTitle->setText(granted ? text("Full Disk Access is on") : text("Full Disk Access is off"));
-    parts.accessExplanation->setText(granted ? text("Totals include every location Plenwick knows about.")
-                                             : text("Some locations may be unreadable, and Plenwick names each one it skips."));
+    const SettingsLogic::AccessTexts texts =
+        SettingsLogic::accessTexts(granted, SettingsLogic::unreadableFolders(m_model.report()));
+    parts.accessTitle->setText(texts.title);
+    parts.accessExplanation->setText(texts.explanation);
     parts.openSettings->setVisible(!granted);
     parts.hintRow->setVisible(access == SettingsLogic::AccessState::sent);
 

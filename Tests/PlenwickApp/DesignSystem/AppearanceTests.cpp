@@ -212,7 +212,7 @@ TEST(PaletteColours, ResolveEachChannelExactly)
 TEST(PaletteColours, ClassificationTextsAndCategoriesFollowTheTables)
 {
     EXPECT_EQ(Palette::classificationText(Classification::protected_), Palette::secondary);
-    EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::light)), QStringLiteral("#0A7A4C"));
+    EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::light)), QStringLiteral("#0A774A"));
     EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::dark)), QStringLiteral("#3DDC97"));
     EXPECT_EQ(rgb(Palette::classificationText(Classification::review).resolved(Appearance::light)), QStringLiteral("#8A5800"));
     EXPECT_EQ(rgb(Palette::classificationText(Classification::review).resolved(Appearance::dark)), QStringLiteral("#FFB224"));

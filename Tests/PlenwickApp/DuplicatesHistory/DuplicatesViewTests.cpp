@@ -8,13 +8,18 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StyledLabel.h"
+#include "Support/WidgetTestKit.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/ViewEnvironment.h"
 #include "Platform/FileRevealer.h"
 #include "Platform/FolderChooser.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Screens/Duplicates/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
+#include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
+#include "Support/CoreStrings.h"
 #include "Support/NumberLocaleOverride.h"
 #include "Support/ScreenTestKit.h"
 
@@ -47,6 +52,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        // The sentences as the program shows them: its own catalogues hold their singulars.
+        CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
         const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-20 * 60);
         for (const auto& [name, content] : QList<std::pair<QString, QByteArray>>{
                  {QStringLiteral("Exports/App-1.ipa"), QByteArray(4000, 'a')},
@@ -59,6 +66,11 @@ protected:
             environment->home.touch(name, settled);
         }
         exports = environment->home.abs(QStringLiteral("Exports"));
+    }
+    void TearDown() override
+    {
+        CoreStrings::setApplicationCatalogues(QString());
+        ScreenTest::TearDown();
     }
     DuplicatesView& makeView()
     {
@@ -152,6 +164,33 @@ TEST_F(DuplicatesScreen, GroupsShowKeepersAndTickableExports)
 
     QTest::mouseClick(row(QStringLiteral("notes-2.txt"))->findChild<QWidget*>(QStringLiteral("revealButton")), Qt::LeftButton);
     EXPECT_EQ(revealer->revealed, (QList<QStringList>{{exports + QStringLiteral("/notes-2.txt")}}));
+}
+
+TEST_F(DuplicatesScreen, ABoxThatCannotBeTickedLooksAndFeelsDisabled)
+{
+    TickBox box;
+    ViewEnvironment::setAppearance(&box, Appearance::light);
+    box.show();
+    const QImage enabled = testkit::picture(box);
+    const QPoint centre(TickBox::kSize / 2, TickBox::kSize / 2);
+    EXPECT_EQ(testkit::pixel(enabled, centre.x(), centre.y()), Palette::surface.resolved(Appearance::light));
+    EXPECT_EQ(box.cursor().shape(), Qt::PointingHandCursor);
+
+    box.setEnabled(false);
+    const QImage disabled = testkit::picture(box);
+    // Sunk and faded: the fill is the sunken colour at the program's disabled opacity.
+    const QColor fill = testkit::pixel(disabled, centre.x(), centre.y());
+    EXPECT_NEAR(fill.alphaF(), AccentButtonStyle::kDisabledOpacity, 0.01);
+    const QColor sunken = Palette::sunken.resolved(Appearance::light);
+    // (A faded pixel is kept premultiplied: its channels come back within a few steps.)
+    EXPECT_NEAR(fill.red(), sunken.red(), 3);
+    EXPECT_NEAR(fill.green(), sunken.green(), 3);
+    EXPECT_NEAR(fill.blue(), sunken.blue(), 3);
+    EXPECT_EQ(box.cursor().shape(), Qt::ArrowCursor);
+    // Its edge is the faint hairline, not the strong border an enabled box has.
+    const QColor enabledEdge = testkit::pixel(enabled, centre.x(), 1);
+    const QColor disabledEdge = testkit::pixel(disabled, centre.x(), 1);
+    EXPECT_NE(QColor(disabledEdge.red(), disabledEdge.green(), disabledEdge.blue()), enabledEdge);
 }
 
 // Copies the move to the Trash would always refuse (here: in Downloads) cannot be ticked, and
@@ -281,7 +320,7 @@ TEST_F(DuplicatesScreen, MovesTheTickedCopyToTheTrashAndRecordsIt)
     ASSERT_EQ(history.first().entries.size(), 1);
     EXPECT_EQ(history.first().entries.first().method, RemovalMethod::trashed);
     EXPECT_FALSE(history.first().wasDryRun);
-    EXPECT_EQ(messageText(), QStringLiteral("1 copies moved to Trash; 0 refused or failed. Recorded in History."));
+    EXPECT_EQ(messageText(), QStringLiteral("1 copy moved to Trash; 0 refused or failed. Recorded in History."));
     EXPECT_TRUE(view->state().selection.isEmpty());
     EXPECT_EQ(view->state().keepers.size(), 1); // keeper choices stay
     // Compared again: the archives left one copy, so two groups remain.
@@ -487,7 +526,7 @@ TEST_F(DuplicatesScreen, AReceiptThatCannotBeSavedIsSaidSo)
     QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
     view->clean();
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(messageText(), QStringLiteral("1 copies moved to Trash; 0 refused or failed. History could not be saved."));
+    EXPECT_EQ(messageText(), QStringLiteral("1 copy moved to Trash; 0 refused or failed. History could not be saved."));
     EXPECT_TRUE(view->state().selection.isEmpty());
     EXPECT_EQ(view->state().report->groups.size(), 2);
 }

@@ -7,7 +7,6 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Platform/AlertSound.h"
 #include "Platform/FileRevealer.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/ReceiptDetail.h"
@@ -31,12 +30,6 @@
 
 namespace plenwick {
 namespace {
-
-class CountingSound final : public AlertSound {
-public:
-    void play() override { ++plays; }
-    int plays = 0;
-};
 
 ReceiptEntry entry(const QString& id, RemovalMethod method, quint64 bytes = 0)
 {
@@ -70,13 +63,11 @@ protected:
     {
         view = std::make_unique<HistoryView>(*model);
         view->setFileRevealer(revealer);
-        view->setAlertSound(sound);
         view->resize(1044, 900);
         view->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
         return *view;
     }
-    std::shared_ptr<CountingSound> sound = std::make_shared<CountingSound>();
 };
 
 TEST_F(HistoryScreen, AMissingHistoryShowsTheEmptyStateOnly)
@@ -300,7 +291,7 @@ TEST_F(HistoryScreen, StillPicturesShowTheOutcomeChip)
     EXPECT_EQ(find<PaintedView>("outcomeChip")->accessibleDescription().text, QStringLiteral("Outcome: All"));
 }
 
-TEST_F(HistoryScreen, ShowInTrashRevealsOnlyWhatIsStillThere)
+TEST_F(HistoryScreen, ShowInTrashOpensTheTrashWhileAnythingIsLeftAndSaysSoInTheWindowWhenNothingIs)
 {
     const QString kept = environment->home.file(QStringLiteral(".local/share/Trash/files/kept.ipa"), 10);
     const QString gone = environment->home.abs(QStringLiteral(".local/share/Trash/files/gone.ipa"));
@@ -308,20 +299,47 @@ TEST_F(HistoryScreen, ShowInTrashRevealsOnlyWhatIsStillThere)
     both.trashedPaths = QStringList{gone, kept};
     ReceiptEntry lost = entry(QStringLiteral("lost"), RemovalMethod::trashed, 10);
     lost.trashedPaths = QStringList{gone};
-    record({{both, lost}});
+    record({{both, lost}, {entry(QStringLiteral("plain"), RemovalMethod::deleted, 10)}});
     makeView();
+    view->select(1);
     auto* button = find<AccentButton>("showInTrashButton");
     ASSERT_TRUE(button);
+    const auto noteShownIn = [](const QWidget* place) {
+        const auto* note = place->findChild<QWidget*>(QStringLiteral("trashGoneNote"));
+        return note && note->isVisibleTo(place);
+    };
+    auto* box = find<QWidget>("recoveryBox");
+    // Something is left: the Trash opens, as the file manager shows it; no file is revealed.
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(revealer->revealed, QList<QStringList>{{kept}});
+    EXPECT_EQ(revealer->trashShown, QList<QStringList>{{kept}});
+    EXPECT_TRUE(revealer->revealed.isEmpty());
+    EXPECT_FALSE(noteShownIn(box));
 
-    QList<TextLinkButton*> links = view->findChildren<TextLinkButton*>(QStringLiteral("showInTrashLink"));
-    ASSERT_EQ(links.size(), 2);
-    for (TextLinkButton* link : links)
-        if (link->accessibleName() == QStringLiteral("Show lost in the Trash"))
-            QTest::mouseClick(link, Qt::LeftButton);
-    EXPECT_EQ(sound->plays, 1);
-    EXPECT_EQ(revealer->revealed.size(), 1);
+    // Nothing is left of "lost": its row says so under its link, and nothing opens.
+    ReceiptEntryRow* lostRow = nullptr;
+    for (auto* row : view->findChildren<ReceiptEntryRow*>())
+        if (row->entry().itemID == QStringLiteral("lost"))
+            lostRow = row;
+    ASSERT_TRUE(lostRow);
+    QTest::mouseClick(lostRow->findChild<TextLinkButton*>(QStringLiteral("showInTrashLink")), Qt::LeftButton);
+    EXPECT_EQ(revealer->trashShown.size(), 1);
+    EXPECT_TRUE(noteShownIn(lostRow));
+    EXPECT_FALSE(noteShownIn(box));
+    EXPECT_EQ(lostRow->findChild<StyledLabel*>(QStringLiteral("trashGoneNote"))->text(),
+              QStringLiteral("Nothing of this is in the Trash any more: it was restored, or the Trash was emptied."));
+
+    // Emptied since: the button's own line says so.
+    ASSERT_TRUE(QFile::remove(kept));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(revealer->trashShown.size(), 1);
+    EXPECT_TRUE(noteShownIn(box));
+
+    // Another receipt starts without the lines.
+    view->select(0);
+    view->select(1);
+    EXPECT_FALSE(noteShownIn(box));
+    for (auto* row : view->findChildren<ReceiptEntryRow*>())
+        EXPECT_FALSE(noteShownIn(row));
 }
 
 TEST_F(HistoryScreen, TheDetailShowsSixEntriesUntilExpanded)
@@ -381,7 +399,7 @@ TEST_F(HistoryScreen, AnotherReceiptReusesTheDetailAndLeavesNothingOfTheLastOne)
     EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("showInTrashButton"))->isVisible());
     // A rebound row reveals its new entry's Trash location, not the one it showed before.
     QTest::mouseClick(view->findChild<TextLinkButton*>(QStringLiteral("showInTrashLink")), Qt::LeftButton);
-    EXPECT_EQ(revealer->revealed, QList<QStringList>{{kept}});
+    EXPECT_EQ(revealer->trashShown, QList<QStringList>{{kept}});
 
     view->select(0);
     EXPECT_EQ(titles(), QStringList{QStringLiteral("plain")});

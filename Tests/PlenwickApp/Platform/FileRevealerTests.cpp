@@ -1,6 +1,6 @@
 // The file revealer against a D-Bus daemon of the test's own: the file manager's ShowItems gets
-// the items' URIs; without a file manager the folder holding the first item is opened, never an
-// item itself.
+// the items' URIs and its ShowFolders the Trash; without a file manager the folder holding the
+// first item is opened, never an item itself, and the Trash goes to the desktop's handler.
 #include "Platform/FileRevealer.h"
 
 #include "Support/PrivateBus.h"
@@ -19,9 +19,15 @@ class StandInFileManager : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 public:
     QList<QStringList> shown;
+    QList<QStringList> shownFolders;
     QStringList startupIds;
 
 public Q_SLOTS:
+    void ShowFolders(const QStringList& uris, const QString& startupId)
+    {
+        shownFolders.append(uris);
+        startupIds.append(startupId);
+    }
     void ShowItems(const QStringList& uris, const QString& startupId)
     {
         shown.append(uris);
@@ -117,6 +123,47 @@ TEST_F(FileRevealerTest, TheFallbackOpensOnlyARealFolder)
     revealer.reveal({home.abs(QStringLiteral("plain/x"))});
     QTest::qWait(200);
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(FileRevealerTest, TheTrashOpensAsTheFileManagerShowsIt)
+{
+    startFileManager();
+    testkit::TempHome home;
+    const QString item = home.file(QStringLiteral(".local/share/Trash/files/App.ipa"), 1);
+    DesktopFileRevealer revealer(client, recordOpen());
+    revealer.showTrash({item});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shownFolders.isEmpty(); }, 5000));
+    EXPECT_EQ(manager.shownFolders, QList<QStringList>{{QStringLiteral("trash:///")}});
+    EXPECT_TRUE(manager.shown.isEmpty());
+    QTest::qWait(50);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(FileRevealerTest, WithoutAFileManagerTheTrashGoesToTheDesktopsHandlerElseItsFolder)
+{
+    testkit::TempHome home;
+    const QString item = home.file(QStringLiteral(".local/share/Trash/files/run-me.sh"), 1);
+    {
+        DesktopFileRevealer revealer(client, recordOpen());
+        revealer.showTrash({item});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+        EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("trash:///"))});
+    }
+    // A desktop with no handler for the Trash: the folder that holds the item, never the item.
+    opened.clear();
+    DesktopFileRevealer revealer(client, [this](const QUrl& url) {
+        opened.append(url);
+        return url.isLocalFile();
+    });
+    revealer.showTrash({item});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 5000));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("trash:///")),
+                                   QUrl::fromLocalFile(home.abs(QStringLiteral(".local/share/Trash/files")))}));
+    // Without a bus at all the handler is asked at once.
+    opened.clear();
+    DesktopFileRevealer offline(QDBusConnection(QString()), recordOpen());
+    offline.showTrash({item});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("trash:///"))});
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include "Screens/Projects/ProjectsScreenLogic.h"
 
+#include "Screens/Projects/ProjectRow.h"
+
 #include "ProjectsFixtures.h"
+#include "InterfaceStrings.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 #include "Support/WidgetTestKit.h"
@@ -140,11 +143,13 @@ TEST_F(ProjectsScreenLogicTest, TheHeroCountsTheWholeReportAndTakesItsToneFromTh
     EXPECT_EQ(offered.heading, Plural::dormantProjectsHold(1));
     EXPECT_EQ(offered.figure, ByteFormat::split(400));
     EXPECT_EQ(offered.figureColour, Palette::accent);
-    EXPECT_EQ(offered.trailing, s("between them"));
+    // One project holds its figure alone.
+    EXPECT_EQ(offered.trailing, QString());
 
     const ScanReport review =
         projectsReport({a, b}, {projectOffer(a, Classification::safe, 400), projectOffer(b, Classification::review, 100)});
     EXPECT_EQ(ProjectsScreenLogic::hero(review).figureColour, Palette::warn);
+    EXPECT_EQ(ProjectsScreenLogic::hero(review).trailing, s("between them"));
     // The search hides projects from the list, never from the summary.
     EXPECT_EQ(logicFor(review, s("zzz")).visibleProjects().size(), 0);
     EXPECT_EQ(ProjectsScreenLogic::hero(review).figure, ByteFormat::split(500));
@@ -326,6 +331,28 @@ TEST_F(ProjectsScreenLogicTest, TheConfirmationSaysWhatRunsAndWhereItGoes)
     EXPECT_EQ(pushed.destination, s("Destination: origin (https://example.com/team/app.git)"));
     EXPECT_EQ(pushed.runTitle, s("Run ") + push.command());
 
+    // Where the whole title does not fit, the command gives way and the verb stays, in every
+    // language's own order.
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const std::optional<QString> previous = InterfaceStrings::language();
+    const TextStyle style = Type::label;
+    for (const char* language : {"en", "de", "fr"}) {
+        SCOPED_TRACE(language);
+        InterfaceStrings::setLanguage(QString::fromLatin1(language));
+        const QString whole = ProjectsScreenLogic::confirmation(push).runTitle;
+        EXPECT_EQ(ProjectsScreenLogic::fittedRunTitle(push, style, Type::width(style, whole) + 1), whole);
+        const qreal narrow = Type::width(style, whole) / 2;
+        const QString fitted = ProjectsScreenLogic::fittedRunTitle(push, style, narrow);
+        EXPECT_LE(Type::width(style, fitted), narrow);
+        EXPECT_TRUE(fitted.contains(QChar(0x2026)));
+        const QString verb = InterfaceStrings::localized(s("Run %@")).remove(s("%@"));
+        EXPECT_TRUE(verb.trimmed().size() > 0);
+        EXPECT_TRUE(fitted.startsWith(verb) || fitted.endsWith(verb)) << fitted.toStdString();
+        EXPECT_TRUE(fitted.contains(s("git"))) << fitted.toStdString(); // the command's start is still there
+    }
+    InterfaceStrings::setLanguage(previous);
+    CoreStrings::setApplicationCatalogues(QString());
+
     ProjectRecovery unknownURL = push;
     unknownURL.destination = ProjectRecovery::Destination{s("origin"), std::nullopt};
     EXPECT_EQ(ProjectsScreenLogic::confirmation(unknownURL).destination, s("Destination: origin"));
@@ -445,6 +472,47 @@ TEST_F(ProjectsScreenLogicTest, WorktreeEntries)
     EXPECT_EQ(guessed.symbol, s("questionmark.circle"));
     EXPECT_EQ(guessed.symbolColour, Palette::warn);
     EXPECT_EQ(guessed.shownPath, s("/srv/y"));
+}
+
+TEST_F(ProjectsScreenLogicTest, TheRelationMarkKeepsItsFirstWordWhateverTheNameAndKindsNeed)
+{
+    struct Case {
+        const char* name;
+        qreal nameWidth;
+        qreal kindsWidth;
+        qreal available;
+        std::array<qreal, 3> widths;
+    };
+    // The mark is 80 wide, its first word and "…" 30; 7 between the texts.
+    const Case cases[] = {
+        {"room for all", 100, 40, 300, {100, 40, 80}},
+        {"a long name gives way to the first word", 400, 0, 200, {163, 0, 30}},
+        {"long kinds give way too", 100, 200, 200, {100, 56, 30}},
+        {"what is left beyond the first word goes to the rest of the mark", 100, 0, 160, {100, 0, 53}},
+        {"a line narrower than the first word", 100, 40, 20, {0, 0, 13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProjectRow::titleWidths(c.nameWidth, c.kindsWidth, 80, c.available, 7, 30), c.widths);
+    }
+    // Without a mark nothing is kept back.
+    EXPECT_EQ(ProjectRow::titleWidths(400, 0, 0, 200, 7, 30), (std::array<qreal, 3>{200, 0, 0}));
+
+    // A row whose name and kinds fill the line still shows the mark's first word, and its
+    // tooltip names the whole mark.
+    ProjectsScreenLogic::Row row;
+    row.name = s("a-project-with-a-rather-long-name-indeed");
+    row.kinds = s("Node · Rust · Python · Go");
+    row.relation = ProjectsScreenLogic::Mark{s("Same repository"), Palette::accent};
+    row.shownPath = s("~/code/x");
+    const qreal width = 700;
+    const ProjectRow::Slots slots = ProjectRow::slots(width);
+    const auto widths = ProjectRow::titleWidths(Type::width(Type::title3, row.name), Type::width(Type::caps, row.kinds),
+                                                Type::width(Type::caps, row.relation->text), slots.columnWidth,
+                                                ProjectRow::kTitleSpacing, ProjectRow::markMinimum(row.relation->text));
+    EXPECT_GE(widths[2], ProjectRow::markMinimum(row.relation->text));
+    EXPECT_EQ(Type::elided(Type::caps, row.relation->text, widths[2]), s("Same\u2026"));
+    EXPECT_TRUE(ProjectRow::cutTexts(row, width).split(u'\n').contains(s("Same repository")));
 }
 
 } // namespace

@@ -77,8 +77,9 @@ TEST_F(OnboardingPage, NamesTheFoundToolchainsOrTheFiveItLooksFor)
 
     show({});
     EXPECT_EQ(heading(), QStringLiteral("Looking for"));
-    EXPECT_EQ(chips(), (QStringList{QStringLiteral("xcode"), QStringLiteral("docker"), QStringLiteral("node"),
-                                    QStringLiteral("python"), QStringLiteral("android")}));
+    // Only what this system's tools can have, in order: no Xcode.
+    EXPECT_EQ(chips(), (QStringList{QStringLiteral("docker"), QStringLiteral("node"), QStringLiteral("python"),
+                                    QStringLiteral("android"), QStringLiteral("homebrew")}));
 
     // The program's own modules, in this test's empty home, with one Library folder of leftovers.
     environment->home.dir(QStringLiteral("Library/Caches"));

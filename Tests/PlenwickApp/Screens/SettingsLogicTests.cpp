@@ -1,6 +1,8 @@
 #include "Screens/SettingsLogic.h"
 
+#include "InterfaceStrings.h"
 #include "Modules/ScanModule.h"
+#include "Support/CoreStrings.h"
 #include "Platform/DateText.h"
 #include "System/Preferences.h"
 #include "Support/Findings.h"
@@ -114,9 +116,10 @@ TEST_F(SettingsLogicTest, RootsAndPathsKeepTheirOrders)
                                           QStringLiteral("/w/f")}),
               (QStringList{QStringLiteral("/w/Zeta"), QStringLiteral("/w/alpha"), QStringLiteral("/w/f"),
                            QStringLiteral("/w/e\u0301")}));
+    // Linux's key and password stores in place of the other system's Keychains.
     EXPECT_EQ(SettingsLogic::builtInNames(), (QStringList{QStringLiteral(".aws"), QStringLiteral(".git"), QStringLiteral(".gnupg"),
-                                                          QStringLiteral(".kube"), QStringLiteral(".ssh"),
-                                                          QStringLiteral("Keychains")}));
+                                                          QStringLiteral(".kube"), QStringLiteral(".password-store"),
+                                                          QStringLiteral(".ssh"), QStringLiteral("keyrings")}));
 }
 
 TEST_F(SettingsLogicTest, TextsOfScheduleUpdatesLanguageAndAccess)
@@ -142,6 +145,52 @@ TEST_F(SettingsLogicTest, TextsOfScheduleUpdatesLanguageAndAccess)
     EXPECT_EQ(SettingsLogic::accessState(true, true), AccessState::granted);
     EXPECT_EQ(SettingsLogic::accessState(false, false), AccessState::off);
     EXPECT_EQ(SettingsLogic::accessState(false, true), AccessState::sent);
+}
+
+TEST_F(SettingsLogicTest, TheAccessCardSaysWhatTheAccountCanReadAndCountsWhatTheLastScanCouldNot)
+{
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const std::optional<QString> previous = InterfaceStrings::language();
+    struct Case {
+        const char* language;
+        qint64 unreadable;
+        const char* title;
+        const char* explanation;
+    };
+    const Case cases[] = {
+        {"en", 0, "Plenwick reads what your account can read",
+         "Folders your account cannot read are left out and named, and the scan then counts as partial."},
+        {"en", 1, "Plenwick reads what your account can read",
+         "The last scan could not read 1 folder, so its totals leave it out."},
+        {"en", 3, "Plenwick reads what your account can read",
+         "The last scan could not read 3 folders, so its totals leave them out."},
+        {"de", 2, "Plenwick liest, was Ihr Benutzerkonto lesen darf",
+         "Der letzte Scan konnte 2 Ordner nicht lesen; seine Summen lassen sie aus."},
+        {"fr", 1, "Plenwick lit ce que votre compte peut lire",
+         "La dernière analyse n’a pas pu lire 1 dossier ; ses totaux ne le comptent pas."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.unreadable));
+        InterfaceStrings::setLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(SettingsLogic::accessTexts(true, c.unreadable),
+                  (SettingsLogic::AccessTexts{QString::fromUtf8(c.title), QString::fromUtf8(c.explanation)}));
+    }
+    // Without access (a probe that says so; never on Linux) the card keeps its warning.
+    InterfaceStrings::setLanguage(QStringLiteral("en"));
+    EXPECT_EQ(SettingsLogic::accessTexts(false, 4).title, QStringLiteral("Full Disk Access is off"));
+
+    // Only what the account may not read counts: not another volume, a missing tool or the depth.
+    ScanReport report;
+    ModuleResult system(ModuleID::system, {}, {}, true);
+    using Reason = UnreachableLocation::Reason;
+    for (const Reason reason : {Reason::permissionDenied, Reason::differentVolume, Reason::permissionDenied,
+                                Reason::toolchainNotRunning, Reason::searchDepth, Reason::missing})
+        system.unreachable.append(UnreachableLocation(QStringLiteral("/home/u/x"), reason, QString()));
+    report.modules = {system};
+    EXPECT_EQ(SettingsLogic::unreadableFolders(report), 2);
+    EXPECT_EQ(SettingsLogic::unreadableFolders(std::nullopt), 0);
+    InterfaceStrings::setLanguage(previous);
+    CoreStrings::setApplicationCatalogues(QString());
 }
 
 // A module that answers what it is told, and counts the contexts it saw.
@@ -194,7 +243,9 @@ TEST_F(SettingsLogicTest, DetectionNamesEachFoundIdentifierOnceInModuleOrderAndN
     EXPECT_EQ(runtimes->asked, 0); // the first present module of an identifier ends its search
 
     EXPECT_EQ(SettingsLogic::shownToolchains({}),
-              (QList<ModuleID>{ModuleID::xcode, ModuleID::docker, ModuleID::node, ModuleID::python, ModuleID::android}));
+              (QList<ModuleID>{ModuleID::docker, ModuleID::node, ModuleID::python, ModuleID::android, ModuleID::homebrew}));
+    // Data that exists is named, whatever system it belongs to.
+    EXPECT_EQ(SettingsLogic::shownToolchains({ModuleID::xcode}), QList<ModuleID>{ModuleID::xcode});
     EXPECT_EQ(SettingsLogic::shownToolchains({ModuleID::go}), QList<ModuleID>{ModuleID::go});
 }
 

@@ -275,7 +275,8 @@ TEST_F(SettingsScreen, ProtectedPathsStoreTheStandardFormAndShowTheHomeAsTilde)
         if (chip->objectName().startsWith(QStringLiteral("protected.builtIn.")))
             builtIn.append(chip->text());
     EXPECT_EQ(builtIn, (QStringList{QStringLiteral(".aws"), QStringLiteral(".git"), QStringLiteral(".gnupg"),
-                                    QStringLiteral(".kube"), QStringLiteral(".ssh"), QStringLiteral("Keychains")}));
+                                    QStringLiteral(".kube"), QStringLiteral(".password-store"), QStringLiteral(".ssh"),
+                                    QStringLiteral("keyrings")}));
     EXPECT_EQ(find<EyebrowRow>(QStringLiteral("protected.caption"))->texts(),
               (QStringList{QStringLiteral("built in"), QStringLiteral("\u00B7"), QStringLiteral("anywhere")}));
 
@@ -516,7 +517,8 @@ TEST_F(SettingsScreen, FullDiskAccessIsProbedAtStartAndOnActivationOnly)
     access = true;
     activate();
     EXPECT_EQ(probes, 2);
-    EXPECT_EQ(labelText(QStringLiteral("permissions.status")), QStringLiteral("Full Disk Access is on"));
+    // Granted, the card says what is true on Linux.
+    EXPECT_EQ(labelText(QStringLiteral("permissions.status")), QStringLiteral("Plenwick reads what your account can read"));
     EXPECT_FALSE(shows(QStringLiteral("permissions.openSettings")));
     EXPECT_FALSE(shows(QStringLiteral("permissions.quitAndReopen")));
 
@@ -531,7 +533,26 @@ TEST_F(SettingsScreen, FullDiskAccessIsProbedAtStartAndOnActivationOnly)
     // This platform's own probe has nothing to probe: access reads as on.
     SettingsView platformView(*model, SettingsView::Services{{}, login, updater.get(), chooser, {}, {}});
     EXPECT_EQ(platformView.findChild<StyledLabel*>(QStringLiteral("permissions.status"))->text(),
-              QStringLiteral("Full Disk Access is on"));
+              QStringLiteral("Plenwick reads what your account can read"));
+}
+
+TEST_F(SettingsScreen, TheAccessCardCountsWhatTheLastScanCouldNotRead)
+{
+    show();
+    EXPECT_EQ(labelText(QStringLiteral("permissions.explanation")),
+              QStringLiteral("Folders your account cannot read are left out and named, and the scan then counts as partial."));
+    ScanReport report = reportOf({finding(QStringLiteral("a"), ModuleID::docker, Classification::safe, 1000)});
+    ModuleResult system(ModuleID::system, {}, {}, true);
+    for (const char* path : {"/home/u/private", "/home/u/.cache/locked"})
+        system.unreachable.append(UnreachableLocation(QString::fromLatin1(path),
+                                                      UnreachableLocation::Reason::permissionDenied, QString()));
+    report.modules.append(system);
+    model->setReport(report);
+    EXPECT_EQ(labelText(QStringLiteral("permissions.explanation")),
+              QStringLiteral("The last scan could not read 2 folders, so its totals leave them out."));
+    model->setReport(reportOf({}));
+    EXPECT_EQ(labelText(QStringLiteral("permissions.explanation")),
+              QStringLiteral("Folders your account cannot read are left out and named, and the scan then counts as partial."));
 }
 
 TEST_F(SettingsScreen, AnUnconfiguredBuildSaysItCannotUpdateAndNamesNoContact)

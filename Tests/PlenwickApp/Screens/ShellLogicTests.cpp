@@ -192,9 +192,11 @@ TEST_F(ShellLogic, TheScanningPanelsLooksAndCount)
     QSet<ModuleID> everything;
     for (const ModuleID id : allCases<ModuleID>())
         everything.insert(id);
+    // Xcode's and the logs' identifiers have no place on Linux: listed nowhere, counted never.
     const Case cases[] = {
-        {"shared identifier counts once", {}, {ModuleID::xcode, ModuleID::python, ModuleID::xcode, ModuleID::python}, 2, 14},
-        {"disabled identifier is neither counted nor listed", {ModuleID::docker}, {ModuleID::docker, ModuleID::node}, 1, 13},
+        {"shared identifier counts once", {}, {ModuleID::node, ModuleID::python, ModuleID::node, ModuleID::python}, 2, 12},
+        {"disabled identifier is neither counted nor listed", {ModuleID::docker}, {ModuleID::docker, ModuleID::node}, 1, 11},
+        {"an identifier with no place here", {}, {ModuleID::xcode, ModuleID::system, ModuleID::go}, 1, 12},
         {"none enabled", everything, {ModuleID::node}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -203,6 +205,8 @@ TEST_F(ShellLogic, TheScanningPanelsLooksAndCount)
         EXPECT_EQ(listed.size(), c.total);
         EXPECT_EQ(ScanningState::done(listed, ScanningState::finished(AppModel::Phase::scanning(c.finished))), c.done);
     }
+    EXPECT_EQ(ScanningState::modules({}).first(), ModuleID::docker);
+    EXPECT_FALSE(ScanningState::modules({}).contains(ModuleID::system));
     EXPECT_TRUE(ScanningState::finished(AppModel::Phase::done()).isEmpty());
     EXPECT_EQ(SweepDial::fraction(0, 0), 0.0);
     EXPECT_EQ(SweepDial::fraction(7, 14), 0.5);

@@ -6,6 +6,7 @@
 #include "AppCommands.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/ViewEnvironment.h"
 #include "MainWindow.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TrayItem.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -246,13 +248,16 @@ TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
     EXPECT_EQ(panel->currentLook().kind, ScanningState::Kind::working);
     EXPECT_TRUE(panel->dial()->isVisible());
     EXPECT_TRUE(panel->dial()->isAnimatingSweep());
-    auto* xcode = child<ModuleChip>(panel, QStringLiteral("moduleChip.xcode"));
-    ASSERT_NE(xcode, nullptr);
-    EXPECT_FALSE(xcode->done());
+    // Xcode's data has no place on Linux: no chip, and its report counts for nothing.
+    EXPECT_EQ(child<ModuleChip>(panel, QStringLiteral("moduleChip.xcode")), nullptr);
+    auto* docker = child<ModuleChip>(panel, QStringLiteral("moduleChip.docker"));
+    ASSERT_NE(docker, nullptr);
+    EXPECT_FALSE(docker->done());
     scan.finishModule(0, ModuleID::xcode);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return xcode->done(); }, 5000));
+    scan.finishModule(0, ModuleID::docker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return docker->done(); }, 5000));
     EXPECT_EQ(panel->dial()->done(), 1);
-    EXPECT_EQ(panel->dial()->total(), 14);
+    EXPECT_EQ(panel->dial()->total(), 12);
 
     QTest::mouseClick(child<QAbstractButton>(panel, QStringLiteral("cancelScanButton")), Qt::LeftButton);
     EXPECT_TRUE(scan.isCancelled(0));
@@ -394,6 +399,54 @@ TEST_F(ShellViews, TheTrayPanelRowsFollowTheModel)
               QPoint(1620, 20));
     EXPECT_EQ(TrayItem::popoverOrigin(QRect(100, 1060, 20, 20), QSize(300, 400), QRect(0, 0, 1920, 1080)),
               QPoint(0, 660));
+}
+
+// The desktop's preference as a portal would give it (1 dark, 2 light), changed by hand.
+class HandSetScheme : public ColorSchemeSource {
+public:
+    QVariant read() override { return value; }
+    void change(quint32 scheme)
+    {
+        value = QVariant(scheme);
+        Q_EMIT changed(value);
+    }
+    QVariant value{quint32(2)};
+};
+
+// The colours of the fully drawn pixels of the icon at twice the density.
+QSet<QRgb> inkOf(const QIcon& icon)
+{
+    QSet<QRgb> colours;
+    const QImage image = icon.pixmap(QSize(17, 12), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                colours.insert(image.pixel(x, y) & 0xFFFFFF);
+    return colours;
+}
+
+TEST_F(ShellViews, TheTrayGlyphStandsOnThePanelAsTheDesktopsAppearanceChanges)
+{
+    AppModel& model = makeModel();
+    auto source = std::make_unique<HandSetScheme>();
+    HandSetScheme& scheme = *source;
+    SystemAppearance system(std::move(source));
+    ViewEnvironment::setSystemAppearance(&system);
+    TrayItem tray(model, {});
+    EXPECT_EQ(tray.iconAppearance(), Appearance::light);
+    EXPECT_EQ(inkOf(tray.icon()->icon()), QSet<QRgb>{0x0B0D10}); // dark glyph on a light panel
+
+    scheme.change(1);
+    EXPECT_EQ(tray.iconAppearance(), Appearance::dark);
+    EXPECT_EQ(inkOf(tray.icon()->icon()), QSet<QRgb>{0xF2F5F8}); // light glyph on a dark panel
+
+    // The program's own choice for its windows does not reach the desktop's panel.
+    ViewEnvironment::setApplicationAppearance(Appearance::light);
+    EXPECT_EQ(tray.iconAppearance(), Appearance::dark);
+    ViewEnvironment::setApplicationAppearance(std::nullopt);
+    scheme.change(2);
+    EXPECT_EQ(tray.iconAppearance(), Appearance::light);
+    ViewEnvironment::setSystemAppearance(nullptr);
 }
 
 } // namespace

@@ -173,5 +173,52 @@ TEST(StringsCheck, WithoutTheGlossaryTableNoEnglishEntryPasses)
         QStringLiteral("Resources/Strings/en.json: English entry rewrites no Linux word: Remove %@ from this Mac?")));
 }
 
+TEST(StringsCheck, SentencesThatFollowANumberGiveEachFormTheirLanguageUses)
+{
+    testkit::TempHome root;
+    writeTree(root, countedPhrases(false, {}) + QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
+)"),
+              QString(), QStringLiteral(R"(  "__probe__": "de",
+  "Clean up": "Aufräumen",
+)"));
+    root.write(QStringLiteral("Sources/PlenwickCore/Counted.cpp"), R"cpp(
+QString h(qint64 n) { return CoreStrings::counted(QStringLiteral("%lld copies moved; %lld failed"), n); }
+QString i(qint64 n) { return CoreStrings::counted(QStringLiteral("between them"), n); }
+QString j(qint64 n) { return CoreStrings::counted(QStringLiteral("in each of the %@"), n); }
+)cpp");
+    const QString english = countedPhrases(false, {}) + QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
+  "%lld copies moved; %lld failed": {"one": "%lld copy moved; %lld failed", "other": "%lld copies moved; %lld failed"},
+  "between them": {"one": "", "other": "between them"},
+  "in each of the %@": {"one": "", "other": "in each of the %@"},
+)");
+    const QString french = countedPhrases(true, {}) + QString::fromUtf8(R"(  "Used once": "Utilisé une fois",
+  "Looked up by the engine": "Cherché par le moteur",
+  "Scan \"now\"…": "Analyser « maintenant »…",
+  "%@ of %lld": "%1$@ sur %2$lld",
+  "%@ in %@": "%2$@ dans %1$@",
+  "Remove %@ from this Mac?": "Supprimer %@ de cet ordinateur ?",
+  "%lld copies moved; %lld failed": {"one": "%lld copie déplacée ; %lld en échec", "other": "%lld copies ; %@"},
+  "between them": {"one": "", "other": "au total", "many": "au total", "few": "?"},
+  "in each of the %@": "dans chacun des %@",
+)");
+    root.write(QStringLiteral("Resources/Strings/en.json"), catalogue(english));
+    root.write(QStringLiteral("Resources/Strings/fr.json"), catalogue(french));
+
+    const CheckRun run = runCheck(root.path());
+    EXPECT_EQ(run.exitCode, 1);
+    QStringList sorted = run.lines;
+    sorted.sort();
+    // A sentence may say nothing for a count only when it has nothing to fill; French needs its
+    // "many"; every form keeps the key's placeholders; a plain text stays a plain text.
+    EXPECT_EQ(sorted,
+              (QStringList{
+                  QStringLiteral("4 problems in 3 catalogues"),
+                  QStringLiteral("Resources/Strings/en.json: empty value: in each of the %@"),
+                  QStringLiteral("Resources/Strings/fr.json: plural form \"few\" never used: between them"),
+                  QStringLiteral("Resources/Strings/fr.json: plural form \"many\" missing: %lld copies moved; %lld failed"),
+                  QStringLiteral("Resources/Strings/fr.json: plural form \"other\" placeholder mismatch: %lld copies moved; %lld failed"),
+              })) << run.lines.join(u'\n').toStdString();
+}
+
 } // namespace
 } // namespace plenwick

@@ -26,16 +26,27 @@ TickBox::TickBox(QWidget* parent) : PaintedButton(parent)
 void TickBox::draw(QPainter& painter, Appearance appearance)
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : 0.55);
+    // A box that cannot be ticked must not look as if it could: sunk into the card, a faint
+    // edge, and faded as every disabled control of the program is.
+    const bool enabled = isEnabled();
+    painter.setOpacity(enabled ? 1.0 : AccentButtonStyle::kDisabledOpacity);
     const QRectF box(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     if (isChecked()) {
         painter.fillPath(continuousRoundedRect(box, 4), Palette::accentFill.resolved(appearance));
         Symbols::paint(painter, QStringLiteral("checkmark"), box.adjusted(3, 3, -3, -3),
                        Palette::onAccent.resolved(appearance));
     } else {
-        painter.fillPath(continuousRoundedRect(box, 4), Palette::surface.resolved(appearance));
-        strokeInside(painter, box, 4, Palette::strong.resolved(appearance));
+        painter.fillPath(continuousRoundedRect(box, 4), (enabled ? Palette::surface : Palette::sunken).resolved(appearance));
+        strokeInside(painter, box, 4, (enabled ? Palette::strong : Palette::hairline).resolved(appearance));
     }
+}
+
+void TickBox::changeEvent(QEvent* event)
+{
+    // The picture follows by itself; the pointer must stop promising a click.
+    if (event->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    PaintedButton::changeEvent(event);
 }
 
 DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) : QWidget(parent), m_file(file)

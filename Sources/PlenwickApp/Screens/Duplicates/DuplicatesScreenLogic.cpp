@@ -119,9 +119,10 @@ QString outcomeSentence(const Receipt& receipt, bool saved)
     const auto moved = std::count_if(receipt.entries.cbegin(), receipt.entries.cend(),
                                      [](const ReceiptEntry& e) { return e.method == RemovalMethod::trashed; });
     const QList<FormatArg> args{qint64(moved), qint64(receipt.failures().size())};
-    return saved ? ScreenText::text("%lld copies moved to Trash; %lld refused or failed. Recorded in History.", args)
+    // The words follow the number of copies moved ("1 copy moved").
+    return saved ? ScreenText::text("%lld copies moved to Trash; %lld refused or failed. Recorded in History.", moved, args)
                  : ScreenText::text("%lld copies moved to Trash; %lld refused or failed. History could not be saved.",
-                                    args);
+                                    moved, args);
 }
 
 } // namespace plenwick::DuplicatesScreenLogic

@@ -10,7 +10,6 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceStrings.h"
-#include "Platform/AlertSound.h"
 #include "Platform/FileRevealer.h"
 #include "Route.h"
 #include "Screens/History/HistoryPanels.h"
@@ -74,7 +73,7 @@ private:
 };
 
 HistoryView::HistoryView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_revealer(FileRevealer::standard()), m_sound(AlertSound::standard())
+    : QWidget(parent), m_model(model), m_revealer(FileRevealer::standard())
 {
     setObjectName(routeName(Route::history));
     auto* layout = new QVBoxLayout(this);
@@ -92,11 +91,6 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
 void HistoryView::setFileRevealer(std::shared_ptr<FileRevealer> revealer)
 {
     m_revealer = std::move(revealer);
-}
-
-void HistoryView::setAlertSound(std::shared_ptr<AlertSound> sound)
-{
-    m_sound = std::move(sound);
 }
 
 QWidget* HistoryView::makeContent()
@@ -391,14 +385,14 @@ void HistoryView::setSelected(std::optional<qsizetype> position, bool later)
 
 void HistoryView::revealInTrash(const QStringList& paths)
 {
+    // Said in the window: most Linux desktops play no alert sound.
     const QStringList existing = HistoryScreenLogic::existingPaths(paths);
     if (existing.isEmpty()) {
-        if (m_sound)
-            m_sound->play();
+        m_detail->showNothingLeftInTrash();
         return;
     }
     if (m_revealer)
-        m_revealer->reveal(existing);
+        m_revealer->showTrash(existing);
 }
 
 void HistoryView::refresh()

@@ -25,7 +25,6 @@ class QComboBox;
 
 namespace plenwick {
 
-class AlertSound;
 class AppModel;
 class ByOutcomeCard;
 class FileRevealer;
@@ -51,7 +50,6 @@ public:
 
     // The platform layers (tests put their own in place).
     void setFileRevealer(std::shared_ptr<FileRevealer> revealer);
-    void setAlertSound(std::shared_ptr<AlertSound> sound);
     // The history read (the model's history folder unless set before the screen shows).
     void setHistoryStore(const HistoryStore& store) { m_store = store; }
 
@@ -77,7 +75,8 @@ public:
     QList<qsizetype> shownReceipts() const;
     // Selects the receipt at `position` in receipts(), as a click on its row does.
     void select(qsizetype position);
-    // The detail pane's reveal: the existing paths in the file manager, else the alert sound.
+    // The detail pane's reveal: the Trash in the file manager while any of `paths` is still
+    // there, else a line in the pane that nothing is left.
     void revealInTrash(const QStringList& paths);
 
 protected:
@@ -107,7 +106,6 @@ private:
 
     AppModel& m_model;
     std::shared_ptr<FileRevealer> m_revealer;
-    std::shared_ptr<AlertSound> m_sound;
     // Set: read this store rather than the model's history.
     std::optional<HistoryStore> m_store;
 

@@ -107,7 +107,8 @@ ProjectsScreenLogic::Hero ProjectsScreenLogic::hero(const ScanReport& report)
         hero.heading = Plural::dormantProjectsHold(offers.size());
         hero.figure = ByteFormat::split(offeredBytes);
         hero.figureColour = allSafe ? Palette::accent : Palette::warn;
-        hero.trailing = CoreStrings::localized(QStringLiteral("between them"));
+        // One project holds its figure alone: no "between them".
+        hero.trailing = CoreStrings::counted(QStringLiteral("between them"), offers.size());
     }
     return hero;
 }
@@ -375,6 +376,24 @@ ProjectsScreenLogic::Confirmation ProjectsScreenLogic::confirmation(const Projec
     confirmation.runTitle =
         recovery.commands().size() == 1 ? text("Run %@", {confirmation.commands}) : text("Run the commands");
     return confirmation;
+}
+
+QString ProjectsScreenLogic::fittedRunTitle(const ProjectRecovery& recovery, const TextStyle& style, qreal width)
+{
+    const Confirmation whole = confirmation(recovery);
+    if (recovery.commands().size() != 1 || Type::width(style, whole.runTitle) <= width)
+        return whole.runTitle;
+    const auto titled = [&](qreal commandWidth) {
+        return text("Run %@", {Type::elidedMiddle(style, whole.commands, commandWidth)});
+    };
+    // The widest cut of the command whose title still fits.
+    qreal fits = 0;
+    qreal tooWide = Type::width(style, whole.commands);
+    while (tooWide - fits > 0.5) {
+        const qreal middle = (fits + tooWide) / 2;
+        (Type::width(style, titled(middle)) <= width ? fits : tooWide) = middle;
+    }
+    return titled(fits);
 }
 
 RecoveryOutcome ProjectsScreenLogic::outcome(const QString& path, const ProjectRecovery::Outcome& result)

@@ -89,10 +89,16 @@ RecoveryConfirmation::RecoveryConfirmation(const ProjectRecovery& recovery, QWid
     buttons->addStretch(1);
     auto* cancel = new AccentButton(InterfaceStrings::localized(QStringLiteral("Cancel")), AccentButtonStyle{false}, this);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
-    auto* run = new AccentButton(m_confirmation.runTitle, AccentButtonStyle{true}, this);
+    // A long command makes a long title: the button may not push the dialog wider than itself,
+    // and what gives way is the command, never the verb around it. Read aloud whole.
+    const int runWidth = kWidth - 2 * kPadding - cancel->sizeHint().width() - 8;
+    auto* run = new AccentButton(
+        ProjectsScreenLogic::fittedRunTitle(recovery, AccentButtonStyle::kTextStyle,
+                                            runWidth - 2 * AccentButtonStyle::kHorizontalPadding),
+        AccentButtonStyle{true}, this);
     run->setObjectName(QStringLiteral("confirmRun"));
-    // A long command makes a long title: the button may not push the dialog wider than itself.
-    run->setMaximumWidth(kWidth - 2 * kPadding - cancel->sizeHint().width() - 8);
+    run->setAccessibleName(m_confirmation.runTitle);
+    run->setMaximumWidth(runWidth);
     buttons->addWidget(cancel);
     buttons->addWidget(run);
     layout->addLayout(buttons);
