@@ -698,7 +698,7 @@ QFuture<void> AppModel::performClean()
         };
         Receipt receipt = cleaner->clean(items, guard, rehearsal, isCancelled, onProgress);
         if (rehearsal) {
-            // Dated by the interface's clock, which a sample fixes at its own day.
+            // Dated by the interface's clock, which pictures of the sample fix at its own moment.
             receipt.performedAt = AppClock::nowInWholeSeconds();
         }
         // Written here rather than on the GUI thread: the receipt is safe in the history even if

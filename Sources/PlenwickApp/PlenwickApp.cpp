@@ -7,7 +7,9 @@
 #include "InterfaceStrings.h"
 #include "MainWindow.h"
 #include "FirstRunInstaller.h"
+#include "DesignSystem/ViewEnvironment.h"
 #include "Desktop/AppBundle.h"
+#include "Desktop/Appearance.h"
 #include "Desktop/MotionPreference.h"
 #include "Screens/MenuBar/TrayItem.h"
 #include "Desktop/QtTranslations.h"
@@ -34,6 +36,9 @@
 namespace plenwick {
 
 namespace {
+
+// How long the first frame may wait for the desktop's appearance.
+constexpr int kFirstFrameWaitMilliseconds = 250;
 
 QStringList storedLanguages(const Preferences& preferences)
 {
@@ -102,6 +107,13 @@ AppModel::Services PlenwickApp::servicesFor(const LaunchOptions& options, AppMod
     if (!services.scheduler)
         services.scheduler = std::make_shared<SchedulerRuns<Scheduler>>(standardScheduler(services));
     return services;
+}
+
+std::function<QDateTime()> PlenwickApp::clockFor(const LaunchOptions& options)
+{
+    if (options.demoData && options.isSnapshot())
+        return AppClock::fixed(DemoReport::anchor());
+    return {};
 }
 
 void PlenwickApp::printLocaleProbe()
@@ -288,7 +300,12 @@ QFuture<void> PlenwickApp::quit()
     m_quitFuture = promise->future();
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
-    afterward(m_model->prepareForQuit(), this, [this, promise] {
+    const QFuture<void> prepared = m_model->prepareForQuit();
+    // A start from now on must become the program itself: this copy is going away (a clean-up
+    // may take a while to stop), and a window handed over to it would never show.
+    if (m_singleInstance)
+        m_singleInstance->release();
+    afterward(prepared, this, [this, promise] {
         if (m_installer)
             m_installer->cancelEject();
         promise->finish();
@@ -325,12 +342,22 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     // The program ends through its quit road only, never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
     applyLanguages(options, Preferences::shared());
-    if (options.demoData)
-        AppClock::set(AppClock::fixed(DemoReport::anchor()));
+    AppClock::set(clockFor(options));
 
-    if (!options.isSnapshot())
-        MotionPreference::setReduceMotion(MotionPreference::read(QDBusConnection::sessionBus()));
+    // The desktop's appearance is asked for now and waited for only briefly once the window is
+    // built, so that the first frame is drawn in it without a slow portal holding it back; a
+    // later answer, and every switch on the desktop, restyles the window as it comes. Pictures
+    // force each appearance themselves.
+    std::unique_ptr<SystemAppearance> appearance;
+    if (!options.isSnapshot()) {
+        appearance = std::make_unique<SystemAppearance>(
+            std::make_unique<PortalColorSchemeSource>(QDBusConnection::sessionBus()), SystemAppearance::Start::asking);
+        ViewEnvironment::setSystemAppearance(appearance.get());
+        MotionPreference::ask(QDBusConnection::sessionBus(), &app);
+    }
     PlenwickApp program(options);
+    if (appearance)
+        appearance->settle(kFirstFrameWaitMilliseconds);
     connect(&quitSignals, &QuitSignals::received, &program, [&program] { program.quit(); });
     if (!program.start())
         return 0;

@@ -208,7 +208,7 @@ QFuture<Receipt> dryRun(const AppModel& model)
     // paths lie under the sample's home.
     const SafetyGuard guard = model.reportGuard({});
     const QList<CleanupItem> items = model.selectedItems();
-    // Dated by the interface's clock, which a sample fixes at its own day.
+    // Dated by the interface's clock, which pictures of the sample fix at its own moment.
     const QDateTime performedAt = AppClock::nowInWholeSeconds();
 
     auto promise = std::make_shared<QPromise<Receipt>>();

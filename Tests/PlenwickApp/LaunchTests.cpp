@@ -203,6 +203,29 @@ TEST(PlenwickApp, AGermanStartListReachesEngineTextsInterfaceTextsAndCountedPhra
     QtTranslations::install(QString());
 }
 
+TEST(PlenwickApp, OnlyPicturesOfTheSampleStopTheClockTheSampleAloneKeepsItRunning)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"plain", argv({}), false},
+        {"sample", argv({"--demo-data"}), false},
+        {"sampleValidation", argv({"--demo-data", "--validation"}), false},
+        {"picturesOfTheSample", argv({"--demo-data", "--snapshot", "out"}), true},
+        {"picturesOfAScan", argv({"--snapshot", "out"}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clock = PlenwickApp::clockFor(LaunchOptions::parse(c.arguments, {}));
+        EXPECT_EQ(bool(clock), c.fixed);
+        if (clock)
+            EXPECT_EQ(clock(), DemoReport::anchor());
+    }
+}
+
 TEST(PlenwickApp, LanguagesAtStartFollowThePreferencesAndInSnapshotModeTheSwitch)
 {
     const auto previousOverride = CoreStrings::overrideLanguage();

@@ -457,6 +457,40 @@ TEST_F(Shell, ASecondStartHandsOverToTheFirstAndScriptRunsNeverClaim)
     ASSERT_TRUE(QTest::qWaitFor([&] { return exits.size() == 1; }, 5000)); // the pictures' exit 0
 }
 
+TEST_F(Shell, AQuitGivesUpTheInstanceAtOnceSoAStartMeanwhileOpensItsOwnWindow)
+{
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    int activations = 0;
+    QObject::connect(app->singleInstance(), &SingleInstance::activationRequested, [&] { ++activations; });
+    // A scan under way keeps the quit going for as long as the test wants.
+    scan.stopsOnCancellation = false;
+    app->model().startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+
+    app->quit();
+    EXPECT_TRUE(exits.isEmpty());
+    EXPECT_EQ(lock.released, 1);
+
+    // The lock is free again: a start now becomes the program and listens in this one's place.
+    FakeLock free;
+    SingleInstance next(free.lock(), socketDir.filePath(QStringLiteral("s")));
+    EXPECT_EQ(next.claim(), SingleInstance::Claim::primary);
+    FakeLock taken;
+    taken.free = false;
+    int nextActivations = 0;
+    QObject::connect(&next, &SingleInstance::activationRequested, [&] { ++nextActivations; });
+    SingleInstance third(taken.lock(), socketDir.filePath(QStringLiteral("s")));
+    EXPECT_EQ(third.claim(), SingleInstance::Claim::handedOver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextActivations == 1; }, 5000));
+    EXPECT_EQ(activations, 0);
+
+    scan.release(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 5000));
+    EXPECT_EQ(exits, QList<int>{0});
+    EXPECT_EQ(lock.released, 1); // once, however the quit ends
+}
+
 TEST_F(Shell, RelaunchHandsTheInstanceToTheNewCopyAndQuitsOnceItStarted)
 {
     app = makeApp();

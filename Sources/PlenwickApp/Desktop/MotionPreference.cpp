@@ -15,10 +15,22 @@ bool reducesMotion(const QVariant& enableAnimations)
     return enableAnimations.metaType() == QMetaType::fromType<bool>() && !enableAnimations.toBool();
 }
 
+const QString kNamespace = QStringLiteral("org.gnome.desktop.interface");
+const QString kKey = QStringLiteral("enable-animations");
+
 bool read(const QDBusConnection& bus)
 {
-    return reducesMotion(
-        portalSetting(bus, QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")));
+    return reducesMotion(portalSetting(bus, kNamespace, kKey));
+}
+
+void ask(const QDBusConnection& bus, QObject* owner)
+{
+    auto* request = new PortalSettingRequest(bus, kNamespace, kKey, owner);
+    QObject::connect(request, &PortalSettingRequest::answered, request, [request](const QVariant& value) {
+        setReduceMotion(reducesMotion(value));
+        request->deleteLater();
+    });
+    request->start();
 }
 
 bool reduceMotion()

@@ -5,6 +5,7 @@
 #include "Support/WidgetTestKit.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -61,6 +62,29 @@ TEST_F(MotionPreferenceTest, WithoutAPortalOrABusMotionStaysOn)
     QDBusConnection::disconnectFromBus(clientName);
     EXPECT_FALSE(MotionPreference::read(QDBusConnection(QStringLiteral("never-connected"))));
     EXPECT_LT(timer.elapsed(), 3000);
+}
+
+
+TEST_F(MotionPreferenceTest, AskedAtStartItIsSetWhenThePortalAnswers)
+{
+    testkit::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon is needed for a private bus";
+    testkit::FakeSettingsPortal portal;
+    portal.setValue(kNamespace, kKey, QVariant(false));
+    testkit::BusService service(bus.address(), testkit::FakeSettingsPortal::service, testkit::FakeSettingsPortal::path,
+                                portal);
+    ASSERT_TRUE(service.isServing());
+    const QString clientName = QStringLiteral("motion-asked");
+    {
+        QObject owner;
+        MotionPreference::setReduceMotion(false);
+        MotionPreference::ask(QDBusConnection::connectToBus(bus.address(), clientName), &owner);
+        EXPECT_FALSE(MotionPreference::reduceMotion()); // nothing waited for
+        EXPECT_TRUE(QTest::qWaitFor([] { return MotionPreference::reduceMotion(); }, 5000));
+        EXPECT_EQ(portal.calls(), QStringList{QStringLiteral("ReadOne")});
+    }
+    MotionPreference::setReduceMotion(false);
+    QDBusConnection::disconnectFromBus(clientName);
 }
 
 } // namespace

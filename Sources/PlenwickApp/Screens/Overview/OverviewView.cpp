@@ -394,10 +394,13 @@ QWidget* OverviewView::makeBeforeYouClean()
 
 void OverviewView::handOver(CleanupFilter filter)
 {
-    m_model.setSearchQuery(QString());
-    m_model.setPendingCleanupFilter(filter);
-    if (m_model.route() != Route::cleanup)
-        m_model.setRoute(Route::cleanup);
+    // A change of query or route can take this screen out of the window: only the model is
+    // touched from here on, never this screen.
+    AppModel& model = m_model;
+    model.setSearchQuery(QString());
+    model.setPendingCleanupFilter(filter);
+    if (model.route() != Route::cleanup)
+        model.setRoute(Route::cleanup);
 }
 
 void OverviewView::reviewFindings()
@@ -420,8 +423,11 @@ void OverviewView::cleanSafe()
 
 void OverviewView::point(const CleanupItem& item)
 {
-    m_model.setSearchQuery(item.title());
-    m_model.setRoute(Route::cleanup);
+    // Typing the query already leaves the overview (the sidebar's rule): only the model is
+    // touched after it.
+    AppModel& model = m_model;
+    model.setSearchQuery(item.title());
+    model.setRoute(Route::cleanup);
 }
 
 } // namespace plenwick

@@ -237,9 +237,12 @@ QList<CleanupItem> StorageDiscovery::listed() const
 
 void StorageDiscovery::inspect(const CleanupItem& item)
 {
-    m_model.setSearchQuery(item.title());
-    if (m_model.route() != Route::cleanup)
-        m_model.setRoute(Route::cleanup);
+    // Typing the query already leaves the overview this panel stands in: only the model is
+    // touched after it.
+    AppModel& model = m_model;
+    model.setSearchQuery(item.title());
+    if (model.route() != Route::cleanup)
+        model.setRoute(Route::cleanup);
 }
 
 void StorageDiscovery::refresh()

@@ -209,7 +209,14 @@ void RootView::showRoute()
     setWindowTitle(titleFor(route));
     if (m_screen && m_screenRoute == route)
         return;
-    delete m_screen;
+    if (m_screen) {
+        // The route often changes inside one of the leaving screen's own handlers (a click on
+        // one of its rows): it goes once that handler has returned, out of sight and out of the
+        // window's tree until then.
+        m_screen->hide();
+        m_screen->setParent(nullptr);
+        m_screen->deleteLater();
+    }
     m_screen = makeScreen(route, m_model);
     m_screenRoute = route;
     m_detail->layout()->addWidget(m_screen);

@@ -1,8 +1,10 @@
 #pragma once
 // The main window's content: a toolbar row with its one right-aligned button, and below it a
 // splitter of the sidebar (216 to 300 pixels, 236 at start) and the screen of the model's route.
-// The screen is made by makeScreen() each time its route comes to show and deleted when another
-// route takes its place, so every visit starts from the screen's initial state. The root view
+// The screen is made by makeScreen() each time its route comes to show and, when another route
+// takes its place, taken out of the window at once and deleted once the event loop is back (the
+// route usually changes inside one of the leaving screen's own handlers), so every visit starts
+// from the screen's initial state. The root view
 // also presents the one clean sheet while the model's clean phase is open (through the window's
 // SheetPresenter), and keeps its window title at "<route title> — Plenwick". It keeps no state
 // of its own: it follows the model's signals. GUI thread only.

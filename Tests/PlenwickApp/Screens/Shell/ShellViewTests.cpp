@@ -159,7 +159,13 @@ TEST_F(ShellViews, TheDetailAndTheTitleFollowTheRoute)
     model.setRoute(Route::history);
     EXPECT_EQ(root->screen()->objectName(), QStringLiteral("history"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("History — Plenwick"));
-    EXPECT_TRUE(overview.isNull()); // made anew on every visit
+    // Out of the window at once, deleted once the loop is back: made anew on every visit.
+    ASSERT_FALSE(overview.isNull());
+    EXPECT_EQ(overview->parent(), nullptr);
+    EXPECT_FALSE(overview->isVisible());
+    EXPECT_EQ(child(&window, QStringLiteral("overview")), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(overview.isNull());
 
     QTest::mouseClick(child<QAbstractButton>(&window, QStringLiteral("sidebarRow.duplicates")), Qt::LeftButton);
     EXPECT_EQ(model.route(), Route::duplicates);
@@ -167,6 +173,63 @@ TEST_F(ShellViews, TheDetailAndTheTitleFollowTheRoute)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Duplicates — Plenwick"));
     EXPECT_FALSE(child(&window, QStringLiteral("rescanButton"))->isVisible());
 }
+
+// The rows that point at a finding: on the overview's "What can go" list, and among the storage
+// discovery's largest items.
+struct PointingRow {
+    const char* name;
+    const char* mode; // the storage discovery's mode to choose first, if any
+    const char* prefix;
+};
+
+class RowsThatPoint : public ShellViews, public ::testing::WithParamInterface<PointingRow> {};
+
+// A click on such a row leaves the overview from inside the row's own handler (its query takes
+// the route to Clean up). The overview must outlive that handler: it goes only once the event
+// loop is back, and the click lands on Clean up with the finding searched.
+TEST_P(RowsThatPoint, LeaveTheOverviewOnlyAfterTheirOwnClickReturns)
+{
+    const PointingRow& row = GetParam();
+    app = makeApp();
+    AppModel& model = app->model();
+    MainWindow& window = app->mainWindow();
+    window.resize(1280, 820);
+    window.show();
+    model.setReport(partialReport(home()));
+    auto* root = qobject_cast<RootView*>(window.centralWidget());
+    QPointer<QWidget> overview = root->screen();
+    ASSERT_EQ(overview->objectName(), QStringLiteral("overview"));
+    // Layouts kept for other widths hold copies of the same controls: the one shown counts.
+    auto shownButton = [&](const QString& name) -> QAbstractButton* {
+        for (QAbstractButton* button : overview->findChildren<QAbstractButton*>(name))
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    };
+    if (row.mode) {
+        ASSERT_NE(shownButton(QString::fromLatin1(row.mode)), nullptr);
+        QTest::mouseClick(shownButton(QString::fromLatin1(row.mode)), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    QAbstractButton* shown = shownButton(QString::fromLatin1(row.prefix) + QStringLiteral("node.npm"));
+    ASSERT_NE(shown, nullptr);
+    QPointer<QAbstractButton> clicked = shown;
+    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
+
+    EXPECT_EQ(model.route(), Route::cleanup);
+    EXPECT_EQ(model.searchQuery(), QStringLiteral("node.npm"));
+    EXPECT_EQ(root->screen()->objectName(), QStringLiteral("cleanup"));
+    EXPECT_FALSE(overview.isNull());
+    EXPECT_FALSE(clicked.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(overview.isNull());
+    EXPECT_TRUE(clicked.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowsThatPoint,
+                         ::testing::Values(PointingRow{"whatCanGo", nullptr, "removableRow."},
+                                           PointingRow{"largestItems", "mode.largestItems", "largestRow."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
 {
