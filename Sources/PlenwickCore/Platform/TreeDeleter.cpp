@@ -322,7 +322,7 @@ public:
     }
 
 private:
-    static void removeWith(const QString& home, const QString& path, const PathIdentity& identity, Counter& counter)
+    void removeWith(const QString& home, const QString& path, const PathIdentity& identity, Counter& counter) const
     {
         if (counter.stopRequested())
             return;
