@@ -6,6 +6,7 @@
 #include "Cleaning/ProtectedFindings.h"
 #include "Demo/DemoReport.h"
 #include "Desktop/DesktopNotifier.h"
+#include "Platform/ThreadPriority.h"
 #include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"
@@ -390,6 +391,9 @@ QFuture<void> AppModel::runScan()
     ++m_scansOut;
     m_workers.start([link = m_link, operation = m_services.scanOperation, context, flag, finished, promise,
                      keep = userProtection()] {
+        // Everything the scan starts from here (its modules' threads, their walks, the tools it
+        // runs) leaves the processors to the interface first.
+        ThreadPriority::lowerCurrentThreadForEngineWork();
         const ModuleFinished onModuleFinished = [link, flag, finished](const ModuleResult& result) {
             finished->append(result.moduleID);
             link->post([flag, finished](AppModel& model) { model.moduleArrived(flag, finished); });

@@ -2,6 +2,8 @@
 
 #include "AppClock.h"
 #include "AppCommands.h"
+#include "DesignSystem/BrandMark.h"
+#include "DesignSystem/Symbols.h"
 #include "Awaiting.h"
 #include "Demo/DemoReport.h"
 #include "InterfaceStrings.h"
@@ -130,6 +132,17 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options) : PlenwickApp(options, Se
 PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* parent)
     : QObject(parent), m_options(options), m_seams(std::move(seams))
 {
+    // The symbols' outlines are made with path operations that cost more than the rest of the
+    // first frame's drawing: they are made beside the window's construction, so that its first
+    // paint finds them ready (the GUI thread, asking for one meanwhile, waits for that one only).
+    m_artwork = std::jthread([] {
+        try {
+            MarkTable::builtIn();
+            Symbols::prepare();
+        } catch (...) {
+            // Whatever failed here is made again, or fails again, where it is drawn.
+        }
+    });
     m_model = std::make_unique<AppModel>(servicesFor(options, std::move(m_seams.services)));
     m_window = std::make_unique<MainWindow>();
     auto* root = new RootView(*m_model, &m_window->sheets());

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace plenwick {
 
@@ -122,6 +123,8 @@ private:
     bool m_quitting = false;
     bool m_launchStarted = false;
     QFuture<void> m_quitFuture;
+    // Makes the symbols' outlines while the window is built; joined when the application goes.
+    std::jthread m_artwork;
 };
 
 } // namespace plenwick

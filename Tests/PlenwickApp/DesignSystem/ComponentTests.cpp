@@ -350,6 +350,29 @@ protected:
 
 } // namespace
 
+// A painted view asked to paint a region of several rectangles (what overlapping siblings and
+// partial updates leave) copies its picture into each of them and nowhere else.
+TEST_F(Components, APaintedViewPaintsEveryRectangleOfARegionAndNothingBeside)
+{
+    StateSwatch swatch;
+    swatch.setFixedSize(120, 120);
+    const QRegion region = QRegion(0, 0, 30, 30) + QRegion(50, 10, 20, 100) + QRegion(90, 90, 30, 30);
+    for (const bool pressed : {false, true}) {
+        SCOPED_TRACE(pressed ? "pressed" : "plain");
+        QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        swatch.setDown(pressed);
+        swatch.render(&image, QPoint(), region, QWidget::RenderFlags());
+        for (int y = 0; y < 120; y += 5) {
+            for (int x = 0; x < 120; x += 5) {
+                SCOPED_TRACE(testing::Message() << x << "," << y);
+                const QColor expected = !region.contains(QPoint(x, y)) ? Qt::black : pressed ? Qt::red : Qt::white;
+                EXPECT_EQ(pixel(image, x, y), expected);
+            }
+        }
+    }
+}
+
 TEST_F(Components, APaintedButtonDrawsAgainWhenAStateItsPictureReadsChanges)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QPainter>
 #include <QSet>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -66,6 +67,24 @@ TEST(Symbols, EveryNamedGlyphPaintsAndAnUnknownOneDrawsNothing)
     QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     EXPECT_FALSE(Symbols::paint(painter, QString(), QRectF(0, 0, 10, 10), Qt::black));
+}
+
+// The application makes every outline on a thread of its own while the window is built, and
+// the window may ask for any of them meanwhile: both get the one outline each glyph has.
+TEST(Symbols, OutlinesMadeOnAnotherThreadWhileTheyAreDrawnAreTheOnesDrawn)
+{
+    testkit::guiApplication();
+    std::thread preparing(&Symbols::prepare);
+    QList<QPainterPath> drawn;
+    for (const QString& name : Symbols::names())
+        drawn.append(Symbols::shape(name, QRectF(0, 0, 20, 20)));
+    preparing.join();
+    const QStringList names = Symbols::names();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(qPrintable(names[i]));
+        EXPECT_FALSE(drawn[i].isEmpty());
+        EXPECT_EQ(Symbols::shape(names[i], QRectF(0, 0, 20, 20)), drawn[i]);
+    }
 }
 
 TEST(Symbols, FilledGlyphsKnockTheirSignOut)

@@ -15,7 +15,6 @@
 #include "Screens/ScreenText.h"
 #include "Support/CoreStrings.h"
 
-#include <QConicalGradient>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -188,7 +187,6 @@ bool SweepDial::event(QEvent* event)
 {
     if (event->type() == EnvironmentChangeEvent::eventType()) {
         m_staticValid = false;
-        m_sweep = QImage();
         updateTimer();
         update();
     }
@@ -224,31 +222,86 @@ void SweepDial::drawStatic(QPainter& painter, Appearance appearance) const
                caption);
 }
 
-QImage SweepDial::sweepImage(qreal ratio, Appearance appearance) const
+namespace {
+
+// The sweep's opacity summed from the start of the turn to `f` turns (any real number): each turn
+// is clear for its first kClearPart and then rises linearly to kLeadingAlpha.
+double sweepIntegral(double f)
 {
-    const qreal radius = m_size / 2 - (m_line + 5);
-    QImage image(QSize(int(std::ceil(2 * radius * ratio)), int(std::ceil(2 * radius * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Clear from the top round to 70 % of the turn, then brightening to 26 % at its leading edge.
-    // Qt's conical gradient runs anticlockwise from three o'clock; ours runs clockwise from the top.
-    QConicalGradient gradient(QPointF(radius, radius), 90);
-    QColor accent = Palette::accent.resolved(appearance);
-    QColor clear = accent;
-    clear.setAlphaF(0);
-    QColor bright = accent;
-    bright.setAlphaF(0.26);
-    // At a fraction f clockwise from the top the gradient's own position is 1 − f.
-    QGradientStops stops;
-    stops << QGradientStop(0.0, bright) << QGradientStop(0.3, clear) << QGradientStop(1.0, clear);
-    gradient.setStops(stops);
-    QPainterPath disc;
-    disc.addEllipse(QRectF(0, 0, 2 * radius, 2 * radius));
-    painter.fillPath(disc, gradient);
-    return image;
+    constexpr double clear = SweepDial::kClearPart;
+    constexpr double perTurn = SweepDial::kLeadingAlpha * (1 - clear) / 2;
+    const double whole = std::floor(f);
+    const double part = f - whole;
+    const double rise = part > clear ? SweepDial::kLeadingAlpha * (part - clear) * (part - clear) / (2 * (1 - clear)) : 0;
+    return whole * perTurn + rise;
+}
+
+} // namespace
+
+QImage SweepDial::sweepFrame(const SweepMap& map, QColor accent, double angle)
+{
+    QImage frame(map.pixels, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(map.ratio);
+    const double turned = angle / 360.0;
+    const double red = accent.redF();
+    const double green = accent.greenF();
+    const double blue = accent.blueF();
+    const int width = map.pixels.width();
+    for (int y = 0; y < map.pixels.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const size_t at = size_t(y) * size_t(width) + size_t(x);
+            double alpha = 0;
+            if (map.cover[at] > 0) {
+                // The opacity averaged over the directions the pixel spans, so the leading edge,
+                // where the sweep drops from its brightest to clear, is smooth.
+                const double f = double(map.turns[at]) - turned;
+                const double half = double(map.spans[at]) / 2;
+                alpha = (sweepIntegral(f + half) - sweepIntegral(f - half)) / (2 * half) * (map.cover[at] / 255.0);
+            }
+            const int a = int(std::lround(alpha * 255));
+            line[x] = qRgba(int(std::lround(red * a)), int(std::lround(green * a)), int(std::lround(blue * a)), a);
+        }
+    }
+    return frame;
+}
+
+SweepDial::SweepMap SweepDial::sweepMap(qreal radius, qreal ratio)
+{
+    SweepMap map;
+    map.ratio = ratio;
+    const int side = std::max(1, int(std::ceil(2 * radius * ratio)));
+    map.pixels = QSize(side, side);
+    // The disc's edge, antialiased as Qt draws it, once.
+    QImage disc(map.pixels, QImage::Format_ARGB32_Premultiplied);
+    disc.fill(Qt::transparent);
+    {
+        QPainter painter(&disc);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        outline.addEllipse(QRectF(0, 0, 2 * radius * ratio, 2 * radius * ratio));
+        painter.fillPath(outline, Qt::white);
+    }
+    const double centre = radius * ratio;
+    map.turns.resize(size_t(side) * size_t(side));
+    map.spans.resize(map.turns.size());
+    map.cover.resize(map.turns.size());
+    for (int y = 0; y < side; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(disc.constScanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const size_t at = size_t(y) * size_t(side) + size_t(x);
+            // Clockwise from the top, as a fraction of the turn, at the pixel's centre.
+            double turn = std::atan2(x + 0.5 - centre, centre - (y + 0.5)) / (2 * M_PI);
+            if (turn < 0)
+                turn += 1;
+            map.turns[at] = float(turn);
+            // A pixel at a distance r spans about 1 / r of a radian.
+            const double distance = std::max(0.5, std::hypot(x + 0.5 - centre, y + 0.5 - centre));
+            map.spans[at] = float(std::min(1.0, 1 / (2 * M_PI * distance)));
+            map.cover[at] = quint8(qAlpha(line[x]));
+        }
+    }
+    return map;
 }
 
 void SweepDial::paintEvent(QPaintEvent*)
@@ -265,15 +318,11 @@ void SweepDial::paintEvent(QPaintEvent*)
         m_staticValid = true;
     }
     if (m_sweeping) {
-        if (m_sweep.isNull() || m_sweep.devicePixelRatio() != ratio)
-            m_sweep = sweepImage(ratio, appearance);
         const qreal radius = m_size / 2 - (m_line + 5);
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.translate(m_size / 2, m_size / 2);
-        painter.rotate(sweepAngle(AppClock::now()));
-        painter.drawImage(QPointF(-radius, -radius), m_sweep);
-        painter.restore();
+        if (m_sweepMap.ratio != ratio)
+            m_sweepMap = sweepMap(radius, ratio);
+        const QImage frame = sweepFrame(m_sweepMap, Palette::accent.resolved(appearance), sweepAngle(AppClock::now()));
+        painter.drawImage(QPointF(m_size / 2 - radius, m_size / 2 - radius), frame);
     }
     painter.drawImage(QPointF(0, 0), m_static);
 }

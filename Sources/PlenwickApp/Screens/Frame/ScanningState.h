@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QSet>
+#include <vector>
 
 class QTimer;
 class QVariantAnimation;
@@ -56,6 +57,27 @@ public:
 
     QSize sizeHint() const override;
 
+    // The sweep's disc at a pixel density: each pixel's direction from the centre (its fraction
+    // of the turn clockwise from the top), the share of the turn it spans, and how much of it
+    // the antialiased disc covers (0–255).
+    struct SweepMap {
+        QSize pixels;
+        qreal ratio = 0;
+        std::vector<float> turns;
+        std::vector<float> spans;
+        std::vector<quint8> cover;
+    };
+    // The accent's share of the sweep: clear for the first 70 % of the turn from its trailing
+    // end, then brightening to 26 % at its leading edge.
+    static constexpr double kClearPart = 0.7;
+    static constexpr double kLeadingAlpha = 0.26;
+    static SweepMap sweepMap(qreal radius, qreal ratio);
+    // The sweep turned `angle` degrees clockwise from the top, computed pixel by pixel, to be
+    // drawn without a transformation: Qt's raster engine hands a turned image or a gradient of
+    // more than about a hundred lines to its thread pool and waits for it, and while a scan keeps
+    // the processors busy that wait held up the GUI thread on every frame.
+    static QImage sweepFrame(const SweepMap& map, QColor accent, double angle);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
@@ -65,7 +87,6 @@ protected:
 private:
     void updateTimer();
     void drawStatic(QPainter& painter, Appearance appearance) const;
-    QImage sweepImage(qreal ratio, Appearance appearance) const;
 
     qint64 m_done;
     qint64 m_total;
@@ -75,10 +96,10 @@ private:
     double m_shownFraction;
     QTimer* m_frames;
     QVariantAnimation* m_arc;
-    // The layers that change only with the data, and the sweep disc, drawn once per change.
+    // The layers that change only with the data, drawn once per change, and the sweep's map.
     mutable QImage m_static;
-    mutable QImage m_sweep;
     mutable bool m_staticValid = false;
+    SweepMap m_sweepMap;
 };
 
 // One module's chip: a dot (pending) or a check (done) and its name, on a capsule.

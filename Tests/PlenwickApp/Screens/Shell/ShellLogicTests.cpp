@@ -13,6 +13,7 @@
 #include "Support/LanguageOverride.h"
 
 #include <QTimeZone>
+#include <cmath>
 
 namespace plenwick {
 namespace {
@@ -215,6 +216,52 @@ TEST_F(ShellLogic, TheScanningPanelsLooksAndCount)
     EXPECT_DOUBLE_EQ(SweepDial::sweepAngle(reference), 0.0);
     EXPECT_NEAR(SweepDial::sweepAngle(reference.addMSecs(600)), 90.0, 1e-9);
     EXPECT_NEAR(SweepDial::sweepAngle(reference.addMSecs(2400 * 1000 + 1800)), 270.0, 1e-6);
+}
+
+// The sweep is computed, not drawn turned: clear from its trailing end round to 70 % of the
+// turn, then brightening to 26 % of the accent at its leading edge, which the angle turns
+// clockwise from the top.
+TEST_F(ShellLogic, TheSweepBrightensTowardsItsLeadingEdgeAndTurnsWithTheAngle)
+{
+    const qreal radius = 64;
+    const SweepDial::SweepMap map = SweepDial::sweepMap(radius, 2);
+    ASSERT_EQ(map.pixels, QSize(256, 256));
+    const QColor accent(20, 160, 100);
+    // A point at half the radius, `turns` of the turn clockwise from the top.
+    const auto alphaAt = [&](const QImage& frame, double turns) {
+        const double centre = radius * 2;
+        const double x = centre + std::sin(turns * 2 * M_PI) * centre / 2;
+        const double y = centre - std::cos(turns * 2 * M_PI) * centre / 2;
+        return qAlpha(frame.pixel(int(x), int(y))) / 255.0;
+    };
+    struct Case {
+        double angle;
+        double turns; // where the point lies
+        double alpha; // the accent's share there
+    };
+    const Case cases[] = {
+        {0, 0.95, 0.26 * 0.25 / 0.3}, // just behind the leading edge at the top
+        {0, 0.75, 0.26 * 0.05 / 0.3},
+        {0, 0.60, 0},                  // in the clear part
+        {0, 0.05, 0},                  // just ahead of the leading edge
+        {90, 0.20, 0.26 * 0.25 / 0.3}, // the same, a quarter turn on
+        {90, 0.30, 0},
+        {270, 0.70, 0.26 * 0.25 / 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle << "° at " << c.turns);
+        const QImage frame = SweepDial::sweepFrame(map, accent, c.angle);
+        EXPECT_EQ(frame.devicePixelRatio(), 2);
+        EXPECT_NEAR(alphaAt(frame, c.turns), c.alpha, 0.01);
+    }
+    // Premultiplied accent inside the disc, nothing outside it.
+    const QImage frame = SweepDial::sweepFrame(map, accent, 0);
+    const QRgb bright = frame.pixel(int(radius * 2 - 20), int(radius));
+    ASSERT_GT(qAlpha(bright), 0);
+    EXPECT_NEAR(double(qGreen(bright)) / qAlpha(bright), accent.greenF(), 0.05);
+    EXPECT_NEAR(double(qRed(bright)) / qAlpha(bright), accent.redF(), 0.05);
+    EXPECT_EQ(frame.pixel(0, 0), 0u);
+    EXPECT_EQ(frame.pixel(255, 255), 0u);
 }
 
 TEST_F(ShellLogic, TheTrayLabelAndItsAccessibilityText)
