@@ -7,7 +7,7 @@
 #include "Demo/DemoReport.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
-#include "Screens/Duplicates/DuplicatesOperation.h"
+#include "Operations/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
 #include "Screens/Duplicates/DuplicatesView.h"
 #include "Screens/Shell/RootView.h"
@@ -95,7 +95,7 @@ DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false)
     services.appendHistory = [](const Receipt&) { return true; };
     // Made-up copies: every export may be ticked.
     services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
-    DuplicatesOperation::install(stage.model(), services);
+    stage.model().installDuplicates(services);
     return new DuplicatesView(stage.model());
 }
 

@@ -92,7 +92,9 @@ QString writeHistory(const QString& name, const QByteArray& bytes)
 HistoryView* history(ScreenStage& stage, const std::optional<QString>& folder)
 {
     auto* view = new HistoryView(stage.model());
-    view->setHistoryStore(HistoryStore(folder.value_or(historyFolder(QStringLiteral("none")))));
+    view->setHistoryLoad([store = HistoryStore(folder.value_or(historyFolder(QStringLiteral("none"))))] {
+        return store.loadChecked();
+    });
     view->load();
     return view;
 }

@@ -13,7 +13,7 @@
 #include "Route.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
-#include "Screens/Duplicates/DuplicatesOperation.h"
+#include "Operations/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/Frame/ScreenScaffold.h"
@@ -35,7 +35,7 @@ using ScreenText::wrapping;
 } // namespace
 
 DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_operation(DuplicatesOperation::of(model)),
+    : QWidget(parent), m_model(model), m_operation(model.duplicates()),
       m_chooser(FolderChooser::standard()), m_revealer(FileRevealer::standard())
 {
     setObjectName(routeName(Route::duplicates));

@@ -1,7 +1,6 @@
 #include "Screens/History/HistoryView.h"
 
 #include "AppModel.h"
-#include "Cleaning/HistoryStore.h"
 #include "DesignSystem/PopUpPicker.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ActivityIndicator.h"
@@ -219,7 +218,7 @@ void HistoryView::load()
 {
     std::optional<QList<Receipt>> read;
     try {
-        read = m_store.value_or(HistoryStore(m_model.historyDirectory())).loadChecked();
+        read = m_load ? m_load() : m_model.services().loadHistory();
     } catch (...) {
         read.reset();
     }
@@ -230,9 +229,7 @@ void HistoryView::startLoading()
 {
     m_loading = true;
     refresh();
-    std::function<QList<Receipt>()> read = m_model.services().loadHistory;
-    if (m_store)
-        read = [store = *m_store] { return store.loadChecked(); };
+    std::function<QList<Receipt>()> read = m_load ? m_load : m_model.services().loadHistory;
     // What a long history costs to go through once is gone through where it is read, so that
     // putting it in place holds the event loop as little as drawing it does.
     auto prepared = std::make_shared<Prepared>();

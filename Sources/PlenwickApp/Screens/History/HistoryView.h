@@ -9,7 +9,6 @@
 // "reviewCleanupButton", "historyMain", "historyHero", "searchField", "outcomePicker" or, while
 // snapshotting, "outcomeChip", "noMatchLine", "receiptList", "byOutcome", "receiptDetail".
 
-#include "Cleaning/HistoryStore.h"
 #include "Cleaning/Receipt.h"
 #include "DesignSystem/Binding.h"
 #include "Screens/History/HistoryScreenLogic.h"
@@ -50,8 +49,9 @@ public:
 
     // The platform layers (tests put their own in place).
     void setFileRevealer(std::shared_ptr<FileRevealer> revealer);
-    // The history read (the model's history folder unless set before the screen shows).
-    void setHistoryStore(const HistoryStore& store) { m_store = store; }
+    // The history read (the model's unless set before the screen shows): blocking, and throwing
+    // when the history cannot be read, as AppModel::Services::loadHistory.
+    void setHistoryLoad(std::function<QList<Receipt>()> load) { m_load = std::move(load); }
 
     // Reads the history now, on this thread (still pictures; benchmarks).
     void load();
@@ -106,8 +106,8 @@ private:
 
     AppModel& m_model;
     std::shared_ptr<FileRevealer> m_revealer;
-    // Set: read this store rather than the model's history.
-    std::optional<HistoryStore> m_store;
+    // Set: read this rather than the model's history.
+    std::function<QList<Receipt>()> m_load;
 
     QList<Receipt> m_receipts;
     std::optional<HistoryScreenLogic::SearchIndex> m_index;

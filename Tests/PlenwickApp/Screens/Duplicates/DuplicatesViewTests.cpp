@@ -15,7 +15,7 @@
 #include "Desktop/FolderChooser.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
-#include "Screens/Duplicates/DuplicatesOperation.h"
+#include "Operations/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
 #include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
@@ -246,7 +246,7 @@ TEST_F(DuplicatesScreen, TheRefreshCommandComparesAgainChoosesOrWaits)
         ++comparisons;
         return DuplicateReport{root, {}, {}, false};
     };
-    DuplicatesOperation::install(*model, services);
+    model->installDuplicates(services);
     makeView();
     model->setRoute(Route::duplicates);
     chooser->answer = exports;
@@ -276,7 +276,7 @@ TEST_F(DuplicatesScreen, CancelStopsTheComparisonWithAPartialReport)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return DuplicateReport{root, {}, {}, true};
     };
-    DuplicatesOperation::install(*model, services);
+    model->installDuplicates(services);
     makeView();
     view->scan(exports);
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
@@ -408,7 +408,7 @@ TEST_F(DuplicatesScreen, ThousandsOfGroupsMakeRowsOnlyForTheFilesInView)
     services.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
     // Made-up copies, which the move's own path rules would hold to be elsewhere.
     services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
-    DuplicatesOperation::install(*model, services);
+    model->installDuplicates(services);
     makeView();
     compare();
     DuplicateGroupList* list = view->groupList();
@@ -494,9 +494,9 @@ TEST_F(DuplicatesScreen, SettingsThatCannotBeTrustedMoveNothingAndSayWhy)
     EXPECT_FALSE(view->state().busy);
 
     QString recorded;
-    QObject::connect(&DuplicatesOperation::of(*model), &DuplicatesOperation::trashRecorded,
+    QObject::connect(&model->duplicates(), &DuplicatesOperation::trashRecorded,
                      [&](quint64, const QString& message) { recorded = message; });
-    DuplicatesOperation::of(*model).trash(*view->state().report, view->state().selection, CancellationFlag::make());
+    model->duplicates().trash(*view->state().report, view->state().selection, CancellationFlag::make());
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(recorded, *problem);
     EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
@@ -520,7 +520,7 @@ TEST_F(DuplicatesScreen, AReceiptThatCannotBeSavedIsSaidSo)
 {
     DuplicatesOperation::Services services;
     services.appendHistory = [](const Receipt&) { return false; };
-    DuplicatesOperation::install(*model, services);
+    model->installDuplicates(services);
     makeView();
     compare();
     QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
@@ -554,7 +554,7 @@ TEST_F(DuplicatesScreen, LeavingMidTrashStillRecordsTheReceiptAndFreesTheApplica
             }
         return receipt;
     };
-    DuplicatesOperation::install(*model, services);
+    model->installDuplicates(services);
     makeView();
     compare();
     QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
@@ -602,7 +602,7 @@ TEST_F(DuplicatesScreen, AThrowingRunStillClearsTheBusyMarks)
         };
         services.loadHistory = [directory] { return HistoryStore(directory).loadChecked(); };
         services.appendHistory = [directory](const Receipt& r) { return HistoryStore(directory).append(r); };
-        DuplicatesOperation::install(*model, services);
+        model->installDuplicates(services);
         makeView();
         view->scan(exports);
         ASSERT_TRUE(waitIdle()) << c.name;

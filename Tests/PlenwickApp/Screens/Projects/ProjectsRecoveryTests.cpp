@@ -9,7 +9,7 @@
 #include "ProjectsFixtures.h"
 #include "Screens/Projects/CommandBox.h"
 #include "Screens/Projects/ProjectDetail.h"
-#include "Screens/Projects/RecoveryRuns.h"
+#include "Operations/RecoveryRuns.h"
 #include "Screens/Projects/RecoverySection.h"
 #include "Support/AppFixture.h"
 #include "Support/GitRepository.h"
@@ -27,7 +27,6 @@ class ProjectsRecoveryTest : public AppFixture {
 protected:
     std::unique_ptr<GitRepository> fixture;
     FakeTools tools;
-    std::unique_ptr<RecoveryRuns> runs = std::make_unique<RecoveryRuns>();
     QString remote;
 
     void SetUp() override
@@ -37,11 +36,8 @@ protected:
         tools.add(s("git"), s("exec /usr/bin/git \"$@\""));
         makeModel();
     }
-    void TearDown() override
-    {
-        runs.reset();
-        AppFixture::TearDown();
-    }
+    // The model's runs: its going away stops them and waits for their threads.
+    RecoveryRuns& runs() { return model->recoveryRuns(); }
 
     ProcessRunner runner() const { return ProcessRunner(tools.searchPath()); }
 
@@ -81,7 +77,6 @@ protected:
         dependencies.clock = [] { return projectsNow(); };
         dependencies.home = home();
         dependencies.runner = runner();
-        dependencies.runs = runs.get();
         auto view = std::make_unique<ProjectsView>(*model, nullptr, dependencies);
         view->resize(1100, 900);
         view->show();
@@ -111,9 +106,9 @@ protected:
         QTest::mouseClick(view.confirmation()->findChild<AccentButton*>(s("confirmRun")), Qt::LeftButton);
     }
 
-    bool waitIdle(const QString& path) const
+    bool waitIdle(const QString& path)
     {
-        return QTest::qWaitFor([&] { return !runs->isRunning(path); }, 30000);
+        return QTest::qWaitFor([&] { return !runs().isRunning(path); }, 30000);
     }
 
     // A forge tool that waits for a file named after the repository before it ends.
@@ -188,7 +183,7 @@ TEST_F(ProjectsRecoveryTest, CancelAndClosingRunNothing)
     view->confirmation()->close();
     EXPECT_FALSE(view->confirming());
     QTest::qWait(50);
-    EXPECT_FALSE(runs->isRunning(path));
+    EXPECT_FALSE(runs().isRunning(path));
     EXPECT_FALSE(tools.ran(s("gh")));
     EXPECT_TRUE(outcomeText(*view).isEmpty());
 }
@@ -251,12 +246,12 @@ TEST_F(ProjectsRecoveryTest, RunsAreKeptPerProjectAcrossSwitchingAndLeaving)
     EXPECT_TRUE(outcomeText(*view).isEmpty());
     view->select(second);
     EXPECT_TRUE(running(*view));
-    EXPECT_TRUE(runs->isRunning(second));
+    EXPECT_TRUE(runs().isRunning(second));
 
     release(s("second"));
     ASSERT_TRUE(waitIdle(second));
     EXPECT_FALSE(running(*view));
-    EXPECT_EQ(runs->threadsOut(), 0);
+    EXPECT_EQ(runs().threadsOut(), 0);
 }
 
 TEST_F(ProjectsRecoveryTest, ARunStoppedWhileItsToolWorksSaysPartOfItMayHaveHappened)
@@ -267,7 +262,7 @@ TEST_F(ProjectsRecoveryTest, ARunStoppedWhileItsToolWorksSaysPartOfItMayHaveHapp
     const auto view = makeView();
     runShownStep(*view);
     ASSERT_TRUE(waitStarted(s("slow")));
-    runs->stopAll();
+    runs().stopAll();
     ASSERT_TRUE(waitIdle(path));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomeText(*view).isEmpty(); }, 5000));
     const ProjectRecovery step = section(*view)->recovery();

@@ -14,7 +14,7 @@
 #include "Screens/Projects/ProjectRow.h"
 #include "Screens/Projects/ProjectRows.h"
 #include "Screens/Projects/ProjectsEmptyState.h"
-#include "Screens/Projects/RecoveryRuns.h"
+#include "Operations/RecoveryRuns.h"
 #include "Screens/Frame/ScanningState.h"
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Support/AppFixture.h"
@@ -32,15 +32,12 @@ using namespace testkit;
 
 class ProjectsViewTest : public AppFixture {
 protected:
-    RecoveryRuns runs;
-
     std::unique_ptr<ProjectsView> makeView(int width = 1100)
     {
         ProjectsView::Dependencies dependencies;
         dependencies.clock = [] { return projectsNow(); };
         dependencies.home = s("/home/dana");
         dependencies.runner = ProcessRunner(QStringList{});
-        dependencies.runs = &runs;
         auto view = std::make_unique<ProjectsView>(*model, nullptr, dependencies);
         view->resize(width, 900);
         view->show();
@@ -232,7 +229,6 @@ TEST_F(ProjectsViewTest, PathsAreShortenedByTheHomeTheReportLiesUnder)
     ProjectsView::Dependencies dependencies;
     dependencies.clock = [] { return projectsNow(); };
     dependencies.runner = ProcessRunner(QStringList{});
-    dependencies.runs = &runs;
     {
         ProjectsView view(*model, nullptr, dependencies);
         EXPECT_EQ(view.list()->rowFor(s("/home/dana/code/alpha"))->shownPath, s("~/code/alpha"));

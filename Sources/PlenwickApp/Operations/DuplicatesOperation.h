@@ -1,13 +1,12 @@
 #pragma once
-// The duplicates screen's work, owned by the application model rather than by the screen, so
-// that a comparison or a move to the Trash finishes properly when the user leaves the route:
+// The duplicates screen's work, an operation the application model owns rather than the screen,
+// so that a comparison or a move to the Trash finishes properly when the user leaves the route:
 // the receipt still reaches the history and AppModel.auxiliaryBusy still returns to false. The
-// finder runs on a thread of the operation's own; its results come back as queued calls and
-// are announced with the run's number, so only the screen that started a run (and only while
+// finder runs on a thread of the model's BackgroundWork; its results come back as queued calls
+// and are announced with the run's number, so only the screen that started a run (and only while
 // it exists) takes them. Any throw from the work (memory, a platform error) ends the run as
-// cleanly as a normal end. One operation per model, made on first use as the model's child
-// (`of`), or put in place by a test with its own services (`install`); its threads are joined
-// when the model goes. GUI thread only, except the services, which run on the worker.
+// cleanly as a normal end. The quit road stops the runs and waits for them: a move already made
+// still has its receipt recorded. GUI thread only, except the services, which run on the worker.
 
 #include "Cleaning/Receipt.h"
 #include "Cleaning/SafetyGuard.h"
@@ -18,16 +17,15 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
-#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace plenwick {
 
 class AppModel;
+class BackgroundWork;
 
 class DuplicatesOperation : public QObject {
     Q_OBJECT
@@ -51,11 +49,8 @@ public:
         std::function<QHash<QString, QString>(const DuplicateReport&, const SafetyGuard&)> staying;
     };
 
-    // The model's operation, made with the model's home, history folder and preferences.
-    static DuplicatesOperation& of(AppModel& model);
-    // Replaces the model's operation (tests); missing services take the model's defaults.
-    static DuplicatesOperation& install(AppModel& model, Services services);
-
+    // Missing services take the model's defaults: its home, history folder and preferences.
+    DuplicatesOperation(AppModel& model, BackgroundWork& work, Services services);
     ~DuplicatesOperation() override;
 
     const Services& services() const { return m_services; }
@@ -63,6 +58,8 @@ public:
     bool historyReadable() const;
     // Whether a run is under way.
     bool isRunning() const { return m_running != 0; }
+    // Asks every run under way to stop; each still ends through the usual road.
+    void stopAll();
 
     // Compares `root` under `flag`; sets auxiliaryBusy now and clears it when the report is
     // back. Returns the run's number.
@@ -80,25 +77,20 @@ Q_SIGNALS:
     void finished(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
 
 private:
-    DuplicatesOperation(AppModel& model, Services services);
-
     void startComparison(quint64 run, const QString& root, const std::shared_ptr<CancellationFlag>& flag);
     // `refusal`: what the user reads when no receipt came back.
     void trashReturned(quint64 run, const DuplicateReport& report, const std::optional<Receipt>& receipt,
                        const QString& refusal, const std::shared_ptr<CancellationFlag>& flag);
     void end(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
-    // Runs `work` on a new worker thread.
-    void spawn(std::function<void()> work);
+    // Runs `work` on a thread of the model's; `back` is then called on the GUI thread with this
+    // operation, unless the model went or replaced it meanwhile.
+    void spawn(std::function<std::function<void(DuplicatesOperation&)>()> work);
 
     AppModel& m_model;
+    BackgroundWork& m_work;
     Services m_services;
     quint64 m_nextRun = 1;
     int m_running = 0;
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> ended;
-    };
-    std::list<Worker> m_workers;
     std::list<std::shared_ptr<CancellationFlag>> m_flags;
 };
 

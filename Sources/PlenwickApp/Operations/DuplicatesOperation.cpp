@@ -1,19 +1,16 @@
-#include "Screens/Duplicates/DuplicatesOperation.h"
+#include "Operations/DuplicatesOperation.h"
 
 #include "AppModel.h"
+#include "Operations/BackgroundWork.h"
 #include "Cleaning/HistoryStore.h"
 #include "Discovery/DuplicateScanner.h"
 #include "System/Preferences.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 #include "Screens/ScreenText.h"
 
-#include <QPointer>
-
 namespace plenwick {
 
 namespace {
-
-const char* const kPropertyName = "plenwick.duplicatesOperation";
 
 DuplicatesOperation::Services completed(AppModel& model, DuplicatesOperation::Services services)
 {
@@ -46,35 +43,18 @@ DuplicatesOperation::Services completed(AppModel& model, DuplicatesOperation::Se
 
 } // namespace
 
-DuplicatesOperation::DuplicatesOperation(AppModel& model, Services services)
-    : QObject(&model), m_model(model), m_services(completed(model, std::move(services)))
+DuplicatesOperation::DuplicatesOperation(AppModel& model, BackgroundWork& work, Services services)
+    : m_model(model), m_work(work), m_services(completed(model, std::move(services)))
 {
 }
 
-DuplicatesOperation& DuplicatesOperation::of(AppModel& model)
-{
-    auto* current = model.property(kPropertyName).value<QObject*>();
-    if (auto* operation = qobject_cast<DuplicatesOperation*>(current))
-        return *operation;
-    return install(model, {});
-}
+// The model joins the workers; by then every run has been asked to stop.
+DuplicatesOperation::~DuplicatesOperation() = default;
 
-DuplicatesOperation& DuplicatesOperation::install(AppModel& model, Services services)
+void DuplicatesOperation::stopAll()
 {
-    auto* previous = qobject_cast<DuplicatesOperation*>(model.property(kPropertyName).value<QObject*>());
-    auto* operation = new DuplicatesOperation(model, std::move(services));
-    model.setProperty(kPropertyName, QVariant::fromValue<QObject*>(operation));
-    delete previous;
-    return *operation;
-}
-
-DuplicatesOperation::~DuplicatesOperation()
-{
-    // The model is going: stop every run and wait for its worker; nothing is delivered after.
     for (const auto& flag : m_flags)
         flag->cancel();
-    for (Worker& worker : m_workers)
-        worker.thread.join();
 }
 
 bool DuplicatesOperation::historyReadable() const
@@ -87,23 +67,16 @@ bool DuplicatesOperation::historyReadable() const
     }
 }
 
-void DuplicatesOperation::spawn(std::function<void()> work)
+void DuplicatesOperation::spawn(std::function<std::function<void(DuplicatesOperation&)>()> work)
 {
-    // Threads that have ended are joined as new ones start, so the list stays short.
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (it->ended->load()) {
-            it->thread.join();
-            it = m_workers.erase(it);
-            continue;
-        }
-        ++it;
-    }
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    m_workers.push_back(Worker{std::thread([work = std::move(work), ended] {
-                                   work();
-                                   ended->store(true);
-                               }),
-                               ended});
+    DuplicatesOperation* self = this;
+    m_work.start([link = m_work.link(), self, work = std::move(work)] {
+        std::function<void(DuplicatesOperation&)> back = work();
+        link->post<AppModel>([self, back = std::move(back)](AppModel& model) {
+            if (model.hasDuplicates(self))
+                back(*self);
+        });
+    });
 }
 
 quint64 DuplicatesOperation::compare(const QString& root, const std::shared_ptr<CancellationFlag>& flag)
@@ -118,7 +91,6 @@ quint64 DuplicatesOperation::compare(const QString& root, const std::shared_ptr<
 
 void DuplicatesOperation::startComparison(quint64 run, const QString& root, const std::shared_ptr<CancellationFlag>& flag)
 {
-    QPointer<DuplicatesOperation> self(this);
     const auto compare = m_services.compare;
     const auto staying = m_services.staying;
     const QString home = m_services.home;
@@ -130,7 +102,7 @@ void DuplicatesOperation::startComparison(quint64 run, const QString& root, cons
         safety = m_services.safety();
     } catch (...) {
     }
-    spawn([self, compare, staying, safety, root, home, isCancelled, run] {
+    spawn([compare, staying, safety, root, home, isCancelled, run]() -> std::function<void(DuplicatesOperation&)> {
         std::optional<DuplicateReport> report;
         QHash<QString, QString> stays;
         try {
@@ -141,10 +113,7 @@ void DuplicatesOperation::startComparison(quint64 run, const QString& root, cons
             // A comparison that broke off gives no report; a report without its reasons still
             // shows, and the move checks every copy again anyway.
         }
-        QMetaObject::invokeMethod(self.data(), [self, run, report, stays] {
-            if (self)
-                self->end(run, report, stays);
-        }, Qt::QueuedConnection);
+        return [run, report, stays](DuplicatesOperation& self) { self.end(run, report, stays); };
     });
 }
 
@@ -155,7 +124,6 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
     ++m_running;
     m_flags.push_back(flag);
     m_model.setAuxiliaryBusy(true);
-    QPointer<DuplicatesOperation> self(this);
     const auto trash = m_services.trash;
     std::optional<SafetyGuard> safety;
     // Without a guard nothing moves; settings that cannot be trusted say why.
@@ -167,7 +135,7 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
     } catch (...) {
     }
     const CancellationTest isCancelled = flag->checker();
-    spawn([self, trash, report, selection, safety, refusal, isCancelled, flag, run] {
+    spawn([trash, report, selection, safety, refusal, isCancelled, flag, run]() -> std::function<void(DuplicatesOperation&)> {
         std::optional<Receipt> receipt;
         try {
             if (safety)
@@ -175,10 +143,9 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
         } catch (...) {
             receipt.reset();
         }
-        QMetaObject::invokeMethod(self.data(), [self, run, report, receipt, refusal, flag] {
-            if (self)
-                self->trashReturned(run, report, receipt, refusal, flag);
-        }, Qt::QueuedConnection);
+        return [run, report, receipt, refusal, flag](DuplicatesOperation& self) {
+            self.trashReturned(run, report, receipt, refusal, flag);
+        };
     });
     return run;
 }
@@ -198,6 +165,11 @@ void DuplicatesOperation::trashReturned(quint64 run, const DuplicateReport& repo
         message = DuplicatesScreenLogic::outcomeSentence(*receipt, saved);
     }
     Q_EMIT trashRecorded(run, message);
+    // Quitting, the receipt is what had to be kept; the comparison again would only be stopped.
+    if (m_model.isQuitting()) {
+        end(run, std::nullopt, {});
+        return;
+    }
     startComparison(run, report.root, flag);
 }
 
@@ -210,6 +182,7 @@ void DuplicatesOperation::end(quint64 run, const std::optional<DuplicateReport>&
         m_model.setAuxiliaryBusy(false);
     }
     Q_EMIT finished(run, report, staying);
+    m_model.quitStepEnded();
 }
 
 } // namespace plenwick
