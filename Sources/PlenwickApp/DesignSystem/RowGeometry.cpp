@@ -1,4 +1,4 @@
-#include "Screens/RowGeometry.h"
+#include "DesignSystem/RowGeometry.h"
 
 #include <QScrollArea>
 #include <algorithm>
