@@ -54,8 +54,8 @@ enum class Call { engine, interface, folder };
 // The calls whose first argument, when it is a literal, is a key, and the side each key belongs
 // to: an engine lookup is the engine's wherever it is written, a marker belongs to its folder's
 // side. The interface's files also look texts up through small helpers of their own: `text`,
-// `ui`, `textf`, `interfaceText` and `filled` ask the interface's catalogues, `core` the
-// engine's.
+// `ui`, `textf`, `interfaceText` and `filled` ask the interface's catalogues, `core` and
+// `engineText` the engine's.
 const QList<std::pair<QString, Call>>& keyCalls(Side side)
 {
     static const QList<std::pair<QString, Call>> engine{{QStringLiteral("PLENWICK_TEXT"), Call::folder},
@@ -70,7 +70,8 @@ const QList<std::pair<QString, Call>>& keyCalls(Side side)
                                                  {QStringLiteral("textf"), Call::interface},
                                                  {QStringLiteral("interfaceText"), Call::interface},
                                                  {QStringLiteral("filled"), Call::interface},
-                                                 {QStringLiteral("core"), Call::engine}};
+                                                 {QStringLiteral("core"), Call::engine},
+                                                 {QStringLiteral("engineText"), Call::engine}};
     return side == Side::engine ? engine : interface;
 }
 
