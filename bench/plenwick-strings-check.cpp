@@ -53,9 +53,8 @@ enum class Call { engine, interface, folder };
 
 // The calls whose first argument, when it is a literal, is a key, and the side each key belongs
 // to: an engine lookup is the engine's wherever it is written, a marker belongs to its folder's
-// side. The interface's files also look texts up through small helpers of their own: `text`,
-// `ui`, `textf`, `interfaceText` and `filled` ask the interface's catalogues, `core` the
-// engine's.
+// side. The interface's files look texts up as `text`, in the interface's catalogues, and
+// `engineText`, in the engine's.
 const QList<std::pair<QString, Call>>& keyCalls(Side side)
 {
     static const QList<std::pair<QString, Call>> engine{{QStringLiteral("PLENWICK_TEXT"), Call::folder},
@@ -66,11 +65,7 @@ const QList<std::pair<QString, Call>>& keyCalls(Side side)
                                                         {QStringLiteral("InterfaceStrings::counted"), Call::interface}};
     static const QList<std::pair<QString, Call>> interface =
         engine + QList<std::pair<QString, Call>>{{QStringLiteral("text"), Call::interface},
-                                                 {QStringLiteral("ui"), Call::interface},
-                                                 {QStringLiteral("textf"), Call::interface},
-                                                 {QStringLiteral("interfaceText"), Call::interface},
-                                                 {QStringLiteral("filled"), Call::interface},
-                                                 {QStringLiteral("core"), Call::engine}};
+                                                 {QStringLiteral("engineText"), Call::engine}};
     return side == Side::engine ? engine : interface;
 }
 

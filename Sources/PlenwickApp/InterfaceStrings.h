@@ -4,9 +4,9 @@
 // (CoreStrings::applicationBundle(), built from Resources/InterfaceStrings/) in the interface
 // language of this run. That language is fixed at start from the user's choice and, unlike the
 // engine's override, changes only when the program starts again; until it is set the system's
-// languages decide. Words made from data (class names, headlines, sentences of a finding) go
-// through CoreStrings::localized instead. Any thread may call; the language is written on the
-// main thread.
+// languages decide. Views spell a lookup text(key) (InterfaceText.h), and words made from data
+// (class names, headlines, sentences of a finding) engineText(key). Any thread may call; the
+// language is written on the main thread.
 
 #include <QString>
 #include <optional>

@@ -6,6 +6,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
+#include "InterfaceText.h"
 #include "LaunchOptions.h"
 #include "Screens/MenuBar/MenuBarItemProof.h"
 #include "Screens/CleanFlow/CleaningSheet.h"
@@ -180,12 +181,12 @@ Receipt issuesReceipt(const Receipt& dryRun, const QDateTime& performedAt)
     refused.moduleID = ModuleID::xcode;
     refused.title = QStringLiteral("DerivedData");
     refused.method = RemovalMethod::refused;
-    refused.note = CoreStrings::localized(QStringLiteral("The directory contains protected data: %@."),
+    refused.note = engineText(QStringLiteral("The directory contains protected data: %@."),
                                           {FormatArg(QStringLiteral(".git"))});
     ReceiptEntry failed;
     failed.itemID = QStringLiteral("snapshot.failed");
     failed.moduleID = ModuleID::python;
-    failed.title = CoreStrings::localized(QStringLiteral("uv cache"));
+    failed.title = engineText(QStringLiteral("uv cache"));
     failed.method = RemovalMethod::failed;
     failed.note = Cleaner::uvCacheInUse();
     receipt.entries << refused << failed;

@@ -3,7 +3,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +42,7 @@ void RegenerationView::rebuild()
     if (m_regeneration.isCommand()) {
         // Quieter than the command, yet read as easily as any text: a faded accent would fall
         // to about 2.5:1 on the command box.
-        auto* prompt = new StyledLabel(InterfaceStrings::localized(QStringLiteral("$")), Type::path,
+        auto* prompt = new StyledLabel(plenwick::text(QStringLiteral("$")), Type::path,
                                        Palette::secondary, this);
         prompt->setObjectName(QStringLiteral("regenerationPrompt"));
         prompt->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

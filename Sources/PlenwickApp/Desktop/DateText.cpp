@@ -1,6 +1,7 @@
 #include "Desktop/DateText.h"
 
 #include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CalendarDays.h"
 #include "Support/CoreStrings.h"
@@ -59,7 +60,7 @@ QString relative(const QDateTime& date, const QDateTime& now)
     if (days && *days >= 1)
         return RelativeAge::phrase(days);
     if (seconds < 60)
-        return InterfaceStrings::localized(QStringLiteral("just now"));
+        return text(QStringLiteral("just now"));
     if (seconds < 3600)
         return counted(QStringLiteral("count.minutesAgo"), seconds / 60);
     return counted(QStringLiteral("count.hoursAgo"), seconds / 3600);

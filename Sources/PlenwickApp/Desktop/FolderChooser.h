@@ -10,8 +10,8 @@
 // is taken only as a local folder's absolute path. Screens hold a FolderChooser and tests put one
 // of their own in its place; GUI thread only.
 //
-//     const auto folder = chooser.chooseFolder(this, {InterfaceStrings::localized("Choose a folder"),
-//                                                     InterfaceStrings::localized("Compare"), home});
+//     const auto folder = chooser.chooseFolder(this, {text("Choose a folder"),
+//                                                     text("Compare"), home});
 //     if (folder) compare(*folder);
 
 #include <QDBusConnection>

@@ -4,9 +4,9 @@
 #include "Operations/BackgroundWork.h"
 #include "Cleaning/HistoryStore.h"
 #include "Discovery/DuplicateScanner.h"
+#include "InterfaceText.h"
 #include "System/Preferences.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
-#include "Screens/ScreenText.h"
 
 namespace plenwick {
 
@@ -127,7 +127,7 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
     const auto trash = m_services.trash;
     std::optional<SafetyGuard> safety;
     // Without a guard nothing moves; settings that cannot be trusted say why.
-    QString refusal = ScreenText::text("The copies could not be moved to Trash.");
+    QString refusal = text("The copies could not be moved to Trash.");
     try {
         safety = m_services.safety();
     } catch (const PreferencesError& error) {

@@ -132,9 +132,9 @@ TEST(StringsCheck, ReportsEachProblemOnceAndExitsWithOne)
     EXPECT_EQ(run.lines.value(run.lines.size() - 1), expected.last());
 }
 
-TEST(StringsCheck, ACleanTreeExitsWithZero)
+// The tree of the first test with every problem mended.
+void writeCleanTree(const testkit::TempHome& root)
 {
-    testkit::TempHome root;
     const QString english = countedPhrases(false, {}) +
                             QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
 )");
@@ -151,10 +151,44 @@ TEST(StringsCheck, ACleanTreeExitsWithZero)
   "Clean up": "Aufräumen",
 )");
     writeTree(root, english, french, german);
+}
+
+TEST(StringsCheck, ACleanTreeExitsWithZero)
+{
+    testkit::TempHome root;
+    writeCleanTree(root);
 
     const CheckRun run = runCheck(root.path());
     EXPECT_EQ(run.exitCode, 0) << run.lines.join(u'\n').toStdString();
     EXPECT_EQ(run.lines, QStringList{QStringLiteral("0 problems in 3 catalogues")});
+}
+
+TEST(StringsCheck, EachSpellingOfAnInterfaceLookupFindsItsKeyOnItsSide)
+{
+    struct Case {
+        const char* source;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {R"(text("Plain"))", "Resources/InterfaceStrings/de.json: missing key: Plain"},
+        {R"(text(QStringLiteral("Filled %@"), {name}))", "Resources/InterfaceStrings/de.json: missing key: Filled %@"},
+        {R"(plenwick::text(u"Counted %lld", n, {n}))", "Resources/InterfaceStrings/de.json: missing key: Counted %lld"},
+        {R"(engineText("Engine word"))", "Resources/Strings/fr.json: missing key: Engine word"},
+        {R"(engineText("Engine %@ of %@", {name, n}))", "Resources/Strings/fr.json: missing key: Engine %@ of %@"},
+        {R"(engineText(QStringLiteral("Engine %lld"), n, {n}))", "Resources/Strings/fr.json: missing key: Engine %lld"},
+        {R"(text(selected ? PLENWICK_TEXT("Marked") : name))", "Resources/InterfaceStrings/de.json: missing key: Marked"},
+    };
+    for (const Case& c : cases) {
+        testkit::TempHome root;
+        writeCleanTree(root);
+        root.write(QStringLiteral("Sources/PlenwickApp/Spelling.cpp"),
+                   QByteArray("QString shown(const QString& name, qint64 n, bool selected) { return ") + c.source + "; }\n");
+
+        const CheckRun run = runCheck(root.path());
+        EXPECT_EQ(run.exitCode, 1) << c.source;
+        EXPECT_EQ(run.lines, (QStringList{QString::fromUtf8(c.problem), QStringLiteral("1 problem in 3 catalogues")}))
+            << c.source;
+    }
 }
 
 TEST(StringsCheck, WithoutTheGlossaryTableNoEnglishEntryPasses)

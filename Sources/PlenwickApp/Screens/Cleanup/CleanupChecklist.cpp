@@ -6,9 +6,9 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
+#include "InterfaceText.h"
 #include "Screens/Cleanup/CleanupLogic.h"
 #include "Route.h"
-#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
@@ -476,8 +476,8 @@ AccessibleElement CleanupChecklist::accessiblePart(int row, int) const
     const bool selected = m_selection.contains(item.id);
     AccessibleElement box;
     box.role = QAccessible::CheckBox;
-    box.name = ScreenText::text("Select %@", {entry.title});
-    box.value = CoreStrings::localized(selected ? PLENWICK_TEXT("Selected") : PLENWICK_TEXT("Not selected"));
+    box.name = plenwick::text("Select %@", {entry.title});
+    box.value = engineText(selected ? PLENWICK_TEXT("Selected") : PLENWICK_TEXT("Not selected"));
     box.state.checkable = true;
     box.state.checked = selected;
     box.rect = checkBoxFrame(entry).toAlignedRect();

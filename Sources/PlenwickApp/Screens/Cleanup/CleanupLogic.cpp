@@ -1,11 +1,10 @@
 #include "Screens/Cleanup/CleanupLogic.h"
 
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Model/SearchQuery.h"
 #include "Desktop/DateText.h"
 #include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
 
@@ -16,8 +15,6 @@ namespace plenwick::CleanupLogic {
 
 namespace {
 
-using ScreenParts::core;
-using ScreenParts::ui;
 
 // The largest of `items` that `accept` lets through; the earliest of equal sizes.
 template <typename Accept>
@@ -136,7 +133,7 @@ QString hiddenSelectionNote(int count)
 {
     if (count < 1)
         return {};
-    return CoreStrings::format(ui("Clean also includes what is selected outside this filter: %@."),
+    return plenwick::text("Clean also includes what is selected outside this filter: %@.",
                                {Plural::items(count)});
 }
 
@@ -174,8 +171,8 @@ QString headerSummary(const ModuleResult& group, const QSet<QString>& selection)
 QString headerSummary(quint64 selected, quint64 reclaimable)
 {
     if (reclaimable == 0)
-        return core("nothing to reclaim");
-    return CoreStrings::format(core("%@ of %@ selected"),
+        return engineText("nothing to reclaim");
+    return engineText("%@ of %@ selected",
                                {ByteFormat::short_(selected), ByteFormat::short_(reclaimable)});
 }
 
@@ -235,10 +232,10 @@ QString escapedLines(const QStringList& lines)
 QString consequenceSentence(const CleanupItem& item)
 {
     if (item.removal.isCommand())
-        return ui("Permanent removal through the tool; no Trash undo");
+        return plenwick::text("Permanent removal through the tool; no Trash undo");
     if (item.classification == Classification::review)
-        return ui("Move to Trash");
-    return ui("Delete permanently");
+        return plenwick::text("Move to Trash");
+    return plenwick::text("Delete permanently");
 }
 
 QString consequenceSymbol(const CleanupItem& item)
@@ -266,9 +263,9 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
         QString headline;
         DynamicColor fill;
     };
-    const Look look = item.classification == Classification::safe     ? Look{Palette::accent, core("Safe to remove"), Palette::accentSoft}
-                      : item.classification == Classification::review ? Look{Palette::warn, core("Decide for yourself"), Palette::warnSoft}
-                                                                      : Look{Palette::strong, core("Never removed"), Palette::hover};
+    const Look look = item.classification == Classification::safe     ? Look{Palette::accent, engineText("Safe to remove"), Palette::accentSoft}
+                      : item.classification == Classification::review ? Look{Palette::warn, engineText("Decide for yourself"), Palette::warnSoft}
+                                                                      : Look{Palette::strong, engineText("Never removed"), Palette::hover};
     result.sizeColour = look.colour;
     result.classDot = look.colour;
     result.classHeadline = look.headline;
@@ -297,15 +294,14 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
     result.whySuggested = item.explanation.whySuggested();
     result.facts = item.explanation.facts;
     const DirectoryMeasurement& m = item.measurement;
-    result.measurement = CoreStrings::format(
-        core("Allocated: %@ · Logical: %@ — %@. Shared hard links counted once within the measurement; savings can "
-             "differ."),
+    result.measurement = engineText("Allocated: %@ · Logical: %@ — %@. Shared hard links counted once within the measurement; savings can "
+             "differ.",
         {ByteFormat::short_(m.allocatedBytes), ByteFormat::short_(m.logicalBytes), m.provenance()});
     result.activity =
         m.newestModified
-            ? CoreStrings::format(core("Latest filesystem modification: %@. This does not prove the item is unused."),
+            ? engineText("Latest filesystem modification: %@. This does not prove the item is unused.",
                                   {DateText::numericDateShortTime(*m.newestModified)})
-            : core("No filesystem activity timestamp is available. In-use status is unknown.");
+            : engineText("No filesystem activity timestamp is available. In-use status is unknown.");
     if (const auto* deletion = item.removal.asDeletePaths())
         result.paths = deletion->paths.isEmpty() ? escapedForDisplay(item.detail()) : escapedLines(deletion->paths);
     return result;

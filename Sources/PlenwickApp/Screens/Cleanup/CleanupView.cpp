@@ -3,7 +3,7 @@
 #include "AppModel.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StyledLabel.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Route.h"
 #include "Screens/Cleanup/ClassificationPicker.h"
 #include "Screens/Cleanup/CleanupChecklist.h"
@@ -48,8 +48,8 @@ CleanupView::CleanupView(AppModel& model, QWidget* parent) : QWidget(parent), m_
     column->addWidget(m_hiddenNote);
 
     m_noMatch = new ContentUnavailableView(QStringLiteral("magnifyingglass"),
-                                           InterfaceStrings::localized(QStringLiteral("No matching items")),
-                                           InterfaceStrings::localized(QStringLiteral("Try another search or classification.")));
+                                           text(QStringLiteral("No matching items")),
+                                           text(QStringLiteral("Try another search or classification.")));
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
     column->addWidget(m_noMatch);
 

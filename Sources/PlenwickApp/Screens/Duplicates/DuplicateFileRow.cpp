@@ -3,10 +3,8 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
-#include "InterfaceStrings.h"
-#include "Screens/ScreenText.h"
+#include "InterfaceText.h"
 #include "Screens/SelectableText.h"
-#include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
 
 #include <QEvent>
@@ -60,13 +58,13 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
     m_path->setWordWrap(false);
     m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_path->setMinimumWidth(80);
-    m_keep = new AccentButton(ScreenText::text("Keep this copy"), {}, this);
+    m_keep = new AccentButton(text("Keep this copy"), {}, this);
     m_keep->setObjectName(QStringLiteral("keepButton"));
     // Both titles take the same width, so the buttons of every row line up.
     const AccentButtonStyle quiet;
-    m_keep->setMinimumWidth(std::max(quiet.sizeFor(ScreenText::text("Keeping this copy")).width(),
-                                     quiet.sizeFor(ScreenText::text("Keep this copy")).width()));
-    m_reveal = new AccentButton(ScreenText::text("Reveal"), {}, this);
+    m_keep->setMinimumWidth(std::max(quiet.sizeFor(text("Keeping this copy")).width(),
+                                     quiet.sizeFor(text("Keep this copy")).width()));
+    m_reveal = new AccentButton(text("Reveal"), {}, this);
     m_reveal->setObjectName(QStringLiteral("revealButton"));
 
     auto* row = new QHBoxLayout(this);
@@ -88,7 +86,7 @@ void DuplicateFileRow::bind(const DuplicateFile& file)
     m_file = file;
     m_tick->setAccessibleName(file.path);
     m_path->setText(file.path);
-    m_keep->setAccessibleName(ScreenText::text("Keep %@", {file.path}));
+    m_keep->setAccessibleName(text("Keep %@", {file.path}));
 }
 
 QList<QWidget*> DuplicateFileRow::tabStops() const
@@ -111,7 +109,7 @@ void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool bus
         m_path->setToolTip(whyStays);
     }
     m_path->setEnabled(true);
-    const QString title = InterfaceStrings::localized(keeper ? PLENWICK_TEXT("Keeping this copy")
+    const QString title = text(keeper ? PLENWICK_TEXT("Keeping this copy")
                                                              : PLENWICK_TEXT("Keep this copy"));
     if (m_keep->text() != title) {
         m_keep->setText(title);

@@ -7,7 +7,7 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Screens/SelectableText.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
@@ -72,7 +72,7 @@ private:
 QList<PartialScanDetails::Row> PartialScanDetails::rows(const ScanReport& report, const QString& home)
 {
     QList<Row> rows;
-    const QString format = InterfaceStrings::localized(QStringLiteral("%@: %@"));
+    const QString format = plenwick::text(QStringLiteral("%@: %@"));
     for (const StorageCategory& category : report.storage) {
         if (const auto reason = category.blockedReason()) {
             Row row;
@@ -138,7 +138,7 @@ QString PartialScanChip::wording(const ScanReport& report)
         deliberateOnly = deliberateOnly && !category.blockedReason();
     for (const UnreachableLocation& location : report.unreachable())
         deliberateOnly = deliberateOnly && isDeliberate(location.reason);
-    return InterfaceStrings::localized(deliberateOnly
+    return plenwick::text(deliberateOnly
                                            ? PLENWICK_TEXT("Partial scan — some locations were left out on purpose")
                                            : PLENWICK_TEXT("Partial scan — some locations could not be measured"));
 }

@@ -9,11 +9,9 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Platform/HomeLocations.h"
 #include "Desktop/MotionPreference.h"
-#include "Screens/ScreenText.h"
-#include "Support/CoreStrings.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -29,7 +27,6 @@ namespace plenwick {
 
 namespace {
 
-using ScreenText::text;
 
 // A row that keeps `widget` (at most its maximum width) in the middle; unlike an alignment it
 // hands the widget the whole width it may take, so wrapping content gets its height for it.
@@ -96,7 +93,7 @@ SweepDial::SweepDial(qint64 done, qint64 total, bool sweeping, qreal size, qreal
 {
     setObjectName(QStringLiteral("SweepDial"));
     setFixedSize(int(size), int(size));
-    setAccessibleName(CoreStrings::format(text("%lld of %lld tools scanned"), {done, total}));
+    setAccessibleName(text("%lld of %lld tools scanned", {done, total}));
     m_frames->setInterval(16);
     connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_arc->setDuration(500);
@@ -129,7 +126,7 @@ void SweepDial::setProgress(qint64 done, qint64 total)
         return;
     m_done = done;
     m_total = total;
-    setAccessibleName(CoreStrings::format(text("%lld of %lld tools scanned"), {done, total}));
+    setAccessibleName(text("%lld of %lld tools scanned", {done, total}));
     const double target = fraction(done, total);
     m_arc->stop();
     if (ViewEnvironment::isSnapshotting(this) || !isVisible()) {
@@ -208,7 +205,7 @@ void SweepDial::drawStatic(QPainter& painter, Appearance appearance) const
         painter.drawArc(ring, 90 * 16, -int(std::round(std::min(1.0, m_shownFraction) * 360 * 16)));
     }
     const QString count = QString::number(m_done);
-    const QString caption = Type::displayed(kCaptionStyle, CoreStrings::format(text("of %lld"), {m_total}));
+    const QString caption = Type::displayed(kCaptionStyle, text("of %lld", {m_total}));
     const qreal countHeight = Type::lineHeight(kCountStyle);
     const qreal captionHeight = Type::lineHeight(kCaptionStyle);
     const qreal top = (m_size - countHeight - 2 - captionHeight) / 2;

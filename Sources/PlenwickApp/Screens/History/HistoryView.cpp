@@ -9,16 +9,14 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
 #include "Desktop/FileRevealer.h"
+#include "InterfaceText.h"
 #include "Route.h"
 #include "Screens/History/HistoryPanels.h"
 #include "Screens/History/ReceiptDetail.h"
 #include "Screens/History/ReceiptList.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/Frame/ScreenScaffold.h"
-#include "Screens/ScreenText.h"
-#include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
 
 #include <QComboBox>
@@ -34,7 +32,6 @@ namespace plenwick {
 
 namespace {
 
-using ScreenText::text;
 
 } // namespace
 

@@ -10,13 +10,12 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "Desktop/DateText.h"
+#include "InterfaceText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/ScreenText.h"
 #include "Screens/SelectableText.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
 
@@ -29,8 +28,7 @@ namespace plenwick {
 namespace {
 
 using ScreenParts::column;
-using ScreenText::text;
-using ScreenText::wrapping;
+using ScreenParts::wrapping;
 
 // A rounded box of one colour behind its content (the recovery and command boxes).
 class TintedBox : public PaintedView {

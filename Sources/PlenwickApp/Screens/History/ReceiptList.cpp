@@ -7,12 +7,11 @@
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Desktop/DateText.h"
+#include "InterfaceText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
 
@@ -99,7 +98,7 @@ ReceiptRow ReceiptRow::make(const Receipt& receipt, int width)
 
     const quint64 trashed = receipt.trashedBytes();
     if (trashed != 0)
-        row.trashed = ScreenText::text("%@ trashed", {ByteFormat::short_(trashed)});
+        row.trashed = plenwick::text("%@ trashed", {ByteFormat::short_(trashed)});
     qsizetype failures = 0;
     for (const ReceiptEntry& entry : receipt.entries)
         failures += entry.hasIssues() ? 1 : 0;
@@ -176,7 +175,7 @@ void ReceiptRow::paint(QPainter& painter, const QRectF& rect, const Receipt& rec
 ReceiptRows::ReceiptRows(QWidget* parent) : PaintedList(parent)
 {
     setObjectName(QStringLiteral("receiptRows"));
-    setAccessibleName(ScreenText::text("Every clean"));
+    setAccessibleName(plenwick::text("Every clean"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     m_behaviour.cardRadius = kCardRadius;
@@ -345,7 +344,7 @@ void ReceiptList::setShown(const QList<qsizetype>& shown, qsizetype visibleCount
     m_rows->setShown(shown);
     const bool offers = shown.size() < visibleCount;
     if (offers) {
-        const QString title = ScreenText::text("Show all (%@)", {Plural::cleans(visibleCount)});
+        const QString title = plenwick::text("Show all (%@)", {Plural::cleans(visibleCount)});
         m_showAll->setText(title);
         m_showAll->setAccessibleName(title);
         m_showAll->updateGeometry();

@@ -11,11 +11,9 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
 #include "Desktop/DateText.h"
-#include "Screens/ScreenText.h"
+#include "InterfaceText.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -31,7 +29,6 @@ namespace {
 constexpr TextStyle kLabelStyle{11, QFont::Normal, TextStyle::Design::monospaced};
 constexpr TextStyle kHeadlineStyle{24, QFont::DemiBold, TextStyle::Design::standard, true};
 
-using ScreenText::text;
 
 bool busy(const AppModel& model)
 {
@@ -101,11 +98,11 @@ QString MenuBarLabel::text(const AppModel& model)
 QString MenuBarLabel::accessibilityLabel(const AppModel& model)
 {
     if (busy(model))
-        return CoreStrings::localized(QStringLiteral("Plenwick, scanning"));
+        return engineText(QStringLiteral("Plenwick, scanning"));
     if (model.report() && model.report()->reclaimableBytes() >= kShownFrom)
-        return CoreStrings::localizedf(QStringLiteral("Plenwick, %@ reclaimable"),
-                                       ByteFormat::short_(model.report()->reclaimableBytes()));
-    return CoreStrings::localized(QStringLiteral("Plenwick"));
+        return engineText(QStringLiteral("Plenwick, %@ reclaimable"),
+                                       {ByteFormat::short_(model.report()->reclaimableBytes())});
+    return engineText(QStringLiteral("Plenwick"));
 }
 
 MenuBarLabel::MenuBarLabel(AppModel& model, QWidget* parent) : PaintedView(parent), m_model(model)

@@ -4,7 +4,7 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Screens/MenuBar/MenuBar.h"
 
 #include <QHBoxLayout>
@@ -46,7 +46,7 @@ private:
 
 StyledLabel* menuText(const QString& key, const QString& name, QWidget* parent)
 {
-    auto* text = new StyledLabel(InterfaceStrings::localized(key), kMenuBarText, kMenuBarInk, parent);
+    auto* text = new StyledLabel(plenwick::text(key), kMenuBarText, kMenuBarInk, parent);
     text->setObjectName(name);
     return text;
 }

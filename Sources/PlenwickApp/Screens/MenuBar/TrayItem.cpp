@@ -3,8 +3,7 @@
 #include "AppModel.h"
 #include "DesignSystem/BrandMark.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
-#include "Screens/ScreenText.h"
+#include "InterfaceText.h"
 
 #include <QAction>
 #include <QCursor>
@@ -17,7 +16,6 @@ namespace plenwick {
 
 namespace {
 
-using ScreenText::text;
 
 } // namespace
 

@@ -10,8 +10,7 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
-#include "Screens/ScreenText.h"
+#include "InterfaceText.h"
 #include "Screens/Settings/SettingsLogic.h"
 #include "Support/TextMarker.h"
 #include "System/FullDiskAccess.h"
@@ -29,7 +28,6 @@ namespace plenwick {
 
 namespace {
 
-using ScreenText::text;
 
 StyledLabel* label(const QString& value, const TextStyle& style, const DynamicColor& colour, bool wraps)
 {

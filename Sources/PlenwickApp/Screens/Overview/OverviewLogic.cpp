@@ -1,11 +1,9 @@
 #include "Screens/Overview/OverviewLogic.h"
 
 #include "DesignSystem/Palette.h"
-#include "InterfaceStrings.h"
 #include "Desktop/DateText.h"
-#include "Screens/ScreenText.h"
+#include "InterfaceText.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 
 #include <algorithm>
@@ -15,7 +13,6 @@ namespace plenwick::OverviewLogic {
 
 namespace {
 
-using ScreenText::text;
 
 } // namespace
 
@@ -254,7 +251,7 @@ QString tileHelp(const CleanupItem& item)
 QString tileAccessibleName(const CleanupItem& item)
 {
     return text("%@, %@, %@", {item.title(), ByteFormat::short_(item.bytes()),
-                               CoreStrings::localized(rawValue(item.classification))});
+                               engineText(rawValue(item.classification))});
 }
 
 qint64 forecastDays(double days)

@@ -7,13 +7,13 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/ViewThatFits.h"
+#include "InterfaceText.h"
 #include "Route.h"
 #include "Screens/Overview/OverviewLogic.h"
 #include "Screens/Overview/OverviewParts.h"
 #include "Screens/Frame/PartialScanChip.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/Frame/ScreenScaffold.h"
-#include "Screens/ScreenText.h"
 #include "Screens/Overview/StorageDiscovery.h"
 #include "Support/ByteFormat.h"
 
@@ -34,7 +34,6 @@ constexpr int kRailWidth = 300;
 constexpr int kColumnSpacing = 20;
 
 using ScreenParts::column;
-using ScreenParts::core;
 using ScreenParts::wrapping;
 
 // A wrapping text never wider than `cap`: its height is that of its lines at the capped width,
@@ -289,7 +288,7 @@ QWidget* OverviewView::makeRemovable(const QList<CleanupItem>& removable)
     auto* card = new ListCard;
     card->setObjectName(QStringLiteral("whatCanGo"));
     auto* layout = column(card, 0, QMargins(20, 18, 20, 13));
-    layout->addWidget(new BaselineHead(ScreenText::text("What can go"), kCardTitle, ScreenText::text("Largest first"),
+    layout->addWidget(new BaselineHead(plenwick::text("What can go"), kCardTitle, plenwick::text("Largest first"),
                                        Type::bodySmall));
     layout->addSpacing(10);
     const OverviewLogic::Listing listing = OverviewLogic::listing(removable, kListed);
@@ -309,7 +308,7 @@ QWidget* OverviewView::makeRemovable(const QList<CleanupItem>& removable)
         footerRow->addWidget(summary, 0, Qt::AlignVCenter);
     }
     footerRow->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    auto* link = new TextLink(ScreenText::text("See everything in Clean up"), Type::label,
+    auto* link = new TextLink(plenwick::text("See everything in Clean up"), Type::label,
                               Palette::classificationText(Classification::safe));
     link->setObjectName(QStringLiteral("seeEverythingLink"));
     connect(link, &QAbstractButton::clicked, this, &OverviewView::seeEverything);
@@ -340,7 +339,7 @@ QWidget* OverviewView::makeRail(const ScanReport& report, bool stacked)
         layout->addWidget(before);
     }
     auto* privacy = wrapping(
-        ScreenText::text("The whole scan runs locally. No filenames, paths or source code are ever uploaded."),
+        plenwick::text("The whole scan runs locally. No filenames, paths or source code are ever uploaded."),
         Type::bodySmall, Palette::secondary, QStringLiteral("privacyNote"));
     auto* privacyBox = new QWidget;
     column(privacyBox, 0, QMargins(4, 0, 4, 0))->addWidget(privacy);
@@ -362,7 +361,7 @@ QWidget* OverviewView::makeProtectedCard(const ScanReport& report)
         return nullptr;
     auto* card = stretchingCard(QStringLiteral("protectedCard"));
     auto* layout = column(card, 12, QMargins(18, 18, 18, 18));
-    layout->addWidget(new ProtectedHead(core("Protected")));
+    layout->addWidget(new ProtectedHead(engineText("Protected")));
     for (const CleanupItem& item : lines.shown) {
         auto* line = new ProtectedLine(item.title(), ByteFormat::short_(item.bytes()));
         line->setObjectName(QStringLiteral("protectedLine.") + item.id);
@@ -373,7 +372,7 @@ QWidget* OverviewView::makeProtectedCard(const ScanReport& report)
         summary->setObjectName(QStringLiteral("protectedSummary"));
         layout->addWidget(summary);
     }
-    layout->addWidget(wrapping(ScreenText::text("Never offered, never selected, never removed."), Type::bodySmall,
+    layout->addWidget(wrapping(plenwick::text("Never offered, never selected, never removed."), Type::bodySmall,
                                Palette::secondary));
     return card;
 }
@@ -382,13 +381,13 @@ QWidget* OverviewView::makeBeforeYouClean()
 {
     auto* card = stretchingCard(QStringLiteral("beforeYouClean"));
     auto* layout = column(card, 12, QMargins(18, 18, 18, 18));
-    layout->addWidget(new StyledLabel(ScreenText::text("Before you clean"), kCardTitle));
+    layout->addWidget(new StyledLabel(plenwick::text("Before you clean"), kCardTitle));
     layout->addWidget(
-        new FactLine(Palette::accent, false, ScreenText::text("Safe folders are deleted outright. Each one says how it comes back.")));
+        new FactLine(Palette::accent, false, plenwick::text("Safe folders are deleted outright. Each one says how it comes back.")));
     layout->addWidget(
-        new FactLine(Palette::warn, false, ScreenText::text("Folders to review go to the Trash, so you can put them back.")));
+        new FactLine(Palette::warn, false, plenwick::text("Folders to review go to the Trash, so you can put them back.")));
     layout->addWidget(new FactLine(Palette::secondary, true,
-                                   ScreenText::text("When removal is a tool's own command, the tool decides what goes.")));
+                                   plenwick::text("When removal is a tool's own command, the tool decides what goes.")));
     return card;
 }
 

@@ -5,7 +5,7 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Screens/Overview/MapSwatch.h"
 #include "Screens/Overview/OverviewLogic.h"
 #include "Support/ByteFormat.h"
@@ -42,12 +42,12 @@ qreal badgeWidth(int number)
 
 QString headerText()
 {
-    return InterfaceStrings::localized(QStringLiteral("Too small to name in the map:"));
+    return text(QStringLiteral("Too small to name in the map:"));
 }
 
 QString footerText()
 {
-    return InterfaceStrings::localized(QStringLiteral("See the rest in Largest items"));
+    return text(QStringLiteral("See the rest in Largest items"));
 }
 
 } // namespace
@@ -55,7 +55,7 @@ QString footerText()
 SizeMapView::SizeMapView(QWidget* parent) : QWidget(parent), AccessibleList(this, QAccessible::Grouping)
 {
     setObjectName(QStringLiteral("sizeMap"));
-    setAccessibleName(InterfaceStrings::localized(QStringLiteral("Size map")));
+    setAccessibleName(text(QStringLiteral("Size map")));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -9,11 +9,10 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/ViewThatFits.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Screens/Overview/OverviewLogic.h"
 #include "Screens/Overview/OverviewParts.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/ScreenText.h"
 #include "Screens/Overview/SizeMapView.h"
 #include "System/StorageTrend.h"
 
@@ -53,7 +52,7 @@ StyledLabel* secondaryNote(const QString& text, const QString& name = {})
 class ModeButton : public AccentButton {
 public:
     ModeButton(const QString& mode, QWidget* parent = nullptr)
-        : AccentButton(InterfaceStrings::localized(mode), AccentButtonStyle{false}, parent), m_mode(mode)
+        : AccentButton(plenwick::text(mode), AccentButtonStyle{false}, parent), m_mode(mode)
     {
         setObjectName(objectNameOfMode(mode));
         setCheckable(true);
@@ -183,7 +182,7 @@ void StorageDiscovery::build()
     outer->addWidget(card);
     auto* layout = column(card, 14, 18);
 
-    auto* title = new StyledLabel(ScreenText::text("Explore developer storage"), Type::title2);
+    auto* title = new StyledLabel(plenwick::text("Explore developer storage"), Type::title2);
     title->setObjectName(QStringLiteral("discoveryTitle"));
     layout->addWidget(title);
     layout->addWidget(new ViewThatFits({makeControls(true), makeControls(false)}));
@@ -290,7 +289,7 @@ void StorageDiscovery::refreshContent()
     switch (content) {
     case OverviewLogic::Content::trend: m_contentLayout->addWidget(makeTrend()); break;
     case OverviewLogic::Content::nothingRemovable: {
-        m_contentLayout->addWidget(wrapping(ScreenText::text("Nothing here is removable."), Type::body,
+        m_contentLayout->addWidget(wrapping(plenwick::text("Nothing here is removable."), Type::body,
                                             Palette::secondary, QStringLiteral("nothingRemovable")));
         break;
     }
@@ -361,13 +360,13 @@ QWidget* StorageDiscovery::makeFootnote(const QList<CleanupItem>& items)
         auto* legend = new QWidget;
         legend->setObjectName(QStringLiteral("ageLegend"));
         auto* flow = new FlowLayout(16, 6, Qt::AlignLeft, legend);
-        flow->addWidget(new StyledLabel(ScreenText::text("Last modified:"), Type::bodySmall, Palette::secondary));
+        flow->addWidget(new StyledLabel(plenwick::text("Last modified:"), Type::bodySmall, Palette::secondary));
         for (SizeMap::AgeStep step : note->ages)
             flow->addWidget(new SwatchLegendEntry(true, Classification::safe, step, OverviewLogic::ageWord(step)));
         layout->addWidget(legend);
     }
     if (note->ageCaveat)
-        layout->addWidget(secondaryNote(ScreenText::text("Modification age is not last use or cleanup permission."),
+        layout->addWidget(secondaryNote(plenwick::text("Modification age is not last use or cleanup permission."),
                                         QStringLiteral("ageCaveat")));
     layout->addWidget(secondaryNote(note->scopeSentence, QStringLiteral("scopeSentence")));
     if (!note->selectLine.isEmpty())

@@ -4,7 +4,7 @@
 #include "AppModel.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/PaintedView.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Route.h"
 #include "Screens/Projects/ProjectDetail.h"
 #include "Screens/Projects/ProjectList.h"
@@ -128,8 +128,8 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
     page->setSpacing(0);
 
     m_noMatch = new ContentUnavailableView(QStringLiteral("magnifyingglass"),
-                                           InterfaceStrings::localized(QStringLiteral("No matching projects")),
-                                           InterfaceStrings::localized(QStringLiteral("Try a different name or path.")),
+                                           plenwick::text(QStringLiteral("No matching projects")),
+                                           plenwick::text(QStringLiteral("Try a different name or path.")),
                                            m_page);
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
     page->addWidget(m_noMatch);

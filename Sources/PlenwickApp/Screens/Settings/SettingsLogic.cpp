@@ -2,12 +2,11 @@
 
 #include "Cleaning/PathIdentity.h"
 #include "Cleaning/SafetyGuard.h"
+#include "InterfaceText.h"
 #include "Modules/ScanModule.h"
 #include "Desktop/DateText.h"
 #include "Platform/HomeLocations.h"
-#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +23,7 @@ std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, Mod
             continue;
         if (result.isToolchainInstalled)
             return ByteFormat::short_(result.totalBytes());
-        return CoreStrings::localized(QStringLiteral("not installed"));
+        return engineText(QStringLiteral("not installed"));
     }
     return std::nullopt;
 }
@@ -35,7 +34,7 @@ QString moduleCount(const QSet<ModuleID>& disabled)
     int off = 0;
     for (ModuleID id : disabled)
         off += allCases<ModuleID>().contains(id) ? 1 : 0;
-    return ScreenText::text("%d of %d on", {all - off, all});
+    return text("%d of %d on", {all - off, all});
 }
 
 QString shownRoot(const QString& root)
@@ -105,22 +104,22 @@ QStringList builtInNames()
 QString scheduleDetail(bool scheduledScans, SchedulerCadence cadence)
 {
     if (!scheduledScans)
-        return ScreenText::text("off");
+        return text("off");
     return displayName(cadence).toLower();
 }
 
 QString lastUpdateCheckLabel(const std::optional<QDateTime>& lastCheck)
 {
     if (!lastCheck)
-        return CoreStrings::localized(QStringLiteral("Not checked yet"));
-    return CoreStrings::localizedf(QStringLiteral("Last checked %@"), DateText::abbreviatedDateShortTime(*lastCheck));
+        return engineText(QStringLiteral("Not checked yet"));
+    return engineText(QStringLiteral("Last checked %@"), {DateText::abbreviatedDateShortTime(*lastCheck)});
 }
 
 QString contactedHost(const std::optional<QString>& feedHost)
 {
     if (feedHost && !feedHost->isEmpty())
         return *feedHost;
-    return ScreenText::text("the release host");
+    return text("the release host");
 }
 
 QString languageName(const QString& code)
@@ -141,7 +140,7 @@ QString languageName(const QString& code)
 
 QString languageChoiceLabel(const std::optional<QString>& code)
 {
-    return code ? languageName(*code) : ScreenText::text("Same as macOS");
+    return code ? languageName(*code) : text("Same as macOS");
 }
 
 AccessState accessState(bool fullDiskAccess, bool sentToSettings)
@@ -154,13 +153,13 @@ AccessState accessState(bool fullDiskAccess, bool sentToSettings)
 AccessTexts accessTexts(bool granted, qint64 unreadableFolders)
 {
     if (!granted)
-        return {ScreenText::text("Full Disk Access is off"),
-                ScreenText::text("Some locations may be unreadable, and Plenwick names each one it skips.")};
+        return {text("Full Disk Access is off"),
+                text("Some locations may be unreadable, and Plenwick names each one it skips.")};
     if (unreadableFolders > 0)
-        return {ScreenText::text("Full Disk Access is on"),
-                ScreenText::text("The last scan could not read %lld folders, so its totals leave them out.",
+        return {text("Full Disk Access is on"),
+                text("The last scan could not read %lld folders, so its totals leave them out.",
                                  unreadableFolders, {unreadableFolders})};
-    return {ScreenText::text("Full Disk Access is on"), ScreenText::text("Totals include every location Plenwick knows about.")};
+    return {text("Full Disk Access is on"), text("Totals include every location Plenwick knows about.")};
 }
 
 qint64 unreadableFolders(const std::optional<ScanReport>& report)

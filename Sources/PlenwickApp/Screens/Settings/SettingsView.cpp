@@ -14,18 +14,16 @@
 #include "DesignSystem/SymbolButton.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/WhyDisclosure.h"
-#include "InterfaceStrings.h"
 #include "Desktop/DateText.h"
+#include "InterfaceText.h"
 #include "Platform/DefaultsStore.h"
 #include "Desktop/FolderChooser.h"
 #include "Desktop/LoginItem.h"
 #include "Route.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/Frame/ScreenScaffold.h"
-#include "Screens/ScreenText.h"
 #include "Screens/Settings/SettingsLogic.h"
 #include "Screens/Settings/SettingsParts.h"
-#include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
 #include "System/FullDiskAccess.h"
@@ -44,8 +42,7 @@ namespace plenwick {
 
 namespace {
 
-using ScreenText::text;
-using ScreenText::wrapping;
+using ScreenParts::wrapping;
 
 // A card of radius 13 around a column with `spacing` and `inset` on every side.
 CardSurface* card(const QString& name, QVBoxLayout*& column, int spacing, int inset)

@@ -6,7 +6,7 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Screens/CleanFlow/CleanSheet.h"
 #include "Screens/Cleanup/CleanupView.h"
 #include "Screens/Duplicates/DuplicatesView.h"
@@ -120,10 +120,10 @@ QWidget* RootView::makeScreen(Route route, AppModel& model)
 RootView::ToolbarItem RootView::toolbarItem(const AppModel& model)
 {
     if (model.isScanning())
-        return {ToolbarItem::Kind::cancelScan, InterfaceStrings::localized(QStringLiteral("Cancel scan")), true};
+        return {ToolbarItem::Kind::cancelScan, plenwick::text(QStringLiteral("Cancel scan")), true};
     const Route route = model.route();
     if (route == Route::overview || route == Route::projects || route == Route::cleanup)
-        return {ToolbarItem::Kind::rescan, InterfaceStrings::localized(QStringLiteral("Rescan")), model.canScan()};
+        return {ToolbarItem::Kind::rescan, plenwick::text(QStringLiteral("Rescan")), model.canScan()};
     return {};
 }
 

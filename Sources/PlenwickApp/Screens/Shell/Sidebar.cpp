@@ -11,10 +11,8 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
-#include "InterfaceStrings.h"
-#include "Screens/ScreenText.h"
+#include "InterfaceText.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
 
 #include <QHBoxLayout>
@@ -73,7 +71,7 @@ protected:
 class SidebarRow : public PaintedButton {
 public:
     SidebarRow(const RowSpec& spec, QWidget* parent)
-        : PaintedButton(parent), m_symbol(QString::fromUtf8(spec.symbol)), m_title(InterfaceStrings::localized(spec.title))
+        : PaintedButton(parent), m_symbol(QString::fromUtf8(spec.symbol)), m_title(plenwick::text(spec.title))
     {
         setObjectName(QStringLiteral("sidebarRow.") + routeName(spec.route));
         setCheckable(true);
@@ -135,7 +133,7 @@ public:
     {
         setObjectName(QStringLiteral("sourceRow.") + rawValue(m_id));
         setText(m_name);
-        setAccessibleName(CoreStrings::format(ScreenText::text("Inspect %@"), {m_name}));
+        setAccessibleName(plenwick::text("Inspect %@", {m_name}));
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -238,7 +236,7 @@ std::optional<Sidebar::Footer> Sidebar::footer(const std::optional<ScanReport>& 
     f.segments = {{QStringLiteral("used"), everythingElse, Palette::strong, false},
                   {QStringLiteral("safe"), report->bytes(Classification::safe), Palette::accent, false},
                   {QStringLiteral("review"), report->bytes(Classification::review), Palette::warn, false}};
-    f.freeText = CoreStrings::format(ScreenText::text("%@ free of %@"),
+    f.freeText = plenwick::text("%@ free of %@",
                                      {ByteFormat::short_(disk.freeBytes), ByteFormat::short_(disk.totalBytes)});
     f.freeColour = freeShare < 0.15 ? Palette::classificationText(Classification::review) : Palette::tertiary;
     return f;
