@@ -321,6 +321,10 @@ QFuture<void> PlenwickApp::quit()
     afterward(prepared, this, [this, promise] {
         if (m_installer)
             m_installer->cancelEject();
+        // Every thread of the program is done before the loop is asked to end: the outlines'
+        // thread is short, and a quit that comes first waits for it here.
+        if (m_artwork.joinable())
+            m_artwork.join();
         promise->finish();
         m_seams.steps.exit(0);
     });
