@@ -1,18 +1,32 @@
 // How the program answers a person while it works: the real application (model, main window,
 // launch scan) started offscreen on a home folder, measured from inside and from outside.
 //
-//     plenwick-responsiveness-bench HOME [--runs N] [--removal-files N]
+//     plenwick-responsiveness-bench HOME [--runs N] [--only scan|cancel|quit] [--scan-ms MS]
+//                                   [--removal-files N] [--trace-events MS]
 //
 // One JSON line per measurement:
 //  - "responsiveness.scan": the launch scan of HOME with the window shown: the first frame's time
 //    from the start, the scan's length, the event loop's delay (a queued call posted every 10 ms
-//    from another thread; its largest and 99th-percentile wait), and synthetic clicks on sidebar
-//    rows posted every 400 ms (the time to the route change and to the first paint after it);
+//    from another thread; its largest and 99th-percentile wait from the start to the scan's end,
+//    and the same for the calls posted once the first frame was painted, since before it there
+//    is no window to answer anyone), and synthetic clicks on sidebar rows posted every 400 ms
+//    (the time to the route change and to the first paint after it); then, for 1.5 s after the
+//    scan's end, the time to the first paint of its report and the event loop's largest wait
+//    meanwhile ("endLoopWaitMaxMs"; a call posted during the scan and held up by the report's
+//    publication counts in the scan's figures). Each largest wait comes with its cause: the
+//    event the GUI thread spent most of that wait on, its length and its processor time (a
+//    length well above the processor time is a thread kept from running: by other threads on
+//    the processors, or blocked);
 //  - "responsiveness.cancel": "Cancel scan" at 10, 50 and 90 % of the scan's length: the time
 //    from the request to the model leaving its scanning phase;
 //  - "responsiveness.quit": SIGTERM to a copy of this program running the application at 10, 50
 //    and 90 % of the scan, and during the removal of a cache of --removal-files files (default
-//    100,000) in a home of its own: the time to the process's exit and its exit status.
+//    100,000) in a home of its own: the time to the process's exit and its exit status;
+//  - "responsiveness.longEvent" (with --trace-events MS): during the launch scans, every event
+//    the GUI thread took at least MS to handle (MS of 2 or more) (its type, receiver, length and moment, and of
+//    that length the thread's processor time and its time ready to run but without a
+//    processor), and "responsiveness.busy": every stretch longer than MS in which the event loop
+//    did not wait.
 //
 // HOME is only read (the preferences and history go to a private folder beside a copy-free
 // configuration); nothing of the user's own home, caches or session bus is touched.
@@ -20,18 +34,20 @@
 #include "BenchJson.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
-#include "Platform/QuitSignals.h"
-#include "Platform/SingleInstance.h"
+#include "Desktop/QuitSignals.h"
+#include "Desktop/SingleInstance.h"
 #include "PlenwickApp.h"
 #include "System/Preferences.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -51,7 +67,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace plenwick;
@@ -111,7 +129,7 @@ public:
                     m_context, [this, posted] {
                         const double waited = msSince(posted);
                         const std::lock_guard lock(m_lock);
-                        m_waits.push_back(waited);
+                        m_waits.push_back({posted, waited});
                     },
                     Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -125,10 +143,20 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    std::vector<double> waits()
+    struct Wait {
+        Clock::time_point posted;
+        double ms;
+    };
+    // The waits of the calls posted in [from, until).
+    std::vector<Wait> waits(Clock::time_point from, Clock::time_point until)
     {
         const std::lock_guard lock(m_lock);
-        return m_waits;
+        std::vector<Wait> result;
+        for (const auto& [posted, waited] : m_waits) {
+            if (posted >= from && posted < until)
+                result.push_back({posted, waited});
+        }
+        return result;
     }
 
 private:
@@ -136,8 +164,160 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::mutex m_lock;
-    std::vector<double> m_waits;
+    std::vector<std::pair<Clock::time_point, double>> m_waits;
 };
+
+// The application object, timing every event the GUI thread handles (outermost ones only)
+// while armed: those of at least `keptMs` are kept, with the GUI thread's processor time in them,
+// so that the longest waits can be put down to what ran meanwhile. Traced (a threshold above 0),
+// it also reads the thread's time ready to run without a processor for every event, and keeps
+// every stretch of at least the threshold between the event loop's waking and its next wait.
+class TracingApplication : public QApplication {
+public:
+    static constexpr double keptMs = 2;
+    struct Event {
+        Clock::time_point start;
+        Clock::time_point end;
+        double cpuMs = 0;    // the GUI thread's own processor time in it
+        double queuedMs = -1; // its time ready to run but waiting for a processor (traced only)
+        int type = 0;
+        const char* className = "";
+        QString objectName;
+
+        double ms() const { return msSince(start, end); }
+        QString what() const
+        {
+            QString text = QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(type));
+            if (text.isEmpty())
+                text = QString::number(type);
+            text += QStringLiteral(" to ") + QString::fromLatin1(className);
+            if (!objectName.isEmpty())
+                text += QStringLiteral(" \"") + objectName + QStringLiteral("\"");
+            return text;
+        }
+    };
+    using QApplication::QApplication;
+
+    void arm(double traceMs)
+    {
+        m_armed = true;
+        m_trace = traceMs;
+        m_origin = Clock::now();
+        m_events.clear();
+        m_busy.clear();
+        if (traceMs <= 0)
+            return;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
+        if (!m_hooked && dispatcher) {
+            m_hooked = true;
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [this] {
+                if (!m_awake && m_trace > 0) {
+                    Event stretch;
+                    stretch.start = Clock::now();
+                    stretch.cpuMs = threadCpuMs();
+                    stretch.queuedMs = threadQueuedMs();
+                    m_awake = stretch;
+                }
+            });
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] {
+                if (m_awake && m_trace > 0) {
+                    Event stretch = *m_awake;
+                    stretch.end = Clock::now();
+                    if (stretch.ms() >= m_trace) {
+                        stretch.cpuMs = threadCpuMs() - stretch.cpuMs;
+                        stretch.queuedMs = threadQueuedMs() - stretch.queuedMs;
+                        m_busy.push_back(stretch);
+                    }
+                }
+                m_awake.reset();
+            });
+        }
+    }
+    void disarm()
+    {
+        m_armed = false;
+        m_trace = 0;
+    }
+    Clock::time_point origin() const { return m_origin; }
+    // Every event of at least `keptMs`, in the order they ended.
+    const std::vector<Event>& events() const { return m_events; }
+    const std::vector<Event>& busy() const { return m_busy; }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!m_armed || m_depth > 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        // Named before delivery: the receiver may be gone after it.
+        Event e;
+        e.type = int(event->type());
+        e.className = receiver->metaObject()->className();
+        e.objectName = receiver->objectName();
+        const bool traced = m_trace > 0;
+        e.start = Clock::now();
+        e.cpuMs = threadCpuMs();
+        if (traced)
+            e.queuedMs = threadQueuedMs();
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        e.end = Clock::now();
+        if (e.ms() >= keptMs) {
+            e.cpuMs = threadCpuMs() - e.cpuMs;
+            if (traced)
+                e.queuedMs = threadQueuedMs() - e.queuedMs;
+            m_events.push_back(std::move(e));
+        }
+        return result;
+    }
+
+    // The kernel's count of this thread's time spent runnable on a run queue.
+    static double threadQueuedMs()
+    {
+        char text[128] = {};
+        const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return 0;
+        const ssize_t got = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (got <= 0)
+            return 0;
+        const QList<QByteArray> fields = QByteArray(text, int(got)).split(' ');
+        return fields.size() >= 2 ? fields[1].toDouble() / 1e6 : 0;
+    }
+
+    static double threadCpuMs()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+    }
+
+private:
+    bool m_armed = false;
+    double m_trace = 0;
+    int m_depth = 0;
+    bool m_hooked = false;
+    Clock::time_point m_origin;
+    std::optional<Event> m_awake;
+    std::vector<Event> m_events;
+    std::vector<Event> m_busy;
+};
+
+// The event that took the largest share of [from, to]: what held up a call that waited then.
+const TracingApplication::Event* heldUpBy(const std::vector<TracingApplication::Event>& events, Clock::time_point from,
+                                          Clock::time_point to)
+{
+    const TracingApplication::Event* found = nullptr;
+    Clock::duration most{};
+    for (const auto& e : events) {
+        const Clock::duration overlap = std::min(e.end, to) - std::max(e.start, from);
+        if (overlap > most) {
+            most = overlap;
+            found = &e;
+        }
+    }
+    return found;
+}
 
 // Notes the first paint of any widget of the application after a moment it is armed.
 class PaintWatch : public QObject {
@@ -189,22 +369,78 @@ void postClick(QWidget* target)
                                                         Qt::NoButton, Qt::NoModifier));
 }
 
+// The longest of some waits of the loop probe, and what the GUI thread did meanwhile.
+struct LongestWait {
+    double ms = 0;
+    std::optional<TracingApplication::Event> cause;
+
+    static LongestWait of(const std::vector<LoopProbe::Wait>& waits, const std::vector<TracingApplication::Event>& events)
+    {
+        LongestWait longest;
+        const LoopProbe::Wait* found = nullptr;
+        for (const auto& w : waits) {
+            if (!found || w.ms > found->ms)
+                found = &w;
+        }
+        if (!found)
+            return longest;
+        longest.ms = found->ms;
+        const auto waitedUntil = found->posted + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double, std::milli>(found->ms));
+        if (const auto* e = heldUpBy(events, found->posted, waitedUntil))
+            longest.cause = *e;
+        return longest;
+    }
+    // "<event> (<ms> ms, <cpu> ms of processor)", or empty when no event of note ran meanwhile.
+    QString causeText() const
+    {
+        if (!cause)
+            return QString();
+        return QStringLiteral("%1 (%2 ms, %3 ms of processor)")
+            .arg(cause->what())
+            .arg(std::round(cause->ms() * 10) / 10)
+            .arg(std::round(cause->cpuMs * 10) / 10);
+    }
+};
+
+std::vector<double> msOf(const std::vector<LoopProbe::Wait>& waits)
+{
+    std::vector<double> result;
+    for (const auto& w : waits)
+        result.push_back(w.ms);
+    return result;
+}
+
 struct ScanFigures {
     double firstFrameMs = -1;
     double scanMs = 0;
-    std::vector<double> waits;
+    // From the start to the scan's end; and of those, the calls posted once the first frame was
+    // painted (before it there is no window to answer a person).
+    std::vector<LoopProbe::Wait> waits;
+    std::vector<LoopProbe::Wait> waitsAfterFirstFrame;
+    // After the scan: its report's publication, the screens taking it and their first paint.
+    std::vector<LoopProbe::Wait> endWaits;
+    LongestWait longest;
+    LongestWait longestAfterFirstFrame;
+    LongestWait longestAtEnd;
+    double reportPaintMs = -1;
     std::vector<double> clickToRoute;
     std::vector<double> clickToPaint;
     int clicksUnanswered = 0;
 };
 
-// The launch scan with the window shown, the loop probed and the sidebar clicked.
-ScanFigures measureLaunchScan(QApplication& app)
+// How long the launch scan's measurement goes on after the scan's end.
+constexpr int afterScanMs = 1500;
+
+// The launch scan with the window shown, the loop probed and the sidebar clicked, until
+// `afterScanMs` after its end.
+ScanFigures measureLaunchScan(TracingApplication& app, double traceMs)
 {
     ScanFigures figures;
     PaintWatch paints;
     app.installEventFilter(&paints);
     const auto started = Clock::now();
+    app.arm(traceMs);
     const auto owned = makeProgram();
     PlenwickApp& program = *owned;
     LoopProbe probe(&program);
@@ -216,7 +452,8 @@ ScanFigures measureLaunchScan(QApplication& app)
             scanStart = Clock::now();
         if (!model.phase().isScanning() && scanStart && !scanEnd) {
             scanEnd = Clock::now();
-            app.exit(0);
+            // The end is measured too: the report's publication and its first paint.
+            QTimer::singleShot(afterScanMs, &app, [&app] { app.exit(0); });
         }
     });
 
@@ -230,6 +467,8 @@ ScanFigures measureLaunchScan(QApplication& app)
         }
     });
     paints.onPaint = [&](Clock::time_point at) {
+        if (scanEnd && figures.reportPaintMs < 0)
+            figures.reportPaintMs = msSince(*scanEnd, at);
         if (clickPosted && routeSeen) {
             figures.clickToPaint.push_back(msSince(*clickPosted, at));
             clickPosted.reset();
@@ -255,9 +494,26 @@ ScanFigures measureLaunchScan(QApplication& app)
     }
     QTimer::singleShot(std::chrono::minutes(30), &app, [&app] { app.exit(1); });
     app.exec();
+    app.disarm();
     clicker.stop();
     probe.stop();
-    figures.waits = probe.waits();
+    if (scanEnd) {
+        const auto& events = app.events();
+        // The first frame ends with the event that painted it.
+        std::optional<Clock::time_point> firstFrameEnd = paints.firstPaint;
+        for (const auto& e : events) {
+            if (paints.firstPaint && e.start <= *paints.firstPaint && *paints.firstPaint <= e.end)
+                firstFrameEnd = e.end;
+        }
+        figures.waits = probe.waits(started, *scanEnd);
+        figures.endWaits = probe.waits(*scanEnd, Clock::time_point::max());
+        figures.longest = LongestWait::of(figures.waits, events);
+        figures.longestAtEnd = LongestWait::of(figures.endWaits, events);
+        if (firstFrameEnd) {
+            figures.waitsAfterFirstFrame = probe.waits(*firstFrameEnd, *scanEnd);
+            figures.longestAfterFirstFrame = LongestWait::of(figures.waitsAfterFirstFrame, events);
+        }
+    }
     if (paints.firstPaint)
         figures.firstFrameMs = msSince(started, *paints.firstPaint);
     if (scanStart && scanEnd)
@@ -435,7 +691,7 @@ int main(int argc, char** argv)
         return runChild(argc, argv, arguments[1] == QStringLiteral("--child-clean"));
 
     if (arguments.size() < 2 || arguments[1].startsWith(QStringLiteral("--"))) {
-        std::fprintf(stderr, "usage: plenwick-responsiveness-bench HOME [--runs N] [--removal-files N]\n");
+        std::fprintf(stderr, "usage: plenwick-responsiveness-bench HOME [--runs N] [--only scan|cancel|quit] [--scan-ms MS] [--removal-files N] [--trace-events MS]\n");
         return 2;
     }
     const QString home = QDir(arguments[1]).absolutePath();
@@ -443,6 +699,7 @@ int main(int argc, char** argv)
     int removalFiles = 100'000;
     QString only;
     double givenScanMs = 0;
+    double traceMs = 0;
     for (int i = 2; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QStringLiteral("--only"))
             only = arguments[i + 1];
@@ -450,6 +707,8 @@ int main(int argc, char** argv)
             givenScanMs = arguments[i + 1].toDouble();
         if (arguments[i] == QStringLiteral("--runs"))
             runs = std::max(1, arguments[i + 1].toInt());
+        if (arguments[i] == QStringLiteral("--trace-events"))
+            traceMs = arguments[i + 1].toDouble();
         if (arguments[i] == QStringLiteral("--removal-files"))
             removalFiles = std::max(1, arguments[i + 1].toInt());
     }
@@ -460,23 +719,53 @@ int main(int argc, char** argv)
     const auto wanted = [&only](const char* phase) { return only.isEmpty() || only == QLatin1String(phase); };
     double plainScanMs = givenScanMs;
     {
-        QApplication app(argc, argv);
+        TracingApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         PlenwickApp::applyLanguages(benchOptions(), Preferences::shared());
         for (int run = 0; run < runs && wanted("scan"); ++run) {
-            const ScanFigures f = measureLaunchScan(app);
+            const ScanFigures f = measureLaunchScan(app, traceMs);
+            const auto round1 = [](double v) { return std::round(v * 10) / 10; };
+            if (traceMs > 0) {
+                for (const auto& e : app.events()) {
+                    if (e.ms() < traceMs)
+                        continue;
+                    bench::printJsonLine({{"bench", "responsiveness.longEvent"},
+                                          {"run", run + 1},
+                                          {"atMs", std::round(msSince(app.origin(), e.start))},
+                                          {"ms", round1(e.ms())},
+                                          {"cpuMs", round1(e.cpuMs)},
+                                          {"queuedMs", round1(e.queuedMs)},
+                                          {"event", e.what()}});
+                }
+                for (const auto& b : app.busy())
+                    bench::printJsonLine({{"bench", "responsiveness.busy"},
+                                          {"run", run + 1},
+                                          {"atMs", std::round(msSince(app.origin(), b.start))},
+                                          {"ms", round1(b.ms())},
+                                          {"cpuMs", round1(b.cpuMs)},
+                                          {"queuedMs", round1(b.queuedMs)}});
+            }
+            const std::vector<double> waits = msOf(f.waits);
+            const std::vector<double> waitsAfterFirstFrame = msOf(f.waitsAfterFirstFrame);
             QJsonObject line{{"bench", "responsiveness.scan"},
                              {"home", home},
                              {"run", run + 1},
-                             {"firstFrameMs", std::round(f.firstFrameMs * 10) / 10},
+                             {"firstFrameMs", round1(f.firstFrameMs)},
                              {"scanMs", std::round(f.scanMs)},
-                             {"loopWaitMaxMs", std::round(percentile(f.waits, 1.0) * 10) / 10},
-                             {"loopWaitP99Ms", std::round(percentile(f.waits, 0.99) * 10) / 10},
-                             {"loopProbes", int(f.waits.size())},
-                             {"clickToRouteMedianMs", std::round(median(f.clickToRoute) * 10) / 10},
-                             {"clickToRouteMaxMs", std::round(percentile(f.clickToRoute, 1.0) * 10) / 10},
-                             {"clickToPaintMedianMs", std::round(median(f.clickToPaint) * 10) / 10},
-                             {"clickToPaintMaxMs", std::round(percentile(f.clickToPaint, 1.0) * 10) / 10},
+                             {"loopWaitMaxMs", round1(f.longest.ms)},
+                             {"loopWaitMaxCause", f.longest.causeText()},
+                             {"loopWaitP99Ms", round1(percentile(waits, 0.99))},
+                             {"loopProbes", int(waits.size())},
+                             {"loopWaitMaxAfterFirstFrameMs", round1(f.longestAfterFirstFrame.ms)},
+                             {"loopWaitMaxAfterFirstFrameCause", f.longestAfterFirstFrame.causeText()},
+                             {"loopWaitP99AfterFirstFrameMs", round1(percentile(waitsAfterFirstFrame, 0.99))},
+                             {"reportPaintMs", round1(f.reportPaintMs)},
+                             {"endLoopWaitMaxMs", round1(f.longestAtEnd.ms)},
+                             {"endLoopWaitMaxCause", f.longestAtEnd.causeText()},
+                             {"clickToRouteMedianMs", round1(median(f.clickToRoute))},
+                             {"clickToRouteMaxMs", round1(percentile(f.clickToRoute, 1.0))},
+                             {"clickToPaintMedianMs", round1(median(f.clickToPaint))},
+                             {"clickToPaintMaxMs", round1(percentile(f.clickToPaint, 1.0))},
                              {"clicks", int(f.clickToRoute.size())},
                              {"clicksOverlapped", f.clicksUnanswered}};
             bench::printJsonLine(line);

@@ -3,6 +3,7 @@
 #include "AppClock.h"
 #include "Demo/DemoReport.h"
 #include "Cleaning/HistoryStore.h"
+#include "Platform/ThreadPriority.h"
 #include "PlenwickApp.h"
 #include "Support/AppFixture.h"
 #include "Support/QtValues.h"
@@ -10,6 +11,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace plenwick {
@@ -211,6 +214,23 @@ TEST_F(AppModelRoads, TheDemoOperationReturnsTheSampleAndNeverReportsAModule)
     EXPECT_EQ(model.report(), DemoReport::report());
     EXPECT_EQ(phases.count(), 2); // scanning, then done: no module hop in between
     EXPECT_FALSE(defaults->object(StorageTrend::storageKey).has_value());
+}
+
+// The walks and tools of a scan take the processors only when the interface leaves them.
+TEST_F(AppModelRoads, AScanRunsAtTheEnginesPriorityAndTheInterfaceKeepsItsOwn)
+{
+    const int interfaceNice = ThreadPriority::currentNice();
+    std::atomic<int> scanNice{-100};
+    AppModel::Services s = services();
+    s.scanOperation = [&](const ScanContext&, const AppModel::ModuleFinished&) {
+        scanNice = ThreadPriority::currentNice();
+        return sampleReport();
+    };
+    AppModel& model = makeModel(s);
+    ASSERT_TRUE(await(model.startScan()));
+    EXPECT_EQ(scanNice.load(), std::max(interfaceNice, ThreadPriority::engineNice));
+    EXPECT_EQ(ThreadPriority::currentNice(), interfaceNice);
+    EXPECT_EQ(model.report(), sampleReport());
 }
 
 // --- Notification discipline ---------------------------------------------------------------------

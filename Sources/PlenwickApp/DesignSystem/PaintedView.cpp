@@ -32,13 +32,25 @@ bool isEnvironmentChange(QEvent* event, RenderCache& cache, QWidget* widget)
     return true;
 }
 
-void blit(QWidget* widget, RenderCache& cache, qreal opacity, const RenderCache::Draw& draw)
+void blit(QWidget* widget, const QRegion& dirty, RenderCache& cache, qreal opacity, const RenderCache::Draw& draw)
 {
     QPainter painter(widget);
     const QImage& image = cache.image(widget, paintRatio(widget, painter), draw);
     if (opacity < 1.0)
         painter.setOpacity(opacity);
-    painter.drawImage(QPointF(0, 0), image);
+    // One copy per rectangle of what is to be painted. Under a clip of several rectangles Qt's
+    // raster engine blends the picture span by span and hands a picture of more than about a
+    // hundred lines to a pool of threads, waiting for them; during a scan those threads wait
+    // for a processor like every other, and the window with them. Under one rectangle it copies
+    // the picture directly, on this thread.
+    if (dirty.rectCount() <= 1) {
+        painter.drawImage(QPointF(0, 0), image);
+        return;
+    }
+    for (const QRect& rect : dirty) {
+        painter.setClipRect(rect);
+        painter.drawImage(QPointF(0, 0), image);
+    }
 }
 
 class PaintedViewAccessible : public QAccessibleWidget {
@@ -131,9 +143,9 @@ void PaintedView::invalidate()
     update();
 }
 
-void PaintedView::paintEvent(QPaintEvent*)
+void PaintedView::paintEvent(QPaintEvent* event)
 {
-    blit(this, m_cache, 1.0, [this](QPainter& p, Appearance a) { draw(p, a); });
+    blit(this, event->region(), m_cache, 1.0, [this](QPainter& p, Appearance a) { draw(p, a); });
 }
 
 bool PaintedView::event(QEvent* event)
@@ -166,13 +178,13 @@ PaintedButton::Look PaintedButton::look() const
     return Look{text(), isChecked(), isDown(), underMouse(), isEnabled(), hasFocus()};
 }
 
-void PaintedButton::paintEvent(QPaintEvent*)
+void PaintedButton::paintEvent(QPaintEvent* event)
 {
     if (Look now = look(); !(now == m_drawnLook)) {
         m_drawnLook = std::move(now);
         m_cache.invalidate();
     }
-    blit(this, m_cache, paintOpacity(), [this](QPainter& p, Appearance a) { draw(p, a); });
+    blit(this, event->region(), m_cache, paintOpacity(), [this](QPainter& p, Appearance a) { draw(p, a); });
 }
 
 bool PaintedButton::event(QEvent* event)

@@ -411,6 +411,12 @@ QStringList names()
     return list;
 }
 
+void prepare()
+{
+    for (const auto& [name, glyph] : table())
+        glyph.path();
+}
+
 bool contains(const QString& name)
 {
     return table().count(name) > 0;

@@ -25,5 +25,8 @@ QSizeF naturalSize(const QString& name);
 QPainterPath shape(const QString& name, const QRectF& box);
 // Fills the glyph in `colour`; false (and nothing drawn) for an unknown name.
 bool paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& colour);
+// Builds every glyph's outline now, from any thread; a glyph asked for meanwhile on another
+// thread waits for its own outline only.
+void prepare();
 
 } // namespace plenwick::Symbols

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -56,6 +57,84 @@ QStringList& unloaded()
     static QStringList files;
     return files;
 }
+
+// Measures of a style's own, kept beside its texts' widths under these widths.
+constexpr qreal kOneLine = -1;
+constexpr qreal kLineHeight = -2;
+constexpr qreal kDigitCell = -3;
+
+// What a text measures in a style, and with a width to wrap it in. The same few hundred texts
+// are measured over and over (a screen built again, each trial of a size map's layout, every
+// layout pass asking a height for a width), and shaping them each time cost the GUI thread
+// more than anything else it did while a scan ran or a report arrived. Kept per thread, for
+// the life of one application object (its fonts), and emptied when it grows large.
+struct Measured {
+    TextStyle style;
+    QString text;
+    qreal wrapWidth = kOneLine;
+    bool operator==(const Measured& other) const
+    {
+        return style == other.style && wrapWidth == other.wrapWidth && text == other.text;
+    }
+};
+
+size_t qHash(const Measured& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.style.pixelSize, key.style.weight, int(key.style.design), key.style.tabularDigits,
+                      key.style.tracking, key.style.uppercase, key.wrapWidth, key.text);
+}
+
+class Measurements {
+public:
+    static Measurements& here()
+    {
+        thread_local Measurements measurements;
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app != measurements.m_app) {
+            measurements.m_app = app;
+            measurements.m_widths.clear();
+            measurements.m_wrapped.clear();
+        }
+        return measurements;
+    }
+
+    template <typename Measure>
+    qreal width(const TextStyle& style, const QString& text, Measure measure)
+    {
+        return find(m_widths, Measured{style, text, kOneLine}, measure);
+    }
+    // A measure of the style alone (kLineHeight, kDigitCell).
+    template <typename Measure>
+    qreal ofStyle(const TextStyle& style, qreal which, Measure measure)
+    {
+        return find(m_widths, Measured{style, QString(), which}, measure);
+    }
+
+    template <typename Measure>
+    Type::WrappedText wrapped(const TextStyle& style, const QString& text, qreal maxWidth, Measure measure)
+    {
+        return find(m_wrapped, Measured{style, text, maxWidth}, measure);
+    }
+
+private:
+    static constexpr qsizetype kMostKept = 20'000;
+
+    template <typename Value, typename Measure>
+    static Value find(QHash<Measured, Value>& kept, const Measured& key, Measure measure)
+    {
+        if (const auto found = kept.constFind(key); found != kept.constEnd())
+            return *found;
+        const Value value = measure();
+        if (kept.size() >= kMostKept)
+            kept.clear();
+        kept.insert(key, value);
+        return value;
+    }
+
+    const QCoreApplication* m_app = nullptr;
+    QHash<Measured, qreal> m_widths;
+    QHash<Measured, Type::WrappedText> m_wrapped;
+};
 
 } // namespace
 
@@ -137,8 +216,10 @@ QFontMetricsF metrics(const TextStyle& style)
 
 qreal lineHeight(const TextStyle& style)
 {
-    const QFontMetricsF m = metrics(style);
-    return std::ceil(m.ascent() + m.descent());
+    return Measurements::here().ofStyle(style, kLineHeight, [&] {
+        const QFontMetricsF m = metrics(style);
+        return std::ceil(m.ascent() + m.descent());
+    });
 }
 
 qreal centredBaseline(const TextStyle& style, qreal top, qreal height)
@@ -158,14 +239,21 @@ qreal centredBaselineUnrounded(const QFontMetricsF& metrics, qreal top, qreal he
 
 qreal digitCell(const TextStyle& style)
 {
-    const QFontMetricsF m = metrics(style);
-    qreal cell = 0;
-    for (char16_t d = u'0'; d <= u'9'; ++d)
-        cell = std::max(cell, m.horizontalAdvance(QChar(d)));
-    return cell;
+    return Measurements::here().ofStyle(style, kDigitCell, [&] {
+        const QFontMetricsF m = metrics(style);
+        qreal cell = 0;
+        for (char16_t d = u'0'; d <= u'9'; ++d)
+            cell = std::max(cell, m.horizontalAdvance(QChar(d)));
+        return cell;
+    });
 }
 
 qreal width(const TextStyle& style, const QString& text)
+{
+    return Measurements::here().width(style, text, [&] { return measureWidth(style, text); });
+}
+
+qreal measureWidth(const TextStyle& style, const QString& text)
 {
     const QString shown = displayed(style, text);
     const QFontMetricsF m = metrics(style);
@@ -219,7 +307,7 @@ QString elided(const TextStyle& style, const QString& text, qreal maxWidth)
     qsizetype high = text.size();
     while (low < high) {
         const qsizetype mid = (low + high + 1) / 2;
-        if (width(style, text.left(mid) + ellipsis) <= maxWidth)
+        if (measureWidth(style, text.left(mid) + ellipsis) <= maxWidth)
             low = mid;
         else
             high = mid - 1;
@@ -251,7 +339,7 @@ QString elidedMiddle(const TextStyle& style, const QString& text, qreal maxWidth
     qsizetype high = text.size() - 1;
     while (low < high) {
         const qsizetype mid = (low + high + 1) / 2;
-        if (width(style, shortened(mid)) <= maxWidth)
+        if (measureWidth(style, shortened(mid)) <= maxWidth)
             low = mid;
         else
             high = mid - 1;
@@ -295,10 +383,12 @@ WrappedText measureWrapped(const TextStyle& style, const QString& text, qreal ma
 {
     if (text.isEmpty())
         return {lineHeight(style), 0, 1};
-    QTextLayout layout(displayed(style, text), style.font());
-    WrappedText result;
-    result.height = layOut(layout, maxWidth, &result.width, &result.lineCount);
-    return result;
+    return Measurements::here().wrapped(style, text, maxWidth, [&] {
+        QTextLayout layout(displayed(style, text), style.font());
+        WrappedText result;
+        result.height = layOut(layout, maxWidth, &result.width, &result.lineCount);
+        return result;
+    });
 }
 
 void drawWrapped(QPainter& painter, const TextStyle& style, const QRectF& rect, const QString& text,

@@ -95,8 +95,11 @@ qreal centredBaselineUnrounded(const TextStyle& style, qreal top, qreal height);
 qreal centredBaselineUnrounded(const QFontMetricsF& metrics, qreal top, qreal height);
 // The width of the widest digit: the cell of one digit in a tabular style.
 qreal digitCell(const TextStyle& style);
-// The advance of `text` on one line, digits in cells for a tabular style.
+// The advance of `text` on one line, digits in cells for a tabular style. Remembered per style
+// and text (as the wrapped measures below are per width too).
 qreal width(const TextStyle& style, const QString& text);
+// The same, measured afresh.
+qreal measureWidth(const TextStyle& style, const QString& text);
 // Draws `text` on one line with its baseline starting at `baselineOrigin`, in the painter's pen.
 void draw(QPainter& painter, const TextStyle& style, const QPointF& baselineOrigin, const QString& text);
 // `text` cut at its end with "…" so that it is at most `maxWidth` wide ("" when not even "…"

@@ -1,12 +1,14 @@
 #include "Sizing/DirectorySizer.h"
 
-#include "Support/UniqueFd.h"
 #include "Platform/DirectoryListing.h"
+#include "Platform/ThreadPriority.h"
+#include "Support/UniqueFd.h"
 #include "Support/PathCodec.h"
 #include "Support/TaskGroup.h"
 
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -636,6 +638,19 @@ const tbb::global_control walkAllowance(tbb::global_control::max_allowed_paralle
                                         size_t(std::max(int(std::thread::hardware_concurrency()), 1)
                                                + DirectorySizer::walksInFlight()));
 
+// oneTBB's workers are started by whichever thread first asked for them, the interface's
+// included, and so may run at its priority: each one that comes to walk takes the engine's.
+class EngineWorkers final : public tbb::task_scheduler_observer {
+public:
+    explicit EngineWorkers(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) { observe(true); }
+    ~EngineWorkers() override { observe(false); }
+    void on_scheduler_entry(bool isWorker) override
+    {
+        if (isWorker)
+            ThreadPriority::lowerCurrentThreadForEngineWork();
+    }
+};
+
 // A walk waits on the disk far more than it computes: a cold tree is listed fastest with more
 // listings in flight than there are processors. The walks run in an arena of their own with that
 // many slots (as many as oneTBB allows), so work that computes keeps the processors it had.
@@ -644,6 +659,7 @@ tbb::task_arena& walkArena()
     static tbb::task_arena arena(std::max(
         1, std::min(DirectorySizer::walksInFlight(),
                     int(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)))));
+    static EngineWorkers workers(arena);
     return arena;
 }
 

@@ -3,6 +3,7 @@
 #include "Cleaning/HistoryStore.h"
 #include "Platform/ContinuousClock.h"
 #include "Platform/InstanceLock.h"
+#include "Platform/ThreadPriority.h"
 #include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"
@@ -71,6 +72,8 @@ bool Scheduler::spawn(const std::shared_ptr<Threads>& threads, std::function<voi
     }
     try {
         std::thread([threads, ended, body = std::move(body)]() mutable {
+            // A scheduled run is engine work: the interface keeps its processors first.
+            ThreadPriority::lowerCurrentThreadForEngineWork();
             try {
                 body();
             } catch (...) {

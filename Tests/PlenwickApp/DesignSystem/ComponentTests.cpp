@@ -121,8 +121,8 @@ TEST_F(Components, ASwitchClickFlipsTheBindingAndAnOwnersChangeRedraws)
     QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(state.value());
     QImage on = picture(toggle);
-    EXPECT_EQ(rgb(pixel(on, 7, 10)), QStringLiteral("#0E9E63"));
-    EXPECT_EQ(rgb(pixel(on, 17, 0)), QStringLiteral("#0E9E63"));
+    EXPECT_EQ(rgb(pixel(on, 7, 10)), QStringLiteral("#0B774B"));
+    EXPECT_EQ(rgb(pixel(on, 17, 0)), QStringLiteral("#0B774B"));
     EXPECT_EQ(rgb(pixel(on, 24, 10)), QStringLiteral("#FFFFFF"));
 
     const int renders = toggle.renderCount();
@@ -350,6 +350,29 @@ protected:
 
 } // namespace
 
+// A painted view asked to paint a region of several rectangles (what overlapping siblings and
+// partial updates leave) copies its picture into each of them and nowhere else.
+TEST_F(Components, APaintedViewPaintsEveryRectangleOfARegionAndNothingBeside)
+{
+    StateSwatch swatch;
+    swatch.setFixedSize(120, 120);
+    const QRegion region = QRegion(0, 0, 30, 30) + QRegion(50, 10, 20, 100) + QRegion(90, 90, 30, 30);
+    for (const bool pressed : {false, true}) {
+        SCOPED_TRACE(pressed ? "pressed" : "plain");
+        QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        swatch.setDown(pressed);
+        swatch.render(&image, QPoint(), region, QWidget::RenderFlags());
+        for (int y = 0; y < 120; y += 5) {
+            for (int x = 0; x < 120; x += 5) {
+                SCOPED_TRACE(testing::Message() << x << "," << y);
+                const QColor expected = !region.contains(QPoint(x, y)) ? Qt::black : pressed ? Qt::red : Qt::white;
+                EXPECT_EQ(pixel(image, x, y), expected);
+            }
+        }
+    }
+}
+
 TEST_F(Components, APaintedButtonDrawsAgainWhenAStateItsPictureReadsChanges)
 {
     struct Case {
@@ -407,6 +430,8 @@ TEST_F(Components, TheCommandOfAWayBackIsSelectableWithoutItsPrompt)
     auto* prompt = command.findChild<StyledLabel*>(QStringLiteral("regenerationPrompt"));
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->text(), QStringLiteral("$"));
+    // Quieter than the command in a colour that reads at 4.5:1 wherever the command stands.
+    EXPECT_EQ(prompt->color(), Palette::secondary);
     EXPECT_EQ(command.findChildren<QLabel*>().size(), 1);
 
     RegenerationView action(Regeneration::action(QStringLiteral("Open the project and build it again.")));

@@ -4,6 +4,8 @@
 #include <QFontInfo>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace plenwick {
 
 struct TokenCase {
@@ -152,6 +154,39 @@ TEST(TypeText, WrappedTextGrowsDownwards)
     EXPECT_GT(narrow.lineCount, 2);
     EXPECT_GT(narrow.height, oneLine.height * 2);
     EXPECT_LE(narrow.width, 120);
+}
+
+// Measures are remembered per style and text: every property of a style that changes a measure
+// keeps its own, the same text asked again gives what it measured, and a wrap width is part of
+// what is remembered.
+TEST(TypeText, RememberedMeasuresAreEachStylesAndTextsOwn)
+{
+    testkit::guiApplication();
+    const QString text = QStringLiteral("Build 2024 cache");
+    const TextStyle styles[] = {
+        Type::body,
+        Type::label,                          // the weight alone differs
+        Type::bodySmall,                      // the size alone differs
+        Type::body.withTracking(1.5),         // the tracking alone
+        Type::body.uppercased(),              // the case alone
+        TextStyle{13, QFont::Normal, TextStyle::Design::standard, true}, // tabular digits alone
+        TextStyle{13, QFont::Normal, TextStyle::Design::monospaced},     // the family alone
+    };
+    QList<qreal> widths;
+    for (const TextStyle& style : styles) {
+        widths.append(Type::width(style, text));
+        EXPECT_EQ(Type::width(style, text), Type::measureWidth(style, text));
+        EXPECT_EQ(Type::width(style, text + text), Type::measureWidth(style, text + text));
+        EXPECT_EQ(Type::lineHeight(style), std::ceil(Type::metrics(style).ascent() + Type::metrics(style).descent()));
+    }
+    for (qsizetype i = 1; i < widths.size(); ++i)
+        EXPECT_NE(widths[i], widths[0]) << "style " << i;
+    const QString sentence = QStringLiteral("A sentence long enough to wrap over several lines at a narrow width");
+    const Type::WrappedText narrow = Type::measureWrapped(Type::body, sentence, 80);
+    const Type::WrappedText wide = Type::measureWrapped(Type::body, sentence, 400);
+    EXPECT_GT(narrow.lineCount, wide.lineCount);
+    EXPECT_EQ(Type::measureWrapped(Type::body, sentence, 80).lineCount, narrow.lineCount);
+    EXPECT_EQ(Type::measureWrapped(Type::body, sentence, 400).height, wide.height);
 }
 
 TEST(TypeText, CentredBaselinesLeaveEqualRoomAboveAndBelowTheLine)

@@ -1,5 +1,7 @@
 #include "Sizing/DirectorySizer.h"
 
+#include "Platform/ThreadPriority.h"
+
 #include "Support/TaskGroup.h"
 #include "System/ProcessRunner.h"
 #include "Support/TestKit.h"
@@ -13,6 +15,8 @@
 #include <oneapi/tbb/global_control.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <cstdlib>
 #include <string>
@@ -219,6 +223,35 @@ TEST(DirectorySizer, ConcurrentMeasurementsFromInsideTasksAndFromThreads)
         expectSame(serial, m);
     for (const auto& m : fromThreads)
         expectSame(serial, m);
+}
+
+// oneTBB's workers may have been started by any thread, the interface's included: each one that
+// walks takes the engine's priority, whoever asked for the measurement, and the caller keeps its own.
+TEST(DirectorySizer, TheWalksWorkersRunAtTheEnginesPriority)
+{
+    TempHome home;
+    buildMixedTree(home, QStringLiteral("tree"));
+    const std::thread::id caller = std::this_thread::get_id();
+    const int callerNice = ThreadPriority::currentNice();
+    std::mutex lock;
+    QList<int> workerNices;
+    std::atomic<bool> callerWaited{false};
+    const DirectoryMeasurement m =
+        DirectorySizer().measureConcurrently(home.abs(QStringLiteral("tree")), nullptr, [&] {
+            if (std::this_thread::get_id() != caller) {
+                const std::lock_guard guard(lock);
+                workerNices.append(ThreadPriority::currentNice());
+            } else if (!callerWaited.exchange(true)) {
+                // Leaves the queued walks to the workers for a moment, so some surely run there.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return false;
+        });
+    EXPECT_EQ(m.fileCount, DirectorySizer().measure(home.abs(QStringLiteral("tree"))).fileCount);
+    EXPECT_EQ(ThreadPriority::currentNice(), callerNice);
+    ASSERT_FALSE(workerNices.isEmpty()) << "no walk ran on a worker";
+    for (int nice : workerNices)
+        EXPECT_GE(nice, ThreadPriority::engineNice);
 }
 
 TEST(DirectorySizer, FolderOfOnlyFilesIsMeasuredBySplitAlone)

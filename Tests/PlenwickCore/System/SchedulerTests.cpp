@@ -4,6 +4,7 @@
 #include "Modules/SystemNoiseModule.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/InstanceLock.h"
+#include "Platform/ThreadPriority.h"
 #include "Scanner.h"
 #include "Support/Findings.h"
 #include "Support/LanguageOverride.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -795,6 +797,13 @@ TEST_F(SchedulerTest, APermissionRefusedDefersTheActivityAndNothingRuns)
 
 TEST_F(SchedulerTest, AFiringRunsAndFinishesWithOneOutcome)
 {
+    // The run is engine work, at the engine's priority; the thread that started it keeps its own.
+    const int starterNice = ThreadPriority::currentNice();
+    std::atomic<int> runNice{-100};
+    scanBody = [&](const ScanContext&, int n) {
+        runNice = ThreadPriority::currentNice();
+        return reportOf({}, n + 1);
+    };
     schedule(false, 604'800);
     start();
     // Overdue: a check sleeps meanwhile; the activity gets there first.
@@ -804,6 +813,8 @@ TEST_F(SchedulerTest, AFiringRunsAndFinishesWithOneOutcome)
     ASSERT_EQ(fired.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(fired.get(), Result::finished);
     EXPECT_EQ(outcomes.values().first().report.duration, 1);
+    EXPECT_EQ(runNice.load(), std::max(starterNice, ThreadPriority::engineNice));
+    EXPECT_EQ(ThreadPriority::currentNice(), starterNice);
     EXPECT_FALSE(scheduler->isRunUnderWay());
     EXPECT_EQ(preferences().lastScheduledRun(), now());
 

@@ -1,0 +1,28 @@
+#pragma once
+// The priority of the engine's threads against the interface's. A scan keeps every processor
+// busy (dozens of walks, a thread per module, git runs); at the same priority the GUI thread,
+// and the threads Qt's painting hands its larger fills to, wait behind them for a processor,
+// and the window stops answering. The engine's threads take a lower scheduling priority (a
+// higher nice value) than the interface's, as the interface outranks user-started work on the
+// system this program was first made for; the engine still gets every processor the interface
+// leaves idle.
+//
+// Linux keeps the nice value per thread and every thread or process started from a thread takes
+// it over, so lowering the thread at the root of a piece of work lowers everything it starts:
+// its module threads, its walks' threads started from them and the tools it runs. A thread
+// cannot be raised again without privilege, so only threads that do nothing but engine work are
+// lowered.
+
+namespace plenwick::ThreadPriority {
+
+// The nice value of engine work.
+inline constexpr int engineNice = 10;
+
+// Lowers the calling thread to `engineNice`; a thread already as low or lower stays as it is.
+// True when the thread now runs at `engineNice` or lower.
+bool lowerCurrentThreadForEngineWork();
+
+// The calling thread's nice value.
+int currentNice();
+
+} // namespace plenwick::ThreadPriority

@@ -1,0 +1,83 @@
+#include "Platform/ThreadPriority.h"
+
+#include "System/ProcessRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace plenwick {
+namespace {
+
+// Runs `work` on a thread of its own, so nothing lowered here outlives the test.
+template <typename Work>
+void onFreshThread(Work work)
+{
+    std::thread(work).join();
+}
+
+TEST(ThreadPriority, EngineWorkTakesTheEngineNiceValueAndNeverRisesAboveWhatItHad)
+{
+    // The starting nice value (none: as the test was started) and what lowering leaves.
+    struct Case {
+        std::optional<int> start;
+    };
+    const Case cases[] = {{std::nullopt}, {ThreadPriority::engineNice}, {ThreadPriority::engineNice + 5}, {19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start ? *c.start : -100);
+        onFreshThread([&] {
+            if (c.start)
+                ASSERT_EQ(::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), *c.start), 0);
+            const int before = ThreadPriority::currentNice();
+            EXPECT_TRUE(ThreadPriority::lowerCurrentThreadForEngineWork());
+            EXPECT_EQ(ThreadPriority::currentNice(), std::max(before, ThreadPriority::engineNice));
+            // Asked again, nothing changes.
+            EXPECT_TRUE(ThreadPriority::lowerCurrentThreadForEngineWork());
+            EXPECT_EQ(ThreadPriority::currentNice(), std::max(before, ThreadPriority::engineNice));
+        });
+    }
+}
+
+TEST(ThreadPriority, OnlyTheCallingThreadIsLowered)
+{
+    const int mine = ThreadPriority::currentNice();
+    onFreshThread([] { ThreadPriority::lowerCurrentThreadForEngineWork(); });
+    EXPECT_EQ(ThreadPriority::currentNice(), mine);
+    int sibling = -100;
+    onFreshThread([&] { sibling = ThreadPriority::currentNice(); });
+    EXPECT_EQ(sibling, mine);
+}
+
+// The reason one call at the root of a scan is enough: the threads and the tools it starts
+// run at its priority.
+TEST(ThreadPriority, WhatLoweredWorkStartsRunsLoweredToo)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    int thread = -100;
+    std::optional<ProcessResult> tool;
+    onFreshThread([&] {
+        ASSERT_TRUE(ThreadPriority::lowerCurrentThreadForEngineWork());
+        std::thread([&] { thread = ThreadPriority::currentNice(); }).join();
+        const ProcessRunner runner({QStringLiteral("/usr/bin"), QStringLiteral("/bin")}, ProcessRunner::defaultOutputCap,
+                                   temporary.path());
+        // The 19th field of /proc/<pid>/stat is the nice value; the command name "sh" holds no
+        // space that could shift the fields.
+        tool = runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cut -d' ' -f19 /proc/$$/stat")}, 30);
+    });
+    EXPECT_EQ(thread, ThreadPriority::engineNice);
+    ASSERT_TRUE(tool.has_value());
+    EXPECT_EQ(tool->status, 0) << tool->stderr_.toStdString();
+    EXPECT_EQ(tool->stdout_.trimmed().toInt(), ThreadPriority::engineNice);
+}
+
+} // namespace
+} // namespace plenwick
