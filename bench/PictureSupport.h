@@ -3,7 +3,7 @@
 // and a runtime folder of their own, a message handler that keeps the offscreen platform's
 // chatter out of their output, and the appearances' names in file names. Header-only.
 
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 
 #include <QFile>
 #include <QString>

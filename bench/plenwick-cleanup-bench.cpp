@@ -13,7 +13,7 @@
 #include "PictureSupport.h"
 #include "Platform/DefaultsStore.h"
 #include "Screens/Cleanup/CleanupChecklist.h"
-#include "Screens/CleanupView.h"
+#include "Screens/Cleanup/CleanupView.h"
 #include "Support/CoreStrings.h"
 
 #include <QAccessible>

@@ -225,18 +225,16 @@ QWidget* marksSheet(bool emptied)
         }
         row->addWidget(mark, 0, Qt::AlignVCenter);
     }
-    MarkTable table = emptied ? MarkTable() : MarkTable::builtIn();
-    const QIcon icon = MenuBarMark::make(table);
-    row->addWidget(new Sheet(QSize(17 * 4 + 40, 12 * 4), [icon](QPainter& p, Appearance a, const QRect&) {
-        const QPixmap pixmap = icon.pixmap(MenuBarMark::kSize, 2.0);
-        // The tray tints the mask: show it in the primary colour, four times over.
-        QImage tinted = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter t(&tinted);
-        t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        t.fillRect(tinted.rect(), Palette::primary.resolved(a));
-        t.end();
-        p.drawImage(QRectF(0, 0, 17 * 4, 12 * 4), tinted);
-        p.drawImage(QRectF(17 * 4 + 16, 18, 17, 12), tinted);
+    const MarkTable table = emptied ? MarkTable() : MarkTable::builtIn();
+    row->addWidget(new Sheet(QSize(17 * 4 + 16 + 48, 12 * 4 + 16), [table](QPainter& p, Appearance a, const QRect&) {
+        // The tray icon as a panel of this appearance shows it (trays do not tint): four times
+        // over, then at its size on a strip of panel.
+        const QPixmap pixmap = MenuBarMark::make(table, a).pixmap(MenuBarMark::kSize, 2.0);
+        const QColor panel = a == Appearance::dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xF6, 0xF5, 0xF4);
+        p.fillRect(QRectF(0, 0, 17 * 4 + 16, 12 * 4 + 16), panel);
+        p.drawPixmap(QRectF(8, 8, 17 * 4, 12 * 4), pixmap, QRectF(pixmap.rect()));
+        p.fillRect(QRectF(17 * 4 + 16, 14, 48, 28), panel);
+        p.drawPixmap(QRectF(17 * 4 + 16 + 15, 22, 17, 12), pixmap, QRectF(pixmap.rect()));
     }), 0, Qt::AlignVCenter);
     row->addStretch(1);
     return box;

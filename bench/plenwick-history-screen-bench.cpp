@@ -20,7 +20,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
-#include "Screens/Duplicates/DuplicatesOperation.h"
+#include "Operations/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesView.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/HistoryView.h"
@@ -320,7 +320,7 @@ int main(int argc, char** argv)
     DuplicatesOperation::Services duplicateServices;
     duplicateServices.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
     duplicateServices.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
-    DuplicatesOperation::install(model, duplicateServices);
+    model.installDuplicates(duplicateServices);
     std::vector<double> shows;
     std::vector<double> scrolls;
     std::vector<double> ticks;

@@ -12,7 +12,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Screens/Projects/ProjectList.h"
 #include "Screens/Projects/ProjectRows.h"
-#include "Screens/ProjectsView.h"
+#include "Screens/Projects/ProjectsView.h"
 #include "Support/CoreStrings.h"
 
 #include <QApplication>

@@ -34,8 +34,8 @@
 #include "BenchJson.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
-#include "Platform/QuitSignals.h"
-#include "Platform/SingleInstance.h"
+#include "Desktop/QuitSignals.h"
+#include "Desktop/SingleInstance.h"
 #include "PlenwickApp.h"
 #include "System/Preferences.h"
 

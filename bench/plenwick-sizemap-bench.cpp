@@ -9,8 +9,8 @@
 #include "PictureSupport.h"
 
 #include "InterfaceStrings.h"
-#include "Screens/SizeMap.h"
-#include "Screens/SizeMapView.h"
+#include "Screens/Overview/SizeMap.h"
+#include "Screens/Overview/SizeMapView.h"
 #include "Support/CoreStrings.h"
 
 #include <QApplication>

@@ -53,22 +53,19 @@ enum class Call { engine, interface, folder };
 
 // The calls whose first argument, when it is a literal, is a key, and the side each key belongs
 // to: an engine lookup is the engine's wherever it is written, a marker belongs to its folder's
-// side. The interface's files also look texts up through small helpers of their own: `text`,
-// `ui`, `textf`, `interfaceText` and `filled` ask the interface's catalogues, `core` the
-// engine's.
+// side. The interface's files look texts up as `text`, in the interface's catalogues, and
+// `engineText`, in the engine's.
 const QList<std::pair<QString, Call>>& keyCalls(Side side)
 {
     static const QList<std::pair<QString, Call>> engine{{QStringLiteral("PLENWICK_TEXT"), Call::folder},
                                                         {QStringLiteral("CoreStrings::localizedf"), Call::engine},
                                                         {QStringLiteral("CoreStrings::localized"), Call::engine},
-                                                        {QStringLiteral("InterfaceStrings::localized"), Call::interface}};
+                                                        {QStringLiteral("CoreStrings::counted"), Call::engine},
+                                                        {QStringLiteral("InterfaceStrings::localized"), Call::interface},
+                                                        {QStringLiteral("InterfaceStrings::counted"), Call::interface}};
     static const QList<std::pair<QString, Call>> interface =
         engine + QList<std::pair<QString, Call>>{{QStringLiteral("text"), Call::interface},
-                                                 {QStringLiteral("ui"), Call::interface},
-                                                 {QStringLiteral("textf"), Call::interface},
-                                                 {QStringLiteral("interfaceText"), Call::interface},
-                                                 {QStringLiteral("filled"), Call::interface},
-                                                 {QStringLiteral("core"), Call::engine}};
+                                                 {QStringLiteral("engineText"), Call::engine}};
     return side == Side::engine ? engine : interface;
 }
 
@@ -407,10 +404,36 @@ void checkCatalogue(const QString& root, const QString& path, Side side, const Q
             report.add(name, QStringLiteral("unused key"), key);
             continue;
         }
-        if (english && !isSymbolic(key) &&
+        // A sentence whose words follow a number gives its forms as a counted phrase does; the
+        // English catalogue holds the singulars its keys cannot.
+        const bool countedSentence = !counted && value.isObject();
+        if (english && !isSymbolic(key) && !countedSentence &&
             std::none_of(linuxWords.begin(), linuxWords.end(),
                          [&key](const QString& word) { return key.contains(word); })) {
             report.add(name, QStringLiteral("English entry rewrites no Linux word"), key);
+            continue;
+        }
+        if (countedSentence) {
+            const QJsonObject given = value.toObject();
+            const QMap<int, QString> expectedPlaceholders = placeholders(key);
+            for (const QString& form : forms) {
+                if (!given.contains(form))
+                    report.add(name, QStringLiteral("plural form \"%1\" missing").arg(form), key);
+            }
+            for (auto it = given.begin(); it != given.end(); ++it) {
+                const QString text = it.value().toString();
+                bool clash = false;
+                if (!forms.contains(it.key()))
+                    report.add(name, QStringLiteral("plural form \"%1\" never used").arg(it.key()), key);
+                else if (!it.value().isString())
+                    report.add(name, QStringLiteral("not a text"), key);
+                // A phrase without placeholders may say nothing for some counts ("between them"
+                // after one project).
+                else if (text.isEmpty() && !expectedPlaceholders.isEmpty())
+                    report.add(name, QStringLiteral("empty value"), key);
+                else if (!text.isEmpty() && (placeholders(text, &clash) != expectedPlaceholders || clash))
+                    report.add(name, QStringLiteral("plural form \"%1\" placeholder mismatch").arg(it.key()), key);
+            }
             continue;
         }
         if (counted) {

@@ -1,9 +1,8 @@
 #include "AppCommands.h"
 
 #include "AppModel.h"
-#include "InterfaceStrings.h"
-#include "Platform/AppBundle.h"
-#include "Screens/ScreenText.h"
+#include "Desktop/AppBundle.h"
+#include "InterfaceText.h"
 #include "Support/TextMarker.h"
 #include "Updater.h"
 
@@ -18,7 +17,6 @@ namespace plenwick {
 
 namespace {
 
-using ScreenText::text;
 
 } // namespace
 
@@ -52,7 +50,7 @@ AppCommands::AppCommands(AppModel& model, Updater& updater, Window window, QMenu
         const QString menuKey = item.menu;
         QMenu*& menu = menus[menuKey];
         if (!menu) {
-            menu = menuBar->addMenu(InterfaceStrings::localized(item.menu));
+            menu = menuBar->addMenu(plenwick::text(item.menu));
             menu->setObjectName(menuKey.toLower() + QStringLiteral("Menu"));
         }
         if (!item.name)
@@ -61,7 +59,7 @@ AppCommands::AppCommands(AppModel& model, Updater& updater, Window window, QMenu
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(InterfaceStrings::localized(item.title));
+        QAction* action = menu->addAction(plenwick::text(item.title));
         action->setObjectName(QString::fromUtf8(item.name));
         action->setShortcut(item.shortcut);
         connect(action, &QAction::triggered, this, item.effect);

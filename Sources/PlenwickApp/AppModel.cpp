@@ -5,7 +5,7 @@
 #include "Cleaning/HistoryStore.h"
 #include "Cleaning/ProtectedFindings.h"
 #include "Demo/DemoReport.h"
-#include "Platform/DesktopNotifier.h"
+#include "Desktop/DesktopNotifier.h"
 #include "Platform/ThreadPriority.h"
 #include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
@@ -58,84 +58,12 @@ QList<ModuleID> AppModel::FinishedModules::copy() const
     return storage;
 }
 
-void AppModel::Link::clear()
-{
-    QMutexLocker locker(&m_lock);
-    m_model = nullptr;
-}
-
-bool AppModel::Link::post(std::function<void(AppModel&)> work)
-{
-    QMutexLocker locker(&m_lock);
-    if (!m_model)
-        return false;
-    // Held while posting, so the model cannot go between the test and the post; a call still
-    // queued when it goes is deleted with it, undelivered.
-    AppModel* model = m_model;
-    QMetaObject::invokeMethod(model, [model, work = std::move(work)] { work(*model); }, Qt::QueuedConnection);
-    return true;
-}
-
-bool AppModel::Link::ask(std::function<bool(AppModel&)> question)
-{
-    std::future<bool> answer;
-    {
-        QMutexLocker locker(&m_lock);
-        if (!m_model)
-            return false;
-        AppModel* model = m_model;
-        if (QThread::currentThread() == model->thread())
-            return question(*model);
-        // The promise lives only in the queued call: a call that is never delivered breaks it.
-        auto promise = std::make_shared<std::promise<bool>>();
-        answer = promise->get_future();
-        QMetaObject::invokeMethod(
-            model, [model, promise, question = std::move(question)] { promise->set_value(question(*model)); },
-            Qt::QueuedConnection);
-    }
-    try {
-        return answer.get();
-    } catch (const std::future_error&) {
-        return false;
-    }
-}
-
-void AppModel::Workers::start(std::function<void()> work)
-{
-    joinEnded();
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([work = std::move(work), ended] {
-        work();
-        ended->store(true);
-    });
-    m_workers.push_back(Worker{std::move(thread), ended});
-}
-
-void AppModel::Workers::joinEnded()
-{
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (it->ended->load()) {
-            it->thread.join();
-            it = m_workers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void AppModel::Workers::joinAll()
-{
-    for (Worker& worker : m_workers)
-        worker.thread.join();
-    m_workers.clear();
-}
-
 // --- Life ------------------------------------------------------------------------------------
 
 AppModel::AppModel() : AppModel(Services()) {}
 
 AppModel::AppModel(Services services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)), m_link(std::make_shared<Link>(this))
+    : QObject(parent), m_services(std::move(services))
 {
     if (m_services.home.isEmpty())
         m_services.home = HomePath::processHome();
@@ -152,18 +80,22 @@ AppModel::AppModel(Services services, QObject* parent)
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
     if (!m_services.loadHistory)
         m_services.loadHistory = [store = HistoryStore(historyDirectory())] { return store.loadChecked(); };
+    m_recoveryRuns = std::make_unique<RecoveryRuns>(*this, m_work);
     m_showOnboarding = !m_services.preferences.hasCompletedOnboarding();
     m_preferencesSoundness = m_services.preferences.soundness();
 }
 
 AppModel::~AppModel()
 {
-    m_link->clear();
+    m_work.close();
     m_stopCleaning->store(true);
     if (m_scanCancellation)
         m_scanCancellation->cancel();
     m_services.scheduler->stop();
-    m_workers.joinAll();
+    if (m_duplicates)
+        m_duplicates->stopAll();
+    m_recoveryRuns->stopAll();
+    m_work.joinAll();
 }
 
 AppModel::ScanOperation AppModel::standardScanOperation(const Preferences& preferences)
@@ -389,14 +321,14 @@ QFuture<void> AppModel::runScan()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     ++m_scansOut;
-    m_workers.start([link = m_link, operation = m_services.scanOperation, context, flag, finished, promise,
+    m_work.start([link = m_work.link(), operation = m_services.scanOperation, context, flag, finished, promise,
                      keep = userProtection()] {
         // Everything the scan starts from here (its modules' threads, their walks, the tools it
         // runs) leaves the processors to the interface first.
         ThreadPriority::lowerCurrentThreadForEngineWork();
         const ModuleFinished onModuleFinished = [link, flag, finished](const ModuleResult& result) {
             finished->append(result.moduleID);
-            link->post([flag, finished](AppModel& model) { model.moduleArrived(flag, finished); });
+            link->post<AppModel>([flag, finished](AppModel& model) { model.moduleArrived(flag, finished); });
         };
         ScanReport report;
         try {
@@ -408,7 +340,7 @@ QFuture<void> AppModel::runScan()
             // report that is shown.
             flag->cancel();
         }
-        link->post([flag, report = std::move(report), promise](AppModel& model) {
+        link->post<AppModel>([flag, report = std::move(report), promise](AppModel& model) {
             model.scanReturned(flag, report, promise);
         });
     });
@@ -471,16 +403,16 @@ void AppModel::refreshSchedule()
     assertThread();
     if (m_quitting)
         return;
-    const std::weak_ptr<Link> weak = m_link;
+    const std::weak_ptr<Link> weak = m_work.link();
     m_services.scheduler->start(
         [weak] {
             const auto link = weak.lock();
-            return link && link->ask([](AppModel& model) { return model.answerCanRun(); });
+            return link && link->ask<AppModel>([](AppModel& model) { return model.answerCanRun(); });
         },
         [weak, keep = userProtection()](Scheduler::Outcome outcome) {
             outcome.report = keep(std::move(outcome.report));
             if (const auto link = weak.lock())
-                link->post([outcome = std::move(outcome)](AppModel& model) { model.scheduledRunFinished(outcome); });
+                link->post<AppModel>([outcome = std::move(outcome)](AppModel& model) { model.scheduledRunFinished(outcome); });
         });
 }
 
@@ -678,7 +610,7 @@ QFuture<void> AppModel::performClean()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     m_cleanOut = true;
-    m_workers.start([link = m_link, cleaner = m_services.cleaner, load = m_services.loadHistory, items, guard, history,
+    m_work.start([link = m_work.link(), cleaner = m_services.cleaner, load = m_services.loadHistory, items, guard, history,
                      rehearsal, stop = m_stopCleaning, promise] {
         // Only proves that the history can be read: a clean-up whose receipt cannot be kept
         // removes nothing. A rehearsal keeps no receipt, so it needs none.
@@ -686,11 +618,11 @@ QFuture<void> AppModel::performClean()
             try {
                 load();
             } catch (...) {
-                link->post([promise](AppModel& model) { model.cleanRefused(promise); });
+                link->post<AppModel>([promise](AppModel& model) { model.cleanRefused(promise); });
                 return;
             }
         }
-        if (!link->ask([](AppModel& model) {
+        if (!link->ask<AppModel>([](AppModel& model) {
                 model.cleanMayStart();
                 return true;
             }))
@@ -698,17 +630,17 @@ QFuture<void> AppModel::performClean()
         // Nobody cancels a confirmed clean-up; quitting stops it between two entries.
         const CancellationTest isCancelled = [stop] { return stop->load(); };
         const Cleaner::ProgressCallback onProgress = [link](const CleanProgress& progress) {
-            link->post([progress](AppModel& model) { model.cleanProgressed(progress); });
+            link->post<AppModel>([progress](AppModel& model) { model.cleanProgressed(progress); });
         };
         Receipt receipt = cleaner->clean(items, guard, rehearsal, isCancelled, onProgress);
         if (rehearsal) {
-            // Dated by the interface's clock, which a sample fixes at its own day.
+            // Dated by the interface's clock, which pictures of the sample fix at its own moment.
             receipt.performedAt = AppClock::nowInWholeSeconds();
         }
         // Written here rather than on the GUI thread: the receipt is safe in the history even if
         // the program quits before the model hears of it.
         const bool appended = rehearsal || history.append(receipt);
-        link->post([receipt, appended, promise](AppModel& model) { model.cleanReturned(receipt, appended, promise); });
+        link->post<AppModel>([receipt, appended, promise](AppModel& model) { model.cleanReturned(receipt, appended, promise); });
     });
     return promise->future();
 }
@@ -773,7 +705,7 @@ void AppModel::readHistory(QObject* context, std::function<void(const HistoryRea
     assertThread();
     ++m_historyReadsOut;
     QPointer<QObject> receiver(context);
-    m_workers.start([link = m_link, load = load ? std::move(load) : m_services.loadHistory, receiver,
+    m_work.start([link = m_work.link(), load = load ? std::move(load) : m_services.loadHistory, receiver,
                      done = std::move(done)] {
         HistoryRead read;
         try {
@@ -781,13 +713,32 @@ void AppModel::readHistory(QObject* context, std::function<void(const HistoryRea
         } catch (...) {
             read.reset();
         }
-        link->post([receiver, done, read = std::move(read)](AppModel& model) {
+        link->post<AppModel>([receiver, done, read = std::move(read)](AppModel& model) {
             --model.m_historyReadsOut;
             if (receiver)
                 done(read);
             model.quitStepEnded();
         });
     });
+}
+
+// --- Operations ------------------------------------------------------------------------------
+
+DuplicatesOperation& AppModel::duplicates()
+{
+    assertThread();
+    if (!m_duplicates)
+        m_duplicates = std::make_unique<DuplicatesOperation>(*this, m_work, DuplicatesOperation::Services{});
+    return *m_duplicates;
+}
+
+DuplicatesOperation& AppModel::installDuplicates(DuplicatesOperation::Services services)
+{
+    assertThread();
+    if (m_duplicates)
+        m_duplicates->stopAll();
+    m_duplicates = std::make_unique<DuplicatesOperation>(*this, m_work, std::move(services));
+    return *m_duplicates;
 }
 
 // --- Quitting --------------------------------------------------------------------------------
@@ -802,6 +753,9 @@ QFuture<void> AppModel::prepareForQuit()
         m_stopCleaning->store(true);
         cancelScan();
         m_services.scheduler->stop();
+        if (m_duplicates)
+            m_duplicates->stopAll();
+        m_recoveryRuns->stopAll();
     }
     const QFuture<void> future = m_quitPromise->future();
     quitStepEnded();
@@ -814,8 +768,12 @@ void AppModel::quitStepEnded()
         return;
     if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy || m_historyReadsOut > 0)
         return;
+    if ((m_duplicates && m_duplicates->isRunning()) || !m_recoveryRuns->runningPaths().isEmpty())
+        return;
+    if (m_projectRelations.isRunning())
+        return;
     // Every worker has posted its last call by now and is at most a few instructions from its end.
-    m_workers.joinAll();
+    m_work.joinAll();
     m_quitPromise->finish();
 }
 

@@ -5,7 +5,8 @@
 // cleaner, the history and the background scheduler are reached only through it.
 //
 // Made once by the application on the GUI thread and used there only (every member asserts it).
-// Scans and clean-ups run on plain threads of the model's own, which it joins; their progress
+// Scans, clean-ups and every other operation run on the threads of the model's BackgroundWork,
+// which it joins; their progress
 // and results come back as queued calls on the model, taken only while still current (a scan's
 // result only while its CancellationFlag is still the model's, clean progress only while the
 // clean phase is still running) and dropped once the model is gone. The scheduler's hooks reach
@@ -21,6 +22,10 @@
 #include "Model/ScanReport.h"
 #include "Modules/ScanContext.h"
 #include "Notifier.h"
+#include "Operations/BackgroundWork.h"
+#include "Operations/DuplicatesOperation.h"
+#include "Operations/ProjectRelationsWork.h"
+#include "Operations/RecoveryRuns.h"
 #include "Route.h"
 #include "ScheduledRuns.h"
 #include "Cleaning/Cleaner.h"
@@ -229,13 +234,32 @@ public:
     void readHistory(QObject* context, std::function<void(const HistoryRead&)> done,
                      std::function<QList<Receipt>()> load = {});
 
+    // --- Operations ------------------------------------------------------------------------
+    // The duplicates screen's comparisons and moves, made on first use with the model's home,
+    // history folder and preferences.
+    DuplicatesOperation& duplicates();
+    // Puts an operation with `services` in place (tests, benches), before any run; missing
+    // services take the model's defaults.
+    DuplicatesOperation& installDuplicates(DuplicatesOperation::Services services);
+    // Whether `operation` is still the model's (a late result of a replaced one is dropped).
+    bool hasDuplicates(const DuplicatesOperation* operation) const { return m_duplicates.get() == operation; }
+    // The guided recovery runs of the projects screen, kept while screens come and go.
+    RecoveryRuns& recoveryRuns() { return *m_recoveryRuns; }
+    // The relations among the report's projects, for the projects screen.
+    ProjectRelationsWork& projectRelations() { return m_projectRelations; }
+
     // --- Quitting ---------------------------------------------------------------------------
-    // The quit road: cancels the scan and the scheduled run, stops the scheduler and stops a
-    // confirmed clean-up between two entries of the finding in hand (a removal command by its
-    // process group). Finishes once the clean-up's receipt is in the history, the scheduler has
-    // called back, a history read under way has ended and every thread of the model is joined.
+    // The quit road: cancels the scan and the scheduled run, stops the scheduler, the duplicates
+    // runs and the recovery runs, and stops a confirmed clean-up between two entries of the
+    // finding in hand (a removal command by its process group). Finishes once the clean-up's
+    // receipt is in the history, the scheduler has called back, a history read, a duplicates run
+    // (its receipt recorded), a recovery run and a working-out of project relations under way
+    // have ended and every thread of the
+    // model is joined.
     QFuture<void> prepareForQuit();
     bool isQuitting() const { return m_quitting; }
+    // An operation of the model has ended: the quit road may now finish.
+    void quitStepEnded();
 
     // --- What keeps removals safe -----------------------------------------------------------
     // The last scheduled run broke off with an error (not a cancellation); false again once a
@@ -291,38 +315,7 @@ private:
         QList<ModuleID> storage;
     };
 
-    // The way back to the model from other threads; cleared when the model goes, after which
-    // nothing is delivered (a question gets false).
-    class Link {
-    public:
-        explicit Link(AppModel* model) : m_model(model) {}
-        void clear();
-        // Queues `work` on the model; false when the model is gone.
-        bool post(std::function<void(AppModel&)> work);
-        // Asks the model on its thread and waits for the answer; false when it is gone or the
-        // question is never delivered.
-        bool ask(std::function<bool(AppModel&)> question);
-
-    private:
-        QMutex m_lock;
-        AppModel* m_model;
-    };
-
-    // The model's worker threads, joined once they have ended and at the end.
-    class Workers {
-    public:
-        void start(std::function<void()> work);
-        void joinEnded();
-        void joinAll();
-        bool isEmpty() const { return m_workers.empty(); }
-
-    private:
-        struct Worker {
-            std::thread thread;
-            std::shared_ptr<std::atomic<bool>> ended;
-        };
-        std::list<Worker> m_workers;
-    };
+    using Link = BackgroundWork::Link;
 
     using Promise = std::shared_ptr<QPromise<void>>;
 
@@ -349,12 +342,14 @@ private:
     void setFreeBytesBeforeClean(quint64 value);
     // Emits canScanChanged / isScanningChanged when the derived values moved.
     void derivedMayHaveChanged();
-    void quitStepEnded();
     void assertThread() const;
 
     Services m_services;
-    std::shared_ptr<Link> m_link;
-    Workers m_workers;
+    BackgroundWork m_work{this};
+    // Declared after the work, so gone before it: the model joins the threads first.
+    std::unique_ptr<DuplicatesOperation> m_duplicates;
+    std::unique_ptr<RecoveryRuns> m_recoveryRuns;
+    ProjectRelationsWork m_projectRelations{m_work};
 
     std::shared_ptr<CancellationFlag> m_scanCancellation;
     bool m_scanWasCancelled = false;

@@ -1,12 +1,11 @@
 #include "FirstRunInstaller.h"
 
 #include "Cleaning/PathIdentity.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/RemovalError.h"
 #include "Platform/Trash.h"
-#include "Platform/VolumeEjector.h"
-#include "Screens/ScreenText.h"
+#include "Desktop/VolumeEjector.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 
@@ -30,7 +29,6 @@ namespace {
 // One eject per process, whatever number of installers a start makes.
 std::atomic<bool> g_ejectStarted = false;
 
-using ScreenText::text;
 
 QString systemError(int error)
 {

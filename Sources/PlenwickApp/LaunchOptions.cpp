@@ -1,6 +1,6 @@
 #include "LaunchOptions.h"
 
-#include "Snapshot.h"
+#include <QDir>
 
 namespace plenwick {
 
@@ -17,12 +17,21 @@ std::optional<QString> switchValue(const QStringList& arguments, const QString& 
     return arguments.at(index + 1);
 }
 
+// The folder named after "--snapshot", made absolute against the current folder.
+std::optional<QString> snapshotFolder(const QStringList& arguments)
+{
+    const auto folder = switchValue(arguments, LaunchOptions::snapshotSwitch);
+    if (!folder)
+        return std::nullopt;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(*folder));
+}
+
 LaunchOptions LaunchOptions::parse(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     LaunchOptions options;
     options.arguments = arguments;
     options.probeLocale = arguments.contains(probeLocaleSwitch);
-    options.snapshotDirectory = Snapshot::requestedDirectory(arguments);
+    options.snapshotDirectory = snapshotFolder(arguments);
     options.appleLanguagesGiven = arguments.contains(appleLanguagesSwitch);
     options.appleLanguagesValue = switchValue(arguments, appleLanguagesSwitch);
     options.demoData = arguments.contains(demoDataSwitch);

@@ -1,8 +1,8 @@
 #include "Notifier.h"
 
 #include "AppClock.h"
+#include "InterfaceText.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 
 #include <QSet>
 #include <algorithm>
@@ -47,7 +47,7 @@ QFuture<void> Notifier::scanFinished(const Scheduler::Outcome& outcome) const
     const quint64 reclaimable = outcome.report.reclaimableBytes();
     if (reclaimable < m_preferences.notifyThreshold())
         return QtFuture::makeReadyFuture();
-    return post(CoreStrings::localizedf(QStringLiteral("%@ of developer leftovers"), ByteFormat::short_(reclaimable)),
+    return post(engineText(QStringLiteral("%@ of developer leftovers"), {ByteFormat::short_(reclaimable)}),
                 foundBody(outcome.report));
 }
 
@@ -58,7 +58,7 @@ QFuture<void> Notifier::automaticCleanHeldBack(const Scheduler::HeldBack& heldBa
     if (defaults->text(heldBackAlertKey) == body)
         return QtFuture::makeReadyFuture();
     defaults->setText(heldBackAlertKey, body);
-    return post(CoreStrings::localized(QStringLiteral("Automatic clean paused")), body);
+    return post(engineText(QStringLiteral("Automatic clean paused")), body);
 }
 
 void Notifier::automaticCleanRuns() const
@@ -71,9 +71,9 @@ QString Notifier::heldBackBody(const Scheduler::HeldBack& heldBack)
 {
     if (heldBack.cause == Scheduler::HeldBack::Cause::settings)
         return heldBack.detail;
-    return CoreStrings::localizedf(QStringLiteral("Nothing was removed: the history %@ cannot be read, or cannot record "
+    return engineText(QStringLiteral("Nothing was removed: the history %@ cannot be read, or cannot record "
                                                   "more. The automatic clean waits until it can."),
-                                   heldBack.detail);
+                                   {heldBack.detail});
 }
 
 bool Notifier::recentAlert(const QDateTime& now) const
@@ -103,12 +103,12 @@ QString Notifier::identifier(const QDateTime& now)
 
 QString Notifier::lowDiskTitle(quint64 freeBytes)
 {
-    return CoreStrings::localizedf(QStringLiteral("Low disk space: %@ available"), ByteFormat::short_(freeBytes));
+    return engineText(QStringLiteral("Low disk space: %@ available"), {ByteFormat::short_(freeBytes)});
 }
 
 QString Notifier::lowDiskBody()
 {
-    return CoreStrings::localized(QStringLiteral("Open Plenwick to review storage. This alert does not remove anything."));
+    return engineText(QStringLiteral("Open Plenwick to review storage. This alert does not remove anything."));
 }
 
 QString Notifier::cleanedBody(const Receipt& receipt, bool historySaveFailed)
@@ -130,10 +130,8 @@ QString Notifier::cleanedBody(const Receipt& receipt, bool historySaveFailed)
     });
     const QString list = names.join(QStringLiteral(", "));
     return historySaveFailed
-               ? CoreStrings::localizedf(
-                     QStringLiteral("Cleaned automatically from %@. It could not be recorded in the history."), list)
-               : CoreStrings::localizedf(
-                     QStringLiteral("Cleaned automatically from %@. Open Plenwick to see how to put any of it back."), list);
+               ? engineText(QStringLiteral("Cleaned automatically from %@. It could not be recorded in the history."), {list})
+               : engineText(QStringLiteral("Cleaned automatically from %@. Open Plenwick to see how to put any of it back."), {list});
 }
 
 QString Notifier::foundBody(const ScanReport& report)
@@ -147,10 +145,10 @@ QString Notifier::foundBody(const ScanReport& report)
             break;
     }
     if (names.isEmpty())
-        return CoreStrings::localized(QStringLiteral("Open Plenwick to see what it found."));
+        return engineText(QStringLiteral("Open Plenwick to see what it found."));
     if (names.size() == 1)
-        return CoreStrings::localizedf(QStringLiteral("Mostly %@. Nothing has been removed."), names.first());
-    return CoreStrings::localizedf(QStringLiteral("Mostly %@ and %@. Nothing has been removed."), names.at(0), names.at(1));
+        return engineText(QStringLiteral("Mostly %@. Nothing has been removed."), {names.first()});
+    return engineText(QStringLiteral("Mostly %@ and %@. Nothing has been removed."), {names.at(0), names.at(1)});
 }
 
 } // namespace plenwick

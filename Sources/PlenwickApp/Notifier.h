@@ -9,7 +9,7 @@
 
 #include "Cleaning/Receipt.h"
 #include "Model/ScanReport.h"
-#include "Platform/DesktopNotifier.h"
+#include "Desktop/DesktopNotifier.h"
 #include "System/Scheduler.h"
 #include "System/DiskInfo.h"
 #include "System/Preferences.h"

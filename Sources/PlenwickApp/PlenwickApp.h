@@ -4,14 +4,17 @@
 // main() on the GUI thread after the language was chosen; lives until the event loop ends.
 //
 // Quitting (Ctrl+Q, the tray's "Quit", SIGINT/SIGTERM, closing the window where no tray item
-// keeps the program) hides the windows and lets the event loop run on until the model has
-// cancelled its scan, stopped the scheduler and stopped a confirmed clean-up between two entries
-// with its receipt in the history, and every thread is joined; then the loop ends with 0.
+// keeps the program) hides the windows, gives up the single-instance claim at once (a start from
+// then on becomes the program and opens its own window) and lets the event loop run on until
+// the model has cancelled its scan, stopped the scheduler and stopped a confirmed clean-up
+// between two entries with its receipt in the history, and every thread is joined; then the loop
+// ends with 0.
 
 #include "AppModel.h"
 #include "LaunchOptions.h"
 #include "LaunchTask.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
@@ -59,6 +62,12 @@ public:
     // the sample; and otherwise, where none is given, the engine's scheduler over the start's
     // preferences, home folder, history and cleaner (idle until the launch task starts it).
     static AppModel::Services servicesFor(const LaunchOptions& options, AppModel::Services services);
+
+    // The interface's clock for a start: for pictures of the sample ("--demo-data" with
+    // "--snapshot") the sample's own moment, so that they are the same whatever the day; else
+    // the system's clock (empty), "--demo-data" included: only the sample's stored dates are
+    // fixed, and time goes on around them.
+    static std::function<QDateTime()> clockFor(const LaunchOptions& options);
 
     explicit PlenwickApp(const LaunchOptions& options);
     PlenwickApp(const LaunchOptions& options, Seams seams, QObject* parent = nullptr);

@@ -1,6 +1,6 @@
 #include "Route.h"
 
-#include "Support/CoreStrings.h"
+#include "InterfaceText.h"
 
 namespace plenwick {
 
@@ -25,12 +25,12 @@ QString routeName(Route route)
 QString routeTitle(Route route)
 {
     switch (route) {
-    case Route::overview: return CoreStrings::localized(QStringLiteral("Overview"));
-    case Route::projects: return CoreStrings::localized(QStringLiteral("Projects"));
-    case Route::cleanup: return CoreStrings::localized(QStringLiteral("Clean up"));
-    case Route::history: return CoreStrings::localized(QStringLiteral("History"));
-    case Route::duplicates: return CoreStrings::localized(QStringLiteral("Duplicates"));
-    case Route::settings: return CoreStrings::localized(QStringLiteral("Settings"));
+    case Route::overview: return engineText(QStringLiteral("Overview"));
+    case Route::projects: return engineText(QStringLiteral("Projects"));
+    case Route::cleanup: return engineText(QStringLiteral("Clean up"));
+    case Route::history: return engineText(QStringLiteral("History"));
+    case Route::duplicates: return engineText(QStringLiteral("Duplicates"));
+    case Route::settings: return engineText(QStringLiteral("Settings"));
     }
     return {};
 }

@@ -6,15 +6,16 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
+#include "InterfaceText.h"
 #include "LaunchOptions.h"
-#include "MenuBarItemProof.h"
+#include "Screens/MenuBar/MenuBarItemProof.h"
 #include "Screens/CleanFlow/CleaningSheet.h"
 #include "Screens/CleanFlow/ConfirmSheet.h"
 #include "Screens/CleanFlow/DoneSheet.h"
-#include "Screens/MenuBar.h"
-#include "Screens/Onboarding.h"
-#include "Screens/RootView.h"
-#include "Screens/ScanningState.h"
+#include "Screens/MenuBar/MenuBar.h"
+#include "Screens/Onboarding/Onboarding.h"
+#include "Screens/Shell/RootView.h"
+#include "Screens/Frame/ScanningState.h"
 #include "Support/CoreStrings.h"
 #include "System/FullDiskAccess.h"
 #include "ViewPicture.h"
@@ -30,14 +31,6 @@
 #include <cstdio>
 
 namespace plenwick::Snapshot {
-
-std::optional<QString> requestedDirectory(const QStringList& arguments)
-{
-    const auto folder = switchValue(arguments, LaunchOptions::snapshotSwitch);
-    if (!folder)
-        return std::nullopt;
-    return QDir::cleanPath(QDir::current().absoluteFilePath(*folder));
-}
 
 namespace {
 
@@ -188,12 +181,12 @@ Receipt issuesReceipt(const Receipt& dryRun, const QDateTime& performedAt)
     refused.moduleID = ModuleID::xcode;
     refused.title = QStringLiteral("DerivedData");
     refused.method = RemovalMethod::refused;
-    refused.note = CoreStrings::localized(QStringLiteral("The directory contains protected data: %@."),
+    refused.note = engineText(QStringLiteral("The directory contains protected data: %@."),
                                           {FormatArg(QStringLiteral(".git"))});
     ReceiptEntry failed;
     failed.itemID = QStringLiteral("snapshot.failed");
     failed.moduleID = ModuleID::python;
-    failed.title = CoreStrings::localized(QStringLiteral("uv cache"));
+    failed.title = engineText(QStringLiteral("uv cache"));
     failed.method = RemovalMethod::failed;
     failed.note = Cleaner::uvCacheInUse();
     receipt.entries << refused << failed;
@@ -216,7 +209,7 @@ QFuture<Receipt> dryRun(const AppModel& model)
     // paths lie under the sample's home.
     const SafetyGuard guard = model.reportGuard({});
     const QList<CleanupItem> items = model.selectedItems();
-    // Dated by the interface's clock, which a sample fixes at its own day.
+    // Dated by the interface's clock, which pictures of the sample fix at its own moment.
     const QDateTime performedAt = AppClock::nowInWholeSeconds();
 
     auto promise = std::make_shared<QPromise<Receipt>>();

@@ -13,7 +13,7 @@
 #include "AppModel.h"
 #include "Cleaning/Cleaner.h"
 #include "Cleaning/Receipt.h"
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 #include "Route.h"
 
 #include <QFuture>
@@ -26,11 +26,6 @@
 class QWidget;
 
 namespace plenwick::Snapshot {
-
-// The folder named by the argument right after the first argument that is exactly
-// "--snapshot", made absolute against the current folder; none when there is no such switch or
-// nothing follows it. Reads only `arguments`.
-std::optional<QString> requestedDirectory(const QStringList& arguments);
 
 // What the pictures of one run are drawn from, beside the model.
 struct Stage {

@@ -1,6 +1,6 @@
 #include "Updater.h"
 
-#include "Platform/AppBundle.h"
+#include "Desktop/AppBundle.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -7,7 +7,7 @@
 //     const QImage image = ViewPicture::render(*sidebar, Appearance::dark, 236, 820);
 //     image.save(folder.filePath("sidebar-dark.png"));
 
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 
 #include <QImage>
 #include <optional>

@@ -5,7 +5,7 @@
 
 #include "Platform/DefaultsStore.h"
 #include "Platform/Trash.h"
-#include "Platform/VolumeEjector.h"
+#include "Desktop/VolumeEjector.h"
 #include "Support/TestKit.h"
 
 #include <QDir>

@@ -2,7 +2,8 @@
 #include "LaunchOptions.h"
 #include "LaunchTask.h"
 #include "PlenwickApp.h"
-#include "Platform/AppBundle.h"
+#include "Desktop/AppBundle.h"
+#include "Desktop/QtTranslations.h"
 #include "Snapshot.h"
 #include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
@@ -10,8 +11,10 @@
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 #include "Support/QtValues.h"
+#include "Support/WidgetTestKit.h"
 
 #include <QDir>
+#include <QKeySequence>
 #include <QTest>
 
 namespace plenwick {
@@ -60,7 +63,6 @@ TEST(LaunchOptions, SwitchesAreWholeCaseSensitiveArgumentsWithTheirValueAfterThe
         EXPECT_EQ(options.probeLocale, c.probe);
         EXPECT_EQ(options.snapshotDirectory,
                   c.snapshot ? std::optional<QString>(QDir::current().absoluteFilePath(*c.snapshot)) : std::nullopt);
-        EXPECT_EQ(Snapshot::requestedDirectory(c.arguments), options.snapshotDirectory);
         EXPECT_EQ(options.demoData, c.demo);
         EXPECT_EQ(options.validation, c.validation);
         EXPECT_EQ(options.ejectAfterLaunch, c.eject);
@@ -162,6 +164,7 @@ public:
 
 TEST(PlenwickApp, AGermanStartListReachesEngineTextsInterfaceTextsAndCountedPhrases)
 {
+    testkit::guiApplication();
     const auto previousOverride = CoreStrings::overrideLanguage();
     const auto previousInterface = InterfaceStrings::language();
     auto defaults = std::make_shared<InMemoryDefaultsStore>();
@@ -175,6 +178,9 @@ TEST(PlenwickApp, AGermanStartListReachesEngineTextsInterfaceTextsAndCountedPhra
         EXPECT_FALSE(CoreStrings::overrideLanguage());
         EXPECT_EQ(CoreStrings::localized(QStringLiteral("unknown")), QStringLiteral("unbekannt"));
         EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("About Plenwick")), QStringLiteral("Über Plenwick"));
+        EXPECT_EQ(InterfaceStrings::shownLanguage(), QStringLiteral("de"));
+        // Qt's key names follow: the menus' and the panel's captions read "Strg".
+        EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText), QStringLiteral("Strg+R"));
         EXPECT_EQ(Plural::changes(7), QStringLiteral("7 nicht committete Änderungen"));
         QStringList signalTexts;
         for (const Project& project : DemoReport::projects())
@@ -194,6 +200,30 @@ TEST(PlenwickApp, AGermanStartListReachesEngineTextsInterfaceTextsAndCountedPhra
     CoreStrings::setOverrideLanguage(previousOverride);
     InterfaceStrings::setLanguage(previousInterface);
     CoreStrings::setApplicationCatalogues(QString());
+    QtTranslations::install(QString());
+}
+
+TEST(PlenwickApp, OnlyPicturesOfTheSampleStopTheClockTheSampleAloneKeepsItRunning)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"plain", argv({}), false},
+        {"sample", argv({"--demo-data"}), false},
+        {"sampleValidation", argv({"--demo-data", "--validation"}), false},
+        {"picturesOfTheSample", argv({"--demo-data", "--snapshot", "out"}), true},
+        {"picturesOfAScan", argv({"--snapshot", "out"}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clock = PlenwickApp::clockFor(LaunchOptions::parse(c.arguments, {}));
+        EXPECT_EQ(bool(clock), c.fixed);
+        if (clock)
+            EXPECT_EQ(clock(), DemoReport::anchor());
+    }
 }
 
 TEST(PlenwickApp, LanguagesAtStartFollowThePreferencesAndInSnapshotModeTheSwitch)

@@ -1,7 +1,7 @@
 #include "Notifier.h"
 
 #include "AppClock.h"
-#include "Platform/DesktopNotifier.h"
+#include "Desktop/DesktopNotifier.h"
 #include "Support/AppFixture.h"
 #include "Support/PrivateBus.h"
 #include "Support/QtValues.h"

@@ -2,11 +2,13 @@
 #include "PlenwickApp.h"
 
 #include "AppCommands.h"
+#include "InterfaceStrings.h"
 #include "MainWindow.h"
-#include "Platform/SingleInstance.h"
+#include "Desktop/SingleInstance.h"
 #include "ScheduledRuns.h"
 #include "SheetPresenter.h"
 #include "Support/AppFixture.h"
+#include "Support/CoreStrings.h"
 #include "Support/PrivateBus.h"
 #include "Support/QtValues.h"
 #include "System/Scheduler.h"
@@ -299,8 +301,21 @@ TEST_F(Shell, TheMenusHoldTheirCommandsWithTheirShortcuts)
     auto* about = app->mainWindow().findChild<QMessageBox*>(QStringLiteral("about"));
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->text().startsWith(QStringLiteral("Plenwick ")));
-    EXPECT_TRUE(about->informativeText().contains(QStringLiteral("TERMS.md")));
+    EXPECT_FALSE(about->informativeText().isEmpty());
     about->close();
+
+    // The credits send the user to nothing the program does not ship, in every language.
+    const std::optional<QString> previous = InterfaceStrings::language();
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    for (const char* code : {"en", "pt-PT", "es", "fr", "de"}) {
+        SCOPED_TRACE(code);
+        InterfaceStrings::setLanguage(QString::fromLatin1(code));
+        const QString credits = AppCommands::creditsText();
+        EXPECT_TRUE(credits.contains(QStringLiteral("\n\n")));
+        EXPECT_FALSE(credits.contains(QStringLiteral(".md")));
+    }
+    InterfaceStrings::setLanguage(previous);
+    CoreStrings::setApplicationCatalogues(QString());
 }
 
 TEST_F(Shell, CommandsOpenTheWindowAndRouteTheModel)
@@ -440,6 +455,40 @@ TEST_F(Shell, ASecondStartHandsOverToTheFirstAndScriptRunsNeverClaim)
     EXPECT_EQ(lock.acquired, before);
     EXPECT_FALSE(pictures->mainWindow().isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return exits.size() == 1; }, 5000)); // the pictures' exit 0
+}
+
+TEST_F(Shell, AQuitGivesUpTheInstanceAtOnceSoAStartMeanwhileOpensItsOwnWindow)
+{
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    int activations = 0;
+    QObject::connect(app->singleInstance(), &SingleInstance::activationRequested, [&] { ++activations; });
+    // A scan under way keeps the quit going for as long as the test wants.
+    scan.stopsOnCancellation = false;
+    app->model().startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+
+    app->quit();
+    EXPECT_TRUE(exits.isEmpty());
+    EXPECT_EQ(lock.released, 1);
+
+    // The lock is free again: a start now becomes the program and listens in this one's place.
+    FakeLock free;
+    SingleInstance next(free.lock(), socketDir.filePath(QStringLiteral("s")));
+    EXPECT_EQ(next.claim(), SingleInstance::Claim::primary);
+    FakeLock taken;
+    taken.free = false;
+    int nextActivations = 0;
+    QObject::connect(&next, &SingleInstance::activationRequested, [&] { ++nextActivations; });
+    SingleInstance third(taken.lock(), socketDir.filePath(QStringLiteral("s")));
+    EXPECT_EQ(third.claim(), SingleInstance::Claim::handedOver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextActivations == 1; }, 5000));
+    EXPECT_EQ(activations, 0);
+
+    scan.release(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 5000));
+    EXPECT_EQ(exits, QList<int>{0});
+    EXPECT_EQ(lock.released, 1); // once, however the quit ends
 }
 
 TEST_F(Shell, RelaunchHandsTheInstanceToTheNewCopyAndQuitsOnceItStarted)

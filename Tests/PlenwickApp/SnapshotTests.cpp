@@ -6,9 +6,9 @@
 #include "Cleaning/HistoryStore.h"
 #include "Demo/DemoReport.h"
 #include "LaunchOptions.h"
-#include "MenuBarItemProof.h"
+#include "Screens/MenuBar/MenuBarItemProof.h"
 #include "PlenwickApp.h"
-#include "Screens/ScanningState.h"
+#include "Screens/Frame/ScanningState.h"
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
 
@@ -35,10 +35,11 @@ TEST(Snapshot, TheScanningPictureShowsHalfTheEnabledModulesFinished)
         QList<ModuleID> finished;
     };
     const Case cases[] = {
+        // Of the 14, the 12 whose tools can keep data on Linux are listed.
         {"14 enabled",
          {},
-         modules({ModuleID::xcode, ModuleID::docker, ModuleID::node, ModuleID::python, ModuleID::android,
-                  ModuleID::homebrew, ModuleID::ide})},
+         modules({ModuleID::docker, ModuleID::node, ModuleID::python, ModuleID::android, ModuleID::homebrew,
+                  ModuleID::ide})},
         {"3 enabled", {ModuleID::xcode, ModuleID::docker, ModuleID::python, ModuleID::android, ModuleID::homebrew,
                        ModuleID::ide, ModuleID::rust, ModuleID::go, ModuleID::system, ModuleID::projects,
                        ModuleID::tools},

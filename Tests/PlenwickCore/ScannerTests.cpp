@@ -240,12 +240,17 @@ TEST_F(ScannerTest, CancellingPartWayReturnsAReportOnceEveryModuleHasStopped)
         stopped = true;
         return ModuleResult(ModuleID::docker, {}, {}, true);
     });
-    auto quick = std::make_shared<FakeModule>(ModuleID::rust, true, [](const ScanContext&) {
+    std::atomic<bool> quickDone{false};
+    auto quick = std::make_shared<FakeModule>(ModuleID::rust, true, [&quickDone](const ScanContext&) {
+        quickDone = true;
         return ModuleResult(ModuleID::rust, {finding(QStringLiteral("rust.a"), ModuleID::rust, 7)}, {}, true);
     });
     Scanner scanner({slow, quick}, preferences());
-    std::thread canceller([flag] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Part-way: the quick module has its result, the slow one is still at work. A fixed delay
+    // instead would cancel a loaded machine's scan before the quick module's thread even ran.
+    std::thread canceller([flag, &quickDone] {
+        while (!quickDone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         flag->cancel();
     });
     const ScanReport report = scanner.scan(context(flag->checker()), true);

@@ -7,7 +7,7 @@
 
 #include "AppModel.h"
 #include "Support/Findings.h"
-#include "Platform/DesktopNotifier.h"
+#include "Desktop/DesktopNotifier.h"
 #include "Support/TestKit.h"
 #include "Support/WidgetTestKit.h"
 

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QPair>
+#include <QStringList>
 #include <QThread>
 #include <QVariant>
 
@@ -66,11 +67,14 @@ private:
     bool m_serving = false;
 };
 
-// "org.freedesktop.portal.Settings" at "/org/freedesktop/portal/desktop": Read answers the value
-// set for its namespace and key, wrapped in one more variant as the portal does, or the portal's
-// NotFound error.
+// "org.freedesktop.portal.Settings" at "/org/freedesktop/portal/desktop": ReadOne answers the
+// value set for its namespace and key in a variant, Read wraps it in one more as the portal
+// does, or either answers the portal's NotFound error. An old portal (`hasReadOne` false) knows
+// only Read. Each method asked is kept, in order, in `calls()`.
 class FakeSettingsPortal : public QDBusVirtualObject {
 public:
+    explicit FakeSettingsPortal(bool hasReadOne = true) : m_hasReadOne(hasReadOne) {}
+
     static inline const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
     static inline const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
     static inline const QString interface = QStringLiteral("org.freedesktop.portal.Settings");
@@ -85,20 +89,36 @@ public:
             m_values.remove({nameSpace, key});
     }
 
+    QStringList calls() const
+    {
+        QMutexLocker lock(&m_lock);
+        return m_calls;
+    }
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        if (message.interface() != interface || message.member() != QLatin1String("Read"))
+        if (message.interface() != interface)
+            return false;
+        const bool readOne = message.member() == QLatin1String("ReadOne");
+        if (!readOne && message.member() != QLatin1String("Read"))
             return false;
         const QPair<QString, QString> key{message.arguments().value(0).toString(),
                                           message.arguments().value(1).toString()};
         QDBusMessage reply;
         {
             QMutexLocker lock(&m_lock);
+            m_calls.append(message.member());
             const auto found = m_values.constFind(key);
-            reply = found == m_values.cend()
-                        ? message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                                   QStringLiteral("Requested setting not found"))
-                        : message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(*found)))));
+            if (readOne && !m_hasReadOne)
+                reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                                 QStringLiteral("No such method \"ReadOne\""));
+            else if (found == m_values.cend())
+                reply = message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                                 QStringLiteral("Requested setting not found"));
+            else if (readOne)
+                reply = message.createReply(QVariant::fromValue(QDBusVariant(*found)));
+            else
+                reply = message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(*found)))));
         }
         connection.send(reply);
         return true;
@@ -110,8 +130,10 @@ public:
     }
 
 private:
-    QMutex m_lock;
+    const bool m_hasReadOne;
+    mutable QMutex m_lock;
     QMap<QPair<QString, QString>, QVariant> m_values;
+    QStringList m_calls;
 };
 
 } // namespace plenwick::testkit

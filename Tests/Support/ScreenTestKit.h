@@ -2,7 +2,7 @@
 // What the screens' tests share: lookups of a screen's children by objectName, a revealer that
 // records what it was asked to show, and a fixture around one screen.
 
-#include "Platform/FileRevealer.h"
+#include "Desktop/FileRevealer.h"
 #include "Support/AppFixture.h"
 
 #include <memory>
@@ -26,7 +26,9 @@ inline bool shows(const QWidget* root, const QString& name)
 class RecordingRevealer final : public FileRevealer {
 public:
     void reveal(const QStringList& paths) override { revealed.append(paths); }
+    void showTrash(const QStringList& items) override { trashShown.append(items); }
     QList<QStringList> revealed;
+    QList<QStringList> trashShown;
 };
 
 template <typename View>

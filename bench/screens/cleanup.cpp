@@ -10,8 +10,8 @@
 #include "Screens/CleanFlow/ConfirmSheet.h"
 #include "Screens/CleanFlow/DoneSheet.h"
 #include "Screens/Cleanup/CleanupChecklist.h"
-#include "Screens/CleanupView.h"
-#include "Screens/RootView.h"
+#include "Screens/Cleanup/CleanupView.h"
+#include "Screens/Shell/RootView.h"
 
 namespace plenwick {
 namespace {

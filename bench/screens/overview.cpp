@@ -6,10 +6,10 @@
 
 #include "AppClock.h"
 #include "Demo/DemoReport.h"
-#include "Screens/OverviewLogic.h"
-#include "Screens/OverviewView.h"
-#include "Screens/RootView.h"
-#include "Screens/StorageDiscovery.h"
+#include "Screens/Overview/OverviewLogic.h"
+#include "Screens/Overview/OverviewView.h"
+#include "Screens/Shell/RootView.h"
+#include "Screens/Overview/StorageDiscovery.h"
 #include "Support/Findings.h"
 #include "System/StorageTrend.h"
 

@@ -1,5 +1,6 @@
 // The projects screen's states: both arrangements over the sample report, both empty states,
-// the detail pane for each verdict and each recovery state, the confirmation, and the pane of a
+// a single offered project, the detail pane for each verdict (and one with its Why? note open) and
+// each recovery state, the confirmation (also in German), and the pane of a
 // main checkout with worktrees and related projects.
 
 #include "screens/ScreenStates.h"
@@ -8,10 +9,11 @@
 #include "Demo/DemoReport.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/PaintedView.h"
+#include "InterfaceStrings.h"
 #include "Screens/Projects/ProjectDetail.h"
 #include "Screens/Projects/RecoverySection.h"
-#include "Screens/ProjectsView.h"
-#include "Screens/RootView.h"
+#include "Screens/Projects/ProjectsView.h"
+#include "Screens/Shell/RootView.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -70,13 +72,14 @@ Project sampleProject(const std::optional<GitState>& git)
 }
 
 // The detail pane of `project` as the screen would show it, with `state`.
-QWidget* pane(const Project& project, const ProjectsScreenState& state = {}, Forge forge = Forge::plainGit)
+QWidget* pane(const Project& project, const ProjectsScreenState& state = {}, Forge forge = Forge::plainGit,
+              bool showsWhy = false)
 {
     ScanReport report;
     report.projects = {project};
     report.finishedAt = DemoReport::anchor();
     const ProjectsScreenLogic logic(report, {}, state, AppClock::now(), DemoReport::home(), forge);
-    auto* detail = new ProjectDetail(Binding<bool>::constant(false), Binding<bool>::constant(false));
+    auto* detail = new ProjectDetail(Binding<bool>::constant(showsWhy), Binding<bool>::constant(false));
     detail->setDetail(logic.detail(project));
     return new Backdrop(detail);
 }
@@ -132,6 +135,18 @@ void publishSample(ScreenStage& stage)
     stage.publishSampleReport();
 }
 
+// The sample with a single project offered: its figure stands alone, with no "between them".
+void publishOneOffer(ScreenStage& stage)
+{
+    ScanReport report = DemoReport::report();
+    for (ModuleResult& result : report.modules) {
+        if (result.moduleID == ModuleID::projects)
+            result.items = result.items.mid(0, 1);
+    }
+    stage.model().setReport(report);
+    stage.model().setPhase(AppModel::Phase::done());
+}
+
 const ScreenStates::Registrar projects(QStringLiteral("projects"), [] {
     const int paneWidth = ListAndDetail::kDetailWidth + 2 * kPaneInset;
     const RecoveryOutcome done{folder("ledger"), QStringLiteral("Done. Scan again to see it counted as recoverable."), true};
@@ -141,6 +156,7 @@ const ScreenStates::Registrar projects(QStringLiteral("projects"), [] {
     return QList<ScreenState>{
         {QStringLiteral("sideBySide"), kDetailWidth, std::nullopt, publishSample, screen},
         {QStringLiteral("stacked"), 760, std::nullopt, publishSample, screen},
+        {QStringLiteral("oneOffer"), kDetailWidth, std::nullopt, publishOneOffer, screen},
         {QStringLiteral("noProjects"), kDetailWidth, 620,
          [](ScreenStage& s) {
              ScanReport empty;
@@ -160,6 +176,9 @@ const ScreenStates::Registrar projects(QStringLiteral("projects"), [] {
          [](ScreenStage& s) { return selecting(s, "orbit-web-pricing"); }},
         {QStringLiteral("verdictElsewhere"), paneWidth, std::nullopt, {},
          [](ScreenStage&) { return pane(sampleProject(repository())); }},
+        // The Why? note open: where the activity dates come from.
+        {QStringLiteral("verdictWhy"), paneWidth, std::nullopt, {},
+         [](ScreenStage&) { return pane(sampleProject(repository()), {}, Forge::plainGit, true); }},
         {QStringLiteral("verdictOnlyHere"), paneWidth, std::nullopt, {},
          [](ScreenStage&) { return pane(sampleProject(onlyHere())); }},
         {QStringLiteral("verdictNotTracked"), paneWidth, std::nullopt, {},
@@ -173,6 +192,16 @@ const ScreenStates::Registrar projects(QStringLiteral("projects"), [] {
         {QStringLiteral("recoveryConfirming"), 0, std::nullopt, {},
          [](ScreenStage&) {
              return new RecoveryConfirmation(ProjectRecovery::next(sampleProject(unpushed()), Forge::plainGit).value());
+         }},
+        // German puts its verb after the command: a long command gives way, "ausführen" stays.
+        {QStringLiteral("recoveryConfirmingGerman"), 0, std::nullopt, {},
+         [](ScreenStage&) {
+             const std::optional<QString> previous = InterfaceStrings::language();
+             InterfaceStrings::setLanguage(QStringLiteral("de"));
+             auto* dialog =
+                 new RecoveryConfirmation(ProjectRecovery::next(sampleProject(unpushed()), Forge::plainGit).value());
+             InterfaceStrings::setLanguage(previous);
+             return dialog;
          }},
         {QStringLiteral("recoveryConfirmingPublish"), 0, std::nullopt, {},
          [](ScreenStage&) {

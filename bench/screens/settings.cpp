@@ -8,11 +8,11 @@
 
 #include "Demo/DemoReport.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Platform/FolderChooser.h"
-#include "Platform/LoginItem.h"
-#include "Screens/Onboarding.h"
-#include "Screens/RootView.h"
-#include "Screens/SettingsView.h"
+#include "Desktop/FolderChooser.h"
+#include "Desktop/LoginItem.h"
+#include "Screens/Onboarding/Onboarding.h"
+#include "Screens/Shell/RootView.h"
+#include "Screens/Settings/SettingsView.h"
 #include "Support/CoreStrings.h"
 #include "Support/PresentModule.h"
 #include "Updater.h"
@@ -120,6 +120,18 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
              preferences.addProtectedPath(QStringLiteral("/Volumes/Archive/very/long/path/to/a/folder/kept/safe/forever"));
          },
          changedSettings},
+        {QStringLiteral("unreadableFolders"), kDetailWidth, std::nullopt,
+         [](ScreenStage& s) {
+             ScanReport report = DemoReport::report();
+             ModuleResult system(ModuleID::system, {}, {}, true);
+             for (const char* folder : {"/Private", "/.cache/locked"})
+                 system.unreachable.append(UnreachableLocation(DemoReport::home() + QString::fromLatin1(folder),
+                                                               UnreachableLocation::Reason::permissionDenied, QString()));
+             report.modules.append(system);
+             s.model().setReport(report);
+             s.model().setPhase(AppModel::Phase::done());
+         },
+         [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }},
         {QStringLiteral("settingsUntrusted"), kDetailWidth, std::nullopt,
          [](ScreenStage& s) {
              s.publishSampleReport();

@@ -9,12 +9,12 @@
 #include "Screens/CleanFlow/CleaningSheet.h"
 #include "Screens/CleanFlow/ConfirmSheet.h"
 #include "Screens/CleanFlow/DoneSheet.h"
-#include "Screens/MenuBar.h"
-#include "Screens/PartialScanChip.h"
-#include "Screens/RootView.h"
-#include "Screens/ScanningState.h"
-#include "Screens/ScreenScaffold.h"
-#include "Screens/Sidebar.h"
+#include "Screens/MenuBar/MenuBar.h"
+#include "Screens/Frame/PartialScanChip.h"
+#include "Screens/Shell/RootView.h"
+#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/ScreenScaffold.h"
+#include "Screens/Shell/Sidebar.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

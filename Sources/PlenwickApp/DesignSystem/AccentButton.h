@@ -6,7 +6,7 @@
 // that cannot act never looks as if it could. `AccentButton` is a QAbstractButton
 // painted with it: its whole rectangle is clickable, rounded corners included. GUI thread only.
 //
-//     auto* clean = new AccentButton(InterfaceStrings::localized("Clean"), AccentButtonStyle{true});
+//     auto* clean = new AccentButton(text("Clean"), AccentButtonStyle{true});
 //     connect(clean, &QAbstractButton::clicked, model, &AppModel::requestClean);
 
 #include "DesignSystem/PaintedView.h"

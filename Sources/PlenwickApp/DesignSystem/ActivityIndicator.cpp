@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Platform/MotionPreference.h"
+#include "Desktop/MotionPreference.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -120,7 +120,12 @@ void BrandMark::draw(QPainter& painter, Appearance appearance)
 
 namespace MenuBarMark {
 
-QIcon make(const MarkTable& table)
+QColor ink(Appearance panel)
+{
+    return Palette::primary.resolved(panel);
+}
+
+QIcon make(const MarkTable& table, Appearance panel)
 {
     const Mark mark = table.resolve({kMenuBarName, kBrandName});
     if (mark.path.isEmpty())
@@ -131,18 +136,18 @@ QIcon make(const MarkTable& table)
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        paintMark(painter, mark, QRectF(QPointF(0, 0), QSizeF(kSize)), Qt::black);
+        paintMark(painter, mark, QRectF(QPointF(0, 0), QSizeF(kSize)), ink(panel));
         painter.end();
         icon.addPixmap(pixmap);
     }
-    icon.setIsMask(true);
     return icon;
 }
 
-QIcon image()
+QIcon image(Appearance panel)
 {
-    static const QIcon icon = make(MarkTable::builtIn());
-    return icon;
+    static const QIcon light = make(MarkTable::builtIn(), Appearance::light);
+    static const QIcon dark = make(MarkTable::builtIn(), Appearance::dark);
+    return panel == Appearance::dark ? dark : light;
 }
 
 } // namespace MenuBarMark

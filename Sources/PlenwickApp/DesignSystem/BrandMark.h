@@ -4,8 +4,8 @@
 // "terminal" symbol standing in for any that is missing, so the program always shows a mark.
 // `BrandMark` draws the mark in a view, scaled to fit its frame with its proportions kept, in
 // the colour its caller gives (a single-colour shape); it is decorative and hidden from
-// assistive technologies. `MenuBarMark::image()` is the tray's 17 × 12 mask icon, made once;
-// each caller gets its own copy. GUI thread only.
+// assistive technologies. `MenuBarMark::image(panel)` is the tray's 17 × 12 icon for a panel of
+// that appearance, made once per appearance; each caller gets its own copy. GUI thread only.
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/PaintedView.h"
@@ -69,11 +69,15 @@ private:
 namespace MenuBarMark {
 
 // The tray icon: "PlenwickMenuBarSymbol", else "PlenwickSymbol", else "terminal", drawn
-// 17 × 12 (and at twice the density) and marked as a mask so the tray tints it. Made once;
-// changing the returned copy changes nothing else.
-QIcon image();
+// 17 × 12 (and at twice the density) in a colour that stands on a panel of the `panel`
+// appearance: the primary text colour of that appearance, light on a dark panel and dark on a
+// light one. Linux trays do not tint icons, so it is drawn in colour, not as a mask. Made once
+// per appearance; changing the returned copy changes nothing else.
+QIcon image(Appearance panel);
 // The same from `table`, made on each call.
-QIcon make(const MarkTable& table);
+QIcon make(const MarkTable& table, Appearance panel);
+// The colour of the glyph on a panel of the `panel` appearance.
+QColor ink(Appearance panel);
 
 inline constexpr QSize kSize{17, 12};
 

@@ -8,8 +8,8 @@
 // snapshot draws it whole. GUI thread only.
 //
 //     auto* empty = new ContentUnavailableView(QStringLiteral("doc.on.doc"),
-//         InterfaceStrings::localized("No duplicates yet"),
-//         InterfaceStrings::localized("Choose a folder to compare its files."));
+//         text("No duplicates yet"),
+//         text("Choose a folder to compare its files."));
 //     empty->addAction(chooseButton);
 //
 // Children by objectName: "unavailableSymbol", "unavailableTitle", "unavailableDescription",

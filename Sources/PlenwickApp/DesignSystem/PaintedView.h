@@ -9,7 +9,7 @@
 // repaints), so no subclass tracks those itself.
 // Decorative views are hidden from assistive technologies. GUI thread only.
 
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -23,7 +23,7 @@ DynamicColor classificationText(Classification classification)
 {
     switch (classification) {
     case Classification::safe:
-        return dynamic(0x0A7A4C, 0x3DDC97);
+        return dynamic(0x0A774A, 0x3DDC97);
     case Classification::review:
         return dynamic(0x8A5800, 0xFFB224);
     case Classification::protected_:

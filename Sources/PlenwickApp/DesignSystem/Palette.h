@@ -3,13 +3,18 @@
 // light and one for the dark appearance, resolved when a view draws against that view's own
 // appearance (ViewEnvironment::appearance), so a window follows the system, and a view forced
 // dark inside a light window, without being rebuilt. Tokens are constants: safe on any thread.
+// Every colour text is drawn in (primary, secondary, tertiary, accent, warn, danger, info and the
+// class colours) reads at 4.5:1 or more on every colour text stands on (canvas, surface,
+// elevated, sunken, hover and the three soft fills), in both appearances: the light values of
+// tertiary, accent, warn, danger, info and the safe class are darker, and tertiary's dark value
+// lighter, than the design first had them, so that small grey and coloured text can be read.
 //
 //     painter.setPen(Palette::secondary.resolved(this));
 //     painter.fillRect(r, Palette::accent.withOpacity(0.6).resolved(appearance));
 
 #include "Model/Classification.h"
 #include "Model/ModuleID.h"
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 
 #include <QColor>
 #include <QtGlobal>
@@ -68,16 +73,16 @@ inline constexpr DynamicColor hairline = dynamic(0xE2E6EC, 0x262B33);
 inline constexpr DynamicColor strong = dynamic(0xC6CDD6, 0x3A414B);
 inline constexpr DynamicColor primary = dynamic(0x0B0D10, 0xF2F5F8);
 inline constexpr DynamicColor secondary = dynamic(0x58616F, 0x98A2B0);
-inline constexpr DynamicColor tertiary = dynamic(0x8A929E, 0x5E6775);
+inline constexpr DynamicColor tertiary = dynamic(0x606874, 0x858F9D);
 inline constexpr DynamicColor onAccent = dynamic(0xFFFFFF, 0x04150E);
-inline constexpr DynamicColor accent = dynamic(0x0E9E63, 0x3DDC97);
+inline constexpr DynamicColor accent = dynamic(0x0B774B, 0x3DDC97);
 inline constexpr DynamicColor accentSoft = dynamic(0xDEF7EC, 0x0E2B20);
 inline constexpr DynamicColor accentLine = dynamic(0x9EE3C4, 0x1D4A38);
-inline constexpr DynamicColor warn = dynamic(0xB07100, 0xFFB224);
+inline constexpr DynamicColor warn = dynamic(0x915D00, 0xFFB224);
 inline constexpr DynamicColor warnSoft = dynamic(0xFFF3DA, 0x2A2114);
-inline constexpr DynamicColor danger = dynamic(0xD33636, 0xFF5C5C);
+inline constexpr DynamicColor danger = dynamic(0xC52B2B, 0xFF5C5C);
 inline constexpr DynamicColor dangerSoft = dynamic(0xFDE4E4, 0x2B1618);
-inline constexpr DynamicColor info = dynamic(0x2C6AD1, 0x5B93FF);
+inline constexpr DynamicColor info = dynamic(0x2A65C6, 0x5B93FF);
 inline constexpr DynamicColor accentFill = dynamic(0x0A8655, 0x3DDC97);
 
 // The text colour of a class: safe and review have their own pairs, protected is `secondary`.

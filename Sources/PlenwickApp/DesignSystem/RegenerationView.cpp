@@ -3,7 +3,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,8 +40,10 @@ void RegenerationView::rebuild()
     m_command = nullptr;
 
     if (m_regeneration.isCommand()) {
-        auto* prompt = new StyledLabel(InterfaceStrings::localized(QStringLiteral("$")), Type::path,
-                                       Palette::accent.withOpacity(0.6), this);
+        // Quieter than the command, yet read as easily as any text: a faded accent would fall
+        // to about 2.5:1 on the command box.
+        auto* prompt = new StyledLabel(plenwick::text(QStringLiteral("$")), Type::path,
+                                       Palette::secondary, this);
         prompt->setObjectName(QStringLiteral("regenerationPrompt"));
         prompt->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_row->addWidget(prompt, 0, Qt::AlignVCenter);

@@ -1,6 +1,6 @@
 #pragma once
 // How something a clean-up removes comes back, from one Regeneration. A command shows as a
-// prompt "$" (an interface key, faded accent, not selectable) and the command exactly as stored
+// prompt "$" (an interface key, in the secondary text colour, not selectable) and the command exactly as stored
 // in the path style and accent colour, selectable with the pointer or keyboard and copyable;
 // an action or an automatic way back shows a small symbol in a 12-pixel column (so the texts of
 // consecutive rows line up) and its sentence, localised, wrapping as needed. GUI thread only.

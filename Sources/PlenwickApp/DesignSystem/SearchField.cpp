@@ -5,7 +5,7 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/SymbolButton.h"
 #include "DesignSystem/Type.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -38,8 +38,8 @@ SearchField::SearchField(const QString& promptKey, const Binding<QString>& text,
     m_entry->setTextMargins(0, 0, 0, 0);
     m_entry->setFont(Type::bodySmall.font());
     m_entry->setFixedHeight(int(Type::lineHeight(Type::bodySmall)) + 2);
-    m_entry->setPlaceholderText(InterfaceStrings::localized(promptKey));
-    m_entry->setAccessibleName(InterfaceStrings::localized(labelKey));
+    m_entry->setPlaceholderText(plenwick::text(promptKey));
+    m_entry->setAccessibleName(plenwick::text(labelKey));
     row->addWidget(m_entry, 1, Qt::AlignVCenter);
 
     m_static = new StyledLabel(QString(), Type::bodySmall, Palette::tertiary, this);
@@ -49,7 +49,7 @@ SearchField::SearchField(const QString& promptKey, const Binding<QString>& text,
 
     m_clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), kSymbolSize, Palette::primary, this);
     m_clear->setObjectName(QStringLiteral("clearSearchButton"));
-    m_clear->setAccessibleName(InterfaceStrings::localized(QStringLiteral("Clear search")));
+    m_clear->setAccessibleName(plenwick::text(QStringLiteral("Clear search")));
     row->addWidget(m_clear, 0, Qt::AlignVCenter);
 
     setFocusProxy(m_entry);
@@ -82,7 +82,7 @@ void SearchField::sync()
     m_entry->setVisible(!snapshotting);
     m_static->setVisible(snapshotting);
     // The static text shows what was typed verbatim; only the prompt is an interface key.
-    m_static->setText(current.isEmpty() ? InterfaceStrings::localized(m_promptKey) : current);
+    m_static->setText(current.isEmpty() ? plenwick::text(m_promptKey) : current);
     m_static->setColor(current.isEmpty() ? Palette::tertiary : Palette::primary);
     m_clear->setVisible(!current.isEmpty());
 }

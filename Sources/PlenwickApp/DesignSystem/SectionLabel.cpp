@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Type.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 
 #include <QPainter>
 #include <cmath>
@@ -39,7 +39,7 @@ void SectionLabel::setLiteral(const QString& text)
 
 QString SectionLabel::text() const
 {
-    return m_isKey ? InterfaceStrings::localized(m_key) : m_literal;
+    return m_isKey ? plenwick::text(m_key) : m_literal;
 }
 
 QSize SectionLabel::sizeHint() const

@@ -1,6 +1,6 @@
 #pragma once
 // The small upper-case heading above a group of rows: the eyebrow style in the tertiary colour.
-// Built from an interface text key (looked up with InterfaceStrings::localized) or from a
+// Built from an interface text key (looked up with text()) or from a
 // literal text shown as it is; with neither it is empty. GUI thread only.
 
 #include "DesignSystem/PaintedView.h"

@@ -4,7 +4,7 @@
 // into whatever painter they are given and keep nothing. GUI thread (painting).
 
 #include "DesignSystem/Palette.h"
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 
 #include <QPainterPath>
 #include <QRectF>

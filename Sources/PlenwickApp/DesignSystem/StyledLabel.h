@@ -3,7 +3,7 @@
 // in its middle for paths, when narrower than its text) or wrapping onto as many lines as it
 // needs (its height follows its width through heightForWidth); a cut line shows its whole text
 // as a tooltip. Shows its text exactly as given: callers localise first
-// (InterfaceStrings::localized for interface keys, CoreStrings::localized for words from data).
+// (text() for interface keys, engineText() for words from data: see InterfaceText.h).
 // Read by assistive technologies as static text. GUI thread only.
 
 #include "DesignSystem/PaintedView.h"

@@ -2,7 +2,7 @@
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
-#include "Support/CoreStrings.h"
+#include "InterfaceText.h"
 #include "Support/TextMarker.h"
 
 #include <QAccessible>
@@ -84,7 +84,7 @@ void SwitchToggle::setBinding(const Binding<bool>& isOn)
 
 QString SwitchToggle::stateText() const
 {
-    return CoreStrings::localized(isOn() ? PLENWICK_TEXT("On") : PLENWICK_TEXT("Off"));
+    return engineText(isOn() ? PLENWICK_TEXT("On") : PLENWICK_TEXT("Off"));
 }
 
 void SwitchToggle::draw(QPainter& painter, Appearance appearance)

@@ -34,6 +34,7 @@ void notifyAll()
         return;
     for (QWidget* top : QApplication::topLevelWidgets())
         ViewEnvironment::notify(top);
+    Q_EMIT ViewEnvironment::appearanceNotifier().changed();
 }
 
 } // namespace
@@ -47,6 +48,12 @@ QEvent::Type EnvironmentChangeEvent::eventType()
 }
 
 namespace ViewEnvironment {
+
+AppearanceNotifier& appearanceNotifier()
+{
+    static AppearanceNotifier notifier;
+    return notifier;
+}
 
 Appearance appearance(const QWidget* widget)
 {

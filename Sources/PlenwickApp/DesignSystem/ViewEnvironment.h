@@ -6,9 +6,10 @@
 // affected, so painted views re-render and composed views restyle their Qt children. Views
 // resolve colours each time they draw, never once at construction. GUI thread only.
 
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 
 #include <QEvent>
+#include <QObject>
 #include <optional>
 
 class QWidget;
@@ -23,7 +24,18 @@ public:
     static QEvent::Type eventType();
 };
 
+// Tells what is not a widget (the tray's icon) that the appearances may have changed: the
+// application's forced one or the system's.
+class AppearanceNotifier : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void changed();
+};
+
 namespace ViewEnvironment {
+
+// The one notifier, signalled after every change that reaches the widgets.
+AppearanceNotifier& appearanceNotifier();
 
 // The appearance `widget` draws in (a null widget: the application's).
 Appearance appearance(const QWidget* widget);

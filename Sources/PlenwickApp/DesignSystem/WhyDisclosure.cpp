@@ -5,7 +5,7 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 
 #include <QEasingCurve>
 #include <QPainter>
@@ -69,7 +69,7 @@ WhyDisclosure::WhyDisclosure(const QString& titleKey, const Binding<bool>& isExp
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    m_title = new DisclosureTitle(InterfaceStrings::localized(titleKey), this);
+    m_title = new DisclosureTitle(plenwick::text(titleKey), this);
     m_title->setObjectName(QStringLiteral("disclosureTitle"));
     stack->addWidget(m_title, 0, Qt::AlignLeft);
 

@@ -1,26 +1,15 @@
 #include "Screens/ScreenParts.h"
 
 #include "DesignSystem/StyledLabel.h"
-#include "Screens/ScreenText.h"
-#include "Support/CoreStrings.h"
 
 #include <QVBoxLayout>
 
 namespace plenwick::ScreenParts {
 
-QString ui(const char* key)
-{
-    return ScreenText::text(key);
-}
-
-QString core(const char* key)
-{
-    return CoreStrings::localized(QString::fromUtf8(key));
-}
-
 StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name)
 {
-    auto* label = ScreenText::wrapping(text, style, colour);
+    auto* label = new StyledLabel(text, style, colour);
+    label->setWraps(true);
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;

@@ -1,8 +1,7 @@
 #pragma once
-// What the screens and their sheets build alike: their texts' two lookups (the interface table,
-// and the engine's table that follows the language override at once), a label that wraps onto as
-// many lines as it needs, and a bare column of parts, as a widget of its own or as the layout of
-// a widget. GUI thread only.
+// What the screens and their sheets build alike: a label that wraps onto as many lines as it
+// needs, and a bare column of parts, as a widget of its own or as the layout of a widget. GUI
+// thread only.
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Type.h"
@@ -19,11 +18,6 @@ namespace plenwick {
 class StyledLabel;
 
 namespace ScreenParts {
-
-// `key`, English, looked up in the application's interface table.
-QString ui(const char* key);
-// `key`, English, looked up through the engine's texts (the interface-language override holds).
-QString core(const char* key);
 
 // A label of `text` fixed to its height for the width it gets, so it is never cut.
 StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour,

@@ -76,7 +76,8 @@ public:
     static const QStringList& allowedRoots();
     // Names that may not appear as any component of an ordinary deletion path.
     static const QStringList& forbiddenComponents();
-    // Names never removed anywhere (shown on the settings screen), in order.
+    // Names never removed anywhere (shown on the settings screen), in order; on Linux also the
+    // user's key and password stores ("keyrings", ".password-store").
     static const QStringList& neverRemovable();
     // Tool name to the exact argument lists it may run with.
     static const QHash<QString, QList<QStringList>>& allowedCommands();

@@ -140,9 +140,11 @@ ModuleResult XcodeModule::scan(const ScanContext& context) const
         const Explanation explanation(
             PLENWICK_TEXT("Build artefacts Xcode writes while compiling \u2014 indexes, intermediate object files and "
                            "precompiled headers. They are derived from your source, never the source itself."),
-            CoreStrings::localizedf(QStringLiteral("Your next build in each of the %@ takes longer once, while Xcode "
-                                                   "regenerates what it needs. Nothing else changes."),
-                                    projectsPhrase),
+            CoreStrings::format(CoreStrings::counted(QStringLiteral("Your next build in each of the %@ takes longer once, "
+                                                                    "while Xcode regenerates what it needs. Nothing else "
+                                                                    "changes."),
+                                                     projects),
+                                {FormatArg(projectsPhrase)}),
             PLENWICK_TEXT("Xcode writes this while compiling and rebuilds it on demand. Everything in it is derived "
                            "from source you still have."),
             Regeneration::action(PLENWICK_TEXT("Build the project again in Xcode")),

@@ -92,6 +92,16 @@ const QStringList& HomeLocations::linuxUserFolders()
     return names;
 }
 
+bool HomeLocations::hasPlaceHere(ModuleID id)
+{
+#ifdef Q_OS_LINUX
+    return id != ModuleID::xcode && id != ModuleID::system;
+#else
+    Q_UNUSED(id);
+    return true;
+#endif
+}
+
 HomeLocations HomeLocations::literal(const QString& home)
 {
     HomeLocations locations;

@@ -10,6 +10,8 @@
 // shell's start-up file a desktop launch never reads.
 // An immutable value, copied freely and safe to read from any thread.
 
+#include "Model/ModuleID.h"
+
 #include <QHash>
 #include <QProcessEnvironment>
 #include <QString>
@@ -29,6 +31,12 @@ public:
     // The Linux names of user folders the guard's table forbids under their classic names
     // ("Videos" for "Movies"): what holds the user's own files here, whatever the map says.
     static const QStringList& linuxUserFolders();
+
+    // Whether the tools of `id` can keep data on this system at all. On Linux Xcode's and
+    // CocoaPods' folders and the other system's crash reports and device logs have no place:
+    // lists of what a user may expect to be found leave them out, though a scan still reports
+    // them where such folders exist.
+    static bool hasPlaceHere(ModuleID id);
 
     const QString& home() const { return m_home; }
     bool isMapped() const { return m_mapped; }

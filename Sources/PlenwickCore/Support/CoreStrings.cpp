@@ -1,6 +1,7 @@
 #include "Support/CoreStrings.h"
 
 #include "Support/LockedValue.h"
+#include "Support/Plural.h"
 
 #include <QLocale>
 
@@ -52,6 +53,14 @@ QString localized(const QString& key)
 QString localized(const QString& key, const QList<FormatArg>& args)
 {
     return format(localized(key), args);
+}
+
+QString counted(const QString& key, qint64 count)
+{
+    if (key.isEmpty())
+        return key;
+    const auto found = translation(key, {engineBundle(), applicationBundle()}, overrideLanguage(), preferredLanguages());
+    return found ? found->entry.form(Plural::categoryName(Plural::category(found->language, count))) : key;
 }
 
 QString format(const QString& format, const QList<FormatArg>& args)

@@ -65,6 +65,12 @@ QString localizedf(const QString& key, const Args&... args)
     return localized(key, QList<FormatArg>{FormatArg(args)...});
 }
 
+// The text of `key` for a sentence whose words follow a number ("1 copy moved", "2 copies
+// moved"): a catalogue may give such a key plural forms, as a counted phrase has, in place of
+// one text, and the plural rule of the language that answers picks the form for `count`. A key
+// with one text, or none, reads as localized(key) does. The placeholders are left to the caller.
+QString counted(const QString& key, qint64 count);
+
 // Fills the placeholders of `format` with `args`, without a locale: "%@" (text), "%d", "%i",
 // "%u" and their "l"/"ll" forms (numbers in plain digits) take the next argument; the positional
 // forms "%1$@", "%2$lld" … take the argument of that number; "%%" writes "%". A placeholder

@@ -1,7 +1,7 @@
 #include "DesignSystem/CardSurface.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 #include "Support/BusService.h"
 #include "Support/PrivateBus.h"
 #include "Support/WidgetTestKit.h"
@@ -10,6 +10,9 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QSignalSpy>
+#include <QDBusVirtualObject>
+#include <QMutex>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -18,6 +21,46 @@ namespace plenwick {
 namespace {
 
 using testkit::WidgetTest;
+
+// A colour-scheme source whose asked answer comes only when the test gives it.
+class SlowSource : public ColorSchemeSource {
+public:
+    QVariant read() override { return {}; }
+    void request() override { ++requests; }
+    bool waitForAnswer(int) override { return false; }
+    void answer(const QVariant& value) { Q_EMIT answered(value); }
+    void change(const QVariant& value) { Q_EMIT changed(value); }
+    int requests = 0;
+};
+
+// A portal that keeps the question and answers when the test says, as a portal that the bus is
+// still starting does.
+class HeldPortal : public QDBusVirtualObject {
+public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        QMutexLocker lock(&m_lock);
+        m_question = message;
+        m_connection = std::make_unique<QDBusConnection>(connection);
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool asked()
+    {
+        QMutexLocker lock(&m_lock);
+        return m_connection != nullptr;
+    }
+    void answer(const QVariant& value)
+    {
+        QMutexLocker lock(&m_lock);
+        m_connection->send(m_question.createReply(QVariant::fromValue(QDBusVariant(value))));
+    }
+
+private:
+    QMutex m_lock;
+    QDBusMessage m_question;
+    std::unique_ptr<QDBusConnection> m_connection;
+};
 
 // A colour-scheme source the test sets by hand.
 class FakeSource : public ColorSchemeSource {
@@ -169,7 +212,7 @@ TEST(PaletteColours, ResolveEachChannelExactly)
 TEST(PaletteColours, ClassificationTextsAndCategoriesFollowTheTables)
 {
     EXPECT_EQ(Palette::classificationText(Classification::protected_), Palette::secondary);
-    EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::light)), QStringLiteral("#0A7A4C"));
+    EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::light)), QStringLiteral("#0A774A"));
     EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::dark)), QStringLiteral("#3DDC97"));
     EXPECT_EQ(rgb(Palette::classificationText(Classification::review).resolved(Appearance::light)), QStringLiteral("#8A5800"));
     EXPECT_EQ(rgb(Palette::classificationText(Classification::review).resolved(Appearance::dark)), QStringLiteral("#FFB224"));
@@ -243,6 +286,94 @@ TEST_F(AppearanceFollowing, NoPortalOnTheBusFallsBackWithoutWaitingLong)
     PortalColorSchemeSource source(client);
     EXPECT_FALSE(source.read().isValid());
     QDBusConnection::disconnectFromBus(QStringLiteral("lonely"));
+}
+
+} // namespace plenwick
+
+namespace plenwick {
+
+TEST_F(AppearanceFollowing, AnAskingStartTakesTheLateAnswerUnlessTheDesktopSwitchedMeanwhile)
+{
+    auto source = std::make_unique<SlowSource>();
+    SlowSource* slow = source.get();
+    SystemAppearance system(std::move(source), SystemAppearance::Start::asking);
+    QSignalSpy changes(&system, &SystemAppearance::changed);
+    EXPECT_EQ(slow->requests, 1);
+    EXPECT_EQ(system.current(), Appearance::light); // the palette's, until the answer comes
+    EXPECT_FALSE(system.settle(0));
+    slow->answer(QVariant(uint(1)));
+    EXPECT_EQ(system.current(), Appearance::dark);
+    EXPECT_EQ(changes.count(), 1);
+
+    // A switch on the desktop while the question is out is newer than its answer.
+    auto second = std::make_unique<SlowSource>();
+    SlowSource* late = second.get();
+    SystemAppearance switched(std::move(second), SystemAppearance::Start::asking);
+    late->change(QVariant(uint(1)));
+    late->answer(QVariant(uint(2)));
+    EXPECT_EQ(switched.current(), Appearance::dark);
+}
+
+struct PortalVersion {
+    const char* name;
+    bool hasReadOne;
+    QStringList calls;
+};
+
+class PortalVersions : public AppearanceFollowing, public ::testing::WithParamInterface<PortalVersion> {};
+
+TEST_P(PortalVersions, AreAskedWithReadOneAndTheOlderWithReadWaitingOrNot)
+{
+    const PortalVersion& version = GetParam();
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon is needed for a private bus";
+    testkit::FakeSettingsPortal portal(version.hasReadOne);
+    portal.setValue(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), uint(1));
+    testkit::BusService served(bus.address(), testkit::FakeSettingsPortal::service, testkit::FakeSettingsPortal::path,
+                               portal);
+    ASSERT_TRUE(served.isServing());
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("versions"));
+        ASSERT_TRUE(client.isConnected());
+        EXPECT_EQ(PortalColorSchemeSource(client).read(), QVariant(uint(1)));
+        EXPECT_EQ(portal.calls(), version.calls);
+
+        // Asked without waiting, then settled without running the event loop.
+        SystemAppearance system(std::make_unique<PortalColorSchemeSource>(client), SystemAppearance::Start::asking);
+        EXPECT_TRUE(system.settle(10000));
+        EXPECT_EQ(system.current(), Appearance::dark);
+        EXPECT_EQ(portal.calls(), version.calls + version.calls);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("versions"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortalVersions,
+                         ::testing::Values(PortalVersion{"current", true, {QStringLiteral("ReadOne")}},
+                                           PortalVersion{"older", false,
+                                                         {QStringLiteral("ReadOne"), QStringLiteral("Read")}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppearanceFollowing, APortalThatAnswersLateDoesNotHoldTheStartAndIsFollowedWhenItAnswers)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon is needed for a private bus";
+    HeldPortal portal;
+    testkit::BusService served(bus.address(), testkit::FakeSettingsPortal::service, testkit::FakeSettingsPortal::path,
+                               portal);
+    ASSERT_TRUE(served.isServing());
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("held"));
+        ASSERT_TRUE(client.isConnected());
+        SystemAppearance system(std::make_unique<PortalColorSchemeSource>(client), SystemAppearance::Start::asking);
+        QSignalSpy changes(&system, &SystemAppearance::changed);
+        EXPECT_FALSE(system.settle(50));
+        EXPECT_EQ(system.current(), Appearance::light);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portal.asked(); }, 5000));
+        portal.answer(QVariant(uint(1)));
+        ASSERT_TRUE(changes.wait(5000));
+        EXPECT_EQ(system.current(), Appearance::dark);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("held"));
 }
 
 } // namespace plenwick

@@ -121,8 +121,8 @@ TEST_F(Components, ASwitchClickFlipsTheBindingAndAnOwnersChangeRedraws)
     QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(state.value());
     QImage on = picture(toggle);
-    EXPECT_EQ(rgb(pixel(on, 7, 10)), QStringLiteral("#0E9E63"));
-    EXPECT_EQ(rgb(pixel(on, 17, 0)), QStringLiteral("#0E9E63"));
+    EXPECT_EQ(rgb(pixel(on, 7, 10)), QStringLiteral("#0B774B"));
+    EXPECT_EQ(rgb(pixel(on, 17, 0)), QStringLiteral("#0B774B"));
     EXPECT_EQ(rgb(pixel(on, 24, 10)), QStringLiteral("#FFFFFF"));
 
     const int renders = toggle.renderCount();
@@ -430,6 +430,8 @@ TEST_F(Components, TheCommandOfAWayBackIsSelectableWithoutItsPrompt)
     auto* prompt = command.findChild<StyledLabel*>(QStringLiteral("regenerationPrompt"));
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->text(), QStringLiteral("$"));
+    // Quieter than the command in a colour that reads at 4.5:1 wherever the command stands.
+    EXPECT_EQ(prompt->color(), Palette::secondary);
     EXPECT_EQ(command.findChildren<QLabel*>().size(), 1);
 
     RegenerationView action(Regeneration::action(QStringLiteral("Open the project and build it again.")));

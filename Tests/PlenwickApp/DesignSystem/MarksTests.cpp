@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QPainter>
+#include <QSet>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -97,22 +98,45 @@ TEST(Symbols, FilledGlyphsKnockTheirSignOut)
 
 class Marks : public testkit::WidgetTest {};
 
-TEST_F(Marks, TheMenuBarImageIsASeventeenByTwelveMask)
+// The colours of the fully drawn pixels of `image`.
+QSet<QRgb> inkOf(const QImage& image)
 {
-    const QIcon icon = MenuBarMark::image();
-    ASSERT_FALSE(icon.isNull());
-    EXPECT_TRUE(icon.isMask());
-    EXPECT_TRUE(icon.availableSizes().contains(QSize(17, 12)));
-    const QPixmap pixmap = icon.pixmap(QSize(17, 12));
-    EXPECT_EQ(pixmap.size(), QSize(17, 12));
-    EXPECT_GT(paintedPixels(pixmap.toImage()), 10);
+    QSet<QRgb> colours;
+    const QImage plain = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (qAlpha(plain.pixel(x, y)) == 255)
+                colours.insert(plain.pixel(x, y) & 0xFFFFFF);
+    return colours;
+}
+
+TEST_F(Marks, TheMenuBarImageIsSeventeenByTwelveInAColourThatStandsOnThePanel)
+{
+    // Trays on Linux do not tint: the glyph comes in its own colour, light on a dark panel and
+    // dark on a light one, never as a black mask.
+    struct Case {
+        Appearance panel;
+        QRgb ink;
+    };
+    for (const Case& c : {Case{Appearance::light, 0x0B0D10}, Case{Appearance::dark, 0xF2F5F8}}) {
+        SCOPED_TRACE(c.panel == Appearance::dark ? "dark panel" : "light panel");
+        const QIcon icon = MenuBarMark::image(c.panel);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_FALSE(icon.isMask());
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(17, 12)));
+        const QPixmap pixmap = icon.pixmap(QSize(17, 12));
+        EXPECT_EQ(pixmap.size(), QSize(17, 12));
+        EXPECT_GT(paintedPixels(pixmap.toImage()), 10);
+        EXPECT_EQ(inkOf(icon.pixmap(QSize(17, 12), 2.0).toImage()), QSet<QRgb>{c.ink});
+        EXPECT_EQ(MenuBarMark::ink(c.panel).rgb() & 0xFFFFFF, c.ink);
+    }
 
     // Each caller gets a copy: changing one reaches neither the shared image nor the brand mark.
-    QIcon copy = MenuBarMark::image();
-    copy.setIsMask(false);
+    QIcon copy = MenuBarMark::image(Appearance::dark);
+    copy.setIsMask(true);
     copy.addPixmap(QPixmap(64, 64));
-    EXPECT_TRUE(MenuBarMark::image().isMask());
-    EXPECT_FALSE(MenuBarMark::image().availableSizes().contains(QSize(64, 64)));
+    EXPECT_FALSE(MenuBarMark::image(Appearance::dark).isMask());
+    EXPECT_FALSE(MenuBarMark::image(Appearance::dark).availableSizes().contains(QSize(64, 64)));
     EXPECT_TRUE(MarkTable::builtIn().find(QStringLiteral("PlenwickSymbol")).has_value());
 }
 
@@ -124,9 +148,10 @@ TEST_F(Marks, AnEmptiedTableFallsBackToTheTerminalSymbol)
     EXPECT_EQ(fallback.size, Symbols::naturalSize(QStringLiteral("terminal")));
     EXPECT_EQ(fallback.path, Symbols::shape(QStringLiteral("terminal"), QRectF(QPointF(0, 0), fallback.size)));
 
-    const QIcon icon = MenuBarMark::make(emptied);
-    EXPECT_TRUE(icon.isMask());
+    const QIcon icon = MenuBarMark::make(emptied, Appearance::dark);
+    EXPECT_FALSE(icon.isMask());
     EXPECT_EQ(icon.pixmap(QSize(17, 12)).size(), QSize(17, 12));
+    EXPECT_EQ(inkOf(icon.pixmap(QSize(17, 12), 2.0).toImage()), QSet<QRgb>{0xF2F5F8});
 
     // Only the brand mark present: the menu bar uses it too.
     MarkTable brandOnly = MarkTable::builtIn();

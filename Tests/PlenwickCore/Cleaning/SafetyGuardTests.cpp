@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, DeletingPath, ::testing::Values(
     DeleteCase{"the .git of a package checkout itself", "$H/.cargo/registry/src/index/pkg-1.0/.git",
                "contains .git, which is never removable"},
     DeleteCase{"a package checkout", "$H/.cargo/registry/src/index/pkg-1.0", "allowed"},
+    DeleteCase{"the desktop keyring's folder", "$H/.local/share/keyrings/login.keyring",
+               "contains keyrings, which is never removable"},
+    DeleteCase{"the password store", "$H/.password-store/mail.gpg", "contains .password-store, which is never removable"},
+    DeleteCase{"a key store under an allowed root", "$H/.cache/tool/keyrings", "contains keyrings, which is never removable"},
     DeleteCase{"a forbidden component", "$H/Documents/site/node_modules", "contains Documents, which is never removable"},
     DeleteCase{"a vouched generated folder with a recognised name", "$H/Documents/site/node_modules", "allowed", {},
                {"$H/Documents/site/node_modules"}},
@@ -384,6 +388,10 @@ TEST_F(TreeVerdict, ProtectedNamesAnywhereAreRefused)
     EXPECT_EQ(answerFor(QStringLiteral(".cache/c")), QStringLiteral("The directory contains protected data: .ssh."));
     home.file(QStringLiteral(".cache/d/Keychains"));
     EXPECT_EQ(answerFor(QStringLiteral(".cache/d")), QStringLiteral("The directory contains protected data: Keychains."));
+    home.dir(QStringLiteral(".cache/k/share/keyrings"));
+    EXPECT_EQ(answerFor(QStringLiteral(".cache/k")), QStringLiteral("The directory contains protected data: keyrings."));
+    home.file(QStringLiteral(".cache/p/x/.password-store/a.gpg"));
+    EXPECT_EQ(answerFor(QStringLiteral(".cache/p")), QStringLiteral("The directory contains protected data: .password-store."));
     home.dir(QStringLiteral(".cache/.git/objects"));
     EXPECT_EQ(answerFor(QStringLiteral(".cache/.git")), QStringLiteral("The directory contains protected data: .git."));
     // ".envrc" and "env" are ordinary names.
@@ -708,7 +716,7 @@ TEST(SafetyGuardTest, TablesHoldTheirEntries)
     EXPECT_EQ(SafetyGuard::allowedRoots().last(), QStringLiteral(".local/share/pnpm"));
     EXPECT_EQ(SafetyGuard::forbiddenComponents().size(), 13);
     EXPECT_EQ(SafetyGuard::neverRemovable(),
-              (QStringList{".git", ".ssh", ".gnupg", ".aws", ".kube", "Keychains"}));
+              (QStringList{".git", ".ssh", ".gnupg", ".aws", ".kube", "Keychains", "keyrings", ".password-store"}));
     EXPECT_EQ(SafetyGuard::allowedCommands().size(), 8);
     EXPECT_EQ(SafetyGuard::allowedCommands().value(QStringLiteral("docker")).size(), 4);
 }

@@ -19,8 +19,9 @@ TEST(UnreachableLocationReason, RawValuesLabelsRemediesAndDeliberateness)
         bool deliberate;
     };
     const Case cases[] = {
+        // Linux has no Full Disk Access: the account's own rights decide what can be read.
         {Reason::permissionDenied, "permissionDenied", "could not read",
-         "Check folder permissions or grant Full Disk Access, then scan again.", false},
+         "Check the folder's permissions so that your account can read it, then scan again.", false},
         {Reason::toolchainNotRunning, "toolchainNotRunning", "tool not running", "Start the tool and scan again.", false},
         {Reason::missing, "missing", "no longer there", "It was there when the scan started and is gone now. Scan again.",
          false},

@@ -162,4 +162,14 @@ TEST(HomeLocations, DeletionPlacesAreTheMappedPlacesOfDeletingRowsOnly)
     EXPECT_TRUE(HomeLocations::literal(kHome).deletionPlaces().isEmpty());
 }
 
+TEST(HomeLocations, OnlyXcodesAndTheOtherSystemsLogsHaveNoPlaceHere)
+{
+    QList<ModuleID> placeless;
+    for (const ModuleID id : allCases<ModuleID>()) {
+        if (!HomeLocations::hasPlaceHere(id))
+            placeless.append(id);
+    }
+    EXPECT_EQ(placeless, (QList<ModuleID>{ModuleID::xcode, ModuleID::system}));
+}
+
 } // namespace plenwick

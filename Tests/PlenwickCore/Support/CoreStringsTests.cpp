@@ -187,6 +187,48 @@ TEST_F(CoreStringsTest, LooksUpFirstThenFillsTheTranslation)
     EXPECT_EQ(CoreStrings::localizedf(QStringLiteral("Kept %d of %@"), 2, "them"), QStringLiteral("Kept 2 of them"));
 }
 
+TEST_F(CoreStringsTest, ASentenceThatFollowsANumberTakesTheFormOfThatNumber)
+{
+    testkit::TempHome folder;
+    folder.write(QStringLiteral("app/en.json"),
+                 R"({"%lld boxes moved": {"one": "%lld box moved", "other": "%lld boxes moved"}, "together": {"one": "", "other": "together"}})");
+    folder.write(QStringLiteral("app/fr.json"),
+                 R"({"%lld boxes moved": {"one": "%lld boîte déplacée", "many": "%lld de boîtes déplacées", "other": "%lld boîtes déplacées"}, "Plain": "Simple"})");
+    CoreStrings::setApplicationCatalogues(folder.abs(QStringLiteral("app")));
+    const QString moved = QStringLiteral("%lld boxes moved");
+    struct Case {
+        const char* language;
+        const char* key;
+        qint64 count;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"en", "%lld boxes moved", 1, "%lld box moved"},
+        {"en", "%lld boxes moved", 0, "%lld boxes moved"},
+        {"en", "%lld boxes moved", 2, "%lld boxes moved"},
+        {"en", "together", 1, ""},
+        {"en", "together", 5, "together"},
+        // French says "one" for 0 too, and "many" for whole millions.
+        {"fr", "%lld boxes moved", 0, "%lld boîte déplacée"},
+        {"fr", "%lld boxes moved", 1000000, "%lld de boîtes déplacées"},
+        {"fr", "%lld boxes moved", 7, "%lld boîtes déplacées"},
+        // A plain text reads the same for every number; a key nobody has reads as itself.
+        {"fr", "Plain", 1, "Simple"},
+        {"fr", "Nowhere", 1, "Nowhere"},
+        // A language without the key falls back to the English forms.
+        {"de", "%lld boxes moved", 1, "%lld box moved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.key + " " + std::to_string(c.count));
+        CoreStrings::setOverrideLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(CoreStrings::counted(QString::fromUtf8(c.key), c.count), QString::fromUtf8(c.form));
+    }
+    // Read without a number, the sentence takes its "other" form.
+    CoreStrings::setOverrideLanguage(QStringLiteral("en"));
+    EXPECT_EQ(CoreStrings::localized(moved), moved);
+    EXPECT_EQ(CoreStrings::counted(QString(), 1), QString());
+}
+
 struct FormatCase {
     const char* format;
     QList<FormatArg> args;

@@ -132,9 +132,9 @@ TEST(StringsCheck, ReportsEachProblemOnceAndExitsWithOne)
     EXPECT_EQ(run.lines.value(run.lines.size() - 1), expected.last());
 }
 
-TEST(StringsCheck, ACleanTreeExitsWithZero)
+// The tree of the first test with every problem mended.
+void writeCleanTree(const testkit::TempHome& root)
 {
-    testkit::TempHome root;
     const QString english = countedPhrases(false, {}) +
                             QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
 )");
@@ -151,10 +151,44 @@ TEST(StringsCheck, ACleanTreeExitsWithZero)
   "Clean up": "Aufräumen",
 )");
     writeTree(root, english, french, german);
+}
+
+TEST(StringsCheck, ACleanTreeExitsWithZero)
+{
+    testkit::TempHome root;
+    writeCleanTree(root);
 
     const CheckRun run = runCheck(root.path());
     EXPECT_EQ(run.exitCode, 0) << run.lines.join(u'\n').toStdString();
     EXPECT_EQ(run.lines, QStringList{QStringLiteral("0 problems in 3 catalogues")});
+}
+
+TEST(StringsCheck, EachSpellingOfAnInterfaceLookupFindsItsKeyOnItsSide)
+{
+    struct Case {
+        const char* source;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {R"(text("Plain"))", "Resources/InterfaceStrings/de.json: missing key: Plain"},
+        {R"(text(QStringLiteral("Filled %@"), {name}))", "Resources/InterfaceStrings/de.json: missing key: Filled %@"},
+        {R"(plenwick::text(u"Counted %lld", n, {n}))", "Resources/InterfaceStrings/de.json: missing key: Counted %lld"},
+        {R"(engineText("Engine word"))", "Resources/Strings/fr.json: missing key: Engine word"},
+        {R"(engineText("Engine %@ of %@", {name, n}))", "Resources/Strings/fr.json: missing key: Engine %@ of %@"},
+        {R"(engineText(QStringLiteral("Engine %lld"), n, {n}))", "Resources/Strings/fr.json: missing key: Engine %lld"},
+        {R"(text(selected ? PLENWICK_TEXT("Marked") : name))", "Resources/InterfaceStrings/de.json: missing key: Marked"},
+    };
+    for (const Case& c : cases) {
+        testkit::TempHome root;
+        writeCleanTree(root);
+        root.write(QStringLiteral("Sources/PlenwickApp/Spelling.cpp"),
+                   QByteArray("QString shown(const QString& name, qint64 n, bool selected) { return ") + c.source + "; }\n");
+
+        const CheckRun run = runCheck(root.path());
+        EXPECT_EQ(run.exitCode, 1) << c.source;
+        EXPECT_EQ(run.lines, (QStringList{QString::fromUtf8(c.problem), QStringLiteral("1 problem in 3 catalogues")}))
+            << c.source;
+    }
 }
 
 TEST(StringsCheck, WithoutTheGlossaryTableNoEnglishEntryPasses)
@@ -171,6 +205,53 @@ TEST(StringsCheck, WithoutTheGlossaryTableNoEnglishEntryPasses)
     EXPECT_TRUE(run.lines.contains(QStringLiteral("Resources/Strings/GLOSSARY.md: no Linux wording table: ")));
     EXPECT_TRUE(run.lines.contains(
         QStringLiteral("Resources/Strings/en.json: English entry rewrites no Linux word: Remove %@ from this Mac?")));
+}
+
+TEST(StringsCheck, SentencesThatFollowANumberGiveEachFormTheirLanguageUses)
+{
+    testkit::TempHome root;
+    writeTree(root, countedPhrases(false, {}) + QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
+)"),
+              QString(), QStringLiteral(R"(  "__probe__": "de",
+  "Clean up": "Aufräumen",
+)"));
+    root.write(QStringLiteral("Sources/PlenwickCore/Counted.cpp"), R"cpp(
+QString h(qint64 n) { return CoreStrings::counted(QStringLiteral("%lld copies moved; %lld failed"), n); }
+QString i(qint64 n) { return CoreStrings::counted(QStringLiteral("between them"), n); }
+QString j(qint64 n) { return CoreStrings::counted(QStringLiteral("in each of the %@"), n); }
+)cpp");
+    const QString english = countedPhrases(false, {}) + QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
+  "%lld copies moved; %lld failed": {"one": "%lld copy moved; %lld failed", "other": "%lld copies moved; %lld failed"},
+  "between them": {"one": "", "other": "between them"},
+  "in each of the %@": {"one": "", "other": "in each of the %@"},
+)");
+    const QString french = countedPhrases(true, {}) + QString::fromUtf8(R"(  "Used once": "Utilisé une fois",
+  "Looked up by the engine": "Cherché par le moteur",
+  "Scan \"now\"…": "Analyser « maintenant »…",
+  "%@ of %lld": "%1$@ sur %2$lld",
+  "%@ in %@": "%2$@ dans %1$@",
+  "Remove %@ from this Mac?": "Supprimer %@ de cet ordinateur ?",
+  "%lld copies moved; %lld failed": {"one": "%lld copie déplacée ; %lld en échec", "other": "%lld copies ; %@"},
+  "between them": {"one": "", "other": "au total", "many": "au total", "few": "?"},
+  "in each of the %@": "dans chacun des %@",
+)");
+    root.write(QStringLiteral("Resources/Strings/en.json"), catalogue(english));
+    root.write(QStringLiteral("Resources/Strings/fr.json"), catalogue(french));
+
+    const CheckRun run = runCheck(root.path());
+    EXPECT_EQ(run.exitCode, 1);
+    QStringList sorted = run.lines;
+    sorted.sort();
+    // A sentence may say nothing for a count only when it has nothing to fill; French needs its
+    // "many"; every form keeps the key's placeholders; a plain text stays a plain text.
+    EXPECT_EQ(sorted,
+              (QStringList{
+                  QStringLiteral("4 problems in 3 catalogues"),
+                  QStringLiteral("Resources/Strings/en.json: empty value: in each of the %@"),
+                  QStringLiteral("Resources/Strings/fr.json: plural form \"few\" never used: between them"),
+                  QStringLiteral("Resources/Strings/fr.json: plural form \"many\" missing: %lld copies moved; %lld failed"),
+                  QStringLiteral("Resources/Strings/fr.json: plural form \"other\" placeholder mismatch: %lld copies moved; %lld failed"),
+              })) << run.lines.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 
-#include "InterfaceStrings.h"
-#include "Platform/AppBundle.h"
+#include "Desktop/AppBundle.h"
+#include "InterfaceText.h"
 #include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
@@ -13,8 +13,6 @@ namespace plenwick::CleanFlowLogic {
 
 namespace {
 
-using ScreenParts::core;
-using ScreenParts::ui;
 
 // Gains within this much of what the receipt freed count as the volume having caught up.
 constexpr quint64 kLagAllowance = 50'000'000;
@@ -29,25 +27,25 @@ bool hasCommand(const QList<CleanupItem>& items)
 QString subtitle(const QList<CleanupItem>& selected, int groupCount)
 {
     const QString key = hasCommand(selected)
-                            ? ui("%@ across %@. This is the complete list. Folders go exactly as listed; a command "
+                            ? text("%@ across %@. This is the complete list. Folders go exactly as listed; a command "
                                  "removes what its own tool decides.")
-                            : ui("%@ across %@. This is the complete list — nothing else is touched.");
+                            : text("%@ across %@. This is the complete list — nothing else is touched.");
     return CoreStrings::format(key, {Plural::items(selected.size()), Plural::toolchains(groupCount)});
 }
 
 QList<Guarantee> guarantees(const QList<CleanupItem>& selected, quint64 trashBytes, quint64 permanentBytes)
 {
     QList<Guarantee> rows{{QStringLiteral("checkmark"), Palette::accent,
-                           ui("Nothing inside an active project is included.")}};
+                           text("Nothing inside an active project is included.")}};
     if (trashBytes != 0)
         rows.append({QStringLiteral("trash"), Palette::accent,
-                     CoreStrings::format(ui("%@ goes to the Trash, where you can put it back."),
+                     text("%@ goes to the Trash, where you can put it back.",
                                          {ByteFormat::short_(trashBytes)})});
     if (hasCommand(selected))
-        rows.append({QStringLiteral("terminal"), Palette::warn, ui("Some of what a command removes cannot be rebuilt.")});
+        rows.append({QStringLiteral("terminal"), Palette::warn, text("Some of what a command removes cannot be rebuilt.")});
     if (permanentBytes != 0)
         rows.append({QStringLiteral("exclamationmark.triangle"), Palette::warn,
-                     CoreStrings::format(ui("%@ is removed permanently and is not recoverable from the Trash."),
+                     text("%@ is removed permanently and is not recoverable from the Trash.",
                                          {ByteFormat::short_(permanentBytes)})});
     return rows;
 }
@@ -70,14 +68,14 @@ std::optional<QUrl> termsAddress()
 
 QString warrantyNote(const std::optional<QUrl>& terms)
 {
-    const QString sentence = ui("You are choosing what to remove. Plenwick is provided without warranty and cannot be "
+    const QString sentence = text("You are choosing what to remove. Plenwick is provided without warranty and cannot be "
                                 "held responsible for lost data — keep a backup you trust before removing anything you "
                                 "would miss.");
     if (!terms)
         return sentence;
     return sentence.toHtmlEscaped() + QStringLiteral(" <a href=\"%1\">%2</a>")
                                           .arg(terms->toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                                               ui("Full terms").toHtmlEscaped());
+                                               text("Full terms").toHtmlEscaped());
 }
 
 double cleaningFraction(const CleanProgress& progress)
@@ -90,7 +88,7 @@ double cleaningFraction(const CleanProgress& progress)
 QString currentLine(const CleanProgress& progress)
 {
     if (progress.currentTitle.isEmpty())
-        return ui("Finishing up");
+        return text("Finishing up");
     // A long deletion counts its files as they go, so the line moves while the title stays.
     if (progress.currentFilesRemoved > 0)
         return progress.currentTitle + QStringLiteral(" · ") + Plural::files(qint64(progress.currentFilesRemoved));
@@ -117,35 +115,34 @@ bool removedAnything(const Receipt& receipt)
 QString outcome(const Receipt& receipt, const VolumeState& volume)
 {
     if (!removedAnything(receipt))
-        return core("No items were removed. See the reasons below, then scan again before retrying.");
+        return engineText("No items were removed. See the reasons below, then scan again before retrying.");
     if (!volume.disk)
-        return core("Removed and recorded.");
+        return engineText("Removed and recorded.");
     const QString free = ByteFormat::short_(volume.disk->freeBytes);
     if (volume.gained) {
         // Space that trails what was freed (Docker hands it back late, the Trash holds some).
         if (*volume.gained + kLagAllowance < receipt.bytesFreed())
-            return CoreStrings::format(
-                ui("%@ now shows %@ free. The rest follows as Docker hands space back and the Trash is emptied."),
+            return text("%@ now shows %@ free. The rest follows as Docker hands space back and the Trash is emptied.",
                 {volume.volumeName, free});
-        return CoreStrings::format(ui("%@ now shows %@ free, up from %@."),
+        return text("%@ now shows %@ free, up from %@.",
                                    {volume.volumeName, free, ByteFormat::short_(volume.freeBefore)});
     }
     // Before unknown, or the volume shows no more free space than before: say only what it shows.
-    return CoreStrings::format(ui("%@ now shows %@ free."), {volume.volumeName, free});
+    return text("%@ now shows %@ free.", {volume.volumeName, free});
 }
 
 QString status(const ReceiptEntry& entry)
 {
     if (entry.isPartialFailure())
-        return ui("Partially completed");
+        return text("Partially completed");
     if (entry.method == RemovalMethod::refused)
-        return ui("Skipped for safety");
-    return ui("Failed");
+        return text("Skipped for safety");
+    return text("Failed");
 }
 
 QString failureLine(const ReceiptEntry& entry)
 {
-    const QString note = entry.note ? *entry.note : ui("No additional details");
+    const QString note = entry.note ? *entry.note : text("No additional details");
     return status(entry) + QStringLiteral(" · ") + entry.title + QStringLiteral(" — ") + note;
 }
 
@@ -171,9 +168,9 @@ std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFa
     if (!historySaveFailed)
         return std::nullopt;
     if (historyUnreadable(receipt, historySaveFailed))
-        return ui("The history could not be read, so nothing was removed. Check the permissions for ~/Library/Application "
+        return text("The history could not be read, so nothing was removed. Check the permissions for ~/Library/Application "
                   "Support/Plenwick.");
-    return ui("The cleanup finished, but its receipt could not be saved. Check the permissions for ~/Library/Application "
+    return text("The cleanup finished, but its receipt could not be saved. Check the permissions for ~/Library/Application "
               "Support/Plenwick.");
 }
 
@@ -182,7 +179,7 @@ std::optional<QString> trashLine(const Receipt& receipt)
     const quint64 trashed = receipt.trashedBytes();
     if (trashed == 0)
         return std::nullopt;
-    return CoreStrings::format(ui("%@ is in the Trash — empty it to get that space back"), {ByteFormat::short_(trashed)});
+    return text("%@ is in the Trash — empty it to get that space back", {ByteFormat::short_(trashed)});
 }
 
 WaysBack waysBack(const Receipt& receipt)

@@ -3,10 +3,9 @@
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -51,7 +50,7 @@ CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : S
     auto* eyebrow = new QHBoxLayout;
     eyebrow->setSpacing(7);
     eyebrow->addWidget(new Dot(Palette::accent, 6), 0, Qt::AlignVCenter);
-    eyebrow->addWidget(new StyledLabel(InterfaceStrings::localized(QStringLiteral("cleaning")), Type::eyebrow, Palette::tertiary),
+    eyebrow->addWidget(new StyledLabel(text(QStringLiteral("cleaning")), Type::eyebrow, Palette::tertiary),
                        1, Qt::AlignVCenter);
     headingLayout->addLayout(eyebrow);
     m_title = new StyledLabel({}, Type::title1, Palette::primary, heading);
@@ -76,8 +75,7 @@ CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : S
     lineLayout->addWidget(m_count, 0, Qt::AlignVCenter);
     addBlock(line);
 
-    auto* note = new StyledLabel(InterfaceStrings::localized(
-                                     QStringLiteral("You can keep working. Anything already removed stays removed.")),
+    auto* note = new StyledLabel(text(QStringLiteral("You can keep working. Anything already removed stays removed.")),
                                  Type::bodySmall, Palette::tertiary, this);
     note->setWraps(true);
     addBlock(note);
@@ -86,11 +84,11 @@ CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : S
 
 void CleaningSheet::setProgress(const CleanProgress& progress)
 {
-    m_title->setText(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Removing %@")),
+    m_title->setText(text(QStringLiteral("Removing %@"),
                                          {ByteFormat::short_(progress.bytesFreedSoFar)}));
     m_bar->setFraction(CleanFlowLogic::cleaningFraction(progress));
     m_current->setText(CleanFlowLogic::currentLine(progress));
-    m_count->setText(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("%lld of %lld")),
+    m_count->setText(text(QStringLiteral("%lld of %lld"),
                                          {qint64(progress.completed), qint64(progress.total)}));
 }
 

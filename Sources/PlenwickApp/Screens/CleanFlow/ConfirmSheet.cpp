@@ -7,13 +7,12 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/TintedBox.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
-#include "Screens/CleanupLogic.h"
+#include "Screens/Cleanup/CleanupLogic.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/SelectableText.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 
 #include <QHBoxLayout>
@@ -112,7 +111,7 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     const QString amount = ByteFormat::short_(model.selectedBytes());
 
     // 1. Heading.
-    auto* title = wrapping(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Remove %@ from this Mac?")), {amount}),
+    auto* title = wrapping(plenwick::text(QStringLiteral("Remove %@ from this Mac?"), {amount}),
                            Type::title1, Palette::primary);
     title->setObjectName(QStringLiteral("confirmTitle"));
     auto* subtitle = wrapping(CleanFlowLogic::subtitle(selected, int(groups.size())), Type::body, Palette::secondary);
@@ -170,9 +169,9 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     addBlock(m_settingsProblem);
 
     // 5. Buttons.
-    auto* cancel = new AccentButton(InterfaceStrings::localized(QStringLiteral("Cancel")), AccentButtonStyle{false});
+    auto* cancel = new AccentButton(plenwick::text(QStringLiteral("Cancel")), AccentButtonStyle{false});
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_remove = new AccentButton(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Remove %@")), {amount}),
+    m_remove = new AccentButton(plenwick::text(QStringLiteral("Remove %@"), {amount}),
                                 AccentButtonStyle{true});
     m_remove->setObjectName(QStringLiteral("removeButton"));
     addButtons({cancel, m_remove});

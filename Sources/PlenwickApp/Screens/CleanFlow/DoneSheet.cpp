@@ -10,7 +10,7 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/TintedBox.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 #include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
@@ -73,7 +73,7 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
     m_badge->setObjectName(QStringLiteral("doneBadge"));
     const ByteFormat::Split amount = ByteFormat::split(receipt.bytesFreed());
     auto* number = new BigNumber(amount.value, amount.unit, CleanFlowLogic::amountColour(receipt),
-                                 InterfaceStrings::localized(QStringLiteral("removed")));
+                                 text(QStringLiteral("removed")));
     number->setObjectName(QStringLiteral("doneAmount"));
     m_outcome = wrapping({}, Type::body, Palette::secondary, QStringLiteral("doneOutcome"));
     header->layout()->addWidget(m_badge);
@@ -132,7 +132,7 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
                                 Qt::AlignVCenter);
     else
         footerLayout->addStretch(1);
-    m_done = new AccentButton(InterfaceStrings::localized(QStringLiteral("Done")), AccentButtonStyle{true});
+    m_done = new AccentButton(text(QStringLiteral("Done")), AccentButtonStyle{true});
     m_done->setObjectName(QStringLiteral("doneButton"));
     footerLayout->addWidget(m_done, 0, Qt::AlignVCenter);
     addBlock(footer);

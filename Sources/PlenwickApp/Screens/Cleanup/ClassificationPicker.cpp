@@ -3,7 +3,7 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Type.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -27,7 +27,7 @@ void ClassificationPicker::environmentChanged()
     // The still form takes no focus and names nothing.
     const bool still = isSnapshotting();
     setFocusPolicy(still ? Qt::NoFocus : Qt::StrongFocus);
-    setAccessibleName(still ? QString() : InterfaceStrings::localized(QStringLiteral("Filter by classification")));
+    setAccessibleName(still ? QString() : text(QStringLiteral("Filter by classification")));
 }
 
 AccessibleDescription ClassificationPicker::accessibleDescription() const

@@ -6,10 +6,9 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Screens/CleanupLogic.h"
+#include "InterfaceText.h"
+#include "Screens/Cleanup/CleanupLogic.h"
 #include "Route.h"
-#include "Screens/RowGeometry.h"
-#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
@@ -57,11 +56,13 @@ void drawLine(QPainter& painter, const TextStyle& style, qreal x, qreal top, con
 
 } // namespace
 
-CleanupChecklist::CleanupChecklist(QWidget* parent) : QWidget(parent), AccessibleList(this)
+CleanupChecklist::CleanupChecklist(QWidget* parent) : PaintedList(parent)
 {
     setObjectName(QStringLiteral("checklist"));
     setAccessibleName(routeTitle(Route::cleanup));
-    setFocusPolicy(Qt::StrongFocus);
+    m_behaviour.cardRadius = kRadius;
+    m_behaviour.focusRing = true;
+    m_behaviour.passKeysWithoutRows = false;
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
@@ -211,16 +212,11 @@ int CleanupChecklist::entryIndex(const QString& id) const
     return m_entryOfID.value(id, -1);
 }
 
-int CleanupChecklist::entryAt(const QPointF& point) const
+QRectF CleanupChecklist::rowFrame(int row) const
 {
     layoutAt(width());
-    auto it = std::upper_bound(m_entries.begin(), m_entries.end(), point.y(),
-                               [](qreal y, const Entry& entry) { return y < entry.top; });
-    if (it == m_entries.begin())
-        return -1;
-    const int index = int(std::distance(m_entries.begin(), it)) - 1;
-    const Entry& entry = m_entries[index];
-    return point.y() < entry.top + entry.height ? index : -1;
+    const Entry& entry = m_entries[row];
+    return QRectF(0, entry.top, width(), entry.height);
 }
 
 qreal CleanupChecklist::textWidth(qreal width, Classification classification) const
@@ -317,28 +313,13 @@ QRectF CleanupChecklist::checkBoxFrame(const Entry& entry) const
     return QRectF(kHorizontalPadding, entry.top + (entry.height - kCheckBox) / 2, kCheckBox, kCheckBox);
 }
 
-void CleanupChecklist::paintEvent(QPaintEvent* event)
+void CleanupChecklist::paintRow(QPainter& painter, int row, const QRectF&, Appearance appearance)
 {
-    if (m_entries.isEmpty())
-        return;
-    layoutAt(width());
-    const Appearance appearance = ViewEnvironment::appearance(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(event->rect());
-    const QRectF exposed(event->rect());
-    cardSurface(painter, QRectF(rect()), kRadius, appearance, [&](QPainter& p) {
-        auto first = std::upper_bound(m_entries.begin(), m_entries.end(), exposed.top(),
-                                      [](qreal y, const Entry& entry) { return y < entry.top; });
-        if (first != m_entries.begin())
-            --first;
-        for (auto it = first; it != m_entries.end() && it->top < exposed.bottom(); ++it) {
-            if (it->item < 0)
-                paintHeader(p, *it, it == m_entries.begin(), appearance);
-            else
-                paintRow(p, *it, appearance);
-        }
-    });
+    const Entry& entry = m_entries[row];
+    if (entry.item < 0)
+        paintHeader(painter, entry, row == 0, appearance);
+    else
+        paintFinding(painter, entry, appearance);
 }
 
 void CleanupChecklist::paintHeader(QPainter& painter, const Entry& entry, bool first, Appearance appearance) const
@@ -365,7 +346,7 @@ void CleanupChecklist::paintHeader(QPainter& painter, const Entry& entry, bool f
              centre - Type::lineHeight(Type::numberS) / 2, summary);
 }
 
-void CleanupChecklist::paintRow(QPainter& painter, const Entry& entry, Appearance appearance) const
+void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appearance appearance) const
 {
     const CleanupItem& item = *itemAt(entry);
     const QRectF bounds(0, entry.top, width(), entry.height);
@@ -408,32 +389,29 @@ void CleanupChecklist::paintRow(QPainter& painter, const Entry& entry, Appearanc
     const QSizeF badge = ClassificationBadge::sizeFor(item.classification);
     ClassificationBadge::paint(painter, QRectF(right - badge.width(), centre - badge.height() / 2, badge.width(), badge.height()),
                                item.classification, appearance);
-
-    if (hasFocus() && m_focused == item.id) {
-        painter.save();
-        QPen ring(Palette::accent.withOpacity(0.7).resolved(appearance), 1.5);
-        painter.setPen(ring);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(continuousRoundedRect(bounds.adjusted(3, 3, -3, -3), 6));
-        painter.restore();
-    }
 }
 
-void CleanupChecklist::mousePressEvent(QMouseEvent* event)
+int CleanupChecklist::partAt(int row, const QPointF& point) const
 {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    const int index = entryAt(event->position());
-    const CleanupItem* item = index >= 0 ? itemAt(m_entries[index]) : nullptr;
+    if (m_entries[row].item < 0)
+        return -1;
+    // The box's hit area reaches a little past the glyph, as a button's would.
+    return checkBoxFrame(m_entries[row]).adjusted(-4, -4, 4, 4).contains(point) ? 0 : -1;
+}
+
+void CleanupChecklist::activateRow(int row, int part, Activation how)
+{
+    const CleanupItem* item = itemAt(m_entries[row]);
     if (!item)
         return;
-    focusEntry(index);
+    // An assistive technology toggles the box without moving the keyboard's row.
+    if (part == 0 && how == Activation::accessibility) {
+        Q_EMIT toggleRequested(*item);
+        return;
+    }
+    focusEntry(row);
     update();
-    // The box's hit area reaches a little past the glyph, as a button's would.
-    const QRectF box = checkBoxFrame(m_entries[index]).adjusted(-4, -4, 4, 4);
-    if (box.contains(event->position())) {
+    if (part == 0) {
         if (item->classification != Classification::protected_)
             Q_EMIT toggleRequested(*item);
         return;
@@ -441,20 +419,10 @@ void CleanupChecklist::mousePressEvent(QMouseEvent* event)
     Q_EMIT inspectRequested(*item);
 }
 
-void CleanupChecklist::moveFocus(int step)
+void CleanupChecklist::moveToRow(int row)
 {
-    QList<int> rows;
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].item >= 0)
-            rows.append(i);
-    }
-    if (rows.isEmpty())
-        return;
-    const int current = entryIndex(m_focused);
-    int position = current < 0 ? (step > 0 ? 0 : int(rows.size()) - 1) : int(rows.indexOf(current)) + step;
-    position = std::clamp(position, 0, int(rows.size()) - 1);
-    focusEntry(rows[position]);
-    revealEntry(rows[position]);
+    focusEntry(row);
+    revealRow(row);
     update();
 }
 
@@ -476,28 +444,22 @@ QString CleanupChecklist::accessibleRowKey(int row) const
     return QStringLiteral("module:") + rawValue(m_groups[entry.group].moduleID);
 }
 
-AccessibleElement CleanupChecklist::accessibleRow(int row) const
+AccessibleElement CleanupChecklist::describeRow(int row) const
 {
-    layoutAt(width());
     const Entry& entry = m_entries[row];
-    AccessibleElement element;
-    element.rect = QRectF(0, entry.top, width(), entry.height).toAlignedRect();
     const CleanupItem* item = itemAt(entry);
     if (!item) {
+        AccessibleElement element;
         element.role = QAccessible::Heading;
         element.name = displayName(m_groups[entry.group].moduleID);
         element.description = CleanupLogic::headerSummary(m_sums[entry.group].selected, m_sums[entry.group].reclaimable);
         return element;
     }
-    element.name = entry.title;
+    AccessibleElement element = selectableRow(entry.title, m_inspected && *m_inspected == item->id);
     element.description = QStringList{ByteFormat::short_(item->measurement.allocatedBytes),
                                       displayName(item->classification),
                                       CleanupLogic::escapedForDisplay(item->detail())}
                               .join(QStringLiteral(", "));
-    element.state.selectable = true;
-    element.state.focusable = true;
-    element.state.selected = m_inspected && *m_inspected == item->id;
-    element.actions = {QAccessibleActionInterface::pressAction()};
     return element;
 }
 
@@ -514,8 +476,8 @@ AccessibleElement CleanupChecklist::accessiblePart(int row, int) const
     const bool selected = m_selection.contains(item.id);
     AccessibleElement box;
     box.role = QAccessible::CheckBox;
-    box.name = ScreenText::text("Select %@", {entry.title});
-    box.value = CoreStrings::localized(selected ? PLENWICK_TEXT("Selected") : PLENWICK_TEXT("Not selected"));
+    box.name = plenwick::text("Select %@", {entry.title});
+    box.value = engineText(selected ? PLENWICK_TEXT("Selected") : PLENWICK_TEXT("Not selected"));
     box.state.checkable = true;
     box.state.checked = selected;
     box.rect = checkBoxFrame(entry).toAlignedRect();
@@ -526,79 +488,30 @@ AccessibleElement CleanupChecklist::accessiblePart(int row, int) const
     return box;
 }
 
-void CleanupChecklist::doAccessibleAction(int row, int part, const QString&)
+bool CleanupChecklist::rowKeyPressed(QKeyEvent* event, int row)
 {
-    // Only actions the element lists arrive here: the box's toggle or press, the row's press.
-    const CleanupItem* item = row >= 0 && row < m_entries.size() ? itemAt(m_entries[row]) : nullptr;
+    const int key = event->key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (row < 0 || event->isAutoRepeat())
+        return true;
+    const CleanupItem& item = *itemAt(m_entries[row]);
+    if (key == Qt::Key_Space) {
+        if (item.classification != Classification::protected_)
+            Q_EMIT toggleRequested(item);
+    } else {
+        Q_EMIT inspectRequested(item);
+    }
+    return true;
+}
+
+QString CleanupChecklist::rowToolTip(int row, const QPoint&) const
+{
+    const CleanupItem* item = itemAt(m_entries[row]);
     if (!item)
-        return;
-    if (part == 0) {
-        Q_EMIT toggleRequested(*item);
-        return;
-    }
-    focusEntry(row);
-    update();
-    Q_EMIT inspectRequested(*item);
-}
-
-void CleanupChecklist::revealEntry(int index)
-{
-    layoutAt(width());
-    const Entry& entry = m_entries[index];
-    RowGeometry::reveal(this, QRect(0, int(entry.top), width(), int(entry.height)));
-}
-
-void CleanupChecklist::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Up: moveFocus(-1); return;
-    case Qt::Key_Down: moveFocus(1); return;
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        const int index = entryIndex(m_focused);
-        if (index < 0 || event->isAutoRepeat())
-            return;
-        const CleanupItem& item = *itemAt(m_entries[index]);
-        if (event->key() == Qt::Key_Space) {
-            if (item.classification != Classification::protected_)
-                Q_EMIT toggleRequested(item);
-        } else {
-            Q_EMIT inspectRequested(item);
-        }
-        return;
-    }
-    default: QWidget::keyPressEvent(event);
-    }
-}
-
-bool CleanupChecklist::event(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::ToolTip: {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const int index = entryAt(help->pos());
-        const CleanupItem* item = index >= 0 ? itemAt(m_entries[index]) : nullptr;
-        if (item) {
-            const QString detail = CleanupLogic::escapedForDisplay(item->detail());
-            if (Type::width(Type::path, detail) > textWidth(width(), item->classification)) {
-                QToolTip::showText(help->globalPos(), detail, this);
-                return true;
-            }
-        }
-        QToolTip::hideText();
-        event->ignore();
-        return true;
-    }
-    case QEvent::FocusIn:
-    case QEvent::FocusOut: update(); break;
-    default: break;
-    }
-    if (event->type() == EnvironmentChangeEvent::eventType()) {
-        update();
-        return true;
-    }
-    return QWidget::event(event);
+        return {};
+    const QString detail = CleanupLogic::escapedForDisplay(item->detail());
+    return Type::width(Type::path, detail) > textWidth(width(), item->classification) ? detail : QString();
 }
 
 } // namespace plenwick

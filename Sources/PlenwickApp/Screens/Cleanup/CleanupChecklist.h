@@ -17,9 +17,9 @@
 //
 // objectName: "checklist".
 
-#include "DesignSystem/AccessibleList.h"
+#include "DesignSystem/PaintedList.h"
 #include "Model/ModuleResult.h"
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 
 #include <QHash>
 #include <QSet>
@@ -28,7 +28,7 @@
 
 namespace plenwick {
 
-class CleanupChecklist : public QWidget, public AccessibleList {
+class CleanupChecklist : public PaintedList {
     Q_OBJECT
 public:
     static constexpr qreal kRadius = 13;
@@ -50,6 +50,7 @@ public:
 
     // Identifiers of the rows in drawn order (headers left out).
     QStringList rowIDs() const;
+    using PaintedList::rowRect;
     // Where a finding's row and its check box stand, in this widget's coordinates (empty when
     // it is not listed).
     QRect rowRect(const QString& id) const;
@@ -61,25 +62,28 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-    int accessibleRowCount() const override { return int(m_entries.size()); }
     QString accessibleRowKey(int row) const override;
-    AccessibleElement accessibleRow(int row) const override;
     int accessiblePartCount(int row) const override;
     AccessibleElement accessiblePart(int row, int part) const override;
-    void doAccessibleAction(int row, int part, const QString& action) override;
-    int accessibleFocusRow() const override { return entryIndex(m_focused); }
-    int accessibleRowAt(const QPoint& point) const override { return entryAt(point); }
 
 Q_SIGNALS:
     void toggleRequested(const CleanupItem& item);
     void inspectRequested(const CleanupItem& item);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    // Rows are the groups' headers and the findings, in drawn order.
+    int rowCount() const override { return int(m_entries.size()); }
+    QRectF rowFrame(int row) const override;
+    void paintRow(QPainter& painter, int row, const QRectF& frame, Appearance appearance) override;
+    int partAt(int row, const QPointF& point) const override;
+    AccessibleElement describeRow(int row) const override;
+    void activateRow(int row, int part, Activation how) override;
+    int focusRow() const override { return entryIndex(m_focused); }
+    bool rowTakesFocus(int row) const override { return m_entries[row].item >= 0; }
+    void moveToRow(int row) override;
+    bool rowKeyPressed(QKeyEvent* event, int row) override;
+    QString rowToolTip(int row, const QPoint& point) const override;
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     struct Entry {
@@ -92,7 +96,6 @@ private:
 
     const CleanupItem* itemAt(const Entry& entry) const;
     int entryIndex(const QString& id) const;
-    int entryAt(const QPointF& point) const;
     void layoutAt(qreal width) const;
     qreal titleHeight(const QString& title, qreal width) const;
     qreal textWidth(qreal width, Classification classification) const;
@@ -100,12 +103,10 @@ private:
     QRectF checkBoxFrame(const Entry& entry) const;
     // Asks to repaint a finding's row, and with `withHeader` its group's header.
     void updateEntry(const QString& id, bool withHeader);
-    void moveFocus(int step);
     // Makes the finding of entry `index` the keyboard's row.
     void focusEntry(int index);
-    void revealEntry(int index);
     void paintHeader(QPainter& painter, const Entry& entry, bool first, Appearance appearance) const;
-    void paintRow(QPainter& painter, const Entry& entry, Appearance appearance) const;
+    void paintFinding(QPainter& painter, const Entry& entry, Appearance appearance) const;
     void sumHeaders();
 
     // What each group's header sums up, summed again whenever its rows or the selection change

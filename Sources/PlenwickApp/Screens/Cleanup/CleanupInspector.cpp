@@ -10,7 +10,7 @@
 #include "DesignSystem/TintedBox.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
-#include "Screens/CleanupLogic.h"
+#include "Screens/Cleanup/CleanupLogic.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/SelectableText.h"
 #include "Support/TextMarker.h"

@@ -4,10 +4,9 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
-#include "InterfaceStrings.h"
-#include "Screens/CleanupLogic.h"
+#include "InterfaceText.h"
+#include "Screens/Cleanup/CleanupLogic.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -38,9 +37,9 @@ SelectionBar::SelectionBar(AppModel& model, QWidget* parent) : PaintedView(paren
     // The flexible gap is at least 12 wide; the row's own spacing already keeps 14.
     row->addStretch(1);
 
-    auto* safeOnly = new AccentButton(InterfaceStrings::localized(QStringLiteral("Select safe only")), AccentButtonStyle{false}, this);
+    auto* safeOnly = new AccentButton(text(QStringLiteral("Select safe only")), AccentButtonStyle{false}, this);
     safeOnly->setObjectName(QStringLiteral("selectSafeButton"));
-    auto* none = new AccentButton(InterfaceStrings::localized(QStringLiteral("Deselect all")), AccentButtonStyle{false}, this);
+    auto* none = new AccentButton(text(QStringLiteral("Deselect all")), AccentButtonStyle{false}, this);
     none->setObjectName(QStringLiteral("deselectAllButton"));
     m_clean = new AccentButton({}, AccentButtonStyle{true}, this);
     m_clean->setObjectName(QStringLiteral("cleanButton"));
@@ -63,9 +62,9 @@ void SelectionBar::refresh(const QList<CleanupItem>& selectedItems)
     m_amount->setText(amount);
     m_amount->setColor(CleanupLogic::amountColour(selectedItems));
     const quint64 reclaimable = m_model.report() ? m_model.report()->reclaimableBytes() : 0;
-    m_reclaimable->setText(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("selected of %@ reclaimable")),
+    m_reclaimable->setText(text(QStringLiteral("selected of %@ reclaimable"),
                                                {ByteFormat::short_(reclaimable)}));
-    m_clean->setText(CoreStrings::format(InterfaceStrings::localized(QStringLiteral("Clean %@")), {amount}));
+    m_clean->setText(text(QStringLiteral("Clean %@"), {amount}));
     m_clean->updateGeometry();
     m_hasSelection = !selectedItems.isEmpty();
     m_clean->setEnabled(CleanupLogic::cleanEnabled(selectedItems, m_model.canScan()));

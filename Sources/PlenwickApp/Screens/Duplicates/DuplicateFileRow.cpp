@@ -3,10 +3,8 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
-#include "InterfaceStrings.h"
-#include "Screens/ScreenText.h"
+#include "InterfaceText.h"
 #include "Screens/SelectableText.h"
-#include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
 
 #include <QEvent>
@@ -26,16 +24,27 @@ TickBox::TickBox(QWidget* parent) : PaintedButton(parent)
 void TickBox::draw(QPainter& painter, Appearance appearance)
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : 0.55);
+    // A box that cannot be ticked must not look as if it could: sunk into the card, a faint
+    // edge, and faded as every disabled control of the program is.
+    const bool enabled = isEnabled();
+    painter.setOpacity(enabled ? 1.0 : AccentButtonStyle::kDisabledOpacity);
     const QRectF box(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     if (isChecked()) {
         painter.fillPath(continuousRoundedRect(box, 4), Palette::accentFill.resolved(appearance));
         Symbols::paint(painter, QStringLiteral("checkmark"), box.adjusted(3, 3, -3, -3),
                        Palette::onAccent.resolved(appearance));
     } else {
-        painter.fillPath(continuousRoundedRect(box, 4), Palette::surface.resolved(appearance));
-        strokeInside(painter, box, 4, Palette::strong.resolved(appearance));
+        painter.fillPath(continuousRoundedRect(box, 4), (enabled ? Palette::surface : Palette::sunken).resolved(appearance));
+        strokeInside(painter, box, 4, (enabled ? Palette::strong : Palette::hairline).resolved(appearance));
     }
+}
+
+void TickBox::changeEvent(QEvent* event)
+{
+    // The picture follows by itself; the pointer must stop promising a click.
+    if (event->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    PaintedButton::changeEvent(event);
 }
 
 DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) : QWidget(parent), m_file(file)
@@ -49,13 +58,13 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
     m_path->setWordWrap(false);
     m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_path->setMinimumWidth(80);
-    m_keep = new AccentButton(ScreenText::text("Keep this copy"), {}, this);
+    m_keep = new AccentButton(text("Keep this copy"), {}, this);
     m_keep->setObjectName(QStringLiteral("keepButton"));
     // Both titles take the same width, so the buttons of every row line up.
     const AccentButtonStyle quiet;
-    m_keep->setMinimumWidth(std::max(quiet.sizeFor(ScreenText::text("Keeping this copy")).width(),
-                                     quiet.sizeFor(ScreenText::text("Keep this copy")).width()));
-    m_reveal = new AccentButton(ScreenText::text("Reveal"), {}, this);
+    m_keep->setMinimumWidth(std::max(quiet.sizeFor(text("Keeping this copy")).width(),
+                                     quiet.sizeFor(text("Keep this copy")).width()));
+    m_reveal = new AccentButton(text("Reveal"), {}, this);
     m_reveal->setObjectName(QStringLiteral("revealButton"));
 
     auto* row = new QHBoxLayout(this);
@@ -77,7 +86,7 @@ void DuplicateFileRow::bind(const DuplicateFile& file)
     m_file = file;
     m_tick->setAccessibleName(file.path);
     m_path->setText(file.path);
-    m_keep->setAccessibleName(ScreenText::text("Keep %@", {file.path}));
+    m_keep->setAccessibleName(text("Keep %@", {file.path}));
 }
 
 QList<QWidget*> DuplicateFileRow::tabStops() const
@@ -100,7 +109,7 @@ void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool bus
         m_path->setToolTip(whyStays);
     }
     m_path->setEnabled(true);
-    const QString title = InterfaceStrings::localized(keeper ? PLENWICK_TEXT("Keeping this copy")
+    const QString title = text(keeper ? PLENWICK_TEXT("Keeping this copy")
                                                              : PLENWICK_TEXT("Keep this copy"));
     if (m_keep->text() != title) {
         m_keep->setText(title);

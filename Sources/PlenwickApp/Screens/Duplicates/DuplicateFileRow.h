@@ -29,6 +29,7 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
+    void changeEvent(QEvent* event) override;
 };
 
 class DuplicateFileRow : public QWidget {

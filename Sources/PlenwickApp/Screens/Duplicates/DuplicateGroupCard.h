@@ -6,7 +6,7 @@
 // files (nothing in a card wraps), so thousands of cards are placed by arithmetic. GUI thread.
 
 #include "Discovery/DuplicateReport.h"
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 
 #include <QRectF>
 

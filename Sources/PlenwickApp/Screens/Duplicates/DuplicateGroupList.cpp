@@ -1,10 +1,10 @@
 #include "Screens/Duplicates/DuplicateGroupList.h"
 
+#include "DesignSystem/RowGeometry.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupCard.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
-#include "Screens/RowGeometry.h"
 
 #include <QPaintEvent>
 #include <QPainter>

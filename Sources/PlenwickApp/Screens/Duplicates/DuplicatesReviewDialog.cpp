@@ -4,8 +4,8 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/StyledLabel.h"
+#include "InterfaceText.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/ScreenText.h"
 #include "Screens/SelectableText.h"
 
 #include <QHBoxLayout>
@@ -18,19 +18,19 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
 {
     setObjectName(QStringLiteral("reviewDialog"));
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(ScreenText::text("Move these duplicate archives to Trash?"));
+    setWindowTitle(text("Move these duplicate archives to Trash?"));
     setFixedWidth(kWidth);
 
     auto* column = ScreenParts::column(this, kSpacing, kInset);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* title = new StyledLabel(ScreenText::text("Move these duplicate archives to Trash?"), Type::title2,
+    auto* title = new StyledLabel(text("Move these duplicate archives to Trash?"), Type::title2,
                                   Palette::primary, this);
     title->setObjectName(QStringLiteral("reviewTitle"));
     title->setWraps(true);
     column->addWidget(title);
     auto* sentence = new StyledLabel(
-        ScreenText::text("They are compared again, and one copy always stays. Empty the Trash to free the space."),
+        text("They are compared again, and one copy always stays. Empty the Trash to free the space."),
         Type::body, Palette::primary, this);
     sentence->setWraps(true);
     column->addWidget(sentence);
@@ -48,9 +48,9 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* cancel = new AccentButton(ScreenText::text("Cancel"), {}, this);
+    auto* cancel = new AccentButton(text("Cancel"), {}, this);
     cancel->setObjectName(QStringLiteral("reviewCancelButton"));
-    auto* move = new AccentButton(ScreenText::text("Move to Trash"), {}, this);
+    auto* move = new AccentButton(text("Move to Trash"), {}, this);
     move->setObjectName(QStringLiteral("moveToTrashButton"));
     row->addWidget(cancel);
     row->addStretch(1);

@@ -1,6 +1,6 @@
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 
-#include "Screens/ScreenText.h"
+#include "InterfaceText.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
@@ -80,19 +80,19 @@ void setTicked(State& state, const DuplicateGroup& group, const DuplicateFile& f
 QString summary(const DuplicateReport& report)
 {
     const QList<FormatArg> args{qint64(report.groups.size()), Plural::locationsSkipped(report.skipped.size())};
-    return report.cancelled ? ScreenText::text("Groups: %lld · %@ · cancelled; partial results", args)
-                            : ScreenText::text("Groups: %lld · %@", args);
+    return report.cancelled ? text("Groups: %lld · %@ · cancelled; partial results", args)
+                            : text("Groups: %lld · %@", args);
 }
 
 QString groupHeader(const DuplicateGroup& group)
 {
     const quint64 each = group.files.isEmpty() ? 0 : group.files.first().logicalBytes;
-    return ScreenText::text("%@ · %@ each", {Plural::identicalFiles(group.files.size()), ByteFormat::short_(each)});
+    return text("%@ · %@ each", {Plural::identicalFiles(group.files.size()), ByteFormat::short_(each)});
 }
 
 QString reviewTitle(int count)
 {
-    return ScreenText::text("Review selected copies (%lld)", {qint64(count)});
+    return text("Review selected copies (%lld)", {qint64(count)});
 }
 
 Refresh refresh(const State& state, bool canScan)
@@ -106,9 +106,9 @@ std::optional<QString> cleanRefusal(const State& state, bool canScan, const std:
                                     const std::function<std::optional<QString>()>& settingsProblem)
 {
     if (!canScan || !state.report || state.report->cancelled)
-        return ScreenText::text("Scan the folder completely before cleanup.");
+        return text("Scan the folder completely before cleanup.");
     if (!historyReadable())
-        return ScreenText::text("History cannot be read; cleanup has not started.");
+        return text("History cannot be read; cleanup has not started.");
     if (settingsProblem)
         return settingsProblem();
     return std::nullopt;
@@ -119,9 +119,10 @@ QString outcomeSentence(const Receipt& receipt, bool saved)
     const auto moved = std::count_if(receipt.entries.cbegin(), receipt.entries.cend(),
                                      [](const ReceiptEntry& e) { return e.method == RemovalMethod::trashed; });
     const QList<FormatArg> args{qint64(moved), qint64(receipt.failures().size())};
-    return saved ? ScreenText::text("%lld copies moved to Trash; %lld refused or failed. Recorded in History.", args)
-                 : ScreenText::text("%lld copies moved to Trash; %lld refused or failed. History could not be saved.",
-                                    args);
+    // The words follow the number of copies moved ("1 copy moved").
+    return saved ? text("%lld copies moved to Trash; %lld refused or failed. Recorded in History.", moved, args)
+                 : text("%lld copies moved to Trash; %lld refused or failed. History could not be saved.",
+                                    moved, args);
 }
 
 } // namespace plenwick::DuplicatesScreenLogic

@@ -7,17 +7,16 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
-#include "InterfaceStrings.h"
-#include "Platform/FileRevealer.h"
-#include "Platform/FolderChooser.h"
+#include "Desktop/FileRevealer.h"
+#include "Desktop/FolderChooser.h"
+#include "InterfaceText.h"
 #include "Route.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
-#include "Screens/Duplicates/DuplicatesOperation.h"
+#include "Operations/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/ScreenScaffold.h"
-#include "Screens/ScreenText.h"
+#include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/SelectableText.h"
 #include "Support/TextMarker.h"
 
@@ -29,13 +28,12 @@ namespace plenwick {
 
 namespace {
 
-using ScreenText::text;
-using ScreenText::wrapping;
+using ScreenParts::wrapping;
 
 } // namespace
 
 DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_operation(DuplicatesOperation::of(model)),
+    : QWidget(parent), m_model(model), m_operation(model.duplicates()),
       m_chooser(FolderChooser::standard()), m_revealer(FileRevealer::standard())
 {
     setObjectName(routeName(Route::duplicates));
@@ -328,7 +326,7 @@ void DuplicatesView::refresh()
     m_emptyPanel->setVisible(!m_state.report && !m_state.busy);
     m_message->setVisible(m_state.message.has_value());
     // The message is itself a key: a sentence with a translation shows translated.
-    m_message->setText(m_state.message ? InterfaceStrings::localized(*m_state.message) : QString());
+    m_message->setText(m_state.message ? plenwick::text(*m_state.message) : QString());
     m_reportBlock->setVisible(m_state.report.has_value());
     if (m_noGroups)
         m_noGroups->setVisible(m_state.report && m_state.report->groups.isEmpty() && !m_state.busy);

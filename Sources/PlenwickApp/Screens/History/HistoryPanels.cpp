@@ -6,9 +6,9 @@
 #include "DesignSystem/Ribbon.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/StyledLabel.h"
+#include "InterfaceText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
 #include "Support/TextMarker.h"
 
@@ -48,7 +48,7 @@ HistoryHero::HistoryHero(QWidget* parent) : QWidget(parent)
     m_eyebrow->setObjectName(QStringLiteral("heroEyebrow"));
     eyebrowRow->addWidget(m_eyebrow, 1, Qt::AlignVCenter);
     column->addLayout(eyebrowRow);
-    column->addWidget(new StyledLabel(ScreenText::text("You've reclaimed"), Type::title1, Palette::secondary));
+    column->addWidget(new StyledLabel(text("You've reclaimed"), Type::title1, Palette::secondary));
     m_number = new BigNumber(QString(), QString(), Palette::accent);
     m_number->setObjectName(QStringLiteral("heroNumber"));
     column->addWidget(m_number);
@@ -96,7 +96,7 @@ ByOutcomeCard::ByOutcomeCard(QWidget* parent) : QWidget(parent)
         m_amounts.append(amount);
         inner->addWidget(legend);
     }
-    m_note = ScreenParts::wrapping(ScreenText::text("Takes up space until you empty the Trash."), Type::bodySmall,
+    m_note = ScreenParts::wrapping(text("Takes up space until you empty the Trash."), Type::bodySmall,
                                    Palette::tertiary, QStringLiteral("trashNote"));
     inner->addWidget(m_note);
     column->addWidget(card);

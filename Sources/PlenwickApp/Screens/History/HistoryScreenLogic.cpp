@@ -1,11 +1,9 @@
 #include "Screens/History/HistoryScreenLogic.h"
 
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Model/SearchQuery.h"
-#include "Platform/DateText.h"
-#include "Screens/ScreenText.h"
+#include "Desktop/DateText.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
 #include "Support/TextSearch.h"
@@ -80,7 +78,7 @@ QString label(const QString& outcome)
         {QStringLiteral("failed"), PLENWICK_TEXT("Failed")},
     };
     const auto found = labels.constFind(outcome);
-    return found == labels.cend() ? outcome : InterfaceStrings::localized(*found);
+    return found == labels.cend() ? outcome : plenwick::text(*found);
 }
 
 bool passesOutcome(const ReceiptEntry& entry, const QString& outcome)
@@ -276,7 +274,7 @@ namespace {
 
 QString issuesText(qint64 count)
 {
-    return count == 0 ? ScreenText::text("0 reported issues") : Plural::itemsNeedingAttention(count);
+    return count == 0 ? plenwick::text("0 reported issues") : Plural::itemsNeedingAttention(count);
 }
 
 } // namespace
@@ -333,14 +331,14 @@ Overview overview(const QList<Receipt>& receipts)
 
 QString eyebrowFor(const Overview& overview)
 {
-    return ScreenText::text("%@ · %@", {Plural::cleans(overview.cleans), issuesText(overview.issues)});
+    return plenwick::text("%@ · %@", {Plural::cleans(overview.cleans), issuesText(overview.issues)});
 }
 
 QString sinceFor(const Overview& overview)
 {
     if (!overview.oldest)
         return {};
-    return ScreenText::text("since %@", {DateText::monthYear(*overview.oldest)});
+    return plenwick::text("since %@", {DateText::monthYear(*overview.oldest)});
 }
 
 QList<ReceiptEntry> shownEntries(const Receipt& receipt, bool showsAllEntries, const QString& query)
@@ -363,7 +361,7 @@ RecoveryBox recoveryBox(const Receipt& receipt)
     box.soft = recoverable > 0;
     box.offersTrash = !receipt.trashedLocations().isEmpty();
     if (box.offersTrash)
-        box.buttonTitle = ScreenText::text("Show %@ in the Trash", {Plural::items(recoverable)});
+        box.buttonTitle = plenwick::text("Show %@ in the Trash", {Plural::items(recoverable)});
     return box;
 }
 
@@ -390,7 +388,7 @@ Particulars particulars(const ReceiptEntry& entry)
     result.text = entry.action ? *entry.action : entry.paths.join(u'\n');
     if (entry.trashedPaths && !entry.trashedPaths->isEmpty()) {
         result.showsTrashLink = true;
-        result.trashLinkName = ScreenText::text("Show %@ in the Trash", {entry.title});
+        result.trashLinkName = plenwick::text("Show %@ in the Trash", {entry.title});
     } else if (entry.method == RemovalMethod::command) {
         result.showsCommandNote = true;
     }

@@ -1,7 +1,7 @@
 #include "Screens/History/HistoryView.h"
 
 #include "AppModel.h"
-#include "Cleaning/HistoryStore.h"
+#include "DesignSystem/PopUpPicker.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ActivityIndicator.h"
 #include "DesignSystem/PaintedView.h"
@@ -9,18 +9,14 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
-#include "Platform/AlertSound.h"
-#include "Platform/FileRevealer.h"
+#include "Desktop/FileRevealer.h"
+#include "InterfaceText.h"
 #include "Route.h"
 #include "Screens/History/HistoryPanels.h"
 #include "Screens/History/ReceiptDetail.h"
 #include "Screens/History/ReceiptList.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/ScreenScaffold.h"
-#include "Screens/ScreenText.h"
-#include "Screens/SettingsParts.h"
-#include "Support/CoreStrings.h"
+#include "Screens/Frame/ScreenScaffold.h"
 #include "Support/TextMarker.h"
 
 #include <QComboBox>
@@ -36,7 +32,6 @@ namespace plenwick {
 
 namespace {
 
-using ScreenText::text;
 
 } // namespace
 
@@ -74,7 +69,7 @@ private:
 };
 
 HistoryView::HistoryView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_revealer(FileRevealer::standard()), m_sound(AlertSound::standard())
+    : QWidget(parent), m_model(model), m_revealer(FileRevealer::standard())
 {
     setObjectName(routeName(Route::history));
     auto* layout = new QVBoxLayout(this);
@@ -92,11 +87,6 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
 void HistoryView::setFileRevealer(std::shared_ptr<FileRevealer> revealer)
 {
     m_revealer = std::move(revealer);
-}
-
-void HistoryView::setAlertSound(std::shared_ptr<AlertSound> sound)
-{
-    m_sound = std::move(sound);
 }
 
 QWidget* HistoryView::makeContent()
@@ -225,7 +215,7 @@ void HistoryView::load()
 {
     std::optional<QList<Receipt>> read;
     try {
-        read = m_store.value_or(HistoryStore(m_model.historyDirectory())).loadChecked();
+        read = m_load ? m_load() : m_model.services().loadHistory();
     } catch (...) {
         read.reset();
     }
@@ -236,9 +226,7 @@ void HistoryView::startLoading()
 {
     m_loading = true;
     refresh();
-    std::function<QList<Receipt>()> read = m_model.services().loadHistory;
-    if (m_store)
-        read = [store = *m_store] { return store.loadChecked(); };
+    std::function<QList<Receipt>()> read = m_load ? m_load : m_model.services().loadHistory;
     // What a long history costs to go through once is gone through where it is read, so that
     // putting it in place holds the event loop as little as drawing it does.
     auto prepared = std::make_shared<Prepared>();
@@ -382,7 +370,9 @@ void HistoryView::setSelected(std::optional<qsizetype> position, bool later)
         m_showsAllEntries = false;
     m_selected = position;
     m_list->setSelected(position);
-    if (later) {
+    // Only a receipt's card is worth waiting for: a search that matches nothing empties the
+    // pane at once rather than showing a receipt it no longer lists.
+    if (later && position) {
         m_detailDelay.start();
         return;
     }
@@ -391,14 +381,14 @@ void HistoryView::setSelected(std::optional<qsizetype> position, bool later)
 
 void HistoryView::revealInTrash(const QStringList& paths)
 {
+    // Said in the window: most Linux desktops play no alert sound.
     const QStringList existing = HistoryScreenLogic::existingPaths(paths);
     if (existing.isEmpty()) {
-        if (m_sound)
-            m_sound->play();
+        m_detail->showNothingLeftInTrash();
         return;
     }
     if (m_revealer)
-        m_revealer->reveal(existing);
+        m_revealer->showTrash(existing);
 }
 
 void HistoryView::refresh()

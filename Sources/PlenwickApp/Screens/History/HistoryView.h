@@ -9,7 +9,6 @@
 // "reviewCleanupButton", "historyMain", "historyHero", "searchField", "outcomePicker" or, while
 // snapshotting, "outcomeChip", "noMatchLine", "receiptList", "byOutcome", "receiptDetail".
 
-#include "Cleaning/HistoryStore.h"
 #include "Cleaning/Receipt.h"
 #include "DesignSystem/Binding.h"
 #include "Screens/History/HistoryScreenLogic.h"
@@ -25,7 +24,6 @@ class QComboBox;
 
 namespace plenwick {
 
-class AlertSound;
 class AppModel;
 class ByOutcomeCard;
 class FileRevealer;
@@ -51,9 +49,9 @@ public:
 
     // The platform layers (tests put their own in place).
     void setFileRevealer(std::shared_ptr<FileRevealer> revealer);
-    void setAlertSound(std::shared_ptr<AlertSound> sound);
-    // The history read (the model's history folder unless set before the screen shows).
-    void setHistoryStore(const HistoryStore& store) { m_store = store; }
+    // The history read (the model's unless set before the screen shows): blocking, and throwing
+    // when the history cannot be read, as AppModel::Services::loadHistory.
+    void setHistoryLoad(std::function<QList<Receipt>()> load) { m_load = std::move(load); }
 
     // Reads the history now, on this thread (still pictures; benchmarks).
     void load();
@@ -77,7 +75,8 @@ public:
     QList<qsizetype> shownReceipts() const;
     // Selects the receipt at `position` in receipts(), as a click on its row does.
     void select(qsizetype position);
-    // The detail pane's reveal: the existing paths in the file manager, else the alert sound.
+    // The detail pane's reveal: the Trash in the file manager while any of `paths` is still
+    // there, else a line in the pane that nothing is left.
     void revealInTrash(const QStringList& paths);
 
 protected:
@@ -107,9 +106,8 @@ private:
 
     AppModel& m_model;
     std::shared_ptr<FileRevealer> m_revealer;
-    std::shared_ptr<AlertSound> m_sound;
-    // Set: read this store rather than the model's history.
-    std::optional<HistoryStore> m_store;
+    // Set: read this rather than the model's history.
+    std::function<QList<Receipt>()> m_load;
 
     QList<Receipt> m_receipts;
     std::optional<HistoryScreenLogic::SearchIndex> m_index;

@@ -9,14 +9,13 @@
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
-#include "Platform/DateText.h"
+#include "Desktop/DateText.h"
+#include "InterfaceText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/ScreenText.h"
 #include "Screens/SelectableText.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
 
@@ -29,8 +28,7 @@ namespace plenwick {
 namespace {
 
 using ScreenParts::column;
-using ScreenText::text;
-using ScreenText::wrapping;
+using ScreenParts::wrapping;
 
 // A rounded box of one colour behind its content (the recovery and command boxes).
 class TintedBox : public PaintedView {
@@ -156,6 +154,7 @@ void ReceiptEntryRow::bind(const ReceiptEntry& entry)
 
     const HistoryScreenLogic::Particulars particulars = HistoryScreenLogic::particulars(entry);
     m_paths->setText(particulars.text);
+    retire(m_trashGone);
     // The link or the command note sits just under the paths, the note last.
     if (particulars.showsTrashLink) {
         retire(m_commandNote);
@@ -189,6 +188,17 @@ void ReceiptEntryRow::bind(const ReceiptEntry& entry)
     } else {
         retire(m_note);
     }
+}
+
+void ReceiptEntryRow::showNothingLeftInTrash()
+{
+    if (!m_trashLink || m_trashGone)
+        return;
+    m_trashGone = wrapping(text("Nothing of this is in the Trash any more: it was restored, or the Trash was emptied."),
+                           Type::bodySmall, Palette::warn);
+    m_trashGone->setObjectName(QStringLiteral("trashGoneNote"));
+    m_details->insertWidget(m_details->indexOf(m_trashLink) + 1, m_trashGone);
+    m_trashGone->show(); // at once, not a turn of the event loop later
 }
 
 ReceiptDetail::ReceiptDetail(QWidget* parent) : QWidget(parent)
@@ -239,8 +249,16 @@ void ReceiptDetail::makeCard()
     recoveryLayout->addWidget(m_recoverySummary);
     m_showInTrash = new AccentButton(QString(), AccentButtonStyle{true});
     m_showInTrash->setObjectName(QStringLiteral("showInTrashButton"));
-    connect(m_showInTrash, &QAbstractButton::clicked, this, [this] { Q_EMIT revealRequested(m_trashedLocations); });
+    connect(m_showInTrash, &QAbstractButton::clicked, this, [this] {
+        m_requester = m_showInTrash;
+        Q_EMIT revealRequested(m_trashedLocations);
+    });
     recoveryLayout->addWidget(m_showInTrash, 0, Qt::AlignLeft);
+    m_trashGone = wrapping(text("Nothing of this is in the Trash any more: it was restored, or the Trash was emptied."),
+                           Type::bodySmall, Palette::warn);
+    m_trashGone->setObjectName(QStringLiteral("trashGoneNote"));
+    m_trashGone->hide();
+    recoveryLayout->addWidget(m_trashGone);
     m_putBack = wrapping(text("Choose File ▸ Put Back to return them. Emptying the Trash is what frees the space."),
                          Type::bodySmall, Palette::tertiary);
     m_putBack->setObjectName(QStringLiteral("putBackNote"));
@@ -274,6 +292,7 @@ void ReceiptDetail::bindCard(const Receipt& receipt, bool showsAllEntries, const
     m_trashedLocations = box.offersTrash ? receipt.trashedLocations() : QStringList();
     m_showInTrash->setText(box.buttonTitle);
     m_showInTrash->setVisible(box.offersTrash);
+    m_trashGone->hide();
     m_putBack->setVisible(box.offersTrash);
 
     QList<Regeneration> commands;
@@ -298,6 +317,18 @@ void ReceiptDetail::bindCard(const Receipt& receipt, bool showsAllEntries, const
     }
 }
 
+void ReceiptDetail::showNothingLeftInTrash()
+{
+    if (m_requester == m_showInTrash) {
+        m_trashGone->setVisible(!m_showInTrash->isHidden());
+        return;
+    }
+    for (ReceiptEntryRow* row : m_rows) {
+        if (m_requester == row)
+            row->showNothingLeftInTrash();
+    }
+}
+
 // One row per shown entry: the rows there are rebound, missing ones made, extra ones removed.
 void ReceiptDetail::showEntries(const QList<ReceiptEntry>& shown)
 {
@@ -305,7 +336,10 @@ void ReceiptDetail::showEntries(const QList<ReceiptEntry>& shown)
         m_rows, shown, [](ReceiptEntryRow* row, const ReceiptEntry& entry) { row->bind(entry); },
         [this](const ReceiptEntry& entry, qsizetype position) {
             auto* row = new ReceiptEntryRow(entry);
-            connect(row, &ReceiptEntryRow::revealRequested, this, &ReceiptDetail::revealRequested);
+            connect(row, &ReceiptEntryRow::revealRequested, this, [this, row](const QStringList& paths) {
+                m_requester = row;
+                Q_EMIT revealRequested(paths);
+            });
             // After the section label and the rows before it, ahead of "Show all".
             m_entries->insertWidget(1 + int(position), row);
             return row;

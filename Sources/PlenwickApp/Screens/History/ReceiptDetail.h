@@ -9,12 +9,17 @@
 // are hidden, or removed where they are one of many (entry rows, their links and notes, "Show
 // all"). Nothing selected shows the section label alone. GUI thread only.
 //
+// A request to show the Trash that finds nothing left there is answered where it was made
+// (showNothingLeftInTrash): a line under the button or under the entry's link, until another
+// receipt is shown.
+//
 // Children by objectName: "receiptCard", "receiptDate", "receiptRemoved", "recoveryBox",
-// "recoverySummary", "showInTrashButton", "putBackNote", "commandBox", "otherWaysBack",
-// "entryRow" (one per entry), "showAllEntries".
+// "recoverySummary", "showInTrashButton", "trashGoneNote", "putBackNote", "commandBox",
+// "otherWaysBack", "entryRow" (one per entry), "showAllEntries".
 
 #include "Cleaning/Receipt.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -34,7 +39,7 @@ class TextLinkButton;
 // and its particulars (action or paths, the Trash link or the command note, the note).
 //
 // Children by objectName: "entryTitle", "outcomeWord", "entryBytes", "entryParticulars",
-// "showInTrashLink", "commandNote", "entryNote".
+// "showInTrashLink", "trashGoneNote", "commandNote", "entryNote".
 class ReceiptEntryRow : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +48,8 @@ public:
     const ReceiptEntry& entry() const { return m_entry; }
     // Shows `entry` in place of the one shown.
     void bind(const ReceiptEntry& entry);
+    // Says under the Trash link that nothing of the entry is left in the Trash.
+    void showNothingLeftInTrash();
 
 Q_SIGNALS:
     void revealRequested(const QStringList& paths);
@@ -57,6 +64,7 @@ private:
     QVBoxLayout* m_details;
     QLabel* m_paths;
     TextLinkButton* m_trashLink = nullptr;
+    StyledLabel* m_trashGone = nullptr;
     StyledLabel* m_commandNote = nullptr;
     StyledLabel* m_note = nullptr;
 };
@@ -72,6 +80,8 @@ public:
     // Shows `receipt` (none: only the section label), with every entry when `showsAllEntries`
     // or `query` is not empty.
     void present(const std::optional<Receipt>& receipt, bool showsAllEntries, const QString& query);
+    // Answers the last revealRequested: none of its Trash locations is there any more.
+    void showNothingLeftInTrash();
 
 Q_SIGNALS:
     void revealRequested(const QStringList& paths);
@@ -89,7 +99,10 @@ private:
     QWidget* m_recovery = nullptr;
     StyledLabel* m_recoverySummary = nullptr;
     AccentButton* m_showInTrash = nullptr;
+    StyledLabel* m_trashGone = nullptr;
     StyledLabel* m_putBack = nullptr;
+    // The button or entry row that asked last.
+    QPointer<QObject> m_requester;
     QStringList m_trashedLocations;
     QWidget* m_commandBox = nullptr;
     QWidget* m_otherBox = nullptr;

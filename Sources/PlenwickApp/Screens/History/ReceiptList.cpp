@@ -1,18 +1,17 @@
 #include "Screens/History/ReceiptList.h"
 
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/RowGeometry.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Platform/DateText.h"
+#include "Desktop/DateText.h"
+#include "InterfaceText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
-#include "Screens/RowGeometry.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/ScreenText.h"
 #include "Support/ByteFormat.h"
-#include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
 
@@ -99,7 +98,7 @@ ReceiptRow ReceiptRow::make(const Receipt& receipt, int width)
 
     const quint64 trashed = receipt.trashedBytes();
     if (trashed != 0)
-        row.trashed = ScreenText::text("%@ trashed", {ByteFormat::short_(trashed)});
+        row.trashed = plenwick::text("%@ trashed", {ByteFormat::short_(trashed)});
     qsizetype failures = 0;
     for (const ReceiptEntry& entry : receipt.entries)
         failures += entry.hasIssues() ? 1 : 0;
@@ -173,13 +172,15 @@ void ReceiptRow::paint(QPainter& painter, const QRectF& rect, const Receipt& rec
     }
 }
 
-ReceiptRows::ReceiptRows(QWidget* parent) : QWidget(parent), AccessibleList(this)
+ReceiptRows::ReceiptRows(QWidget* parent) : PaintedList(parent)
 {
     setObjectName(QStringLiteral("receiptRows"));
-    setAccessibleName(ScreenText::text("Every clean"));
+    setAccessibleName(plenwick::text("Every clean"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    m_behaviour.cardRadius = kCardRadius;
+    m_behaviour.focusRing = true;
+    m_behaviour.homeEnd = true;
 }
 
 void ReceiptRows::setReceipts(const QList<Receipt>* receipts)
@@ -205,11 +206,8 @@ void ReceiptRows::setSelected(std::optional<qsizetype> selected)
         return;
     // Only the two rows whose look changes are drawn again.
     for (const auto& receipt : {m_selected, selected}) {
-        if (!receipt)
-            continue;
-        const qsizetype row = m_shown.indexOf(*receipt);
-        if (row >= 0)
-            update(0, m_tops.at(row), width(), m_tops.at(row + 1) - m_tops.at(row));
+        if (receipt)
+            updateRow(int(m_shown.indexOf(*receipt)));
     }
     m_selected = selected;
     const qsizetype row = selected ? m_shown.indexOf(*selected) : -1;
@@ -224,34 +222,21 @@ QString ReceiptRows::accessibleRowKey(int row) const
     return m_receipts->at(receipt).id.toString(QUuid::WithoutBraces) + u'@' + QString::number(receipt);
 }
 
-AccessibleElement ReceiptRows::accessibleRow(int row) const
+AccessibleElement ReceiptRows::describeRow(int row) const
 {
-    AccessibleElement element;
-    element.name = accessibleText(row);
-    element.rect = rowRect(row);
-    element.state.selectable = true;
-    element.state.focusable = true;
-    element.state.selected = m_selected == m_shown.at(row);
-    element.actions = {QAccessibleActionInterface::pressAction()};
-    return element;
+    return selectableRow(accessibleText(row), m_selected == m_shown.at(row));
 }
 
-void ReceiptRows::doAccessibleAction(int row, int, const QString&)
+void ReceiptRows::activateRow(int row, int, Activation how)
 {
+    if (how == Activation::mouse)
+        setFocus(Qt::MouseFocusReason);
     Q_EMIT rowClicked(m_shown.at(row));
 }
 
-int ReceiptRows::accessibleRowAt(const QPoint& point) const
+QRectF ReceiptRows::rowFrame(int row) const
 {
-    const auto receipt = point.x() >= 0 && point.x() < width() ? receiptAt(point.y()) : std::nullopt;
-    return receipt ? int(m_shown.indexOf(*receipt)) : -1;
-}
-
-QRect ReceiptRows::rowRect(int row) const
-{
-    if (row < 0 || row >= m_shown.size())
-        return {};
-    return QRect(0, m_tops.at(row), width(), m_tops.at(row + 1) - m_tops.at(row));
+    return QRectF(0, m_tops.at(row), width(), m_tops.at(row + 1) - m_tops.at(row));
 }
 
 QString ReceiptRows::accessibleText(int row) const
@@ -269,39 +254,12 @@ QString ReceiptRows::accessibleText(int row) const
     return parts.join(QStringLiteral(", "));
 }
 
-void ReceiptRows::keyPressEvent(QKeyEvent* event)
+void ReceiptRows::moveToRow(int row)
 {
-    if (m_shown.isEmpty())
-        return QWidget::keyPressEvent(event);
-    const int current = m_selected ? int(m_shown.indexOf(*m_selected)) : -1;
-    const int last = int(m_shown.size()) - 1;
-    int target = -1;
-    switch (event->key()) {
-    case Qt::Key_Up: target = current < 0 ? last : std::max(0, current - 1); break;
-    case Qt::Key_Down: target = current < 0 ? 0 : std::min(last, current + 1); break;
-    case Qt::Key_Home: target = 0; break;
-    case Qt::Key_End: target = last; break;
-    default: return QWidget::keyPressEvent(event);
-    }
-    revealRow(target);
-    if (target != current)
-        Q_EMIT rowClicked(m_shown.at(target));
-}
-
-void ReceiptRows::revealRow(int row)
-{
-    RowGeometry::reveal(this, rowRect(row));
-}
-
-bool ReceiptRows::event(QEvent* event)
-{
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        // Only the selected row wears the focus ring.
-        const qsizetype row = m_selected ? m_shown.indexOf(*m_selected) : -1;
-        if (row >= 0)
-            update(rowRect(int(row)));
-    }
-    return QWidget::event(event);
+    const int current = focusRow();
+    revealRow(row);
+    if (row != current)
+        Q_EMIT rowClicked(m_shown.at(row));
 }
 
 ReceiptRow& ReceiptRows::row(qsizetype receipt) const
@@ -356,42 +314,10 @@ void ReceiptRows::resizeEvent(QResizeEvent* event)
         relayout();
 }
 
-void ReceiptRows::paintEvent(QPaintEvent* event)
+void ReceiptRows::paintRow(QPainter& painter, int row, const QRectF& frame, Appearance appearance)
 {
-    if (!m_receipts || m_shown.isEmpty())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = ViewEnvironment::appearance(this);
-    const QRect exposed = event->rect();
-    qsizetype rowIndex = RowGeometry::rowAt(m_tops, exposed.top());
-    int painted = 0;
-    cardSurface(painter, QRectF(rect()), kCardRadius, appearance, [&](QPainter& p) {
-        for (; rowIndex < m_shown.size() && m_tops.at(rowIndex) <= exposed.bottom(); ++rowIndex) {
-            const qsizetype receipt = m_shown.at(rowIndex);
-            const QRectF rowRect(0, m_tops.at(rowIndex), width(), m_tops.at(rowIndex + 1) - m_tops.at(rowIndex));
-            row(receipt).paint(p, rowRect, m_receipts->at(receipt), m_selected == receipt, rowIndex == 0, appearance);
-            if (m_selected == receipt && hasFocus()) {
-                p.save();
-                p.setPen(QPen(Palette::accent.withOpacity(0.7).resolved(appearance), 1.5));
-                p.setBrush(Qt::NoBrush);
-                p.drawPath(continuousRoundedRect(rowRect.adjusted(3, 3, -3, -3), 6));
-                p.restore();
-            }
-            ++painted;
-        }
-    });
-    m_lastPainted = painted;
-}
-
-void ReceiptRows::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    if (const auto receipt = receiptAt(int(event->position().y()))) {
-        setFocus(Qt::MouseFocusReason);
-        Q_EMIT rowClicked(*receipt);
-    }
+    const qsizetype receipt = m_shown.at(row);
+    this->row(receipt).paint(painter, frame, m_receipts->at(receipt), m_selected == receipt, row == 0, appearance);
 }
 
 ReceiptList::ReceiptList(QWidget* parent) : QWidget(parent)
@@ -418,7 +344,7 @@ void ReceiptList::setShown(const QList<qsizetype>& shown, qsizetype visibleCount
     m_rows->setShown(shown);
     const bool offers = shown.size() < visibleCount;
     if (offers) {
-        const QString title = ScreenText::text("Show all (%@)", {Plural::cleans(visibleCount)});
+        const QString title = plenwick::text("Show all (%@)", {Plural::cleans(visibleCount)});
         m_showAll->setText(title);
         m_showAll->setAccessibleName(title);
         m_showAll->updateGeometry();

@@ -12,7 +12,7 @@
 // Children by objectName: "receiptRows" (the card), "showAllReceipts".
 
 #include "Cleaning/Receipt.h"
-#include "DesignSystem/AccessibleList.h"
+#include "DesignSystem/PaintedList.h"
 #include "DesignSystem/PaintedView.h"
 
 #include <QHash>
@@ -51,7 +51,7 @@ struct ReceiptRow {
                Appearance appearance);
 };
 
-class ReceiptRows : public QWidget, public AccessibleList {
+class ReceiptRows : public PaintedList {
     Q_OBJECT
 public:
     explicit ReceiptRows(QWidget* parent = nullptr);
@@ -67,37 +67,33 @@ public:
     // The top of row `row` (a position in shown()).
     int rowTop(int row) const { return m_tops.value(row); }
     // How many rows the last paint drew.
-    int lastPaintedRows() const { return m_lastPainted; }
+    int lastPaintedRows() const { return paintedRows(); }
     std::optional<qsizetype> selected() const { return m_selected; }
-    // Row `row`'s rectangle, and what it says to assistive technologies.
-    QRect rowRect(int row) const;
+    // What row `row` says to assistive technologies.
     QString accessibleText(int row) const;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-    int accessibleRowCount() const override { return int(m_shown.size()); }
     QString accessibleRowKey(int row) const override;
-    AccessibleElement accessibleRow(int row) const override;
-    void doAccessibleAction(int row, int part, const QString& action) override;
-    int accessibleFocusRow() const override { return m_selected ? int(m_shown.indexOf(*m_selected)) : -1; }
-    int accessibleRowAt(const QPoint& point) const override;
 
 Q_SIGNALS:
     void rowClicked(qsizetype receipt);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    int rowCount() const override { return int(m_shown.size()); }
+    QRectF rowFrame(int row) const override;
+    void paintRow(QPainter& painter, int row, const QRectF& frame, Appearance appearance) override;
+    AccessibleElement describeRow(int row) const override;
+    void activateRow(int row, int part, Activation how) override;
+    int focusRow() const override { return m_selected ? int(m_shown.indexOf(*m_selected)) : -1; }
+    void moveToRow(int row) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     ReceiptRow& row(qsizetype receipt) const;
     void relayout();
-    void revealRow(int row);
 
     const QList<Receipt>* m_receipts = nullptr;
     QList<qsizetype> m_shown;
@@ -105,7 +101,6 @@ private:
     std::optional<qsizetype> m_selected;
     mutable std::vector<std::optional<ReceiptRow>> m_rows;
     int m_rowWidth = 0;
-    int m_lastPainted = 0;
 };
 
 class ReceiptList : public QWidget {

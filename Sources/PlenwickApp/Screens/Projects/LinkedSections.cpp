@@ -1,9 +1,9 @@
 #include "Screens/Projects/LinkedSections.h"
 
 #include "DesignSystem/SectionLabel.h"
+#include "InterfaceText.h"
 #include "Screens/Projects/CommandBox.h"
 #include "Screens/Projects/DetailParts.h"
-#include "InterfaceStrings.h"
 #include "Support/TextMarker.h"
 
 #include <functional>
@@ -44,7 +44,7 @@ void build(QWidget* section, const QString& name, const QString& heading, const 
     QVBoxLayout* layout = column(section, 8);
     layout->addWidget(new SectionLabel(heading, section));
     fill(layout);
-    layout->addWidget(wrapped(InterfaceStrings::localized(note), Type::bodySmall, Palette::tertiary, noteName, section));
+    layout->addWidget(wrapped(text(note), Type::bodySmall, Palette::tertiary, noteName, section));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/WhyDisclosure.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Screens/Projects/CommandBox.h"
 #include "Screens/Projects/DetailParts.h"
 #include "Screens/Projects/DisposalSection.h"
@@ -156,7 +156,7 @@ QWidget* ProjectDetail::buildCard(const ProjectsScreenLogic::Detail& detail)
             signalsLayout->addWidget(new SafetySignalRow(signal, reassuring));
         why->addContent(reassuring);
     }
-    why->addContent(wrapped(InterfaceStrings::localized(QStringLiteral(
+    why->addContent(wrapped(plenwick::text(QStringLiteral(
                                 "Activity combines filesystem/Git timestamps and Spotlight last-used metadata when "
                                 "available; it is not proof that the project is closed.")),
                             Type::bodySmall, Palette::secondary, QStringLiteral("activityNote"), nullptr));
@@ -173,7 +173,7 @@ QWidget* ProjectDetail::buildCard(const ProjectsScreenLogic::Detail& detail)
         QVBoxLayout* noticeLayout = nullptr;
         QWidget* notice = holder(card, QStringLiteral("worktreeNotice"), 3, &noticeLayout);
         noticeLayout->addWidget(new SectionLabel(PLENWICK_TEXT("This folder is a worktree"), notice));
-        noticeLayout->addWidget(wrapped(InterfaceStrings::localized(QStringLiteral("Its worktrees are listed under the main checkout:")),
+        noticeLayout->addWidget(wrapped(plenwick::text(QStringLiteral("Its worktrees are listed under the main checkout:")),
                                         Type::bodySmall, Palette::secondary, QStringLiteral("worktreeNoticeText"), notice));
         noticeLayout->addWidget(pathLine(*detail.mainCheckout, QStringLiteral("mainCheckoutPath"), notice));
         layout->addWidget(notice);
@@ -238,7 +238,7 @@ QWidget* ProjectDetail::buildCard(const ProjectsScreenLogic::Detail& detail)
     staysText->setContentsMargins(0, 0, 0, 0);
     staysText->setSpacing(3);
     staysText->addWidget(wrapped(detail.stays, Type::bodySmall, Palette::primary, QStringLiteral("staysAmount"), stays));
-    staysText->addWidget(wrapped(InterfaceStrings::localized(QStringLiteral(
+    staysText->addWidget(wrapped(plenwick::text(QStringLiteral(
                                      "Source files and Git history are never removed, and no setting changes that.")),
                                  Type::bodySmall, Palette::tertiary, QStringLiteral("staysNote"), stays));
     staysRow->addLayout(staysText, 1);

@@ -21,7 +21,8 @@ std::array<qreal, 3> titleWidthsOf(const Row& row, qreal available)
     return ProjectRow::titleWidths(Type::width(Type::title3, row.name),
                                    row.kinds.isEmpty() ? 0 : Type::width(Type::caps, row.kinds),
                                    row.relation ? Type::width(Type::caps, row.relation->text) : 0, available,
-                                   ProjectRow::kTitleSpacing);
+                                   ProjectRow::kTitleSpacing,
+                                   row.relation ? ProjectRow::markMinimum(row.relation->text) : 0);
 }
 
 // A text is cut when its room is narrower than the text itself, shrunk as far as allowed.
@@ -54,20 +55,34 @@ qreal ProjectRow::textScale(qreal naturalWidth, qreal available)
     return std::max(kMinimumTextScale, available / naturalWidth);
 }
 
-std::array<qreal, 3> ProjectRow::titleWidths(qreal name, qreal kinds, qreal mark, qreal available, qreal gap)
+std::array<qreal, 3> ProjectRow::titleWidths(qreal name, qreal kinds, qreal mark, qreal available, qreal gap,
+                                             qreal markMinimum)
 {
     std::array<qreal, 3> widths{0, 0, 0};
     qreal left = std::max<qreal>(available, 0);
-    widths[0] = std::min(name, left);
+    // A relation is worth its first word on every row: a mark that vanished on one row and not
+    // on the next would say the rows differ.
+    const qreal kept = mark > 0 ? std::min(mark, markMinimum) : 0;
+    const qreal reserved = kept > 0 ? std::min(left, kept + gap) : 0;
+    widths[0] = std::min(name, left - reserved);
     left -= widths[0];
-    const qreal parts[] = {kinds, mark};
-    for (int i = 0; i < 2; ++i) {
-        if (parts[i] <= 0 || left <= gap)
-            continue;
-        widths[i + 1] = std::min(parts[i], left - gap);
-        left -= gap + widths[i + 1];
+    if (kinds > 0 && left - reserved > gap) {
+        widths[1] = std::min(kinds, left - reserved - gap);
+        left -= gap + widths[1];
+    }
+    if (mark > 0 && left > gap) {
+        widths[2] = std::min(mark, left - gap);
+        left -= gap + widths[2];
     }
     return widths;
+}
+
+qreal ProjectRow::markMinimum(const QString& text)
+{
+    const QString first = text.section(u' ', 0, 0, QString::SectionSkipEmpty);
+    if (first.isEmpty() || first.size() == text.trimmed().size())
+        return Type::width(Type::caps, text);
+    return std::ceil(Type::width(Type::caps, first + QChar(0x2026)));
 }
 
 int ProjectRow::rowHeight()

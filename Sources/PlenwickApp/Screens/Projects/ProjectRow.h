@@ -8,7 +8,7 @@
 // measuring over the values it is given: ProjectRows draws the rows in view with it, so a list
 // of hundreds of projects costs one widget. GUI thread only (text measuring).
 
-#include "Platform/Appearance.h"
+#include "Desktop/Appearance.h"
 #include "Screens/Projects/ProjectsScreenLogic.h"
 
 #include <array>
@@ -40,8 +40,12 @@ public:
     // else the shrink that fits, never below kMinimumTextScale (it is then cut as well).
     static qreal textScale(qreal naturalWidth, qreal available);
     // The widths the name, the kinds and the relation mark get on a title line `available`
-    // wide, `gap` apart: the name keeps its room first, the kinds next, the mark what is left.
-    static std::array<qreal, 3> titleWidths(qreal name, qreal kinds, qreal mark, qreal available, qreal gap);
+    // wide, `gap` apart: the mark first keeps `markMinimum` (its first word, cut), then the name
+    // keeps its room, the kinds next, and the mark takes what is left up to its whole width.
+    static std::array<qreal, 3> titleWidths(qreal name, qreal kinds, qreal mark, qreal available, qreal gap,
+                                            qreal markMinimum = 0);
+    // The room the relation mark `text` keeps on any title line: its first word and "…".
+    static qreal markMinimum(const QString& text);
     // The row's fixed height.
     static int rowHeight();
     // The narrowest a row may be: every slot whole, the name column empty.

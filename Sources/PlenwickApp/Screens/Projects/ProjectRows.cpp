@@ -2,23 +2,24 @@
 
 #include "DesignSystem/ViewEnvironment.h"
 #include "Screens/Projects/ProjectRow.h"
-#include "Screens/RowGeometry.h"
 
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPaintEngine>
-#include <QPaintEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <algorithm>
 
 namespace plenwick {
 
-ProjectRows::ProjectRows(QWidget* parent) : QWidget(parent), AccessibleList(this)
+ProjectRows::ProjectRows(QWidget* parent) : PaintedList(parent)
 {
     setObjectName(QStringLiteral("projectRows"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::StrongFocus);
+    m_behaviour.homeEnd = true;
+    m_behaviour.pages = true;
+    m_behaviour.upStartsAtEnd = false;
+    m_behaviour.clickOnRelease = true;
+    m_behaviour.toolTipKeepsToRow = true;
+    m_behaviour.revealMargin = 1;
 }
 
 void ProjectRows::setRows(const QList<Row>& rows)
@@ -69,8 +70,8 @@ void ProjectRows::setSelectedPath(const std::optional<QString>& path)
     const std::optional<QString> before = m_selected;
     m_selected = path;
     for (const std::optional<QString>& changed : {before, path}) {
-        if (changed && indexOf(*changed) >= 0)
-            update(rowRect(indexOf(*changed)));
+        if (changed)
+            updateRow(indexOf(*changed));
     }
     announceSelection(before);
     announceSelection(path);
@@ -91,24 +92,21 @@ QStringList ProjectRows::visiblePaths() const
     return paths;
 }
 
-int ProjectRows::indexAt(const QPoint& point) const
-{
-    if (point.x() < 0 || point.x() >= width() || point.y() < 0)
-        return -1;
-    const int index = point.y() / ProjectRow::rowHeight();
-    return index < count() ? index : -1;
-}
-
-QRect ProjectRows::rowRect(int index) const
+QRectF ProjectRows::rowFrame(int row) const
 {
     const int height = ProjectRow::rowHeight();
-    return QRect(0, index * height, width(), height);
+    return QRectF(0, row * height, width(), height);
 }
 
 QString ProjectRows::toolTipAt(const QPoint& point) const
 {
     const int index = indexAt(point);
-    return index < 0 ? QString() : ProjectRow::cutTexts(shownRow(index), width());
+    return index < 0 ? QString() : rowToolTip(index, point);
+}
+
+QString ProjectRows::rowToolTip(int row, const QPoint&) const
+{
+    return ProjectRow::cutTexts(shownRow(row), width());
 }
 
 void ProjectRows::activate(int index)
@@ -125,26 +123,6 @@ QSize ProjectRows::sizeHint() const
 QSize ProjectRows::minimumSizeHint() const
 {
     return sizeHint();
-}
-
-bool ProjectRows::event(QEvent* event)
-{
-    if (event->type() == EnvironmentChangeEvent::eventType()) {
-        update();
-        return true;
-    }
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = toolTipAt(help->pos());
-        if (text.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), text, this, rowRect(indexAt(help->pos())));
-        }
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 const QImage& ProjectRows::picture(const Row& row, bool first, bool selected, int width, qreal ratio,
@@ -166,102 +144,48 @@ const QImage& ProjectRows::picture(const Row& row, bool first, bool selected, in
     return kept.image;
 }
 
-void ProjectRows::paintEvent(QPaintEvent* event)
+void ProjectRows::paintRow(QPainter& painter, int row, const QRectF& frame, Appearance appearance)
 {
-    QPainter painter(this);
     // A picture of the widget (grab, render) may be denser than the screen it stands on.
     const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
     const qreal ratio = std::max(devicePixelRatioF(), device ? device->devicePixelRatioF() : 1.0);
-    const Appearance appearance = ViewEnvironment::appearance(this);
-    const int height = ProjectRow::rowHeight();
-    // Only the rows the exposed part reaches: in the screen's scrolling that is the rows in view.
-    const QRect exposed = event->rect();
-    const int first = std::max(0, exposed.top() / height);
-    const int last = std::min(count() - 1, exposed.bottom() / height);
-    m_paintedRows = 0;
-    QSet<QString> painted;
-    for (int index = first; index <= last; ++index) {
-        const Row& values = shownRow(index);
-        painter.drawImage(QPointF(0, index * height),
-                          picture(values, index == 0, m_selected == values.path, width(), ratio, appearance));
-        painted.insert(values.path);
-        ++m_paintedRows;
-    }
-    if (m_pictures.size() > std::max<qsizetype>(kKeptPictures, painted.size()))
-        m_pictures.removeIf([&painted](const auto& entry) { return !painted.contains(entry.key()); });
+    const Row& values = shownRow(row);
+    painter.drawImage(frame.topLeft(), picture(values, row == 0, m_selected == values.path, width(), ratio, appearance));
+    m_painted.insert(values.path);
 }
 
-void ProjectRows::mousePressEvent(QMouseEvent* event)
+void ProjectRows::paintEvent(QPaintEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    m_pressed = indexAt(event->position().toPoint());
-    event->accept();
+    m_painted.clear();
+    PaintedList::paintEvent(event);
+    if (m_pictures.size() > std::max<qsizetype>(kKeptPictures, m_painted.size()))
+        m_pictures.removeIf([this](const auto& entry) { return !m_painted.contains(entry.key()); });
 }
 
-void ProjectRows::mouseReleaseEvent(QMouseEvent* event)
+void ProjectRows::moveToRow(int row)
 {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mouseReleaseEvent(event);
-    const int pressed = std::exchange(m_pressed, -1);
-    // A click is a press and a release on the same row.
-    if (pressed >= 0 && indexAt(event->position().toPoint()) == pressed)
-        activate(pressed);
-    event->accept();
+    if (row != focusRow())
+        activate(row);
+    revealRow(row);
 }
 
-void ProjectRows::keyPressEvent(QKeyEvent* event)
+bool ProjectRows::rowKeyPressed(QKeyEvent* event, int row)
 {
-    if (count() == 0)
-        return QWidget::keyPressEvent(event);
-    const int current = m_selected ? indexOf(*m_selected) : -1;
-    const int height = ProjectRow::rowHeight();
-    const int page = std::max(1, visibleRegion().boundingRect().height() / height - 1);
-    int target = -1;
-    switch (event->key()) {
-    case Qt::Key_Up: target = current < 0 ? 0 : current - 1; break;
-    case Qt::Key_Down: target = current < 0 ? 0 : current + 1; break;
-    case Qt::Key_PageUp: target = current < 0 ? 0 : current - page; break;
-    case Qt::Key_PageDown: target = current < 0 ? 0 : current + page; break;
-    case Qt::Key_Home: target = 0; break;
-    case Qt::Key_End: target = count() - 1; break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (current < 0)
-            return QWidget::keyPressEvent(event);
-        activate(current);
-        event->accept();
-        return;
-    default: return QWidget::keyPressEvent(event);
-    }
-    target = std::clamp(target, 0, count() - 1);
-    if (target != current)
-        activate(target);
-    bringIntoView(target);
-    event->accept();
+    const int key = event->key();
+    if (row < 0 || (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space))
+        return false;
+    activate(row);
+    return true;
 }
 
-void ProjectRows::bringIntoView(int index)
-{
-    RowGeometry::reveal(this, rowRect(index), 1);
-}
-
-AccessibleElement ProjectRows::accessibleRow(int row) const
-{
-    AccessibleElement element;
-    element.name = ProjectRow::accessibleName(shownRow(row));
-    element.rect = rowRect(row);
-    element.state.selectable = true;
-    element.state.focusable = true;
-    element.state.selected = m_selected == shownRow(row).path;
-    element.actions = {QAccessibleActionInterface::pressAction()};
-    return element;
-}
-
-void ProjectRows::doAccessibleAction(int row, int, const QString&)
+void ProjectRows::activateRow(int row, int, Activation)
 {
     activate(row);
+}
+
+AccessibleElement ProjectRows::describeRow(int row) const
+{
+    return selectableRow(ProjectRow::accessibleName(shownRow(row)), m_selected == shownRow(row).path);
 }
 
 void ProjectRows::announceSelection(const std::optional<QString>& path)

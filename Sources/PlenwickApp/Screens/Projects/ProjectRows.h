@@ -13,8 +13,8 @@
 //
 // objectName "projectRows".
 
-#include "DesignSystem/AccessibleList.h"
-#include "Platform/Appearance.h"
+#include "DesignSystem/PaintedList.h"
+#include "Desktop/Appearance.h"
 #include "Screens/Projects/ProjectsScreenLogic.h"
 
 #include <QHash>
@@ -25,7 +25,7 @@
 
 namespace plenwick {
 
-class ProjectRows : public QWidget, public AccessibleList {
+class ProjectRows : public PaintedList {
     Q_OBJECT
 public:
     using Row = ProjectsScreenLogic::Row;
@@ -49,12 +49,9 @@ public:
     // The place of `path` among the shown rows, or -1.
     int indexOf(const QString& path) const { return m_shownIndex.value(path, -1); }
     // The shown row under `point`, or -1.
-    int indexAt(const QPoint& point) const;
-    QRect rowRect(int index) const;
+    int indexAt(const QPoint& point) const { return rowAt(point); }
     // The cut texts of the row under `point`, whole; empty when nothing there is cut.
     QString toolTipAt(const QPoint& point) const;
-    // How many rows the last paint drew.
-    int paintedRows() const { return m_paintedRows; }
 
     // Does what a click on the shown row `index` does.
     void activate(int index);
@@ -62,25 +59,24 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    int accessibleRowCount() const override { return count(); }
     QString accessibleRowKey(int row) const override { return shownRow(row).path; }
-    AccessibleElement accessibleRow(int row) const override;
-    void doAccessibleAction(int row, int part, const QString& action) override;
-    int accessibleFocusRow() const override { return m_selected ? indexOf(*m_selected) : -1; }
-    int accessibleRowAt(const QPoint& point) const override { return indexAt(point); }
 
 Q_SIGNALS:
     void rowClicked(const QString& path);
 
 protected:
-    bool event(QEvent* event) override;
+    int rowCount() const override { return count(); }
+    QRectF rowFrame(int row) const override;
+    void paintRow(QPainter& painter, int row, const QRectF& frame, Appearance appearance) override;
+    AccessibleElement describeRow(int row) const override;
+    void activateRow(int row, int part, Activation how) override;
+    int focusRow() const override { return m_selected ? indexOf(*m_selected) : -1; }
+    void moveToRow(int row) override;
+    bool rowKeyPressed(QKeyEvent* event, int row) override;
+    QString rowToolTip(int row, const QPoint& point) const override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void bringIntoView(int index);
     void announceSelection(const std::optional<QString>& path);
 
     QList<Row> m_rows;
@@ -102,8 +98,7 @@ private:
     const QImage& picture(const Row& row, bool first, bool selected, int width, qreal ratio, Appearance appearance);
 
     QHash<QString, Picture> m_pictures;
-    int m_pressed = -1;
-    int m_paintedRows = 0;
+    QSet<QString> m_painted; // rows the paint under way drew
 };
 
 } // namespace plenwick

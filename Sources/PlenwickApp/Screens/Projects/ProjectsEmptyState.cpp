@@ -3,7 +3,7 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/PaintedView.h"
 #include "DesignSystem/StyledLabel.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 
 #include <QVBoxLayout>
 
@@ -17,16 +17,16 @@ ProjectsEmptyState::ProjectsEmptyState(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
 
-    auto* title = new StyledLabel(InterfaceStrings::localized(QStringLiteral("No projects found")), Type::title1,
+    auto* title = new StyledLabel(text(QStringLiteral("No projects found")), Type::title1,
                                   Palette::primary);
     title->setObjectName(QStringLiteral("noProjectsTitle"));
     auto* description = new StyledLabel(
-        InterfaceStrings::localized(QStringLiteral("Choose where Plenwick searches for projects, then run a new scan.")),
+        text(QStringLiteral("Choose where Plenwick searches for projects, then run a new scan.")),
         Type::body, Palette::secondary);
     description->setObjectName(QStringLiteral("noProjectsDescription"));
     description->setWraps(true);
     description->setMaximumWidth(kDescriptionWidth);
-    m_choose = new AccentButton(InterfaceStrings::localized(QStringLiteral("Choose project folders")),
+    m_choose = new AccentButton(text(QStringLiteral("Choose project folders")),
                                 AccentButtonStyle{true});
     m_choose->setObjectName(QStringLiteral("chooseProjectFolders"));
     connect(m_choose, &QAbstractButton::clicked, this, &ProjectsEmptyState::chooseFolders);

@@ -46,7 +46,7 @@ void ProjectsHero::setHero(const ProjectsScreenLogic::Hero& hero)
     m_figure->setValue(hero.figure.value);
     m_figure->setUnit(hero.figure.unit);
     m_figure->setColor(hero.figureColour);
-    m_figure->setTrailing(hero.trailing);
+    m_figure->setTrailing(hero.trailing.isEmpty() ? std::nullopt : std::optional<QString>(hero.trailing));
 }
 
 } // namespace plenwick

@@ -1,8 +1,7 @@
 #include "Screens/Projects/ProjectsScreenLogic.h"
 
+#include "InterfaceText.h"
 #include "Model/SearchQuery.h"
-#include "Screens/ScreenText.h"
-#include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/Plural.h"
 
@@ -10,7 +9,6 @@ namespace plenwick {
 
 namespace {
 
-using ScreenText::text;
 
 } // namespace
 
@@ -101,13 +99,14 @@ ProjectsScreenLogic::Hero ProjectsScreenLogic::hero(const ScanReport& report)
         hero.heading = text("No dormant projects detected");
         hero.figure = ByteFormat::split(rebuildable);
         hero.figureColour = Palette::primary;
-        hero.trailing = CoreStrings::localized(QStringLiteral("of generated data found"));
+        hero.trailing = engineText(QStringLiteral("of generated data found"));
     } else {
         hero.dot = Palette::warn;
         hero.heading = Plural::dormantProjectsHold(offers.size());
         hero.figure = ByteFormat::split(offeredBytes);
         hero.figureColour = allSafe ? Palette::accent : Palette::warn;
-        hero.trailing = CoreStrings::localized(QStringLiteral("between them"));
+        // One project holds its figure alone: no "between them".
+        hero.trailing = engineText(QStringLiteral("between them"), offers.size(), {});
     }
     return hero;
 }
@@ -167,13 +166,13 @@ std::optional<ProjectsScreenLogic::Mark> ProjectsScreenLogic::badge(const Projec
     case ProjectSafety::Confidence::certain:
         return std::nullopt;
     case ProjectSafety::Confidence::likely:
-        return Mark{CoreStrings::localized(QStringLiteral("review evidence")), Palette::warn};
+        return Mark{engineText(QStringLiteral("review evidence")), Palette::warn};
     case ProjectSafety::Confidence::unproven:
-        return Mark{CoreStrings::localized(QStringLiteral("unproven")), Palette::warn};
+        return Mark{engineText(QStringLiteral("unproven")), Palette::warn};
     case ProjectSafety::Confidence::risky:
         break;
     }
-    return Mark{CoreStrings::localized(QStringLiteral("blocked")), Palette::danger};
+    return Mark{engineText(QStringLiteral("blocked")), Palette::danger};
 }
 
 std::optional<ProjectsScreenLogic::Mark> ProjectsScreenLogic::relationMark(const Project& project) const
@@ -242,13 +241,13 @@ QString ProjectsScreenLogic::inactiveReason(const Project& project) const
 {
     const std::optional<qint64> days = project.daysSinceUse(m_now);
     if (!days)
-        return CoreStrings::localized(QStringLiteral(
+        return engineText(QStringLiteral(
             "Plenwick could not read a date for this project, so it makes no claim about whether you are still using it."));
     if (*days < kOfferAfterDays)
-        return CoreStrings::localizedf(QStringLiteral("Recent activity was detected %@. Cleanup is not offered until the "
+        return engineText(QStringLiteral("Recent activity was detected %@. Cleanup is not offered until the "
                                                       "activity threshold has passed."),
-                                       project.relativeAge(m_now));
-    return CoreStrings::localized(QStringLiteral("Nothing here is removable."));
+                                       {project.relativeAge(m_now)});
+    return engineText(QStringLiteral("Nothing here is removable."));
 }
 
 QStringList ProjectsScreenLogic::gitLines(const GitState& git)
@@ -377,11 +376,29 @@ ProjectsScreenLogic::Confirmation ProjectsScreenLogic::confirmation(const Projec
     return confirmation;
 }
 
+QString ProjectsScreenLogic::fittedRunTitle(const ProjectRecovery& recovery, const TextStyle& style, qreal width)
+{
+    const Confirmation whole = confirmation(recovery);
+    if (recovery.commands().size() != 1 || Type::width(style, whole.runTitle) <= width)
+        return whole.runTitle;
+    const auto titled = [&](qreal commandWidth) {
+        return text("Run %@", {Type::elidedMiddle(style, whole.commands, commandWidth)});
+    };
+    // The widest cut of the command whose title still fits.
+    qreal fits = 0;
+    qreal tooWide = Type::width(style, whole.commands);
+    while (tooWide - fits > 0.5) {
+        const qreal middle = (fits + tooWide) / 2;
+        (Type::width(style, titled(middle)) <= width ? fits : tooWide) = middle;
+    }
+    return titled(fits);
+}
+
 RecoveryOutcome ProjectsScreenLogic::outcome(const QString& path, const ProjectRecovery::Outcome& result)
 {
     if (result.isSuccess())
-        return {path, CoreStrings::localized(QStringLiteral("Done. Scan again to see it counted as recoverable.")), true};
-    return {path, result.failure ? result.failure->text() : CoreStrings::localized(QStringLiteral("The command failed.")),
+        return {path, engineText(QStringLiteral("Done. Scan again to see it counted as recoverable.")), true};
+    return {path, result.failure ? result.failure->text() : engineText(QStringLiteral("The command failed.")),
             false};
 }
 

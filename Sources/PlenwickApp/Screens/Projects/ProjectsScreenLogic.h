@@ -12,6 +12,7 @@
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Ribbon.h"
+#include "DesignSystem/Type.h"
 #include "Model/CleanupItem.h"
 #include "Model/ScanReport.h"
 #include "Projects/Forge.h"
@@ -226,6 +227,10 @@ public:
     // folder, and only while that project is shown.
     std::optional<RecoveryOutcome> outcomeLine(const ProjectRecovery& recovery) const;
     static Confirmation confirmation(const ProjectRecovery& recovery);
+    // The run button's title in at most `width` of `style`: the whole title when it fits, else
+    // the command cut in its middle inside the title's own words, so the verb ("Run", German
+    // "ausführen") always stays.
+    static QString fittedRunTitle(const ProjectRecovery& recovery, const TextStyle& style, qreal width);
     // What a finished run leaves for the outcome line.
     static RecoveryOutcome outcome(const QString& path, const ProjectRecovery::Outcome& result);
 

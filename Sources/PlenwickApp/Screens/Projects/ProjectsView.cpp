@@ -4,19 +4,18 @@
 #include "AppModel.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/PaintedView.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Route.h"
 #include "Screens/Projects/ProjectDetail.h"
 #include "Screens/Projects/ProjectList.h"
 #include "Screens/Projects/ProjectsEmptyState.h"
 #include "Screens/Projects/ProjectsHero.h"
-#include "Screens/Projects/RecoveryRuns.h"
+#include "Operations/RecoveryRuns.h"
 #include "Screens/Projects/RecoverySection.h"
-#include "Screens/ScreenScaffold.h"
+#include "Screens/Frame/ScreenScaffold.h"
 
 #include <QApplication>
 #include <QLayout>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -112,7 +111,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
       m_home(dependencies.home.isEmpty() ? model.services().home : dependencies.home),
       m_reportHome(dependencies.home.isEmpty() ? model.reportHome() : dependencies.home),
       m_runner(dependencies.runner.value_or(ProcessRunner())),
-      m_runs(dependencies.runs ? dependencies.runs : &RecoveryRuns::shared()),
+      m_runs(&model.recoveryRuns()),
       m_forge(detectForge(m_runner))
 {
     setObjectName(routeName(Route::projects));
@@ -129,8 +128,8 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
     page->setSpacing(0);
 
     m_noMatch = new ContentUnavailableView(QStringLiteral("magnifyingglass"),
-                                           InterfaceStrings::localized(QStringLiteral("No matching projects")),
-                                           InterfaceStrings::localized(QStringLiteral("Try a different name or path.")),
+                                           plenwick::text(QStringLiteral("No matching projects")),
+                                           plenwick::text(QStringLiteral("Try a different name or path.")),
                                            m_page);
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
     page->addWidget(m_noMatch);
@@ -228,21 +227,13 @@ void ProjectsView::updateRelations()
     const quint64 generation = ++m_relationsGeneration;
     const QList<Project> projects = m_model.report()->projects;
     if (projects.size() <= kImmediateRelations) {
-        m_state.relations = ProjectRelations::related(projects);
+        m_state.relations = ProjectRelationsWork::now(projects);
         ++m_relationUpdates;
         return;
     }
     // Until they arrive, the marks of the last relations stand.
-    QPointer<ProjectsView> self(this);
-    QThreadPool::globalInstance()->start([self, generation, projects] {
-        const QHash<QString, QList<ProjectRelation>> relations = ProjectRelations::related(projects);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, relations] {
-                if (self)
-                    self->takeRelations(generation, relations);
-            },
-            Qt::QueuedConnection);
+    m_model.projectRelations().relate(projects, this, [this, generation](const ProjectRelationsWork::Relations& relations) {
+        takeRelations(generation, relations);
     });
 }
 

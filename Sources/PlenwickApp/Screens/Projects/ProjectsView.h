@@ -10,10 +10,11 @@
 // when the content comes into view and when a scan publishes a report with another finish time;
 // only the selection when the search text changes; nothing while an empty state shows. Rows are
 // kept by folder: a keystroke only shows and hides them. The relations of a large report are
-// worked out off the GUI thread and come back by a queued call; a screen gone by then gets none.
+// worked out by the model off the GUI thread and come back by a queued call; a screen gone by
+// then gets none.
 //
-// Guided recovery runs outlive the screen: they are kept by project folder in RecoveryRuns, so a
-// screen made anew still shows a project's run as running, and one project's run never stands
+// Guided recovery runs outlive the screen: the model's RecoveryRuns keeps them by project folder,
+// so a screen made anew still shows a project's run as running, and one project's run never stands
 // for another's. A run's outcome comes back to the screen that started it, if it still exists.
 //
 // What the screen works with is injected, with the program's own as defaults: the clock, the
@@ -71,7 +72,6 @@ struct ProjectsViewDependencies {
     std::function<QDateTime()> clock;    // empty: AppClock::now
     QString home;                        // empty: the model's home folder, and its report home for "~"
     std::optional<ProcessRunner> runner; // none: the standard runner
-    RecoveryRuns* runs = nullptr;        // null: RecoveryRuns::shared()
 };
 
 class ProjectsView : public QWidget {

@@ -4,7 +4,7 @@
 #include "DesignSystem/ActivityIndicator.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Screens/Projects/CommandBox.h"
 #include "Screens/Projects/DetailParts.h"
 #include "Support/TextMarker.h"
@@ -30,7 +30,7 @@ RecoverySection::RecoverySection(const ProjectRecovery& recovery, ProjectsScreen
 
     switch (control) {
     case ProjectsScreenLogic::RecoveryControl::refusal:
-        layout->addWidget(wrapped(InterfaceStrings::localized(QStringLiteral(
+        layout->addWidget(wrapped(plenwick::text(QStringLiteral(
                                       "Plenwick will not run this one. Choose what to commit yourself: committing "
                                       "everything is how a stray secret gets published.")),
                                   Type::bodySmall, Palette::tertiary, QStringLiteral("recoveryRefusal"), this));
@@ -42,14 +42,14 @@ RecoverySection::RecoverySection(const ProjectRecovery& recovery, ProjectsScreen
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(kRunningSpacing);
         row->addWidget(new ActivityIndicator(running), 0, Qt::AlignVCenter);
-        row->addWidget(line(InterfaceStrings::localized(QStringLiteral("Running…")), Type::bodySmall, Palette::secondary,
+        row->addWidget(line(plenwick::text(QStringLiteral("Running…")), Type::bodySmall, Palette::secondary,
                             QStringLiteral("runningText"), running),
                        1, Qt::AlignVCenter);
         layout->addWidget(running);
         break;
     }
     case ProjectsScreenLogic::RecoveryControl::runButton:
-        m_run = new AccentButton(InterfaceStrings::localized(QStringLiteral("Run it for me")), AccentButtonStyle{true}, this);
+        m_run = new AccentButton(plenwick::text(QStringLiteral("Run it for me")), AccentButtonStyle{true}, this);
         m_run->setObjectName(QStringLiteral("runRecovery"));
         connect(m_run, &QAbstractButton::clicked, this, [this] { Q_EMIT runRequested(m_recovery); });
         layout->addWidget(m_run, 0, Qt::AlignLeft);
@@ -87,12 +87,18 @@ RecoveryConfirmation::RecoveryConfirmation(const ProjectRecovery& recovery, QWid
     buttons->setContentsMargins(0, kSpacing, 0, 0);
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto* cancel = new AccentButton(InterfaceStrings::localized(QStringLiteral("Cancel")), AccentButtonStyle{false}, this);
+    auto* cancel = new AccentButton(plenwick::text(QStringLiteral("Cancel")), AccentButtonStyle{false}, this);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
-    auto* run = new AccentButton(m_confirmation.runTitle, AccentButtonStyle{true}, this);
+    // A long command makes a long title: the button may not push the dialog wider than itself,
+    // and what gives way is the command, never the verb around it. Read aloud whole.
+    const int runWidth = kWidth - 2 * kPadding - cancel->sizeHint().width() - 8;
+    auto* run = new AccentButton(
+        ProjectsScreenLogic::fittedRunTitle(recovery, AccentButtonStyle::kTextStyle,
+                                            runWidth - 2 * AccentButtonStyle::kHorizontalPadding),
+        AccentButtonStyle{true}, this);
     run->setObjectName(QStringLiteral("confirmRun"));
-    // A long command makes a long title: the button may not push the dialog wider than itself.
-    run->setMaximumWidth(kWidth - 2 * kPadding - cancel->sizeHint().width() - 8);
+    run->setAccessibleName(m_confirmation.runTitle);
+    run->setMaximumWidth(runWidth);
     buttons->addWidget(cancel);
     buttons->addWidget(run);
     layout->addLayout(buttons);

@@ -1,0 +1,255 @@
+#include "DesignSystem/PaintedList.h"
+
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "DesignSystem/RowGeometry.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <algorithm>
+#include <utility>
+
+namespace plenwick {
+
+PaintedList::PaintedList(QWidget* parent, QAccessible::Role role) : QWidget(parent), AccessibleList(this, role)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+int PaintedList::partAt(int, const QPointF&) const
+{
+    return -1;
+}
+
+int PaintedList::rowFrom(qreal y) const
+{
+    int low = 0;
+    int high = rowCount();
+    if (high == 0)
+        return -1;
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (rowFrame(middle).top() <= y)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+int PaintedList::rowAt(const QPointF& point) const
+{
+    if (point.x() < 0 || point.x() >= width() || point.y() < 0)
+        return -1;
+    const int row = rowFrom(point.y());
+    return row >= 0 && point.y() < rowFrame(row).bottom() ? row : -1;
+}
+
+QRect PaintedList::rowRect(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return rowFrame(row).toAlignedRect();
+}
+
+void PaintedList::updateRow(int row)
+{
+    if (row >= 0 && row < rowCount())
+        update(rowRect(row));
+}
+
+void PaintedList::revealRow(int row)
+{
+    RowGeometry::reveal(this, rowRect(row), m_behaviour.revealMargin);
+}
+
+AccessibleElement PaintedList::selectableRow(const QString& name, bool selected)
+{
+    AccessibleElement element;
+    element.name = name;
+    element.state.selectable = true;
+    element.state.focusable = true;
+    element.state.selected = selected;
+    element.actions = {QAccessibleActionInterface::pressAction()};
+    return element;
+}
+
+AccessibleElement PaintedList::accessibleRow(int row) const
+{
+    AccessibleElement element = describeRow(row);
+    element.rect = rowRect(row);
+    return element;
+}
+
+void PaintedList::doAccessibleAction(int row, int part, const QString&)
+{
+    // Only actions the element lists arrive here.
+    if (row >= 0 && row < rowCount())
+        activateRow(row, part, Activation::accessibility);
+}
+
+void PaintedList::paintEvent(QPaintEvent* event)
+{
+    const int count = rowCount();
+    m_paintedRows = 0;
+    if (count == 0)
+        return;
+    const Appearance appearance = ViewEnvironment::appearance(this);
+    const QRectF exposed(event->rect());
+    const int focused = m_behaviour.focusRing && hasFocus() ? focusRow() : -1;
+    const auto paintRows = [&](QPainter& painter) {
+        // Only the rows the exposed part reaches: in the screen's scrolling, the rows in view.
+        const int first = rowFrom(exposed.top());
+        for (int row = first; row < count; ++row) {
+            const QRectF frame = rowFrame(row);
+            if (frame.top() >= exposed.bottom())
+                break;
+            paintRow(painter, row, frame, appearance);
+            ++m_paintedRows;
+            if (row == focused) {
+                painter.save();
+                painter.setPen(QPen(Palette::accent.withOpacity(0.7).resolved(appearance), 1.5));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(continuousRoundedRect(frame.adjusted(3, 3, -3, -3), 6));
+                painter.restore();
+            }
+        }
+    };
+    QPainter painter(this);
+    if (!m_behaviour.cardRadius) {
+        paintRows(painter);
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(event->rect());
+    cardSurface(painter, QRectF(rect()), *m_behaviour.cardRadius, appearance, paintRows);
+}
+
+void PaintedList::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const int row = rowAt(event->position());
+    if (m_behaviour.clickOnRelease) {
+        m_pressed = row;
+        event->accept();
+        return;
+    }
+    if (row >= 0)
+        activateRow(row, partAt(row, event->position()), Activation::mouse);
+}
+
+void PaintedList::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_behaviour.clickOnRelease || event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    const int pressed = std::exchange(m_pressed, -1);
+    if (pressed >= 0 && rowAt(event->position()) == pressed)
+        activateRow(pressed, partAt(pressed, event->position()), Activation::mouse);
+    event->accept();
+}
+
+int PaintedList::focusableFrom(int from, int step) const
+{
+    for (int row = from; row >= 0 && row < rowCount(); row += step) {
+        if (rowTakesFocus(row))
+            return row;
+    }
+    return -1;
+}
+
+std::optional<int> PaintedList::navigationTarget(int key) const
+{
+    const int count = rowCount();
+    const int current = focusRow();
+    const int first = focusableFrom(0, 1);
+    const int last = focusableFrom(count - 1, -1);
+    // A step past the end stays on the row it started from.
+    const auto stepped = [&](int step) {
+        const int next = focusableFrom(current + step, step);
+        return next >= 0 ? next : current;
+    };
+    const auto paged = [&](int direction) {
+        const int height = std::max(1, int(rowFrame(std::max(current, 0)).height()));
+        const int page = std::max(1, visibleRegion().boundingRect().height() / height - 1);
+        const int target = std::clamp(current + direction * page, 0, count - 1);
+        const int near = focusableFrom(target, -direction);
+        return near >= 0 ? near : focusableFrom(target, direction);
+    };
+    switch (key) {
+    case Qt::Key_Up: return current < 0 ? (m_behaviour.upStartsAtEnd ? last : first) : stepped(-1);
+    case Qt::Key_Down: return current < 0 ? first : stepped(1);
+    case Qt::Key_Home:
+        if (m_behaviour.homeEnd)
+            return first;
+        break;
+    case Qt::Key_End:
+        if (m_behaviour.homeEnd)
+            return last;
+        break;
+    case Qt::Key_PageUp:
+        if (m_behaviour.pages)
+            return current < 0 ? first : paged(-1);
+        break;
+    case Qt::Key_PageDown:
+        if (m_behaviour.pages)
+            return current < 0 ? first : paged(1);
+        break;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+void PaintedList::keyPressEvent(QKeyEvent* event)
+{
+    if (m_behaviour.passKeysWithoutRows && focusableFrom(0, 1) < 0)
+        return QWidget::keyPressEvent(event);
+    if (const std::optional<int> target = navigationTarget(event->key())) {
+        if (*target >= 0)
+            moveToRow(*target);
+        event->accept();
+        return;
+    }
+    if (rowKeyPressed(event, focusRow())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool PaintedList::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = rowAt(help->pos());
+        const QString text = row >= 0 ? rowToolTip(row, help->pos()) : QString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this, m_behaviour.toolTipKeepsToRow ? rowRect(row) : QRect());
+        }
+        return true;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // Only the keyboard's row wears the ring.
+        if (m_behaviour.focusRing)
+            updateRow(focusRow());
+        break;
+    default: break;
+    }
+    if (event->type() == EnvironmentChangeEvent::eventType()) {
+        update();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace plenwick

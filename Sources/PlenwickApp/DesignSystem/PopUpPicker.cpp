@@ -1,0 +1,156 @@
+#include "DesignSystem/PopUpPicker.h"
+
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Type.h"
+#include "DesignSystem/ViewEnvironment.h"
+
+#include <QAbstractItemView>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <cmath>
+
+namespace plenwick {
+
+namespace {
+
+constexpr qreal kFaceHorizontal = 9;
+constexpr qreal kFaceVertical = 5;
+constexpr qreal kFaceChevron = 9;
+constexpr qreal kFaceSpacing = 6;
+constexpr qreal kFaceRadius = 6;
+
+} // namespace
+
+// --- PopUpStandIn -----------------------------------------------------------------------------
+
+QSize PopUpStandIn::naturalSize(const QString& text)
+{
+    const qreal width = 2 * kFaceHorizontal + Type::width(Type::bodySmall, text) + kFaceSpacing + kFaceChevron;
+    const qreal height = 2 * kFaceVertical + std::max(Type::lineHeight(Type::bodySmall), kFaceChevron);
+    return QSize(int(std::ceil(width)), int(std::ceil(height)));
+}
+
+void PopUpStandIn::paintFace(QPainter& painter, const QRectF& rect, const QString& text, Appearance appearance)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(continuousRoundedRect(rect, kFaceRadius), Palette::surface.resolved(appearance));
+    strokeInside(painter, rect, kFaceRadius, Palette::hairline.resolved(appearance));
+    const qreal chevronLeft = rect.right() - kFaceHorizontal - kFaceChevron;
+    const qreal room = chevronLeft - kFaceSpacing - (rect.left() + kFaceHorizontal);
+    painter.setPen(Palette::primary.resolved(appearance));
+    Type::draw(painter, Type::bodySmall,
+               QPointF(rect.left() + kFaceHorizontal, Type::centredBaseline(Type::bodySmall, rect.top(), rect.height())),
+               Type::elided(Type::bodySmall, text, room));
+    Symbols::paint(painter, QStringLiteral("chevron.up.chevron.down"),
+                   QRectF(chevronLeft, rect.top() + (rect.height() - kFaceChevron) / 2, kFaceChevron, kFaceChevron),
+                   Palette::tertiary.resolved(appearance));
+    painter.restore();
+}
+
+PopUpStandIn::PopUpStandIn(const QString& text, std::optional<int> width, QWidget* parent)
+    : PaintedView(parent), m_text(text), m_width(width)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PopUpStandIn::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    invalidate();
+}
+
+QSize PopUpStandIn::sizeHint() const
+{
+    const QSize natural = naturalSize(m_text);
+    return m_width ? QSize(*m_width, natural.height()) : natural;
+}
+
+void PopUpStandIn::draw(QPainter& painter, Appearance appearance)
+{
+    paintFace(painter, QRectF(rect()), m_text, appearance);
+}
+
+// --- PopUpPicker ------------------------------------------------------------------------------
+
+PopUpPicker::PopUpPicker(std::optional<int> width, QWidget* parent) : QComboBox(parent), m_width(width)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    restyle();
+}
+
+QSize PopUpPicker::sizeHint() const
+{
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, PopUpStandIn::naturalSize(itemText(i)).width());
+    const int height = PopUpStandIn::naturalSize(currentText()).height();
+    return QSize(m_width.value_or(widest), height);
+}
+
+void PopUpPicker::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PopUpStandIn::paintFace(painter, QRectF(rect()), currentText(), ViewEnvironment::appearance(this));
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        strokeInside(painter, QRectF(rect()), kFaceRadius, Palette::accent.resolved(this), 1.5);
+    }
+}
+
+bool PopUpPicker::event(QEvent* event)
+{
+    if (event->type() == EnvironmentChangeEvent::eventType())
+        restyle();
+    return QComboBox::event(event);
+}
+
+void PopUpPicker::restyle()
+{
+    // The open list is Qt's own view: give it the palette so it matches the screen.
+    const QString style =
+        QStringLiteral("QAbstractItemView { background: %1; color: %2; border: 1px solid %3; "
+                       "selection-background-color: %4; selection-color: %5; outline: 0; }")
+            .arg(Palette::elevated.resolved(this).name(), Palette::primary.resolved(this).name(),
+                 Palette::hairline.resolved(this).name(), Palette::accent.resolved(this).name(),
+                 Palette::onAccent.resolved(this).name());
+    view()->setStyleSheet(style);
+    update();
+}
+
+// --- PickerSlot -------------------------------------------------------------------------------
+
+PickerSlot::PickerSlot(PopUpPicker* picker, PopUpStandIn* standIn, QWidget* parent)
+    : QWidget(parent), m_picker(picker), m_standIn(standIn)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(picker);
+    layout->addWidget(standIn);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    follow();
+}
+
+bool PickerSlot::event(QEvent* event)
+{
+    if (event->type() == EnvironmentChangeEvent::eventType())
+        follow();
+    return QWidget::event(event);
+}
+
+void PickerSlot::follow()
+{
+    const bool still = ViewEnvironment::isSnapshotting(this);
+    m_picker->setVisible(!still);
+    m_standIn->setVisible(still);
+    updateGeometry();
+}
+
+} // namespace plenwick

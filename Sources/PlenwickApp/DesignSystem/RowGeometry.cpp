@@ -1,0 +1,33 @@
+#include "DesignSystem/RowGeometry.h"
+
+#include <QScrollArea>
+#include <algorithm>
+
+namespace plenwick::RowGeometry {
+
+qsizetype rowAt(const QList<int>& tops, int y)
+{
+    if (tops.size() < 2)
+        return -1;
+    const auto after = std::upper_bound(tops.cbegin(), tops.cend() - 1, y);
+    return std::clamp<qsizetype>(qsizetype(after - tops.cbegin()) - 1, 0, tops.size() - 2);
+}
+
+QScrollArea* enclosingScrollArea(const QWidget* widget)
+{
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+            return area;
+    return nullptr;
+}
+
+void reveal(QWidget* widget, const QRect& rect, int margin)
+{
+    QScrollArea* area = enclosingScrollArea(widget);
+    if (!area || !area->widget() || rect.isEmpty())
+        return;
+    const QPoint centre = widget->mapTo(area->widget(), rect.center());
+    area->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + margin);
+}
+
+} // namespace plenwick::RowGeometry

@@ -1,0 +1,188 @@
+#include "Operations/DuplicatesOperation.h"
+
+#include "AppModel.h"
+#include "Operations/BackgroundWork.h"
+#include "Cleaning/HistoryStore.h"
+#include "Discovery/DuplicateScanner.h"
+#include "InterfaceText.h"
+#include "System/Preferences.h"
+#include "Screens/Duplicates/DuplicatesScreenLogic.h"
+
+namespace plenwick {
+
+namespace {
+
+DuplicatesOperation::Services completed(AppModel& model, DuplicatesOperation::Services services)
+{
+    if (services.home.isEmpty())
+        services.home = model.services().home;
+    if (!services.compare)
+        services.compare = [](const QString& root, const QString& home, const CancellationTest& isCancelled) {
+            return DuplicateScanner().scan(root, home, isCancelled);
+        };
+    if (!services.trash)
+        services.trash = [](const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
+                            const CancellationTest& isCancelled) {
+            return DuplicateScanner().trash(report, selection, safety, isCancelled);
+        };
+    const HistoryStore store(model.historyDirectory());
+    if (!services.loadHistory)
+        services.loadHistory = [store] { return store.loadChecked(); };
+    if (!services.appendHistory)
+        services.appendHistory = [store](const Receipt& receipt) { return store.append(receipt); };
+    if (!services.staying)
+        services.staying = [](const DuplicateReport& report, const SafetyGuard& safety) {
+            return DuplicateScanner().copiesThatStay(report, safety);
+        };
+    if (!services.safety) {
+        const Preferences preferences = model.preferences();
+        services.safety = [preferences] { return preferences.safetyGuard({}, {}); };
+    }
+    return services;
+}
+
+} // namespace
+
+DuplicatesOperation::DuplicatesOperation(AppModel& model, BackgroundWork& work, Services services)
+    : m_model(model), m_work(work), m_services(completed(model, std::move(services)))
+{
+}
+
+// The model joins the workers; by then every run has been asked to stop.
+DuplicatesOperation::~DuplicatesOperation() = default;
+
+void DuplicatesOperation::stopAll()
+{
+    for (const auto& flag : m_flags)
+        flag->cancel();
+}
+
+bool DuplicatesOperation::historyReadable() const
+{
+    try {
+        m_services.loadHistory();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void DuplicatesOperation::spawn(std::function<std::function<void(DuplicatesOperation&)>()> work)
+{
+    DuplicatesOperation* self = this;
+    m_work.start([link = m_work.link(), self, work = std::move(work)] {
+        std::function<void(DuplicatesOperation&)> back = work();
+        link->post<AppModel>([self, back = std::move(back)](AppModel& model) {
+            if (model.hasDuplicates(self))
+                back(*self);
+        });
+    });
+}
+
+quint64 DuplicatesOperation::compare(const QString& root, const std::shared_ptr<CancellationFlag>& flag)
+{
+    const quint64 run = m_nextRun++;
+    ++m_running;
+    m_flags.push_back(flag);
+    m_model.setAuxiliaryBusy(true);
+    startComparison(run, root, flag);
+    return run;
+}
+
+void DuplicatesOperation::startComparison(quint64 run, const QString& root, const std::shared_ptr<CancellationFlag>& flag)
+{
+    const auto compare = m_services.compare;
+    const auto staying = m_services.staying;
+    const QString home = m_services.home;
+    const CancellationTest isCancelled = flag->checker();
+    // The copies a move would always refuse are told apart with the report, off this thread:
+    // they cannot be ticked, and say why, rather than be refused after the confirmation.
+    std::optional<SafetyGuard> safety;
+    try {
+        safety = m_services.safety();
+    } catch (...) {
+    }
+    spawn([compare, staying, safety, root, home, isCancelled, run]() -> std::function<void(DuplicatesOperation&)> {
+        std::optional<DuplicateReport> report;
+        QHash<QString, QString> stays;
+        try {
+            report = compare(root, home, isCancelled);
+            if (safety)
+                stays = staying(*report, *safety);
+        } catch (...) {
+            // A comparison that broke off gives no report; a report without its reasons still
+            // shows, and the move checks every copy again anyway.
+        }
+        return [run, report, stays](DuplicatesOperation& self) { self.end(run, report, stays); };
+    });
+}
+
+quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QString>& selection,
+                                   const std::shared_ptr<CancellationFlag>& flag)
+{
+    const quint64 run = m_nextRun++;
+    ++m_running;
+    m_flags.push_back(flag);
+    m_model.setAuxiliaryBusy(true);
+    const auto trash = m_services.trash;
+    std::optional<SafetyGuard> safety;
+    // Without a guard nothing moves; settings that cannot be trusted say why.
+    QString refusal = text("The copies could not be moved to Trash.");
+    try {
+        safety = m_services.safety();
+    } catch (const PreferencesError& error) {
+        refusal = error.sentence();
+    } catch (...) {
+    }
+    const CancellationTest isCancelled = flag->checker();
+    spawn([trash, report, selection, safety, refusal, isCancelled, flag, run]() -> std::function<void(DuplicatesOperation&)> {
+        std::optional<Receipt> receipt;
+        try {
+            if (safety)
+                receipt = trash(report, selection, *safety, isCancelled);
+        } catch (...) {
+            receipt.reset();
+        }
+        return [run, report, receipt, refusal, flag](DuplicatesOperation& self) {
+            self.trashReturned(run, report, receipt, refusal, flag);
+        };
+    });
+    return run;
+}
+
+void DuplicatesOperation::trashReturned(quint64 run, const DuplicateReport& report,
+                                        const std::optional<Receipt>& receipt, const QString& refusal,
+                                        const std::shared_ptr<CancellationFlag>& flag)
+{
+    QString message = refusal;
+    if (receipt) {
+        bool saved = false;
+        try {
+            saved = m_services.appendHistory(*receipt);
+        } catch (...) {
+            saved = false;
+        }
+        message = DuplicatesScreenLogic::outcomeSentence(*receipt, saved);
+    }
+    Q_EMIT trashRecorded(run, message);
+    // Quitting, the receipt is what had to be kept; the comparison again would only be stopped.
+    if (m_model.isQuitting()) {
+        end(run, std::nullopt, {});
+        return;
+    }
+    startComparison(run, report.root, flag);
+}
+
+void DuplicatesOperation::end(quint64 run, const std::optional<DuplicateReport>& report,
+                              const QHash<QString, QString>& staying)
+{
+    --m_running;
+    if (m_running == 0) {
+        m_flags.clear();
+        m_model.setAuxiliaryBusy(false);
+    }
+    Q_EMIT finished(run, report, staying);
+    m_model.quitStepEnded();
+}
+
+} // namespace plenwick

@@ -1,0 +1,97 @@
+#pragma once
+// The duplicates screen's work, an operation the application model owns rather than the screen,
+// so that a comparison or a move to the Trash finishes properly when the user leaves the route:
+// the receipt still reaches the history and AppModel.auxiliaryBusy still returns to false. The
+// finder runs on a thread of the model's BackgroundWork; its results come back as queued calls
+// and are announced with the run's number, so only the screen that started a run (and only while
+// it exists) takes them. Any throw from the work (memory, a platform error) ends the run as
+// cleanly as a normal end. The quit road stops the runs and waits for them: a move already made
+// still has its receipt recorded. GUI thread only, except the services, which run on the worker.
+
+#include "Cleaning/Receipt.h"
+#include "Cleaning/SafetyGuard.h"
+#include "Discovery/DuplicateReport.h"
+#include "System/CancellationFlag.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+
+namespace plenwick {
+
+class AppModel;
+class BackgroundWork;
+
+class DuplicatesOperation : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        // The home folder handed to the finder.
+        QString home;
+        // The comparison (blocking, on the worker). Empty: DuplicateScanner::scan.
+        std::function<DuplicateReport(const QString& root, const QString& home, const CancellationTest&)> compare;
+        // The move to the Trash (blocking, on the worker). Empty: DuplicateScanner::trash.
+        std::function<Receipt(const DuplicateReport&, const QSet<QString>&, const SafetyGuard&, const CancellationTest&)>
+            trash;
+        // The history's checked load (throws when unreadable) and its append; GUI thread.
+        std::function<QList<Receipt>()> loadHistory;
+        std::function<bool(const Receipt&)> appendHistory;
+        // The guard of the move: the home folder and the user's protected paths. Throws
+        // PreferencesError while the settings cannot be trusted: nothing moves.
+        std::function<SafetyGuard()> safety;
+        // Why the copies of a report that the move would always refuse stay where they are
+        // (blocking, on the worker). Empty: DuplicateScanner::copiesThatStay.
+        std::function<QHash<QString, QString>(const DuplicateReport&, const SafetyGuard&)> staying;
+    };
+
+    // Missing services take the model's defaults: its home, history folder and preferences.
+    DuplicatesOperation(AppModel& model, BackgroundWork& work, Services services);
+    ~DuplicatesOperation() override;
+
+    const Services& services() const { return m_services; }
+    // Whether the history loads without error now.
+    bool historyReadable() const;
+    // Whether a run is under way.
+    bool isRunning() const { return m_running != 0; }
+    // Asks every run under way to stop; each still ends through the usual road.
+    void stopAll();
+
+    // Compares `root` under `flag`; sets auxiliaryBusy now and clears it when the report is
+    // back. Returns the run's number.
+    quint64 compare(const QString& root, const std::shared_ptr<CancellationFlag>& flag);
+    // Moves `selection` of `report` to the Trash under `flag`, records the receipt, then compares
+    // the report's root again. Returns the run's number.
+    quint64 trash(const DuplicateReport& report, const QSet<QString>& selection,
+                  const std::shared_ptr<CancellationFlag>& flag);
+
+Q_SIGNALS:
+    // The trash of `run` ended: the outcome sentence (its receipt is already in the history).
+    void trashRecorded(quint64 run, const QString& message);
+    // `run` ended: with the new report, or none when its comparison failed, and why the copies
+    // that can never be moved to the Trash stay, by path.
+    void finished(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
+
+private:
+    void startComparison(quint64 run, const QString& root, const std::shared_ptr<CancellationFlag>& flag);
+    // `refusal`: what the user reads when no receipt came back.
+    void trashReturned(quint64 run, const DuplicateReport& report, const std::optional<Receipt>& receipt,
+                       const QString& refusal, const std::shared_ptr<CancellationFlag>& flag);
+    void end(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
+    // Runs `work` on a thread of the model's; `back` is then called on the GUI thread with this
+    // operation, unless the model went or replaced it meanwhile.
+    void spawn(std::function<std::function<void(DuplicatesOperation&)>()> work);
+
+    AppModel& m_model;
+    BackgroundWork& m_work;
+    Services m_services;
+    quint64 m_nextRun = 1;
+    int m_running = 0;
+    std::list<std::shared_ptr<CancellationFlag>> m_flags;
+};
+
+} // namespace plenwick

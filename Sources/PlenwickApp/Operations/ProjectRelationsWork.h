@@ -1,0 +1,40 @@
+#pragma once
+// The relations among a report's projects, worked out for the projects screen: a large report
+// on a thread of the model's BackgroundWork (the work grows with the square of the projects),
+// its result handed back on the GUI thread to the screen that asked, while it exists. The quit
+// road waits for a working-out under way. GUI thread only, apart from the workers.
+
+#include "Projects/ProjectRelations.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <functional>
+
+namespace plenwick {
+
+class AppModel;
+class BackgroundWork;
+
+class ProjectRelationsWork {
+public:
+    using Relations = QHash<QString, QList<ProjectRelation>>;
+
+    explicit ProjectRelationsWork(BackgroundWork& work) : m_work(work) {}
+
+    // The relations at once, on this thread: for reports small enough to cost nothing.
+    static Relations now(const QList<Project>& projects) { return ProjectRelations::related(projects); }
+    // Works out the relations among `projects` off this thread and hands them to `done` on it,
+    // unless `context` went meanwhile.
+    void relate(const QList<Project>& projects, QObject* context, std::function<void(const Relations&)> done);
+    bool isRunning() const { return m_out > 0; }
+
+private:
+    friend class AppModel;
+    void ended() { --m_out; }
+
+    BackgroundWork& m_work;
+    int m_out = 0;
+};
+
+} // namespace plenwick

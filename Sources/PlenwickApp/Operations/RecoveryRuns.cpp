@@ -1,0 +1,66 @@
+#include "Operations/RecoveryRuns.h"
+
+#include "AppModel.h"
+#include "Operations/BackgroundWork.h"
+
+namespace plenwick {
+
+RecoveryRuns::RecoveryRuns(AppModel& model, BackgroundWork& work) : m_model(model), m_work(work) {}
+
+// The model joins the workers; by then every run has been asked to stop.
+RecoveryRuns::~RecoveryRuns() = default;
+
+QSet<QString> RecoveryRuns::runningPaths() const
+{
+    QSet<QString> paths;
+    for (auto it = m_runs.constBegin(); it != m_runs.constEnd(); ++it)
+        paths.insert(it.key());
+    return paths;
+}
+
+bool RecoveryRuns::start(const ProjectRecovery& recovery, const ProcessRunner& runner, const QString& home,
+                         QObject* context, Finished finished)
+{
+    if (m_runs.contains(recovery.path))
+        return false;
+    Run run;
+    run.id = m_nextID++;
+    run.flag = CancellationFlag::make();
+    run.context = context;
+    run.finished = std::move(finished);
+    m_runs.insert(recovery.path, run);
+
+    const QString path = recovery.path;
+    const quint64 id = run.id;
+    const CancellationTest isCancelled = run.flag->checker();
+    ++*m_threadsOut;
+    m_work.start([link = m_work.link(), out = m_threadsOut, recovery, runner, home, isCancelled, path, id] {
+        const ProjectRecovery::Outcome outcome = recovery.run(runner, home, isCancelled);
+        // Counted out before the end is posted, so a taken end never finds its thread still counted.
+        --*out;
+        link->post<AppModel>([path, id, outcome](AppModel& model) { model.recoveryRuns().ended(path, id, outcome); });
+    });
+    Q_EMIT changed();
+    return true;
+}
+
+void RecoveryRuns::ended(const QString& path, quint64 id, const ProjectRecovery::Outcome& outcome)
+{
+    const auto found = m_runs.constFind(path);
+    if (found == m_runs.constEnd() || found->id != id)
+        return;
+    const Run run = *found;
+    m_runs.remove(path);
+    if (run.context && run.finished)
+        run.finished(outcome);
+    Q_EMIT changed();
+    m_model.quitStepEnded();
+}
+
+void RecoveryRuns::stopAll()
+{
+    for (const Run& run : std::as_const(m_runs))
+        run.flag->cancel();
+}
+
+} // namespace plenwick

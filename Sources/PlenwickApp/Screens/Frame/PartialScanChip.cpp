@@ -1,0 +1,213 @@
+#include "Screens/Frame/PartialScanChip.h"
+
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/ScrollIfNeeded.h"
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Type.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "InterfaceText.h"
+#include "Screens/SelectableText.h"
+#include "Support/CoreStrings.h"
+#include "Support/HomePath.h"
+#include "Support/TextMarker.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace plenwick {
+
+namespace {
+
+constexpr qreal kHorizontalInset = 11;
+constexpr qreal kVerticalInset = 6;
+constexpr qreal kSymbolSize = 12;
+constexpr qreal kSymbolGap = 6;
+constexpr TextStyle kReasonStyle = Type::caps.uppercased().withTracking(0.4);
+
+DynamicColor reviewText()
+{
+    return Palette::classificationText(Classification::review);
+}
+
+// The popup that hangs under the chip; closing it (a click elsewhere, Escape) tells the chip.
+class Popover : public PaintedView {
+public:
+    explicit Popover(QWidget* details)
+    {
+        setObjectName(QStringLiteral("partialScanPopover"));
+        setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto* inner = new QWidget;
+        auto* innerLayout = new QVBoxLayout(inner);
+        const int inset = PartialScanChip::kPopoverInset;
+        innerLayout->setContentsMargins(inset, inset, inset, inset);
+        innerLayout->addWidget(details);
+        m_scroll = new ScrollIfNeeded(inner, PartialScanChip::kPopoverMaxHeight, this);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_scroll);
+        setFixedWidth(PartialScanChip::kPopoverWidth);
+        const int contentHeight = innerLayout->totalHeightForWidth(PartialScanChip::kPopoverWidth);
+        setFixedHeight(std::min(contentHeight, PartialScanChip::kPopoverMaxHeight));
+    }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        painter.fillRect(rect(), Palette::elevated.resolved(appearance));
+        strokeInside(painter, QRectF(rect()), 0, Palette::hairline.resolved(appearance));
+    }
+
+private:
+    ScrollIfNeeded* m_scroll;
+};
+
+} // namespace
+
+QList<PartialScanDetails::Row> PartialScanDetails::rows(const ScanReport& report, const QString& home)
+{
+    QList<Row> rows;
+    const QString format = plenwick::text(QStringLiteral("%@: %@"));
+    for (const StorageCategory& category : report.storage) {
+        if (const auto reason = category.blockedReason()) {
+            Row row;
+            row.kind = Row::Kind::storage;
+            row.id = category.id();
+            row.text = CoreStrings::format(format, {displayName(category.kind), *reason});
+            rows.append(row);
+        }
+    }
+    const QList<UnreachableLocation> locations = report.unreachable();
+    for (qsizetype i = 0; i < locations.size(); ++i) {
+        const UnreachableLocation& location = locations.at(i);
+        Row row;
+        row.kind = Row::Kind::location;
+        row.id = QString::number(i);
+        row.text = label(location.reason);
+        row.deliberate = isDeliberate(location.reason);
+        row.path = HomePath::display(location.path, home);
+        row.remedy = location.remedy();
+        rows.append(row);
+    }
+    return rows;
+}
+
+PartialScanDetails::PartialScanDetails(const ScanReport& report, const QString& home, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PartialScanDetails"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kRowSpacing);
+    for (const Row& row : rows(report, home)) {
+        if (row.kind == Row::Kind::storage) {
+            auto* text = new StyledLabel(row.text, Type::bodySmall, Palette::secondary, this);
+            text->setObjectName(QStringLiteral("storageRow.") + row.id);
+            text->setWraps(true);
+            layout->addWidget(text);
+            continue;
+        }
+        auto* box = new QWidget(this);
+        box->setObjectName(QStringLiteral("locationRow.") + row.id);
+        auto* lines = new QVBoxLayout(box);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(kLineSpacing);
+        auto* reason = new StyledLabel(row.text, kReasonStyle, row.deliberate ? Palette::tertiary : reviewText(), box);
+        reason->setObjectName(QStringLiteral("locationReason"));
+        auto* path = new SelectableText(row.path, Type::path, Palette::primary, box);
+        path->setObjectName(QStringLiteral("locationPath"));
+        auto* remedy = new StyledLabel(row.remedy, Type::bodySmall, Palette::secondary, box);
+        remedy->setObjectName(QStringLiteral("locationRemedy"));
+        remedy->setWraps(true);
+        lines->addWidget(reason);
+        lines->addWidget(path);
+        lines->addWidget(remedy);
+        box->setAccessibleName(QStringList{row.text, row.path, row.remedy}.join(QStringLiteral(", ")));
+        layout->addWidget(box);
+    }
+}
+
+QString PartialScanChip::wording(const ScanReport& report)
+{
+    bool deliberateOnly = true;
+    for (const StorageCategory& category : report.storage)
+        deliberateOnly = deliberateOnly && !category.blockedReason();
+    for (const UnreachableLocation& location : report.unreachable())
+        deliberateOnly = deliberateOnly && isDeliberate(location.reason);
+    return plenwick::text(deliberateOnly
+                                           ? PLENWICK_TEXT("Partial scan — some locations were left out on purpose")
+                                           : PLENWICK_TEXT("Partial scan — some locations could not be measured"));
+}
+
+PartialScanChip::PartialScanChip(const ScanReport& report, const QString& home, QWidget* parent)
+    : PaintedButton(parent), m_report(report), m_home(home)
+{
+    setObjectName(QStringLiteral("PartialScanChip"));
+    setCursor(Qt::PointingHandCursor);
+    setText(wording(report));
+    setAccessibleName(text());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] { setShowingDetails(!showingDetails()); });
+}
+
+void PartialScanChip::setReport(const ScanReport& report)
+{
+    m_report = report;
+    setText(wording(report));
+    setAccessibleName(text());
+    updateGeometry();
+    invalidate();
+}
+
+QSize PartialScanChip::sizeHint() const
+{
+    const qreal width = 2 * kHorizontalInset + kSymbolSize + kSymbolGap + Type::width(Type::label, text());
+    return QSize(int(std::ceil(width)), int(std::ceil(2 * kVerticalInset + Type::lineHeight(Type::label))));
+}
+
+void PartialScanChip::draw(QPainter& painter, Appearance appearance)
+{
+    const QRectF bounds(rect());
+    const qreal radius = bounds.height() / 2;
+    painter.fillPath(continuousRoundedRect(bounds, radius), Palette::warnSoft.resolved(appearance));
+    strokeInside(painter, bounds, radius, Palette::warn.withOpacity(0.35).resolved(appearance));
+    const QColor foreground = reviewText().resolved(appearance);
+    const QRectF symbol(kHorizontalInset, (bounds.height() - kSymbolSize) / 2, kSymbolSize, kSymbolSize);
+    Symbols::paint(painter, QStringLiteral("exclamationmark.triangle"), symbol, foreground);
+    painter.setPen(foreground);
+    const qreal x = symbol.right() + kSymbolGap;
+    const QString shown = Type::elided(Type::label, text(), bounds.width() - x - kHorizontalInset);
+    const qreal baseline = Type::centredBaseline(Type::label, 0, bounds.height());
+    Type::draw(painter, Type::label, QPointF(x, baseline), shown);
+}
+
+void PartialScanChip::setShowingDetails(bool showing)
+{
+    if (showing == showingDetails())
+        return;
+    if (!showing) {
+        m_popover->close();
+        m_popover = nullptr;
+        return;
+    }
+    auto* popover = new Popover(new PartialScanDetails(m_report, m_home));
+    ViewEnvironment::setAppearance(popover, ViewEnvironment::appearance(this));
+    m_popover = popover;
+    connect(popover, &QObject::destroyed, this, [this] { m_popover = nullptr; });
+    // Under the chip, kept on its screen.
+    QPoint origin = mapToGlobal(QPoint(0, height() + 4));
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - popover->width())));
+        if (origin.y() + popover->height() > area.bottom())
+            origin.setY(std::max(area.top(), mapToGlobal(QPoint(0, 0)).y() - popover->height() - 4));
+    }
+    popover->move(origin);
+    popover->show();
+}
+
+} // namespace plenwick

@@ -1,0 +1,184 @@
+#pragma once
+// The scanning panel: stands in for a screen that needs a report while the model has none.
+// Idle it invites a first scan, working it shows progress on a dial (SweepDial) and one chip per
+// enabled module (ModuleChip), and after a cancelled first scan it says so. Everything it shows
+// is derived from the model and the preferences whenever they change; its two buttons call the
+// model's startScan() and cancelScan(). The dial's sweep turns once every 2.4 s, tied to the
+// clock, on a frame timer that runs only while the panel works, motion is allowed and nothing is
+// being snapshotted; its other layers are drawn once per change. GUI thread only.
+//
+// Children by objectName: "ScanningState", "scanEmblem" (the symbol when not working),
+// "SweepDial", "scanTitle", "scanSentence", "moduleChips" holding "moduleChip.<moduleID>",
+// "startScanButton" or "cancelScanButton".
+
+#include "AppModel.h"
+#include "DesignSystem/PaintedView.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QSet>
+#include <vector>
+
+class QTimer;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace plenwick {
+
+class AccentButton;
+class FlowLayout;
+class ScanEmblem;
+class StyledLabel;
+
+// The progress ring: a track, the turning sweep, the arc of done ÷ total from the top, and the
+// count over "OF <total>".
+class SweepDial : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kPeriodSeconds = 2.4;
+
+    SweepDial(qint64 done, qint64 total, bool sweeping, qreal size, qreal line, QWidget* parent = nullptr);
+
+    // The sweep's rotation in degrees at `now`: 360 × ((t mod 2.4) ÷ 2.4), t in seconds since
+    // 2001-01-01 00:00:00 UTC.
+    static double sweepAngle(const QDateTime& now);
+    // done ÷ total, 0 for a total of 0.
+    static double fraction(qint64 done, qint64 total);
+
+    void setProgress(qint64 done, qint64 total);
+    void setSweeping(bool sweeping);
+    qint64 done() const { return m_done; }
+    qint64 total() const { return m_total; }
+    bool sweeping() const { return m_sweeping; }
+    // Whether the frame timer runs now.
+    bool isAnimatingSweep() const;
+    // The fraction the arc is drawn at now (it eases towards the target for 0.5 s).
+    double shownFraction() const { return m_shownFraction; }
+
+    QSize sizeHint() const override;
+
+    // The sweep's disc at a pixel density: each pixel's direction from the centre (its fraction
+    // of the turn clockwise from the top), the share of the turn it spans, and how much of it
+    // the antialiased disc covers (0–255).
+    struct SweepMap {
+        QSize pixels;
+        qreal ratio = 0;
+        std::vector<float> turns;
+        std::vector<float> spans;
+        std::vector<quint8> cover;
+    };
+    // The accent's share of the sweep: clear for the first 70 % of the turn from its trailing
+    // end, then brightening to 26 % at its leading edge.
+    static constexpr double kClearPart = 0.7;
+    static constexpr double kLeadingAlpha = 0.26;
+    static SweepMap sweepMap(qreal radius, qreal ratio);
+    // The sweep turned `angle` degrees clockwise from the top, computed pixel by pixel, to be
+    // drawn without a transformation: Qt's raster engine hands a turned image or a gradient of
+    // more than about a hundred lines to its thread pool and waits for it, and while a scan keeps
+    // the processors busy that wait held up the GUI thread on every frame.
+    static QImage sweepFrame(const SweepMap& map, QColor accent, double angle);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void updateTimer();
+    void drawStatic(QPainter& painter, Appearance appearance) const;
+
+    qint64 m_done;
+    qint64 m_total;
+    bool m_sweeping;
+    qreal m_size;
+    qreal m_line;
+    double m_shownFraction;
+    QTimer* m_frames;
+    QVariantAnimation* m_arc;
+    // The layers that change only with the data, drawn once per change, and the sweep's map.
+    mutable QImage m_static;
+    mutable bool m_staticValid = false;
+    SweepMap m_sweepMap;
+};
+
+// One module's chip: a dot (pending) or a check (done) and its name, on a capsule.
+class ModuleChip : public PaintedView {
+    Q_OBJECT
+public:
+    ModuleChip(const QString& name, bool done, QWidget* parent = nullptr);
+    void setDone(bool done);
+    bool done() const { return m_done; }
+    QString name() const { return m_name; }
+    QSize sizeHint() const override;
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+
+private:
+    QString m_name;
+    bool m_done;
+};
+
+class ScanningState : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { working, cancelled, idle };
+    struct Look {
+        Kind kind = Kind::idle;
+        QString symbol;   // the emblem's symbol; empty while working (the dial)
+        QString title;    // localised
+        QString sentence; // localised
+        bool showsChips = false;
+        QString button;   // localised
+        bool prominent = true;
+        bool operator==(const Look&) const = default;
+    };
+
+    // The look for whether the model is scanning and whether its last scan was cancelled.
+    static Look look(bool working, bool scanWasCancelled);
+    // Every module in declaration order whose tools can keep data on this system, less the
+    // disabled ones.
+    static QList<ModuleID> modules(const QSet<ModuleID>& disabled);
+    // The modules that have reported in a scanning phase (none in any other phase).
+    static QSet<ModuleID> finished(const AppModel::Phase& phase);
+    // How many of `modules` have finished.
+    static int done(const QList<ModuleID>& modules, const QSet<ModuleID>& finished);
+
+    static constexpr int kMaxWidth = 600;
+    static constexpr int kChipsMaxWidth = 540;
+    static constexpr int kSpacing = 22;
+    static constexpr int kInset = 28;
+    static constexpr int kDialSize = 150;
+    static constexpr int kDialLine = 6;
+    static constexpr int kEmblemSize = 92;
+
+    explicit ScanningState(AppModel& model, QWidget* parent = nullptr);
+
+    Look currentLook() const;
+    SweepDial* dial() const { return m_dial; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void refresh();
+    void rebuildChips(const QList<ModuleID>& modules, const QSet<ModuleID>& finished);
+
+    AppModel& m_model;
+    QVBoxLayout* m_layout;
+    ScanEmblem* m_emblem;
+    SweepDial* m_dial;
+    StyledLabel* m_title;
+    StyledLabel* m_sentence;
+    QWidget* m_chips;
+    FlowLayout* m_chipsLayout;
+    QList<ModuleID> m_chipModules;
+    AccentButton* m_button;
+};
+
+} // namespace plenwick

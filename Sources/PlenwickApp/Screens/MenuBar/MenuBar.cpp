@@ -1,0 +1,350 @@
+#include "Screens/MenuBar/MenuBar.h"
+
+#include "AppModel.h"
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/ActivityIndicator.h"
+#include "DesignSystem/BrandMark.h"
+#include "DesignSystem/Dot.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Rule.h"
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Type.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "Desktop/DateText.h"
+#include "InterfaceText.h"
+#include "Support/ByteFormat.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace plenwick {
+
+namespace {
+
+constexpr TextStyle kLabelStyle{11, QFont::Normal, TextStyle::Design::monospaced};
+constexpr TextStyle kHeadlineStyle{24, QFont::DemiBold, TextStyle::Design::standard, true};
+
+
+bool busy(const AppModel& model)
+{
+    return model.isScanning();
+}
+
+// An action row: title and shortcut caption, the whole inset rectangle clickable.
+class ActionRow : public PaintedButton {
+public:
+    ActionRow(const QString& name, const QString& title, const QKeySequence& shortcut, QWidget* parent)
+        : PaintedButton(parent), m_caption(shortcut.toString(QKeySequence::NativeText))
+    {
+        setObjectName(name);
+        setText(title);
+        setAccessibleName(title);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFixedHeight(int(std::ceil(Type::lineHeight(Type::bodySmall))) + 12);
+        // Lives with the row, which the panel makes anew whenever the model changes.
+        auto* key = new QShortcut(shortcut, this);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this] {
+            if (isEnabled() && isVisible())
+                click();
+        });
+    }
+    QSize sizeHint() const override { return QSize(MenuBarPopover::kWidth, height()); }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        painter.setOpacity(isEnabled() ? 1.0 : 0.45);
+        const qreal baseline = Type::centredBaseline(Type::bodySmall, 0, height());
+        painter.setPen(Palette::secondary.resolved(appearance));
+        Type::draw(painter, Type::bodySmall, QPointF(14, baseline), text());
+        painter.setPen(Palette::tertiary.resolved(appearance));
+        Type::draw(painter, Type::numberS, QPointF(width() - 14 - Type::width(Type::numberS, m_caption), baseline),
+                   m_caption);
+    }
+
+private:
+    QString m_caption;
+};
+
+// A box with its own insets around a layout.
+QWidget* inset(QWidget* parent, QLayout* layout, int horizontal, int vertical)
+{
+    auto* box = new QWidget(parent);
+    layout->setContentsMargins(horizontal, vertical, horizontal, vertical);
+    box->setLayout(layout);
+    return box;
+}
+
+} // namespace
+
+// --- MenuBarLabel -----------------------------------------------------------------------------
+
+QString MenuBarLabel::text(const AppModel& model)
+{
+    if (busy(model))
+        return QStringLiteral("\u00B7\u00B7\u00B7");
+    if (model.report() && model.report()->reclaimableBytes() >= kShownFrom)
+        return ByteFormat::short_(model.report()->reclaimableBytes());
+    return {};
+}
+
+QString MenuBarLabel::accessibilityLabel(const AppModel& model)
+{
+    if (busy(model))
+        return engineText(QStringLiteral("Plenwick, scanning"));
+    if (model.report() && model.report()->reclaimableBytes() >= kShownFrom)
+        return engineText(QStringLiteral("Plenwick, %@ reclaimable"),
+                                       {ByteFormat::short_(model.report()->reclaimableBytes())});
+    return engineText(QStringLiteral("Plenwick"));
+}
+
+MenuBarLabel::MenuBarLabel(AppModel& model, QWidget* parent) : PaintedView(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("MenuBarLabel"));
+    for (auto signal : {&AppModel::reportChanged, &AppModel::isScanningChanged})
+        connect(&m_model, signal, this, [this] {
+            updateGeometry();
+            invalidate();
+        });
+}
+
+QSize MenuBarLabel::sizeHint() const
+{
+    const QString shown = text(m_model);
+    const qreal width = MenuBarMark::kSize.width() + (shown.isEmpty() ? 0 : 5 + Type::width(kLabelStyle, shown));
+    return QSize(int(std::ceil(width)) + 8, 22);
+}
+
+AccessibleDescription MenuBarLabel::accessibleDescription() const
+{
+    return {false, accessibilityLabel(m_model)};
+}
+
+void MenuBarLabel::draw(QPainter& painter, Appearance appearance)
+{
+    const QColor ink = Palette::primary.resolved(appearance);
+    const QSize mark = MenuBarMark::kSize;
+    const QRectF box(4, (height() - mark.height()) / 2.0, mark.width(), mark.height());
+    paintMark(painter, MarkTable::builtIn().resolve({QStringLiteral("PlenwickMenuBarSymbol"), QStringLiteral("PlenwickSymbol")}),
+              box, ink);
+    const QString shown = text(m_model);
+    if (shown.isEmpty())
+        return;
+    painter.setPen(ink);
+    Type::draw(painter, kLabelStyle, QPointF(box.right() + 5, Type::centredBaseline(kLabelStyle, 0, height())), shown);
+}
+
+// --- MenuBarPopover ---------------------------------------------------------------------------
+
+MenuBarPopover::Summary MenuBarPopover::summary(const ScanReport& report)
+{
+    Summary s;
+    const quint64 reclaimable = report.reclaimableBytes();
+    if (reclaimable == 0) {
+        s.nothingWorthCleaning = true;
+        return s;
+    }
+    s.headline = ByteFormat::short_(reclaimable);
+    for (const ModuleResult& module : report.installedModules()) {
+        const quint64 bytes = module.reclaimableBytes();
+        if (bytes == 0)
+            continue;
+        s.segments.append({rawValue(module.moduleID), bytes, Palette::category(module.moduleID), false});
+        if (s.categories.size() < kListedCategories)
+            s.categories.append({module.moduleID, displayName(module.moduleID), ByteFormat::short_(bytes)});
+    }
+    return s;
+}
+
+MenuBarPopover::MenuBarPopover(AppModel& model, Actions actions, QWidget* parent)
+    : PaintedView(parent), m_model(model), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("MenuBarPopover"));
+    setFixedWidth(kWidth);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    for (auto signal : {&AppModel::reportChanged, &AppModel::isScanningChanged, &AppModel::scanWasCancelledChanged,
+                        &AppModel::canScanChanged})
+        connect(&m_model, signal, this, &MenuBarPopover::rebuild);
+    rebuild();
+}
+
+void MenuBarPopover::rebuild()
+{
+    while (QLayoutItem* item = m_layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_layout->addWidget(header());
+    m_layout->addWidget(stateSection());
+    m_layout->addWidget(new Rule(this));
+    m_layout->addWidget(rows());
+    ViewEnvironment::notify(this);
+    updateGeometry();
+    if (windowFlags() & Qt::Popup)
+        setFixedHeight(heightForWidth(kWidth));
+}
+
+QWidget* MenuBarPopover::header()
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(7);
+    auto* mark = new BrandMark;
+    mark->setColor(Palette::accent);
+    mark->setFixedSize(19, 17);
+    row->addWidget(mark);
+    row->addWidget(new StyledLabel(QStringLiteral("Plenwick"), Type::label, Palette::primary));
+    row->addStretch(1);
+    if (m_model.report()) {
+        auto* time = new StyledLabel(DateText::shortTime(m_model.report()->finishedAt), Type::numberS, Palette::tertiary);
+        time->setObjectName(QStringLiteral("popoverTime"));
+        row->addWidget(time);
+    }
+    auto* box = new QWidget(this);
+    auto* outer = new QVBoxLayout(box);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(inset(box, row, 14, 11));
+    outer->addWidget(new Rule(box));
+    return box;
+}
+
+QWidget* MenuBarPopover::stateSection()
+{
+    if (busy(m_model)) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new ActivityIndicator);
+        row->addWidget(new StyledLabel(text("Scanning"), Type::bodySmall, Palette::secondary), 1);
+        QWidget* box = inset(this, row, 16, 16);
+        box->setObjectName(QStringLiteral("scanningState"));
+        return box;
+    }
+    if (!m_model.report()) {
+        auto* row = new QHBoxLayout;
+        auto* label = new StyledLabel(m_model.scanWasCancelled() ? text("Scan cancelled") : text("Ready to scan"),
+                                      Type::body, Palette::primary);
+        label->setObjectName(QStringLiteral("stateText"));
+        row->addWidget(label);
+        return inset(this, row, 16, 16);
+    }
+    const Summary s = summary(*m_model.report());
+    auto* column = new QVBoxLayout;
+    column->setSpacing(12);
+    if (s.nothingWorthCleaning) {
+        auto* title = new StyledLabel(text("Nothing worth cleaning"), Type::title3, Palette::primary);
+        title->setObjectName(QStringLiteral("stateText"));
+        auto* sentence = new StyledLabel(text("Your toolchains are lean. Plenwick is not going to invent a reason to run."),
+                                         Type::bodySmall, Palette::tertiary);
+        sentence->setWraps(true);
+        column->addWidget(title);
+        column->addWidget(sentence);
+        return inset(this, column, 14, 14);
+    }
+    auto* headline = new QHBoxLayout;
+    headline->setSpacing(7);
+    auto* amount = new StyledLabel(s.headline, kHeadlineStyle, Palette::primary);
+    amount->setObjectName(QStringLiteral("summaryHeadline"));
+    auto* caption = new StyledLabel(text("can come back"), Type::bodySmall, Palette::secondary);
+    // One shared baseline: the caption starts as far down as the figure's ascent exceeds its own.
+    const int drop = int(std::round(Type::metrics(kHeadlineStyle).ascent() - Type::metrics(Type::bodySmall).ascent()));
+    auto* captionColumn = new QVBoxLayout;
+    captionColumn->setSpacing(0);
+    captionColumn->addSpacing(drop);
+    captionColumn->addWidget(caption);
+    captionColumn->addStretch(1);
+    headline->addWidget(amount, 0, Qt::AlignTop);
+    headline->addLayout(captionColumn, 1);
+    column->addLayout(headline);
+    auto* ribbon = new Ribbon;
+    ribbon->setObjectName(QStringLiteral("summaryRibbon"));
+    ribbon->setBarHeight(6);
+    ribbon->setSpacing(2);
+    ribbon->setSegments(s.segments);
+    column->addWidget(ribbon);
+    auto* list = new QVBoxLayout;
+    list->setSpacing(6);
+    for (const Category& category : s.categories) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new Dot(Palette::category(category.id), 6));
+        row->addWidget(new StyledLabel(category.name, Type::bodySmall, Palette::secondary), 1);
+        row->addSpacing(8);
+        row->addWidget(new StyledLabel(category.bytes, Type::numberS, Palette::primary));
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("categoryRow.") + rawValue(category.id));
+        row->setContentsMargins(0, 0, 0, 0);
+        box->setLayout(row);
+        list->addWidget(box);
+    }
+    column->addLayout(list);
+    auto* review = new AccentButton(text("Review what would go"), AccentButtonStyle{true});
+    review->setObjectName(QStringLiteral("reviewButton"));
+    review->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(review, &QAbstractButton::clicked, this, [this] {
+        if (m_model.route() != Route::cleanup)
+            m_model.setRoute(Route::cleanup);
+        if (m_actions.openWindow)
+            m_actions.openWindow();
+    });
+    column->addWidget(review);
+    return inset(this, column, 14, 14);
+}
+
+QWidget* MenuBarPopover::rows()
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto* open = new ActionRow(QStringLiteral("openRow"), text("Open Plenwick"), QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(open, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.openWindow)
+            m_actions.openWindow();
+    });
+    column->addWidget(open);
+    if (busy(m_model)) {
+        auto* cancel =
+            new ActionRow(QStringLiteral("cancelScanRow"), text("Cancel scan"), QKeySequence(Qt::CTRL | Qt::Key_Period), this);
+        connect(cancel, &QAbstractButton::clicked, this, [this] { m_model.cancelScan(); });
+        column->addWidget(cancel);
+    } else {
+        auto* scan = new ActionRow(QStringLiteral("scanAgainRow"), text("Scan again"), QKeySequence(Qt::CTRL | Qt::Key_R), this);
+        scan->setEnabled(m_model.canScan());
+        connect(scan, &QAbstractButton::clicked, this, [this] { m_model.startScan(); });
+        column->addWidget(scan);
+    }
+    auto* quit = new ActionRow(QStringLiteral("quitRow"), text("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.quit)
+            m_actions.quit();
+    });
+    column->addWidget(quit);
+    auto* box = new QWidget(this);
+    column->setContentsMargins(0, 4, 0, 4);
+    box->setLayout(column);
+    return box;
+}
+
+QSize MenuBarPopover::sizeHint() const
+{
+    return QSize(kWidth, heightForWidth(kWidth));
+}
+
+int MenuBarPopover::heightForWidth(int width) const
+{
+    return layoutHeightForWidth(m_layout, width);
+}
+
+void MenuBarPopover::draw(QPainter& painter, Appearance appearance)
+{
+    painter.fillRect(rect(), Palette::elevated.resolved(appearance));
+}
+
+} // namespace plenwick

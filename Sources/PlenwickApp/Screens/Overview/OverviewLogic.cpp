@@ -1,0 +1,281 @@
+#include "Screens/Overview/OverviewLogic.h"
+
+#include "DesignSystem/Palette.h"
+#include "Desktop/DateText.h"
+#include "InterfaceText.h"
+#include "Support/ByteFormat.h"
+#include "Support/Plural.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plenwick::OverviewLogic {
+
+namespace {
+
+
+} // namespace
+
+qint64 fileCount(const ScanReport& report)
+{
+    qint64 count = 0;
+    for (const ModuleResult& module : report.modules)
+        for (const CleanupItem& item : module.items)
+            count += item.measurement.fileCount;
+    return count;
+}
+
+QString scanLine(const ScanReport& report, const QDateTime& now)
+{
+    const QString when = DateText::relative(report.finishedAt, now);
+    const QString took = ByteFormat::seconds(report.duration);
+    const qint64 files = fileCount(report);
+    if (files > 0)
+        return text("Scanned %@ · %@ in %@", {when, Plural::files(files), took});
+    return text("Scanned %@ · took %@", {when, took});
+}
+
+QString title(quint64 safe, quint64 review)
+{
+    if (safe > 0)
+        return text("%@ can go now", {ByteFormat::short_(safe)});
+    if (review > 0)
+        return text("Nothing is safe to remove right now");
+    return text("Nothing to clean right now");
+}
+
+QString subtitle(quint64 safe, quint64 review)
+{
+    if (safe > 0 && review > 0)
+        return text("Your tools rebuild all of it when they need it. Another %@ is worth reviewing first.",
+                    {ByteFormat::short_(review)});
+    if (safe > 0)
+        return text("Your tools rebuild all of it when they need it.");
+    if (review > 0)
+        return text("%@ can go once you have reviewed it.", {ByteFormat::short_(review)});
+    return text("This scan found nothing that can be removed. Protected data always stays.");
+}
+
+Actions actions(quint64 safe, quint64 review)
+{
+    Actions result;
+    if (review > 0)
+        result.review = text("Review %@", {ByteFormat::short_(review)});
+    if (safe > 0)
+        result.clean = text("Clean the safe %@", {ByteFormat::short_(safe)});
+    return result;
+}
+
+DynamicColor classColour(Classification classification)
+{
+    switch (classification) {
+    case Classification::safe: return Palette::accent;
+    case Classification::review: return Palette::warn;
+    case Classification::protected_: return Palette::strong;
+    }
+    return Palette::strong;
+}
+
+QList<Ribbon::Segment> segments(const ScanReport& report)
+{
+    QList<Ribbon::Segment> result;
+    for (Classification classification : allCases<Classification>()) {
+        const quint64 bytes = report.bytes(classification);
+        if (bytes > 0)
+            result.append({rawValue(classification), bytes, classColour(classification), false});
+    }
+    return result;
+}
+
+QString classLegendLabel(Classification classification)
+{
+    switch (classification) {
+    case Classification::safe: return text("safe");
+    case Classification::review: return text("to review");
+    case Classification::protected_: return text("protected");
+    }
+    return {};
+}
+
+QList<LegendEntry> legendEntries(const ScanReport& report)
+{
+    QList<LegendEntry> result;
+    for (Classification classification : allCases<Classification>())
+        result.append({classification, ByteFormat::short_(report.bytes(classification)), classLegendLabel(classification)});
+    return result;
+}
+
+QString totalLine(const ScanReport& report)
+{
+    return text("%@ of developer data on this Mac", {ByteFormat::short_(report.developerBytes())});
+}
+
+QList<CleanupItem> removable(const ScanReport& report)
+{
+    QList<CleanupItem> result;
+    for (const CleanupItem& item : report.allItems())
+        if (item.classification != Classification::protected_ && item.bytes() > 0)
+            result.append(item);
+    std::stable_sort(result.begin(), result.end(),
+                     [](const CleanupItem& a, const CleanupItem& b) { return a.bytes() > b.bytes(); });
+    return result;
+}
+
+QString smallerItemsLine(int count, quint64 bytes)
+{
+    return Plural::smallerItems(count) + QStringLiteral(" · ") + ByteFormat::short_(bytes);
+}
+
+QString Listing::summary() const
+{
+    return restCount > 0 ? smallerItemsLine(restCount, restBytes) : QString();
+}
+
+Listing listing(const QList<CleanupItem>& items, int shown)
+{
+    Listing result;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i < shown) {
+            result.shown.append(items[i]);
+        } else {
+            ++result.restCount;
+            result.restBytes += items[i].bytes();
+        }
+    }
+    return result;
+}
+
+Listing protectedLines(const QList<CleanupItem>& protectedItems)
+{
+    QList<CleanupItem> sized;
+    for (const CleanupItem& item : protectedItems)
+        if (item.bytes() > 0)
+            sized.append(item);
+    return listing(sized, kProtectedLines);
+}
+
+QString rowAccessibleName(const CleanupItem& item)
+{
+    return text("%@, %@, %@", {item.title(), ByteFormat::short_(item.bytes()), displayName(item.classification)});
+}
+
+QStringList modes()
+{
+    return {Mode::sizeMap, Mode::ageMap, Mode::largestItems, Mode::trend};
+}
+
+QString scopeLabel(SizeMap::Scope scope)
+{
+    return scope == SizeMap::Scope::removable ? text("Removable only") : text("Everything");
+}
+
+Content content(const QString& mode, SizeMap::Scope scope, const QList<CleanupItem>& listed)
+{
+    if (mode == Mode::trend)
+        return Content::trend;
+    if (listed.isEmpty())
+        return scope == SizeMap::Scope::removable ? Content::nothingRemovable : Content::nothing;
+    return mode == Mode::largestItems ? Content::largest : Content::map;
+}
+
+QList<Classification> legendClasses(const QList<CleanupItem>& listed)
+{
+    QList<Classification> result;
+    for (Classification classification : allCases<Classification>())
+        if (std::any_of(listed.begin(), listed.end(),
+                        [&](const CleanupItem& item) { return item.classification == classification; }))
+            result.append(classification);
+    return result;
+}
+
+QList<SizeMap::AgeStep> legendAges(const QList<CleanupItem>& listed, const QDateTime& finishedAt)
+{
+    QSet<SizeMap::AgeStep> present;
+    for (const CleanupItem& item : listed)
+        present.insert(SizeMap::ageStep(item.measurement.newestModified, finishedAt));
+    QList<SizeMap::AgeStep> result;
+    for (SizeMap::AgeStep step : SizeMap::allAgeSteps())
+        if (present.contains(step))
+            result.append(step);
+    return result;
+}
+
+QString ageWord(SizeMap::AgeStep step)
+{
+    switch (step) {
+    case SizeMap::AgeStep::recent: return text("Under 30 days");
+    case SizeMap::AgeStep::months: return text("30–90 days");
+    case SizeMap::AgeStep::old: return text("Over 90 days");
+    case SizeMap::AgeStep::unknown: return text("Age unknown");
+    }
+    return {};
+}
+
+std::optional<Footnote> footnote(const QString& mode, SizeMap::Scope scope, const QList<CleanupItem>& listed,
+                                 const ScanReport& report)
+{
+    if (mode == Mode::trend)
+        return std::nullopt;
+    Footnote note;
+    if (!listed.isEmpty()) {
+        if (mode == Mode::sizeMap) {
+            note.legend = Footnote::Legend::classes;
+            note.classes = legendClasses(listed);
+        } else if (mode == Mode::ageMap) {
+            note.legend = Footnote::Legend::ages;
+            note.ages = legendAges(listed, report.finishedAt);
+            note.ageCaveat = true;
+        }
+    }
+    const quint64 protectedBytes = report.bytes(Classification::protected_);
+    if (scope == SizeMap::Scope::everything)
+        note.scopeSentence = text("Shows everything measured, protected data included.");
+    else if (protectedBytes > 0)
+        note.scopeSentence = text("Shows only what can be removed. %@ of protected data is left out.",
+                                  {ByteFormat::short_(protectedBytes)});
+    else
+        note.scopeSentence = text("Shows only what can be removed.");
+    if (!listed.isEmpty())
+        note.selectLine = mode == Mode::largestItems
+                              ? text("Select an item to inspect its evidence.")
+                              : text("Select an item to inspect its evidence. Areas are allocated bytes, not "
+                                     "guaranteed savings.");
+    return note;
+}
+
+QString tileHelp(const CleanupItem& item)
+{
+    return text("%@: %@", {item.title(), ByteFormat::short_(item.bytes())});
+}
+
+QString tileAccessibleName(const CleanupItem& item)
+{
+    return text("%@, %@, %@", {item.title(), ByteFormat::short_(item.bytes()),
+                               engineText(rawValue(item.classification))});
+}
+
+qint64 forecastDays(double days)
+{
+    return qint64(std::trunc(std::min(days, double(kLongestForecast))));
+}
+
+TrendDisplay trend(const QList<StorageSample>& samples, quint64 threshold)
+{
+    TrendDisplay display;
+    if (const std::optional<double> days = StorageTrend::daysUntilLowSpace(samples, threshold)) {
+        display.forecast = text("At the observed rate, available space could reach the low-space threshold in about %@.",
+                                {Plural::days(forecastDays(*days))});
+        display.note = text("Estimate from the first and latest samples. Builds, cleanup and purgeable storage can "
+                            "change the trend.");
+    } else {
+        display.note = text("No declining trend established. A forecast needs at least three daily samples spanning "
+                            "a week on the same capacity volume.");
+    }
+    const qsizetype first = std::max<qsizetype>(0, samples.size() - kTrendRows);
+    for (qsizetype i = first; i < samples.size(); ++i)
+        display.rows.append({DateText::abbreviatedDate(samples[i].date),
+                             text("%@ available", {ByteFormat::short_(samples[i].freeBytes)})});
+    return display;
+}
+
+} // namespace plenwick::OverviewLogic

@@ -1,0 +1,432 @@
+#include "Screens/Overview/OverviewView.h"
+
+#include "AppClock.h"
+#include "AppModel.h"
+#include "DesignSystem/CardSurface.h"
+#include "DesignSystem/Ribbon.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "DesignSystem/ViewThatFits.h"
+#include "InterfaceText.h"
+#include "Route.h"
+#include "Screens/Overview/OverviewLogic.h"
+#include "Screens/Overview/OverviewParts.h"
+#include "Screens/Frame/PartialScanChip.h"
+#include "Screens/ScreenParts.h"
+#include "Screens/Frame/ScreenScaffold.h"
+#include "Screens/Overview/StorageDiscovery.h"
+#include "Support/ByteFormat.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace plenwick {
+
+namespace {
+
+constexpr TextStyle kHeroTitle = TextStyle{44, QFont::Bold, TextStyle::Design::standard, true}.withTracking(-0.8);
+constexpr TextStyle kHeroSubtitle{15, QFont::Normal};
+constexpr TextStyle kCardTitle{15, QFont::DemiBold};
+constexpr TextStyle kSummaryStyle{12, QFont::Normal, TextStyle::Design::standard, true};
+constexpr int kSectionSpacing = 22;
+constexpr int kListMinimumWidth = 520;
+constexpr int kRailWidth = 300;
+constexpr int kColumnSpacing = 20;
+
+using ScreenParts::column;
+using ScreenParts::wrapping;
+
+// A wrapping text never wider than `cap`: its height is that of its lines at the capped width,
+// which the layouts (asking at the width offered) would not know.
+class CappedLabel : public StyledLabel {
+public:
+    CappedLabel(const QString& text, const TextStyle& style, const DynamicColor& colour, int cap)
+        : StyledLabel(text, style, colour), m_cap(cap)
+    {
+        setWraps(true);
+        setMaximumWidth(cap);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize hint = StyledLabel::sizeHint();
+        return QSize(std::min(hint.width(), m_cap), heightForWidth(std::min(hint.width(), m_cap)));
+    }
+    int heightForWidth(int width) const override { return StyledLabel::heightForWidth(std::min(width, m_cap)); }
+
+private:
+    int m_cap;
+};
+
+// The list card asks for 520 px and grows; its rows never set its ideal width.
+class ListCard : public CardSurface {
+public:
+    ListCard() : CardSurface(14) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred); }
+    QSize sizeHint() const override { return QSize(kListMinimumWidth, CardSurface::sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(0, CardSurface::minimumSizeHint().height()); }
+};
+
+// A card that stretches to the width it is offered.
+CardSurface* stretchingCard(const QString& name)
+{
+    auto* card = new CardSurface(14);
+    card->setObjectName(name);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return card;
+}
+
+} // namespace
+
+OverviewView::OverviewView(AppModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_mode(OverviewLogic::Mode::sizeMap)
+{
+    setObjectName(routeName(Route::overview));
+    m_holder = new QWidget;
+    m_holder->setObjectName(QStringLiteral("overviewContent"));
+    m_holderLayout = column(m_holder, 0);
+    m_scaffold = new ScreenScaffold(model, true, false, m_holder, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scaffold);
+
+    m_headerTimer.setObjectName(QStringLiteral("headerTimer"));
+    m_headerTimer.setInterval(kHeaderInterval);
+    connect(&m_headerTimer, &QTimer::timeout, this, &OverviewView::refreshHeader);
+    connect(&m_model, &AppModel::reportChanged, this, &OverviewView::rebuild);
+    rebuild();
+}
+
+OverviewView::~OverviewView() = default;
+
+void OverviewView::rebuild()
+{
+    if (m_sections) {
+        m_sections->hide();
+        m_sections->deleteLater();
+        m_sections = nullptr;
+    }
+    m_scanLine = nullptr;
+    m_discovery = nullptr;
+    m_headerTimer.stop();
+    const std::optional<ScanReport>& report = m_model.report();
+    if (!report)
+        return;
+
+    m_sections = new QWidget;
+    m_sections->setObjectName(QStringLiteral("overviewSections"));
+    auto* sections = column(m_sections, kSectionSpacing);
+    sections->addWidget(makeHeader(*report));
+    auto* hero = new ViewThatFits({makeHero(*report, true), makeHero(*report, false)});
+    hero->setObjectName(QStringLiteral("hero"));
+    sections->addWidget(hero);
+    sections->addWidget(makeComposition(*report));
+    sections->addWidget(makeColumns(*report));
+    m_discovery = new StorageDiscovery(m_model, *report, m_mode.binding(), m_scope.binding());
+    sections->addWidget(m_discovery);
+    m_holderLayout->addWidget(m_sections);
+    // Shown now, not at the layout's next turn, so that the new report is there at once.
+    m_sections->show();
+    ViewEnvironment::notify(m_sections);
+    m_headerTimer.start();
+}
+
+void OverviewView::refreshHeader()
+{
+    if (m_scanLine && m_model.report())
+        m_scanLine->setText(OverviewLogic::scanLine(*m_model.report(), AppClock::now()));
+}
+
+QWidget* OverviewView::makeHeader(const ScanReport& report)
+{
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    m_scanLine = new StyledLabel(OverviewLogic::scanLine(report, AppClock::now()), Type::bodySmall, Palette::secondary);
+    m_scanLine->setObjectName(QStringLiteral("scanLine"));
+    m_scanLine->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(m_scanLine, 0, Qt::AlignVCenter);
+    row->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    if (report.isPartial())
+        row->addWidget(new PartialScanChip(report, m_model.services().home), 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* OverviewView::makeHero(const ScanReport& report, bool wide)
+{
+    const quint64 safe = report.bytes(Classification::safe);
+    const quint64 review = report.bytes(Classification::review);
+
+    auto* headline = new QWidget;
+    auto* headlineLayout = column(headline, 10);
+    headlineLayout->addWidget(wrapping(OverviewLogic::title(safe, review), kHeroTitle, Palette::primary,
+                                       QStringLiteral("heroTitle")));
+    auto* subtitle = new CappedLabel(OverviewLogic::subtitle(safe, review), kHeroSubtitle, Palette::secondary, 600);
+    subtitle->setObjectName(QStringLiteral("heroSubtitle"));
+    headlineLayout->addWidget(subtitle);
+
+    auto* actions = new QWidget;
+    actions->setObjectName(QStringLiteral("heroActions"));
+    actions->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* buttons = new QHBoxLayout(actions);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(10);
+    const OverviewLogic::Actions texts = OverviewLogic::actions(safe, review);
+    if (texts.review) {
+        auto* button = new HeroButton(*texts.review, false);
+        button->setObjectName(QStringLiteral("reviewButton"));
+        connect(button, &QAbstractButton::clicked, this, &OverviewView::reviewFindings);
+        buttons->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    if (texts.clean) {
+        auto* button = new HeroButton(*texts.clean, true);
+        button->setObjectName(QStringLiteral("cleanButton"));
+        button->setEnabled(m_model.canScan());
+        connect(&m_model, &AppModel::canScanChanged, button, [this, button] { button->setEnabled(m_model.canScan()); });
+        connect(button, &QAbstractButton::clicked, this, &OverviewView::cleanSafe);
+        buttons->addWidget(button, 0, Qt::AlignVCenter);
+    }
+
+    auto* hero = new QWidget;
+    hero->setObjectName(wide ? QStringLiteral("heroWide") : QStringLiteral("heroStacked"));
+    if (wide) {
+        auto* row = new QHBoxLayout(hero);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(28);
+        row->addWidget(headline, 1, Qt::AlignBottom);
+        row->addWidget(actions, 0, Qt::AlignBottom);
+    } else {
+        auto* stack = column(hero, 18);
+        stack->addWidget(headline);
+        stack->addWidget(actions, 0, Qt::AlignLeft);
+    }
+    return hero;
+}
+
+QWidget* OverviewView::makeComposition(const ScanReport& report)
+{
+    auto* composition = new QWidget;
+    composition->setObjectName(QStringLiteral("composition"));
+    auto* layout = column(composition, 10);
+    auto* ribbon = new Ribbon;
+    ribbon->setObjectName(QStringLiteral("ribbon"));
+    ribbon->setBarHeight(14);
+    ribbon->setSpacing(3);
+    ribbon->setSegments(OverviewLogic::segments(report));
+    layout->addWidget(ribbon);
+    auto* legend = new ViewThatFits({makeLegend(report, true), makeLegend(report, false)});
+    legend->setObjectName(QStringLiteral("legend"));
+    layout->addWidget(legend);
+    return composition;
+}
+
+QWidget* OverviewView::makeLegend(const ScanReport& report, bool wide)
+{
+    auto* entries = new QWidget;
+    auto* row = new QHBoxLayout(entries);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(22);
+    for (const OverviewLogic::LegendEntry& entry : OverviewLogic::legendEntries(report)) {
+        auto* view = new LegendEntryView(OverviewLogic::classColour(entry.classification), entry.amount, entry.label);
+        view->setObjectName(QStringLiteral("legend.") + rawValue(entry.classification));
+        row->addWidget(view, 0, Qt::AlignVCenter);
+    }
+    constexpr TextStyle kTotal{13, QFont::Normal, TextStyle::Design::standard, true};
+    auto* total = new StyledLabel(OverviewLogic::totalLine(report), kTotal, Palette::secondary);
+    total->setObjectName(QStringLiteral("totalLine"));
+
+    auto* block = new QWidget;
+    if (wide) {
+        row->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        row->addWidget(total, 0, Qt::AlignVCenter);
+        auto* outer = new QHBoxLayout(block);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(entries);
+    } else {
+        row->addStretch(1);
+        auto* stack = column(block, 8);
+        stack->addWidget(entries);
+        stack->addWidget(total);
+    }
+    return block;
+}
+
+QWidget* OverviewView::makeColumns(const ScanReport& report)
+{
+    const QList<CleanupItem> removable = OverviewLogic::removable(report);
+    if (removable.isEmpty()) {
+        auto* alone = new QWidget;
+        alone->setObjectName(QStringLiteral("columns"));
+        column(alone, kColumnSpacing)->addWidget(makeRail(report, true));
+        return alone;
+    }
+    auto* wide = new QWidget;
+    wide->setObjectName(QStringLiteral("columnsWide"));
+    auto* row = new QHBoxLayout(wide);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kColumnSpacing);
+    auto* list = makeRemovable(removable);
+    list->setMinimumWidth(kListMinimumWidth);
+    row->addWidget(list, 1, Qt::AlignTop);
+    auto* rail = makeRail(report, false);
+    rail->setFixedWidth(kRailWidth);
+    row->addWidget(rail, 0, Qt::AlignTop);
+
+    auto* stacked = new QWidget;
+    stacked->setObjectName(QStringLiteral("columnsStacked"));
+    auto* stack = column(stacked, kColumnSpacing);
+    stack->addWidget(makeRemovable(removable));
+    stack->addWidget(makeRail(report, true));
+
+    auto* columns = new ViewThatFits({wide, stacked});
+    columns->setObjectName(QStringLiteral("columns"));
+    return columns;
+}
+
+QWidget* OverviewView::makeRemovable(const QList<CleanupItem>& removable)
+{
+    auto* card = new ListCard;
+    card->setObjectName(QStringLiteral("whatCanGo"));
+    auto* layout = column(card, 0, QMargins(20, 18, 20, 13));
+    layout->addWidget(new BaselineHead(plenwick::text("What can go"), kCardTitle, plenwick::text("Largest first"),
+                                       Type::bodySmall));
+    layout->addSpacing(10);
+    const OverviewLogic::Listing listing = OverviewLogic::listing(removable, kListed);
+    const quint64 largest = listing.shown.isEmpty() ? 0 : listing.shown.first().bytes();
+    for (const CleanupItem& item : listing.shown) {
+        auto* row = new RemovableRow(item, largest);
+        connect(row, &QAbstractButton::clicked, this, [this, item] { point(item); });
+        layout->addWidget(row);
+    }
+    auto* footer = new HairlineTop;
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(0, 11, 0, 0);
+    footerRow->setSpacing(12);
+    if (listing.restCount > 0) {
+        auto* summary = new StyledLabel(listing.summary(), kSummaryStyle, Palette::secondary);
+        summary->setObjectName(QStringLiteral("removableSummary"));
+        footerRow->addWidget(summary, 0, Qt::AlignVCenter);
+    }
+    footerRow->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto* link = new TextLink(plenwick::text("See everything in Clean up"), Type::label,
+                              Palette::classificationText(Classification::safe));
+    link->setObjectName(QStringLiteral("seeEverythingLink"));
+    connect(link, &QAbstractButton::clicked, this, &OverviewView::seeEverything);
+    footerRow->addWidget(link, 0, Qt::AlignVCenter);
+    layout->addWidget(footer);
+    return card;
+}
+
+QWidget* OverviewView::makeRail(const ScanReport& report, bool stacked)
+{
+    auto* rail = new QWidget;
+    rail->setObjectName(QStringLiteral("rail"));
+    auto* layout = column(rail, kColumnSpacing);
+    QWidget* protectedCard = makeProtectedCard(report);
+    QWidget* before = makeBeforeYouClean();
+    if (stacked) {
+        auto* cards = new QWidget;
+        auto* row = new QHBoxLayout(cards);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(kColumnSpacing);
+        if (protectedCard)
+            row->addWidget(protectedCard, 1, Qt::AlignTop);
+        row->addWidget(before, 1, Qt::AlignTop);
+        layout->addWidget(cards);
+    } else {
+        if (protectedCard)
+            layout->addWidget(protectedCard);
+        layout->addWidget(before);
+    }
+    auto* privacy = wrapping(
+        plenwick::text("The whole scan runs locally. No filenames, paths or source code are ever uploaded."),
+        Type::bodySmall, Palette::secondary, QStringLiteral("privacyNote"));
+    auto* privacyBox = new QWidget;
+    column(privacyBox, 0, QMargins(4, 0, 4, 0))->addWidget(privacy);
+    layout->addWidget(privacyBox);
+    return rail;
+}
+
+QWidget* OverviewView::makeProtectedCard(const ScanReport& report)
+{
+    QList<CleanupItem> protectedItems;
+    for (const CleanupItem& item : report.allItems())
+        if (item.classification == Classification::protected_)
+            protectedItems.append(item);
+    // Largest first, equal sizes in report order: the model's own ordering of a class.
+    std::stable_sort(protectedItems.begin(), protectedItems.end(),
+                     [](const CleanupItem& a, const CleanupItem& b) { return a.bytes() > b.bytes(); });
+    const OverviewLogic::Listing lines = OverviewLogic::protectedLines(protectedItems);
+    if (lines.shown.isEmpty())
+        return nullptr;
+    auto* card = stretchingCard(QStringLiteral("protectedCard"));
+    auto* layout = column(card, 12, QMargins(18, 18, 18, 18));
+    layout->addWidget(new ProtectedHead(engineText("Protected")));
+    for (const CleanupItem& item : lines.shown) {
+        auto* line = new ProtectedLine(item.title(), ByteFormat::short_(item.bytes()));
+        line->setObjectName(QStringLiteral("protectedLine.") + item.id);
+        layout->addWidget(line);
+    }
+    if (lines.restCount > 0) {
+        auto* summary = new StyledLabel(lines.summary(), kSummaryStyle, Palette::secondary);
+        summary->setObjectName(QStringLiteral("protectedSummary"));
+        layout->addWidget(summary);
+    }
+    layout->addWidget(wrapping(plenwick::text("Never offered, never selected, never removed."), Type::bodySmall,
+                               Palette::secondary));
+    return card;
+}
+
+QWidget* OverviewView::makeBeforeYouClean()
+{
+    auto* card = stretchingCard(QStringLiteral("beforeYouClean"));
+    auto* layout = column(card, 12, QMargins(18, 18, 18, 18));
+    layout->addWidget(new StyledLabel(plenwick::text("Before you clean"), kCardTitle));
+    layout->addWidget(
+        new FactLine(Palette::accent, false, plenwick::text("Safe folders are deleted outright. Each one says how it comes back.")));
+    layout->addWidget(
+        new FactLine(Palette::warn, false, plenwick::text("Folders to review go to the Trash, so you can put them back.")));
+    layout->addWidget(new FactLine(Palette::secondary, true,
+                                   plenwick::text("When removal is a tool's own command, the tool decides what goes.")));
+    return card;
+}
+
+void OverviewView::handOver(CleanupFilter filter)
+{
+    // A change of query or route can take this screen out of the window: only the model is
+    // touched from here on, never this screen.
+    AppModel& model = m_model;
+    model.setSearchQuery(QString());
+    model.setPendingCleanupFilter(filter);
+    if (model.route() != Route::cleanup)
+        model.setRoute(Route::cleanup);
+}
+
+void OverviewView::reviewFindings()
+{
+    handOver(CleanupFilter::review);
+}
+
+void OverviewView::seeEverything()
+{
+    handOver(CleanupFilter::all);
+}
+
+void OverviewView::cleanSafe()
+{
+    if (!m_model.canScan())
+        return;
+    m_model.selectAllSafe();
+    m_model.requestClean();
+}
+
+void OverviewView::point(const CleanupItem& item)
+{
+    // Typing the query already leaves the overview (the sidebar's rule): only the model is
+    // touched after it.
+    AppModel& model = m_model;
+    model.setSearchQuery(item.title());
+    model.setRoute(Route::cleanup);
+}
+
+} // namespace plenwick

@@ -1,0 +1,84 @@
+#pragma once
+// The landing screen: when the scan ran, how much can go now (one button cleans it, one opens
+// the review findings), how the measured bytes split into safe, review and protected, the largest
+// removable findings beside the protected ones and the notes before cleaning, and the storage
+// discovery panel. It lives in the screen scaffold (which shows the scanning panel until there is
+// a report and adds no chip: the header carries its own). The column is built anew for every
+// report; the panel's mode and scope stay while the screen is shown, and the header's scan line
+// is formed again every 60 seconds from the interface clock. The screen writes the model only
+// through its actions: pointing at a finding, handing over a filter, the clean request.
+// GUI thread only.
+//
+// Children by objectName: "overview" (the screen), "ScreenScaffold", "overviewSections",
+// "scanLine", "headerTimer", "PartialScanChip", "hero" (a ViewThatFits: "heroWide",
+// "heroStacked"), "heroTitle", "heroSubtitle", "reviewButton", "cleanButton", "composition",
+// "ribbon", "legend.<class>", "totalLine", "columns" ("columnsWide", "columnsStacked"),
+// "whatCanGo", "removableRow.<id>", "removableSummary", "seeEverythingLink", "rail",
+// "protectedCard", "protectedLine.<id>", "protectedSummary", "beforeYouClean", "privacyNote",
+// and the panel's own ("storageDiscovery", see StorageDiscovery.h).
+
+#include "DesignSystem/Binding.h"
+#include "Model/CleanupFilter.h"
+#include "Model/ScanReport.h"
+#include "Screens/Overview/SizeMap.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace plenwick {
+
+class AppModel;
+class ScreenScaffold;
+class StorageDiscovery;
+class StyledLabel;
+
+class OverviewView : public QWidget {
+    Q_OBJECT
+public:
+    // How often the header's relative time is formed again.
+    static constexpr int kHeaderInterval = 60'000;
+    // How many removable findings the list names one by one.
+    static constexpr int kListed = 10;
+
+    explicit OverviewView(AppModel& model, QWidget* parent = nullptr);
+    ~OverviewView() override;
+
+    ScreenScaffold* scaffold() const { return m_scaffold; }
+    StorageDiscovery* discovery() const { return m_discovery; }
+    QTimer* headerTimer() { return &m_headerTimer; }
+
+    // The actions, as the buttons and links call them.
+    void reviewFindings();
+    void seeEverything();
+    void cleanSafe();
+    void point(const CleanupItem& item);
+
+private:
+    void rebuild();
+    void refreshHeader();
+    QWidget* makeHeader(const ScanReport& report);
+    QWidget* makeHero(const ScanReport& report, bool wide);
+    QWidget* makeComposition(const ScanReport& report);
+    QWidget* makeLegend(const ScanReport& report, bool wide);
+    QWidget* makeColumns(const ScanReport& report);
+    QWidget* makeRemovable(const QList<CleanupItem>& removable);
+    QWidget* makeRail(const ScanReport& report, bool stacked);
+    QWidget* makeProtectedCard(const ScanReport& report);
+    QWidget* makeBeforeYouClean();
+    void handOver(CleanupFilter filter);
+
+    AppModel& m_model;
+    ScreenScaffold* m_scaffold;
+    QWidget* m_holder;
+    QVBoxLayout* m_holderLayout;
+    QWidget* m_sections = nullptr;
+    StyledLabel* m_scanLine = nullptr;
+    StorageDiscovery* m_discovery = nullptr;
+    QTimer m_headerTimer;
+    Observable<QString> m_mode;
+    Observable<SizeMap::Scope> m_scope{SizeMap::Scope::removable};
+};
+
+} // namespace plenwick

@@ -1,4 +1,0 @@
-#pragma once
-// The projects screen lives with its parts in Screens/Projects/.
-
-#include "Screens/Projects/ProjectsView.h"

@@ -1,0 +1,203 @@
+#include "Screens/Settings/SettingsLogic.h"
+
+#include "Cleaning/PathIdentity.h"
+#include "Cleaning/SafetyGuard.h"
+#include "InterfaceText.h"
+#include "Modules/ScanModule.h"
+#include "Desktop/DateText.h"
+#include "Platform/HomeLocations.h"
+#include "Support/ByteFormat.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace plenwick::SettingsLogic {
+
+std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, ModuleID id)
+{
+    if (!report)
+        return std::nullopt;
+    for (const ModuleResult& result : report->modules) {
+        if (result.moduleID != id)
+            continue;
+        if (result.isToolchainInstalled)
+            return ByteFormat::short_(result.totalBytes());
+        return engineText(QStringLiteral("not installed"));
+    }
+    return std::nullopt;
+}
+
+QString moduleCount(const QSet<ModuleID>& disabled)
+{
+    const int all = int(allCases<ModuleID>().size());
+    int off = 0;
+    for (ModuleID id : disabled)
+        off += allCases<ModuleID>().contains(id) ? 1 : 0;
+    return text("%d of %d on", {all - off, all});
+}
+
+QString shownRoot(const QString& root)
+{
+    return root.startsWith(QLatin1Char('/')) ? root : QStringLiteral("~/") + root;
+}
+
+std::optional<QString> acceptedRoot(const QString& chosen, const QString& home)
+{
+    const QString path = QDir::cleanPath(chosen);
+    const QString base = QDir::cleanPath(home);
+    if (base.isEmpty() || base == QStringLiteral("/") || !path.startsWith(base + QLatin1Char('/')))
+        return std::nullopt;
+    const QString root = path.mid(base.size() + 1);
+    // Resolving both sides lets a home reached through a link pass, while a link anywhere below
+    // the home folder still changes the tail and is refused.
+    const QString realPath = QFileInfo(path).canonicalFilePath();
+    const QString realHome = QFileInfo(base).canonicalFilePath();
+    if (realPath.isEmpty() || realHome.isEmpty() || realPath != realHome + QLatin1Char('/') + root)
+        return std::nullopt;
+    const auto folder = PathIdentity::read(path);
+    const auto homeFolder = PathIdentity::read(base);
+    if (folder.has_value() != homeFolder.has_value())
+        return std::nullopt;
+    if (folder && folder->device != homeFolder->device)
+        return std::nullopt;
+    return root;
+}
+
+QStringList addingRoot(const QStringList& roots, const QString& root)
+{
+    QStringList result = roots;
+    result.append(root);
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+QStringList removingRoot(const QStringList& roots, const QString& root)
+{
+    QStringList result = roots;
+    result.removeAll(root);
+    return result;
+}
+
+QStringList sortedPaths(const QStringList& paths)
+{
+    QStringList result = paths;
+    std::stable_sort(result.begin(), result.end(), [](const QString& a, const QString& b) {
+        const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
+        const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
+        return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+    });
+    return result;
+}
+
+QStringList builtInNames()
+{
+    QStringList names = SafetyGuard::neverRemovable();
+#ifdef Q_OS_LINUX
+    // The guard still refuses it, but no Linux user keeps a Keychains folder to recognise.
+    names.removeAll(QStringLiteral("Keychains"));
+#endif
+    return sortedPaths(names);
+}
+
+QString scheduleDetail(bool scheduledScans, SchedulerCadence cadence)
+{
+    if (!scheduledScans)
+        return text("off");
+    return displayName(cadence).toLower();
+}
+
+QString lastUpdateCheckLabel(const std::optional<QDateTime>& lastCheck)
+{
+    if (!lastCheck)
+        return engineText(QStringLiteral("Not checked yet"));
+    return engineText(QStringLiteral("Last checked %@"), {DateText::abbreviatedDateShortTime(*lastCheck)});
+}
+
+QString contactedHost(const std::optional<QString>& feedHost)
+{
+    if (feedHost && !feedHost->isEmpty())
+        return *feedHost;
+    return text("the release host");
+}
+
+QString languageName(const QString& code)
+{
+    // Each language in its own words, fixed: Qt's own names carry regions ("español de España").
+    static const QList<std::pair<QString, QString>> names{
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("pt-PT"), QStringLiteral("Português (Portugal)")},
+        {QStringLiteral("es"), QStringLiteral("Español")},
+        {QStringLiteral("fr"), QStringLiteral("Français")},
+        {QStringLiteral("de"), QStringLiteral("Deutsch")},
+    };
+    for (const auto& [known, name] : names)
+        if (known == code)
+            return name;
+    return code;
+}
+
+QString languageChoiceLabel(const std::optional<QString>& code)
+{
+    return code ? languageName(*code) : text("Same as macOS");
+}
+
+AccessState accessState(bool fullDiskAccess, bool sentToSettings)
+{
+    if (fullDiskAccess)
+        return AccessState::granted;
+    return sentToSettings ? AccessState::sent : AccessState::off;
+}
+
+AccessTexts accessTexts(bool granted, qint64 unreadableFolders)
+{
+    if (!granted)
+        return {text("Full Disk Access is off"),
+                text("Some locations may be unreadable, and Plenwick names each one it skips.")};
+    if (unreadableFolders > 0)
+        return {text("Full Disk Access is on"),
+                text("The last scan could not read %lld folders, so its totals leave them out.",
+                                 unreadableFolders, {unreadableFolders})};
+    return {text("Full Disk Access is on"), text("Totals include every location Plenwick knows about.")};
+}
+
+qint64 unreadableFolders(const std::optional<ScanReport>& report)
+{
+    if (!report)
+        return 0;
+    const QList<UnreachableLocation> locations = report->unreachable();
+    return std::count_if(locations.cbegin(), locations.cend(), [](const UnreachableLocation& location) {
+        return location.reason == UnreachableLocation::Reason::permissionDenied;
+    });
+}
+
+QList<ModuleID> detectToolchains(const Scanner::ModuleList& modules, const std::function<ScanContext()>& makeContext)
+{
+    QList<ModuleID> found;
+    for (ModuleID id : allCases<ModuleID>()) {
+        if (id == ModuleID::projects)
+            continue;
+        const ScanContext context = makeContext();
+        const bool present = std::any_of(modules.begin(), modules.end(), [&](const auto& module) {
+            return module->id() == id && module->isPresent(context);
+        });
+        if (present)
+            found.append(id);
+    }
+    return found;
+}
+
+QList<ModuleID> shownToolchains(const QList<ModuleID>& found)
+{
+    if (!found.isEmpty())
+        return found;
+    QList<ModuleID> lookedFor;
+    for (const ModuleID id : allCases<ModuleID>()) {
+        if (HomeLocations::hasPlaceHere(id) && lookedFor.size() < 5)
+            lookedFor.append(id);
+    }
+    return lookedFor;
+}
+
+} // namespace plenwick::SettingsLogic

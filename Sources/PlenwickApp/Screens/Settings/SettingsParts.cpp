@@ -1,0 +1,169 @@
+#include "Screens/Settings/SettingsParts.h"
+
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/SymbolButton.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/ViewEnvironment.h"
+
+#include <QAbstractItemView>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace plenwick {
+
+namespace {
+
+constexpr qreal kChipSymbol = 9;
+constexpr qreal kChipSpacing = 6;
+constexpr qreal kChipRemove = 14;
+constexpr qreal kChipLeading = 9;
+constexpr qreal kChipVertical = 5;
+
+
+} // namespace
+
+QFont eyebrowFont()
+{
+    QFont font = Type::caps.font();
+    font.setCapitalization(QFont::AllUppercase);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    return font;
+}
+
+// --- EyebrowRow -------------------------------------------------------------------------------
+
+EyebrowRow::EyebrowRow(const QStringList& texts, qreal spacing, const DynamicColor& colour, QWidget* parent)
+    : PaintedView(parent), m_texts(texts), m_spacing(spacing), m_colour(colour)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize EyebrowRow::sizeHint() const
+{
+    const QFontMetricsF metrics(eyebrowFont());
+    qreal width = 0;
+    for (const QString& text : m_texts)
+        width += metrics.horizontalAdvance(text);
+    width += m_spacing * std::max<qsizetype>(0, m_texts.size() - 1);
+    return QSize(int(std::ceil(width)), int(std::ceil(metrics.ascent() + metrics.descent())));
+}
+
+void EyebrowRow::draw(QPainter& painter, Appearance appearance)
+{
+    const QFont font = eyebrowFont();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(m_colour.resolved(appearance));
+    const qreal baseline = Type::centredBaselineUnrounded(metrics, 0, height());
+    qreal x = 0;
+    for (const QString& text : m_texts) {
+        painter.drawText(QPointF(x, baseline), text);
+        x += metrics.horizontalAdvance(text) + m_spacing;
+    }
+}
+
+// --- PathChip ---------------------------------------------------------------------------------
+
+PathChip::PathChip(const QString& text, const QString& symbol, const DynamicColor& tint, const QString& removeLabel,
+                   std::function<void()> onRemove, QWidget* parent)
+    : PaintedView(parent), m_text(text), m_symbol(symbol), m_tint(tint)
+{
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setToolTip(text);
+    if (onRemove) {
+        m_remove = new SymbolButton(QStringLiteral("xmark"), 8, Palette::tertiary, this);
+        m_remove->setObjectName(QStringLiteral("remove"));
+        m_remove->setFixedSize(int(kChipRemove), int(kChipRemove));
+        m_remove->setAccessibleName(removeLabel);
+        m_remove->setToolTip(removeLabel);
+        connect(m_remove, &QAbstractButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
+    }
+}
+
+qreal PathChip::textLeft() const
+{
+    return kChipLeading + (m_symbol.isEmpty() ? 0 : kChipSymbol + kChipSpacing);
+}
+
+qreal PathChip::textRight() const
+{
+    return width() - (m_remove ? kChipSpacing + kChipRemove + 5 : kChipLeading);
+}
+
+QSize PathChip::sizeHint() const
+{
+    const qreal trailing = m_remove ? kChipSpacing + kChipRemove + 5 : kChipLeading;
+    const qreal natural = textLeft() + Type::width(Type::path, m_text) + trailing;
+    const qreal height = std::max<qreal>(Type::lineHeight(Type::path), m_remove ? kChipRemove : 0) + 2 * kChipVertical;
+    return QSize(std::min(kMaxWidth, int(std::ceil(natural))), int(std::ceil(height)));
+}
+
+QString PathChip::shownText() const
+{
+    const qreal room = std::max<qreal>(0, textRight() - textLeft());
+    return QFontMetricsF(Type::path.font()).elidedText(m_text, Qt::ElideMiddle, room);
+}
+
+void PathChip::resizeEvent(QResizeEvent* event)
+{
+    if (m_remove)
+        m_remove->move(int(std::round(width() - 5 - kChipRemove)), int(std::round((height() - kChipRemove) / 2)));
+    PaintedView::resizeEvent(event);
+}
+
+void PathChip::draw(QPainter& painter, Appearance appearance)
+{
+    const QRectF bounds(rect());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(continuousRoundedRect(bounds, 7), Palette::sunken.resolved(appearance));
+    strokeInside(painter, bounds, 7, Palette::hairline.resolved(appearance));
+    if (!m_symbol.isEmpty())
+        Symbols::paint(painter, m_symbol, QRectF(kChipLeading, (height() - kChipSymbol) / 2, kChipSymbol, kChipSymbol),
+                       m_tint.resolved(appearance));
+    painter.setFont(Type::path.font());
+    painter.setPen(Palette::primary.resolved(appearance));
+    painter.drawText(QPointF(textLeft(), Type::centredBaseline(Type::path, 0, height())), shownText());
+}
+
+// --- RuledRow ---------------------------------------------------------------------------------
+
+RuledRow::RuledRow(bool isFirst, QMargins insets, int spacing, QWidget* parent)
+    : PaintedView(parent), m_isFirst(isFirst), m_row(new QHBoxLayout(this))
+{
+    m_row->setContentsMargins(insets);
+    m_row->setSpacing(spacing);
+}
+
+void RuledRow::draw(QPainter& painter, Appearance appearance)
+{
+    // The first row's line is clear, so rows are parted by exactly one hairline each.
+    if (!m_isFirst)
+        hairline(painter, QRectF(rect()), Edge::top, Palette::hairline.resolved(appearance));
+}
+
+RuledRow* settingRow(const QString& title, const std::optional<QString>& detail, bool isFirst, QWidget* control)
+{
+    auto* row = new RuledRow(isFirst, QMargins(16, 10, 16, 10), 11);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLabel = new StyledLabel(title, Type::body, Palette::primary);
+    titleLabel->setObjectName(QStringLiteral("title"));
+    texts->addWidget(titleLabel);
+    if (detail) {
+        auto* detailLabel = new StyledLabel(*detail, Type::bodySmall, Palette::tertiary);
+        detailLabel->setObjectName(QStringLiteral("detail"));
+        detailLabel->setWraps(true);
+        texts->addWidget(detailLabel);
+    }
+    row->row()->addLayout(texts, 1);
+    row->row()->addSpacing(8);
+    control->setAccessibleName(title);
+    row->row()->addWidget(control, 0, Qt::AlignVCenter);
+    return row;
+}
+
+} // namespace plenwick

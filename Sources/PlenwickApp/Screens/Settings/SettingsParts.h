@@ -1,0 +1,98 @@
+#pragma once
+// The small views the settings screen builds its sections from: the chip of one path, the
+// ruled row of a card and the eyebrow caption.
+// GUI thread only.
+
+#include "DesignSystem/PaintedView.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Type.h"
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+
+namespace plenwick {
+
+class SymbolButton;
+
+// The small upper-case caption style: the caps font drawn in capitals by the font itself (the
+// text keeps its own case) with 0.6 pixels of letter spacing.
+QFont eyebrowFont();
+
+// Texts side by side in the eyebrow style, `spacing` apart, vertically centred.
+class EyebrowRow : public PaintedView {
+    Q_OBJECT
+public:
+    EyebrowRow(const QStringList& texts, qreal spacing, const DynamicColor& colour, QWidget* parent = nullptr);
+    QStringList texts() const { return m_texts; }
+    QSize sizeHint() const override;
+    AccessibleDescription accessibleDescription() const override { return {false, m_texts.join(QLatin1Char(' '))}; }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+
+private:
+    QStringList m_texts;
+    qreal m_spacing;
+    DynamicColor m_colour;
+};
+
+// One path in a capsule-like chip: an optional symbol in the tint, the text in the path font on
+// one line cut in the middle, and, when removable, an "xmark" button (objectName "remove",
+// accessible name `removeLabel`). At most 300 pixels wide. The text is the view's accessible
+// name.
+class PathChip : public PaintedView {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 300;
+
+    PathChip(const QString& text, const QString& symbol, const DynamicColor& tint, const QString& removeLabel,
+             std::function<void()> onRemove, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    SymbolButton* removeButton() const { return m_remove; }
+    // The text as drawn at the chip's present width.
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    AccessibleDescription accessibleDescription() const override { return {false, m_text}; }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    qreal textLeft() const;
+    qreal textRight() const;
+
+    QString m_text;
+    QString m_symbol;
+    DynamicColor m_tint;
+    SymbolButton* m_remove = nullptr;
+};
+
+// A row of a card: a horizontal layout with the caller's insets and spacing, and a one-pixel
+// hairline along its top unless it is the first row.
+class RuledRow : public PaintedView {
+    Q_OBJECT
+public:
+    RuledRow(bool isFirst, QMargins insets, int spacing, QWidget* parent = nullptr);
+    QHBoxLayout* row() const { return m_row; }
+    bool isFirst() const { return m_isFirst; }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override;
+
+private:
+    bool m_isFirst;
+    QHBoxLayout* m_row;
+};
+
+// The automation section's row: a title (and a wrapping detail under it, 2 apart) at the
+// leading edge, at least 8 pixels of space, then `control`, whose accessible name becomes the
+// title. Insets 16 by 10, items 11 apart. The detail label is "detail".
+RuledRow* settingRow(const QString& title, const std::optional<QString>& detail, bool isFirst, QWidget* control);
+
+} // namespace plenwick

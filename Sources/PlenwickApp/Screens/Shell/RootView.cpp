@@ -1,0 +1,245 @@
+#include "Screens/Shell/RootView.h"
+
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Type.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "InterfaceText.h"
+#include "Screens/CleanFlow/CleanSheet.h"
+#include "Screens/Cleanup/CleanupView.h"
+#include "Screens/Duplicates/DuplicatesView.h"
+#include "Screens/History/HistoryView.h"
+#include "Screens/Overview/OverviewView.h"
+#include "Screens/Projects/ProjectsView.h"
+#include "Screens/Settings/SettingsView.h"
+#include "Screens/Shell/Sidebar.h"
+#include "SheetPresenter.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace plenwick {
+
+namespace {
+
+constexpr int kToolbarHeight = 44;
+
+// The toolbar's strip: the sunken colour with a hairline along its foot.
+class ToolbarStrip : public PaintedView {
+public:
+    using PaintedView::PaintedView;
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        painter.fillRect(rect(), Palette::sunken.resolved(appearance));
+        hairline(painter, QRectF(rect()), Edge::bottom, Palette::hairline.resolved(appearance));
+    }
+};
+
+// The canvas behind the screens.
+class Detail : public PaintedView {
+public:
+    using PaintedView::PaintedView;
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        painter.fillRect(rect(), Palette::canvas.resolved(appearance));
+    }
+};
+
+} // namespace
+
+// The toolbar's button: the quiet accent style, with a symbol before the text when it has one.
+class ToolbarButton : public PaintedButton {
+public:
+    explicit ToolbarButton(QWidget* parent) : PaintedButton(parent)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setItem(const RootView::ToolbarItem& item, const QString& symbol)
+    {
+        setText(item.text);
+        setAccessibleName(item.text);
+        setEnabled(item.enabled);
+        m_symbol = symbol;
+        setObjectName(item.kind == RootView::ToolbarItem::Kind::cancelScan ? QStringLiteral("cancelScanButton")
+                                                                           : QStringLiteral("rescanButton"));
+        setVisible(item.kind != RootView::ToolbarItem::Kind::none);
+        updateGeometry();
+        invalidate();
+    }
+    QSize sizeHint() const override
+    {
+        const qreal symbol = m_symbol.isEmpty() ? 0 : 12 + 6;
+        return QSize(int(std::ceil(2 * 12 + symbol + Type::width(Type::label, text()))),
+                     int(std::ceil(Type::lineHeight(Type::label) + 2 * 7)));
+    }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        painter.setOpacity(isEnabled() ? (isDown() ? AccentButtonStyle::kPressedOpacity : 1.0) : 0.45);
+        const QRectF bounds(rect());
+        painter.fillPath(continuousRoundedRect(bounds, 7), Palette::hover.resolved(appearance));
+        strokeInside(painter, bounds, 7, Palette::hairline.resolved(appearance));
+        const QColor ink = Palette::primary.resolved(appearance);
+        qreal x = 12;
+        if (!m_symbol.isEmpty()) {
+            Symbols::paint(painter, m_symbol, QRectF(x, (bounds.height() - 12) / 2, 12, 12), ink);
+            x += 12 + 6;
+        }
+        painter.setPen(ink);
+        Type::draw(painter, Type::label, QPointF(x, Type::centredBaseline(Type::label, 0, bounds.height())), text());
+    }
+
+private:
+    QString m_symbol;
+};
+
+QWidget* RootView::makeScreen(Route route, AppModel& model)
+{
+    switch (route) {
+    case Route::overview: return new OverviewView(model);
+    case Route::projects: return new ProjectsView(model);
+    case Route::cleanup: return new CleanupView(model);
+    case Route::history: return new HistoryView(model);
+    case Route::duplicates: return new DuplicatesView(model);
+    case Route::settings: return new SettingsView(model);
+    }
+    return nullptr;
+}
+
+RootView::ToolbarItem RootView::toolbarItem(const AppModel& model)
+{
+    if (model.isScanning())
+        return {ToolbarItem::Kind::cancelScan, plenwick::text(QStringLiteral("Cancel scan")), true};
+    const Route route = model.route();
+    if (route == Route::overview || route == Route::projects || route == Route::cleanup)
+        return {ToolbarItem::Kind::rescan, plenwick::text(QStringLiteral("Rescan")), model.canScan()};
+    return {};
+}
+
+void RootView::dismissCleanSheet(AppModel& model)
+{
+    if (model.cleanPhase().kind != AppModel::CleanPhase::Kind::running)
+        model.setCleanPhase(AppModel::CleanPhase::none());
+}
+
+QString RootView::titleFor(Route route)
+{
+    return routeTitle(route) + QStringLiteral(" — Plenwick");
+}
+
+RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
+    : QWidget(parent), m_model(model), m_sheets(sheets)
+{
+    setObjectName(QStringLiteral("RootView"));
+
+    auto* toolbar = new ToolbarStrip(this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setFixedHeight(kToolbarHeight);
+    auto* toolbarLayout = new QHBoxLayout(toolbar);
+    toolbarLayout->setContentsMargins(12, 0, 14, 0);
+    toolbarLayout->addStretch(1);
+    m_toolbarButton = new ToolbarButton(toolbar);
+    toolbarLayout->addWidget(m_toolbarButton, 0, Qt::AlignVCenter);
+    connect(m_toolbarButton, &QAbstractButton::clicked, this, [this] {
+        if (m_model.isScanning())
+            m_model.cancelScan();
+        else
+            m_model.rescanCurrentView();
+    });
+
+    m_sidebar = new Sidebar(m_model);
+    m_detail = new Detail;
+    m_detail->setObjectName(QStringLiteral("detail"));
+    auto* detailLayout = new QVBoxLayout(m_detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(m_detail);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({Sidebar::kIdealWidth, 1000});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(m_splitter, 1);
+
+    connect(&m_model, &AppModel::routeChanged, this, &RootView::showRoute);
+    for (auto signal : {&AppModel::routeChanged, &AppModel::isScanningChanged, &AppModel::canScanChanged})
+        connect(&m_model, signal, this, &RootView::refreshToolbar);
+    connect(&m_model, &AppModel::cleanPhaseChanged, this, &RootView::followCleanPhase);
+    showRoute();
+    refreshToolbar();
+    followCleanPhase();
+    restyle();
+}
+
+bool RootView::event(QEvent* event)
+{
+    if (event->type() == EnvironmentChangeEvent::eventType())
+        restyle();
+    return QWidget::event(event);
+}
+
+void RootView::restyle()
+{
+    // The handle is the line between the columns: the hairline, not the platform's bevel.
+    m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
+                                  .arg(Palette::hairline.resolved(ViewEnvironment::appearance(this)).name()));
+}
+
+void RootView::showRoute()
+{
+    const Route route = m_model.route();
+    setWindowTitle(titleFor(route));
+    if (m_screen && m_screenRoute == route)
+        return;
+    if (m_screen) {
+        // The route often changes inside one of the leaving screen's own handlers (a click on
+        // one of its rows): it goes once that handler has returned, out of sight and out of the
+        // window's tree until then.
+        m_screen->hide();
+        m_screen->setParent(nullptr);
+        m_screen->deleteLater();
+    }
+    m_screen = makeScreen(route, m_model);
+    m_screenRoute = route;
+    m_detail->layout()->addWidget(m_screen);
+    ViewEnvironment::notify(m_screen);
+}
+
+void RootView::refreshToolbar()
+{
+    const ToolbarItem item = toolbarItem(m_model);
+    m_toolbarButton->setItem(item, item.kind == ToolbarItem::Kind::rescan ? QStringLiteral("arrow.clockwise") : QString());
+}
+
+void RootView::followCleanPhase()
+{
+    if (!m_sheets)
+        return;
+    const bool open = m_model.cleanPhase().kind != AppModel::CleanPhase::Kind::none;
+    QWidget* shown = m_sheets->content();
+    const bool showing = shown && shown->objectName() == QStringLiteral("CleanSheet");
+    if (open && !showing)
+        m_sheets->present(new CleanSheet(m_model), [this] { dismissCleanSheet(m_model); });
+    else if (!open && showing)
+        m_sheets->dismiss();
+}
+
+} // namespace plenwick

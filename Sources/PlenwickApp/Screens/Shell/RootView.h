@@ -1,0 +1,80 @@
+#pragma once
+// The main window's content: a toolbar row with its one right-aligned button, and below it a
+// splitter of the sidebar (216 to 300 pixels, 236 at start) and the screen of the model's route.
+// The screen is made by makeScreen() each time its route comes to show and, when another route
+// takes its place, taken out of the window at once and deleted once the event loop is back (the
+// route usually changes inside one of the leaving screen's own handlers), so every visit starts
+// from the screen's initial state. The root view
+// also presents the one clean sheet while the model's clean phase is open (through the window's
+// SheetPresenter), and keeps its window title at "<route title> — Plenwick". It keeps no state
+// of its own: it follows the model's signals. GUI thread only.
+//
+// Children by objectName: "RootView", "toolbar" with "rescanButton" or "cancelScanButton",
+// "splitter", "Sidebar", "detail" holding the screen (its route's name).
+
+#include "AppModel.h"
+#include "Route.h"
+
+#include <QWidget>
+
+class QSplitter;
+class QStackedWidget;
+
+namespace plenwick {
+
+class SheetPresenter;
+class Sidebar;
+class ToolbarButton;
+
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    // The toolbar's one item.
+    struct ToolbarItem {
+        enum class Kind { none, rescan, cancelScan };
+        Kind kind = Kind::none;
+        QString text; // localised
+        bool enabled = false;
+        bool operator==(const ToolbarItem&) const = default;
+    };
+
+    // The one factory of screens: the screen of `route` over `model` (snapshot mode uses it too).
+    // A screen engineer replaces one line here.
+    static QWidget* makeScreen(Route route, AppModel& model);
+    // "Cancel scan" while scanning (on every route), "Rescan" on the overview, projects and
+    // clean-up screens (enabled while the model can scan), else nothing.
+    static ToolbarItem toolbarItem(const AppModel& model);
+    // A dismissal of the clean sheet from outside (Escape, the window's close): back to no clean
+    // phase, except while the clean-up runs.
+    static void dismissCleanSheet(AppModel& model);
+    // "<route title> — Plenwick", the title localised now.
+    static QString titleFor(Route route);
+
+    // `sheets`: where the clean sheet is presented (none: no sheet, as in snapshots).
+    RootView(AppModel& model, SheetPresenter* sheets = nullptr, QWidget* parent = nullptr);
+
+    Sidebar* sidebar() const { return m_sidebar; }
+    QSplitter* splitter() const { return m_splitter; }
+    // The screen shown now.
+    QWidget* screen() const { return m_screen; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void restyle();
+    void showRoute();
+    void refreshToolbar();
+    void followCleanPhase();
+
+    AppModel& m_model;
+    SheetPresenter* m_sheets;
+    Sidebar* m_sidebar;
+    QSplitter* m_splitter;
+    QWidget* m_detail;
+    QWidget* m_screen = nullptr;
+    Route m_screenRoute = Route::overview;
+    ToolbarButton* m_toolbarButton;
+};
+
+} // namespace plenwick

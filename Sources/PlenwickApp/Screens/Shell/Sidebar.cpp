@@ -1,0 +1,446 @@
+#include "Screens/Shell/Sidebar.h"
+
+#include "AppModel.h"
+#include "DesignSystem/Binding.h"
+#include "DesignSystem/Dot.h"
+#include "DesignSystem/RowGeometry.h"
+#include "DesignSystem/ScrollIfNeeded.h"
+#include "DesignSystem/SearchField.h"
+#include "DesignSystem/SectionLabel.h"
+#include "DesignSystem/Shapes.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Symbols.h"
+#include "DesignSystem/Type.h"
+#include "InterfaceText.h"
+#include "Support/ByteFormat.h"
+#include "Support/TextMarker.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace plenwick {
+
+namespace {
+
+constexpr TextStyle kTrailingStyle{11, QFont::Medium, TextStyle::Design::standard, true};
+constexpr int kRowHeight = 28;
+constexpr int kRowInset = 10;
+
+
+struct RowSpec {
+    Route route;
+    QString title;
+    const char* symbol;
+};
+
+const RowSpec kMachineRows[] = {
+    {Route::overview, PLENWICK_TEXT("Overview"), "square.grid.2x2"},
+    {Route::cleanup, PLENWICK_TEXT("Clean up"), "sparkles"},
+    {Route::projects, PLENWICK_TEXT("Projects"), "folder"},
+    {Route::history, PLENWICK_TEXT("History"), "clock.arrow.circlepath"},
+    {Route::duplicates, PLENWICK_TEXT("Duplicates"), "doc.on.doc"},
+};
+const RowSpec kSettingsRow{Route::settings, PLENWICK_TEXT("Settings"), "slider.horizontal.3"};
+
+// The keyboard's place on a row: the accent ring the painted lists draw, inside the row's shape.
+void focusRing(QPainter& painter, const QRectF& bounds, Appearance appearance)
+{
+    strokeInside(painter, bounds, 6, Palette::accent.withOpacity(0.7).resolved(appearance), 1.5);
+}
+
+// The search bar's surface: the field and the shortcut hint on one rounded rectangle.
+class SearchBar : public PaintedView {
+public:
+    using PaintedView::PaintedView;
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        painter.fillPath(continuousRoundedRect(QRectF(rect()), 8), Palette::surface.resolved(appearance));
+    }
+};
+
+} // namespace
+
+// One navigation row: symbol and title, and a trailing figure; highlighted while its route shows.
+class SidebarRow : public PaintedButton {
+public:
+    SidebarRow(const RowSpec& spec, QWidget* parent)
+        : PaintedButton(parent), m_symbol(QString::fromUtf8(spec.symbol)), m_title(plenwick::text(spec.title))
+    {
+        setObjectName(QStringLiteral("sidebarRow.") + routeName(spec.route));
+        setCheckable(true);
+        setText(m_title);
+        setAccessibleName(m_title);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFixedHeight(kRowHeight);
+    }
+    void setTrailing(const std::optional<std::pair<QString, DynamicColor>>& trailing)
+    {
+        m_trailing = trailing;
+        invalidate();
+    }
+    QString trailingText() const { return m_trailing ? m_trailing->first : QString(); }
+    QSize sizeHint() const override { return QSize(kIdealWidth(), kRowHeight); }
+
+protected:
+    static int kIdealWidth() { return Sidebar::kIdealWidth - 2 * kRowInset; }
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        const QRectF bounds(rect());
+        if (isChecked())
+            painter.fillPath(continuousRoundedRect(bounds, 6), Palette::hover.resolved(appearance));
+        const QColor ink = (isChecked() ? Palette::primary : Palette::secondary).resolved(appearance);
+        const qreal glyph = 14;
+        Symbols::paint(painter, m_symbol, QRectF(8, (bounds.height() - glyph) / 2, glyph, glyph),
+                       isChecked() ? Palette::accent.resolved(appearance) : ink);
+        qreal right = bounds.width() - 8;
+        if (m_trailing) {
+            const qreal width = Type::width(kTrailingStyle, m_trailing->first);
+            right -= width;
+            painter.setPen(m_trailing->second.resolved(appearance));
+            Type::draw(painter, kTrailingStyle, QPointF(right, Type::centredBaseline(kTrailingStyle, 0, height())),
+                       m_trailing->first);
+            right -= 8;
+        }
+        const qreal x = 8 + glyph + 8;
+        painter.setPen(Palette::primary.resolved(appearance));
+        Type::draw(painter, Type::body, QPointF(x, Type::centredBaseline(Type::body, 0, height())),
+                   Type::elided(Type::body, m_title, right - x));
+        if (hasFocus())
+            focusRing(painter, bounds, appearance);
+    }
+
+private:
+    QString m_symbol;
+    QString m_title;
+    std::optional<std::pair<QString, DynamicColor>> m_trailing;
+};
+
+namespace {
+
+// One installed source: its colour, its name and everything it holds.
+class SourceRow : public PaintedButton {
+public:
+    SourceRow(const ModuleResult& module, QWidget* parent)
+        : PaintedButton(parent), m_id(module.moduleID), m_name(displayName(module.moduleID)),
+          m_bytes(ByteFormat::short_(module.totalBytes()))
+    {
+        setObjectName(QStringLiteral("sourceRow.") + rawValue(m_id));
+        setText(m_name);
+        setAccessibleName(plenwick::text("Inspect %@", {m_name}));
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFixedHeight(int(std::ceil(Type::lineHeight(Type::body))) + 2 + 8);
+    }
+    ModuleID module() const { return m_id; }
+    QSize sizeHint() const override { return QSize(Sidebar::kIdealWidth - 2 * kRowInset, height()); }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal centre = height() / 2.0;
+        QPainterPath dot;
+        dot.addEllipse(QPointF(8 + 4, centre), 4, 4);
+        painter.fillPath(dot, Palette::category(m_id).resolved(appearance));
+        const qreal bytesWidth = Type::width(Type::numberS, m_bytes);
+        const qreal right = width() - 8;
+        painter.setPen(Palette::tertiary.resolved(appearance));
+        Type::draw(painter, Type::numberS, QPointF(right - bytesWidth, Type::centredBaseline(Type::numberS, 0, height())),
+                   m_bytes);
+        const qreal x = 8 + 8 + 9;
+        painter.setPen(Palette::primary.resolved(appearance));
+        Type::draw(painter, Type::body, QPointF(x, Type::centredBaseline(Type::body, 0, height())),
+                   Type::elided(Type::body, m_name, right - bytesWidth - 8 - x));
+        if (hasFocus())
+            focusRing(painter, QRectF(rect()), appearance);
+    }
+
+private:
+    ModuleID m_id;
+    QString m_name;
+    QString m_bytes;
+};
+
+// A section heading, indented like the rows' titles.
+QWidget* heading(const QString& key, QWidget* parent)
+{
+    auto* label = new SectionLabel(key, parent);
+    label->setContentsMargins(8, 0, 0, 0);
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(8, 10, 0, 4);
+    layout->addWidget(label);
+    return box;
+}
+
+// The capacity footer: the volume's name, its bar and the free space, under a hairline.
+class DiskFooter : public PaintedView {
+public:
+    DiskFooter(const Sidebar::Footer& footer, QWidget* parent) : PaintedView(parent)
+    {
+        setObjectName(QStringLiteral("diskFooter"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(14, 12, 14, 12);
+        layout->setSpacing(7);
+        auto* volume = SectionLabel::literal(footer.volumeName, this);
+        volume->setObjectName(QStringLiteral("diskVolume"));
+        auto* bar = new Ribbon(this);
+        bar->setObjectName(QStringLiteral("diskBar"));
+        bar->setBarHeight(5);
+        bar->setSpacing(1);
+        bar->setTotal(footer.totalBytes);
+        bar->setSegments(footer.segments);
+        auto* free = new StyledLabel(footer.freeText, kTrailingStyle, footer.freeColour, this);
+        free->setObjectName(QStringLiteral("diskFreeText"));
+        layout->addWidget(volume);
+        layout->addWidget(bar);
+        layout->addWidget(free);
+    }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        hairline(painter, QRectF(rect()), Edge::top, Palette::hairline.resolved(appearance));
+    }
+};
+
+} // namespace
+
+Route Sidebar::routeAfterTyping(const QString& query, Route route)
+{
+    if (query.isEmpty() || route == Route::projects || route == Route::cleanup)
+        return route;
+    return Route::cleanup;
+}
+
+std::optional<Sidebar::Footer> Sidebar::footer(const std::optional<ScanReport>& report)
+{
+    if (!report || !report->disk)
+        return std::nullopt;
+    const DiskInfo& disk = *report->disk;
+    const quint64 used = disk.usedBytes();
+    const quint64 reclaimable = report->reclaimableBytes();
+    const quint64 everythingElse = used - std::min(reclaimable, used);
+    const double freeShare = double(disk.freeBytes) / double(std::max<quint64>(disk.totalBytes, 1));
+    Footer f;
+    f.volumeName = disk.displayName();
+    f.totalBytes = disk.totalBytes;
+    f.segments = {{QStringLiteral("used"), everythingElse, Palette::strong, false},
+                  {QStringLiteral("safe"), report->bytes(Classification::safe), Palette::accent, false},
+                  {QStringLiteral("review"), report->bytes(Classification::review), Palette::warn, false}};
+    f.freeText = plenwick::text("%@ free of %@",
+                                     {ByteFormat::short_(disk.freeBytes), ByteFormat::short_(disk.totalBytes)});
+    f.freeColour = freeShare < 0.15 ? Palette::classificationText(Classification::review) : Palette::tertiary;
+    return f;
+}
+
+std::optional<std::pair<QString, DynamicColor>> Sidebar::trailing(Route route, const std::optional<ScanReport>& report)
+{
+    if (!report)
+        return std::nullopt;
+    if (route == Route::cleanup)
+        return std::make_pair(ByteFormat::short_(report->bytes(Classification::safe)),
+                              Palette::classificationText(Classification::safe));
+    if (route == Route::projects)
+        return std::make_pair(QString::number(report->projects.size()), Palette::tertiary);
+    return std::nullopt;
+}
+
+QString Sidebar::searchHint()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_K).toString(QKeySequence::NativeText);
+}
+
+Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("Sidebar"));
+    setMinimumWidth(kMinimumWidth);
+    setMaximumWidth(kMaximumWidth);
+
+    auto* bar = new SearchBar(this);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 9, 0);
+    barLayout->setSpacing(0);
+    m_search = new SearchField(PLENWICK_TEXT("Search caches, projects…"),
+                               Binding<QString>::of(&m_model, &AppModel::searchQuery, &AppModel::setSearchQuery,
+                                                    &AppModel::searchQueryChanged),
+                               PLENWICK_TEXT("Search caches and projects"), bar);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_hint = new StyledLabel(searchHint(), Type::numberS, Palette::tertiary, bar);
+    m_hint->setObjectName(QStringLiteral("searchHint"));
+    m_hint->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    barLayout->addWidget(m_search, 1);
+    barLayout->addWidget(m_hint);
+
+    auto* list = new QWidget;
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(kRowInset, 0, kRowInset, 10);
+    listLayout->setSpacing(1);
+    listLayout->addWidget(heading(PLENWICK_TEXT("Machine"), list));
+    auto addRow = [&](const RowSpec& spec) {
+        auto* row = new SidebarRow(spec, list);
+        row->installEventFilter(this);
+        connect(row, &QAbstractButton::clicked, this, [this, route = spec.route] {
+            m_model.setRoute(route);
+            refreshRoute();
+        });
+        m_rows.insert(spec.route, row);
+        listLayout->addWidget(row);
+    };
+    for (const RowSpec& spec : kMachineRows)
+        addRow(spec);
+    m_sources = new QWidget(list);
+    m_sources->setObjectName(QStringLiteral("sourcesSection"));
+    m_sourcesLayout = new QVBoxLayout(m_sources);
+    m_sourcesLayout->setContentsMargins(0, 0, 0, 0);
+    m_sourcesLayout->setSpacing(1);
+    listLayout->addWidget(m_sources);
+    auto* gap = new QWidget(list);
+    gap->setFixedHeight(10);
+    listLayout->addWidget(gap);
+    addRow(kSettingsRow);
+    listLayout->addStretch(1);
+
+    m_footerSlot = new QWidget(this);
+    auto* footerLayout = new QVBoxLayout(m_footerSlot);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    m_footer = nullptr;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* barHolder = new QWidget(this);
+    auto* barHolderLayout = new QVBoxLayout(barHolder);
+    barHolderLayout->setContentsMargins(10, 10, 10, 10);
+    barHolderLayout->addWidget(bar);
+    layout->addWidget(barHolder);
+    auto* scroll = new ScrollIfNeeded(list, std::nullopt, this);
+    // The rows take the focus themselves, and the arrow keys bring the focused row into view.
+    scroll->setAreaTakesFocus(false);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(m_footerSlot);
+
+    connect(&m_model, &AppModel::routeChanged, this, &Sidebar::refreshRoute);
+    connect(&m_model, &AppModel::reportChanged, this, &Sidebar::refreshReport);
+    connect(&m_model, &AppModel::searchQueryChanged, this, &Sidebar::refreshQuery);
+    connect(&m_model, &AppModel::searchFocusRequestChanged, this, &Sidebar::focusSearch);
+    refreshRoute();
+    refreshReport();
+    m_hint->setVisible(m_model.searchQuery().isEmpty());
+}
+
+void Sidebar::draw(QPainter& painter, Appearance appearance)
+{
+    painter.fillRect(rect(), Palette::sunken.resolved(appearance));
+}
+
+void Sidebar::refreshRoute()
+{
+    // The list is one stop of the Tab chain, at the highlighted row; the arrow keys do the rest.
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const bool current = it.key() == m_model.route();
+        it.value()->setChecked(current);
+        it.value()->setFocusPolicy(current ? Qt::TabFocus : Qt::NoFocus);
+    }
+}
+
+QList<QAbstractButton*> Sidebar::keyboardRows() const
+{
+    QList<QAbstractButton*> rows;
+    for (const RowSpec& spec : kMachineRows)
+        rows.append(m_rows.value(spec.route));
+    if (m_sources->isVisibleTo(this))
+        rows += m_sources->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    rows.append(m_rows.value(kSettingsRow.route));
+    return rows;
+}
+
+bool Sidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* row = qobject_cast<QAbstractButton*>(watched);
+    if (!row || event->type() != QEvent::KeyPress)
+        return PaintedView::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const QList<QAbstractButton*> rows = keyboardRows();
+    const qsizetype here = rows.indexOf(row);
+    qsizetype target = -1;
+    switch (key->key()) {
+    case Qt::Key_Up: target = std::max<qsizetype>(0, here - 1); break;
+    case Qt::Key_Down: target = std::min(rows.size() - 1, here + 1); break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = rows.size() - 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!key->isAutoRepeat())
+            row->click();
+        return true;
+    default: return false; // Space presses the row as Qt's buttons do
+    }
+    if (here < 0 || rows.isEmpty())
+        return false;
+    QAbstractButton* next = rows.at(target);
+    next->setFocus(Qt::TabFocusReason);
+    RowGeometry::reveal(next, next->rect(), 0);
+    return true;
+}
+
+void Sidebar::refreshReport()
+{
+    const std::optional<ScanReport>& report = m_model.report();
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        it.value()->setTrailing(trailing(it.key(), report));
+
+    while (QLayoutItem* item = m_sourcesLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QList<ModuleResult> installed = report ? report->installedModules() : QList<ModuleResult>();
+    if (!installed.isEmpty()) {
+        m_sourcesLayout->addWidget(heading(PLENWICK_TEXT("Sources"), m_sources));
+        for (const ModuleResult& module : installed) {
+            auto* row = new SourceRow(module, m_sources);
+            row->installEventFilter(this);
+            connect(row, &QAbstractButton::clicked, this, [this, id = module.moduleID] {
+                m_model.setSearchQuery(displayName(id));
+                m_model.setRoute(Route::cleanup);
+            });
+            m_sourcesLayout->addWidget(row);
+        }
+    }
+    m_sources->setVisible(!installed.isEmpty());
+
+    delete m_footer;
+    m_footer = nullptr;
+    if (const auto f = footer(report)) {
+        m_footer = new DiskFooter(*f, m_footerSlot);
+        m_footerSlot->layout()->addWidget(m_footer);
+    }
+}
+
+void Sidebar::refreshQuery()
+{
+    const QString query = m_model.searchQuery();
+    m_hint->setVisible(query.isEmpty());
+    const Route next = routeAfterTyping(query, m_model.route());
+    if (next != m_model.route())
+        m_model.setRoute(next);
+}
+
+void Sidebar::focusSearch()
+{
+    if (QWidget* top = window(); top && top->isVisible())
+        top->activateWindow();
+    m_search->setFocus(Qt::ShortcutFocusReason);
+}
+
+} // namespace plenwick

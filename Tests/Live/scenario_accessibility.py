@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""What a screen reader finds: every control on every screen carries a name; the sidebar's rows
+name their screens and tell which one is chosen; each finding of the clean-up list is a check
+box "Select <title>" that tells its selection; the overview's rows are in the tree once each,
+with no hidden layout beside them."""
+
+import re
+import sys
+
+import session
+from session import Session
+
+ROUTES = ["Overview", "Clean up", "Projects", "History", "Duplicates", "Settings"]
+CONTROLS = {"push button", "check box", "toggle button", "radio button", "text", "password text", "combo box",
+            "menu item", "link", "page tab", "spin button", "slider", "list item", "table cell"}
+ROW = re.compile(r"^(?P<title>.+), (?P<size>[\d.]+ [KMGTP]?B), (?P<class>safe|review)$")
+SAFE = ["pip cache", "DerivedData", "Cargo registry"]
+REVIEW = ["Poetry cache", "JetBrains caches"]
+
+
+def unnamed(program, where):
+    """Controls that a screen reader could only call by their role. Text that cannot be edited
+    is read out as its content."""
+    out = []
+    for n in program.nodes():
+        if n.role not in CONTROLS or n.name.strip():
+            continue
+        if n.role == "text" and "editable" not in n.states and (n.text() or "").strip():
+            continue
+        out.append(f"{where}: {n.role} at {n.box} ({n.text()!r})")
+    return out
+
+
+def scenario():
+    with Session("accessibility") as s:
+        s.prepare_home()
+        program = s.launch()
+        program.wait_report()
+        missing = []
+
+        s.step("the overview")
+        card = program.find("label", "What can go").parent()
+        titles = [m.group(0) for n in program.find_all("push button", within=card) for m in [ROW.match(n.name)] if m]
+        # Layouts kept for other widths are out of sight: none of them may speak for a row.
+        hidden = [n for n in program.nodes(showing_only=False) if n.name in titles and "showing" not in n.states]
+        s.check(not hidden, f"each row of the overview is in the tree once, no hidden layout beside it: {len(hidden)} "
+                            f"hidden copies, as of {hidden[:1]}")
+        s.check(program.find("push button", "Rescan") is not None, "the toolbar button is named")
+        s.check(program.find("text", "Search caches and projects") is not None, "the search field is named")
+        missing += unnamed(program, "Overview")
+
+        s.step("the sidebar")
+        for route in ROUTES:
+            s.click(program.wait("check box", route))
+            program.wait_screen(route)
+            nodes = program.nodes()
+            chosen = [r for r in ROUTES if "checked" in session.pick(nodes, "check box", r).states]
+            s.check(chosen == [route], f"on {route} the sidebar tells that {route} is chosen: {chosen}")
+            s.check(session.pick(nodes, "push button", "Inspect Python") is not None, "a source row is named after its module")
+            missing += unnamed(program, route)
+
+        s.step("the clean-up list")
+        s.click(program.wait("check box", "Clean up"))
+        program.wait_screen("Clean up")
+        for title in SAFE + REVIEW:
+            box = program.find("check box", f"Select {title}")
+            if not s.check(box is not None, f"the list names a check box 'Select {title}'"):
+                continue
+            selected = title in SAFE
+            s.check(("checked" in box.states) == selected, f"{title} tells that it is {'' if selected else 'not '}selected")
+            words = box.description()
+            s.check(not words or words == ("Selected" if selected else "Not selected"),
+                    f"{title} describes its selection as {words!r}")
+        s.click(program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
+        program.wait("label", lambda n: n.startswith("Remove ") and n.endswith("?"))
+        s.check(program.find("push button", "Cancel") is not None, "the confirmation's Cancel is named")
+        s.check(program.find("push button", lambda n: n.startswith("Remove ")) is not None, "its Remove is named")
+        missing += unnamed(program, "the confirmation")
+        s.key("Escape")
+        program.wait_gone("dialog")
+
+        s.check(not missing, f"every control carries a name: {missing}")
+        s.check(s.quit(program) == 0, "quitting exits with 0")
+        return s.failures
+
+
+if __name__ == "__main__":
+    sys.exit(session.run(scenario))

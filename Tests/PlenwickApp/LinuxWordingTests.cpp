@@ -1,0 +1,102 @@
+// What a Linux user reads: sentences first written for another system name Linux's own parts,
+// in each of the five languages.
+#include "InterfaceStrings.h"
+#include "Model/UnreachableLocation.h"
+#include "Support/CoreStrings.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace plenwick {
+namespace {
+
+class LinuxWording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = InterfaceStrings::language();
+        CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    }
+    void TearDown() override
+    {
+        InterfaceStrings::setLanguage(previous);
+        CoreStrings::setApplicationCatalogues(QString());
+    }
+
+    std::optional<QString> previous;
+    static inline const char* const languages[] = {"en", "pt-PT", "es", "fr", "de"};
+};
+
+TEST_F(LinuxWording, NoSentenceNamesWhatLinuxDoesNotHave)
+{
+    const QStringList fullDiskAccess{QStringLiteral("Full Disk Access"), QStringLiteral("Festplattenzugriff"),
+                                     QStringLiteral("accès complet"), QStringLiteral("acceso completo"),
+                                     QStringLiteral("acesso total")};
+    struct Case {
+        const char* key;
+        QStringList foreign;
+    };
+    const Case cases[] = {
+        {"Activity combines filesystem/Git timestamps and Spotlight last-used metadata when available; it is not proof that "
+         "the project is closed.",
+         {QStringLiteral("Spotlight")}},
+        {"Full Disk Access is on", fullDiskAccess},
+        {"Totals include every location Plenwick knows about.", fullDiskAccess},
+        {"Choose File ▸ Put Back to return them. Emptying the Trash is what frees the space.",
+         {QStringLiteral("Put Back"), QStringLiteral("▸")}},
+        {"Developer storage, explained. Scans and history stay on this Mac.\n\nProvided without warranty. You choose what "
+         "is removed — keep a backup you trust. See TERMS.md.",
+         {QStringLiteral(".md"), QStringLiteral("Mac")}},
+    };
+    for (const char* language : languages) {
+        InterfaceStrings::setLanguage(QString::fromLatin1(language));
+        for (const Case& c : cases) {
+            const QString shown = InterfaceStrings::localized(QString::fromUtf8(c.key));
+            SCOPED_TRACE(std::string(language) + ": " + shown.toStdString());
+            EXPECT_NE(shown, QString::fromUtf8(c.key));
+            for (const QString& word : c.foreign)
+                EXPECT_FALSE(shown.contains(word)) << word.toStdString();
+        }
+    }
+}
+
+// A folder the account cannot read is the account's rights, not a permission of the program:
+// the partial scan's remedy sends no one looking for Full Disk Access.
+TEST_F(LinuxWording, AnUnreadableFoldersRemedyIsAboutTheAccountsRights)
+{
+    const UnreachableLocation location(
+        QStringLiteral("/home/dana/private"), UnreachableLocation::Reason::permissionDenied,
+        QStringLiteral("Check folder permissions or grant Full Disk Access, then scan again."));
+    const QStringList foreign{QStringLiteral("Full Disk Access"), QStringLiteral("Festplattenzugriff"),
+                              QStringLiteral("accès complet"), QStringLiteral("acceso completo"),
+                              QStringLiteral("acesso total")};
+    // In the order of `languages`.
+    const QStringList account{QStringLiteral("account"), QStringLiteral("conta"), QStringLiteral("cuenta"),
+                              QStringLiteral("compte"), QStringLiteral("Benutzerkonto")};
+    for (qsizetype i = 0; i < qsizetype(std::size(languages)); ++i) {
+        CoreStrings::setOverrideLanguage(QString::fromLatin1(languages[i]));
+        const QString shown = location.remedy();
+        SCOPED_TRACE(std::string(languages[i]) + ": " + shown.toStdString());
+        for (const QString& word : foreign)
+            EXPECT_FALSE(shown.contains(word)) << word.toStdString();
+        EXPECT_TRUE(shown.contains(account.at(i)));
+    }
+    CoreStrings::setOverrideLanguage(std::nullopt);
+}
+
+TEST_F(LinuxWording, FrenchCallsTheProgramsSettingsParametres)
+{
+    for (const char* catalogue : {":/InterfaceStrings/fr.json", ":/strings/fr.json"}) {
+        QFile file(QString::fromLatin1(catalogue));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << catalogue;
+        EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("églage"), Qt::CaseInsensitive)) << catalogue;
+    }
+    InterfaceStrings::setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Settings")), QStringLiteral("Paramètres"));
+    CoreStrings::setOverrideLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(CoreStrings::localized(QStringLiteral("Settings")), QStringLiteral("Paramètres"));
+    CoreStrings::setOverrideLanguage(std::nullopt);
+}
+
+} // namespace
+} // namespace plenwick

@@ -1,0 +1,226 @@
+// The clean-up sheets' rules without drawing: the confirm sheet's ending, guarantees and
+// consequence lines, Remove's gate, the cleaning fraction, and the done sheet's outcome, status
+// words, badge, warnings, Trash line and ways back.
+#include "Screens/CleanFlow/CleanFlowLogic.h"
+
+#include "PlenwickApp/Screens/Cleanup/CleanupFixture.h"
+#include "Screens/Cleanup/CleanupLogic.h"
+#include "Support/ByteFormat.h"
+#include "Support/Plural.h"
+#include "Support/QtValues.h"
+#include "Support/WidgetTestKit.h"
+
+namespace plenwick {
+namespace {
+
+using namespace testkit;
+
+class CleanFlowLogicTest : public WidgetTest {};
+
+constexpr const char* kPlainEnding = "This is the complete list — nothing else is touched.";
+constexpr const char* kCommandEnding = "a command removes what its own tool decides.";
+
+TEST_F(CleanFlowLogicTest, ConfirmRulesFollowHowEachFindingGoes)
+{
+    const ScanReport report = cleanupReport();
+    const auto items = [&](const QStringList& ids) {
+        QList<CleanupItem> list;
+        for (const QString& id : ids)
+            list.append(itemOf(report, id));
+        return list;
+    };
+    struct Case {
+        const char* name;
+        QStringList selected;
+        quint64 trash;
+        quint64 permanent;
+        const char* ending;
+        QStringList guarantees;
+        QStringList consequences;
+    };
+    const Case cases[] = {
+        {"only review paths", {"xcode.archives", "projects.api"}, 2 * GB + 300 * MB, 0, kPlainEnding,
+         {"checkmark", "trash"}, {"Move to Trash", "Move to Trash"}},
+        {"a review command counts as permanent", {"docker.images"}, 0, 2 * GB, kCommandEnding,
+         {"checkmark", "terminal", "exclamationmark.triangle"}, {"Permanent removal through the tool; no Trash undo"}},
+        {"only safe paths", {"xcode.derived", "projects.lost"}, 0, 5 * GB + 100 * MB, kPlainEnding,
+         {"checkmark", "exclamationmark.triangle"}, {"Delete permanently", "Delete permanently"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<CleanupItem> selected = items(c.selected);
+        const QString subtitle = CleanFlowLogic::subtitle(selected, 1);
+        EXPECT_TRUE(subtitle.startsWith(Plural::items(selected.size()) + QStringLiteral(" across 1 ")));
+        EXPECT_TRUE(subtitle.endsWith(QString::fromUtf8(c.ending))) << subtitle.toStdString();
+        QStringList symbols;
+        for (const CleanFlowLogic::Guarantee& row : CleanFlowLogic::guarantees(selected, c.trash, c.permanent))
+            symbols.append(row.symbol);
+        EXPECT_EQ(symbols, c.guarantees);
+        QStringList consequences;
+        for (const CleanupItem& item : selected)
+            consequences.append(CleanupLogic::consequenceSentence(item));
+        EXPECT_EQ(consequences, c.consequences);
+    }
+    const QList<CleanFlowLogic::Guarantee> rows = CleanFlowLogic::guarantees({}, 2 * GB, 5 * GB);
+    EXPECT_EQ(rows[1].text, ByteFormat::short_(2 * GB) + QStringLiteral(" goes to the Trash, where you can put it back."));
+    EXPECT_EQ(rows[1].tint, Palette::accent);
+    EXPECT_EQ(rows[2].text,
+              ByteFormat::short_(5 * GB) + QStringLiteral(" is removed permanently and is not recoverable from the Trash."));
+    EXPECT_EQ(rows[2].tint, Palette::warn);
+}
+
+TEST_F(CleanFlowLogicTest, RemoveActsOnlyWhileConfirmingWithTheEngineFree)
+{
+    using CP = AppModel::CleanPhase;
+    using P = AppModel::Phase;
+    struct Case {
+        CP clean;
+        bool busy;
+        P phase;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {CP::confirming(), false, P::idle(), true},
+        {CP::confirming(), false, P::done(), true},
+        {CP::confirming(), true, P::done(), false},
+        {CP::confirming(), false, P::scanning(), false},
+        {CP::running(CleanProgress{}), false, P::done(), false},
+        {CP::none(), false, P::done(), false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(CleanFlowLogic::removeEnabled(cases[i].clean, cases[i].busy, cases[i].phase), cases[i].enabled);
+    }
+    // No terms page is declared: the note ends after its sentence, with no link.
+    EXPECT_FALSE(CleanFlowLogic::termsAddress());
+    EXPECT_TRUE(CleanFlowLogic::warrantyNote(std::nullopt).endsWith(QStringLiteral("anything you would miss.")));
+    EXPECT_TRUE(CleanFlowLogic::warrantyNote(QUrl(QStringLiteral("https://example.invalid/terms")))
+                    .contains(QStringLiteral("<a href=\"https://example.invalid/terms\">Full terms</a>")));
+}
+
+TEST_F(CleanFlowLogicTest, CleaningFractionStaysBetweenZeroAndOne)
+{
+    struct Case {
+        qint64 completed, total;
+        double fraction;
+    };
+    const Case cases[] = {{0, 0, 0}, {3, 0, 0}, {2, -1, 0}, {0, 4, 0}, {1, 4, 0.25}, {4, 4, 1}, {9, 4, 1}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(CleanFlowLogic::cleaningFraction(CleanProgress{c.completed, c.total, {}, 0}), c.fraction)
+            << c.completed << "/" << c.total;
+    EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, {}, 0}), QStringLiteral("Finishing up"));
+    EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, QStringLiteral("npm cache"), 0}), QStringLiteral("npm cache"));
+    EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, QStringLiteral("npm cache"), 4096, 1234}),
+              QStringLiteral("npm cache · 1234 files"));
+}
+
+ReceiptEntry entry(RemovalMethod method, quint64 bytes, const QString& title = QStringLiteral("npm cache"))
+{
+    ReceiptEntry e;
+    e.itemID = title;
+    e.title = title;
+    e.method = method;
+    e.bytes = bytes;
+    return e;
+}
+
+TEST_F(CleanFlowLogicTest, OutcomeSentenceFollowsWhatTheVolumeShows)
+{
+    const Receipt removed{{}, {}, {entry(RemovalMethod::deleted, 1 * GB)}, false};
+    const DiskInfo disk{QStringLiteral("Data"), 500 * GB, 101 * GB};
+    const auto volume = [&](quint64 before, std::optional<quint64> gained, bool withDisk = true) {
+        return CleanFlowLogic::VolumeState{withDisk ? std::optional<DiskInfo>(disk) : std::nullopt, before, gained,
+                                           QStringLiteral("Data")};
+    };
+    const QString free = ByteFormat::short_(101 * GB);
+    const QString lagging = QStringLiteral("Data now shows %1 free. The rest follows as Docker hands space back and the "
+                                           "Trash is emptied.")
+                                .arg(free);
+    const QString upFrom = QStringLiteral("Data now shows %1 free, up from %2.").arg(free, ByteFormat::short_(100 * GB));
+    const QString onlyNow = QStringLiteral("Data now shows %1 free.").arg(free);
+    struct Case {
+        const char* name;
+        Receipt receipt;
+        CleanFlowLogic::VolumeState volume;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"empty receipt", Receipt(), volume(100 * GB, 1 * GB),
+         QStringLiteral("No items were removed. See the reasons below, then scan again before retrying.")},
+        {"only refusals", Receipt{{}, {}, {entry(RemovalMethod::refused, 0), entry(RemovalMethod::failed, 0)}, false},
+         volume(100 * GB, 1 * GB),
+         QStringLiteral("No items were removed. See the reasons below, then scan again before retrying.")},
+        {"no disk figures", removed, volume(100 * GB, 1 * GB, false), QStringLiteral("Removed and recorded.")},
+        {"gain trails by more than the allowance", removed, volume(100 * GB, 1 * GB - 50'000'001), lagging},
+        {"gain trails by exactly the allowance", removed, volume(100 * GB, 1 * GB - 50'000'000), upFrom},
+        {"full gain", removed, volume(100 * GB, 1 * GB), upFrom},
+        {"before unknown", removed, volume(0, std::nullopt), onlyNow},
+        {"before known, no gain", removed, volume(102 * GB, std::nullopt), onlyNow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CleanFlowLogic::outcome(c.receipt, c.volume), c.expected);
+    }
+}
+
+TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
+{
+    ReceiptEntry partial = entry(RemovalMethod::deleted, 2 * GB, QStringLiteral("Derived data"));
+    partial.pathFailures = QStringList{QStringLiteral("/h/x: permission denied")};
+    ReceiptEntry refused = entry(RemovalMethod::refused, 0, QStringLiteral("Archives"));
+    refused.note = QStringLiteral("inside an active project");
+    const ReceiptEntry failed = entry(RemovalMethod::failed, 0, QStringLiteral("Build cache"));
+    EXPECT_EQ(CleanFlowLogic::failureLine(partial).left(22), QStringLiteral("Partially completed · "));
+    EXPECT_EQ(CleanFlowLogic::failureLine(refused),
+              QStringLiteral("Skipped for safety · Archives — inside an active project"));
+    EXPECT_EQ(CleanFlowLogic::failureLine(failed), QStringLiteral("Failed · Build cache — No additional details"));
+
+    ReceiptEntry trashed = entry(RemovalMethod::trashed, 300 * MB, QStringLiteral("api"));
+    trashed.regeneratedBy = Regeneration::action(QStringLiteral("Run npm install."));
+    ReceiptEntry command = entry(RemovalMethod::command, 1 * GB, QStringLiteral("images"));
+    command.regeneratedBy = Regeneration::command(QStringLiteral("docker pull"));
+    const Receipt clean{{}, {}, {trashed, command}, false};
+    const Receipt troubled{{}, {}, {trashed, refused}, false};
+
+    const QString unreadable = QStringLiteral("The history could not be read, so nothing was removed. Check the "
+                                              "permissions for ~/Library/Application Support/Plenwick.");
+    const QString unsaved = QStringLiteral("The cleanup finished, but its receipt could not be saved. Check the "
+                                           "permissions for ~/Library/Application Support/Plenwick.");
+    struct Case {
+        const char* name;
+        Receipt receipt;
+        bool historyFailed;
+        QString symbol;
+        DynamicColor colour;
+        std::optional<QString> warning;
+    };
+    const Case cases[] = {
+        {"clean run", clean, false, "checkmark", Palette::accent, std::nullopt},
+        {"failures", troubled, false, "exclamationmark", Palette::warn, std::nullopt},
+        {"append failed", clean, true, "checkmark", Palette::accent, unsaved},
+        {"history unreadable: nothing removed", Receipt(), true, "exclamationmark", Palette::warn, unreadable},
+        // Nothing went: never a success, whatever the reason.
+        {"nothing removed, history fine", Receipt(), false, "exclamationmark", Palette::warn, std::nullopt},
+        {"everything refused", Receipt{{}, {}, {refused}, false}, false, "exclamationmark", Palette::warn, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CleanFlowLogic::badge(c.receipt, c.historyFailed), (CleanFlowLogic::Badge{c.symbol, c.colour}));
+        EXPECT_EQ(CleanFlowLogic::amountColour(c.receipt),
+                  CleanFlowLogic::removedAnything(c.receipt) ? Palette::accent : Palette::warn);
+        EXPECT_EQ(CleanFlowLogic::historyWarning(c.receipt, c.historyFailed), c.warning);
+    }
+
+    EXPECT_EQ(CleanFlowLogic::amountColour(troubled), Palette::accent);
+    EXPECT_EQ(CleanFlowLogic::amountColour(Receipt{{}, {}, {refused, failed}, false}), Palette::warn);
+    EXPECT_EQ(CleanFlowLogic::trashLine(clean),
+              ByteFormat::short_(300 * MB) + QStringLiteral(" is in the Trash — empty it to get that space back"));
+    EXPECT_FALSE(CleanFlowLogic::trashLine(Receipt{{}, {}, {command}, false}));
+    const CleanFlowLogic::WaysBack ways = CleanFlowLogic::waysBack(clean);
+    EXPECT_EQ(ways.commands, QList<Regeneration>{Regeneration::command(QStringLiteral("docker pull"))});
+    EXPECT_EQ(ways.others, QList<Regeneration>{Regeneration::action(QStringLiteral("Run npm install."))});
+    EXPECT_TRUE(CleanFlowLogic::waysBack(Receipt()).isEmpty());
+}
+
+} // namespace
+} // namespace plenwick

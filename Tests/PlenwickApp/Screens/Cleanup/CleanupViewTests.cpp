@@ -1,0 +1,505 @@
+// The clean-up screen and its sheets offscreen, found by objectName and driven with QTest: the
+// pending filter, the filter and search moving the inspector, box against row clicks, the
+// keyboard, Remove's presses, and one clean-up end to end with the real cleaner.
+#include "Screens/Cleanup/CleanupView.h"
+
+#include "CleanupFixture.h"
+#include "Cleaning/HistoryStore.h"
+#include "DesignSystem/BigNumber.h"
+#include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/ScrollIfNeeded.h"
+#include "DesignSystem/StyledLabel.h"
+#include "Screens/CleanFlow/ConfirmSheet.h"
+#include "Screens/CleanFlow/DoneSheet.h"
+#include "Screens/CleanFlow/CleanSheet.h"
+#include "Screens/Shell/RootView.h"
+#include "Screens/Cleanup/ClassificationPicker.h"
+#include "Screens/Cleanup/CleanupChecklist.h"
+#include "Screens/Cleanup/CleanupInspector.h"
+#include "Support/AppFixture.h"
+#include "Support/ByteFormat.h"
+#include "Support/Plural.h"
+#include "Support/QtValues.h"
+#include "SheetPresenter.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QTest>
+
+namespace plenwick {
+namespace {
+
+using namespace testkit;
+using CleanKind = AppModel::CleanPhase::Kind;
+
+template <typename T = QWidget>
+T* child(QWidget* root, const QString& name)
+{
+    T* found = root->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+class CleanupViews : public AppFixture {
+protected:
+    // The screen over `report`, shown at the window's usual size.
+    std::unique_ptr<CleanupView> showScreen(AppModel& m)
+    {
+        auto view = std::make_unique<CleanupView>(m);
+        view->resize(1044, 900);
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
+    AppModel& modelWith(const ScanReport& report)
+    {
+        AppModel& m = makeModel();
+        m.setReport(report);
+        m.setPhase(AppModel::Phase::done());
+        m.setSelection({});
+        return m;
+    }
+    static QString inspectedID(const CleanupView& view)
+    {
+        return view.inspected() ? view.inspected()->id : QStringLiteral("none");
+    }
+    static void clickAt(QWidget* widget, const QRect& rect)
+    {
+        ASSERT_FALSE(rect.isEmpty());
+        QTest::mouseClick(widget, Qt::LeftButton, {}, rect.center());
+    }
+};
+
+TEST_F(CleanupViews, APendingFilterIsAdoptedOnceAndCleared)
+{
+    AppModel& m = modelWith(cleanupReport());
+    m.setPendingCleanupFilter(CleanupFilter::review);
+    auto view = showScreen(m);
+    EXPECT_EQ(view->objectName(), QStringLiteral("cleanup"));
+    EXPECT_EQ(view->filter(), CleanupFilter::review);
+    EXPECT_EQ(m.pendingCleanupFilter(), std::nullopt);
+    EXPECT_EQ(inspectedID(*view), QStringLiteral("xcode.archives"));
+    EXPECT_EQ(child<StyledLabel>(view.get(), QStringLiteral("itemsShown"))->text(), Plural::itemsShown(4));
+
+    // A screen made later starts from "all" again.
+    view.reset();
+    auto later = showScreen(m);
+    EXPECT_EQ(later->filter(), CleanupFilter::all);
+    EXPECT_EQ(inspectedID(*later), QStringLiteral("xcode.derived"));
+}
+
+TEST_F(CleanupViews, FilterAndSearchMoveTheInspectorAndTheNotes)
+{
+    AppModel& m = modelWith(cleanupReport());
+    m.setSelection({QStringLiteral("xcode.derived"), QStringLiteral("node.npm"), QStringLiteral("gone.since.rescan")});
+    auto view = showScreen(m);
+    auto* picker = child<ClassificationPicker>(view.get(), QStringLiteral("classificationFilter"));
+    auto* note = child<StyledLabel>(view.get(), QStringLiteral("hiddenSelectionNote"));
+    auto* noMatch = child(view.get(), QStringLiteral("noMatch"));
+    EXPECT_FALSE(note->isVisible()); // the stale identifier is not counted
+    EXPECT_FALSE(noMatch->isVisible());
+
+    clickAt(picker, picker->segmentRect(CleanupFilter::review));
+    EXPECT_EQ(view->filter(), CleanupFilter::review);
+    EXPECT_EQ(inspectedID(*view), QStringLiteral("xcode.archives"));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Clean also includes what is selected outside this filter: 2 items."));
+
+    // Pointing at "api" from another screen explains "api", not the larger "api-gateway".
+    clickAt(picker, picker->segmentRect(CleanupFilter::all));
+    m.setSearchQuery(QStringLiteral("api"));
+    EXPECT_EQ(inspectedID(*view), QStringLiteral("projects.api"));
+    EXPECT_EQ(child<CleanupInspector>(view.get(), QStringLiteral("inspector"))->shownID(), QStringLiteral("projects.api"));
+
+    m.setSearchQuery(QStringLiteral("zzz"));
+    EXPECT_TRUE(noMatch->isVisible());
+    EXPECT_EQ(inspectedID(*view), QStringLiteral("none"));
+    auto* card = view->findChild<QWidget*>(QStringLiteral("inspectorCard"));
+    EXPECT_TRUE(!card || !card->isVisible());
+    m.setSearchQuery(QString());
+    EXPECT_FALSE(noMatch->isVisible());
+    EXPECT_EQ(inspectedID(*view), QStringLiteral("xcode.derived"));
+
+    // A new report keeps the held finding with its new figures.
+    ScanReport rescanned = cleanupReport();
+    rescanned.modules[0].items[0].measurement.allocatedBytes = 6 * GB;
+    rescanned.finishedAt = rescanned.finishedAt.addSecs(60);
+    m.setReport(rescanned);
+    ASSERT_EQ(inspectedID(*view), QStringLiteral("xcode.derived"));
+    EXPECT_EQ(view->inspected()->measurement.allocatedBytes, 6 * GB);
+}
+
+TEST_F(CleanupViews, TheBoxTogglesAndTheRestOfTheRowInspects)
+{
+    AppModel& m = modelWith(cleanupReport());
+    auto view = showScreen(m);
+    auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
+    ASSERT_EQ(inspectedID(*view), QStringLiteral("xcode.derived"));
+
+    clickAt(list, list->checkBoxRect(QStringLiteral("node.npm")));
+    EXPECT_EQ(m.selection(), QSet<QString>{QStringLiteral("node.npm")});
+    EXPECT_EQ(inspectedID(*view), QStringLiteral("xcode.derived"));
+
+    clickAt(list, list->rowRect(QStringLiteral("docker.images")).adjusted(60, 0, -200, 0));
+    EXPECT_EQ(inspectedID(*view), QStringLiteral("docker.images"));
+    EXPECT_EQ(m.selection(), QSet<QString>{QStringLiteral("node.npm")});
+
+    // A protected finding's box does nothing; its row still inspects.
+    clickAt(list, list->checkBoxRect(QStringLiteral("xcode.devices")));
+    EXPECT_EQ(m.selection(), QSet<QString>{QStringLiteral("node.npm")});
+    clickAt(list, list->rowRect(QStringLiteral("xcode.devices")).adjusted(60, 0, -200, 0));
+    EXPECT_EQ(inspectedID(*view), QStringLiteral("xcode.devices"));
+
+    // Selecting elsewhere never moves the inspector; the bar follows the selection.
+    m.selectAllSafe();
+    EXPECT_EQ(inspectedID(*view), QStringLiteral("xcode.devices"));
+    auto* clean = child<QAbstractButton>(view.get(), QStringLiteral("cleanButton"));
+    EXPECT_TRUE(clean->isEnabled());
+    QTest::mouseClick(child<QAbstractButton>(view.get(), QStringLiteral("deselectAllButton")), Qt::LeftButton);
+    EXPECT_TRUE(m.selection().isEmpty());
+    EXPECT_FALSE(clean->isEnabled());
+    // An identifier the report no longer holds enables nothing.
+    m.setSelection({QStringLiteral("gone.since.rescan")});
+    EXPECT_FALSE(clean->isEnabled());
+}
+
+TEST_F(CleanupViews, TheChecklistTakesTheKeyboardAsOneList)
+{
+    AppModel& m = modelWith(cleanupReport());
+    auto view = showScreen(m);
+    auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
+    clickAt(list, list->rowRect(QStringLiteral("xcode.derived")).adjusted(60, 0, -200, 0));
+    EXPECT_EQ(list->focusedID(), QStringLiteral("xcode.derived"));
+    // Rows of a group stand largest first: derived (5 GB), devices (3 GB), archives (2 GB).
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->focusedID(), QStringLiteral("xcode.devices"));
+    QTest::keyClick(list, Qt::Key_Space); // protected: nothing
+    EXPECT_TRUE(m.selection().isEmpty());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(m.selection(), QSet<QString>{QStringLiteral("xcode.archives")});
+    EXPECT_EQ(inspectedID(*view), QStringLiteral("xcode.derived"));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(inspectedID(*view), QStringLiteral("xcode.archives"));
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->focusedID(), QStringLiteral("xcode.devices"));
+}
+
+TEST_F(CleanupViews, GroupsOfEqualTotalsFollowTheModulesOrder)
+{
+    // The report lists node before xcode; both groups total 2 GB, docker's 1 GB comes last.
+    AppModel& m = modelWith(reportOf({finding(QStringLiteral("node.a"), ModuleID::node, Classification::safe, 2 * GB),
+                                      finding(QStringLiteral("docker.a"), ModuleID::docker, Classification::safe, 1 * GB),
+                                      finding(QStringLiteral("xcode.a"), ModuleID::xcode, Classification::safe, 1 * GB),
+                                      finding(QStringLiteral("xcode.b"), ModuleID::xcode, Classification::safe, 1 * GB)}));
+    m.selectAllSafe();
+    QList<ModuleID> order;
+    for (const AppModel::ModuleSelection& group : m.selectionByModule())
+        order.append(group.module);
+    EXPECT_EQ(order, (QList<ModuleID>{ModuleID::xcode, ModuleID::node, ModuleID::docker}));
+}
+
+TEST_F(CleanupViews, TheChecklistHeadersFollowTheSelectionAsItChanges)
+{
+    // Headers sum their group's selection once per change, not per paint: a list taken through
+    // a run of selections draws as one given the last selection before its rows.
+    QList<CleanupItem> items;
+    for (int i = 0; i < 70; ++i)
+        items.append(finding(QStringLiteral("node.%1").arg(i), ModuleID::node, Classification::safe, (i + 1) * MB));
+    items.append(finding(QStringLiteral("xcode.a"), ModuleID::xcode, Classification::safe, 3 * GB));
+    items.append(finding(QStringLiteral("xcode.b"), ModuleID::xcode, Classification::review, 2 * GB));
+    items.append(finding(QStringLiteral("docker.a"), ModuleID::docker, Classification::protected_, 1 * GB));
+    const QList<ModuleResult> groups = reportOf(items).modules;
+    const QSet<QString> allNode = [&] {
+        QSet<QString> ids;
+        for (int i = 0; i < 70; ++i)
+            ids.insert(QStringLiteral("node.%1").arg(i));
+        return ids;
+    }();
+    const QSet<QString> runs[] = {{QStringLiteral("xcode.a")},
+                                  {QStringLiteral("xcode.a"), QStringLiteral("node.3")},
+                                  {QStringLiteral("node.3"), QStringLiteral("xcode.b"), QStringLiteral("gone")},
+                                  allNode,
+                                  allNode + QSet<QString>{QStringLiteral("xcode.b")},
+                                  {},
+                                  {QStringLiteral("docker.a")}};
+    const auto picture = [](CleanupChecklist& list) {
+        list.resize(700, list.heightForWidth(700));
+        return list.grab().toImage();
+    };
+    // Twice over: as listed, and with a group listed twice, where one finding stands in two headers.
+    for (const QList<ModuleResult>& listed : {groups, groups + groups.mid(0, 1)}) {
+        CleanupChecklist stepped;
+        stepped.setGroups(listed);
+        for (const QSet<QString>& selection : runs) {
+            stepped.setSelection(selection);
+            CleanupChecklist fresh;
+            fresh.setSelection(selection);
+            fresh.setGroups(listed);
+            EXPECT_EQ(picture(stepped), picture(fresh)) << QStringList(selection.values()).join(u' ').toStdString();
+        }
+    }
+}
+
+TEST_F(CleanupViews, TheInspectorsBoxesAndHeadingGetTheirHeight)
+{
+    AppModel& m = modelWith(cleanupReport());
+    auto view = showScreen(m);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(inspectedID(*view), QStringLiteral("xcode.derived")); // safe, comes back by a command
+
+    // Every box holds its content at the height it asks for, and the card squeezes nothing.
+    auto* card = child(view.get(), QStringLiteral("inspectorCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+    for (const char* name : {"inspectorTitle", "inspectorSize", "inspectorDetail", "inspectorClass", "inspectorClassHeadline",
+                             "inspectorRegeneration", "regenerationCommand"}) {
+        QWidget* part = child(card, QString::fromUtf8(name));
+        ASSERT_NE(part, nullptr);
+        const int wanted = part->hasHeightForWidth() ? part->heightForWidth(part->width()) : part->sizeHint().height();
+        EXPECT_GT(part->height(), 0) << name;
+        EXPECT_GE(part->height(), wanted) << name;
+    }
+
+    // Nothing matching: the heading stands alone, drawn.
+    m.setSearchQuery(QStringLiteral("zzz"));
+    QCoreApplication::processEvents();
+    auto* heading = child(view.get(), QStringLiteral("inspectorHeading"));
+    EXPECT_TRUE(heading->isVisible());
+    EXPECT_GE(heading->height(), heading->sizeHint().height());
+    EXPECT_GT(heading->sizeHint().height(), 0);
+}
+
+// A safe and a review finding of the temporary home, each a folder with a file in it.
+class CleanFlowViews : public CleanupViews {
+protected:
+    CleanupItem folderFinding(const QString& name, Classification classification, quint64 bytes)
+    {
+        const QString folder = environment->home.dir(QStringLiteral("Library/Caches/") + name);
+        environment->home.file(QStringLiteral("Library/Caches/") + name + QStringLiteral("/blob"), 4096);
+        DirectoryMeasurement measurement;
+        measurement.allocatedBytes = bytes;
+        return CleanupItem(QStringLiteral("tools.") + name, ModuleID::tools, name, folder, measurement, classification,
+                           Explanation(), RemovalStrategy::deletePaths({folder}));
+    }
+    QList<Receipt> history() const { return HistoryStore(model->historyDirectory()).loadChecked(); }
+};
+
+TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    const CleanupItem review = folderFinding(QStringLiteral("beta"), Classification::review, 2 * MB);
+    AppModel& m = modelWith(reportOf({cache, review}, diskWithFree(1 * GB)));
+    scan.open(reportOf({}, diskWithFree(1 * GB + 5 * MB)));
+    auto view = showScreen(m);
+    auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
+    clickAt(list, list->checkBoxRect(cache.id));
+    clickAt(list, list->checkBoxRect(review.id));
+    ASSERT_EQ(m.selection().size(), 2);
+
+    CleanSheet sheet(m);
+    QTest::mouseClick(child<QAbstractButton>(view.get(), QStringLiteral("cleanButton")), Qt::LeftButton);
+    ASSERT_EQ(m.cleanPhase().kind, CleanKind::confirming);
+    ASSERT_EQ(sheet.content()->objectName(), QStringLiteral("ConfirmSheet"));
+    EXPECT_EQ(child<StyledLabel>(&sheet, QStringLiteral("confirmTitle"))->text(), QStringLiteral("Remove %1 from this Mac?").arg(ByteFormat::short_(5 * MB)));
+    EXPECT_NE(child(&sheet, QStringLiteral("guarantee.trash")), nullptr);
+    EXPECT_NE(child(&sheet, QStringLiteral("guarantee.exclamationmark.triangle")), nullptr);
+
+    // Two presses before the phase moves make one clean-up.
+    QPointer<QAbstractButton> remove = child<QAbstractButton>(&sheet, QStringLiteral("removeButton"));
+    remove->click();
+    ASSERT_TRUE(remove);
+    remove->click();
+    ASSERT_EQ(sheet.content()->objectName(), QStringLiteral("CleaningSheet"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.cleanPhase().kind == CleanKind::finished; }, 10000));
+
+    ASSERT_EQ(sheet.content()->objectName(), QStringLiteral("DoneSheet"));
+    EXPECT_EQ(history().size(), 1);
+    EXPECT_FALSE(QFile::exists(cache.detail()));
+    EXPECT_FALSE(QFile::exists(review.detail()));
+    // The amounts are what the cleaner measured as it removed, not the findings' sizes.
+    const Receipt receipt = m.cleanPhase().receipt;
+    ASSERT_EQ(receipt.entries.size(), 2);
+    EXPECT_GT(receipt.trashedBytes(), 0u);
+    auto* amount = child<BigNumber>(&sheet, QStringLiteral("doneAmount"));
+    EXPECT_EQ(amount->value() + QStringLiteral(" ") + amount->unit(), ByteFormat::short_(receipt.bytesFreed()));
+    EXPECT_EQ(child<StyledLabel>(&sheet, QStringLiteral("trashLine"))->text(),
+              ByteFormat::short_(receipt.trashedBytes()) + QStringLiteral(" is in the Trash — empty it to get that space back"));
+    EXPECT_EQ(child<StyledLabel>(&sheet, QStringLiteral("doneOutcome"))->text(),
+              QStringLiteral("Data now shows %1 free, up from %2.")
+                  .arg(ByteFormat::short_(1 * GB + 5 * MB), ByteFormat::short_(1 * GB)));
+    QTest::keyClick(sheet.content(), Qt::Key_Return);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
+}
+
+TEST_F(CleanFlowViews, ReturnOnConfirmNeedsAFreshPress)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
+    scan.open(reportOf({}, diskWithFree(1 * GB)));
+    m.setSelection({cache.id});
+    m.requestClean();
+    CleanSheet sheet(m);
+    QWidget* confirm = sheet.content();
+    ASSERT_EQ(confirm->objectName(), QStringLiteral("ConfirmSheet"));
+
+    // A key already held down when the sheet opened arrives as repeats: nothing is pressed.
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(confirm, &held);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::confirming);
+
+    // While a scan runs, Return does nothing either.
+    m.setPhase(AppModel::Phase::scanning());
+    QTest::keyClick(confirm, Qt::Key_Return);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::confirming);
+    m.setPhase(AppModel::Phase::done());
+
+    QTest::keyClick(confirm, Qt::Key_Return);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.cleanPhase().kind == CleanKind::finished; }, 10000));
+    EXPECT_EQ(history().size(), 1);
+}
+
+TEST_F(CleanFlowViews, TheConfirmSheetSaysWhySettingsThatCannotBeTrustedStopItAndKeepsRemoveOff)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
+    defaults->setObject(Preferences::protectedPathsKey, QJsonValue(QStringLiteral("~/Library")));
+    m.setSelection({cache.id});
+    m.requestClean();
+    CleanSheet sheet(m);
+    sheet.resize(520, 700);
+    sheet.show();
+    auto* problem = child<StyledLabel>(&sheet, QStringLiteral("settingsProblem"));
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisibleTo(&sheet));
+    EXPECT_EQ(problem->text(), m.preferencesSoundness().problem);
+    EXPECT_EQ(problem->color(), Palette::warn);
+    auto* remove = child<QAbstractButton>(&sheet, QStringLiteral("removeButton"));
+    EXPECT_FALSE(remove->isEnabled());
+    QTest::keyClick(sheet.content(), Qt::Key_Return);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::confirming);
+    EXPECT_TRUE(QFile::exists(cache.detail()));
+
+    // Repaired, the sheet follows at the next look and Remove is there again.
+    defaults->setTextList(Preferences::protectedPathsKey, {});
+    m.checkPreferences();
+    EXPECT_FALSE(problem->isVisibleTo(&sheet));
+    EXPECT_TRUE(remove->isEnabled());
+}
+
+TEST_F(CleanFlowViews, CraftedPathsShowOneLineEach)
+{
+    CleanupItem crafted = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    const QString folder = crafted.removal.affectedPaths().first();
+    crafted.removal = RemovalStrategy::deletePaths({folder + QStringLiteral("\n/etc"), folder + QString(QChar(0x202E))});
+    AppModel& m = modelWith(reportOf({crafted}, diskWithFree(1 * GB)));
+    m.setSelection({crafted.id});
+    m.requestClean();
+    CleanSheet sheet(m);
+    const QString shown = child<QLabel>(&sheet, QStringLiteral("itemPaths"))->text();
+    EXPECT_EQ(shown, folder + QStringLiteral("\\n/etc\n") + folder + QStringLiteral("\\u202E"));
+}
+
+TEST_F(CleanFlowViews, EscapeOnTheSheetsCancelsConfirmingAndClosesDoneButNeverStopsACleanUp)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
+    QWidget window;
+    window.resize(1000, 700);
+    SheetPresenter sheets(&window);
+    RootView root(m, &sheets, &window);
+    window.show();
+    const auto shown = [&]() -> QWidget* {
+        auto* clean = qobject_cast<CleanSheet*>(sheets.content());
+        return clean ? clean->content() : nullptr;
+    };
+
+    m.setSelection({cache.id});
+    m.requestClean();
+    ASSERT_NE(shown(), nullptr);
+    ASSERT_EQ(shown()->objectName(), QStringLiteral("ConfirmSheet"));
+    QTest::keyClick(shown(), Qt::Key_Escape);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
+    EXPECT_FALSE(sheets.isPresented());
+    EXPECT_TRUE(QFile::exists(cache.detail()));
+    EXPECT_TRUE(history().isEmpty());
+
+    m.requestClean();
+    m.setCleanPhase(AppModel::CleanPhase::running(CleanProgress{0, 1, QString(), 0}));
+    ASSERT_NE(shown(), nullptr);
+    ASSERT_EQ(shown()->objectName(), QStringLiteral("CleaningSheet"));
+    QTest::keyClick(shown(), Qt::Key_Escape);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::running);
+    ASSERT_TRUE(sheets.isPresented());
+    EXPECT_EQ(shown()->objectName(), QStringLiteral("CleaningSheet"));
+
+    m.setCleanPhase(AppModel::CleanPhase::finished(Receipt()));
+    ASSERT_EQ(shown()->objectName(), QStringLiteral("DoneSheet"));
+    QTest::keyClick(shown(), Qt::Key_Escape);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
+    EXPECT_FALSE(sheets.isPresented());
+}
+
+TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)
+{
+    AppModel& m = modelWith(reportOf({}, diskWithFree(1 * GB)));
+    Receipt receipt;
+    const QList<Regeneration> ways{Regeneration::command(QStringLiteral("npm install")), Regeneration::command(QStringLiteral("uv sync")),
+                                   Regeneration::action(QStringLiteral("Build the project again."))};
+    for (int i = 0; i < ways.size(); ++i) {
+        ReceiptEntry entry;
+        entry.itemID = QStringLiteral("item.%1").arg(i);
+        entry.title = QStringLiteral("Finding %1").arg(i);
+        entry.bytes = 1 * MB;
+        entry.method = RemovalMethod::deleted;
+        entry.regeneratedBy = ways[i];
+        receipt.entries.append(entry);
+    }
+    DoneSheet sheet(m, receipt);
+    sheet.show();
+    QCoreApplication::processEvents();
+    auto* box = child(&sheet, QStringLiteral("doneCommands"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->height(), box->sizeHint().height());
+    const QList<QLabel*> commands = box->findChildren<QLabel*>(QStringLiteral("regenerationCommand"));
+    ASSERT_EQ(commands.size(), 2);
+    for (QLabel* command : commands) {
+        EXPECT_GT(command->height(), 0) << command->text().toStdString();
+        EXPECT_TRUE(box->rect().contains(command->geometry().translated(command->parentWidget()->pos())));
+    }
+}
+
+TEST_F(CleanFlowViews, ManyFailuresScrollSoDoneStaysInReach)
+{
+    AppModel& m = modelWith(reportOf({}, diskWithFree(1 * GB)));
+    Receipt receipt;
+    for (int i = 0; i < 50; ++i) {
+        ReceiptEntry entry;
+        entry.itemID = QStringLiteral("item.%1").arg(i);
+        entry.title = QStringLiteral("Finding %1").arg(i);
+        entry.method = RemovalMethod::refused;
+        receipt.entries.append(entry);
+    }
+    m.setCleanPhase(AppModel::CleanPhase::finished(receipt));
+    DoneSheet sheet(m, receipt);
+    sheet.show();
+    sheet.setAvailableHeight(600);
+    QCoreApplication::processEvents();
+    ASSERT_NE(sheet.failureList(), nullptr);
+    EXPECT_LE(sheet.layout()->minimumSize().height(), 600);
+    EXPECT_TRUE(sheet.failureList()->maxHeight());
+    EXPECT_EQ(sheet.findChildren<StyledLabel*>(QStringLiteral("failureLine")).size(), 50);
+
+    // Without a window to fit, the list is drawn in full.
+    sheet.setAvailableHeight(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet.failureList()->maxHeight());
+    EXPECT_GT(sheet.layout()->minimumSize().height(), 600);
+}
+
+} // namespace
+} // namespace plenwick

@@ -1,0 +1,625 @@
+// The duplicates screen offscreen, on a temporary home with real copies written long enough ago
+// to count as settled: what a new screen shows, the groups and their keepers, the refresh
+// command, cancelling, and the move to the Trash through the real finder, Trash and history.
+#include "Screens/Duplicates/DuplicatesView.h"
+
+#include "Cleaning/HistoryStore.h"
+#include "Discovery/DuplicateScanner.h"
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StyledLabel.h"
+#include "Support/WidgetTestKit.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "Desktop/FileRevealer.h"
+#include "Desktop/FolderChooser.h"
+#include "Screens/Duplicates/DuplicateFileRow.h"
+#include "Screens/Duplicates/DuplicateGroupList.h"
+#include "Operations/DuplicatesOperation.h"
+#include "Screens/Duplicates/DuplicatesReviewDialog.h"
+#include "InterfaceStrings.h"
+#include "Support/AppFixture.h"
+#include "Support/CoreStrings.h"
+#include "Support/NumberLocaleOverride.h"
+#include "Support/ScreenTestKit.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
+
+namespace plenwick {
+namespace {
+
+class FakeChooser final : public FolderChooser {
+public:
+    std::optional<QString> chooseFolder(QWidget*, const Request&) override
+    {
+        ++calls;
+        return answer;
+    }
+    std::optional<QString> answer;
+    int calls = 0;
+};
+
+class DuplicatesScreen : public testkit::ScreenTest<DuplicatesView> {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        // The sentences as the program shows them: its own catalogues hold their singulars.
+        CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+        const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-20 * 60);
+        for (const auto& [name, content] : QList<std::pair<QString, QByteArray>>{
+                 {QStringLiteral("Exports/App-1.ipa"), QByteArray(4000, 'a')},
+                 {QStringLiteral("Exports/App-2.ipa"), QByteArray(4000, 'a')},
+                 {QStringLiteral("Exports/Old-1.IPA"), QByteArray(3000, 'b')},
+                 {QStringLiteral("Exports/Old-2.IPA"), QByteArray(3000, 'b')},
+                 {QStringLiteral("Exports/notes-1.txt"), QByteArray(2000, 'c')},
+                 {QStringLiteral("Exports/notes-2.txt"), QByteArray(2000, 'c')}}) {
+            environment->home.write(name, content);
+            environment->home.touch(name, settled);
+        }
+        exports = environment->home.abs(QStringLiteral("Exports"));
+    }
+    void TearDown() override
+    {
+        CoreStrings::setApplicationCatalogues(QString());
+        ScreenTest::TearDown();
+    }
+    DuplicatesView& makeView()
+    {
+        view = std::make_unique<DuplicatesView>(*model);
+        view->setFolderChooser(chooser);
+        view->setFileRevealer(revealer);
+        view->resize(1000, 800);
+        view->show();
+        return *view;
+    }
+    // Waits until the screen and the application are free, and the screen is laid out again.
+    bool waitIdle()
+    {
+        const bool idle = QTest::qWaitFor([&] { return !view || (!view->state().busy && !model->auxiliaryBusy()); }, 20000);
+        QTest::qWait(20);
+        return idle;
+    }
+    void compare()
+    {
+        view->scan(exports);
+        ASSERT_TRUE(waitIdle());
+    }
+    DuplicateFileRow* row(const QString& relative) const
+    {
+        return view->groupList() ? view->groupList()->rowFor(exports + u'/' + relative) : nullptr;
+    }
+    QString messageText() const { return find<StyledLabel>("messageLine")->text(); }
+    QString historyDirectory() const { return model->historyDirectory(); }
+
+    std::shared_ptr<FakeChooser> chooser = std::make_shared<FakeChooser>();
+    QString exports;
+};
+
+TEST_F(DuplicatesScreen, ANewScreenInvitesAFolderChoice)
+{
+    makeView();
+    EXPECT_EQ(view->objectName(), QStringLiteral("duplicates"));
+    EXPECT_TRUE(find<AccentButton>("chooseFolderButton")->isEnabled());
+    EXPECT_FALSE(shown("compareAgainButton"));
+    EXPECT_FALSE(shown("comparingProgress"));
+    auto* review = find<AccentButton>("reviewButton");
+    EXPECT_EQ(review->text(), QStringLiteral("Review selected copies (0)"));
+    EXPECT_FALSE(review->isEnabled());
+    EXPECT_TRUE(shown("chooseFolderPanel"));
+    EXPECT_FALSE(shown("messageLine"));
+    EXPECT_FALSE(shown("reportBlock"));
+}
+
+TEST_F(DuplicatesScreen, GroupsShowKeepersAndTickableExports)
+{
+    testkit::NumberLocaleOverride locale(QLocale(QStringLiteral("en_US")));
+    makeView();
+    compare();
+    ASSERT_EQ(view->groupList()->groupCount(), 3);
+    EXPECT_EQ(find<StyledLabel>("summaryLine")->text(), QStringLiteral("Groups: 3 · 0 skipped locations"));
+    EXPECT_FALSE(shown("chooseFolderPanel"));
+    EXPECT_FALSE(shown("noGroupsPanel"));
+    EXPECT_TRUE(shown("compareAgainButton"));
+
+    struct Case {
+        const char* file;
+        bool tickable;
+        const char* keepTitle;
+    };
+    const Case cases[] = {
+        {"App-1.ipa", false, "Keeping this copy"}, {"App-2.ipa", true, "Keep this copy"},
+        {"Old-1.IPA", false, "Keeping this copy"}, {"Old-2.IPA", true, "Keep this copy"},
+        {"notes-1.txt", false, "Keeping this copy"}, {"notes-2.txt", false, "Keep this copy"},
+    };
+    for (const Case& c : cases) {
+        DuplicateFileRow* r = row(QString::fromLatin1(c.file));
+        ASSERT_TRUE(r) << c.file;
+        EXPECT_EQ(r->findChild<QWidget*>(QStringLiteral("tickBox"))->isEnabled(), c.tickable) << c.file;
+        auto* keep = r->findChild<AccentButton*>(QStringLiteral("keepButton"));
+        EXPECT_EQ(keep->text(), QString::fromLatin1(c.keepTitle)) << c.file;
+        EXPECT_EQ(keep->accessibleName(), QStringLiteral("Keep ") + r->file().path);
+        EXPECT_TRUE(keep->isEnabled());
+    }
+
+    // A tick, then the keeper moved onto the ticked copy: it leaves the selection, and the
+    // former keeper becomes tickable but stays unticked.
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    EXPECT_EQ(view->state().selection, QSet<QString>{exports + QStringLiteral("/App-2.ipa")});
+    EXPECT_EQ(find<AccentButton>("reviewButton")->text(), QStringLiteral("Review selected copies (1)"));
+    EXPECT_TRUE(find<AccentButton>("reviewButton")->isEnabled());
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("keepButton")), Qt::LeftButton);
+    EXPECT_TRUE(view->state().selection.isEmpty());
+    EXPECT_FALSE(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox"))->isEnabled());
+    EXPECT_TRUE(row(QStringLiteral("App-1.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox"))->isEnabled());
+    EXPECT_FALSE(row(QStringLiteral("App-1.ipa"))->isTicked());
+
+    QTest::mouseClick(row(QStringLiteral("notes-2.txt"))->findChild<QWidget*>(QStringLiteral("revealButton")), Qt::LeftButton);
+    EXPECT_EQ(revealer->revealed, (QList<QStringList>{{exports + QStringLiteral("/notes-2.txt")}}));
+}
+
+TEST_F(DuplicatesScreen, ABoxThatCannotBeTickedLooksAndFeelsDisabled)
+{
+    TickBox box;
+    ViewEnvironment::setAppearance(&box, Appearance::light);
+    box.show();
+    const QImage enabled = testkit::picture(box);
+    const QPoint centre(TickBox::kSize / 2, TickBox::kSize / 2);
+    EXPECT_EQ(testkit::pixel(enabled, centre.x(), centre.y()), Palette::surface.resolved(Appearance::light));
+    EXPECT_EQ(box.cursor().shape(), Qt::PointingHandCursor);
+
+    box.setEnabled(false);
+    const QImage disabled = testkit::picture(box);
+    // Sunk and faded: the fill is the sunken colour at the program's disabled opacity.
+    const QColor fill = testkit::pixel(disabled, centre.x(), centre.y());
+    EXPECT_NEAR(fill.alphaF(), AccentButtonStyle::kDisabledOpacity, 0.01);
+    const QColor sunken = Palette::sunken.resolved(Appearance::light);
+    // (A faded pixel is kept premultiplied: its channels come back within a few steps.)
+    EXPECT_NEAR(fill.red(), sunken.red(), 3);
+    EXPECT_NEAR(fill.green(), sunken.green(), 3);
+    EXPECT_NEAR(fill.blue(), sunken.blue(), 3);
+    EXPECT_EQ(box.cursor().shape(), Qt::ArrowCursor);
+    // Its edge is the faint hairline, not the strong border an enabled box has.
+    const QColor enabledEdge = testkit::pixel(enabled, centre.x(), 1);
+    const QColor disabledEdge = testkit::pixel(disabled, centre.x(), 1);
+    EXPECT_NE(QColor(disabledEdge.red(), disabledEdge.green(), disabledEdge.blue()), enabledEdge);
+}
+
+// Copies the move to the Trash would always refuse (here: in Downloads) cannot be ticked, and
+// say why, rather than being refused after the confirmation.
+TEST_F(DuplicatesScreen, ACopyTheMoveWouldRefuseCannotBeTickedAndSaysWhy)
+{
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-20 * 60);
+    for (const char* name : {"Downloads/builds/App-1.ipa", "Downloads/builds/App-2.ipa"}) {
+        environment->home.write(QString::fromLatin1(name), QByteArray(4000, 'd'));
+        environment->home.touch(QString::fromLatin1(name), settled);
+    }
+    makeView();
+    view->scan(environment->home.abs(QStringLiteral("Downloads")));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(view->groupList());
+    ASSERT_EQ(view->groupList()->groupCount(), 1);
+    const QString second = environment->home.abs(QStringLiteral("Downloads/builds/App-2.ipa"));
+    DuplicateFileRow* r = view->groupList()->rowFor(second);
+    ASSERT_TRUE(r);
+    auto* tick = r->findChild<QWidget*>(QStringLiteral("tickBox"));
+    const QString why = QStringLiteral("Copies inside Downloads always stay where they are.");
+    EXPECT_FALSE(tick->isEnabled());
+    EXPECT_EQ(tick->toolTip(), why);
+    EXPECT_EQ(tick->accessibleDescription(), why);
+    EXPECT_EQ(view->state().staying.value(second), why);
+    QTest::mouseClick(tick, Qt::LeftButton);
+    EXPECT_TRUE(view->state().selection.isEmpty());
+
+    // The same copies compared where the move takes them: tickable, and nothing to say.
+    view->scan(exports);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox"))->isEnabled());
+    EXPECT_TRUE(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox"))->toolTip().isEmpty());
+}
+
+TEST_F(DuplicatesScreen, TheHomeFolderItselfIsRefused)
+{
+    makeView();
+    view->scan(home());
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(view->state().report);
+    EXPECT_TRUE(view->state().report->groups.isEmpty());
+    EXPECT_EQ(view->state().report->skipped, QStringList{home()});
+    EXPECT_TRUE(shown("noGroupsPanel"));
+    EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("skippedLocation")).size(), 1);
+}
+
+TEST_F(DuplicatesScreen, TheRefreshCommandComparesAgainChoosesOrWaits)
+{
+    int comparisons = 0;
+    DuplicatesOperation::Services services;
+    services.compare = [&](const QString& root, const QString&, const CancellationTest&) {
+        ++comparisons;
+        return DuplicateReport{root, {}, {}, false};
+    };
+    model->installDuplicates(services);
+    makeView();
+    model->setRoute(Route::duplicates);
+    chooser->answer = exports;
+    model->setDuplicateRefreshRequest(model->duplicateRefreshRequest() + 1); // no report: the chooser
+    EXPECT_EQ(chooser->calls, 1);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(comparisons, 1);
+    model->setDuplicateRefreshRequest(model->duplicateRefreshRequest() + 1); // a report: compared again
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(chooser->calls, 1);
+    EXPECT_EQ(comparisons, 2);
+    model->setAuxiliaryBusy(true); // something else runs: nothing happens
+    model->setDuplicateRefreshRequest(model->duplicateRefreshRequest() + 1);
+    QTest::qWait(50);
+    EXPECT_EQ(comparisons, 2);
+    EXPECT_FALSE(view->state().busy);
+    model->setAuxiliaryBusy(false);
+}
+
+TEST_F(DuplicatesScreen, CancelStopsTheComparisonWithAPartialReport)
+{
+    std::atomic<bool> started = false;
+    DuplicatesOperation::Services services;
+    services.compare = [&](const QString& root, const QString&, const CancellationTest& isCancelled) {
+        started = true;
+        while (!isCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return DuplicateReport{root, {}, {}, true};
+    };
+    model->installDuplicates(services);
+    makeView();
+    view->scan(exports);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
+    EXPECT_TRUE(model->auxiliaryBusy());
+    EXPECT_FALSE(model->canScan());
+    EXPECT_TRUE(shown("comparingProgress"));
+    EXPECT_FALSE(shown("chooseFolderPanel"));
+    EXPECT_FALSE(find<AccentButton>("chooseFolderButton")->isEnabled());
+    QTest::mouseClick(find<QWidget>("cancelButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(find<StyledLabel>("summaryLine")->text().endsWith(QStringLiteral(" · cancelled; partial results")));
+    // A cancelled report is not acted on.
+    view->clean();
+    EXPECT_EQ(messageText(), QStringLiteral("Scan the folder completely before cleanup."));
+}
+
+TEST_F(DuplicatesScreen, MovesTheTickedCopyToTheTrashAndRecordsIt)
+{
+    makeView();
+    compare();
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("keepButton")), Qt::LeftButton);
+    QTest::mouseClick(row(QStringLiteral("App-1.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    QTest::mouseClick(find<QWidget>("reviewButton"), Qt::LeftButton);
+    DuplicatesReviewDialog* dialog = view->reviewDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->width(), DuplicatesReviewDialog::kWidth);
+    EXPECT_TRUE(view->state().confirming);
+    QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("moveToTrashButton")), Qt::LeftButton);
+    EXPECT_FALSE(view->state().confirming);
+    ASSERT_TRUE(waitIdle());
+
+    const QString moved = exports + QStringLiteral("/App-1.ipa");
+    EXPECT_FALSE(QFileInfo::exists(moved));
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+    const testkit::ProgramOutput listing = testkit::runProgram(QStringLiteral("/usr/bin/trash-list"), {});
+    EXPECT_TRUE(listing.out.contains(moved.toUtf8())) << listing.out.toStdString();
+
+    const QList<Receipt> history = HistoryStore(historyDirectory()).loadChecked();
+    ASSERT_FALSE(history.isEmpty());
+    ASSERT_EQ(history.first().entries.size(), 1);
+    EXPECT_EQ(history.first().entries.first().method, RemovalMethod::trashed);
+    EXPECT_FALSE(history.first().wasDryRun);
+    EXPECT_EQ(messageText(), QStringLiteral("1 copy moved to Trash; 0 refused or failed. Recorded in History."));
+    EXPECT_TRUE(view->state().selection.isEmpty());
+    EXPECT_EQ(view->state().keepers.size(), 1); // keeper choices stay
+    // Compared again: the archives left one copy, so two groups remain.
+    EXPECT_EQ(view->state().report->groups.size(), 2);
+    EXPECT_FALSE(model->auxiliaryBusy());
+}
+
+TEST_F(DuplicatesScreen, CancellingTheReviewKeepsTheSelection)
+{
+    makeView();
+    compare();
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->review();
+    ASSERT_TRUE(view->reviewDialog());
+    QTest::mouseClick(view->reviewDialog()->findChild<QWidget*>(QStringLiteral("reviewCancelButton")), Qt::LeftButton);
+    EXPECT_FALSE(view->state().confirming);
+    EXPECT_EQ(view->state().selection.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+}
+
+TEST_F(DuplicatesScreen, EscapeClosesTheReviewAndKeepsTheSelection)
+{
+    makeView();
+    compare();
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->review();
+    QPointer<DuplicatesReviewDialog> dialog = view->reviewDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_TRUE(view->state().confirming);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_FALSE(view->state().confirming);
+    EXPECT_EQ(view->state().selection, QSet<QString>{exports + QStringLiteral("/App-2.ipa")});
+    EXPECT_EQ(model->auxiliaryBusy(), false);
+    QTest::qWait(50);
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+}
+
+// A long review scrolls within 240 points, a short one takes only its lines; the dialog stays
+// 600 wide either way.
+TEST_F(DuplicatesScreen, TheReviewListScrollsWithin240)
+{
+    struct Case {
+        int paths;
+        bool scrolls;
+    };
+    for (const Case c : {Case{1, false}, Case{3, false}, Case{60, true}}) {
+        QStringList paths;
+        for (int i = 0; i < c.paths; ++i)
+            paths.append(QStringLiteral("/home/user/Exports/build-%1/App.ipa").arg(i));
+        DuplicatesReviewDialog dialog(paths);
+        dialog.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* area = dialog.findChild<QScrollArea*>();
+        ASSERT_TRUE(area) << c.paths;
+        EXPECT_LE(area->height(), DuplicatesReviewDialog::kListHeight) << c.paths;
+        EXPECT_EQ(dialog.width(), DuplicatesReviewDialog::kWidth) << c.paths;
+        EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, c.scrolls) << c.paths;
+        if (c.scrolls) {
+            EXPECT_EQ(area->height(), DuplicatesReviewDialog::kListHeight);
+            EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+        }
+    }
+}
+
+// Thousands of groups: the cards are painted and only the files in view get row widgets, which
+// go to other files as the list scrolls; a tick on a handed-on row ticks its new file.
+TEST_F(DuplicatesScreen, ThousandsOfGroupsMakeRowsOnlyForTheFilesInView)
+{
+    DuplicateReport report;
+    report.root = exports;
+    for (int g = 0; g < 2000; ++g) {
+        DuplicateGroup group;
+        group.hash = QString::number(g);
+        for (int f = 0; f < 2 + g % 2; ++f) {
+            DuplicateFile file;
+            file.path = exports + QStringLiteral("/build-%1/App-%2.ipa").arg(g).arg(f);
+            file.logicalBytes = 5'000'000 - quint64(g);
+            group.files.append(file);
+        }
+        report.groups.append(group);
+    }
+    DuplicatesOperation::Services services;
+    services.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
+    // Made-up copies, which the move's own path rules would hold to be elsewhere.
+    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
+    model->installDuplicates(services);
+    makeView();
+    compare();
+    DuplicateGroupList* list = view->groupList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->groupCount(), 2000);
+    EXPECT_GT(list->height(), 2000 * 60);
+    EXPECT_LT(view->findChildren<DuplicateFileRow*>().size(), 120);
+
+    const QString far = report.groups.at(1501).files.at(1).path;
+    DuplicateFileRow* r = list->rowFor(far);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->file().path, far);
+    EXPECT_TRUE(r->isVisible());
+    EXPECT_EQ(r->findChild<QWidget*>(QStringLiteral("keepButton"))->accessibleName(), QStringLiteral("Keep ") + far);
+    EXPECT_LT(view->findChildren<DuplicateFileRow*>().size(), 120);
+    QTest::mouseClick(r->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    EXPECT_EQ(view->state().selection, QSet<QString>{far});
+    EXPECT_EQ(find<AccentButton>("reviewButton")->text(), QStringLiteral("Review selected copies (1)"));
+    // Back at the top, the first group's rows show their own state, not the far one's.
+    DuplicateFileRow* top = list->rowFor(report.groups.at(0).files.at(1).path);
+    ASSERT_TRUE(top);
+    EXPECT_FALSE(top->isTicked());
+    EXPECT_TRUE(list->rowFor(far)->isTicked());
+    for (DuplicateFileRow* placed : list->placedRows())
+        EXPECT_EQ(placed->isTicked(), placed->file().path == far) << placed->file().path.toStdString();
+}
+
+// A row asked for before the list is shown or laid out (a picture ticks before it shows) is
+// there, bound to its file and presented.
+TEST_F(DuplicatesScreen, ARowAskedForBeforeTheListShowsIsThere)
+{
+    QList<DuplicateGroup> groups;
+    for (int g = 0; g < 40; ++g) {
+        DuplicateGroup group;
+        group.hash = QString::number(g);
+        for (int f = 0; f < 2; ++f) {
+            DuplicateFile file;
+            file.path = QStringLiteral("/home/u/Exports/%1/App-%2.ipa").arg(g).arg(f);
+            group.files.append(file);
+        }
+        groups.append(group);
+    }
+    int presented = 0;
+    DuplicateGroupList list([&](const DuplicateGroup&, DuplicateFileRow*) { ++presented; });
+    list.setGroups(&groups);
+    DuplicateFileRow* row = list.rowFor(groups.at(30).files.at(1).path);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->file().path, groups.at(30).files.at(1).path);
+    EXPECT_GE(presented, 1);
+    EXPECT_EQ(list.rowFor(QStringLiteral("/elsewhere")), nullptr);
+}
+
+TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
+{
+    makeView();
+    compare();
+    QDir().mkpath(historyDirectory());
+    QFile file(historyDirectory() + QStringLiteral("/history.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not a history");
+    file.close();
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->clean();
+    EXPECT_EQ(messageText(), QStringLiteral("History cannot be read; cleanup has not started."));
+    EXPECT_FALSE(view->state().busy);
+    QTest::qWait(50);
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+    EXPECT_EQ(testkit::readBytes(historyDirectory() + QStringLiteral("/history.json")), QByteArray("{ not a history"));
+}
+
+// No copy moves while the settings cannot say what is protected: the screen says why, and the
+// operation itself refuses too, whoever calls it.
+TEST_F(DuplicatesScreen, SettingsThatCannotBeTrustedMoveNothingAndSayWhy)
+{
+    makeView();
+    compare();
+    defaults->setObject(Preferences::protectedPathsKey, QJsonValue(exports));
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->clean();
+    const std::optional<QString> problem = model->preferencesSoundness().problem;
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(messageText(), *problem);
+    EXPECT_FALSE(view->state().busy);
+
+    QString recorded;
+    QObject::connect(&model->duplicates(), &DuplicatesOperation::trashRecorded,
+                     [&](quint64, const QString& message) { recorded = message; });
+    model->duplicates().trash(*view->state().report, view->state().selection, CancellationFlag::make());
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(recorded, *problem);
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+    EXPECT_FALSE(QFileInfo::exists(historyDirectory() + QStringLiteral("/history.json")));
+}
+
+// An entry that is not a path beside a protected folder leaves the folder protected.
+TEST_F(DuplicatesScreen, AProtectedFolderBesideAnEntryOfAnotherKindKeepsItsCopies)
+{
+    makeView();
+    compare();
+    defaults->setObject(Preferences::protectedPathsKey, QJsonArray{exports, 1});
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->clean();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(messageText(), QStringLiteral("0 copies moved to Trash; 1 refused or failed. Recorded in History."));
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+}
+
+TEST_F(DuplicatesScreen, AReceiptThatCannotBeSavedIsSaidSo)
+{
+    DuplicatesOperation::Services services;
+    services.appendHistory = [](const Receipt&) { return false; };
+    model->installDuplicates(services);
+    makeView();
+    compare();
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->clean();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(messageText(), QStringLiteral("1 copy moved to Trash; 0 refused or failed. History could not be saved."));
+    EXPECT_TRUE(view->state().selection.isEmpty());
+    EXPECT_EQ(view->state().report->groups.size(), 2);
+}
+
+TEST_F(DuplicatesScreen, LeavingMidTrashStillRecordsTheReceiptAndFreesTheApplication)
+{
+    std::atomic<bool> started = false;
+    DuplicatesOperation::Services services;
+    services.trash = [&](const DuplicateReport&, const QSet<QString>& selection, const SafetyGuard&,
+                         const CancellationTest& isCancelled) {
+            started = true;
+            while (!isCancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Receipt receipt;
+            receipt.id = QUuid::createUuid();
+            receipt.performedAt = Receipt::now();
+            for (const QString& path : selection) {
+                ReceiptEntry e;
+                e.itemID = path;
+                e.title = path;
+                e.paths = {path};
+                e.method = RemovalMethod::refused;
+                e.note = QStringLiteral("Cancelled");
+                receipt.entries.append(e);
+            }
+        return receipt;
+    };
+    model->installDuplicates(services);
+    makeView();
+    compare();
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    view->clean();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
+    EXPECT_TRUE(model->auxiliaryBusy());
+    view.reset(); // the route changed: the screen is gone
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->auxiliaryBusy(); }, 20000));
+    const QList<Receipt> history = HistoryStore(historyDirectory()).loadChecked();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history.first().entries.first().method, RemovalMethod::refused);
+}
+
+// Work that throws still ends the run: the screen and the application are free again, and a
+// receipt that came back before the throw is kept.
+TEST_F(DuplicatesScreen, AThrowingRunStillClearsTheBusyMarks)
+{
+    struct Case {
+        const char* name;
+        bool compareThrows;
+        bool trashThrows;
+        bool recompareThrows;
+        int receipts;
+    };
+    const Case cases[] = {
+        {"comparison", true, false, false, 0},
+        {"trash", false, true, false, 0},
+        {"comparison after the trash", false, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        std::atomic<int> comparisons = 0;
+        const QString directory = home() + QStringLiteral("/history-") + QString::number(&c - cases);
+        DuplicatesOperation::Services services;
+        services.compare = [&](const QString& root, const QString& home, const CancellationTest& isCancelled) {
+            const int n = ++comparisons;
+            if ((n == 1 && c.compareThrows) || (n == 2 && c.recompareThrows))
+                throw std::bad_alloc();
+            return DuplicateScanner().scan(root, home, isCancelled);
+        };
+        services.trash = [&](const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
+                             const CancellationTest& isCancelled) {
+            if (c.trashThrows)
+                throw std::runtime_error("platform error");
+            return DuplicateScanner().trash(report, selection, safety, isCancelled);
+        };
+        services.loadHistory = [directory] { return HistoryStore(directory).loadChecked(); };
+        services.appendHistory = [directory](const Receipt& r) { return HistoryStore(directory).append(r); };
+        model->installDuplicates(services);
+        makeView();
+        view->scan(exports);
+        ASSERT_TRUE(waitIdle()) << c.name;
+        if (c.compareThrows) {
+            EXPECT_FALSE(view->state().report) << c.name;
+            EXPECT_TRUE(model->canScan()) << c.name;
+            continue;
+        }
+        QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+        view->clean();
+        ASSERT_TRUE(waitIdle()) << c.name;
+        EXPECT_TRUE(model->canScan()) << c.name;
+        EXPECT_EQ(HistoryStore(directory).loadChecked().size(), c.receipts) << c.name;
+        if (c.trashThrows)
+            EXPECT_EQ(messageText(), QStringLiteral("The copies could not be moved to Trash.")) << c.name;
+    }
+}
+
+} // namespace
+} // namespace plenwick

@@ -1,0 +1,411 @@
+// The history screen offscreen, reading history files the tests write into the model's history
+// folder: empty, unreadable and long histories, the search and the outcome filter, the chip of
+// still pictures, and revealing Trash locations.
+#include "Screens/History/HistoryView.h"
+
+#include "Cleaning/HistoryStore.h"
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "Desktop/FileRevealer.h"
+#include "Screens/History/HistoryScreenLogic.h"
+#include "Screens/History/ReceiptDetail.h"
+#include "Screens/History/ReceiptList.h"
+#include "Screens/History/TextLinkButton.h"
+#include "Support/AppFixture.h"
+#include "Support/NumberLocaleOverride.h"
+#include "Support/ScreenTestKit.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTest>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <gtest/gtest.h>
+
+namespace plenwick {
+namespace {
+
+ReceiptEntry entry(const QString& id, RemovalMethod method, quint64 bytes = 0)
+{
+    ReceiptEntry e;
+    e.itemID = id;
+    e.title = id;
+    e.method = method;
+    e.bytes = bytes;
+    e.moduleID = ModuleID::node;
+    e.paths = {QStringLiteral("/home/u/") + id};
+    return e;
+}
+
+class HistoryScreen : public testkit::ScreenTest<HistoryView> {
+protected:
+    // Appends receipts oldest first, so the file lists them newest first; returns them newest first.
+    QList<Receipt> record(const QList<QList<ReceiptEntry>>& receipts)
+    {
+        QList<Receipt> stored;
+        const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-receipts.size());
+        for (qsizetype i = 0; i < receipts.size(); ++i) {
+            const Receipt r = testkit::receiptOf(
+                receipts.at(i), QDateTime::fromSecsSinceEpoch(start.addDays(i).toSecsSinceEpoch(), QTimeZone::utc()));
+            EXPECT_TRUE(HistoryStore(model->historyDirectory()).append(r));
+            stored.prepend(r);
+        }
+        return stored;
+    }
+    // The screen shown, once it has read the history.
+    HistoryView& makeView()
+    {
+        view = std::make_unique<HistoryView>(*model);
+        view->setFileRevealer(revealer);
+        view->resize(1044, 900);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+        return *view;
+    }
+};
+
+TEST_F(HistoryScreen, AMissingHistoryShowsTheEmptyStateOnly)
+{
+    makeView();
+    EXPECT_EQ(view->objectName(), QStringLiteral("history"));
+    EXPECT_TRUE(shown("historyEmpty"));
+    EXPECT_FALSE(shown("loadWarning"));
+    EXPECT_FALSE(shown("historyMain"));
+    QTest::mouseClick(find<QWidget>("reviewCleanupButton"), Qt::LeftButton);
+    EXPECT_EQ(model->route(), Route::cleanup);
+}
+
+// A long history is read on a thread of the model's; meanwhile the screen says it is reading.
+TEST_F(HistoryScreen, TheHistoryIsReadOffTheGuiThreadWhileTheScreenSaysSo)
+{
+    const QList<Receipt> stored = record({{entry(QStringLiteral("a"), RemovalMethod::deleted, 10)}});
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    std::optional<std::thread::id> reader;
+    const auto release = [&] {
+        std::lock_guard<std::mutex> locker(lock);
+        open = true;
+        changed.notify_all();
+    };
+    const auto releaseAtTheEnd = qScopeGuard(release);
+    auto s = services();
+    const HistoryStore store(model->historyDirectory());
+    s.loadHistory = [&, store] {
+        std::unique_lock<std::mutex> locker(lock);
+        reader = std::this_thread::get_id();
+        changed.wait(locker, [&] { return open; });
+        return store.loadChecked();
+    };
+    view.reset();
+    makeModel(s);
+    view = std::make_unique<HistoryView>(*model);
+    view->resize(1044, 900);
+    view->show();
+
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_TRUE(shown("historyLoading"));
+    EXPECT_FALSE(shown("historyEmpty"));
+    EXPECT_FALSE(shown("historyMain"));
+    EXPECT_FALSE(shown("loadWarning"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard<std::mutex> locker(lock);
+        return reader.has_value();
+    }, 10000));
+    EXPECT_NE(*reader, std::this_thread::get_id());
+
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    EXPECT_FALSE(shown("historyLoading"));
+    EXPECT_TRUE(shown("historyMain"));
+    EXPECT_EQ(view->receipts(), stored);
+}
+
+TEST_F(HistoryScreen, AnUnreadableHistoryWarnsAboveTheEmptyState)
+{
+    QDir().mkpath(model->historyDirectory());
+    QFile file(model->historyDirectory() + QStringLiteral("/history.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[{\"broken\": true}]");
+    file.close();
+    makeView();
+    EXPECT_TRUE(view->loadError());
+    EXPECT_TRUE(shown("loadWarning"));
+    EXPECT_TRUE(shown("historyEmpty"));
+    EXPECT_EQ(testkit::readBytes(model->historyDirectory() + QStringLiteral("/history.json")),
+              QByteArray("[{\"broken\": true}]"));
+}
+
+TEST_F(HistoryScreen, NineReceiptsShowEightAndShowAll)
+{
+    testkit::NumberLocaleOverride locale(QLocale(QStringLiteral("en_US")));
+    QList<QList<ReceiptEntry>> nine;
+    for (int i = 0; i < 9; ++i)
+        nine.append({entry(QStringLiteral("item-%1").arg(i), RemovalMethod::deleted, 1000)});
+    const QList<Receipt> stored = record(nine);
+    makeView();
+    EXPECT_EQ(view->receipts().size(), 9);
+    EXPECT_EQ(view->selected()->id, stored.first().id);
+    auto* rows = find<ReceiptRows>("receiptRows");
+    EXPECT_EQ(rows->shown().size(), 8);
+    auto* showAll = find<TextLinkButton>("showAllReceipts");
+    ASSERT_TRUE(shown("showAllReceipts"));
+    EXPECT_EQ(showAll->text(), QStringLiteral("Show all (9 cleans)"));
+    QTest::mouseClick(showAll, Qt::LeftButton);
+    EXPECT_EQ(rows->shown().size(), 9);
+    EXPECT_FALSE(shown("showAllReceipts"));
+
+    // A click on the third row selects that receipt.
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(100, rows->rowTop(2) + 5));
+    EXPECT_EQ(view->selected()->id, stored.at(2).id);
+}
+
+// The painted rows as one keyboard list: the arrows, Home and End select as a click would, the
+// selected row is marked for assistive technologies, and only the focused list wears the ring.
+TEST_F(HistoryScreen, TheReceiptRowsTakeTheArrowsHomeAndEnd)
+{
+    QList<QList<ReceiptEntry>> five;
+    for (int i = 0; i < 5; ++i)
+        five.append({entry(QStringLiteral("item-%1").arg(i), RemovalMethod::deleted, 1000)});
+    const QList<Receipt> stored = record(five);
+    makeView();
+    auto* rows = find<ReceiptRows>("receiptRows");
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->focusPolicy() & Qt::TabFocus);
+    rows->setFocus();
+    ASSERT_EQ(view->selected()->id, stored.at(0).id);
+
+    struct Step {
+        Qt::Key key;
+        int selected;
+    };
+    const Step steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_End, 4},
+                          {Qt::Key_Down, 4}, {Qt::Key_Home, 0}, {Qt::Key_Up, 0}};
+    for (const Step& step : steps) {
+        QTest::keyClick(rows, step.key);
+        ASSERT_TRUE(view->selected());
+        EXPECT_EQ(view->selected()->id, stored.at(step.selected).id) << step.key;
+    }
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 5);
+    QTest::keyClick(rows, Qt::Key_Down);
+    for (int i = 0; i < 5; ++i) {
+        QAccessibleInterface* row = list->child(i);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_TRUE(row->state().selectable);
+        EXPECT_EQ(bool(row->state().selected), i == 1) << i;
+        EXPECT_FALSE(row->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(list->indexOfChild(row), i);
+    }
+    EXPECT_TRUE(list->child(1)->text(QAccessible::Name).contains(HistoryScreenLogic::summary(stored.at(1))))
+        << list->child(1)->text(QAccessible::Name).toStdString();
+}
+
+TEST_F(HistoryScreen, TypingMovesTheSelectionToTheNewestMatch)
+{
+    const QList<Receipt> stored = record({{entry(QStringLiteral("alpha"), RemovalMethod::deleted, 5)},
+                                          {entry(QStringLiteral("beta"), RemovalMethod::deleted, 5)},
+                                          {entry(QStringLiteral("alpha-two"), RemovalMethod::failed)},
+                                          {entry(QStringLiteral("gamma"), RemovalMethod::trashed, 5)}});
+    makeView();
+    view->select(1);
+    auto* entryField = view->findChild<QLineEdit*>(QStringLiteral("searchText"));
+    ASSERT_TRUE(entryField);
+    QTest::keyClicks(entryField, QStringLiteral("alph"));
+    EXPECT_EQ(view->query(), QStringLiteral("alph"));
+    EXPECT_EQ(view->visibleReceipts().size(), 2);
+    EXPECT_EQ(view->selected()->id, stored.at(1).id); // newest match: "alpha-two"
+    // The detail pane follows once typing pauses.
+    const auto detailTitles = [this] {
+        QStringList titles;
+        for (auto* title : view->findChildren<StyledLabel*>(QStringLiteral("entryTitle")))
+            titles.append(title->text());
+        return titles;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return detailTitles() == QStringList{QStringLiteral("alpha-two")}; }, 2000))
+        << detailTitles().join(u',').toStdString();
+    QTest::keyClicks(entryField, QStringLiteral("zz"));
+    EXPECT_FALSE(view->selected());
+    EXPECT_TRUE(shown("noMatchLine"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return detailTitles().isEmpty(); }, 2000));
+    entryField->selectAll();
+    QTest::keyClick(entryField, Qt::Key_Backspace);
+    EXPECT_EQ(view->selected()->id, stored.first().id);
+    EXPECT_FALSE(shown("noMatchLine"));
+}
+
+TEST_F(HistoryScreen, ThePickerFiltersByOutcome)
+{
+    const QList<Receipt> stored = record({{entry(QStringLiteral("kept"), RemovalMethod::deleted, 5)},
+                                          {entry(QStringLiteral("stopped"), RemovalMethod::failed)},
+                                          {entry(QStringLiteral("binned"), RemovalMethod::trashed, 5)}});
+    makeView();
+    auto* picker = find<QComboBox>("outcomePicker");
+    ASSERT_TRUE(shown("outcomePicker"));
+    EXPECT_FALSE(shown("outcomeChip"));
+    EXPECT_EQ(picker->width(), HistoryView::kOutcomePickerWidth);
+    EXPECT_EQ(picker->accessibleName(), QStringLiteral("Filter by outcome"));
+    EXPECT_EQ(picker->count(), 7);
+    const int failed = picker->findData(QStringLiteral("failed"));
+    EXPECT_EQ(picker->itemText(failed), QStringLiteral("Failed"));
+    picker->setCurrentIndex(failed);
+    Q_EMIT picker->activated(failed);
+    EXPECT_EQ(view->outcome(), QStringLiteral("failed"));
+    EXPECT_EQ(view->visibleReceipts(), QList<qsizetype>{1});
+    EXPECT_EQ(view->selected()->id, stored.at(1).id);
+}
+
+TEST_F(HistoryScreen, ThePickerTakesThePaletteOfEitherAppearance)
+{
+    record({{entry(QStringLiteral("kept"), RemovalMethod::deleted, 5)}});
+    makeView();
+    auto* picker = find<QComboBox>("outcomePicker");
+    ASSERT_TRUE(picker);
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        ViewEnvironment::setAppearance(view.get(), appearance);
+        const QImage face = picker->grab().toImage();
+        // The face is the surface colour of that appearance, not the platform's light button.
+        EXPECT_EQ(face.pixelColor(face.width() / 2, face.height() - 3).name(),
+                  Palette::surface.resolved(appearance).name());
+        EXPECT_TRUE(picker->view()->styleSheet().contains(Palette::elevated.resolved(appearance).name()));
+    }
+}
+
+TEST_F(HistoryScreen, StillPicturesShowTheOutcomeChip)
+{
+    record({{entry(QStringLiteral("kept"), RemovalMethod::deleted, 5)}});
+    makeView();
+    ViewEnvironment::setSnapshotting(view.get(), true);
+    EXPECT_FALSE(shown("outcomePicker"));
+    ASSERT_TRUE(shown("outcomeChip"));
+    EXPECT_EQ(find<PaintedView>("outcomeChip")->accessibleDescription().text, QStringLiteral("Outcome: All"));
+}
+
+TEST_F(HistoryScreen, ShowInTrashOpensTheTrashWhileAnythingIsLeftAndSaysSoInTheWindowWhenNothingIs)
+{
+    const QString kept = environment->home.file(QStringLiteral(".local/share/Trash/files/kept.ipa"), 10);
+    const QString gone = environment->home.abs(QStringLiteral(".local/share/Trash/files/gone.ipa"));
+    ReceiptEntry both = entry(QStringLiteral("both"), RemovalMethod::trashed, 10);
+    both.trashedPaths = QStringList{gone, kept};
+    ReceiptEntry lost = entry(QStringLiteral("lost"), RemovalMethod::trashed, 10);
+    lost.trashedPaths = QStringList{gone};
+    record({{both, lost}, {entry(QStringLiteral("plain"), RemovalMethod::deleted, 10)}});
+    makeView();
+    view->select(1);
+    auto* button = find<AccentButton>("showInTrashButton");
+    ASSERT_TRUE(button);
+    const auto noteShownIn = [](const QWidget* place) {
+        const auto* note = place->findChild<QWidget*>(QStringLiteral("trashGoneNote"));
+        return note && note->isVisibleTo(place);
+    };
+    auto* box = find<QWidget>("recoveryBox");
+    // Something is left: the Trash opens, as the file manager shows it; no file is revealed.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(revealer->trashShown, QList<QStringList>{{kept}});
+    EXPECT_TRUE(revealer->revealed.isEmpty());
+    EXPECT_FALSE(noteShownIn(box));
+
+    // Nothing is left of "lost": its row says so under its link, and nothing opens.
+    ReceiptEntryRow* lostRow = nullptr;
+    for (auto* row : view->findChildren<ReceiptEntryRow*>())
+        if (row->entry().itemID == QStringLiteral("lost"))
+            lostRow = row;
+    ASSERT_TRUE(lostRow);
+    QTest::mouseClick(lostRow->findChild<TextLinkButton*>(QStringLiteral("showInTrashLink")), Qt::LeftButton);
+    EXPECT_EQ(revealer->trashShown.size(), 1);
+    EXPECT_TRUE(noteShownIn(lostRow));
+    EXPECT_FALSE(noteShownIn(box));
+    EXPECT_EQ(lostRow->findChild<StyledLabel*>(QStringLiteral("trashGoneNote"))->text(),
+              QStringLiteral("Nothing of this is in the Trash any more: it was restored, or the Trash was emptied."));
+
+    // Emptied since: the button's own line says so.
+    ASSERT_TRUE(QFile::remove(kept));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(revealer->trashShown.size(), 1);
+    EXPECT_TRUE(noteShownIn(box));
+
+    // Another receipt starts without the lines.
+    view->select(0);
+    view->select(1);
+    EXPECT_FALSE(noteShownIn(box));
+    for (auto* row : view->findChildren<ReceiptEntryRow*>())
+        EXPECT_FALSE(noteShownIn(row));
+}
+
+TEST_F(HistoryScreen, TheDetailShowsSixEntriesUntilExpanded)
+{
+    QList<ReceiptEntry> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.append(entry(QStringLiteral("e%1").arg(i), RemovalMethod::deleted, 10));
+    record({seven, {entry(QStringLiteral("other"), RemovalMethod::deleted, 10)}});
+    makeView();
+    view->select(1);
+    EXPECT_EQ(view->findChildren<ReceiptEntryRow*>().size(), 6);
+    auto* all = find<TextLinkButton>("showAllEntries");
+    ASSERT_TRUE(all);
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(view->findChildren<ReceiptEntryRow*>().size(), 7);
+    EXPECT_FALSE(find<TextLinkButton>("showAllEntries"));
+    view->select(0);
+    view->select(1);
+    EXPECT_EQ(view->findChildren<ReceiptEntryRow*>().size(), 6);
+}
+
+TEST_F(HistoryScreen, AnotherReceiptReusesTheDetailAndLeavesNothingOfTheLastOne)
+{
+    const QString kept = environment->home.file(QStringLiteral(".local/share/Trash/files/kept.ipa"), 10);
+    ReceiptEntry binned = entry(QStringLiteral("binned"), RemovalMethod::trashed, 10);
+    binned.trashedPaths = QStringList{kept};
+    ReceiptEntry noted = entry(QStringLiteral("noted"), RemovalMethod::failed);
+    noted.note = QStringLiteral("Permission denied");
+    QList<ReceiptEntry> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.append(entry(QStringLiteral("e%1").arg(i), RemovalMethod::command, 10));
+    record({{binned, noted}, seven, {entry(QStringLiteral("plain"), RemovalMethod::deleted, 10)}});
+    makeView();
+    const auto titles = [this] {
+        QStringList all;
+        for (auto* row : view->findChildren<ReceiptEntryRow*>())
+            all.append(row->findChild<StyledLabel*>(QStringLiteral("entryTitle"))->text());
+        return all;
+    };
+    const auto count = [this](const char* name) { return view->findChildren<QWidget*>(QLatin1String(name)).size(); };
+
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("plain")});
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("showInTrashButton"))->isVisible());
+
+    view->select(1);
+    EXPECT_EQ(titles().size(), 6);
+    EXPECT_EQ(count("commandNote"), 6);
+    EXPECT_EQ(count("showAllEntries"), 1);
+    EXPECT_EQ(count("showInTrashLink"), 0);
+
+    view->select(2);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("noted"), QStringLiteral("binned")})); // issues first
+    EXPECT_EQ(count("commandNote"), 0);
+    EXPECT_EQ(count("showAllEntries"), 0);
+    EXPECT_EQ(count("entryNote"), 1);
+    ASSERT_EQ(count("showInTrashLink"), 1);
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("showInTrashButton"))->isVisible());
+    // A rebound row reveals its new entry's Trash location, not the one it showed before.
+    QTest::mouseClick(view->findChild<TextLinkButton*>(QStringLiteral("showInTrashLink")), Qt::LeftButton);
+    EXPECT_EQ(revealer->trashShown, QList<QStringList>{{kept}});
+
+    view->select(0);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("plain")});
+    EXPECT_EQ(count("entryNote"), 0);
+    EXPECT_EQ(count("showInTrashLink"), 0);
+}
+
+} // namespace
+} // namespace plenwick

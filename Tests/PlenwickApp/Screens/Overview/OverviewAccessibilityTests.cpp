@@ -1,0 +1,140 @@
+// The overview as assistive technologies walk it: every row once, whichever arrangement the
+// width chose (the hidden ones are not in the tree), and the size map's tiles as buttons that
+// point at their finding.
+#include "Screens/Overview/OverviewView.h"
+
+#include "DesignSystem/ViewThatFits.h"
+#include "Screens/Overview/OverviewLogic.h"
+#include "Screens/Overview/SizeMapView.h"
+#include "Screens/Overview/StorageDiscovery.h"
+#include "Support/AppFixture.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QSet>
+#include <QTest>
+
+namespace plenwick {
+namespace {
+
+using testkit::finding;
+using testkit::reportOf;
+
+constexpr quint64 GB = 1'000'000'000ULL;
+
+// Every element under `root`, depth first, as a reader walking the tree meets them.
+void walk(QAccessibleInterface* root, QList<QAccessibleInterface*>& met, QSet<QAccessibleInterface*>& seen)
+{
+    if (!root || seen.contains(root))
+        return;
+    seen.insert(root);
+    met.append(root);
+    for (int i = 0; i < root->childCount(); ++i)
+        walk(root->child(i), met, seen);
+}
+
+QList<QAccessibleInterface*> tree(QWidget* root)
+{
+    QList<QAccessibleInterface*> met;
+    QSet<QAccessibleInterface*> seen;
+    walk(QAccessible::queryAccessibleInterface(root), met, seen);
+    return met;
+}
+
+class OverviewAccessibility : public testkit::AppFixture {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        AppFixture::TearDown();
+    }
+    OverviewView& show(int width)
+    {
+        QList<CleanupItem> items{finding("Derived data", ModuleID::xcode, Classification::safe, 40 * GB),
+                                 finding("Simulator runtimes", ModuleID::xcode, Classification::review, 20 * GB),
+                                 finding("Docker volumes", ModuleID::docker, Classification::protected_, 12 * GB)};
+        for (int i = 0; i < 4; ++i)
+            items.append(finding(QStringLiteral("npm cache %1").arg(i), ModuleID::node, Classification::safe,
+                                 quint64(9 - i) * GB));
+        AppModel& m = makeModel();
+        m.setReport(reportOf(items));
+        view = std::make_unique<OverviewView>(m);
+        view->resize(width, 2400);
+        view->show();
+        QCoreApplication::processEvents();
+        return *view;
+    }
+
+    std::unique_ptr<OverviewView> view;
+};
+
+TEST_F(OverviewAccessibility, EveryRowIsInTheTreeOnceWhicheverArrangementShows)
+{
+    // Wide, the list and the rail stand side by side; narrow, one above the other.
+    for (const int width : {1044, 640}) {
+        SCOPED_TRACE(width);
+        OverviewView& overview = show(width);
+        const QList<QAccessibleInterface*> met = tree(&overview);
+
+        // Each container of arrangements exposes the one it shows, and only that one.
+        const QList<ViewThatFits*> containers = overview.findChildren<ViewThatFits*>();
+        ASSERT_FALSE(containers.isEmpty());
+        bool someHide = false;
+        for (ViewThatFits* fits : containers) {
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(fits);
+            ASSERT_EQ(element->childCount(), 1) << fits->objectName().toStdString();
+            EXPECT_EQ(element->child(0)->object(), fits->chosen());
+            EXPECT_EQ(element->indexOfChild(element->child(0)), 0);
+            for (QWidget* other : fits->arrangements()) {
+                if (other == fits->chosen())
+                    continue;
+                someHide = true;
+                for (QAccessibleInterface* e : met)
+                    EXPECT_NE(e->object(), other) << other->objectName().toStdString() << " is hidden";
+            }
+        }
+        EXPECT_TRUE(someHide);
+
+        // The rows of "What can go": each in the tree once. (The size map's tiles carry the
+        // same names, so the rows are told by their widgets.)
+        QStringList rowsMet;
+        for (QAccessibleInterface* e : met) {
+            if (e->object() && e->object()->objectName().startsWith(QStringLiteral("removableRow.")))
+                rowsMet.append(e->object()->objectName());
+        }
+        rowsMet.sort();
+        QStringList expected;
+        for (int i = 0; i < 4; ++i)
+            expected.append(QStringLiteral("removableRow.npm cache %1").arg(i));
+        expected += {QStringLiteral("removableRow.Derived data"), QStringLiteral("removableRow.Simulator runtimes")};
+        expected.sort();
+        EXPECT_EQ(rowsMet, expected);
+        view.reset();
+        model.reset();
+    }
+}
+
+TEST_F(OverviewAccessibility, TheSizeMapsTilesAreButtonsThatPointAtTheirFinding)
+{
+    OverviewView& overview = show(1044);
+    SizeMapView* map = overview.discovery()->map();
+    ASSERT_NE(map, nullptr);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(map);
+    EXPECT_EQ(element->role(), QAccessible::Grouping);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Size map"));
+    ASSERT_EQ(element->childCount(), int(map->items().size()));
+    for (int i = 0; i < element->childCount(); ++i) {
+        QAccessibleInterface* tile = element->child(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tile->role(), QAccessible::Button);
+        EXPECT_EQ(tile->text(QAccessible::Name), OverviewLogic::tileAccessibleName(map->items().at(i)));
+        EXPECT_EQ(tile->rect().size(), map->tileRect(i).toAlignedRect().size());
+        EXPECT_EQ(element->childAt(tile->rect().center().x(), tile->rect().center().y()), tile);
+    }
+    element->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->searchQuery(), map->items().at(1).title());
+    EXPECT_EQ(model->route(), Route::cleanup);
+}
+
+} // namespace
+} // namespace plenwick

@@ -1,0 +1,270 @@
+// What the overview and its storage discovery panel say, without drawing: the header's line,
+// the headline and its buttons, the ribbon and the legend, the list of what can go, the rail's
+// protected lines, the panel's content and footnote per mode and scope, and the trend.
+#include "Screens/Overview/OverviewLogic.h"
+
+#include "AppClock.h"
+#include "Desktop/DateText.h"
+#include "Support/AppFixture.h"
+#include "Support/ByteFormat.h"
+#include "Support/Findings.h"
+#include "Support/Plural.h"
+
+#include <gtest/gtest.h>
+
+namespace plenwick {
+namespace {
+
+using testkit::finding;
+using testkit::reportOf;
+namespace Logic = OverviewLogic;
+
+constexpr quint64 GB = 1'000'000'000ULL;
+
+QStringList ids(const QList<CleanupItem>& items)
+{
+    QStringList result;
+    for (const CleanupItem& item : items)
+        result.append(item.id);
+    return result;
+}
+
+CleanupItem withFiles(CleanupItem item, qint64 files)
+{
+    item.measurement.fileCount = files;
+    return item;
+}
+
+TEST(OverviewHeader, FileCountIncludesProtectedAndEmptyFindings)
+{
+    EXPECT_EQ(Logic::fileCount(reportOf({})), 0);
+    const ScanReport report =
+        reportOf({withFiles(finding("a", ModuleID::node, Classification::safe, GB), 10),
+                  withFiles(finding("b", ModuleID::node, Classification::protected_, GB), 5),
+                  withFiles(finding("c", ModuleID::rust, Classification::review, 0), 7)});
+    EXPECT_EQ(Logic::fileCount(report), 22);
+}
+
+TEST(OverviewHeader, ScanLineNamesFilesOrOnlyTheDuration)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'790'000'000, QTimeZone::utc());
+    ScanReport report = reportOf({withFiles(finding("a", ModuleID::node, Classification::safe, GB), 1204)}, std::nullopt,
+                                 now.addSecs(-300));
+    report.duration = 2.5;
+    const QString when = DateText::relative(report.finishedAt, now);
+    EXPECT_EQ(Logic::scanLine(report, now),
+              QStringLiteral("Scanned ") + when + QStringLiteral(" · ") + Plural::files(1204) + QStringLiteral(" in ")
+                  + ByteFormat::seconds(2.5));
+    report.modules.first().items.first().measurement.fileCount = 0;
+    EXPECT_EQ(Logic::scanLine(report, now),
+              QStringLiteral("Scanned ") + when + QStringLiteral(" · took ") + ByteFormat::seconds(2.5));
+}
+
+TEST(OverviewHero, HeadlineAndButtonsBySafeAndReview)
+{
+    const QString safe = ByteFormat::short_(4 * GB);
+    const QString review = ByteFormat::short_(2 * GB);
+    struct Case {
+        quint64 safe, review;
+        QString title, subtitle;
+        std::optional<QString> reviewButton, cleanButton;
+    };
+    const QList<Case> cases{
+        {4 * GB, 2 * GB, safe + " can go now",
+         "Your tools rebuild all of it when they need it. Another " + review + " is worth reviewing first.",
+         "Review " + review, "Clean the safe " + safe},
+        {4 * GB, 0, safe + " can go now", "Your tools rebuild all of it when they need it.", std::nullopt,
+         "Clean the safe " + safe},
+        {0, 2 * GB, "Nothing is safe to remove right now", review + " can go once you have reviewed it.",
+         "Review " + review, std::nullopt},
+        {0, 0, "Nothing to clean right now",
+         "This scan found nothing that can be removed. Protected data always stays.", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        EXPECT_EQ(Logic::title(c.safe, c.review), c.title);
+        EXPECT_EQ(Logic::subtitle(c.safe, c.review), c.subtitle);
+        EXPECT_EQ(Logic::actions(c.safe, c.review), (Logic::Actions{c.reviewButton, c.cleanButton}));
+    }
+}
+
+TEST(OverviewComposition, SegmentsOnlyForClassesWithBytesLegendForAll)
+{
+    const ScanReport report = reportOf({finding("a", ModuleID::node, Classification::safe, 3 * GB),
+                                        finding("b", ModuleID::node, Classification::protected_, GB),
+                                        finding("c", ModuleID::node, Classification::review, 0)});
+    QStringList segmentIds;
+    for (const Ribbon::Segment& segment : Logic::segments(report))
+        segmentIds.append(segment.id);
+    EXPECT_EQ(segmentIds, QStringList({"safe", "protected"}));
+    EXPECT_TRUE(Logic::segments(reportOf({})).isEmpty());
+
+    const QList<Logic::LegendEntry> legend = Logic::legendEntries(report);
+    ASSERT_EQ(legend.size(), 3);
+    EXPECT_EQ(legend[0], (Logic::LegendEntry{Classification::safe, ByteFormat::short_(3 * GB), "safe"}));
+    EXPECT_EQ(legend[1], (Logic::LegendEntry{Classification::review, ByteFormat::short_(0), "to review"}));
+    EXPECT_EQ(legend[2], (Logic::LegendEntry{Classification::protected_, ByteFormat::short_(GB), "protected"}));
+    EXPECT_TRUE(Logic::totalLine(report).startsWith(ByteFormat::short_(4 * GB) + " of developer data on this "));
+}
+
+TEST(OverviewList, RemovableIsLargestFirstWithoutProtectedOrEmptyTiesInReportOrder)
+{
+    const ScanReport report = reportOf({finding("tieFirst", ModuleID::xcode, Classification::safe, 2 * GB),
+                                        finding("big", ModuleID::xcode, Classification::review, 5 * GB),
+                                        finding("locked", ModuleID::xcode, Classification::protected_, 9 * GB),
+                                        finding("empty", ModuleID::node, Classification::safe, 0),
+                                        finding("aTieSecond", ModuleID::node, Classification::review, 2 * GB)});
+    EXPECT_EQ(ids(Logic::removable(report)), QStringList({"big", "tieFirst", "aTieSecond"}));
+}
+
+TEST(OverviewList, ListingSummarisesTheRest)
+{
+    QList<CleanupItem> items;
+    for (int i = 0; i < 11; ++i)
+        items.append(finding(QString::number(i), ModuleID::node, Classification::safe, quint64(20 - i) * GB));
+    const Logic::Listing ten = Logic::listing(items.mid(0, 10), Logic::kListed);
+    EXPECT_EQ(ten.shown.size(), 10);
+    EXPECT_EQ(ten.restCount, 0);
+    EXPECT_TRUE(ten.summary().isEmpty());
+
+    const Logic::Listing eleven = Logic::listing(items, Logic::kListed);
+    EXPECT_EQ(eleven.shown.size(), 10);
+    EXPECT_EQ(eleven.summary(), Plural::smallerItems(1) + QStringLiteral(" · ") + ByteFormat::short_(10 * GB));
+}
+
+TEST(OverviewRail, ProtectedLinesNameThreeAndSumTheRestWithoutEmptyOnes)
+{
+    const auto protectedOf = [](std::initializer_list<quint64> sizes) {
+        QList<CleanupItem> items;
+        int i = 0;
+        for (quint64 size : sizes)
+            items.append(finding(QStringLiteral("p%1").arg(i++), ModuleID::docker, Classification::protected_, size));
+        return items;
+    };
+    const Logic::Listing three = Logic::protectedLines(protectedOf({5 * GB, 4 * GB, 0, 3 * GB}));
+    EXPECT_EQ(ids(three.shown), QStringList({"p0", "p1", "p3"}));
+    EXPECT_TRUE(three.summary().isEmpty());
+
+    const Logic::Listing five = Logic::protectedLines(protectedOf({5 * GB, 4 * GB, 3 * GB, 2 * GB, GB}));
+    EXPECT_EQ(five.shown.size(), 3);
+    EXPECT_EQ(five.summary(), Plural::smallerItems(2) + QStringLiteral(" · ") + ByteFormat::short_(3 * GB));
+    EXPECT_TRUE(Logic::protectedLines(protectedOf({0, 0})).shown.isEmpty());
+}
+
+TEST(OverviewDiscovery, ContentAndFootnoteByModeScopeAndList)
+{
+    const QDateTime finished = QDateTime::fromSecsSinceEpoch(1'790'000'000, QTimeZone::utc());
+    CleanupItem old = finding("old", ModuleID::node, Classification::review, 2 * GB);
+    old.measurement.newestModified = finished.addDays(-100);
+    const CleanupItem unknown = finding("unknown", ModuleID::node, Classification::safe, GB);
+    const CleanupItem locked = finding("locked", ModuleID::docker, Classification::protected_, 3 * GB);
+    const ScanReport withProtected = reportOf({old, unknown, locked}, std::nullopt, finished);
+    const ScanReport onlyProtected = reportOf({locked}, std::nullopt, finished);
+    const ScanReport empty = reportOf({}, std::nullopt, finished);
+
+    using Scope = SizeMap::Scope;
+    using Legend = Logic::Footnote::Legend;
+    const QString leftOut = "Shows only what can be removed. " + ByteFormat::short_(3 * GB) + " of protected data is left out.";
+    const QString everything = "Shows everything measured, protected data included.";
+    const QString mapSelect = "Select an item to inspect its evidence. Areas are allocated bytes, not guaranteed savings.";
+    struct Case {
+        const char* name;
+        QString mode;
+        Scope scope;
+        const ScanReport* report;
+        Logic::Content content;
+        Legend legend;
+        QList<Classification> classes;
+        QList<SizeMap::AgeStep> ages;
+        QString scopeSentence;
+        QString selectLine;
+    };
+    const QList<Case> cases{
+        {"size map, removable", Logic::Mode::sizeMap, Scope::removable, &withProtected, Logic::Content::map,
+         Legend::classes, {Classification::safe, Classification::review}, {}, leftOut, mapSelect},
+        {"size map, everything", Logic::Mode::sizeMap, Scope::everything, &withProtected, Logic::Content::map,
+         Legend::classes, {Classification::safe, Classification::review, Classification::protected_}, {}, everything,
+         mapSelect},
+        {"age map", Logic::Mode::ageMap, Scope::removable, &withProtected, Logic::Content::map, Legend::ages, {},
+         {SizeMap::AgeStep::old, SizeMap::AgeStep::unknown}, leftOut, mapSelect},
+        {"largest items", Logic::Mode::largestItems, Scope::everything, &withProtected, Logic::Content::largest,
+         Legend::none, {}, {}, everything, "Select an item to inspect its evidence."},
+        {"only protected, removable", Logic::Mode::sizeMap, Scope::removable, &onlyProtected,
+         Logic::Content::nothingRemovable, Legend::none, {}, {}, leftOut, {}},
+        {"no findings, removable", Logic::Mode::ageMap, Scope::removable, &empty, Logic::Content::nothingRemovable,
+         Legend::none, {}, {}, "Shows only what can be removed.", {}},
+        {"no findings, everything", Logic::Mode::largestItems, Scope::everything, &empty, Logic::Content::nothing,
+         Legend::none, {}, {}, everything, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<CleanupItem> listed = SizeMap::items(c.report->allItems(), c.scope);
+        EXPECT_EQ(Logic::content(c.mode, c.scope, listed), c.content);
+        const std::optional<Logic::Footnote> note = Logic::footnote(c.mode, c.scope, listed, *c.report);
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->legend, c.legend);
+        EXPECT_EQ(note->classes, c.classes);
+        EXPECT_EQ(note->ages, c.ages);
+        EXPECT_EQ(note->ageCaveat, c.legend == Legend::ages);
+        EXPECT_EQ(note->scopeSentence, c.scopeSentence);
+        EXPECT_EQ(note->selectLine, c.selectLine);
+    }
+    EXPECT_EQ(Logic::content(Logic::Mode::trend, Scope::removable, {}), Logic::Content::trend);
+    EXPECT_FALSE(Logic::footnote(Logic::Mode::trend, Scope::everything, {}, withProtected));
+}
+
+QList<StorageSample> falling(quint64 lastFree, quint64 dailyDrop, int count = 3, int spanDays = 10)
+{
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'790'000'000, QTimeZone::utc());
+    QList<StorageSample> samples;
+    for (int i = 0; i < count; ++i) {
+        const double day = count == 1 ? 0 : double(spanDays) * i / (count - 1);
+        const quint64 free = lastFree + quint64((spanDays - day) * double(dailyDrop));
+        samples.append({start.addSecs(qint64(day * 86400)), free, 900 * GB});
+    }
+    return samples;
+}
+
+TEST(OverviewTrend, ForecastIsCutToWholeDaysAndCapped)
+{
+    constexpr quint64 threshold = 20 * GB;
+    struct Case {
+        quint64 aboveThreshold;
+        qint64 days;
+    };
+    // A fall of 1,000 bytes a day: the days left are the bytes above the threshold / 1,000.
+    for (const Case& c : QList<Case>{{40'000'000, 36'500}, {12'900, 12}, {500, 0}}) {
+        SCOPED_TRACE(c.days);
+        const Logic::TrendDisplay display = Logic::trend(falling(threshold + c.aboveThreshold, 1000), threshold);
+        ASSERT_TRUE(display.forecast);
+        EXPECT_EQ(*display.forecast, "At the observed rate, available space could reach the low-space threshold in about "
+                                         + Plural::days(c.days) + ".");
+        EXPECT_EQ(display.note, "Estimate from the first and latest samples. Builds, cleanup and purgeable storage can "
+                                "change the trend.");
+    }
+}
+
+TEST(OverviewTrend, ListsTheNewestFourteenOldestFirstAndForecastsFromAll)
+{
+    constexpr quint64 threshold = 20 * GB;
+    const QList<StorageSample> samples = falling(threshold + 19'000, 1000, 20, 19);
+    const Logic::TrendDisplay display = Logic::trend(samples, threshold);
+    ASSERT_EQ(display.rows.size(), 14);
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(display.rows[i].date, DateText::abbreviatedDate(samples[6 + i].date));
+        EXPECT_EQ(display.rows[i].available, ByteFormat::short_(samples[6 + i].freeBytes) + " available");
+    }
+    // The first and the last of all twenty: 19,000 bytes above the threshold at 1,000 a day.
+    ASSERT_TRUE(display.forecast);
+    EXPECT_TRUE(display.forecast->contains(Plural::days(19)));
+
+    const Logic::TrendDisplay none = Logic::trend(samples.mid(0, 2), threshold);
+    EXPECT_FALSE(none.forecast);
+    EXPECT_EQ(none.note, "No declining trend established. A forecast needs at least three daily samples spanning a "
+                         "week on the same capacity volume.");
+    EXPECT_EQ(none.rows.size(), 2);
+    EXPECT_TRUE(Logic::trend({}, threshold).rows.isEmpty());
+}
+
+} // namespace
+} // namespace plenwick

@@ -1,0 +1,270 @@
+// The overview offscreen on the application fixture, found by objectName and driven with QTest:
+// the hero's two actions, the list's rows and link, the size map's tiles, key entries and key
+// footer, the header's minute tick, and the arrangements chosen by width.
+#include "Screens/Overview/OverviewView.h"
+
+#include "AppClock.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/ViewThatFits.h"
+#include "Desktop/DateText.h"
+#include "Screens/Overview/OverviewLogic.h"
+#include "Screens/Overview/SizeMapView.h"
+#include "Screens/Overview/StorageDiscovery.h"
+#include "Support/AppFixture.h"
+#include "ViewPicture.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+namespace plenwick {
+namespace {
+
+using testkit::finding;
+using testkit::reportOf;
+
+constexpr quint64 GB = 1'000'000'000ULL;
+
+// The shown one of the children called `name` (the hidden arrangements hold namesakes).
+template <typename T = QWidget>
+T* shown(QWidget* root, const QString& name)
+{
+    for (T* widget : root->findChildren<T*>(name))
+        if (widget->isVisibleTo(root))
+            return widget;
+    return nullptr;
+}
+
+void clickAt(QWidget* widget, const QPointF& point)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, point.toPoint());
+}
+
+class OverviewViews : public testkit::AppFixture {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        AppClock::set({});
+        AppFixture::TearDown();
+    }
+
+    // Eleven removable findings (one of them in the key), two protected ones, one of 0 bytes.
+    static ScanReport fullReport(const QDateTime& finishedAt = testkit::recentMoment())
+    {
+        QList<CleanupItem> items{finding("Derived data", ModuleID::xcode, Classification::safe, 40 * GB),
+                                 finding("Simulator runtimes", ModuleID::xcode, Classification::review, 20 * GB),
+                                 finding("Docker volumes", ModuleID::docker, Classification::protected_, 12 * GB),
+                                 finding("Empty cache", ModuleID::node, Classification::safe, 0)};
+        for (int i = 0; i < 9; ++i)
+            items.append(finding(QStringLiteral("npm cache %1").arg(i), ModuleID::node, Classification::safe,
+                                 quint64(9 - i) * GB));
+        items.append(finding("tiny", ModuleID::rust, Classification::safe, 1'000'000));
+        items.append(finding("Keychain", ModuleID::docker, Classification::protected_, 2 * GB));
+        return reportOf(items, std::nullopt, finishedAt);
+    }
+
+    OverviewView& show(const ScanReport& report, int width = 1044)
+    {
+        AppModel& m = makeModel();
+        m.setReport(report);
+        view = std::make_unique<OverviewView>(m);
+        view->resize(width, 2400);
+        view->show();
+        QCoreApplication::processEvents();
+        return *view;
+    }
+
+    std::unique_ptr<OverviewView> view;
+};
+
+TEST_F(OverviewViews, ReviewButtonClearsTheSearchAndHandsOverReview)
+{
+    OverviewView& overview = show(fullReport());
+    model->setSearchQuery(QStringLiteral("npm"));
+    auto* review = shown<QAbstractButton>(&overview, QStringLiteral("reviewButton"));
+    ASSERT_TRUE(review);
+    QTest::mouseClick(review, Qt::LeftButton);
+    EXPECT_EQ(model->searchQuery(), QString());
+    EXPECT_EQ(model->pendingCleanupFilter(), CleanupFilter::review);
+    EXPECT_EQ(model->route(), Route::cleanup);
+}
+
+TEST_F(OverviewViews, CleanButtonSelectsExactlyTheSafeFindingsAndAsksToClean)
+{
+    OverviewView& overview = show(fullReport());
+    model->setSelection({QStringLiteral("Simulator runtimes")});
+    auto* clean = shown<QAbstractButton>(&overview, QStringLiteral("cleanButton"));
+    ASSERT_TRUE(clean);
+    QTest::mouseClick(clean, Qt::LeftButton);
+    QSet<QString> safe;
+    for (const CleanupItem& item : model->items(Classification::safe))
+        safe.insert(item.id);
+    EXPECT_EQ(model->selection(), safe);
+    EXPECT_EQ(model->cleanPhase(), AppModel::CleanPhase::confirming());
+}
+
+TEST_F(OverviewViews, CleanButtonIsInertWhileTheModelCannotScan)
+{
+    OverviewView& overview = show(fullReport());
+    model->setAuxiliaryBusy(true);
+    auto* clean = shown<QAbstractButton>(&overview, QStringLiteral("cleanButton"));
+    ASSERT_TRUE(clean);
+    EXPECT_FALSE(clean->isEnabled());
+    QTest::mouseClick(clean, Qt::LeftButton);
+    EXPECT_TRUE(model->selection().isEmpty());
+    EXPECT_EQ(model->cleanPhase(), AppModel::CleanPhase::none());
+    // The review button still works.
+    QTest::mouseClick(shown<QAbstractButton>(&overview, QStringLiteral("reviewButton")), Qt::LeftButton);
+    EXPECT_EQ(model->route(), Route::cleanup);
+
+    model->setAuxiliaryBusy(false);
+    EXPECT_TRUE(clean->isEnabled());
+}
+
+TEST_F(OverviewViews, RowsTilesAndKeyEntriesPointAtTheirFindingWithoutAFilter)
+{
+    OverviewView& overview = show(fullReport());
+    SizeMapView* map = overview.discovery()->map();
+    ASSERT_TRUE(map);
+    const QList<SizeMapView::Hit> order = map->focusOrder();
+    const auto entry = std::find_if(order.begin(), order.end(),
+                                    [](const SizeMapView::Hit& hit) { return hit.kind == SizeMapView::Hit::Kind::entry; });
+    ASSERT_NE(entry, order.end());
+    const int keyTile = entry->tile;
+
+    struct Case {
+        const char* name;
+        std::function<void()> click;
+        QString title;
+    };
+    const QList<Case> cases{
+        {"a row", [&] { QTest::mouseClick(shown<QAbstractButton>(&overview, "removableRow.npm cache 0"), Qt::LeftButton); },
+         "npm cache 0"},
+        {"a tile at its drawn centre", [&] { clickAt(map, map->tileRect(1).center()); }, map->items().at(1).title()},
+        {"a key entry", [&] { clickAt(map, map->keyRect(map->layout().entryIndex(keyTile)).center()); },
+         map->items().at(keyTile).title()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setRoute(Route::overview);
+        model->setSearchQuery({});
+        c.click();
+        EXPECT_EQ(model->searchQuery(), c.title);
+        EXPECT_EQ(model->route(), Route::cleanup);
+        EXPECT_EQ(model->pendingCleanupFilter(), std::nullopt);
+    }
+    // The gap between two tiles takes no click.
+    model->setRoute(Route::overview);
+    model->setSearchQuery({});
+    const QRectF first = map->tileRect(0);
+    clickAt(map, QPointF(first.right() + 1.5, first.center().y()));
+    EXPECT_EQ(model->searchQuery(), QString());
+    EXPECT_EQ(model->route(), Route::overview);
+}
+
+TEST_F(OverviewViews, LinkHandsOverEverythingAndKeyFooterShowsLargestItems)
+{
+    QList<CleanupItem> items{finding("Huge", ModuleID::xcode, Classification::safe, 1'000 * GB)};
+    for (int i = 0; i < 60; ++i)
+        items.append(finding(QStringLiteral("a rather small cache number %1").arg(i), ModuleID::node,
+                             Classification::review, GB / 100));
+    OverviewView& overview = show(reportOf(items));
+    model->setSearchQuery(QStringLiteral("Huge"));
+    QTest::mouseClick(shown<QAbstractButton>(&overview, QStringLiteral("seeEverythingLink")), Qt::LeftButton);
+    EXPECT_EQ(model->searchQuery(), QString());
+    EXPECT_EQ(model->pendingCleanupFilter(), CleanupFilter::all);
+    EXPECT_EQ(model->route(), Route::cleanup);
+
+    SizeMapView* map = overview.discovery()->map();
+    ASSERT_TRUE(map);
+    const QRectF footer = map->keyRect(map->layout().footerIndex());
+    ASSERT_FALSE(footer.isEmpty()) << "the key is cut";
+    clickAt(map, footer.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overview.discovery()->mode(), OverviewLogic::Mode::largestItems);
+    EXPECT_EQ(overview.discovery()->scope(), SizeMap::Scope::removable);
+    EXPECT_TRUE(shown(&overview, QStringLiteral("largestRow.Huge")));
+}
+
+TEST_F(OverviewViews, HeaderIsFormedAgainEachMinute)
+{
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'790'000'000, QTimeZone::utc());
+    AppClock::set(AppClock::fixed(start));
+    OverviewView& overview = show(fullReport(start.addSecs(-61)));
+    auto* line = shown<StyledLabel>(&overview, QStringLiteral("scanLine"));
+    ASSERT_TRUE(line);
+    const QString before = DateText::relative(start.addSecs(-61), start);
+    EXPECT_TRUE(line->text().contains(before));
+    EXPECT_EQ(overview.headerTimer()->interval(), OverviewView::kHeaderInterval);
+    EXPECT_TRUE(overview.headerTimer()->isActive());
+
+    AppClock::set(AppClock::fixed(start.addSecs(60)));
+    overview.headerTimer()->setInterval(1);
+    const QString after = DateText::relative(start.addSecs(-61), start.addSecs(60));
+    ASSERT_NE(before, after);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return line->text().contains(after); }, 2000));
+}
+
+TEST_F(OverviewViews, HeroAndColumnsRearrangeByWidth)
+{
+    OverviewView& overview = show(fullReport(), 1044);
+    auto* hero = overview.findChild<ViewThatFits*>(QStringLiteral("hero"));
+    auto* columns = overview.findChild<ViewThatFits*>(QStringLiteral("columns"));
+    ASSERT_TRUE(hero && columns);
+    EXPECT_EQ(hero->chosen()->objectName(), QStringLiteral("heroWide"));
+    EXPECT_EQ(columns->chosen()->objectName(), QStringLiteral("columnsWide"));
+
+    overview.resize(560, 2400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hero->chosen()->objectName(), QStringLiteral("heroStacked"));
+    EXPECT_EQ(columns->chosen()->objectName(), QStringLiteral("columnsStacked"));
+    // The buttons keep their ideal width stacked too.
+    auto* clean = shown<QAbstractButton>(&overview, QStringLiteral("cleanButton"));
+    ASSERT_TRUE(clean);
+    EXPECT_EQ(clean->width(), clean->sizeHint().width());
+}
+
+TEST_F(OverviewViews, NarrowContentTakesItsWholeHeightLiveAndInPictures)
+{
+    // Wrapping and stacking make the column taller than at its ideal width; nothing is squeezed.
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "picture" : "live");
+        OverviewView& overview = show(fullReport(), 560);
+        if (picture)
+            ViewPicture::render(overview, {Appearance::light, 560, std::nullopt, 1.0, true});
+        else
+            overview.resize(560, 700);
+        QCoreApplication::processEvents();
+        auto* sections = overview.findChild<QWidget*>(QStringLiteral("overviewSections"));
+        ASSERT_TRUE(sections);
+        EXPECT_GT(sections->heightForWidth(sections->width()), sections->sizeHint().height());
+        EXPECT_EQ(sections->height(), sections->heightForWidth(sections->width()));
+    }
+}
+
+TEST_F(OverviewViews, ModeAndScopeSurviveANewReportAndStartAgainWithANewScreen)
+{
+    OverviewView& overview = show(fullReport());
+    overview.discovery()->setMode(OverviewLogic::Mode::ageMap);
+    overview.discovery()->setScope(SizeMap::Scope::everything);
+    model->setReport(fullReport());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overview.discovery()->mode(), OverviewLogic::Mode::ageMap);
+    EXPECT_EQ(overview.discovery()->scope(), SizeMap::Scope::everything);
+
+    OverviewView again(*model);
+    EXPECT_EQ(again.discovery()->mode(), OverviewLogic::Mode::sizeMap);
+    EXPECT_EQ(again.discovery()->scope(), SizeMap::Scope::removable);
+}
+
+TEST_F(OverviewViews, NoReportShowsNoSections)
+{
+    makeModel();
+    OverviewView overview(*model);
+    EXPECT_EQ(overview.objectName(), QStringLiteral("overview"));
+    EXPECT_FALSE(overview.findChild<QWidget*>(QStringLiteral("overviewSections")));
+    EXPECT_FALSE(overview.discovery());
+}
+
+} // namespace
+} // namespace plenwick

@@ -1,0 +1,664 @@
+#include "Screens/Settings/SettingsView.h"
+
+#include "Cleaning/PathIdentity.h"
+#include "DesignSystem/PopUpPicker.h"
+#include "DesignSystem/SectionLabel.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/SwitchToggle.h"
+#include "DesignSystem/SymbolButton.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "DesignSystem/WhyDisclosure.h"
+#include "InterfaceStrings.h"
+#include "Desktop/DateText.h"
+#include "Desktop/FolderChooser.h"
+#include "Desktop/LoginItem.h"
+#include "Screens/Frame/ScreenScaffold.h"
+#include "Screens/Settings/SettingsParts.h"
+#include "Support/AppFixture.h"
+#include "Support/CoreStrings.h"
+#include "Support/LanguageOverride.h"
+#include "Support/ScreenTestKit.h"
+#include "System/FullDiskAccess.h"
+#include "System/StorageTrend.h"
+#include "Updater.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+namespace plenwick {
+namespace {
+
+using namespace testkit;
+
+// A chooser that answers what the test says and remembers what it was asked.
+class FakeChooser final : public FolderChooser {
+public:
+    std::optional<QString> chooseFolder(QWidget*, const Request& request) override
+    {
+        requests.append(request);
+        return answer;
+    }
+    std::optional<QString> answer;
+    QList<Request> requests;
+};
+
+class FakeController final : public UpdateController {
+public:
+    void checkForUpdates() override
+    {
+        ++checks;
+        last = QDateTime::fromSecsSinceEpoch(1'789'300'000, QTimeZone::utc());
+    }
+    std::optional<QDateTime> lastUpdateCheckDate() const override { return last; }
+    bool automaticallyChecksForUpdates() const override { return *automatic; }
+    void setAutomaticallyChecksForUpdates(bool enabled) override { *automatic = enabled; }
+
+    std::shared_ptr<bool> automatic = std::make_shared<bool>(true);
+    std::optional<QDateTime> last;
+    int checks = 0;
+};
+
+class SettingsScreen : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+        // Preferences in the real file under this test's XDG_CONFIG_HOME, asserted there.
+        store = std::make_shared<FileDefaultsStore>(FileDefaultsStore::standardPath());
+        preferences = std::make_unique<Preferences>(store, home());
+        login = std::make_shared<AutostartLoginItem>(configHome(), QStringLiteral("/opt/Plen wick/plen%wick"));
+        updater = std::make_unique<Updater>([](const QString&) { return std::optional<QVariant>(); }, QStringList(), nullptr);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        CoreStrings::setApplicationCatalogues(QString());
+        AppFixture::TearDown();
+    }
+
+    QString configHome() const { return home() + QStringLiteral("/.config"); }
+    QString preferencesPath() const { return configHome() + QStringLiteral("/Plenwick/preferences.json"); }
+
+    // What the preferences file holds under `key` (undefined when absent).
+    QJsonValue stored(const QString& key) const
+    {
+        QFile file(preferencesPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return QJsonValue(QJsonValue::Undefined);
+        return QJsonDocument::fromJson(file.readAll()).object().value(key);
+    }
+    static QJsonValue list(const QStringList& values) { return QJsonArray::fromStringList(values); }
+
+    SettingsView& show()
+    {
+        if (!model)
+            makeModel();
+        settleApplicationState();
+        SettingsView::Services services;
+        services.fullDiskAccess = [this] {
+            ++probes;
+            return access;
+        };
+        services.loginItem = login;
+        services.updater = updater.get();
+        services.folderChooser = chooser;
+        services.openURL = [this](const QUrl& url) { opened.append(url); };
+        services.relaunch = [this] { ++relaunches; };
+        view = std::make_unique<SettingsView>(*model, services);
+        view->resize(1040, 1700);
+        view->show();
+        QCoreApplication::processEvents();
+        return *view;
+    }
+
+    template <typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return view->findChild<T*>(name);
+    }
+    QString labelText(const QString& name) const
+    {
+        auto* label = find<StyledLabel>(name);
+        return label && label->isVisibleTo(view.get()) ? label->text() : QString();
+    }
+    bool shows(const QString& name) const { return testkit::shows(view.get(), name); }
+    void click(const QString& name) const
+    {
+        auto* button = find<QAbstractButton>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+    void removeChip(const QString& name) const
+    {
+        QWidget* chip = find(name);
+        ASSERT_NE(chip, nullptr) << name.toStdString();
+        auto* remove = chip->findChild<QAbstractButton*>(QStringLiteral("remove"));
+        ASSERT_NE(remove, nullptr);
+        QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+    }
+    bool isOn(const QString& name) const { return find<SwitchToggle>(name)->isOn(); }
+    void activate() const { Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive); }
+    // The first window a test program shows makes the application active, which a view made
+    // just then would take for the user coming back. Settle that before the view exists, so
+    // only the activations a test sends count.
+    static void settleApplicationState()
+    {
+        if (qGuiApp->applicationState() == Qt::ApplicationActive)
+            return;
+        QWidget first;
+        first.show();
+        QTest::qWaitFor([] { return qGuiApp->applicationState() == Qt::ApplicationActive; }, 500);
+    }
+
+    LanguageOverride language{std::nullopt};
+    std::shared_ptr<FileDefaultsStore> store;
+    std::shared_ptr<FakeChooser> chooser = std::make_shared<FakeChooser>();
+    std::shared_ptr<AutostartLoginItem> login;
+    std::unique_ptr<Updater> updater;
+    bool access = true;
+    int probes = 0;
+    QList<QUrl> opened;
+    int relaunches = 0;
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(SettingsScreen, ShowsBeforeAnyReportWithThePartialChipAndTheEightCardsInTwoColumns)
+{
+    show();
+    auto* scaffold = find<ScreenScaffold>(QStringLiteral("ScreenScaffold"));
+    ASSERT_NE(scaffold, nullptr);
+    EXPECT_FALSE(scaffold->requiresReport());
+    EXPECT_TRUE(scaffold->showsPartialChip());
+    EXPECT_EQ(view->objectName(), QStringLiteral("settings"));
+    EXPECT_EQ(labelText(QStringLiteral("title")), QStringLiteral("Settings"));
+    const QStringList left{QStringLiteral("modules"), QStringLiteral("projectFolders"), QStringLiteral("protectedSection")};
+    const QStringList right{QStringLiteral("permissions"), QStringLiteral("automation"), QStringLiteral("updates"),
+                            QStringLiteral("languageSection"), QStringLiteral("privacy")};
+    auto x = [&](const QString& name) { return find(name)->mapTo(view.get(), QPoint()).x(); };
+    auto y = [&](const QString& name) { return find(name)->mapTo(view.get(), QPoint()).y(); };
+    for (const QStringList& column : {left, right})
+        for (qsizetype i = 0; i < column.size(); ++i) {
+            ASSERT_TRUE(shows(column[i])) << column[i].toStdString();
+            EXPECT_EQ(x(column[i]), x(column[0]));
+            if (i > 0) {
+                EXPECT_GT(y(column[i]), y(column[i - 1]));
+            }
+        }
+    // Two equal columns, 20 apart.
+    EXPECT_EQ(find(QStringLiteral("modules"))->width(), find(QStringLiteral("permissions"))->width());
+    EXPECT_EQ(x(QStringLiteral("permissions")) - x(QStringLiteral("modules")) - find(QStringLiteral("modules"))->width(), 20);
+}
+
+TEST_F(SettingsScreen, ModuleSwitchesWriteTheDisabledSetAndRowsShowTheReport)
+{
+    store->setTextList(Preferences::disabledModulesKey, {QStringLiteral("nonsense"), QStringLiteral("go")});
+    show();
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.go")));
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.docker")));
+    EXPECT_EQ(find<SectionLabel>(QStringLiteral("modules.count"))->text(), QStringLiteral("13 of 14 on"));
+    EXPECT_EQ(find(QStringLiteral("modules.switch.docker"))->accessibleName(), QStringLiteral("Scan Docker"));
+
+    click(QStringLiteral("modules.switch.docker"));
+    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("docker"), QStringLiteral("go")}));
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.docker")));
+    EXPECT_EQ(find<SectionLabel>(QStringLiteral("modules.count"))->text(), QStringLiteral("12 of 14 on"));
+    click(QStringLiteral("modules.switch.go"));
+    click(QStringLiteral("modules.switch.docker"));
+    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({}));
+
+    // Without a report no row has a status; with one, its size, "0 B", "not installed" or nothing.
+    EXPECT_FALSE(shows(QStringLiteral("modules.status.docker")));
+    ScanReport report = reportOf({finding(QStringLiteral("a"), ModuleID::docker, Classification::safe, 1'500'000'000)});
+    report.modules.append(ModuleResult(ModuleID::go, {}, {}, true));
+    report.modules.append(ModuleResult(ModuleID::rust, {}, {}, false));
+    model->setReport(report);
+    EXPECT_EQ(labelText(QStringLiteral("modules.status.docker")), QStringLiteral("1.5 GB"));
+    EXPECT_EQ(labelText(QStringLiteral("modules.status.go")), QStringLiteral("0 B"));
+    EXPECT_EQ(labelText(QStringLiteral("modules.status.rust")), QStringLiteral("not installed"));
+    EXPECT_FALSE(shows(QStringLiteral("modules.status.xcode")));
+}
+
+TEST_F(SettingsScreen, ProjectFoldersAddAcceptedFoldersAndRemoveDownToNone)
+{
+    environment->home.dir(QStringLiteral("Work"));
+    show();
+    const QStringList defaults{QStringLiteral("Projects"), QStringLiteral("Developer"), QStringLiteral("Code"),
+                               QStringLiteral("code"), QStringLiteral("src"), QStringLiteral("dev"),
+                               QStringLiteral("work"), QStringLiteral("repos"), QStringLiteral("Documents/GitHub"),
+                               QStringLiteral("Sites")};
+    EXPECT_EQ(view->state().projectRoots, defaults);
+    auto* chip = find<PathChip>(QStringLiteral("projectFolders.chip.Documents/GitHub"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), QStringLiteral("~/Documents/GitHub"));
+    EXPECT_EQ(chip->removeButton()->accessibleName(), QStringLiteral("Stop scanning Documents/GitHub"));
+
+    // Refused: the message, nothing stored; a cancelled chooser leaves the message.
+    chooser->answer = home();
+    click(QStringLiteral("projectFolders.add"));
+    EXPECT_EQ(labelText(QStringLiteral("projectFolders.error")),
+              QStringLiteral("Choose a folder inside your home folder, on the same volume."));
+    EXPECT_TRUE(stored(Preferences::projectRootsKey).isUndefined());
+    chooser->answer.reset();
+    click(QStringLiteral("projectFolders.add"));
+    EXPECT_TRUE(shows(QStringLiteral("projectFolders.error")));
+
+    chooser->answer = home() + QStringLiteral("/Work");
+    click(QStringLiteral("projectFolders.add"));
+    QStringList eleven = defaults + QStringList{QStringLiteral("Work")};
+    std::sort(eleven.begin(), eleven.end());
+    EXPECT_EQ(stored(Preferences::projectRootsKey), list(eleven));
+    EXPECT_EQ(view->state().projectRoots, eleven);
+    EXPECT_FALSE(shows(QStringLiteral("projectFolders.error")));
+    EXPECT_TRUE(shows(QStringLiteral("projectFolders.chip.Work")));
+    EXPECT_TRUE(chooser->requests.first().acceptLabel.isEmpty());
+
+    for (const QString& root : eleven)
+        removeChip(QStringLiteral("projectFolders.chip.") + root);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored(Preferences::projectRootsKey), list({}));
+    EXPECT_TRUE(find<PathChip>(QStringLiteral("projectFolders.chip.Work")) == nullptr);
+    const auto none = view->findChildren<StyledLabel*>();
+    EXPECT_TRUE(std::any_of(none.begin(), none.end(), [&](StyledLabel* label) {
+        return label->text() == QStringLiteral("No project folders selected.") && label->isVisibleTo(view.get());
+    }));
+}
+
+TEST_F(SettingsScreen, ProtectedPathsStoreTheStandardFormAndShowTheHomeAsTilde)
+{
+    show();
+    QStringList builtIn;
+    for (PathChip* chip : find(QStringLiteral("protectedSection"))->findChildren<PathChip*>())
+        if (chip->objectName().startsWith(QStringLiteral("protected.builtIn.")))
+            builtIn.append(chip->text());
+    EXPECT_EQ(builtIn, (QStringList{QStringLiteral(".aws"), QStringLiteral(".git"), QStringLiteral(".gnupg"),
+                                    QStringLiteral(".kube"), QStringLiteral(".password-store"), QStringLiteral(".ssh"),
+                                    QStringLiteral("keyrings")}));
+    EXPECT_EQ(find<EyebrowRow>(QStringLiteral("protected.caption"))->texts(),
+              (QStringList{QStringLiteral("built in"), QStringLiteral("\u00B7"), QStringLiteral("anywhere")}));
+
+    chooser->answer = home() + QStringLiteral("/Work/");
+    click(QStringLiteral("protected.add"));
+    EXPECT_EQ(chooser->requests.last().acceptLabel, QStringLiteral("Protect"));
+    EXPECT_EQ(chooser->requests.last().title, QStringLiteral("Choose a folder Plenwick should never touch."));
+    const QString work = home() + QStringLiteral("/Work");
+    EXPECT_EQ(stored(Preferences::protectedPathsKey), list({work}));
+    auto* chip = find<PathChip>(QStringLiteral("protected.chip.") + work);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), QStringLiteral("~/Work"));
+    EXPECT_EQ(chip->removeButton()->accessibleName(), QStringLiteral("Stop protecting ~/Work"));
+
+    removeChip(QStringLiteral("protected.chip.") + work);
+    EXPECT_EQ(stored(Preferences::protectedPathsKey), list({}));
+    EXPECT_FALSE(shows(QStringLiteral("protected.error")));
+}
+
+TEST_F(SettingsScreen, AProtectedPathOutsideAHomeWhoseNameItContinuesKeepsItsWholePath)
+{
+    AppModel::Services services = this->services();
+    services.home = home() + QStringLiteral("/al");
+    makeModel(services);
+    const QString alice = home() + QStringLiteral("/alice/w");
+    const QString own = home() + QStringLiteral("/al/w");
+    store->setTextList(Preferences::protectedPathsKey, {own, alice});
+    show();
+    auto* chip = find<PathChip>(QStringLiteral("protected.chip.") + alice);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), alice);
+    EXPECT_EQ(chip->removeButton()->accessibleName(), QStringLiteral("Stop protecting ") + alice);
+    EXPECT_EQ(find<PathChip>(QStringLiteral("protected.chip.") + own)->text(), QStringLiteral("~/w"));
+}
+
+// A damaged settings file: the card says nothing is removed and names it; the next change keeps
+// it aside and says where, until the user resumes clean-ups.
+TEST_F(SettingsScreen, SettingsThatCannotBeTrustedAreNamedUntilTheUserResumes)
+{
+    environment->home.write(QStringLiteral(".config/Plenwick/preferences.json"), "{\"plenwick.protectedPaths\": [\"/x");
+    environment->home.dir(QStringLiteral("Work"));
+    show();
+    EXPECT_EQ(labelText(QStringLiteral("protected.problem")), model->preferencesSoundness().problem.value_or(QString()));
+    EXPECT_TRUE(labelText(QStringLiteral("protected.problem")).contains(preferencesPath()));
+    EXPECT_EQ(find<StyledLabel>(QStringLiteral("protected.problem"))->color(), Palette::warn);
+    EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
+
+    chooser->answer = home() + QStringLiteral("/Work");
+    click(QStringLiteral("protected.add"));
+    const auto kept = model->preferencesSoundness().keptAsideAs;
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(testkit::readBytes(*kept), QByteArray("{\"plenwick.protectedPaths\": [\"/x"));
+    EXPECT_TRUE(labelText(QStringLiteral("protected.problem")).contains(*kept));
+    EXPECT_TRUE(shows(QStringLiteral("protected.resume")));
+    EXPECT_NE(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Work")), nullptr);
+
+    click(QStringLiteral("protected.resume"));
+    EXPECT_TRUE(model->preferencesSoundness().isSound());
+    EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
+    EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
+    EXPECT_TRUE(stored(DefaultsStore::keptAsideKey).isUndefined());
+}
+
+TEST_F(SettingsScreen, EntriesOfTheProtectedListThatAreNotPathsAreReported)
+{
+    const QString work = home() + QStringLiteral("/Work");
+    store->setObject(Preferences::protectedPathsKey, QJsonArray{work, 7, true});
+    show();
+    EXPECT_NE(find(QStringLiteral("protected.chip.") + work), nullptr);
+    EXPECT_EQ(labelText(QStringLiteral("protected.ignored")),
+              QStringLiteral("The protected paths in %1 hold entries that are not paths; they are ignored: 7, true")
+                  .arg(preferencesPath()));
+    EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
+}
+
+TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeShowWhatIsStoredAndSaySo)
+{
+    // The preferences folder is a file: nothing can be written.
+    environment->home.write(QStringLiteral(".config/Plenwick"), "in the way");
+    environment->home.dir(QStringLiteral("Work"));
+    show();
+    const QString failure = QStringLiteral("Could not save this change to ") + preferencesPath() + QStringLiteral(".");
+
+    chooser->answer = home() + QStringLiteral("/Work");
+    click(QStringLiteral("projectFolders.add"));
+    EXPECT_EQ(labelText(QStringLiteral("projectFolders.error")), failure);
+    EXPECT_EQ(find<StyledLabel>(QStringLiteral("projectFolders.error"))->color(), Palette::warn);
+    EXPECT_EQ(view->state().projectRoots, preferences->projectRoots());
+    EXPECT_TRUE(find(QStringLiteral("projectFolders.chip.Work")) == nullptr);
+
+    click(QStringLiteral("protected.add"));
+    EXPECT_EQ(labelText(QStringLiteral("protected.error")), failure);
+    EXPECT_EQ(find<StyledLabel>(QStringLiteral("protected.error"))->color(), Palette::warn);
+    EXPECT_TRUE(view->state().protectedPaths.isEmpty());
+}
+
+TEST_F(SettingsScreen, TheScheduleItsCadenceAndAutomaticClean)
+{
+    show();
+    const int starts = schedule->starts;
+    EXPECT_FALSE(shows(QStringLiteral("automation.cadence")));
+    EXPECT_FALSE(shows(QStringLiteral("automation.autoClean")));
+    click(QStringLiteral("automation.scheduledScans"));
+    EXPECT_EQ(stored(Preferences::scheduledScansKey), QJsonValue(true));
+    EXPECT_TRUE(shows(QStringLiteral("automation.cadence")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return schedule->starts == starts + 1; }, 5000));
+    EXPECT_EQ(desktop->requests, 1); // asked first, since nobody had been asked
+
+    click(QStringLiteral("automation.autoClean"));
+    EXPECT_EQ(stored(Preferences::autoCleanKey), QJsonValue(true));
+
+    // The cadence restarts the scheduler once, at once.
+    auto* cadence = find<QComboBox>(QStringLiteral("automation.cadence"));
+    EXPECT_EQ(cadence->currentText(), QStringLiteral("Every week"));
+    QTest::keyClick(cadence, Qt::Key_Down);
+    EXPECT_EQ(stored(Preferences::cadenceKey), QJsonValue(QStringLiteral("monthly")));
+    EXPECT_EQ(schedule->starts, starts + 2);
+
+    // Off clears automatic clean and hides its rows.
+    click(QStringLiteral("automation.scheduledScans"));
+    EXPECT_EQ(stored(Preferences::scheduledScansKey), QJsonValue(false));
+    EXPECT_EQ(stored(Preferences::autoCleanKey), QJsonValue(false));
+    EXPECT_FALSE(isOn(QStringLiteral("automation.autoClean")));
+    EXPECT_FALSE(shows(QStringLiteral("automation.autoClean")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return schedule->starts == starts + 3; }, 5000));
+}
+
+TEST_F(SettingsScreen, AlertsLastRunAndClearingTheTrend)
+{
+    const QDateTime run = QDateTime::fromSecsSinceEpoch(1'789'300'000, QTimeZone::utc());
+    preferences->setLastScheduledRun(run);
+    preferences->setScheduledScansEnabled(true);
+    store->setText(StorageTrend::storageKey, QStringLiteral("[]"));
+    show();
+    EXPECT_EQ(labelText(QStringLiteral("automation.lastRun")),
+              QStringLiteral("Last scheduled run ") + DateText::abbreviatedDateShortTime(run));
+    click(QStringLiteral("automation.lowDiskAlerts"));
+    EXPECT_EQ(stored(Preferences::lowDiskAlertsKey), QJsonValue(true));
+    click(QStringLiteral("automation.clearTrend"));
+    EXPECT_TRUE(stored(StorageTrend::storageKey).isUndefined());
+    click(QStringLiteral("automation.scheduledScans"));
+    EXPECT_FALSE(shows(QStringLiteral("automation.lastRun")));
+}
+
+TEST_F(SettingsScreen, AScheduledRunThatBrokeOffIsShownAsFailedUntilARunEndsAnotherWay)
+{
+    preferences->setScheduledScansEnabled(true);
+    show();
+    model->setShowOnboarding(false);
+    model->refreshSchedule();
+    const auto finishRun = [&](bool failed) {
+        ASSERT_TRUE(schedule->canRunFromAnotherThread());
+        Scheduler::Outcome outcome;
+        outcome.failed = failed;
+        std::thread([&] { schedule->finish(outcome); }).join();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->backgroundBusy(); }, 5000));
+    };
+    EXPECT_FALSE(shows(QStringLiteral("automation.runFailed")));
+    finishRun(true);
+    EXPECT_EQ(labelText(QStringLiteral("automation.runFailed")),
+              QStringLiteral("The last scheduled run stopped with an error. The next one tries again."));
+    EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.runFailed"))->color(), Palette::warn);
+    finishRun(false);
+    EXPECT_FALSE(shows(QStringLiteral("automation.runFailed")));
+}
+
+// An automatic clean held back is said in the automation card until a run cleans again.
+TEST_F(SettingsScreen, AnAutomaticCleanHeldBackIsSaidUntilARunCleansAgain)
+{
+    preferences->setScheduledScansEnabled(true);
+    preferences->setAutoCleanEnabled(true);
+    show();
+    model->setShowOnboarding(false);
+    model->refreshSchedule();
+    const auto finishRun = [&](const Scheduler::Outcome& outcome) {
+        ASSERT_TRUE(schedule->canRunFromAnotherThread());
+        std::thread([&] { schedule->finish(outcome); }).join();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->backgroundBusy(); }, 5000));
+    };
+    EXPECT_FALSE(shows(QStringLiteral("automation.heldBack")));
+    Scheduler::Outcome heldBack;
+    const QString history = home() + QStringLiteral("/Library/Application Support/Plenwick/history.json");
+    heldBack.heldBack = Scheduler::HeldBack{Scheduler::HeldBack::Cause::history, history};
+    finishRun(heldBack);
+    EXPECT_EQ(labelText(QStringLiteral("automation.heldBack")),
+              QStringLiteral("Nothing was removed: the history %1 cannot be read, or cannot record more. The automatic "
+                             "clean waits until it can.")
+                  .arg(history));
+    EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.heldBack"))->color(), Palette::warn);
+
+    Scheduler::Outcome cleaned;
+    cleaned.receipt = Receipt{QUuid::createUuid(), Receipt::now(), {}, false};
+    finishRun(cleaned);
+    EXPECT_FALSE(shows(QStringLiteral("automation.heldBack")));
+}
+
+TEST_F(SettingsScreen, OpenAtLoginWritesAValidAutostartEntryAndRemovesIt)
+{
+    show();
+    const QString entry = configHome() + QStringLiteral("/autostart/plenwick.desktop");
+    click(QStringLiteral("automation.openAtLogin"));
+    EXPECT_TRUE(isOn(QStringLiteral("automation.openAtLogin")));
+    ASSERT_TRUE(QFile::exists(entry));
+    const ProgramOutput validation = runProgram(QStringLiteral("desktop-file-validate"), {entry});
+    EXPECT_EQ(validation.status, 0) << validation.out.toStdString();
+    EXPECT_TRUE(validation.out.trimmed().isEmpty()) << validation.out.toStdString();
+    EXPECT_TRUE(readBytes(entry).contains("Exec=\"/opt/Plen wick/plen%%wick\"\n"));
+    EXPECT_FALSE(shows(QStringLiteral("automation.loginError")));
+
+    click(QStringLiteral("automation.openAtLogin"));
+    EXPECT_FALSE(isOn(QStringLiteral("automation.openAtLogin")));
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // A file where the folder should be: the system's words, and the switch on the real state.
+    ASSERT_TRUE(QDir(configHome() + QStringLiteral("/autostart")).removeRecursively());
+    environment->home.write(QStringLiteral(".config/autostart"), "in the way");
+    click(QStringLiteral("automation.openAtLogin"));
+    EXPECT_EQ(labelText(QStringLiteral("automation.loginError")),
+              QStringLiteral("Could not change Open at login: ") + configHome() + QStringLiteral("/autostart: Not a directory"));
+    EXPECT_FALSE(isOn(QStringLiteral("automation.openAtLogin")));
+}
+
+TEST_F(SettingsScreen, FullDiskAccessIsProbedAtStartAndOnActivationOnly)
+{
+    access = false;
+    show();
+    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(labelText(QStringLiteral("permissions.status")), QStringLiteral("Full Disk Access is off"));
+    EXPECT_TRUE(shows(QStringLiteral("permissions.openSettings")));
+    EXPECT_FALSE(shows(QStringLiteral("permissions.quitAndReopen")));
+
+    click(QStringLiteral("permissions.openSettings"));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(FullDiskAccess::settingsURL())});
+    EXPECT_TRUE(shows(QStringLiteral("permissions.quitAndReopen")));
+    click(QStringLiteral("modules.switch.docker")); // a redraw probes nothing
+    EXPECT_EQ(probes, 1);
+
+    access = true;
+    activate();
+    EXPECT_EQ(probes, 2);
+    // Granted, the card says what is true on Linux.
+    EXPECT_EQ(labelText(QStringLiteral("permissions.status")), QStringLiteral("Plenwick reads what your account can read"));
+    EXPECT_FALSE(shows(QStringLiteral("permissions.openSettings")));
+    EXPECT_FALSE(shows(QStringLiteral("permissions.quitAndReopen")));
+
+    access = false;
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(probes, 2);
+    activate();
+    EXPECT_TRUE(shows(QStringLiteral("permissions.quitAndReopen"))); // sent earlier: the hint is back
+    click(QStringLiteral("permissions.quitAndReopen"));
+    EXPECT_EQ(relaunches, 1);
+
+    // This platform's own probe has nothing to probe: access reads as on.
+    SettingsView platformView(*model, SettingsView::Services{{}, login, updater.get(), chooser, {}, {}});
+    EXPECT_EQ(platformView.findChild<StyledLabel*>(QStringLiteral("permissions.status"))->text(),
+              QStringLiteral("Plenwick reads what your account can read"));
+}
+
+TEST_F(SettingsScreen, TheAccessCardCountsWhatTheLastScanCouldNotRead)
+{
+    show();
+    EXPECT_EQ(labelText(QStringLiteral("permissions.explanation")),
+              QStringLiteral("Folders your account cannot read are left out and named, and the scan then counts as partial."));
+    ScanReport report = reportOf({finding(QStringLiteral("a"), ModuleID::docker, Classification::safe, 1000)});
+    ModuleResult system(ModuleID::system, {}, {}, true);
+    for (const char* path : {"/home/u/private", "/home/u/.cache/locked"})
+        system.unreachable.append(UnreachableLocation(QString::fromLatin1(path),
+                                                      UnreachableLocation::Reason::permissionDenied, QString()));
+    report.modules.append(system);
+    model->setReport(report);
+    EXPECT_EQ(labelText(QStringLiteral("permissions.explanation")),
+              QStringLiteral("The last scan could not read 2 folders, so its totals leave them out."));
+    model->setReport(reportOf({}));
+    EXPECT_EQ(labelText(QStringLiteral("permissions.explanation")),
+              QStringLiteral("Folders your account cannot read are left out and named, and the scan then counts as partial."));
+}
+
+TEST_F(SettingsScreen, AnUnconfiguredBuildSaysItCannotUpdateAndNamesNoContact)
+{
+    show();
+    auto labels = view->findChildren<StyledLabel*>();
+    auto has = [&](const QString& text) {
+        return std::any_of(labels.begin(), labels.end(), [&](StyledLabel* l) { return l->text() == text; });
+    };
+    EXPECT_TRUE(has(QStringLiteral("This build cannot update itself")));
+    EXPECT_TRUE(has(QStringLiteral("Install a released build to receive fixes.")));
+    EXPECT_EQ(find(QStringLiteral("updates.checkNow")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("updates.automaticChecks")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("privacy.contacts")), nullptr);
+
+    auto* more = find<WhyDisclosure>(QStringLiteral("privacy.more"));
+    EXPECT_FALSE(more->isExpanded());
+    QTest::mouseClick(more->findChild<QAbstractButton*>(QStringLiteral("disclosureTitle")), Qt::LeftButton);
+    EXPECT_TRUE(view->state().showsPrivacyDetail);
+}
+
+TEST_F(SettingsScreen, AConfiguredUpdaterSwitchesChecksAndChecksNow)
+{
+    auto* controller = new FakeController;
+    auto automatic = controller->automatic;
+    std::unique_ptr<UpdateController> owned(controller);
+    updater = std::make_unique<Updater>(
+        [](const QString& key) -> std::optional<QVariant> {
+            if (key == Updater::feedURLKey)
+                return QVariant(QStringLiteral("https://updates.example.org/feed.xml"));
+            return QVariant(QStringLiteral("key"));
+        },
+        QStringList(), [&owned] { return std::move(owned); }, 50);
+    show();
+    EXPECT_TRUE(isOn(QStringLiteral("updates.automaticChecks")));
+    click(QStringLiteral("updates.automaticChecks"));
+    EXPECT_FALSE(*automatic);
+    EXPECT_FALSE(isOn(QStringLiteral("updates.automaticChecks")));
+
+    EXPECT_EQ(labelText(QStringLiteral("updates.lastCheck")), QStringLiteral("Not checked yet"));
+    auto* check = find<QAbstractButton>(QStringLiteral("updates.checkNow"));
+    EXPECT_EQ(check->text(), QStringLiteral("Check now"));
+    click(QStringLiteral("updates.checkNow"));
+    EXPECT_EQ(check->text(), QStringLiteral("Checking…"));
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return check->isEnabled(); }, 5000));
+    EXPECT_EQ(check->text(), QStringLiteral("Check now"));
+    EXPECT_EQ(labelText(QStringLiteral("updates.lastCheck")),
+              QStringLiteral("Last checked ") +
+                  DateText::abbreviatedDateShortTime(QDateTime::fromSecsSinceEpoch(1'789'300'000, QTimeZone::utc())));
+    EXPECT_EQ(labelText(QStringLiteral("privacy.contacts")), QStringLiteral("Plenwick contacts updates.example.org only for:"));
+}
+
+TEST_F(SettingsScreen, ChoosingALanguageWritesBothKeysSwitchesTheEngineAndKeepsTheNote)
+{
+    store->setText(Preferences::languageKey, QStringLiteral("xx")); // unsupported: no choice
+    show();
+    auto* picker = find<QComboBox>(QStringLiteral("language.picker"));
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Same as the system"));
+    EXPECT_FALSE(shows(QStringLiteral("language.restartNote")));
+
+    // "Same as macOS" again: nothing at all, the unsupported value stays.
+    Q_EMIT picker->activated(0);
+    EXPECT_EQ(stored(Preferences::languageKey), QJsonValue(QStringLiteral("xx")));
+    EXPECT_FALSE(shows(QStringLiteral("language.restartNote")));
+
+    const int french = picker->findText(QStringLiteral("Français"));
+    ASSERT_EQ(french, 4);
+    picker->setCurrentIndex(french);
+    Q_EMIT picker->activated(french);
+    EXPECT_EQ(stored(Preferences::languageKey), QJsonValue(QStringLiteral("fr")));
+    EXPECT_EQ(stored(Preferences::appleLanguagesKey), list({QStringLiteral("fr")}));
+    EXPECT_EQ(CoreStrings::overrideLanguage(), std::optional<QString>(QStringLiteral("fr")));
+    EXPECT_TRUE(shows(QStringLiteral("language.restartNote")));
+
+    // The same choice again writes nothing (a write would put a new file in place).
+    const auto before = PathIdentity::read(preferencesPath());
+    Q_EMIT picker->activated(french);
+    EXPECT_EQ(PathIdentity::read(preferencesPath()), before);
+
+    Q_EMIT picker->activated(0);
+    EXPECT_TRUE(stored(Preferences::languageKey).isUndefined());
+    EXPECT_TRUE(stored(Preferences::appleLanguagesKey).isUndefined());
+    EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
+    EXPECT_TRUE(shows(QStringLiteral("language.restartNote")));
+}
+
+TEST_F(SettingsScreen, StillPicturesShowLookAlikesOfThePickers)
+{
+    preferences->setScheduledScansEnabled(true);
+    show();
+    ViewEnvironment::setSnapshotting(view.get(), true);
+    auto standIns = view->findChildren<PopUpStandIn*>();
+    QStringList shown;
+    for (PopUpStandIn* standIn : standIns)
+        if (standIn->isVisibleTo(view.get()))
+            shown.append(standIn->text());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Every week"), QStringLiteral("Same as the system")}));
+    EXPECT_FALSE(shows(QStringLiteral("automation.cadence")));
+    EXPECT_FALSE(shows(QStringLiteral("language.picker")));
+    for (PopUpStandIn* standIn : standIns)
+        if (standIn->text() == QStringLiteral("Every week")) {
+            EXPECT_EQ(standIn->sizeHint().width(), 130);
+        }
+}
+
+} // namespace
+} // namespace plenwick

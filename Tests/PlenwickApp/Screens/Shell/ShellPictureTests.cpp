@@ -1,0 +1,72 @@
+// Each of the shell's views drawn in both appearances at twice the density into
+// build/test-pictures/shell/, for people to look at, with their sizes checked.
+#include "Demo/DemoReport.h"
+#include "Screens/CleanFlow/CleaningSheet.h"
+#include "Screens/MenuBar/MenuBar.h"
+#include "Screens/Frame/PartialScanChip.h"
+#include "Screens/Shell/RootView.h"
+#include "Screens/Shell/Sidebar.h"
+#include "Support/AppFixture.h"
+#include "ViewPicture.h"
+
+#include <QDir>
+
+namespace plenwick {
+namespace {
+
+class ShellPictures : public testkit::AppFixture {};
+
+TEST_F(ShellPictures, EveryViewIsDrawnInBothAppearances)
+{
+    struct Picture {
+        const char* name;
+        int width;
+        std::optional<int> height;
+        std::function<void(AppModel&)> arrange;
+        std::function<QWidget*(AppModel&)> make;
+    };
+    const auto sample = [](AppModel& m) { m.setReport(DemoReport::report()); };
+    const auto nothing = [](AppModel&) {};
+    const Picture pictures[] = {
+        {"window", 1280, 820, sample, [](AppModel& m) { return new RootView(m); }},
+        {"sidebar", Sidebar::kIdealWidth, 760, sample, [](AppModel& m) { return new Sidebar(m); }},
+        {"scanningPanel", 1044, std::nullopt, nothing, [](AppModel& m) { return RootView::makeScreen(Route::projects, m); }},
+        {"cleanupStandIn", 1044, std::nullopt, sample, [](AppModel& m) { return RootView::makeScreen(Route::cleanup, m); }},
+        {"partialDetails", PartialScanChip::kPopoverWidth, std::nullopt, nothing,
+         [](AppModel&) { return new PartialScanDetails(DemoReport::report(), DemoReport::home()); }},
+        {"trayPanel", MenuBarPopover::kWidth, std::nullopt, sample, [](AppModel& m) { return new MenuBarPopover(m, {}); }},
+        {"trayLabel", 0, std::nullopt, sample, [](AppModel& m) { return new MenuBarLabel(m); }},
+        {"cleaningSheet", 0, std::nullopt, nothing,
+         [](AppModel&) { return new CleaningSheet(CleanProgress{2, 5, QStringLiteral("Derived data"), 4'000'000'000ULL}); }},
+    };
+    const QDir folder(QStringLiteral(PLENWICK_TEST_PICTURES "/shell"));
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    for (const Picture& p : pictures) {
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            SCOPED_TRACE(std::string(p.name) + (appearance == Appearance::dark ? " dark" : " light"));
+            AppModel& model = makeModel();
+            p.arrange(model);
+            std::unique_ptr<QWidget> view(p.make(model));
+            const QImage image = ViewPicture::render(*view, {appearance, p.width, p.height, 2.0, true});
+            ASSERT_FALSE(image.isNull());
+            if (p.width > 0)
+                EXPECT_EQ(image.width(), 2 * p.width);
+            if (p.height)
+                EXPECT_EQ(image.height(), 2 * *p.height);
+            EXPECT_GT(image.height(), 20);
+            const QString file = folder.filePath(QStringLiteral("%1-%2.png").arg(
+                QString::fromLatin1(p.name), appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            EXPECT_TRUE(image.save(file));
+            view.reset();
+            this->model.reset();
+        }
+    }
+    // Snapshotting, the scanning panel is at least 640 high under the margins.
+    AppModel& model = makeModel();
+    std::unique_ptr<QWidget> projects(RootView::makeScreen(Route::projects, model));
+    const QImage panel = ViewPicture::render(*projects, {Appearance::light, 1044, std::nullopt, 1.0, true});
+    EXPECT_EQ(panel.height(), 640 + 44);
+}
+
+} // namespace
+} // namespace plenwick

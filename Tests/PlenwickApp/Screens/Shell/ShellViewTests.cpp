@@ -1,0 +1,453 @@
+// The shell's views offscreen on the application fixture, found by objectName and driven with
+// QTest: the sidebar, the keyboard commands, the route's screen and title, the scanning panel,
+// the partial-scan chip, the clean sheet and the tray panel.
+#include "PlenwickApp.h"
+
+#include "AppCommands.h"
+#include "DesignSystem/SearchField.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/ViewEnvironment.h"
+#include "MainWindow.h"
+#include "Desktop/SingleInstance.h"
+#include "Screens/MenuBar/TrayItem.h"
+#include "Screens/CleanFlow/CleanSheet.h"
+#include "Screens/MenuBar/MenuBar.h"
+#include "Screens/Frame/PartialScanChip.h"
+#include "Screens/Shell/RootView.h"
+#include "Screens/Frame/ScanningState.h"
+#include "Screens/Shell/Sidebar.h"
+#include "SheetPresenter.h"
+#include "Support/AppFixture.h"
+#include "Support/ScreenTestKit.h"
+#include "Updater.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSet>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace plenwick {
+namespace {
+
+using testkit::finding;
+using testkit::reportOf;
+using testkit::child;
+
+ScanReport partialReport(const QString& home, int locations = 1)
+{
+    QList<UnreachableLocation> gaps;
+    for (int i = 0; i < locations; ++i)
+        gaps.append({home + QStringLiteral("/Library/Mail/%1").arg(i), UnreachableLocation::Reason::permissionDenied,
+                     QStringLiteral("Grant access and scan again.")});
+    ScanReport report = reportOf({finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 4'000'000'000ULL),
+                                  finding(QStringLiteral("xcode.derived"), ModuleID::xcode, Classification::review,
+                                          2'000'000'000ULL)},
+                                 DiskInfo{QStringLiteral("Data"), 500'000'000'000ULL, 50'000'000'000ULL});
+    report.modules.first().unreachable = gaps;
+    return report;
+}
+
+class ShellViews : public testkit::AppFixture {
+protected:
+    std::unique_ptr<PlenwickApp> makeApp()
+    {
+        PlenwickApp::Seams seams;
+        seams.services = services();
+        seams.steps.exit = [this](int status) { exits.append(status); };
+        seams.singleInstance = std::make_unique<SingleInstance>(
+            SingleInstance::Lock{[] { return true; }, [] {}}, socketDir.filePath(QStringLiteral("s")));
+        seams.updater = &updater;
+        seams.hasTray = [] { return false; };
+        return std::make_unique<PlenwickApp>(LaunchOptions::parse({QStringLiteral("plenwick")}, {}), std::move(seams));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        AppFixture::TearDown();
+    }
+
+    QTemporaryDir socketDir;
+    Updater updater{[](const QString&) { return std::nullopt; }, {}, {}};
+    QList<int> exits;
+    std::unique_ptr<PlenwickApp> app;
+};
+
+TEST_F(ShellViews, TheSidebarGainsFiguresSourcesAndFooterWithAReport)
+{
+    AppModel& model = makeModel();
+    Sidebar sidebar(model);
+    sidebar.resize(236, 700);
+    sidebar.show();
+    for (const Route route : allRoutes())
+        ASSERT_NE(child(&sidebar, QStringLiteral("sidebarRow.") + routeName(route)), nullptr);
+    EXPECT_FALSE(child(&sidebar, QStringLiteral("sourcesSection"))->isVisible());
+    EXPECT_EQ(child(&sidebar, QStringLiteral("diskFooter")), nullptr);
+    EXPECT_TRUE(child(&sidebar, QStringLiteral("searchHint"))->isVisible());
+
+    model.setReport(partialReport(home()));
+    EXPECT_TRUE(child(&sidebar, QStringLiteral("sourcesSection"))->isVisible());
+    auto* node = child<QAbstractButton>(&sidebar, QStringLiteral("sourceRow.node"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->accessibleName(), QStringLiteral("Inspect Node"));
+    ASSERT_NE(child(&sidebar, QStringLiteral("diskFooter")), nullptr);
+
+    // A source row searches its module on the clean-up screen; the highlighted row follows.
+    QTest::mouseClick(node, Qt::LeftButton);
+    EXPECT_EQ(model.searchQuery(), QStringLiteral("Node"));
+    EXPECT_EQ(model.route(), Route::cleanup);
+    EXPECT_TRUE(child<QAbstractButton>(&sidebar, QStringLiteral("sidebarRow.cleanup"))->isChecked());
+    EXPECT_FALSE(child<QAbstractButton>(&sidebar, QStringLiteral("sidebarRow.overview"))->isChecked());
+    EXPECT_FALSE(child(&sidebar, QStringLiteral("searchHint"))->isVisible());
+
+    // Typing on the history screen switches to clean-up; clearing never moves.
+    QTest::mouseClick(child<QAbstractButton>(&sidebar, QStringLiteral("sidebarRow.history")), Qt::LeftButton);
+    EXPECT_EQ(model.route(), Route::history);
+    model.setSearchQuery(QString());
+    EXPECT_EQ(model.route(), Route::history);
+    QTest::keyClicks(sidebar.searchField()->entry(), QStringLiteral("d"));
+    EXPECT_EQ(model.searchQuery(), QStringLiteral("d"));
+    EXPECT_EQ(model.route(), Route::cleanup);
+}
+
+TEST_F(ShellViews, KeyboardCommandsReachTheSearchFieldAndTheScan)
+{
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    MainWindow& window = app->mainWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    AppModel& model = app->model();
+    auto* search = child<SearchField>(&window, QStringLiteral("searchField"));
+    ASSERT_NE(search, nullptr);
+
+    for (int press = 1; press <= 2; ++press) {
+        window.setFocus();
+        QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+        EXPECT_EQ(model.searchFocusRequest(), press);
+        EXPECT_EQ(model.route(), Route::cleanup);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return search->entry()->hasFocus(); }, 2000));
+    }
+
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(scan.waitStarted(1));
+    EXPECT_TRUE(model.isScanning());
+    EXPECT_NE(child(&window, QStringLiteral("cancelScanButton")), nullptr);
+    QTest::keyClick(&window, Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_TRUE(scan.isCancelled(0));
+    EXPECT_EQ(schedule->cancels, 1);
+}
+
+TEST_F(ShellViews, TheDetailAndTheTitleFollowTheRoute)
+{
+    app = makeApp();
+    AppModel& model = app->model();
+    MainWindow& window = app->mainWindow();
+    auto* root = qobject_cast<RootView*>(window.centralWidget());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->screen()->objectName(), QStringLiteral("overview"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Overview — Plenwick"));
+    EXPECT_EQ(root->sidebar()->minimumWidth(), 216);
+    EXPECT_EQ(root->sidebar()->maximumWidth(), 300);
+
+    QPointer<QWidget> overview = root->screen();
+    model.setRoute(Route::history);
+    EXPECT_EQ(root->screen()->objectName(), QStringLiteral("history"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("History — Plenwick"));
+    // Out of the window at once, deleted once the loop is back: made anew on every visit.
+    ASSERT_FALSE(overview.isNull());
+    EXPECT_EQ(overview->parent(), nullptr);
+    EXPECT_FALSE(overview->isVisible());
+    EXPECT_EQ(child(&window, QStringLiteral("overview")), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(overview.isNull());
+
+    QTest::mouseClick(child<QAbstractButton>(&window, QStringLiteral("sidebarRow.duplicates")), Qt::LeftButton);
+    EXPECT_EQ(model.route(), Route::duplicates);
+    EXPECT_EQ(root->screen()->objectName(), QStringLiteral("duplicates"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Duplicates — Plenwick"));
+    EXPECT_FALSE(child(&window, QStringLiteral("rescanButton"))->isVisible());
+}
+
+// The rows that point at a finding: on the overview's "What can go" list, and among the storage
+// discovery's largest items.
+struct PointingRow {
+    const char* name;
+    const char* mode; // the storage discovery's mode to choose first, if any
+    const char* prefix;
+};
+
+class RowsThatPoint : public ShellViews, public ::testing::WithParamInterface<PointingRow> {};
+
+// A click on such a row leaves the overview from inside the row's own handler (its query takes
+// the route to Clean up). The overview must outlive that handler: it goes only once the event
+// loop is back, and the click lands on Clean up with the finding searched.
+TEST_P(RowsThatPoint, LeaveTheOverviewOnlyAfterTheirOwnClickReturns)
+{
+    const PointingRow& row = GetParam();
+    app = makeApp();
+    AppModel& model = app->model();
+    MainWindow& window = app->mainWindow();
+    window.resize(1280, 820);
+    window.show();
+    model.setReport(partialReport(home()));
+    auto* root = qobject_cast<RootView*>(window.centralWidget());
+    QPointer<QWidget> overview = root->screen();
+    ASSERT_EQ(overview->objectName(), QStringLiteral("overview"));
+    // Layouts kept for other widths hold copies of the same controls: the one shown counts.
+    auto shownButton = [&](const QString& name) -> QAbstractButton* {
+        for (QAbstractButton* button : overview->findChildren<QAbstractButton*>(name))
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    };
+    if (row.mode) {
+        ASSERT_NE(shownButton(QString::fromLatin1(row.mode)), nullptr);
+        QTest::mouseClick(shownButton(QString::fromLatin1(row.mode)), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    QAbstractButton* shown = shownButton(QString::fromLatin1(row.prefix) + QStringLiteral("node.npm"));
+    ASSERT_NE(shown, nullptr);
+    QPointer<QAbstractButton> clicked = shown;
+    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
+
+    EXPECT_EQ(model.route(), Route::cleanup);
+    EXPECT_EQ(model.searchQuery(), QStringLiteral("node.npm"));
+    EXPECT_EQ(root->screen()->objectName(), QStringLiteral("cleanup"));
+    EXPECT_FALSE(overview.isNull());
+    EXPECT_FALSE(clicked.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(overview.isNull());
+    EXPECT_TRUE(clicked.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowsThatPoint,
+                         ::testing::Values(PointingRow{"whatCanGo", nullptr, "removableRow."},
+                                           PointingRow{"largestItems", "mode.largestItems", "largestRow."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
+{
+    AppModel& model = makeModel();
+    std::unique_ptr<QWidget> screen(RootView::makeScreen(Route::overview, model));
+    screen->resize(900, 700);
+    screen->show();
+    auto* panel = child<ScanningState>(screen.get(), QStringLiteral("ScanningState"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->height(), 700 - 44);
+    EXPECT_EQ(panel->currentLook().kind, ScanningState::Kind::idle);
+    EXPECT_TRUE(child(panel, QStringLiteral("scanEmblem"))->isVisible());
+
+    QTest::mouseClick(child<QAbstractButton>(panel, QStringLiteral("startScanButton")), Qt::LeftButton);
+    ASSERT_TRUE(scan.waitStarted(1));
+    EXPECT_EQ(panel->currentLook().kind, ScanningState::Kind::working);
+    EXPECT_TRUE(panel->dial()->isVisible());
+    EXPECT_TRUE(panel->dial()->isAnimatingSweep());
+    // Xcode's data has no place on Linux: no chip, and its report counts for nothing.
+    EXPECT_EQ(child<ModuleChip>(panel, QStringLiteral("moduleChip.xcode")), nullptr);
+    auto* docker = child<ModuleChip>(panel, QStringLiteral("moduleChip.docker"));
+    ASSERT_NE(docker, nullptr);
+    EXPECT_FALSE(docker->done());
+    scan.finishModule(0, ModuleID::xcode);
+    scan.finishModule(0, ModuleID::docker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return docker->done(); }, 5000));
+    EXPECT_EQ(panel->dial()->done(), 1);
+    EXPECT_EQ(panel->dial()->total(), 12);
+
+    QTest::mouseClick(child<QAbstractButton>(panel, QStringLiteral("cancelScanButton")), Qt::LeftButton);
+    EXPECT_TRUE(scan.isCancelled(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isScanning(); }, 5000));
+    EXPECT_EQ(panel->currentLook().kind, ScanningState::Kind::cancelled);
+    EXPECT_FALSE(panel->dial()->isAnimatingSweep());
+
+    // The first report replaces the panel with the screen's content.
+    model.setReport(reportOf({}));
+    EXPECT_EQ(child(screen.get(), QStringLiteral("ScanningState")), nullptr);
+    QWidget* content = child(screen.get(), QStringLiteral("overviewSections"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->isVisible());
+}
+
+TEST_F(ShellViews, ThePartialChipOpensItsScrollingDetails)
+{
+    AppModel& model = makeModel();
+    model.setReport(partialReport(home(), 40));
+    // The overview's scaffold adds no chip: the one it shows is its header's.
+    std::unique_ptr<QWidget> overview(RootView::makeScreen(Route::overview, model));
+    const QList<QWidget*> overviewChips = overview->findChildren<QWidget*>(QStringLiteral("PartialScanChip"));
+    ASSERT_EQ(overviewChips.size(), 1);
+    EXPECT_EQ(overviewChips.first()->parentWidget()->objectName(), QStringLiteral("header"));
+    std::unique_ptr<QWidget> history(RootView::makeScreen(Route::history, model));
+    EXPECT_EQ(child(history.get(), QStringLiteral("PartialScanChip")), nullptr);
+
+    std::unique_ptr<QWidget> cleanup(RootView::makeScreen(Route::cleanup, model));
+    cleanup->resize(900, 700);
+    cleanup->show();
+    auto* chip = child<PartialScanChip>(cleanup.get(), QStringLiteral("PartialScanChip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), QStringLiteral("Partial scan — some locations could not be measured"));
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(chip->showingDetails());
+    QWidget* popover = chip->popover();
+    EXPECT_TRUE(popover->windowFlags() & Qt::Popup);
+    EXPECT_EQ(popover->width(), 440);
+    EXPECT_EQ(popover->height(), 420);
+    auto* path = child<QLabel>(popover, QStringLiteral("locationPath"));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->text(), QStringLiteral("~/Library/Mail/0"));
+    EXPECT_TRUE(path->textInteractionFlags() & Qt::TextSelectableByMouse);
+    popover->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chip->showingDetails(); }, 2000));
+
+    // A report without gaps takes the chip away.
+    model.setReport(reportOf({}));
+    EXPECT_EQ(child(cleanup.get(), QStringLiteral("PartialScanChip")), nullptr);
+}
+
+TEST_F(ShellViews, OneSheetCarriesTheWholeCleanFlow)
+{
+    scan.open(partialReport(home()));
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    AppModel& model = app->model();
+    SheetPresenter& sheets = app->mainWindow().sheets();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.report() && !model.isScanning(); }, 5000)); // the first scan
+    model.selectAllSafe();
+    model.requestClean();
+    ASSERT_TRUE(sheets.isPresented());
+    QDialog* dialog = sheets.sheet();
+    auto* sheet = qobject_cast<CleanSheet*>(sheets.content());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->content()->objectName(), QStringLiteral("ConfirmSheet"));
+
+    model.setCleanPhase(AppModel::CleanPhase::running(CleanProgress{0, 1, QString(), 0}));
+    EXPECT_EQ(sheets.sheet(), dialog);
+    EXPECT_EQ(sheet->content()->objectName(), QStringLiteral("CleaningSheet"));
+    EXPECT_EQ(child<StyledLabel>(sheet, QStringLiteral("cleaningCurrent"))->text(), QStringLiteral("Finishing up"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    dialog->close();
+    EXPECT_EQ(model.cleanPhase().kind, AppModel::CleanPhase::Kind::running);
+    EXPECT_TRUE(sheets.isPresented());
+
+    model.setCleanPhase(AppModel::CleanPhase::finished(Receipt()));
+    EXPECT_EQ(sheets.sheet(), dialog);
+    EXPECT_EQ(sheet->content()->objectName(), QStringLiteral("DoneSheet"));
+    QTest::mouseClick(child<QAbstractButton>(sheet, QStringLiteral("doneButton")), Qt::LeftButton);
+    EXPECT_EQ(model.cleanPhase().kind, AppModel::CleanPhase::Kind::none);
+    EXPECT_FALSE(sheets.isPresented());
+
+    // Escape on the confirm sheet cancels it; its own cancel does the same.
+    model.requestClean();
+    ASSERT_TRUE(sheets.isPresented());
+    QTest::keyClick(sheets.sheet(), Qt::Key_Escape);
+    EXPECT_EQ(model.cleanPhase().kind, AppModel::CleanPhase::Kind::none);
+    EXPECT_FALSE(sheets.isPresented());
+    model.requestClean();
+    QTest::mouseClick(child<QAbstractButton>(sheets.content(), QStringLiteral("cancelButton")), Qt::LeftButton);
+    EXPECT_FALSE(sheets.isPresented());
+}
+
+TEST_F(ShellViews, TheTrayPanelRowsFollowTheModel)
+{
+    AppModel& model = makeModel();
+    int opened = 0;
+    int quits = 0;
+    MenuBarPopover panel(model, {[&] { ++opened; }, [&] { ++quits; }});
+    panel.show();
+    EXPECT_EQ(child<StyledLabel>(&panel, QStringLiteral("stateText"))->text(), QStringLiteral("Ready to scan"));
+    EXPECT_TRUE(child(&panel, QStringLiteral("scanAgainRow"))->isEnabled());
+
+    model.setCleanPhase(AppModel::CleanPhase::confirming());
+    EXPECT_FALSE(child(&panel, QStringLiteral("scanAgainRow"))->isEnabled());
+    model.setCleanPhase(AppModel::CleanPhase::none());
+
+    QTest::mouseClick(child<QAbstractButton>(&panel, QStringLiteral("scanAgainRow")), Qt::LeftButton);
+    ASSERT_TRUE(scan.waitStarted(1));
+    EXPECT_NE(child(&panel, QStringLiteral("scanningState")), nullptr);
+    QTest::mouseClick(child<QAbstractButton>(&panel, QStringLiteral("cancelScanRow")), Qt::LeftButton);
+    EXPECT_TRUE(scan.isCancelled(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isScanning(); }, 5000));
+    EXPECT_EQ(child<StyledLabel>(&panel, QStringLiteral("stateText"))->text(), QStringLiteral("Scan cancelled"));
+
+    model.setReport(partialReport(home()));
+    EXPECT_NE(child(&panel, QStringLiteral("categoryRow.node")), nullptr);
+    EXPECT_NE(child(&panel, QStringLiteral("popoverTime")), nullptr);
+    QTest::mouseClick(child<QAbstractButton>(&panel, QStringLiteral("reviewButton")), Qt::LeftButton);
+    EXPECT_EQ(model.route(), Route::cleanup);
+    EXPECT_EQ(opened, 1);
+    QTest::mouseClick(child<QAbstractButton>(&panel, QStringLiteral("openRow")), Qt::LeftButton);
+    EXPECT_EQ(opened, 2);
+    QTest::mouseClick(child<QAbstractButton>(&panel, QStringLiteral("quitRow")), Qt::LeftButton);
+    EXPECT_EQ(quits, 1);
+
+    // The tray's menu repeats the rows for desktops that only show menus.
+    TrayItem tray(model, {[&] { ++opened; }, [&] { ++quits; }});
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Plenwick, 6.0 GB reclaimable"));
+    ASSERT_NE(tray.menu()->findChild<QAction*>(QStringLiteral("trayScanAgainAction")), nullptr);
+    tray.menu()->findChild<QAction*>(QStringLiteral("trayQuitAction"))->trigger();
+    EXPECT_EQ(quits, 2);
+    model.startScan();
+    ASSERT_TRUE(scan.waitStarted(2));
+    EXPECT_NE(tray.menu()->findChild<QAction*>(QStringLiteral("trayCancelScanAction")), nullptr);
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Plenwick, scanning"));
+    EXPECT_EQ(TrayItem::popoverOrigin(QRect(1900, 0, 20, 20), QSize(300, 400), QRect(0, 0, 1920, 1080)),
+              QPoint(1620, 20));
+    EXPECT_EQ(TrayItem::popoverOrigin(QRect(100, 1060, 20, 20), QSize(300, 400), QRect(0, 0, 1920, 1080)),
+              QPoint(0, 660));
+}
+
+// The desktop's preference as a portal would give it (1 dark, 2 light), changed by hand.
+class HandSetScheme : public ColorSchemeSource {
+public:
+    QVariant read() override { return value; }
+    void change(quint32 scheme)
+    {
+        value = QVariant(scheme);
+        Q_EMIT changed(value);
+    }
+    QVariant value{quint32(2)};
+};
+
+// The colours of the fully drawn pixels of the icon at twice the density.
+QSet<QRgb> inkOf(const QIcon& icon)
+{
+    QSet<QRgb> colours;
+    const QImage image = icon.pixmap(QSize(17, 12), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                colours.insert(image.pixel(x, y) & 0xFFFFFF);
+    return colours;
+}
+
+TEST_F(ShellViews, TheTrayGlyphStandsOnThePanelAsTheDesktopsAppearanceChanges)
+{
+    AppModel& model = makeModel();
+    auto source = std::make_unique<HandSetScheme>();
+    HandSetScheme& scheme = *source;
+    SystemAppearance system(std::move(source));
+    ViewEnvironment::setSystemAppearance(&system);
+    TrayItem tray(model, {});
+    EXPECT_EQ(tray.iconAppearance(), Appearance::light);
+    EXPECT_EQ(inkOf(tray.icon()->icon()), QSet<QRgb>{0x0B0D10}); // dark glyph on a light panel
+
+    scheme.change(1);
+    EXPECT_EQ(tray.iconAppearance(), Appearance::dark);
+    EXPECT_EQ(inkOf(tray.icon()->icon()), QSet<QRgb>{0xF2F5F8}); // light glyph on a dark panel
+
+    // The program's own choice for its windows does not reach the desktop's panel.
+    ViewEnvironment::setApplicationAppearance(Appearance::light);
+    EXPECT_EQ(tray.iconAppearance(), Appearance::dark);
+    ViewEnvironment::setApplicationAppearance(std::nullopt);
+    scheme.change(2);
+    EXPECT_EQ(tray.iconAppearance(), Appearance::light);
+    ViewEnvironment::setSystemAppearance(nullptr);
+}
+
+} // namespace
+} // namespace plenwick

@@ -1,0 +1,152 @@
+// The duplicates screen's states: empty, comparing, with groups, after a move to the Trash and
+// its review dialog. Nothing is compared or moved: the duplicates work is replaced by fixed
+// reports.
+
+#include "screens/ScreenStates.h"
+
+#include "Demo/DemoReport.h"
+#include "Screens/Duplicates/DuplicateFileRow.h"
+#include "Screens/Duplicates/DuplicateGroupList.h"
+#include "Operations/DuplicatesOperation.h"
+#include "Screens/Duplicates/DuplicatesReviewDialog.h"
+#include "Screens/Duplicates/DuplicatesView.h"
+#include "Screens/Shell/RootView.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <thread>
+
+namespace plenwick {
+namespace {
+
+constexpr int kDetailWidth = 1044;
+
+QString exports()
+{
+    return DemoReport::home() + QStringLiteral("/Downloads/Exports");
+}
+
+DuplicateFile copy(const QString& name, quint64 bytes)
+{
+    DuplicateFile file;
+    file.path = exports() + u'/' + name;
+    file.logicalBytes = bytes;
+    file.allocatedBytes = bytes;
+    return file;
+}
+
+DuplicateReport sampleReport()
+{
+    DuplicateReport report;
+    report.root = exports();
+    report.groups = {
+        DuplicateGroup{QStringLiteral("a1"), {copy(QStringLiteral("Orbit-2.4.1.ipa"), 184'300'000),
+                                              copy(QStringLiteral("Orbit-2.4.1 copy.ipa"), 184'300'000),
+                                              copy(QStringLiteral("old/Orbit-2.4.1.ipa"), 184'300'000)}},
+        DuplicateGroup{QStringLiteral("b2"), {copy(QStringLiteral("app-release.apk"), 42'800'000),
+                                              copy(QStringLiteral("backup/app-release.APK"), 42'800'000)}},
+        DuplicateGroup{QStringLiteral("c3"), {copy(QStringLiteral("notes.txt"), 12'000),
+                                              copy(QStringLiteral("notes (1).txt"), 12'000)}},
+    };
+    report.skipped = {exports() + QStringLiteral("/node_modules"), exports() + QStringLiteral("/.git")};
+    return report;
+}
+
+void waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The duplicates screen whose comparisons answer the sample report at once (or, `blocking`,
+// only when cancelled), whose moves to the Trash move nothing, and whose history is never read.
+DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false)
+{
+    DuplicatesOperation::Services services;
+    services.compare = [blocking](const QString&, const QString&, const CancellationTest& isCancelled) {
+        while (blocking && !isCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return sampleReport();
+    };
+    services.trash = [](const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard&,
+                        const CancellationTest&) {
+        Receipt receipt;
+        receipt.id = QUuid::createUuid();
+        receipt.performedAt = DemoReport::anchor();
+        for (const DuplicateGroup& group : report.groups)
+            for (const DuplicateFile& file : group.files)
+                if (selection.contains(file.path)) {
+                    ReceiptEntry entry;
+                    entry.itemID = file.path;
+                    entry.paths = {file.path};
+                    entry.method = receipt.entries.isEmpty() ? RemovalMethod::trashed : RemovalMethod::refused;
+                    entry.bytes = entry.method == RemovalMethod::trashed ? file.logicalBytes : 0;
+                    receipt.entries.append(entry);
+                }
+        return receipt;
+    };
+    services.loadHistory = [] { return QList<Receipt>(); };
+    services.appendHistory = [](const Receipt&) { return true; };
+    // Made-up copies: every export may be ticked.
+    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
+    stage.model().installDuplicates(services);
+    return new DuplicatesView(stage.model());
+}
+
+DuplicatesView* compared(ScreenStage& stage)
+{
+    DuplicatesView* view = duplicates(stage);
+    view->scan(exports());
+    waitUntil([view] { return !view->state().busy; });
+    return view;
+}
+
+void tick(DuplicatesView* view, int card, int row)
+{
+    const QString path = view->state().report->groups.at(card).files.at(row).path;
+    view->groupList()->rowFor(path)->findChild<QAbstractButton*>(QStringLiteral("tickBox"))->click();
+}
+
+const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] {
+    return QList<ScreenState>{
+        {QStringLiteral("empty"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) { return RootView::makeScreen(Route::duplicates, s.model()); }},
+        {QStringLiteral("comparing"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) {
+             DuplicatesView* view = duplicates(s, true);
+             view->scan(exports());
+             return view;
+         }},
+        {QStringLiteral("groups"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) {
+             DuplicatesView* view = compared(s);
+             tick(view, 0, 1);
+             return view;
+         }},
+        {QStringLiteral("message"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) {
+             DuplicatesView* view = compared(s);
+             tick(view, 0, 1);
+             tick(view, 0, 2);
+             view->clean();
+             waitUntil([view] { return !view->state().busy; });
+             return view;
+         }},
+        {QStringLiteral("review"), DuplicatesReviewDialog::kWidth, std::nullopt, {},
+         [](ScreenStage&) {
+             QStringList paths;
+             for (int i = 0; i < 14; ++i)
+                 paths.append(exports() + QStringLiteral("/builds/Orbit-2.4.%1.ipa").arg(i));
+             return new DuplicatesReviewDialog(paths);
+         }},
+    };
+});
+
+} // namespace
+} // namespace plenwick

@@ -1,0 +1,148 @@
+// The history screen's states: empty, unreadable, long (with "Show all"), with no match, with a
+// receipt of trashed, failed and command entries, with its Trash locations gone, and its outcome
+// chip. The histories are files written into a folder of this program's own.
+
+#include "screens/ScreenStates.h"
+
+#include "Cleaning/HistoryCodec.h"
+#include "Cleaning/HistoryStore.h"
+#include "Demo/DemoReport.h"
+#include "Screens/History/HistoryView.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+namespace plenwick {
+namespace {
+
+constexpr int kDetailWidth = 1044;
+
+// A folder of this program's own for the histories it draws.
+QString historyFolder(const QString& name)
+{
+    static QTemporaryDir root;
+    const QString folder = root.filePath(name);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+ReceiptEntry entry(const QString& id, const QString& title, ModuleID module, RemovalMethod method, quint64 bytes)
+{
+    ReceiptEntry e;
+    e.itemID = id;
+    e.title = title;
+    e.moduleID = module;
+    e.method = method;
+    e.bytes = bytes;
+    e.paths = {DemoReport::home() + QStringLiteral("/") + id};
+    return e;
+}
+
+QList<Receipt> sampleHistory(int count)
+{
+    QList<Receipt> receipts;
+    const QDateTime anchor = DemoReport::anchor();
+    for (int i = 0; i < count; ++i) {
+        Receipt r;
+        r.id = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i + 1, 12, 10, QLatin1Char('0')));
+        r.performedAt = QDateTime::fromSecsSinceEpoch(anchor.toSecsSinceEpoch() - qint64(i) * 86400 * 9 - 3600 * (i % 5),
+                                                      QTimeZone::utc());
+        if (i == 0) {
+            ReceiptEntry trashed = entry(QStringLiteral("Library/Developer/Xcode/DerivedData"), QStringLiteral("DerivedData"),
+                                         ModuleID::xcode, RemovalMethod::trashed, 8'400'000'000);
+            trashed.classification = Classification::safe;
+            trashed.regeneratedBy = Regeneration::automatic(QStringLiteral("Xcode rebuilds it on the next build."));
+            trashed.trashedPaths = QStringList{DemoReport::home() + QStringLiteral("/.local/share/Trash/files/DerivedData")};
+            ReceiptEntry failed = entry(QStringLiteral(".gradle/caches"), QStringLiteral("Gradle caches"), ModuleID::android,
+                                        RemovalMethod::failed, 0);
+            failed.note = QStringLiteral("The folder is in use by another process.");
+            ReceiptEntry command = entry(QStringLiteral("docker.builder"), QStringLiteral("Docker build cache"),
+                                         ModuleID::docker, RemovalMethod::command, 3'100'000'000);
+            command.action = QStringLiteral("docker builder prune --force");
+            command.regeneratedBy = Regeneration::command(QStringLiteral("docker buildx build ."));
+            command.classification = Classification::review;
+            ReceiptEntry deleted = entry(QStringLiteral(".npm/_cacache"), QStringLiteral("npm cache"), ModuleID::node,
+                                         RemovalMethod::deleted, 1'250'000'000);
+            deleted.regeneratedBy = Regeneration::command(QStringLiteral("npm ci"));
+            r.entries = {trashed, failed, command, deleted};
+        } else {
+            r.entries = {entry(QStringLiteral("cache-%1").arg(i), QStringLiteral("Cache %1").arg(i), ModuleID::node,
+                               RemovalMethod::deleted, 200'000'000 + quint64(i) * 37'000'000),
+                         entry(QStringLiteral("derived-%1").arg(i), QStringLiteral("DerivedData"), ModuleID::xcode,
+                               RemovalMethod::deleted, 900'000'000)};
+        }
+        receipts.append(r);
+    }
+    return receipts;
+}
+
+QString writeHistory(const QString& name, const QByteArray& bytes)
+{
+    const QString folder = historyFolder(name);
+    QFile file(folder + QStringLiteral("/history.json"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return folder;
+}
+
+// The screen with its history read (a picture shows what was read, not the reading).
+HistoryView* history(ScreenStage& stage, const std::optional<QString>& folder)
+{
+    auto* view = new HistoryView(stage.model());
+    view->setHistoryLoad([store = HistoryStore(folder.value_or(historyFolder(QStringLiteral("none"))))] {
+        return store.loadChecked();
+    });
+    view->load();
+    return view;
+}
+
+HistoryView* loaded(ScreenStage& stage, const QString& name, int count)
+{
+    return history(stage, writeHistory(name, HistoryCodec::encode(sampleHistory(count))));
+}
+
+const ScreenStates::Registrar historyStates(QStringLiteral("history"), [] {
+    return QList<ScreenState>{
+        {QStringLiteral("empty"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) { return history(s, std::nullopt); }},
+        {QStringLiteral("unreadable"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) { return history(s, writeHistory(QStringLiteral("unreadable"), "{ broken")); }},
+        {QStringLiteral("list"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) { return loaded(s, QStringLiteral("list"), 11); }},
+        {QStringLiteral("noMatch"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) {
+             HistoryView* view = loaded(s, QStringLiteral("noMatch"), 3);
+             view->setQuery(QStringLiteral("terraform"));
+             return view;
+         }},
+        {QStringLiteral("receipt"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) {
+             HistoryView* view = loaded(s, QStringLiteral("receipt"), 2);
+             view->select(0);
+             return view;
+         }},
+        // The sample's Trash locations are not there: the window says so.
+        {QStringLiteral("trashGone"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) {
+             HistoryView* view = loaded(s, QStringLiteral("trashGone"), 2);
+             view->select(0);
+             // Nothing of a picture reaches the desktop's file manager.
+             view->setFileRevealer(nullptr);
+             if (auto* button = view->findChild<QAbstractButton*>(QStringLiteral("showInTrashButton")))
+                 button->click();
+             return view;
+         }},
+        {QStringLiteral("chipFiltered"), kDetailWidth, std::nullopt, {},
+         [](ScreenStage& s) {
+             HistoryView* view = loaded(s, QStringLiteral("chip"), 4);
+             view->setOutcome(QStringLiteral("command"));
+             return view;
+         }},
+    };
+});
+
+} // namespace
+} // namespace plenwick
