@@ -321,6 +321,10 @@ QFuture<void> PlenwickApp::quit()
     afterward(prepared, this, [this, promise] {
         if (m_installer)
             m_installer->cancelEject();
+        // No thread outlives the loop; the outlines take a moment at most, and only right at
+        // the start.
+        if (m_artwork.joinable())
+            m_artwork.join();
         promise->finish();
         m_seams.steps.exit(0);
     });
