@@ -123,7 +123,8 @@ private:
     bool m_quitting = false;
     bool m_launchStarted = false;
     QFuture<void> m_quitFuture;
-    // Makes the symbols' outlines while the window is built; joined when the application goes.
+    // Makes the symbols' outlines while the window is built; joined by the quit road, or when
+    // the application goes.
     std::jthread m_artwork;
 };
 

@@ -228,7 +228,7 @@ TEST_F(AppModelRoads, AScanRunsAtTheEnginesPriorityAndTheInterfaceKeepsItsOwn)
     };
     AppModel& model = makeModel(s);
     ASSERT_TRUE(await(model.startScan()));
-    EXPECT_EQ(scanNice.load(), std::max(interfaceNice, ThreadPriority::engineNice));
+    EXPECT_EQ(scanNice.load(), std::max(interfaceNice, ThreadPriority::engineNice()));
     EXPECT_EQ(ThreadPriority::currentNice(), interfaceNice);
     EXPECT_EQ(model.report(), sampleReport());
 }

@@ -1,5 +1,6 @@
 #include "Platform/ThreadPriority.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -24,11 +25,20 @@ int currentNice()
     return errno == 0 ? nice : 0;
 }
 
+int engineNice()
+{
+    // The main thread's identifier is the process's.
+    errno = 0;
+    const int main = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
+    return std::min(19, (errno == 0 ? main : 0) + engineNiceOffset);
+}
+
 bool lowerCurrentThreadForEngineWork()
 {
-    if (currentNice() >= engineNice)
+    const int target = engineNice();
+    if (currentNice() >= target)
         return true;
-    return ::setpriority(PRIO_PROCESS, currentThread(), engineNice) == 0;
+    return ::setpriority(PRIO_PROCESS, currentThread(), target) == 0;
 }
 
 } // namespace plenwick::ThreadPriority

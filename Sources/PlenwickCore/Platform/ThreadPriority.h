@@ -15,11 +15,16 @@
 
 namespace plenwick::ThreadPriority {
 
-// The nice value of engine work.
-inline constexpr int engineNice = 10;
+// How much lower than the program's main thread engine work runs.
+inline constexpr int engineNiceOffset = 10;
 
-// Lowers the calling thread to `engineNice`; a thread already as low or lower stays as it is.
-// True when the thread now runs at `engineNice` or lower.
+// The nice value of engine work: `engineNiceOffset` above the main thread's (the process's
+// first thread, which runs the interface), at most 19. A program started with a nice value of
+// its own keeps its engine that far below its window.
+int engineNice();
+
+// Lowers the calling thread to engineNice(); a thread already as low or lower stays as it is.
+// True when the thread now runs at engineNice() or lower.
 bool lowerCurrentThreadForEngineWork();
 
 // The calling thread's nice value.

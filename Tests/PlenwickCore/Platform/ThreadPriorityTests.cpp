@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace plenwick {
@@ -30,7 +31,7 @@ TEST(ThreadPriority, EngineWorkTakesTheEngineNiceValueAndNeverRisesAboveWhatItHa
     struct Case {
         std::optional<int> start;
     };
-    const Case cases[] = {{std::nullopt}, {ThreadPriority::engineNice}, {ThreadPriority::engineNice + 5}, {19}};
+    const Case cases[] = {{std::nullopt}, {ThreadPriority::engineNice()}, {ThreadPriority::engineNice() + 5}, {19}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start ? *c.start : -100);
         onFreshThread([&] {
@@ -38,11 +39,39 @@ TEST(ThreadPriority, EngineWorkTakesTheEngineNiceValueAndNeverRisesAboveWhatItHa
                 ASSERT_EQ(::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), *c.start), 0);
             const int before = ThreadPriority::currentNice();
             EXPECT_TRUE(ThreadPriority::lowerCurrentThreadForEngineWork());
-            EXPECT_EQ(ThreadPriority::currentNice(), std::max(before, ThreadPriority::engineNice));
+            EXPECT_EQ(ThreadPriority::currentNice(), std::max(before, ThreadPriority::engineNice()));
             // Asked again, nothing changes.
             EXPECT_TRUE(ThreadPriority::lowerCurrentThreadForEngineWork());
-            EXPECT_EQ(ThreadPriority::currentNice(), std::max(before, ThreadPriority::engineNice));
+            EXPECT_EQ(ThreadPriority::currentNice(), std::max(before, ThreadPriority::engineNice()));
         });
+    }
+}
+
+// A program started with a nice value keeps its engine the same distance below its window.
+TEST(ThreadPriority, TheEngineStaysTenBelowTheMainThreadWhateverItStartedAt)
+{
+    for (const int start : {0, 4, 12}) {
+        SCOPED_TRACE(start);
+        // In a child process, so that this one's main thread keeps its own value.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setpriority(PRIO_PROCESS, id_t(::getpid()), start) != 0)
+                ::_exit(10);
+            const int expected = std::min(19, start + ThreadPriority::engineNiceOffset);
+            if (ThreadPriority::engineNice() != expected)
+                ::_exit(11);
+            int lowered = -100;
+            std::thread([&] {
+                ThreadPriority::lowerCurrentThreadForEngineWork();
+                lowered = ThreadPriority::currentNice();
+            }).join();
+            ::_exit(lowered == expected && ThreadPriority::currentNice() == start ? 0 : 12);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
 
@@ -73,10 +102,10 @@ TEST(ThreadPriority, WhatLoweredWorkStartsRunsLoweredToo)
         // space that could shift the fields.
         tool = runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cut -d' ' -f19 /proc/$$/stat")}, 30);
     });
-    EXPECT_EQ(thread, ThreadPriority::engineNice);
+    EXPECT_EQ(thread, ThreadPriority::engineNice());
     ASSERT_TRUE(tool.has_value());
     EXPECT_EQ(tool->status, 0) << tool->stderr_.toStdString();
-    EXPECT_EQ(tool->stdout_.trimmed().toInt(), ThreadPriority::engineNice);
+    EXPECT_EQ(tool->stdout_.trimmed().toInt(), ThreadPriority::engineNice());
 }
 
 } // namespace

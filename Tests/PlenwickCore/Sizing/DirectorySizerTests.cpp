@@ -251,7 +251,7 @@ TEST(DirectorySizer, TheWalksWorkersRunAtTheEnginesPriority)
     EXPECT_EQ(ThreadPriority::currentNice(), callerNice);
     ASSERT_FALSE(workerNices.isEmpty()) << "no walk ran on a worker";
     for (int nice : workerNices)
-        EXPECT_GE(nice, ThreadPriority::engineNice);
+        EXPECT_GE(nice, ThreadPriority::engineNice());
 }
 
 TEST(DirectorySizer, FolderOfOnlyFilesIsMeasuredBySplitAlone)

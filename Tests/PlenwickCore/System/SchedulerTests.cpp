@@ -813,7 +813,7 @@ TEST_F(SchedulerTest, AFiringRunsAndFinishesWithOneOutcome)
     ASSERT_EQ(fired.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(fired.get(), Result::finished);
     EXPECT_EQ(outcomes.values().first().report.duration, 1);
-    EXPECT_EQ(runNice.load(), std::max(starterNice, ThreadPriority::engineNice));
+    EXPECT_EQ(runNice.load(), std::max(starterNice, ThreadPriority::engineNice()));
     EXPECT_EQ(ThreadPriority::currentNice(), starterNice);
     EXPECT_FALSE(scheduler->isRunUnderWay());
     EXPECT_EQ(preferences().lastScheduledRun(), now());
