@@ -83,6 +83,76 @@ QWidget* holder(QWidget* parent, const QString& name, int spacing, QVBoxLayout**
     return widget;
 }
 
+// The project's name and how lately it was worked on.
+QWidget* header(const ProjectsScreenLogic::Detail& detail, QWidget* card)
+{
+    QVBoxLayout* headerLayout = nullptr;
+    QWidget* widget = holder(card, QStringLiteral("detailHeader"), 5, &headerLayout);
+    headerLayout->addWidget(wrapped(detail.name, Type::title2, Palette::primary, QStringLiteral("detailName"), widget));
+    headerLayout->addWidget(
+        wrapped(detail.activity, Type::bodySmall, detail.activityColour, QStringLiteral("detailActivity"), widget));
+    return widget;
+}
+
+// Shown on a worktree: its worktrees are listed under the main checkout, not here.
+QWidget* worktreeNotice(const QString& mainCheckout, QWidget* card)
+{
+    QVBoxLayout* noticeLayout = nullptr;
+    QWidget* notice = holder(card, QStringLiteral("worktreeNotice"), 3, &noticeLayout);
+    noticeLayout->addWidget(new SectionLabel(PLENWICK_TEXT("This folder is a worktree"), notice));
+    noticeLayout->addWidget(wrapped(plenwick::text(QStringLiteral("Its worktrees are listed under the main checkout:")),
+                                    Type::bodySmall, Palette::secondary, QStringLiteral("worktreeNoticeText"), notice));
+    noticeLayout->addWidget(pathLine(mainCheckout, QStringLiteral("mainCheckoutPath"), notice));
+    return notice;
+}
+
+// One kind of generated files: its dot, label and size, and how it comes back beneath.
+QWidget* generatedEntry(const ArtifactGroup& group, QWidget* groups)
+{
+    QVBoxLayout* entryLayout = nullptr;
+    QWidget* entry = holder(groups, QStringLiteral("generatedEntry"), 2, &entryLayout);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(8);
+    auto* dot = new Dot(ProjectsScreenLogic::artifactColour(group.category), 7, entry);
+    dot->setObjectName(QStringLiteral("generatedDot"));
+    top->addWidget(dot, 0, Qt::AlignVCenter);
+    top->addWidget(line(group.label(), Type::path, Palette::primary, QStringLiteral("generatedLabel"), entry), 1,
+                   Qt::AlignVCenter);
+    top->addSpacing(8);
+    top->addWidget(line(ByteFormat::short_(group.bytes), Type::numberS, Palette::primary,
+                        QStringLiteral("generatedBytes"), entry),
+                   0, Qt::AlignVCenter);
+    entryLayout->addLayout(top);
+    auto* regeneration = new RegenerationView(group.regeneratedBy, entry);
+    auto* indented = new QHBoxLayout;
+    indented->setContentsMargins(15, 0, 0, 0);
+    indented->addWidget(regeneration);
+    entryLayout->addLayout(indented);
+    return entry;
+}
+
+// What stays on disk whatever is chosen.
+QWidget* staysLine(const QString& amount, QWidget* card)
+{
+    auto* widget = new QWidget(card);
+    widget->setObjectName(QStringLiteral("staysLine"));
+    auto* row = new QHBoxLayout(widget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(9);
+    row->addWidget(lineSymbol(QStringLiteral("lock.shield"), Palette::accent, QStringLiteral("staysSymbol"), widget), 0,
+                   Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(3);
+    texts->addWidget(wrapped(amount, Type::bodySmall, Palette::primary, QStringLiteral("staysAmount"), widget));
+    texts->addWidget(wrapped(plenwick::text(QStringLiteral(
+                                 "Source files and Git history are never removed, and no setting changes that.")),
+                             Type::bodySmall, Palette::tertiary, QStringLiteral("staysNote"), widget));
+    row->addLayout(texts, 1);
+    return widget;
+}
+
 } // namespace
 
 ProjectDetail::ProjectDetail(const Binding<bool>& showsWhy, const Binding<bool>& showsGenerated, QWidget* parent)
@@ -131,22 +201,43 @@ QWidget* ProjectDetail::buildCard(const ProjectsScreenLogic::Detail& detail)
     layout->setContentsMargins(kCardInset, kCardInset, kCardInset, kCardInset);
     layout->setSpacing(kCardSpacing);
 
-    // Header.
-    QVBoxLayout* headerLayout = nullptr;
-    QWidget* header = holder(card, QStringLiteral("detailHeader"), 5, &headerLayout);
-    headerLayout->addWidget(wrapped(detail.name, Type::title2, Palette::primary, QStringLiteral("detailName"), header));
-    headerLayout->addWidget(
-        wrapped(detail.activity, Type::bodySmall, detail.activityColour, QStringLiteral("detailActivity"), header));
-    layout->addWidget(header);
-
+    // What the project is, how big and where; then why it is offered.
+    layout->addWidget(header(detail, card));
     layout->addWidget(new SizeLine(detail.rebuildable, detail.rebuildableColour, detail.ofTotal, card));
     auto* path = new SelectablePathText(detail.path, Palette::primary, card);
     path->setObjectName(QStringLiteral("detailPath"));
     layout->addWidget(path);
-
     if (detail.safety)
         layout->addWidget(new SafetyEvidence(*detail.safety, true, card));
+    layout->addWidget(whyDisclosure(detail, card));
 
+    // How it stands among its checkouts, and what may become of it.
+    if (detail.mainCheckout)
+        layout->addWidget(worktreeNotice(*detail.mainCheckout, card));
+    if (!detail.worktrees.isEmpty())
+        layout->addWidget(new WorktreesSection(detail.worktrees, card));
+    layout->addWidget(new DisposalSection(detail.verdict, card));
+    if (detail.recovery) {
+        m_recovery = new RecoverySection(*detail.recovery, detail.control, detail.outcome, card);
+        connect(m_recovery, &RecoverySection::runRequested, this, &ProjectDetail::runRequested);
+        layout->addWidget(m_recovery);
+    }
+    if (!detail.related.isEmpty())
+        layout->addWidget(new RelatedProjectsSection(detail.related, card));
+
+    // What goes, what stays, and the offer.
+    layout->addWidget(generatedDisclosure(detail, card));
+    auto* divider = new Rule(card);
+    divider->setObjectName(QStringLiteral("divider"));
+    divider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(divider);
+    layout->addWidget(staysLine(detail.stays, card));
+    layout->addWidget(offer(detail, card));
+    return card;
+}
+
+QWidget* ProjectDetail::whyDisclosure(const ProjectsScreenLogic::Detail& detail, QWidget* card)
+{
     auto* why = new WhyDisclosure(PLENWICK_TEXT("Why?"), m_showsWhy, card);
     why->setObjectName(QStringLiteral("whyDisclosure"));
     if (!detail.reassuring.isEmpty()) {
@@ -167,95 +258,33 @@ QWidget* ProjectDetail::buildCard(const ProjectsScreenLogic::Detail& detail)
             gitLayout->addWidget(wrapped(gitLine, Type::bodySmall, Palette::secondary, QStringLiteral("gitLine"), git));
         why->addContent(git);
     }
-    layout->addWidget(why);
+    return why;
+}
 
-    if (detail.mainCheckout) {
-        QVBoxLayout* noticeLayout = nullptr;
-        QWidget* notice = holder(card, QStringLiteral("worktreeNotice"), 3, &noticeLayout);
-        noticeLayout->addWidget(new SectionLabel(PLENWICK_TEXT("This folder is a worktree"), notice));
-        noticeLayout->addWidget(wrapped(plenwick::text(QStringLiteral("Its worktrees are listed under the main checkout:")),
-                                        Type::bodySmall, Palette::secondary, QStringLiteral("worktreeNoticeText"), notice));
-        noticeLayout->addWidget(pathLine(*detail.mainCheckout, QStringLiteral("mainCheckoutPath"), notice));
-        layout->addWidget(notice);
-    }
-    if (!detail.worktrees.isEmpty())
-        layout->addWidget(new WorktreesSection(detail.worktrees, card));
-
-    layout->addWidget(new DisposalSection(detail.verdict, card));
-    if (detail.recovery) {
-        m_recovery = new RecoverySection(*detail.recovery, detail.control, detail.outcome, card);
-        connect(m_recovery, &RecoverySection::runRequested, this, &ProjectDetail::runRequested);
-        layout->addWidget(m_recovery);
-    }
-    if (!detail.related.isEmpty())
-        layout->addWidget(new RelatedProjectsSection(detail.related, card));
-
+QWidget* ProjectDetail::generatedDisclosure(const ProjectsScreenLogic::Detail& detail, QWidget* card)
+{
     auto* generated = new WhyDisclosure(PLENWICK_TEXT("Generated files and regeneration"), m_showsGenerated, card);
     generated->setObjectName(QStringLiteral("generatedDisclosure"));
     if (!detail.generated.isEmpty()) {
         QVBoxLayout* groupsLayout = nullptr;
         QWidget* groups = holder(nullptr, QStringLiteral("generatedGroups"), 7, &groupsLayout);
-        for (const ArtifactGroup& group : detail.generated) {
-            QVBoxLayout* entryLayout = nullptr;
-            QWidget* entry = holder(groups, QStringLiteral("generatedEntry"), 2, &entryLayout);
-            auto* top = new QHBoxLayout;
-            top->setContentsMargins(0, 0, 0, 0);
-            top->setSpacing(8);
-            auto* dot = new Dot(ProjectsScreenLogic::artifactColour(group.category), 7, entry);
-            dot->setObjectName(QStringLiteral("generatedDot"));
-            top->addWidget(dot, 0, Qt::AlignVCenter);
-            top->addWidget(line(group.label(), Type::path, Palette::primary, QStringLiteral("generatedLabel"), entry), 1,
-                           Qt::AlignVCenter);
-            top->addSpacing(8);
-            top->addWidget(line(ByteFormat::short_(group.bytes), Type::numberS, Palette::primary,
-                                QStringLiteral("generatedBytes"), entry),
-                           0, Qt::AlignVCenter);
-            entryLayout->addLayout(top);
-            auto* regeneration = new RegenerationView(group.regeneratedBy, entry);
-            auto* indented = new QHBoxLayout;
-            indented->setContentsMargins(15, 0, 0, 0);
-            indented->addWidget(regeneration);
-            entryLayout->addLayout(indented);
-            groupsLayout->addWidget(entry);
-        }
+        for (const ArtifactGroup& group : detail.generated)
+            groupsLayout->addWidget(generatedEntry(group, groups));
         generated->addContent(groups);
     }
-    layout->addWidget(generated);
+    return generated;
+}
 
-    auto* divider = new Rule(card);
-    divider->setObjectName(QStringLiteral("divider"));
-    divider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    layout->addWidget(divider);
-
-    auto* stays = new QWidget(card);
-    stays->setObjectName(QStringLiteral("staysLine"));
-    auto* staysRow = new QHBoxLayout(stays);
-    staysRow->setContentsMargins(0, 0, 0, 0);
-    staysRow->setSpacing(9);
-    staysRow->addWidget(lineSymbol(QStringLiteral("lock.shield"), Palette::accent, QStringLiteral("staysSymbol"), stays), 0,
-                        Qt::AlignTop);
-    auto* staysText = new QVBoxLayout;
-    staysText->setContentsMargins(0, 0, 0, 0);
-    staysText->setSpacing(3);
-    staysText->addWidget(wrapped(detail.stays, Type::bodySmall, Palette::primary, QStringLiteral("staysAmount"), stays));
-    staysText->addWidget(wrapped(plenwick::text(QStringLiteral(
-                                     "Source files and Git history are never removed, and no setting changes that.")),
-                                 Type::bodySmall, Palette::tertiary, QStringLiteral("staysNote"), stays));
-    staysRow->addLayout(staysText, 1);
-    layout->addWidget(stays);
-
-    if (detail.offeredID) {
-        auto* add = new AccentButton(detail.offerTitle, AccentButtonStyle{true}, card);
-        add->setObjectName(QStringLiteral("addToClean"));
-        add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        const QString id = *detail.offeredID;
-        connect(add, &QAbstractButton::clicked, this, [this, id] { Q_EMIT addRequested(id); });
-        layout->addWidget(add);
-    } else {
-        layout->addWidget(
-            wrapped(detail.inactiveReason, Type::bodySmall, Palette::tertiary, QStringLiteral("inactiveReason"), card));
-    }
-    return card;
+QWidget* ProjectDetail::offer(const ProjectsScreenLogic::Detail& detail, QWidget* card)
+{
+    if (!detail.offeredID)
+        return wrapped(detail.inactiveReason, Type::bodySmall, Palette::tertiary, QStringLiteral("inactiveReason"), card);
+    auto* add = new AccentButton(detail.offerTitle, AccentButtonStyle{true}, card);
+    add->setObjectName(QStringLiteral("addToClean"));
+    add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const QString id = *detail.offeredID;
+    connect(add, &QAbstractButton::clicked, this, [this, id] { Q_EMIT addRequested(id); });
+    return add;
 }
 
 int ProjectDetail::heightForWidth(int width) const

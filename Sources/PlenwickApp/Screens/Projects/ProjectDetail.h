@@ -56,6 +56,10 @@ Q_SIGNALS:
 
 private:
     QWidget* buildCard(const ProjectsScreenLogic::Detail& detail);
+    QWidget* whyDisclosure(const ProjectsScreenLogic::Detail& detail, QWidget* card);
+    QWidget* generatedDisclosure(const ProjectsScreenLogic::Detail& detail, QWidget* card);
+    // "Add … to the clean", or why the project is not offered.
+    QWidget* offer(const ProjectsScreenLogic::Detail& detail, QWidget* card);
 
     Binding<bool> m_showsWhy;
     Binding<bool> m_showsGenerated;
