@@ -23,7 +23,6 @@ constexpr qreal kChipRemove = 14;
 constexpr qreal kChipLeading = 9;
 constexpr qreal kChipVertical = 5;
 
-
 } // namespace
 
 QFont eyebrowFont()
