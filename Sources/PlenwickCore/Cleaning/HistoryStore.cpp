@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -93,6 +94,31 @@ QList<Receipt> loadWithRules(const QString& path, Rules& rules)
     return receipts;
 }
 
+// The history as it stands, read under its lock, which stays held as long as the value lives;
+// nothing when the folder cannot be made, the lock cannot be had or the file cannot be read.
+struct LockedRead {
+    LockedFile::Lock lock;
+    Rules rules;
+    QList<Receipt> receipts;
+};
+
+std::optional<LockedRead> readLocked(const LockedFile& file, const QString& url)
+{
+    if (!file.makeFolder())
+        return std::nullopt;
+    LockedFile::Lock lock = file.lock();
+    if (!lock.ok())
+        return std::nullopt;
+    Rules rules;
+    QList<Receipt> receipts;
+    try {
+        receipts = loadWithRules(url, rules);
+    } catch (...) {
+        return std::nullopt;
+    }
+    return LockedRead{std::move(lock), std::move(rules), std::move(receipts)};
+}
+
 // Whether a new file can be written in `folder`: one without a name where the file system
 // offers that (nothing is left behind whatever happens), else a named one removed at once.
 bool takesNewFile(const QString& folder)
@@ -150,28 +176,18 @@ bool HistoryStore::append(const Receipt& receipt) const
         return false;
 
     const LockedFile file(url);
-    if (!file.makeFolder())
+    // The lock is held from the read to the rename: another writer's receipt cannot slip in
+    // between and be lost when this one replaces the file.
+    std::optional<LockedRead> history = readLocked(file, url);
+    if (!history)
         return false;
-    // Held from the read to the rename: another writer's receipt cannot slip in between and be
-    // lost when this one replaces the file.
-    const LockedFile::Lock lock = file.lock();
-    if (!lock.ok())
+    if (history->rules.hasId(receipt.id) || !history->rules.admit(receipt))
         return false;
-
-    Rules rules;
-    QList<Receipt> receipts;
-    try {
-        receipts = loadWithRules(url, rules);
-    } catch (...) {
-        return false;
-    }
-    if (rules.hasId(receipt.id) || !rules.admit(receipt))
-        return false;
-    receipts.prepend(receipt);
+    history->receipts.prepend(receipt);
 
     QByteArray bytes;
     try {
-        bytes = HistoryCodec::encode(receipts);
+        bytes = HistoryCodec::encode(history->receipts);
     } catch (const HistoryCodec::EncodingError&) {
         return false;
     }
@@ -181,19 +197,11 @@ bool HistoryStore::append(const Receipt& receipt) const
 bool HistoryStore::canRecord(quint64 bytes) const
 {
     const LockedFile file(url);
-    if (!file.makeFolder())
+    const std::optional<LockedRead> history = readLocked(file, url);
+    if (!history)
         return false;
-    const LockedFile::Lock lock = file.lock();
-    if (!lock.ok())
-        return false;
-    Rules rules;
-    try {
-        loadWithRules(url, rules);
-    } catch (...) {
-        return false;
-    }
     quint64 total = 0;
-    if (__builtin_add_overflow(rules.total(), bytes, &total))
+    if (__builtin_add_overflow(history->rules.total(), bytes, &total))
         return false;
     return takesNewFile(file.folder());
 }
