@@ -132,25 +132,39 @@ TEST(StringsCheck, ReportsEachProblemOnceAndExitsWithOne)
     EXPECT_EQ(run.lines.value(run.lines.size() - 1), expected.last());
 }
 
-// The tree of the first test with every problem mended.
-void writeCleanTree(const testkit::TempHome& root)
+// The catalogues of the first test with every problem mended.
+QString cleanEnglish()
 {
-    const QString english = countedPhrases(false, {}) +
-                            QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
+    return countedPhrases(false, {}) + QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
 )");
-    const QString french =
-        countedPhrases(true, {{files, QString::fromUtf8(R"({"one": "%d fichier", "other": "%d fichiers", "many": "%d de fichiers"})")}}) +
-        QString::fromUtf8(R"(  "Used once": "Utilisé une fois",
+}
+
+// Every sentence French needs but the counted ones.
+QString cleanFrenchSentences()
+{
+    return QString::fromUtf8(R"(  "Used once": "Utilisé une fois",
   "Looked up by the engine": "Cherché par le moteur",
   "Scan \"now\"…": "Analyser « maintenant »…",
   "%@ of %lld": "%1$@ sur %2$lld",
   "%@ in %@": "%2$@ dans %1$@",
   "Remove %@ from this Mac?": "Supprimer %@ de cet ordinateur ?",
 )");
-    const QString german = QString::fromUtf8(R"(  "__probe__": "de",
+}
+
+QString cleanGerman()
+{
+    return QString::fromUtf8(R"(  "__probe__": "de",
   "Clean up": "Aufräumen",
 )");
-    writeTree(root, english, french, german);
+}
+
+// The tree of the first test with every problem mended.
+void writeCleanTree(const testkit::TempHome& root)
+{
+    const QString french =
+        countedPhrases(true, {{files, QString::fromUtf8(R"({"one": "%d fichier", "other": "%d fichiers", "many": "%d de fichiers"})")}}) +
+        cleanFrenchSentences();
+    writeTree(root, cleanEnglish(), french, cleanGerman());
 }
 
 TEST(StringsCheck, ACleanTreeExitsWithZero)
@@ -194,11 +208,7 @@ TEST(StringsCheck, EachSpellingOfAnInterfaceLookupFindsItsKeyOnItsSide)
 TEST(StringsCheck, WithoutTheGlossaryTableNoEnglishEntryPasses)
 {
     testkit::TempHome root;
-    writeTree(root, countedPhrases(false, {}) + QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
-)"),
-              QString(), QStringLiteral(R"(  "__probe__": "de",
-  "Clean up": "Aufräumen",
-)"));
+    writeTree(root, cleanEnglish(), QString(), cleanGerman());
     root.write(QStringLiteral("Resources/Strings/GLOSSARY.md"), "# Words\n");
     const CheckRun run = runCheck(root.path());
     EXPECT_EQ(run.exitCode, 1);
@@ -210,28 +220,17 @@ TEST(StringsCheck, WithoutTheGlossaryTableNoEnglishEntryPasses)
 TEST(StringsCheck, SentencesThatFollowANumberGiveEachFormTheirLanguageUses)
 {
     testkit::TempHome root;
-    writeTree(root, countedPhrases(false, {}) + QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
-)"),
-              QString(), QStringLiteral(R"(  "__probe__": "de",
-  "Clean up": "Aufräumen",
-)"));
+    writeTree(root, cleanEnglish(), QString(), cleanGerman());
     root.write(QStringLiteral("Sources/PlenwickCore/Counted.cpp"), R"cpp(
 QString h(qint64 n) { return CoreStrings::counted(QStringLiteral("%lld copies moved; %lld failed"), n); }
 QString i(qint64 n) { return CoreStrings::counted(QStringLiteral("between them"), n); }
 QString j(qint64 n) { return CoreStrings::counted(QStringLiteral("in each of the %@"), n); }
 )cpp");
-    const QString english = countedPhrases(false, {}) + QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
-  "%lld copies moved; %lld failed": {"one": "%lld copy moved; %lld failed", "other": "%lld copies moved; %lld failed"},
+    const QString english = cleanEnglish() + QStringLiteral(R"(  "%lld copies moved; %lld failed": {"one": "%lld copy moved; %lld failed", "other": "%lld copies moved; %lld failed"},
   "between them": {"one": "", "other": "between them"},
   "in each of the %@": {"one": "", "other": "in each of the %@"},
 )");
-    const QString french = countedPhrases(true, {}) + QString::fromUtf8(R"(  "Used once": "Utilisé une fois",
-  "Looked up by the engine": "Cherché par le moteur",
-  "Scan \"now\"…": "Analyser « maintenant »…",
-  "%@ of %lld": "%1$@ sur %2$lld",
-  "%@ in %@": "%2$@ dans %1$@",
-  "Remove %@ from this Mac?": "Supprimer %@ de cet ordinateur ?",
-  "%lld copies moved; %lld failed": {"one": "%lld copie déplacée ; %lld en échec", "other": "%lld copies ; %@"},
+    const QString french = countedPhrases(true, {}) + cleanFrenchSentences() + QString::fromUtf8(R"(  "%lld copies moved; %lld failed": {"one": "%lld copie déplacée ; %lld en échec", "other": "%lld copies ; %@"},
   "between them": {"one": "", "other": "au total", "many": "au total", "few": "?"},
   "in each of the %@": "dans chacun des %@",
 )");
