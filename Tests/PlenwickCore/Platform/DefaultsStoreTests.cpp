@@ -127,6 +127,13 @@ QString fifoInPlaceOfTheFile(const testkit::TempHome& dir)
     return ::mkfifo(PathCodec::encode(fifo).constData(), 0600) == 0 ? fifo : QString();
 }
 
+// Where a device stands in the file's place, its folder made.
+QString devicePlaceOfTheFile(const testkit::TempHome& dir)
+{
+    dir.dir(QStringLiteral("device"));
+    return dir.abs(QStringLiteral("device/preferences.json"));
+}
+
 // Something that is no plain file in the file's place (a pipe nobody writes to, a device that
 // never ends) must neither hang nor swallow memory: it reads as empty and is left alone.
 TEST(FileDefaultsStore, SomethingOtherThanAFileInItsPlaceReadsAsEmptyAndIsKept)
@@ -134,8 +141,7 @@ TEST(FileDefaultsStore, SomethingOtherThanAFileInItsPlaceReadsAsEmptyAndIsKept)
     testkit::TempHome dir;
     const QString fifo = fifoInPlaceOfTheFile(dir);
     ASSERT_FALSE(fifo.isEmpty());
-    const QString device = dir.abs(QStringLiteral("device/preferences.json"));
-    dir.dir(QStringLiteral("device"));
+    const QString device = devicePlaceOfTheFile(dir);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
 
     for (const QString& path : {fifo, device}) {
@@ -159,8 +165,7 @@ TEST(FileDefaultsStore, SomethingOtherThanAFileInItsPlaceIsNeverOpened)
     testkit::TempHome dir;
     const QString fifo = fifoInPlaceOfTheFile(dir);
     ASSERT_FALSE(fifo.isEmpty());
-    const QString device = dir.abs(QStringLiteral("device/preferences.json"));
-    dir.dir(QStringLiteral("device"));
+    const QString device = devicePlaceOfTheFile(dir);
     if (!testkit::makeNullDevice(device))
         GTEST_SKIP() << "this process may not make a device node";
     for (const QString& path : {fifo, device}) {
