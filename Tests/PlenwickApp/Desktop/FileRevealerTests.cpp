@@ -3,9 +3,8 @@
 // first item is opened, never an item itself, and the Trash goes to the desktop's handler.
 #include "Desktop/FileRevealer.h"
 
-#include "Support/PrivateBus.h"
+#include "Support/BusClientTest.h"
 #include "Support/TestKit.h"
-#include "Support/WidgetTestKit.h"
 
 #include <QDBusConnection>
 #include <QTest>
@@ -37,19 +36,12 @@ public Q_SLOTS:
 
 namespace {
 
-class FileRevealerTest : public testkit::WidgetTest {
+class FileRevealerTest : public testkit::BusClientTest<> {
 protected:
-    void SetUp() override
-    {
-        WidgetTest::SetUp();
-        if (bus.address().isEmpty())
-            GTEST_SKIP() << "no dbus-daemon";
-        client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("revealer-client-%1").arg(++serial));
-        ASSERT_TRUE(client.isConnected());
-    }
+    FileRevealerTest() : BusClientTest(QStringLiteral("revealer")) {}
     void TearDown() override
     {
-        QDBusConnection::disconnectFromBus(client.name());
+        BusClientTest::TearDown();
         if (service.isConnected())
             QDBusConnection::disconnectFromBus(service.name());
     }
@@ -61,9 +53,6 @@ protected:
         ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
     }
 
-    static inline int serial = 0;
-    testkit::PrivateBus bus;
-    QDBusConnection client{QString()};
     QDBusConnection service{QString()};
     StandInFileManager manager;
     QList<QUrl> opened;

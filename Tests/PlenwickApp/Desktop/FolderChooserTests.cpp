@@ -2,7 +2,7 @@
 
 #include "Support/AppFixture.h"
 #include "Support/BusService.h"
-#include "Support/PrivateBus.h"
+#include "Support/BusClientTest.h"
 #include "Support/WidgetTestKit.h"
 
 #include <QApplication>
@@ -112,20 +112,13 @@ private:
 };
 
 // A private bus, with the portal on it when a test starts one.
-class DesktopChooserTest : public FolderChooserTest {
+class DesktopChooserTest : public testkit::BusClientTest<FolderChooserTest> {
 protected:
-    void SetUp() override
-    {
-        FolderChooserTest::SetUp();
-        if (bus.address().isEmpty())
-            GTEST_SKIP() << "no dbus-daemon";
-        client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("chooser-client-%1").arg(++serial));
-        ASSERT_TRUE(client.isConnected());
-    }
+    DesktopChooserTest() : BusClientTest(QStringLiteral("chooser")) {}
     void TearDown() override
     {
         service.reset();
-        QDBusConnection::disconnectFromBus(client.name());
+        BusClientTest::TearDown();
     }
     void startPortal()
     {
@@ -134,9 +127,6 @@ protected:
         ASSERT_TRUE(service->isServing());
     }
 
-    static inline int serial = 0;
-    testkit::PrivateBus bus;
-    QDBusConnection client{QString()};
     FakeFileChooserPortal portal;
     std::unique_ptr<testkit::BusService> service;
 };
