@@ -4,7 +4,6 @@ the running copy is quitting (its clean-up's receipt still waiting for the histo
 program and opens its own window. With the sample report the clock keeps running: the header
 is not "just now"."""
 
-import re
 import signal
 import sys
 
@@ -34,12 +33,7 @@ def scenario():
         # waits for the receipt: the first copy stays in the middle of its quit until then.
         writer = session.HistoryWriter(s.home)
         s.activate(first)
-        s.click(first.wait("check box", "Clean up"))
-        first.wait_screen("Clean up")
-        s.click(first.wait("push button", "Select safe only"))
-        s.click(first.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
-        first.wait("label", lambda n: n.startswith("Remove ") and n.endswith("?"))
-        s.key("Return")
+        s.clean_safe_only(first)
         first.wait("label", lambda n: n.startswith("Removing "))
         # As the desktop quits a program when the session ends.
         first.signal(signal.SIGTERM)

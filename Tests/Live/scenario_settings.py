@@ -4,7 +4,6 @@ the report shown before, and the next scans show it as protected; a scan module 
 leaves its findings out of the next scans."""
 
 import os
-import re
 import sys
 
 import session
@@ -40,12 +39,7 @@ def scenario():
         # The report on screen was made before the folder was protected: its Cargo registry is
         # still offered, and the clean-up's guard is what keeps it.
         s.step("clean with the report made before")
-        s.click(program.wait("check box", "Clean up"))
-        program.wait_screen("Clean up")
-        s.click(program.wait("push button", "Select safe only"))
-        s.click(program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
-        program.wait("label", lambda n: n.startswith("Remove ") and n.endswith("?"))
-        s.key("Return")
+        s.clean_safe_only(program)
         s.click(program.wait("push button", "Done"))
         program.wait_gone("dialog")
         s.check(os.path.isdir(protected) and os.listdir(protected), "the protected folder keeps its content")

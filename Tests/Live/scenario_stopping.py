@@ -5,7 +5,6 @@ history with only what was handled, the stopped command told as stopped; Cancel 
 projects are being discovered returns the program to idle, with nothing published."""
 
 import os
-import re
 import signal
 import sys
 
@@ -21,12 +20,7 @@ def scenario():
         program.wait_report()
 
         s.step("SIGTERM during a clean-up")
-        s.click(program.wait("check box", "Clean up"))
-        program.wait_screen("Clean up")
-        s.click(program.wait("push button", "Select safe only"))
-        s.click(program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
-        program.wait("label", lambda n: n.startswith("Remove ") and n.endswith("?"))
-        s.key("Return")
+        s.clean_safe_only(program)
         wait_for("the clean-up at uv's cache", uv.asked)
         program.signal(signal.SIGTERM)
         # uv's stand-in is never let go: the quit ends it.

@@ -18,6 +18,7 @@ import ctypes
 import fcntl
 import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -819,6 +820,16 @@ class Session:
         self.type(folder)
         self.key("Return")
         program.wait_gone("dialog", dialog.name)
+
+    def clean_safe_only(self, program):
+        """Starts the clean-up a user starts with the fewest choices: the Clean up screen, "Select
+        safe only", the Clean button, and Return on the question that follows."""
+        self.click(program.wait("check box", "Clean up"))
+        program.wait_screen("Clean up")
+        self.click(program.wait("push button", "Select safe only"))
+        self.click(program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
+        program.wait("label", lambda n: n.startswith("Remove ") and n.endswith("?"))
+        self.key("Return")
 
     def quit(self, program):
         """Ctrl+Q in the program's window; its exit status."""
