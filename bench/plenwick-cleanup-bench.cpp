@@ -132,13 +132,17 @@ void measure(int count, const QString& home)
     const QStringList typed{QStringLiteral("p"), QStringLiteral("pa"), QStringLiteral("pac"), QStringLiteral("pack"),
                             QStringLiteral("package-1"), QStringLiteral("package-12"), QStringLiteral("package-1"),
                             QStringLiteral("pack"), QString(), QStringLiteral("project-3")};
-    std::vector<double> keystrokes;
-    for (const QString& text : typed)
-        keystrokes.push_back(bench::secondsOf([&] {
-            model.setSearchQuery(text);
-            settle(view);
-        }));
-    print("search keystroke", count, keystrokes);
+    // Each text in turn in the search field, each timed until the list shows it.
+    const auto typeEach = [&] {
+        std::vector<double> keystrokes;
+        for (const QString& text : typed)
+            keystrokes.push_back(bench::secondsOf([&] {
+                model.setSearchQuery(text);
+                settle(view);
+            }));
+        return keystrokes;
+    };
+    print("search keystroke", count, typeEach());
 
     model.setSearchQuery(QString());
     settle(view);
@@ -180,13 +184,7 @@ void measure(int count, const QString& home)
         }));
     }
     print("reader reads every row", count, readings);
-    std::vector<double> readKeystrokes;
-    for (const QString& text : typed)
-        readKeystrokes.push_back(bench::secondsOf([&] {
-            model.setSearchQuery(text);
-            settle(view);
-        }));
-    print("search keystroke, rows read", count, readKeystrokes);
+    print("search keystroke, rows read", count, typeEach());
     model.setSearchQuery(QString());
     settle(view);
     std::vector<double> readToggles;
