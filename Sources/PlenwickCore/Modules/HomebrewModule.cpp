@@ -6,6 +6,7 @@
 #include "Support/HomePath.h"
 #include "Support/ResolvedPath.h"
 #include "Support/TextMarker.h"
+#include "Support/TextTrim.h"
 
 #include <algorithm>
 
@@ -32,13 +33,7 @@ bool isHorizontalSpace(QChar ch)
 
 QString trimHorizontal(const QString& line)
 {
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && isHorizontalSpace(line.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(line.at(end - 1)))
-        --end;
-    return line.mid(begin, end - begin);
+    return trimmedWhere(line, isHorizontalSpace);
 }
 
 // Every line break character ends a line, so "\r\n" leaves an empty line between the two.

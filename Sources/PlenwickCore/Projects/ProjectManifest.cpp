@@ -16,14 +16,7 @@ namespace {
 
 QString trimQuotesAndCommas(const QString& text)
 {
-    auto strip = [](QChar c) { return c == u'"' || c == u'\'' || c == u','; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && strip(text.at(start)))
-        ++start;
-    while (end > start && strip(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return trimmedWhere(text, [](QChar c) { return c == u'"' || c == u'\'' || c == u','; });
 }
 
 // Lines at line feeds, empty ones dropped. A carriage return before the line feed belongs to
