@@ -477,7 +477,8 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
     const QList<DuplicateGroup> groups = fortyPairs();
     QScrollArea area;
     area.setWidgetResizable(true);
-    auto* list = new DuplicateGroupList([](const DuplicateGroup&, DuplicateFileRow* row) { row->present(false, false, true, false); });
+    auto* list = new DuplicateGroupList(
+        [](const DuplicateGroup&, DuplicateFileRow* row) { row->present(false, false, true, false); });
     area.setWidget(list);
     list->setGroups(&groups);
     area.resize(600, 300);
@@ -494,7 +495,8 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
     DuplicateFileRow* line = list->placedRows().last();
     QAccessibleInterface* cards = QAccessible::queryAccessibleInterface(list);
     QAccessibleInterface* lineElement = QAccessible::queryAccessibleInterface(line);
-    QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(line->findChild<QWidget*>(QStringLiteral("tickBox")));
+    QAccessibleInterface* tick =
+        QAccessible::queryAccessibleInterface(line->findChild<QWidget*>(QStringLiteral("tickBox")));
     ASSERT_TRUE(cards && lineElement && tick);
     EXPECT_EQ(cards->role(), QAccessible::Client);
     EXPECT_GE(cards->indexOfChild(lineElement), 0);
