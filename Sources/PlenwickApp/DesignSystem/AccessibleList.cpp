@@ -169,7 +169,8 @@ QAccessibleInterface* accessibleListFactory(QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
     const auto* list = dynamic_cast<const AccessibleList*>(object);
-    if (!widget || !list || list->accessibleWidget() != widget)
+    // A list of role NoRole reads through its child widgets, as any widget does.
+    if (!widget || !list || list->accessibleWidget() != widget || list->accessibleListRole() == QAccessible::NoRole)
         return nullptr;
     return new AccessibleListElement(widget, list);
 }

@@ -39,7 +39,8 @@ struct AccessibleElement {
 
 class AccessibleList {
 public:
-    // `widget` is the list itself (the object deriving from this); `role` is its own role.
+    // `widget` is the list itself (the object deriving from this); `role` is its own role, or
+    // QAccessible::NoRole for a list that reads as an ordinary widget, through its child widgets.
     explicit AccessibleList(QWidget* widget, QAccessible::Role role = QAccessible::List);
     virtual ~AccessibleList();
     AccessibleList(const AccessibleList&) = delete;

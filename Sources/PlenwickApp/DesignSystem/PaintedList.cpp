@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
 #include <utility>
@@ -66,6 +68,26 @@ void PaintedList::updateRow(int row)
 void PaintedList::revealRow(int row)
 {
     RowGeometry::reveal(this, rowRect(row), m_behaviour.revealMargin);
+}
+
+QRect PaintedList::viewedRect(int overscan) const
+{
+    if (!m_scrollArea || ViewEnvironment::isSnapshotting(this))
+        return rect();
+    QWidget* viewport = m_scrollArea->viewport();
+    const QRect view(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    return view.adjusted(0, -overscan, 0, overscan).intersected(rect());
+}
+
+void PaintedList::watchScrollArea()
+{
+    if (m_scrollArea)
+        return;
+    if (QScrollArea* area = RowGeometry::enclosingScrollArea(this)) {
+        m_scrollArea = area;
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { viewChanged(); });
+        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { viewChanged(); });
+    }
 }
 
 AccessibleElement PaintedList::selectableRow(const QString& name, bool selected)
@@ -132,7 +154,7 @@ void PaintedList::paintEvent(QPaintEvent* event)
 
 void PaintedList::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !m_behaviour.clicksActivate)
         return QWidget::mousePressEvent(event);
     const int row = rowAt(event->position());
     if (m_behaviour.clickOnRelease) {
@@ -243,9 +265,24 @@ bool PaintedList::event(QEvent* event)
         if (m_behaviour.focusRing)
             updateRow(focusRow());
         break;
+    case QEvent::Show:
+        watchScrollArea();
+        [[fallthrough]];
+    case QEvent::Resize:
+    case QEvent::Move:
+        viewChanged();
+        break;
+    case QEvent::ParentChange:
+        // Another parent may stand in another scroll area: found again when next shown.
+        if (m_scrollArea)
+            m_scrollArea->verticalScrollBar()->disconnect(this);
+        m_scrollArea = nullptr;
+        break;
     default: break;
     }
     if (event->type() == EnvironmentChangeEvent::eventType()) {
+        // A picture sees the whole list, the screen only what is in view.
+        viewChanged();
         update();
         return true;
     }

@@ -11,7 +11,10 @@
 // The subclass keeps its rows' geometry (it may lay them out lazily) and answers rowFrame(), top
 // to bottom without gaps. Rows that cannot take the keyboard (a group's heading) are skipped by
 // the arrows. A list is one element with a row element per row for assistive technologies
-// (AccessibleList), each row's rectangle its frame. GUI thread only.
+// (AccessibleList), each row's rectangle its frame. A list whose rows carry live controls (child
+// widgets placed over the rows in view, see viewedRect() and viewChanged()) is made with the role
+// QAccessible::NoRole instead: it reads as an ordinary widget, through those controls. GUI
+// thread only.
 //
 //     class Receipts : public PaintedList {
 //         int rowCount() const override;
@@ -25,10 +28,12 @@
 #include "DesignSystem/AccessibleList.h"
 #include "Desktop/Appearance.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
 class QPainter;
+class QScrollArea;
 
 namespace plenwick {
 
@@ -53,6 +58,9 @@ public:
         bool passKeysWithoutRows = true;
         // A click is a press and a release on the same row (else the press activates).
         bool clickOnRelease = false;
+        // A press on a row activates it; else presses go on to the parent (rows whose controls
+        // are child widgets, which take their own clicks).
+        bool clicksActivate = true;
         // A tooltip stays while the pointer stays on its row.
         bool toolTipKeepsToRow = false;
         // The margin kept around a row scrolled into view.
@@ -69,6 +77,9 @@ public:
     int paintedRows() const { return m_paintedRows; }
     // Scrolls the screen's scroll area so that row `row` shows.
     void revealRow(int row);
+    // The part of this list the user can see in the screen's scroll area, `overscan` more above
+    // and below; all of it outside a scroll area, before it is first shown, or in a picture.
+    QRect viewedRect(int overscan = 0) const;
 
     int accessibleRowCount() const final { return rowCount(); }
     AccessibleElement accessibleRow(int row) const final;
@@ -100,6 +111,12 @@ protected:
     virtual bool rowKeyPressed(QKeyEvent*, int) { return false; }
     // The whole texts of row `row` that it shows cut, for a tooltip; empty: none.
     virtual QString rowToolTip(int, const QPoint&) const { return {}; }
+    // What the user sees of the list may have changed (a scroll, a resize, a move, the list shown,
+    // another environment): for rows that place child widgets over the rows in view.
+    virtual void viewChanged() {}
+
+    // The last row whose top is at or above `y` (the first row above them all), or -1 without rows.
+    int rowFrom(qreal y) const;
 
     // An element for a row that can be selected, takes the keyboard and is pressed to activate.
     static AccessibleElement selectableRow(const QString& name, bool selected);
@@ -116,13 +133,15 @@ protected:
 private:
     // The row a navigation key reaches from the keyboard's row; nullopt for another key.
     std::optional<int> navigationTarget(int key) const;
-    // The last row whose top is at or above `y` (the first row above them all), or -1 without rows.
-    int rowFrom(qreal y) const;
     // The first row from `from` on (by `step`) that takes the keyboard, or -1.
     int focusableFrom(int from, int step) const;
 
+    // Follows the scroll area the list stands in, which moves its content, not this widget.
+    void watchScrollArea();
+
     int m_pressed = -1;
     int m_paintedRows = 0;
+    QPointer<QScrollArea> m_scrollArea;
 };
 
 } // namespace plenwick

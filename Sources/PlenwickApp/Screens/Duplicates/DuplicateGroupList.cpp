@@ -1,23 +1,21 @@
 #include "Screens/Duplicates/DuplicateGroupList.h"
 
 #include "DesignSystem/RowGeometry.h"
-#include "DesignSystem/ViewEnvironment.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupCard.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 
-#include <QPaintEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <algorithm>
 
 namespace plenwick {
 
 DuplicateGroupList::DuplicateGroupList(Presenter presenter, QWidget* parent)
-    : QWidget(parent), m_presenter(std::move(presenter))
+    : PaintedList(parent, QAccessible::NoRole), m_presenter(std::move(presenter))
 {
     setObjectName(QStringLiteral("groupCards"));
+    setFocusPolicy(Qt::NoFocus);
+    m_behaviour.clicksActivate = false;
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_tops = {0};
 }
@@ -63,11 +61,23 @@ const QString& DuplicateGroupList::header(qsizetype group) const
     return *slot;
 }
 
-QRect DuplicateGroupList::cardRect(qsizetype group) const
+QRectF DuplicateGroupList::rowFrame(int row) const
 {
-    if (group < 0 || group >= groupCount())
-        return {};
-    return QRect(0, m_tops.at(group), width(), DuplicateGroupCard::height(m_groups->at(group).files.size(), rowHeight()));
+    return QRect(0, m_tops.at(row), width(), DuplicateGroupCard::height(m_groups->at(row).files.size(), rowHeight()));
+}
+
+void DuplicateGroupList::paintRow(QPainter& painter, int row, const QRectF& frame, Appearance appearance)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    DuplicateGroupCard::paint(painter, frame, header(row), appearance);
+}
+
+AccessibleElement DuplicateGroupList::describeRow(int row) const
+{
+    AccessibleElement element;
+    element.role = QAccessible::Grouping;
+    element.name = header(row);
+    return element;
 }
 
 QSize DuplicateGroupList::sizeHint() const
@@ -122,27 +132,6 @@ QList<DuplicateFileRow*> DuplicateGroupList::placedRows() const
     return rows;
 }
 
-void DuplicateGroupList::watchScrollArea()
-{
-    if (m_scrollArea)
-        return;
-    if (QScrollArea* area = RowGeometry::enclosingScrollArea(this)) {
-        m_scrollArea = area;
-        // The area moves its content, not this widget: its scroll bar says when.
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &DuplicateGroupList::placeRows);
-        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, &DuplicateGroupList::placeRows);
-    }
-}
-
-QRect DuplicateGroupList::viewed() const
-{
-    if (!m_scrollArea || ViewEnvironment::isSnapshotting(this))
-        return rect();
-    QWidget* viewport = m_scrollArea->viewport();
-    const QRect view(mapFrom(viewport, QPoint(0, 0)), viewport->size());
-    return view.adjusted(0, -kOverscan, 0, kOverscan).intersected(rect());
-}
-
 DuplicateFileRow* DuplicateGroupList::makeRow()
 {
     if (!m_spare.isEmpty())
@@ -171,14 +160,14 @@ void DuplicateGroupList::placeRows()
     if (m_placing || !m_groups)
         return;
     m_placing = true;
-    const QRect view = viewed();
+    const QRect view = viewedRect(kOverscan);
     const int height = rowHeight();
     // The groups whose cards reach into the view.
     qsizetype first = 0;
     qsizetype last = -1;
     if (!view.isEmpty() && groupCount() > 0) {
-        first = RowGeometry::rowAt(m_tops, view.top());
-        last = RowGeometry::rowAt(m_tops, view.bottom());
+        first = rowFrom(view.top());
+        last = rowFrom(view.bottom());
     }
     if (m_asked && *m_asked >= groupCount())
         m_asked.reset();
@@ -230,52 +219,6 @@ void DuplicateGroupList::placeRows()
         }
     }
     m_placing = false;
-}
-
-void DuplicateGroupList::paintEvent(QPaintEvent* event)
-{
-    if (groupCount() == 0)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = ViewEnvironment::appearance(this);
-    const QRect exposed = event->rect();
-    for (qsizetype g = RowGeometry::rowAt(m_tops, exposed.top()); g < groupCount() && m_tops.at(g) <= exposed.bottom(); ++g)
-        DuplicateGroupCard::paint(painter, QRectF(cardRect(g)), header(g), appearance);
-}
-
-void DuplicateGroupList::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeRows();
-}
-
-void DuplicateGroupList::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    placeRows();
-}
-
-void DuplicateGroupList::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    watchScrollArea();
-    placeRows();
-}
-
-bool DuplicateGroupList::event(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange) {
-        if (m_scrollArea)
-            m_scrollArea->verticalScrollBar()->disconnect(this);
-        m_scrollArea = nullptr;
-    }
-    if (event->type() == EnvironmentChangeEvent::eventType()) {
-        // A picture wants every row; the screen only those in view.
-        placeRows();
-        update();
-    }
-    return QWidget::event(event);
 }
 
 } // namespace plenwick

@@ -1,30 +1,29 @@
 #pragma once
-// The duplicate groups of a report, one card under another, 16 apart, in one widget: the cards
-// (surface and header) are painted, and only those in view; the file lines are DuplicateFileRow
-// widgets from a small pool, placed over the cards in the scroll area's view and handed to other
-// files as the user scrolls. A report of thousands of groups thus lays out by arithmetic and
-// builds a few dozen widgets, not tens of thousands. The list shows and forwards; the screen
-// owns the keepers and the selection and tells a row what it shows through the presenter.
-// GUI thread only.
+// The duplicate groups of a report, one card under another, 16 apart, in one painted list whose
+// rows are the cards: the cards (surface and header) are painted, and only those in view; the
+// file lines are DuplicateFileRow widgets from a small pool, placed over the cards in the scroll
+// area's view and handed to other files as the user scrolls. A report of thousands of groups
+// thus lays out by arithmetic and builds a few dozen widgets, not tens of thousands. The file
+// lines take the keyboard, the clicks and the screen reader themselves: the list takes no focus,
+// leaves presses and keys to its parent, and reads as an ordinary widget holding those lines.
+// The list shows and forwards; the screen owns the keepers and the selection and tells a row
+// what it shows through the presenter. GUI thread only.
 //
 // objectName: "groupCards"; its rows: "fileRow".
 
+#include "DesignSystem/PaintedList.h"
 #include "Discovery/DuplicateReport.h"
 
 #include <QList>
-#include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QScrollArea;
 
 namespace plenwick {
 
 class DuplicateFileRow;
 
-class DuplicateGroupList : public QWidget {
+class DuplicateGroupList : public PaintedList {
     Q_OBJECT
 public:
     static constexpr int kSpacing = 16;
@@ -47,10 +46,12 @@ public:
     // The rows placed now, in report order.
     QList<DuplicateFileRow*> placedRows() const;
     // Where card `group` stands in this widget.
-    QRect cardRect(qsizetype group) const;
+    QRect cardRect(qsizetype group) const { return rowRect(int(group)); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    QString accessibleRowKey(int row) const override { return m_groups->at(row).hash; }
 
 Q_SIGNALS:
     void tickToggled(qsizetype group, const DuplicateFile& file, bool on);
@@ -58,11 +59,15 @@ Q_SIGNALS:
     void revealClicked(const QString& path);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
+    int rowCount() const override { return int(groupCount()); }
+    QRectF rowFrame(int row) const override;
+    void paintRow(QPainter& painter, int row, const QRectF& frame, Appearance appearance) override;
+    AccessibleElement describeRow(int row) const override;
+    // The cards do nothing themselves: their file lines are the controls.
+    void activateRow(int, int, Activation) override {}
+    bool rowTakesFocus(int) const override { return false; }
+    void moveToRow(int) override {}
+    void viewChanged() override { placeRows(); }
 
 private:
     struct Placed {
@@ -72,9 +77,6 @@ private:
     };
 
     int rowHeight() const;
-    // The part of this widget the user can see (all of it outside a scroll area or in a picture).
-    QRect viewed() const;
-    void watchScrollArea();
     // Puts rows over the files in view and takes them off the others.
     void placeRows();
     DuplicateFileRow* makeRow();
@@ -86,7 +88,6 @@ private:
     mutable std::vector<std::optional<QString>> m_headers;
     QList<Placed> m_placed;
     QList<DuplicateFileRow*> m_spare;
-    QPointer<QScrollArea> m_scrollArea;
     std::optional<qsizetype> m_asked; // the group of the last rowFor()
     mutable int m_rowHeight = -1;
     bool m_placing = false;

@@ -23,6 +23,7 @@
 #include "Support/NumberLocaleOverride.h"
 #include "Support/ScreenTestKit.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QJsonArray>
 #include <QPointer>
@@ -46,6 +47,23 @@ public:
     std::optional<QString> answer;
     int calls = 0;
 };
+
+// Forty groups of two made-up copies, for the list on its own.
+QList<DuplicateGroup> fortyPairs()
+{
+    QList<DuplicateGroup> groups;
+    for (int g = 0; g < 40; ++g) {
+        DuplicateGroup group;
+        group.hash = QString::number(g);
+        for (int f = 0; f < 2; ++f) {
+            DuplicateFile file;
+            file.path = QStringLiteral("/home/u/Exports/%1/App-%2.ipa").arg(g).arg(f);
+            group.files.append(file);
+        }
+        groups.append(group);
+    }
+    return groups;
+}
 
 class DuplicatesScreen : public testkit::ScreenTest<DuplicatesView> {
 protected:
@@ -440,17 +458,7 @@ TEST_F(DuplicatesScreen, ThousandsOfGroupsMakeRowsOnlyForTheFilesInView)
 // there, bound to its file and presented.
 TEST_F(DuplicatesScreen, ARowAskedForBeforeTheListShowsIsThere)
 {
-    QList<DuplicateGroup> groups;
-    for (int g = 0; g < 40; ++g) {
-        DuplicateGroup group;
-        group.hash = QString::number(g);
-        for (int f = 0; f < 2; ++f) {
-            DuplicateFile file;
-            file.path = QStringLiteral("/home/u/Exports/%1/App-%2.ipa").arg(g).arg(f);
-            group.files.append(file);
-        }
-        groups.append(group);
-    }
+    const QList<DuplicateGroup> groups = fortyPairs();
     int presented = 0;
     DuplicateGroupList list([&](const DuplicateGroup&, DuplicateFileRow*) { ++presented; });
     list.setGroups(&groups);
@@ -459,6 +467,59 @@ TEST_F(DuplicatesScreen, ARowAskedForBeforeTheListShowsIsThere)
     EXPECT_EQ(row->file().path, groups.at(30).files.at(1).path);
     EXPECT_GE(presented, 1);
     EXPECT_EQ(list.rowFor(QStringLiteral("/elsewhere")), nullptr);
+}
+
+// The cards are rows of a painted list, but their file lines are the controls: the list takes
+// no focus, follows its scroll area, passes presses and keys on, and reads as an ordinary widget
+// holding the lines, each tick box named by its path.
+TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
+{
+    const QList<DuplicateGroup> groups = fortyPairs();
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* list = new DuplicateGroupList(
+        [](const DuplicateGroup&, DuplicateFileRow* row) { row->present(false, false, true, false); });
+    area.setWidget(list);
+    list->setGroups(&groups);
+    area.resize(600, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    EXPECT_EQ(list->focusPolicy(), Qt::NoFocus);
+
+    QScrollBar* bar = area.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_FALSE(list->placedRows().isEmpty());
+    EXPECT_EQ(list->placedRows().last()->file().path, groups.last().files.last().path);
+    EXPECT_NE(list->placedRows().first()->file().path, groups.first().files.first().path);
+
+    DuplicateFileRow* line = list->placedRows().last();
+    QAccessibleInterface* cards = QAccessible::queryAccessibleInterface(list);
+    QAccessibleInterface* lineElement = QAccessible::queryAccessibleInterface(line);
+    QAccessibleInterface* tick =
+        QAccessible::queryAccessibleInterface(line->findChild<QWidget*>(QStringLiteral("tickBox")));
+    ASSERT_TRUE(cards && lineElement && tick);
+    EXPECT_EQ(cards->role(), QAccessible::Client);
+    EXPECT_GE(cards->indexOfChild(lineElement), 0);
+    EXPECT_GE(lineElement->indexOfChild(tick), 0);
+    EXPECT_EQ(tick->text(QAccessible::Name), line->file().path);
+
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            presses += event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } counter;
+    area.viewport()->installEventFilter(&counter);
+    const QPoint onHeader = list->cardRect(list->groupCount() - 1).topLeft() + QPoint(20, 6);
+    QTest::mousePress(list, Qt::LeftButton, {}, onHeader);
+    QTest::mouseRelease(list, Qt::LeftButton, {}, onHeader);
+    EXPECT_EQ(counter.presses, 1);
+
+    bar->setValue(0);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_GT(bar->value(), 0);
 }
 
 TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
