@@ -235,8 +235,10 @@ TEST_F(ScannerTest, AContextCancelledBeforehandStillGivesACompleteReport)
 TEST_F(ScannerTest, CancellingPartWayReturnsAReportOnceEveryModuleHasStopped)
 {
     auto flag = CancellationFlag::make();
+    std::atomic<bool> started{false};
     std::atomic<bool> stopped{false};
-    auto slow = std::make_shared<FakeModule>(ModuleID::docker, true, [&stopped](const ScanContext& c) {
+    auto slow = std::make_shared<FakeModule>(ModuleID::docker, true, [&started, &stopped](const ScanContext& c) {
+        started = true;
         while (!c.isCancelled())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         stopped = true;
@@ -248,10 +250,11 @@ TEST_F(ScannerTest, CancellingPartWayReturnsAReportOnceEveryModuleHasStopped)
         return ModuleResult(ModuleID::rust, {finding(QStringLiteral("rust.a"), ModuleID::rust, 7)}, {}, true);
     });
     Scanner scanner({slow, quick}, preferences());
-    // Part-way: the quick module has its result, the slow one is still at work. A fixed delay
-    // instead would cancel a loaded machine's scan before the quick module's thread even ran.
-    std::thread canceller([flag, &quickDone] {
-        while (!quickDone)
+    // Part-way: the quick module has its result, the slow one is at work. A fixed delay instead
+    // would cancel a loaded machine's scan before either module's thread even ran, and a slow
+    // module never started is never asked to stop.
+    std::thread canceller([flag, &quickDone, &started] {
+        while (!quickDone || !started)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         flag->cancel();
     });
