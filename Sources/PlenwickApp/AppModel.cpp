@@ -6,6 +6,7 @@
 #include "Cleaning/ProtectedFindings.h"
 #include "Demo/DemoReport.h"
 #include "Desktop/DesktopNotifier.h"
+#include "Discovery/DuplicateScanner.h"
 #include "Platform/ThreadPriority.h"
 #include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
@@ -80,7 +81,11 @@ AppModel::AppModel(Services services, QObject* parent)
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
     if (!m_services.loadHistory)
         m_services.loadHistory = [store = HistoryStore(historyDirectory())] { return store.loadChecked(); };
-    m_recoveryRuns = std::make_unique<RecoveryRuns>(*this, m_work);
+    if (!m_services.toolRunner)
+        m_services.toolRunner = ProcessRunner();
+    m_recoveryRuns = std::make_unique<RecoveryRuns>(m_work, *m_services.toolRunner);
+    connect(m_recoveryRuns.get(), &RecoveryRuns::runEnded, this, &AppModel::quitStepEnded);
+    connect(&m_projectRelations, &ProjectRelationsWork::ended, this, &AppModel::quitStepEnded);
     m_showOnboarding = !m_services.preferences.hasCompletedOnboarding();
     m_preferencesSoundness = m_services.preferences.soundness();
 }
@@ -728,7 +733,7 @@ DuplicatesOperation& AppModel::duplicates()
 {
     assertThread();
     if (!m_duplicates)
-        m_duplicates = std::make_unique<DuplicatesOperation>(*this, m_work, DuplicatesOperation::Services{});
+        return adopt(std::make_unique<DuplicatesOperation>(m_work, completed({})));
     return *m_duplicates;
 }
 
@@ -737,8 +742,44 @@ DuplicatesOperation& AppModel::installDuplicates(DuplicatesOperation::Services s
     assertThread();
     if (m_duplicates)
         m_duplicates->stopAll();
-    m_duplicates = std::make_unique<DuplicatesOperation>(*this, m_work, std::move(services));
+    return adopt(std::make_unique<DuplicatesOperation>(m_work, completed(std::move(services))));
+}
+
+DuplicatesOperation& AppModel::adopt(std::unique_ptr<DuplicatesOperation> operation)
+{
+    m_duplicates = std::move(operation);
+    connect(m_duplicates.get(), &DuplicatesOperation::busyChanged, this, &AppModel::setAuxiliaryBusy);
+    connect(m_duplicates.get(), &DuplicatesOperation::runEnded, this, &AppModel::quitStepEnded);
     return *m_duplicates;
+}
+
+DuplicatesOperation::Services AppModel::completed(DuplicatesOperation::Services services) const
+{
+    if (services.home.isEmpty())
+        services.home = m_services.home;
+    if (!services.compare)
+        services.compare = [](const QString& root, const QString& home, const CancellationTest& isCancelled) {
+            return DuplicateScanner().scan(root, home, isCancelled);
+        };
+    if (!services.trash)
+        services.trash = [](const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
+                            const CancellationTest& isCancelled) {
+            return DuplicateScanner().trash(report, selection, safety, isCancelled);
+        };
+    const HistoryStore store(historyDirectory());
+    if (!services.loadHistory)
+        services.loadHistory = [store] { return store.loadChecked(); };
+    if (!services.appendHistory)
+        services.appendHistory = [store](const Receipt& receipt) { return store.append(receipt); };
+    if (!services.staying)
+        services.staying = [](const DuplicateReport& report, const SafetyGuard& safety) {
+            return DuplicateScanner().copiesThatStay(report, safety);
+        };
+    if (!services.safety) {
+        const Preferences preferences = m_services.preferences;
+        services.safety = [preferences] { return preferences.safetyGuard({}, {}); };
+    }
+    return services;
 }
 
 // --- Quitting --------------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "Cleaning/Receipt.h"
 #include "System/CancellationFlag.h"
 #include "System/Preferences.h"
+#include "System/ProcessRunner.h"
 
 #include <QFuture>
 #include <QList>
@@ -126,6 +127,9 @@ public:
         std::shared_ptr<Notifier> notifier;
         // Whether a published manual scan records a storage sample and checks the low-disk alert.
         bool recordsDiskState = true;
+        // How the program runs developer tools: the projects screen's forge and its guided
+        // recovery runs (RecoveryRuns). None: the standard runner.
+        std::optional<ProcessRunner> toolRunner;
     };
 
     // The program's own services.
@@ -239,10 +243,8 @@ public:
     // history folder and preferences.
     DuplicatesOperation& duplicates();
     // Puts an operation with `services` in place (tests, benches), before any run; missing
-    // services take the model's defaults.
+    // services take the model's defaults. A late result of the one it replaces is dropped.
     DuplicatesOperation& installDuplicates(DuplicatesOperation::Services services);
-    // Whether `operation` is still the model's (a late result of a replaced one is dropped).
-    bool hasDuplicates(const DuplicatesOperation* operation) const { return m_duplicates.get() == operation; }
     // The guided recovery runs of the projects screen, kept while screens come and go.
     RecoveryRuns& recoveryRuns() { return *m_recoveryRuns; }
     // The relations among the report's projects, for the projects screen.
@@ -331,6 +333,11 @@ private:
     void cleanRefused(const Promise& promise);
     void cleanReturned(const Receipt& receipt, bool appended, const Promise& promise);
     void recordStorageSample(const ScanReport& report) const;
+    // `services` with the model's own in place of those left out: its home, history folder and
+    // preferences.
+    DuplicatesOperation::Services completed(DuplicatesOperation::Services services) const;
+    // An operation the model now owns: its busy state and its ends reach the model.
+    DuplicatesOperation& adopt(std::unique_ptr<DuplicatesOperation> operation);
     // What becomes of a report before it is published, on the thread that made it: the findings
     // the user's protected paths keep in place classified protected.
     std::function<ScanReport(ScanReport)> userProtection() const;
