@@ -6,14 +6,20 @@
 #include "Cleaning/ProtectedFindings.h"
 #include "Demo/DemoReport.h"
 #include "Desktop/DesktopNotifier.h"
+#include "Desktop/FileRevealer.h"
+#include "Desktop/FolderChooser.h"
+#include "Desktop/LoginItem.h"
 #include "Discovery/DuplicateScanner.h"
 #include "Platform/ThreadPriority.h"
 #include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"
+#include "System/FullDiskAccess.h"
 #include "System/StorageTrend.h"
+#include "Updater.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QPointer>
 #include <QThread>
 #include <QTimeZone>
@@ -780,6 +786,63 @@ DuplicatesOperation::Services AppModel::completed(DuplicatesOperation::Services 
         services.safety = [preferences] { return preferences.safetyGuard({}, {}); };
     }
     return services;
+}
+
+// --- The desktop -----------------------------------------------------------------------------
+
+std::shared_ptr<FileRevealer> AppModel::fileRevealer()
+{
+    assertThread();
+    if (!m_services.fileRevealer)
+        m_services.fileRevealer = FileRevealer::standard();
+    return m_services.fileRevealer;
+}
+
+std::shared_ptr<FolderChooser> AppModel::folderChooser()
+{
+    assertThread();
+    if (!m_services.folderChooser)
+        m_services.folderChooser = FolderChooser::standard();
+    return m_services.folderChooser;
+}
+
+std::shared_ptr<LoginItem> AppModel::loginItem()
+{
+    assertThread();
+    if (!m_services.loginItem)
+        m_services.loginItem = LoginItem::standard();
+    return m_services.loginItem;
+}
+
+Updater& AppModel::updater()
+{
+    assertThread();
+    if (!m_services.updater)
+        m_services.updater = &Updater::shared();
+    return *m_services.updater;
+}
+
+bool AppModel::probeFullDiskAccess()
+{
+    assertThread();
+    if (!m_services.fullDiskAccess)
+        m_services.fullDiskAccess = [] { return FullDiskAccess().isGranted(); };
+    return m_services.fullDiskAccess();
+}
+
+void AppModel::openURL(const QUrl& url)
+{
+    assertThread();
+    if (!m_services.openURL)
+        m_services.openURL = [](const QUrl& address) { QDesktopServices::openUrl(address); };
+    m_services.openURL(url);
+}
+
+void AppModel::relaunch()
+{
+    assertThread();
+    if (m_services.relaunch)
+        m_services.relaunch();
 }
 
 // --- Quitting --------------------------------------------------------------------------------

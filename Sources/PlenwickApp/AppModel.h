@@ -41,6 +41,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <atomic>
 #include <functional>
 #include <list>
@@ -53,6 +54,11 @@ namespace plenwick {
 namespace testkit {
 struct AppModelAccess;
 }
+
+class FileRevealer;
+class FolderChooser;
+class LoginItem;
+class Updater;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -130,6 +136,25 @@ public:
         // How the program runs developer tools: the projects screen's forge and its guided
         // recovery runs (RecoveryRuns). None: the standard runner.
         std::optional<ProcessRunner> toolRunner;
+
+        // The desktop, as the screens reach it; the program's own where left out, made when
+        // first asked for (fileRevealer() and the rest), so a model that never shows them
+        // touches nothing outside itself.
+        // Null: the file manager on the session bus.
+        std::shared_ptr<FileRevealer> fileRevealer;
+        // Null: the desktop portal's chooser, else the modal folder dialog.
+        std::shared_ptr<FolderChooser> folderChooser;
+        // Null: the autostart entry of the running program.
+        std::shared_ptr<LoginItem> loginItem;
+        // Null: Updater::shared().
+        Updater* updater = nullptr;
+        // Whether the program may read every protected folder (blocking). Empty: FullDiskAccess's
+        // platform probe.
+        std::function<bool()> fullDiskAccess;
+        // Empty: the desktop's handler of the address.
+        std::function<void(const QUrl&)> openURL;
+        // "Quit and Reopen": empty does nothing (the program sets its own).
+        std::function<void()> relaunch;
     };
 
     // The program's own services.
@@ -249,6 +274,19 @@ public:
     RecoveryRuns& recoveryRuns() { return *m_recoveryRuns; }
     // The relations among the report's projects, for the projects screen.
     ProjectRelationsWork& projectRelations() { return m_projectRelations; }
+
+    // --- The desktop ------------------------------------------------------------------------
+    // The services of Services' desktop part, the program's own where the start left one out.
+    std::shared_ptr<FileRevealer> fileRevealer();
+    std::shared_ptr<FolderChooser> folderChooser();
+    std::shared_ptr<LoginItem> loginItem();
+    Updater& updater();
+    // Whether the program may read every protected folder, probed now.
+    bool probeFullDiskAccess();
+    // Hands `url` to the desktop's handler.
+    void openURL(const QUrl& url);
+    // "Quit and Reopen"; nothing without the program's relaunch.
+    void relaunch();
 
     // --- Quitting ---------------------------------------------------------------------------
     // The quit road: cancels the scan and the scheduled run, stops the scheduler, the duplicates

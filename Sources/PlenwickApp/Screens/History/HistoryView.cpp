@@ -69,7 +69,7 @@ private:
 };
 
 HistoryView::HistoryView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_revealer(FileRevealer::standard())
+    : QWidget(parent), m_model(model)
 {
     setObjectName(routeName(Route::history));
     auto* layout = new QVBoxLayout(this);
@@ -82,11 +82,6 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     m_detailDelay.setInterval(kTypingPauseMs);
     connect(&m_detailDelay, &QTimer::timeout, this, [this] { refreshDetail(); });
     refresh();
-}
-
-void HistoryView::setFileRevealer(std::shared_ptr<FileRevealer> revealer)
-{
-    m_revealer = std::move(revealer);
 }
 
 QWidget* HistoryView::makeContent()
@@ -387,8 +382,7 @@ void HistoryView::revealInTrash(const QStringList& paths)
         m_detail->showNothingLeftInTrash();
         return;
     }
-    if (m_revealer)
-        m_revealer->showTrash(existing);
+    m_model.fileRevealer()->showTrash(existing);
 }
 
 void HistoryView::refresh()

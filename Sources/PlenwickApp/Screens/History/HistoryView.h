@@ -26,7 +26,6 @@ namespace plenwick {
 
 class AppModel;
 class ByOutcomeCard;
-class FileRevealer;
 class HistoryHero;
 class OutcomeChip;
 class ReceiptDetail;
@@ -47,8 +46,6 @@ public:
     // Waits for the search index still being made (a fraction of a second at most).
     ~HistoryView() override;
 
-    // The platform layers (tests put their own in place).
-    void setFileRevealer(std::shared_ptr<FileRevealer> revealer);
     // The history read (the model's unless set before the screen shows): blocking, and throwing
     // when the history cannot be read, as AppModel::Services::loadHistory.
     void setHistoryLoad(std::function<QList<Receipt>()> load) { m_load = std::move(load); }
@@ -105,7 +102,6 @@ private:
     void refreshOutcomeControl();
 
     AppModel& m_model;
-    std::shared_ptr<FileRevealer> m_revealer;
     // Set: read this rather than the model's history.
     std::function<QList<Receipt>()> m_load;
 

@@ -33,14 +33,12 @@ using namespace testkit;
 class ProjectsViewTest : public AppFixture {
 protected:
     // The screen's tests never depend on the machine's tools.
-    AppModel::Services services()
+    AppModel::Services services() override
     {
         AppModel::Services s = AppFixture::services();
         s.toolRunner = ProcessRunner(QStringList{});
         return s;
     }
-    AppModel& makeModel() { return AppFixture::makeModel(services()); }
-    AppModel& makeModel(AppModel::Services s) { return AppFixture::makeModel(std::move(s)); }
 
     std::unique_ptr<ProjectsView> makeView(int width = 1100)
     {
