@@ -106,6 +106,7 @@ AppModel::~AppModel()
     if (m_duplicates)
         m_duplicates->stopAll();
     m_recoveryRuns->stopAll();
+    stopScreenWork();
     m_work.joinAll();
 }
 
@@ -733,6 +734,57 @@ void AppModel::readHistory(QObject* context, std::function<void(const HistoryRea
     });
 }
 
+// --- Work of the screens ---------------------------------------------------------------------
+
+void AppModel::runOffThread(QObject* context, const std::shared_ptr<std::atomic<bool>>& stop, ScreenWork work)
+{
+    assertThread();
+    m_screenWorkStops.remove_if([](const std::weak_ptr<std::atomic<bool>>& flag) { return flag.expired(); });
+    if (stop) {
+        m_screenWorkStops.push_back(stop);
+        if (m_quitting)
+            stop->store(true);
+    }
+    ++m_screenWorkOut;
+    QPointer<QObject> receiver(context);
+    m_work.start([link = m_work.link(), receiver, work = std::move(work)] {
+        std::function<void()> back;
+        try {
+            back = work();
+        } catch (...) {
+            // Work that broke off hands nothing back.
+        }
+        link->post<AppModel>([receiver, back = std::move(back)](AppModel& model) {
+            --model.m_screenWorkOut;
+            if (receiver && back)
+                back();
+            model.quitStepEnded();
+        });
+    });
+}
+
+void AppModel::stopScreenWork()
+{
+    for (const std::weak_ptr<std::atomic<bool>>& weak : m_screenWorkStops) {
+        if (const auto stop = weak.lock())
+            stop->store(true);
+    }
+}
+
+QList<StorageSample> AppModel::storageSamples() const
+{
+    assertThread();
+    return StorageTrend(m_services.preferences.defaults, &AppClock::now).samples();
+}
+
+void AppModel::clearStorageTrend()
+{
+    runOffThread(nullptr, nullptr, [defaults = m_services.preferences.defaults] {
+        StorageTrend(defaults).clear();
+        return std::function<void()>();
+    });
+}
+
 // --- Operations ------------------------------------------------------------------------------
 
 DuplicatesOperation& AppModel::duplicates()
@@ -860,6 +912,7 @@ QFuture<void> AppModel::prepareForQuit()
         if (m_duplicates)
             m_duplicates->stopAll();
         m_recoveryRuns->stopAll();
+        stopScreenWork();
     }
     const QFuture<void> future = m_quitPromise->future();
     quitStepEnded();
@@ -870,7 +923,7 @@ void AppModel::quitStepEnded()
 {
     if (!m_quitting || !m_quitPromise || m_quitPromise->future().isFinished())
         return;
-    if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy || m_historyReadsOut > 0)
+    if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy || m_historyReadsOut > 0 || m_screenWorkOut > 0)
         return;
     if ((m_duplicates && m_duplicates->isRunning()) || !m_recoveryRuns->runningPaths().isEmpty())
         return;

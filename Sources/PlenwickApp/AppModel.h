@@ -33,6 +33,7 @@
 #include "System/CancellationFlag.h"
 #include "System/Preferences.h"
 #include "System/ProcessRunner.h"
+#include "System/StorageTrend.h"
 
 #include <QFuture>
 #include <QList>
@@ -263,6 +264,18 @@ public:
     void readHistory(QObject* context, std::function<void(const HistoryRead&)> done,
                      std::function<QList<Receipt>()> load = {});
 
+    // --- Work of the screens ----------------------------------------------------------------
+    // What a screen hands to the model's threads: it returns what then runs on the GUI thread.
+    using ScreenWork = std::function<std::function<void()>()>;
+    // Runs `work` on a thread of the model's and what it returns on the GUI thread, unless
+    // `context` (may be null: nothing comes back) went meanwhile. `stop` (may be null) is set once
+    // the program quits or the model goes; a quit waits for the work to end.
+    void runOffThread(QObject* context, const std::shared_ptr<std::atomic<bool>>& stop, ScreenWork work);
+    // The stored samples of the volume's free space (the preferences' store, read now).
+    QList<StorageSample> storageSamples() const;
+    // Forgets those samples, off this thread.
+    void clearStorageTrend();
+
     // --- Operations ------------------------------------------------------------------------
     // The duplicates screen's comparisons and moves, made on first use with the model's home,
     // history folder and preferences.
@@ -422,6 +435,10 @@ private:
     int m_scansOut = 0;
     bool m_cleanOut = false;
     int m_historyReadsOut = 0;
+    int m_screenWorkOut = 0;
+    // The stop flags of the screens' work under way (expired ones are pruned as work starts).
+    std::list<std::weak_ptr<std::atomic<bool>>> m_screenWorkStops;
+    void stopScreenWork();
     bool m_quitting = false;
     // The clean-up's cancellation test: true only once the program quits.
     std::shared_ptr<std::atomic<bool>> m_stopCleaning = std::make_shared<std::atomic<bool>>(false);

@@ -1,6 +1,5 @@
 #include "Screens/Overview/StorageDiscovery.h"
 
-#include "AppClock.h"
 #include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/CardSurface.h"
@@ -379,7 +378,7 @@ QWidget* StorageDiscovery::makeTrend()
     auto* trend = new QWidget;
     trend->setObjectName(QStringLiteral("trend"));
     auto* layout = column(trend, 8);
-    const QList<StorageSample> samples = StorageTrend(m_model.preferences().defaults, &AppClock::now).samples();
+    const QList<StorageSample> samples = m_model.storageSamples();
     const OverviewLogic::TrendDisplay display =
         OverviewLogic::trend(samples, m_model.preferences().lowDiskThreshold());
     if (display.forecast) {

@@ -27,7 +27,6 @@
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
 #include "System/FullDiskAccess.h"
-#include "System/StorageTrend.h"
 #include "Notifier.h"
 #include "Updater.h"
 
@@ -668,7 +667,7 @@ void SettingsView::setLowDiskAlerts(bool on)
 
 void SettingsView::clearTrend()
 {
-    StorageTrend(m_model.preferences().defaults).clear();
+    m_model.clearStorageTrend();
 }
 
 void SettingsView::setLaunchesAtLogin(bool on)

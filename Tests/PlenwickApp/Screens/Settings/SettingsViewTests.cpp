@@ -423,7 +423,8 @@ TEST_F(SettingsScreen, AlertsLastRunAndClearingTheTrend)
     click(QStringLiteral("automation.lowDiskAlerts"));
     EXPECT_EQ(stored(Preferences::lowDiskAlertsKey), QJsonValue(true));
     click(QStringLiteral("automation.clearTrend"));
-    EXPECT_TRUE(stored(StorageTrend::storageKey).isUndefined());
+    // Cleared on a thread of the model's.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored(StorageTrend::storageKey).isUndefined(); }, 10000));
     click(QStringLiteral("automation.scheduledScans"));
     EXPECT_FALSE(shows(QStringLiteral("automation.lastRun")));
 }
