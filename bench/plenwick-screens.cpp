@@ -117,6 +117,8 @@ int main(int argc, char** argv)
             if (entry.state.arrange)
                 entry.state.arrange(stage);
             std::unique_ptr<QWidget> view(entry.state.make(stage));
+            // What the view asked of the model's threads is back before it is drawn.
+            stage.model().awaitScreenWork();
             const QImage image = ViewPicture::render(
                 *view, {appearance, entry.state.width, entry.state.height, 2.0, true});
             const QString name =

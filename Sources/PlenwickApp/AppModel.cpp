@@ -763,6 +763,16 @@ void AppModel::runOffThread(QObject* context, const std::shared_ptr<std::atomic<
     });
 }
 
+void AppModel::awaitScreenWork()
+{
+    assertThread();
+    while (m_screenWorkOut > 0) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (m_screenWorkOut > 0)
+            QThread::msleep(1);
+    }
+}
+
 void AppModel::stopScreenWork()
 {
     for (const std::weak_ptr<std::atomic<bool>>& weak : m_screenWorkStops) {
@@ -771,10 +781,12 @@ void AppModel::stopScreenWork()
     }
 }
 
-QList<StorageSample> AppModel::storageSamples() const
+void AppModel::readStorageSamples(QObject* context, std::function<void(const QList<StorageSample>&)> done)
 {
-    assertThread();
-    return StorageTrend(m_services.preferences.defaults, &AppClock::now).samples();
+    runOffThread(context, nullptr, [defaults = m_services.preferences.defaults, done = std::move(done)] {
+        const QList<StorageSample> samples = StorageTrend(defaults, &AppClock::now).samples();
+        return std::function<void()>([done, samples] { done(samples); });
+    });
 }
 
 void AppModel::clearStorageTrend()

@@ -271,8 +271,15 @@ public:
     // `context` (may be null: nothing comes back) went meanwhile. `stop` (may be null) is set once
     // the program quits or the model goes; a quit waits for the work to end.
     void runOffThread(QObject* context, const std::shared_ptr<std::atomic<bool>>& stop, ScreenWork work);
-    // The stored samples of the volume's free space (the preferences' store, read now).
-    QList<StorageSample> storageSamples() const;
+    // Whether work of the screens is under way.
+    bool hasScreenWork() const { return m_screenWorkOut > 0; }
+    // Waits, without running the event loop, until the screens' work has come back and what it
+    // handed back has run: a still picture shows what was read, and nothing else moves meanwhile
+    // (no timer fires).
+    void awaitScreenWork();
+    // Reads the stored samples of the volume's free space off this thread and hands them to
+    // `done` on it, unless `context` went meanwhile.
+    void readStorageSamples(QObject* context, std::function<void(const QList<StorageSample>&)> done);
     // Forgets those samples, off this thread.
     void clearStorageTrend();
 
