@@ -310,12 +310,11 @@ public:
 
     // --- Quitting ---------------------------------------------------------------------------
     // The quit road: cancels the scan and the scheduled run, stops the scheduler, the duplicates
-    // runs and the recovery runs, and stops a confirmed clean-up between two entries of the
-    // finding in hand (a removal command by its process group). Finishes once the clean-up's
-    // receipt is in the history, the scheduler has called back, a history read, a duplicates run
-    // (its receipt recorded), a recovery run and a working-out of project relations under way
-    // have ended and every thread of the
-    // model is joined.
+    // runs, the recovery runs and the screens' work, and stops a confirmed clean-up between two
+    // entries of the finding in hand (a removal command by its process group). Finishes once the
+    // clean-up's receipt is in the history, the scheduler has called back, a history read, a
+    // duplicates run (its receipt recorded), a recovery run, a working-out of project relations
+    // and a screen's work under way have ended and every thread of the model is joined.
     QFuture<void> prepareForQuit();
     bool isQuitting() const { return m_quitting; }
     // An operation of the model has ended: the quit road may now finish.
