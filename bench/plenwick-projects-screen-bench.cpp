@@ -145,13 +145,13 @@ int main(int argc, char** argv)
     services.home = home.path();
     services.recordsDiskState = false;
     services.historyDirectory = home.path() + QStringLiteral("/history");
+    services.toolRunner = ProcessRunner(QStringList{});
     AppModel model(services);
     model.setReport(generated(count, home.path(), kNow));
 
     ProjectsView::Dependencies dependencies;
     dependencies.clock = [] { return kNow; };
     dependencies.home = home.path();
-    dependencies.runner = ProcessRunner(QStringList{});
 
     std::vector<double> open;
     for (int run = 0; run < kRuns; ++run) {

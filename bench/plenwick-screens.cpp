@@ -26,7 +26,7 @@
 
 namespace plenwick {
 
-ScreenStage::ScreenStage()
+ScreenStage::ScreenStage(const std::function<void(AppModel::Services&)>& adjust)
     : m_defaults(std::make_shared<InMemoryDefaultsStore>(DemoReport::home() + QStringLiteral("/.config/Plenwick/preferences.json")))
 {
     AppModel::Services services;
@@ -35,6 +35,8 @@ ScreenStage::ScreenStage()
     services.home = DemoReport::home();
     services.recordsDiskState = false;
     services.historyDirectory = QDir::tempPath() + QStringLiteral("/plenwick-screens-no-history");
+    if (adjust)
+        adjust(services);
     m_model = std::make_unique<AppModel>(services);
 }
 
@@ -111,10 +113,12 @@ int main(int argc, char** argv)
         if (!wanted(names, entry))
             continue;
         for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-            ScreenStage stage;
+            ScreenStage stage(entry.state.services);
             if (entry.state.arrange)
                 entry.state.arrange(stage);
             std::unique_ptr<QWidget> view(entry.state.make(stage));
+            // What the view asked of the model's threads is back before it is drawn.
+            stage.model().awaitScreenWork();
             const QImage image = ViewPicture::render(
                 *view, {appearance, entry.state.width, entry.state.height, 2.0, true});
             const QString name =

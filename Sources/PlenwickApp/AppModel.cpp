@@ -6,13 +6,20 @@
 #include "Cleaning/ProtectedFindings.h"
 #include "Demo/DemoReport.h"
 #include "Desktop/DesktopNotifier.h"
+#include "Desktop/FileRevealer.h"
+#include "Desktop/FolderChooser.h"
+#include "Desktop/LoginItem.h"
+#include "Discovery/DuplicateScanner.h"
 #include "Platform/ThreadPriority.h"
 #include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"
+#include "System/FullDiskAccess.h"
 #include "System/StorageTrend.h"
+#include "Updater.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QPointer>
 #include <QThread>
 #include <QTimeZone>
@@ -80,7 +87,11 @@ AppModel::AppModel(Services services, QObject* parent)
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
     if (!m_services.loadHistory)
         m_services.loadHistory = [store = HistoryStore(historyDirectory())] { return store.loadChecked(); };
-    m_recoveryRuns = std::make_unique<RecoveryRuns>(*this, m_work);
+    if (!m_services.toolRunner)
+        m_services.toolRunner = ProcessRunner();
+    m_recoveryRuns = std::make_unique<RecoveryRuns>(m_work, *m_services.toolRunner);
+    connect(m_recoveryRuns.get(), &RecoveryRuns::runEnded, this, &AppModel::quitStepEnded);
+    connect(&m_projectRelations, &ProjectRelationsWork::ended, this, &AppModel::quitStepEnded);
     m_showOnboarding = !m_services.preferences.hasCompletedOnboarding();
     m_preferencesSoundness = m_services.preferences.soundness();
 }
@@ -95,6 +106,7 @@ AppModel::~AppModel()
     if (m_duplicates)
         m_duplicates->stopAll();
     m_recoveryRuns->stopAll();
+    stopScreenWork();
     m_work.joinAll();
 }
 
@@ -722,13 +734,76 @@ void AppModel::readHistory(QObject* context, std::function<void(const HistoryRea
     });
 }
 
+// --- Work of the screens ---------------------------------------------------------------------
+
+void AppModel::runOffThread(QObject* context, const std::shared_ptr<std::atomic<bool>>& stop, ScreenWork work)
+{
+    assertThread();
+    m_screenWorkStops.remove_if([](const std::weak_ptr<std::atomic<bool>>& flag) { return flag.expired(); });
+    if (stop) {
+        m_screenWorkStops.push_back(stop);
+        if (m_quitting)
+            stop->store(true);
+    }
+    ++m_screenWorkOut;
+    QPointer<QObject> receiver(context);
+    m_work.start([link = m_work.link(), receiver, work = std::move(work)] {
+        std::function<void()> back;
+        try {
+            back = work();
+        } catch (...) {
+            // Work that broke off hands nothing back.
+        }
+        link->post<AppModel>([receiver, back = std::move(back)](AppModel& model) {
+            --model.m_screenWorkOut;
+            if (receiver && back)
+                back();
+            model.quitStepEnded();
+        });
+    });
+}
+
+void AppModel::awaitScreenWork()
+{
+    assertThread();
+    while (m_screenWorkOut > 0) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (m_screenWorkOut > 0)
+            QThread::msleep(1);
+    }
+}
+
+void AppModel::stopScreenWork()
+{
+    for (const std::weak_ptr<std::atomic<bool>>& weak : m_screenWorkStops) {
+        if (const auto stop = weak.lock())
+            stop->store(true);
+    }
+}
+
+void AppModel::readStorageSamples(QObject* context, std::function<void(const QList<StorageSample>&)> done)
+{
+    runOffThread(context, nullptr, [defaults = m_services.preferences.defaults, done = std::move(done)] {
+        const QList<StorageSample> samples = StorageTrend(defaults, &AppClock::now).samples();
+        return std::function<void()>([done, samples] { done(samples); });
+    });
+}
+
+void AppModel::clearStorageTrend()
+{
+    runOffThread(nullptr, nullptr, [defaults = m_services.preferences.defaults] {
+        StorageTrend(defaults).clear();
+        return std::function<void()>();
+    });
+}
+
 // --- Operations ------------------------------------------------------------------------------
 
 DuplicatesOperation& AppModel::duplicates()
 {
     assertThread();
     if (!m_duplicates)
-        m_duplicates = std::make_unique<DuplicatesOperation>(*this, m_work, DuplicatesOperation::Services{});
+        return adopt(std::make_unique<DuplicatesOperation>(m_work, completed({})));
     return *m_duplicates;
 }
 
@@ -737,8 +812,101 @@ DuplicatesOperation& AppModel::installDuplicates(DuplicatesOperation::Services s
     assertThread();
     if (m_duplicates)
         m_duplicates->stopAll();
-    m_duplicates = std::make_unique<DuplicatesOperation>(*this, m_work, std::move(services));
+    return adopt(std::make_unique<DuplicatesOperation>(m_work, completed(std::move(services))));
+}
+
+DuplicatesOperation& AppModel::adopt(std::unique_ptr<DuplicatesOperation> operation)
+{
+    m_duplicates = std::move(operation);
+    connect(m_duplicates.get(), &DuplicatesOperation::busyChanged, this, &AppModel::setAuxiliaryBusy);
+    connect(m_duplicates.get(), &DuplicatesOperation::runEnded, this, &AppModel::quitStepEnded);
     return *m_duplicates;
+}
+
+DuplicatesOperation::Services AppModel::completed(DuplicatesOperation::Services services) const
+{
+    if (services.home.isEmpty())
+        services.home = m_services.home;
+    if (!services.compare)
+        services.compare = [](const QString& root, const QString& home, const CancellationTest& isCancelled) {
+            return DuplicateScanner().scan(root, home, isCancelled);
+        };
+    if (!services.trash)
+        services.trash = [](const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
+                            const CancellationTest& isCancelled) {
+            return DuplicateScanner().trash(report, selection, safety, isCancelled);
+        };
+    const HistoryStore store(historyDirectory());
+    if (!services.loadHistory)
+        services.loadHistory = [store] { return store.loadChecked(); };
+    if (!services.appendHistory)
+        services.appendHistory = [store](const Receipt& receipt) { return store.append(receipt); };
+    if (!services.staying)
+        services.staying = [](const DuplicateReport& report, const SafetyGuard& safety) {
+            return DuplicateScanner().copiesThatStay(report, safety);
+        };
+    if (!services.safety) {
+        const Preferences preferences = m_services.preferences;
+        services.safety = [preferences] { return preferences.safetyGuard({}, {}); };
+    }
+    return services;
+}
+
+// --- The desktop -----------------------------------------------------------------------------
+
+std::shared_ptr<FileRevealer> AppModel::fileRevealer()
+{
+    assertThread();
+    if (!m_services.fileRevealer)
+        m_services.fileRevealer = FileRevealer::standard();
+    return m_services.fileRevealer;
+}
+
+std::shared_ptr<FolderChooser> AppModel::folderChooser()
+{
+    assertThread();
+    if (!m_services.folderChooser)
+        m_services.folderChooser = FolderChooser::standard();
+    return m_services.folderChooser;
+}
+
+std::shared_ptr<LoginItem> AppModel::loginItem()
+{
+    assertThread();
+    if (!m_services.loginItem)
+        m_services.loginItem = LoginItem::standard();
+    return m_services.loginItem;
+}
+
+Updater& AppModel::updater()
+{
+    assertThread();
+    if (!m_services.updater)
+        m_services.updater = &Updater::shared();
+    return *m_services.updater;
+}
+
+bool AppModel::probeFullDiskAccess()
+{
+    assertThread();
+    if (!m_services.fullDiskAccess)
+        m_services.fullDiskAccess = [] { return FullDiskAccess().isGranted(); };
+    return m_services.fullDiskAccess();
+}
+
+void AppModel::openURL(const QUrl& url)
+{
+    assertThread();
+    if (!m_services.openURL)
+        m_services.openURL = [](const QUrl& address) { QDesktopServices::openUrl(address); };
+    m_services.openURL(url);
+}
+
+void AppModel::relaunch()
+{
+    assertThread();
+    if (m_services.relaunch)
+        m_services.relaunch();
 }
 
 // --- Quitting --------------------------------------------------------------------------------
@@ -756,6 +924,7 @@ QFuture<void> AppModel::prepareForQuit()
         if (m_duplicates)
             m_duplicates->stopAll();
         m_recoveryRuns->stopAll();
+        stopScreenWork();
     }
     const QFuture<void> future = m_quitPromise->future();
     quitStepEnded();
@@ -766,7 +935,7 @@ void AppModel::quitStepEnded()
 {
     if (!m_quitting || !m_quitPromise || m_quitPromise->future().isFinished())
         return;
-    if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy || m_historyReadsOut > 0)
+    if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy || m_historyReadsOut > 0 || m_screenWorkOut > 0)
         return;
     if ((m_duplicates && m_duplicates->isRunning()) || !m_recoveryRuns->runningPaths().isEmpty())
         return;

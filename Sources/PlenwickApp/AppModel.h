@@ -32,6 +32,8 @@
 #include "Cleaning/Receipt.h"
 #include "System/CancellationFlag.h"
 #include "System/Preferences.h"
+#include "System/ProcessRunner.h"
+#include "System/StorageTrend.h"
 
 #include <QFuture>
 #include <QList>
@@ -40,6 +42,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <atomic>
 #include <functional>
 #include <list>
@@ -52,6 +55,11 @@ namespace plenwick {
 namespace testkit {
 struct AppModelAccess;
 }
+
+class FileRevealer;
+class FolderChooser;
+class LoginItem;
+class Updater;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -126,6 +134,28 @@ public:
         std::shared_ptr<Notifier> notifier;
         // Whether a published manual scan records a storage sample and checks the low-disk alert.
         bool recordsDiskState = true;
+        // How the program runs developer tools: the projects screen's forge and its guided
+        // recovery runs (RecoveryRuns). None: the standard runner.
+        std::optional<ProcessRunner> toolRunner;
+
+        // The desktop, as the screens reach it; the program's own where left out, made when
+        // first asked for (fileRevealer() and the rest), so a model that never shows them
+        // touches nothing outside itself.
+        // Null: the file manager on the session bus.
+        std::shared_ptr<FileRevealer> fileRevealer;
+        // Null: the desktop portal's chooser, else the modal folder dialog.
+        std::shared_ptr<FolderChooser> folderChooser;
+        // Null: the autostart entry of the running program.
+        std::shared_ptr<LoginItem> loginItem;
+        // Null: Updater::shared().
+        Updater* updater = nullptr;
+        // Whether the program may read every protected folder (blocking). Empty: FullDiskAccess's
+        // platform probe.
+        std::function<bool()> fullDiskAccess;
+        // Empty: the desktop's handler of the address.
+        std::function<void(const QUrl&)> openURL;
+        // "Quit and Reopen": empty does nothing (the program sets its own).
+        std::function<void()> relaunch;
     };
 
     // The program's own services.
@@ -234,28 +264,57 @@ public:
     void readHistory(QObject* context, std::function<void(const HistoryRead&)> done,
                      std::function<QList<Receipt>()> load = {});
 
+    // --- Work of the screens ----------------------------------------------------------------
+    // What a screen hands to the model's threads: it returns what then runs on the GUI thread.
+    using ScreenWork = std::function<std::function<void()>()>;
+    // Runs `work` on a thread of the model's and what it returns on the GUI thread, unless
+    // `context` (may be null: nothing comes back) went meanwhile. `stop` (may be null) is set once
+    // the program quits or the model goes; a quit waits for the work to end.
+    void runOffThread(QObject* context, const std::shared_ptr<std::atomic<bool>>& stop, ScreenWork work);
+    // Whether work of the screens is under way.
+    bool hasScreenWork() const { return m_screenWorkOut > 0; }
+    // Waits, without running the event loop, until the screens' work has come back and what it
+    // handed back has run: a still picture shows what was read, and nothing else moves meanwhile
+    // (no timer fires).
+    void awaitScreenWork();
+    // Reads the stored samples of the volume's free space off this thread and hands them to
+    // `done` on it, unless `context` went meanwhile.
+    void readStorageSamples(QObject* context, std::function<void(const QList<StorageSample>&)> done);
+    // Forgets those samples, off this thread.
+    void clearStorageTrend();
+
     // --- Operations ------------------------------------------------------------------------
     // The duplicates screen's comparisons and moves, made on first use with the model's home,
     // history folder and preferences.
     DuplicatesOperation& duplicates();
     // Puts an operation with `services` in place (tests, benches), before any run; missing
-    // services take the model's defaults.
+    // services take the model's defaults. A late result of the one it replaces is dropped.
     DuplicatesOperation& installDuplicates(DuplicatesOperation::Services services);
-    // Whether `operation` is still the model's (a late result of a replaced one is dropped).
-    bool hasDuplicates(const DuplicatesOperation* operation) const { return m_duplicates.get() == operation; }
     // The guided recovery runs of the projects screen, kept while screens come and go.
     RecoveryRuns& recoveryRuns() { return *m_recoveryRuns; }
     // The relations among the report's projects, for the projects screen.
     ProjectRelationsWork& projectRelations() { return m_projectRelations; }
 
+    // --- The desktop ------------------------------------------------------------------------
+    // The services of Services' desktop part, the program's own where the start left one out.
+    std::shared_ptr<FileRevealer> fileRevealer();
+    std::shared_ptr<FolderChooser> folderChooser();
+    std::shared_ptr<LoginItem> loginItem();
+    Updater& updater();
+    // Whether the program may read every protected folder, probed now.
+    bool probeFullDiskAccess();
+    // Hands `url` to the desktop's handler.
+    void openURL(const QUrl& url);
+    // "Quit and Reopen"; nothing without the program's relaunch.
+    void relaunch();
+
     // --- Quitting ---------------------------------------------------------------------------
     // The quit road: cancels the scan and the scheduled run, stops the scheduler, the duplicates
-    // runs and the recovery runs, and stops a confirmed clean-up between two entries of the
-    // finding in hand (a removal command by its process group). Finishes once the clean-up's
-    // receipt is in the history, the scheduler has called back, a history read, a duplicates run
-    // (its receipt recorded), a recovery run and a working-out of project relations under way
-    // have ended and every thread of the
-    // model is joined.
+    // runs, the recovery runs and the screens' work, and stops a confirmed clean-up between two
+    // entries of the finding in hand (a removal command by its process group). Finishes once the
+    // clean-up's receipt is in the history, the scheduler has called back, a history read, a
+    // duplicates run (its receipt recorded), a recovery run, a working-out of project relations
+    // and a screen's work under way have ended and every thread of the model is joined.
     QFuture<void> prepareForQuit();
     bool isQuitting() const { return m_quitting; }
     // An operation of the model has ended: the quit road may now finish.
@@ -331,6 +390,11 @@ private:
     void cleanRefused(const Promise& promise);
     void cleanReturned(const Receipt& receipt, bool appended, const Promise& promise);
     void recordStorageSample(const ScanReport& report) const;
+    // `services` with the model's own in place of those left out: its home, history folder and
+    // preferences.
+    DuplicatesOperation::Services completed(DuplicatesOperation::Services services) const;
+    // An operation the model now owns: its busy state and its ends reach the model.
+    DuplicatesOperation& adopt(std::unique_ptr<DuplicatesOperation> operation);
     // What becomes of a report before it is published, on the thread that made it: the findings
     // the user's protected paths keep in place classified protected.
     std::function<ScanReport(ScanReport)> userProtection() const;
@@ -377,6 +441,10 @@ private:
     int m_scansOut = 0;
     bool m_cleanOut = false;
     int m_historyReadsOut = 0;
+    int m_screenWorkOut = 0;
+    // The stop flags of the screens' work under way (expired ones are pruned as work starts).
+    std::list<std::weak_ptr<std::atomic<bool>>> m_screenWorkStops;
+    void stopScreenWork();
     bool m_quitting = false;
     // The clean-up's cancellation test: true only once the program quits.
     std::shared_ptr<std::atomic<bool>> m_stopCleaning = std::make_shared<std::atomic<bool>>(false);

@@ -20,7 +20,6 @@
 #include "ScheduledRuns.h"
 #include "Screens/Onboarding/Onboarding.h"
 #include "Screens/Shell/RootView.h"
-#include "Screens/Settings/SettingsView.h"
 #include "SheetPresenter.h"
 #include "Snapshot.h"
 #include "Support/CoreStrings.h"
@@ -143,15 +142,22 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
             // Whatever failed here is made again, or fails again, where it is drawn.
         }
     });
-    m_model = std::make_unique<AppModel>(servicesFor(options, std::move(m_seams.services)));
+    AppModel::Services services = servicesFor(options, std::move(m_seams.services));
+    // "Quit and Reopen": a fresh copy of this program, with none of this run's switches; this one
+    // ends even when the new copy could not start.
+    if (!services.relaunch)
+        services.relaunch = [this] {
+            if (!relaunch(QCoreApplication::applicationFilePath(), {}))
+                quit();
+        };
+    m_model = std::make_unique<AppModel>(std::move(services));
     m_window = std::make_unique<MainWindow>();
     auto* root = new RootView(*m_model, &m_window->sheets());
     m_window->setCentralWidget(root);
     m_window->setWindowTitle(root->QWidget::windowTitle());
     connect(root, &QWidget::windowTitleChanged, m_window.get(), &QWidget::setWindowTitle);
     m_singleInstance = std::move(m_seams.singleInstance);
-    Updater& updater = m_seams.updater ? *m_seams.updater : Updater::shared();
-    m_commands = new AppCommands(*m_model, updater,
+    m_commands = new AppCommands(*m_model, m_model->updater(),
                                  AppCommands::Window{[this] { openMainWindow(); }, [this] { quit(); },
                                                      [this]() -> QWidget* { return m_window.get(); }},
                                  m_window->menuBar(), this);
@@ -193,19 +199,12 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
         steps.offerInstallIfNeeded = [this] { return m_installer->offerIfNeeded(); };
     }
     m_launchTask = new LaunchTask(*m_model, options, steps, this);
-    // "Quit and Reopen": a fresh copy of this program, with none of this run's switches; this one
-    // ends even when the new copy could not start.
-    SettingsView::standardServices().relaunch = [this] {
-        if (!relaunch(QCoreApplication::applicationFilePath(), {}))
-            quit();
-    };
     connect(m_model.get(), &AppModel::showOnboardingChanged, this,
             [this] { showOnboardingSheet(m_model->showOnboarding()); });
 }
 
 PlenwickApp::~PlenwickApp()
 {
-    SettingsView::standardServices().relaunch = nullptr;
     delete m_launchTask;
     delete m_commands;
     delete m_tray;

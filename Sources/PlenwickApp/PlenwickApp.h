@@ -30,7 +30,6 @@ class MainWindow;
 class QuitSignals;
 class SingleInstance;
 class TrayItem;
-class Updater;
 
 class PlenwickApp : public QObject {
     Q_OBJECT
@@ -41,8 +40,6 @@ public:
         LaunchTask::Steps steps;
         // Null: the program's own claim (InstanceLock and a local socket).
         std::unique_ptr<SingleInstance> singleInstance;
-        // Null: the shared updater.
-        Updater* updater = nullptr;
         // Starts another copy of the program, detached; false when it could not start.
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
         // Whether a tray item keeps the program running with its window closed. Empty: whether

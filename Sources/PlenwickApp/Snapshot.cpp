@@ -95,6 +95,8 @@ int drawPasses(Stage& stage, const QDir& folder)
             const QString path = folder.filePath(fileName(picture.stem, appearance));
             {
                 const std::unique_ptr<QWidget> view = picture.build(stage);
+                // What the view asked of the model's threads is back before it is drawn.
+                stage.model.awaitScreenWork();
                 if (!write(*view, path, appearance, picture.frame)) {
                     fail(QStringLiteral("could not write %1").arg(QDir::toNativeSeparators(path)));
                     ++failures;

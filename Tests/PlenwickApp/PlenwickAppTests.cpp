@@ -55,7 +55,7 @@ protected:
         // The pictures themselves are the end-to-end check's; here only the start's road counts.
         seams.steps.renderSnapshot = [](AppModel&, const QString&) { return QtFuture::makeReadyFuture(0); };
         seams.singleInstance = std::make_unique<SingleInstance>(lock.lock(), socketDir.filePath(QStringLiteral("s")));
-        seams.updater = &updater;
+        seams.services.updater = &updater;
         seams.hasTray = [this] { return tray; };
         seams.startDetached = [this](const QString& program, const QStringList& arguments) {
             started.append(QStringList{program} + arguments);
@@ -518,7 +518,7 @@ TEST_F(Shell, RelaunchStartsARealProgram)
     seams.services = services();
     seams.steps.exit = [this](int status) { exits.append(status); };
     seams.singleInstance = std::make_unique<SingleInstance>(lock.lock(), socketDir.filePath(QStringLiteral("s")));
-    seams.updater = &updater;
+    seams.services.updater = &updater;
     app = std::make_unique<PlenwickApp>(LaunchOptions::parse({QStringLiteral("plenwick")}, {}), std::move(seams));
     ASSERT_TRUE(app->start());
     EXPECT_TRUE(app->relaunch(program, {QStringLiteral("--eject-after-launch"), QStringLiteral("/media/x")}));

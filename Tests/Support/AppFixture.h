@@ -260,7 +260,8 @@ protected:
         environment.reset();
     }
 
-    AppModel::Services services()
+    // What makeModel() gives the model; a fixture of a screen adds the desktop its screen reaches.
+    virtual AppModel::Services services()
     {
         AppModel::Services s;
         s.scanOperation = scan.operation();

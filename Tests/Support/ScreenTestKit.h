@@ -44,6 +44,13 @@ protected:
         view.reset();
         AppFixture::TearDown();
     }
+    // The model reveals through the recording revealer.
+    AppModel::Services services() override
+    {
+        AppModel::Services s = AppFixture::services();
+        s.fileRevealer = revealer;
+        return s;
+    }
 
     template <typename T>
     T* find(const char* name) const

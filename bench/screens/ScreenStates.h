@@ -27,7 +27,8 @@ class InMemoryDefaultsStore;
 // What a state is drawn over: a model of its own with in-memory preferences.
 class ScreenStage {
 public:
-    ScreenStage();
+    // `adjust`: what the state puts in place of the stage's services before the model is made.
+    explicit ScreenStage(const std::function<void(AppModel::Services&)>& adjust = {});
     ~ScreenStage();
     AppModel& model() { return *m_model; }
     InMemoryDefaultsStore& defaults() { return *m_defaults; }
@@ -45,6 +46,8 @@ struct ScreenState {
     std::optional<int> height;  // none: the height the view asks for at that width
     std::function<void(ScreenStage&)> arrange;
     std::function<QWidget*(ScreenStage&)> make;
+    // Empty: the stage's own services.
+    std::function<void(AppModel::Services&)> services;
 };
 
 namespace ScreenStates {

@@ -7,6 +7,7 @@
 #include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
 #include "Demo/DemoReport.h"
+#include "Desktop/FileRevealer.h"
 #include "Screens/History/HistoryView.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,13 @@
 
 namespace plenwick {
 namespace {
+
+// Shows nothing: a picture never reaches the desktop's file manager.
+class InertRevealer final : public FileRevealer {
+public:
+    void reveal(const QStringList&) override {}
+    void showTrash(const QStringList&) override {}
+};
 
 constexpr int kDetailWidth = 1044;
 
@@ -129,12 +137,12 @@ const ScreenStates::Registrar historyStates(QStringLiteral("history"), [] {
          [](ScreenStage& s) {
              HistoryView* view = loaded(s, QStringLiteral("trashGone"), 2);
              view->select(0);
-             // Nothing of a picture reaches the desktop's file manager.
-             view->setFileRevealer(nullptr);
              if (auto* button = view->findChild<QAbstractButton*>(QStringLiteral("showInTrashButton")))
                  button->click();
              return view;
-         }},
+         },
+         // Nothing of a picture reaches the desktop's file manager.
+         [](AppModel::Services& services) { services.fileRevealer = std::make_shared<InertRevealer>(); }},
         {QStringLiteral("chipFiltered"), kDetailWidth, std::nullopt, {},
          [](ScreenStage& s) {
              HistoryView* view = loaded(s, QStringLiteral("chip"), 4);

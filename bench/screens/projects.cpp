@@ -121,11 +121,15 @@ QWidget* screen(ScreenStage& stage)
     return RootView::makeScreen(Route::projects, stage.model());
 }
 
+// The pictures never depend on the machine's tools.
+void withoutTools(AppModel::Services& services)
+{
+    services.toolRunner = ProcessRunner(QStringList{});
+}
+
 QWidget* selecting(ScreenStage& stage, const char* name)
 {
-    ProjectsView::Dependencies dependencies;
-    dependencies.runner = ProcessRunner(QStringList{}); // the pictures never depend on the machine's tools
-    auto* view = new ProjectsView(stage.model(), nullptr, dependencies);
+    auto* view = new ProjectsView(stage.model());
     view->select(folder(name));
     return view;
 }
@@ -171,9 +175,9 @@ const ScreenStates::Registrar projects(QStringLiteral("projects"), [] {
          },
          screen},
         {QStringLiteral("worktreesAndRelations"), kDetailWidth, std::nullopt, publishSample,
-         [](ScreenStage& s) { return selecting(s, "orbit-web"); }},
+         [](ScreenStage& s) { return selecting(s, "orbit-web"); }, withoutTools},
         {QStringLiteral("linkedWorktree"), kDetailWidth, std::nullopt, publishSample,
-         [](ScreenStage& s) { return selecting(s, "orbit-web-pricing"); }},
+         [](ScreenStage& s) { return selecting(s, "orbit-web-pricing"); }, withoutTools},
         {QStringLiteral("verdictElsewhere"), paneWidth, std::nullopt, {},
          [](ScreenStage&) { return pane(sampleProject(repository())); }},
         // The Why? note open: where the activity dates come from.

@@ -65,15 +65,20 @@ void click(QWidget* view, const QString& name)
         button->click();
 }
 
-QWidget* changedSettings(ScreenStage& stage)
+// The desktop of the changed screen: no access, a login item that refuses, a chooser that
+// answers outside the home, an updater that was checked three hours ago.
+void changedDesktop(AppModel::Services& services)
 {
-    SettingsView::Services services;
     services.fullDiskAccess = [] { return false; };
     services.openURL = [](const QUrl&) {};
     services.loginItem = std::make_shared<RefusingLoginItem>();
     services.folderChooser = std::make_shared<FixedChooser>();
     services.updater = &configuredUpdater();
-    auto* view = new SettingsView(stage.model(), services);
+}
+
+QWidget* changedSettings(ScreenStage& stage)
+{
+    auto* view = new SettingsView(stage.model());
     click(view, QStringLiteral("permissions.openSettings"));
     click(view, QStringLiteral("projectFolders.add"));
     click(view, QStringLiteral("automation.openAtLogin"));
@@ -88,11 +93,18 @@ QWidget* changedSettings(ScreenStage& stage)
     return view;
 }
 
+// The page's desktop: access as `found` has it; no address opens.
+std::function<void(AppModel::Services&)> onboardingDesktop(bool found)
+{
+    return [found](AppModel::Services& services) {
+        services.fullDiskAccess = [found] { return found; };
+        services.openURL = [](const QUrl&) {};
+    };
+}
+
 QWidget* onboarding(ScreenStage& stage, bool found)
 {
     Onboarding::Services services;
-    services.fullDiskAccess = [found] { return found; };
-    services.openURL = [](const QUrl&) {};
     Scanner::ModuleList modules;
     if (found)
         for (ModuleID id : {ModuleID::xcode, ModuleID::node, ModuleID::python, ModuleID::homebrew, ModuleID::ide,
@@ -119,7 +131,7 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
              preferences.addProtectedPath(DemoReport::home() + QStringLiteral("/Work/contracts"));
              preferences.addProtectedPath(QStringLiteral("/Volumes/Archive/very/long/path/to/a/folder/kept/safe/forever"));
          },
-         changedSettings},
+         changedSettings, changedDesktop},
         {QStringLiteral("unreadableFolders"), kDetailWidth, std::nullopt,
          [](ScreenStage& s) {
              ScanReport report = DemoReport::report();
@@ -142,9 +154,9 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
          },
          [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }},
         {QStringLiteral("onboarding"), Onboarding::kWidth, std::nullopt, {},
-         [](ScreenStage& s) { return onboarding(s, true); }},
+         [](ScreenStage& s) { return onboarding(s, true); }, onboardingDesktop(true)},
         {QStringLiteral("onboardingNothingFound"), Onboarding::kWidth, std::nullopt, {},
-         [](ScreenStage& s) { return onboarding(s, false); }},
+         [](ScreenStage& s) { return onboarding(s, false); }, onboardingDesktop(false)},
     };
 });
 

@@ -1,58 +1,38 @@
 #include "Operations/DuplicatesOperation.h"
 
-#include "AppModel.h"
-#include "Operations/BackgroundWork.h"
-#include "Cleaning/HistoryStore.h"
-#include "Discovery/DuplicateScanner.h"
 #include "InterfaceText.h"
 #include "System/Preferences.h"
-#include "Screens/Duplicates/DuplicatesScreenLogic.h"
+
+#include <algorithm>
 
 namespace plenwick {
 
-namespace {
-
-DuplicatesOperation::Services completed(AppModel& model, DuplicatesOperation::Services services)
-{
-    if (services.home.isEmpty())
-        services.home = model.services().home;
-    if (!services.compare)
-        services.compare = [](const QString& root, const QString& home, const CancellationTest& isCancelled) {
-            return DuplicateScanner().scan(root, home, isCancelled);
-        };
-    if (!services.trash)
-        services.trash = [](const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
-                            const CancellationTest& isCancelled) {
-            return DuplicateScanner().trash(report, selection, safety, isCancelled);
-        };
-    const HistoryStore store(model.historyDirectory());
-    if (!services.loadHistory)
-        services.loadHistory = [store] { return store.loadChecked(); };
-    if (!services.appendHistory)
-        services.appendHistory = [store](const Receipt& receipt) { return store.append(receipt); };
-    if (!services.staying)
-        services.staying = [](const DuplicateReport& report, const SafetyGuard& safety) {
-            return DuplicateScanner().copiesThatStay(report, safety);
-        };
-    if (!services.safety) {
-        const Preferences preferences = model.preferences();
-        services.safety = [preferences] { return preferences.safetyGuard({}, {}); };
-    }
-    return services;
-}
-
-} // namespace
-
-DuplicatesOperation::DuplicatesOperation(AppModel& model, BackgroundWork& work, Services services)
-    : m_model(model), m_work(work), m_services(completed(model, std::move(services)))
+DuplicatesOperation::DuplicatesOperation(BackgroundWork& work, Services services)
+    : m_work(work), m_services(std::move(services))
 {
 }
 
-// The model joins the workers; by then every run has been asked to stop.
-DuplicatesOperation::~DuplicatesOperation() = default;
+// The model joins the workers; by then every run has been asked to stop. A result still on its
+// way is dropped.
+DuplicatesOperation::~DuplicatesOperation()
+{
+    m_link->clear();
+}
+
+QString DuplicatesOperation::outcomeSentence(const Receipt& receipt, bool saved)
+{
+    const auto moved = std::count_if(receipt.entries.cbegin(), receipt.entries.cend(),
+                                     [](const ReceiptEntry& e) { return e.method == RemovalMethod::trashed; });
+    const QList<FormatArg> args{qint64(moved), qint64(receipt.failures().size())};
+    // The words follow the number of copies moved ("1 copy moved").
+    return saved ? text("%lld copies moved to Trash; %lld refused or failed. Recorded in History.", moved, args)
+                 : text("%lld copies moved to Trash; %lld refused or failed. History could not be saved.",
+                                    moved, args);
+}
 
 void DuplicatesOperation::stopAll()
 {
+    m_stopped = true;
     for (const auto& flag : m_flags)
         flag->cancel();
 }
@@ -69,13 +49,9 @@ bool DuplicatesOperation::historyReadable() const
 
 void DuplicatesOperation::spawn(std::function<std::function<void(DuplicatesOperation&)>()> work)
 {
-    DuplicatesOperation* self = this;
-    m_work.start([link = m_work.link(), self, work = std::move(work)] {
+    m_work.start([link = m_link, work = std::move(work)] {
         std::function<void(DuplicatesOperation&)> back = work();
-        link->post<AppModel>([self, back = std::move(back)](AppModel& model) {
-            if (model.hasDuplicates(self))
-                back(*self);
-        });
+        link->post<DuplicatesOperation>([back = std::move(back)](DuplicatesOperation& self) { back(self); });
     });
 }
 
@@ -84,7 +60,7 @@ quint64 DuplicatesOperation::compare(const QString& root, const std::shared_ptr<
     const quint64 run = m_nextRun++;
     ++m_running;
     m_flags.push_back(flag);
-    m_model.setAuxiliaryBusy(true);
+    Q_EMIT busyChanged(true);
     startComparison(run, root, flag);
     return run;
 }
@@ -123,7 +99,7 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
     const quint64 run = m_nextRun++;
     ++m_running;
     m_flags.push_back(flag);
-    m_model.setAuxiliaryBusy(true);
+    Q_EMIT busyChanged(true);
     const auto trash = m_services.trash;
     std::optional<SafetyGuard> safety;
     // Without a guard nothing moves; settings that cannot be trusted say why.
@@ -162,11 +138,11 @@ void DuplicatesOperation::trashReturned(quint64 run, const DuplicateReport& repo
         } catch (...) {
             saved = false;
         }
-        message = DuplicatesScreenLogic::outcomeSentence(*receipt, saved);
+        message = outcomeSentence(*receipt, saved);
     }
     Q_EMIT trashRecorded(run, message);
     // Quitting, the receipt is what had to be kept; the comparison again would only be stopped.
-    if (m_model.isQuitting()) {
+    if (m_stopped) {
         end(run, std::nullopt, {});
         return;
     }
@@ -179,10 +155,10 @@ void DuplicatesOperation::end(quint64 run, const std::optional<DuplicateReport>&
     --m_running;
     if (m_running == 0) {
         m_flags.clear();
-        m_model.setAuxiliaryBusy(false);
+        Q_EMIT busyChanged(false);
     }
     Q_EMIT finished(run, report, staying);
-    m_model.quitStepEnded();
+    Q_EMIT runEnded();
 }
 
 } // namespace plenwick

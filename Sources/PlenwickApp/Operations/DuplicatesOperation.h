@@ -3,14 +3,15 @@
 // so that a comparison or a move to the Trash finishes properly when the user leaves the route:
 // the receipt still reaches the history and AppModel.auxiliaryBusy still returns to false. The
 // finder runs on a thread of the model's BackgroundWork; its results come back as queued calls
-// and are announced with the run's number, so only the screen that started a run (and only while
-// it exists) takes them. Any throw from the work (memory, a platform error) ends the run as
+// on this operation (dropped once it is gone) and are announced with the run's number, so only
+// the screen that started a run (and only while it exists) takes them. Any throw from the work (memory, a platform error) ends the run as
 // cleanly as a normal end. The quit road stops the runs and waits for them: a move already made
 // still has its receipt recorded. GUI thread only, except the services, which run on the worker.
 
 #include "Cleaning/Receipt.h"
 #include "Cleaning/SafetyGuard.h"
 #include "Discovery/DuplicateReport.h"
+#include "Operations/BackgroundWork.h"
 #include "System/CancellationFlag.h"
 
 #include <QHash>
@@ -23,9 +24,6 @@
 #include <optional>
 
 namespace plenwick {
-
-class AppModel;
-class BackgroundWork;
 
 class DuplicatesOperation : public QObject {
     Q_OBJECT
@@ -49,16 +47,21 @@ public:
         std::function<QHash<QString, QString>(const DuplicateReport&, const SafetyGuard&)> staying;
     };
 
-    // Missing services take the model's defaults: its home, history folder and preferences.
-    DuplicatesOperation(AppModel& model, BackgroundWork& work, Services services);
+    // Every service must be given (AppModel fills in its own where a caller leaves one out).
+    DuplicatesOperation(BackgroundWork& work, Services services);
     ~DuplicatesOperation() override;
+
+    // "2 copies moved to Trash; 1 refused or failed. Recorded in History." (or "History could not
+    // be saved." when `saved` is false).
+    static QString outcomeSentence(const Receipt& receipt, bool saved);
 
     const Services& services() const { return m_services; }
     // Whether the history loads without error now.
     bool historyReadable() const;
     // Whether a run is under way.
     bool isRunning() const { return m_running != 0; }
-    // Asks every run under way to stop; each still ends through the usual road.
+    // Asks every run under way to stop; each still ends through the usual road, and a move that
+    // ends afterwards compares no more (the quit road).
     void stopAll();
 
     // Compares `root` under `flag`; sets auxiliaryBusy now and clears it when the report is
@@ -70,6 +73,10 @@ public:
                   const std::shared_ptr<CancellationFlag>& flag);
 
 Q_SIGNALS:
+    // True when a run starts, false once none is under way (AppModel.auxiliaryBusy follows).
+    void busyChanged(bool busy);
+    // A run ended, after finished(): the quit road may now finish.
+    void runEnded();
     // The trash of `run` ended: the outcome sentence (its receipt is already in the history).
     void trashRecorded(quint64 run, const QString& message);
     // `run` ended: with the new report, or none when its comparison failed, and why the copies
@@ -83,14 +90,15 @@ private:
                        const QString& refusal, const std::shared_ptr<CancellationFlag>& flag);
     void end(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
     // Runs `work` on a thread of the model's; `back` is then called on the GUI thread with this
-    // operation, unless the model went or replaced it meanwhile.
+    // operation, unless it went meanwhile (the model replaced it, or is going).
     void spawn(std::function<std::function<void(DuplicatesOperation&)>()> work);
 
-    AppModel& m_model;
     BackgroundWork& m_work;
+    const std::shared_ptr<BackgroundWork::Link> m_link = std::make_shared<BackgroundWork::Link>(this);
     Services m_services;
     quint64 m_nextRun = 1;
     int m_running = 0;
+    bool m_stopped = false;
     std::list<std::shared_ptr<CancellationFlag>> m_flags;
 };
 

@@ -1,8 +1,5 @@
 #include "Operations/ProjectRelationsWork.h"
 
-#include "AppModel.h"
-#include "Operations/BackgroundWork.h"
-
 #include <QPointer>
 
 namespace plenwick {
@@ -12,13 +9,13 @@ void ProjectRelationsWork::relate(const QList<Project>& projects, QObject* conte
 {
     ++m_out;
     QPointer<QObject> receiver(context);
-    m_work.start([link = m_work.link(), projects, receiver, done = std::move(done)] {
+    m_work.start([link = m_link, projects, receiver, done = std::move(done)] {
         Relations relations = ProjectRelations::related(projects);
-        link->post<AppModel>([receiver, done, relations = std::move(relations)](AppModel& model) {
-            model.projectRelations().ended();
+        link->post<ProjectRelationsWork>([receiver, done, relations = std::move(relations)](ProjectRelationsWork& work) {
+            --work.m_out;
             if (receiver)
                 done(relations);
-            model.quitStepEnded();
+            Q_EMIT work.ended();
         });
     });
 }

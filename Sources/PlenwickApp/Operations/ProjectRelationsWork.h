@@ -1,9 +1,11 @@
 #pragma once
 // The relations among a report's projects, worked out for the projects screen: a large report
 // on a thread of the model's BackgroundWork (the work grows with the square of the projects),
-// its result handed back on the GUI thread to the screen that asked, while it exists. The quit
+// its result handed back on the GUI thread (a queued call on this object) to the screen that
+// asked, while it exists. The quit
 // road waits for a working-out under way. GUI thread only, apart from the workers.
 
+#include "Operations/BackgroundWork.h"
 #include "Projects/ProjectRelations.h"
 
 #include <QHash>
@@ -13,14 +15,14 @@
 
 namespace plenwick {
 
-class AppModel;
-class BackgroundWork;
-
-class ProjectRelationsWork {
+class ProjectRelationsWork : public QObject {
+    Q_OBJECT
 public:
     using Relations = QHash<QString, QList<ProjectRelation>>;
 
     explicit ProjectRelationsWork(BackgroundWork& work) : m_work(work) {}
+    // The model joins the workers first; a result still on its way is dropped.
+    ~ProjectRelationsWork() override { m_link->clear(); }
 
     // The relations at once, on this thread: for reports small enough to cost nothing.
     static Relations now(const QList<Project>& projects) { return ProjectRelations::related(projects); }
@@ -29,11 +31,13 @@ public:
     void relate(const QList<Project>& projects, QObject* context, std::function<void(const Relations&)> done);
     bool isRunning() const { return m_out > 0; }
 
-private:
-    friend class AppModel;
-    void ended() { --m_out; }
+Q_SIGNALS:
+    // A working-out ended: the quit road may now finish.
+    void ended();
 
+private:
     BackgroundWork& m_work;
+    const std::shared_ptr<BackgroundWork::Link> m_link = std::make_shared<BackgroundWork::Link>(this);
     int m_out = 0;
 };
 

@@ -1,14 +1,14 @@
 #include "Operations/RecoveryRuns.h"
 
-#include "AppModel.h"
-#include "Operations/BackgroundWork.h"
-
 namespace plenwick {
 
-RecoveryRuns::RecoveryRuns(AppModel& model, BackgroundWork& work) : m_model(model), m_work(work) {}
+RecoveryRuns::RecoveryRuns(BackgroundWork& work, const ProcessRunner& runner) : m_work(work), m_runner(runner) {}
 
 // The model joins the workers; by then every run has been asked to stop.
-RecoveryRuns::~RecoveryRuns() = default;
+RecoveryRuns::~RecoveryRuns()
+{
+    m_link->clear();
+}
 
 QSet<QString> RecoveryRuns::runningPaths() const
 {
@@ -18,8 +18,7 @@ QSet<QString> RecoveryRuns::runningPaths() const
     return paths;
 }
 
-bool RecoveryRuns::start(const ProjectRecovery& recovery, const ProcessRunner& runner, const QString& home,
-                         QObject* context, Finished finished)
+bool RecoveryRuns::start(const ProjectRecovery& recovery, const QString& home, QObject* context, Finished finished)
 {
     if (m_runs.contains(recovery.path))
         return false;
@@ -34,11 +33,11 @@ bool RecoveryRuns::start(const ProjectRecovery& recovery, const ProcessRunner& r
     const quint64 id = run.id;
     const CancellationTest isCancelled = run.flag->checker();
     ++*m_threadsOut;
-    m_work.start([link = m_work.link(), out = m_threadsOut, recovery, runner, home, isCancelled, path, id] {
+    m_work.start([link = m_link, out = m_threadsOut, recovery, runner = m_runner, home, isCancelled, path, id] {
         const ProjectRecovery::Outcome outcome = recovery.run(runner, home, isCancelled);
         // Counted out before the end is posted, so a taken end never finds its thread still counted.
         --*out;
-        link->post<AppModel>([path, id, outcome](AppModel& model) { model.recoveryRuns().ended(path, id, outcome); });
+        link->post<RecoveryRuns>([path, id, outcome](RecoveryRuns& runs) { runs.ended(path, id, outcome); });
     });
     Q_EMIT changed();
     return true;
@@ -54,7 +53,7 @@ void RecoveryRuns::ended(const QString& path, quint64 id, const ProjectRecovery:
     if (run.context && run.finished)
         run.finished(outcome);
     Q_EMIT changed();
-    m_model.quitStepEnded();
+    Q_EMIT runEnded();
 }
 
 void RecoveryRuns::stopAll()

@@ -6,11 +6,12 @@
 // and a run's end removes its own entry and no other.
 //
 // Each run has a thread of the model's BackgroundWork: its end comes back to the GUI thread as a
-// queued call on the model, which then tells the screen that started it (when that screen still
+// queued call on this object, which then tells the screen that started it (when that screen still
 // exists) and everyone listening to changed(). The quit road asks the runs still going to stop
 // and waits for them (a stopped command reports that it was stopped); a model going away does
 // the same. GUI thread only, apart from the workers.
 
+#include "Operations/BackgroundWork.h"
 #include "Projects/ProjectRecovery.h"
 #include "System/CancellationFlag.h"
 #include "System/ProcessRunner.h"
@@ -26,26 +27,22 @@
 
 namespace plenwick {
 
-class AppModel;
-class BackgroundWork;
-
 class RecoveryRuns : public QObject {
     Q_OBJECT
 public:
     using Finished = std::function<void(const ProjectRecovery::Outcome&)>;
 
-    RecoveryRuns(AppModel& model, BackgroundWork& work);
+    // Runs every command through `runner`.
+    RecoveryRuns(BackgroundWork& work, const ProcessRunner& runner);
     ~RecoveryRuns() override;
 
     bool isRunning(const QString& path) const { return m_runs.contains(path); }
     QSet<QString> runningPaths() const;
 
-    // Runs `recovery` through `runner` on a thread of the model's, unless a run for the same
-    // folder is under way (then nothing starts and the answer is false). When it ends, its entry
-    // goes, `finished` is called with the outcome if `context` still exists, and changed()
-    // follows.
-    bool start(const ProjectRecovery& recovery, const ProcessRunner& runner, const QString& home, QObject* context,
-               Finished finished);
+    // Runs `recovery` on a thread of the model's, unless a run for the same folder is under way
+    // (then nothing starts and the answer is false). When it ends, its entry goes, `finished` is
+    // called with the outcome if `context` still exists, and changed() and runEnded() follow.
+    bool start(const ProjectRecovery& recovery, const QString& home, QObject* context, Finished finished);
 
     // Asks every run under way to stop; each still ends through the usual road.
     void stopAll();
@@ -55,6 +52,8 @@ public:
 Q_SIGNALS:
     // A run started or ended.
     void changed();
+    // A run ended: the quit road may now finish.
+    void runEnded();
 
 private:
     struct Run {
@@ -66,8 +65,9 @@ private:
 
     void ended(const QString& path, quint64 id, const ProjectRecovery::Outcome& outcome);
 
-    AppModel& m_model;
     BackgroundWork& m_work;
+    const std::shared_ptr<BackgroundWork::Link> m_link = std::make_shared<BackgroundWork::Link>(this);
+    const ProcessRunner m_runner;
     std::shared_ptr<std::atomic<int>> m_threadsOut = std::make_shared<std::atomic<int>>(0);
     QHash<QString, Run> m_runs;
     quint64 m_nextID = 1;

@@ -1,8 +1,11 @@
 // The duplicates operation as the model owns it: a move to the Trash under way when the program
-// quits still has its receipt recorded, the quit waits for it, and nothing is compared after.
+// quits still has its receipt recorded, the quit waits for it, and nothing is compared after;
+// the sentence a move ends with.
 #include "Operations/DuplicatesOperation.h"
 
+#include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
+#include "Support/CoreStrings.h"
 
 #include <QTest>
 #include <QUuid>
@@ -14,6 +17,14 @@ namespace plenwick {
 namespace {
 
 class DuplicatesOperationTest : public testkit::AppFixture {};
+
+ReceiptEntry entry(const QString& id, RemovalMethod method)
+{
+    ReceiptEntry e;
+    e.itemID = id;
+    e.method = method;
+    return e;
+}
 
 TEST_F(DuplicatesOperationTest, AQuitWaitsForAMoveUnderWayAndRecordsItsReceipt)
 {
@@ -56,6 +67,49 @@ TEST_F(DuplicatesOperationTest, AQuitWaitsForAMoveUnderWayAndRecordsItsReceipt)
     EXPECT_FALSE(operation.isRunning());
     EXPECT_FALSE(model->auxiliaryBusy());
     EXPECT_EQ(comparisons.load(), 0);
+}
+
+TEST(DuplicatesOperationSentence, OutcomeSentenceCountsMovedAndProblems)
+{
+    Receipt receipt;
+    receipt.entries = {entry(QStringLiteral("a"), RemovalMethod::trashed), entry(QStringLiteral("b"), RemovalMethod::trashed),
+                       entry(QStringLiteral("c"), RemovalMethod::refused)};
+    EXPECT_EQ(DuplicatesOperation::outcomeSentence(receipt, true),
+              QStringLiteral("2 copies moved to Trash; 1 refused or failed. Recorded in History."));
+    EXPECT_EQ(DuplicatesOperation::outcomeSentence(receipt, false),
+              QStringLiteral("2 copies moved to Trash; 1 refused or failed. History could not be saved."));
+}
+
+TEST(DuplicatesOperationSentence, TheOutcomeSentenceFollowsTheNumberOfCopiesInEachLanguage)
+{
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const std::optional<QString> previous = InterfaceStrings::language();
+    struct Case {
+        const char* language;
+        int moved;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"en", 1, "1 copy moved to Trash; 0 refused or failed. Recorded in History."},
+        {"en", 0, "0 copies moved to Trash; 0 refused or failed. Recorded in History."},
+        {"de", 1, "1 Kopie in den Papierkorb gelegt; 0 abgelehnt oder fehlgeschlagen. Im Verlauf festgehalten."},
+        {"de", 2, "2 Kopien in den Papierkorb gelegt; 0 abgelehnt oder fehlgeschlagen. Im Verlauf festgehalten."},
+        {"es", 1, "1 copia movida a la Papelera; rechazos o fallos: 0. Registrado en el historial."},
+        // French counts 0 like 1.
+        {"fr", 0, "0 copie mise à la Corbeille ; refus ou échecs : 0. Enregistré dans l’historique."},
+        {"fr", 3, "3 copies mises à la Corbeille ; refus ou échecs : 0. Enregistré dans l’historique."},
+        {"pt-PT", 1, "1 cópia movida para o Lixo; recusas ou falhas: 0. Registado no Histórico."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.moved));
+        InterfaceStrings::setLanguage(QString::fromLatin1(c.language));
+        Receipt receipt;
+        for (int i = 0; i < c.moved; ++i)
+            receipt.entries.append(entry(QString::number(i), RemovalMethod::trashed));
+        EXPECT_EQ(DuplicatesOperation::outcomeSentence(receipt, true), QString::fromUtf8(c.sentence));
+    }
+    InterfaceStrings::setLanguage(previous);
+    CoreStrings::setApplicationCatalogues(QString());
 }
 
 } // namespace

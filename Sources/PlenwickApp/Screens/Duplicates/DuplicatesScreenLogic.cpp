@@ -114,15 +114,4 @@ std::optional<QString> cleanRefusal(const State& state, bool canScan, const std:
     return std::nullopt;
 }
 
-QString outcomeSentence(const Receipt& receipt, bool saved)
-{
-    const auto moved = std::count_if(receipt.entries.cbegin(), receipt.entries.cend(),
-                                     [](const ReceiptEntry& e) { return e.method == RemovalMethod::trashed; });
-    const QList<FormatArg> args{qint64(moved), qint64(receipt.failures().size())};
-    // The words follow the number of copies moved ("1 copy moved").
-    return saved ? text("%lld copies moved to Trash; %lld refused or failed. Recorded in History.", moved, args)
-                 : text("%lld copies moved to Trash; %lld refused or failed. History could not be saved.",
-                                    moved, args);
-}
-
 } // namespace plenwick::DuplicatesScreenLogic

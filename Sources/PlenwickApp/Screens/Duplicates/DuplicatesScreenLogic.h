@@ -2,8 +2,8 @@
 // What the duplicates screen decides without drawing anything: which copy of a group stays,
 // which checkboxes may be ticked, which controls are enabled, what a new comparison resets, the
 // texts of the summary line and the group headers, what the rescan command does here, and the
-// guards and the outcome sentence of the move to the Trash. Pure functions over the screen's
-// state, so the rules are tested with tables; the view and DuplicatesOperation only call them.
+// guards of the move to the Trash. Pure functions over the screen's state, so the rules are
+// tested with tables; the view only calls them.
 // GUI thread (the texts are looked up in the interface language).
 
 #include "Cleaning/Receipt.h"
@@ -70,8 +70,5 @@ Refresh refresh(const State& state, bool canScan);
 // settings cannot be trusted, naming the file) only when the history reads.
 std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable,
                                     const std::function<std::optional<QString>()>& settingsProblem = {});
-// "2 copies moved to Trash; 1 refused or failed. Recorded in History." (or "History could not
-// be saved." when `saved` is false).
-QString outcomeSentence(const Receipt& receipt, bool saved);
 
 } // namespace plenwick::DuplicatesScreenLogic

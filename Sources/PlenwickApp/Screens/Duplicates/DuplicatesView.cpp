@@ -33,8 +33,7 @@ using ScreenParts::wrapping;
 } // namespace
 
 DuplicatesView::DuplicatesView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_operation(model.duplicates()),
-      m_chooser(FolderChooser::standard()), m_revealer(FileRevealer::standard())
+    : QWidget(parent), m_model(model), m_operation(model.duplicates())
 {
     setObjectName(routeName(Route::duplicates));
     auto* layout = new QVBoxLayout(this);
@@ -53,16 +52,6 @@ DuplicatesView::~DuplicatesView()
     m_cancellation->cancel();
     if (m_dialog)
         delete m_dialog.data();
-}
-
-void DuplicatesView::setFolderChooser(std::shared_ptr<FolderChooser> chooser)
-{
-    m_chooser = std::move(chooser);
-}
-
-void DuplicatesView::setFileRevealer(std::shared_ptr<FileRevealer> revealer)
-{
-    m_revealer = std::move(revealer);
 }
 
 QWidget* DuplicatesView::makeContent()
@@ -138,9 +127,7 @@ QWidget* DuplicatesView::makeContent()
 
 void DuplicatesView::choose()
 {
-    if (!m_chooser)
-        return;
-    const std::optional<QString> folder = m_chooser->chooseFolder(window(), FolderChooser::Request{});
+    const std::optional<QString> folder = m_model.folderChooser()->chooseFolder(window(), FolderChooser::Request{});
     if (!folder || folder->isEmpty())
         return;
     // The finder refuses links on the way; the folder they lead to is the one meant.
@@ -284,10 +271,8 @@ void DuplicatesView::showReport()
         m_groupList->refreshGroup(group);
         refreshReviewButton();
     });
-    connect(m_groupList, &DuplicateGroupList::revealClicked, this, [this](const QString& path) {
-        if (m_revealer)
-            m_revealer->reveal({path});
-    });
+    connect(m_groupList, &DuplicateGroupList::revealClicked, this,
+            [this](const QString& path) { m_model.fileRevealer()->reveal({path}); });
     m_reportLayout->addWidget(m_groupList);
     m_groupList->setGroups(&m_state.report->groups);
     m_reportBlock->setUpdatesEnabled(true);

@@ -32,8 +32,6 @@ class DuplicateFileRow;
 class DuplicateGroupList;
 class DuplicatesOperation;
 class DuplicatesReviewDialog;
-class FileRevealer;
-class FolderChooser;
 class SelectableText;
 class StyledLabel;
 class WhyDisclosure;
@@ -46,10 +44,6 @@ public:
     explicit DuplicatesView(AppModel& model, QWidget* parent = nullptr);
     // Leaving the screen cancels its running work (which still ends properly).
     ~DuplicatesView() override;
-
-    // The platform layers (tests put their own in place).
-    void setFolderChooser(std::shared_ptr<FolderChooser> chooser);
-    void setFileRevealer(std::shared_ptr<FileRevealer> revealer);
 
     // Shows the folder chooser and compares the chosen folder (links resolved).
     void choose();
@@ -84,8 +78,6 @@ private:
     DuplicatesScreenLogic::State m_state;
     std::shared_ptr<CancellationFlag> m_cancellation = CancellationFlag::make();
     quint64 m_run = 0;
-    std::shared_ptr<FolderChooser> m_chooser;
-    std::shared_ptr<FileRevealer> m_revealer;
     Observable<bool> m_scopeOpen;
     Observable<bool> m_skippedOpen;
 

@@ -69,7 +69,7 @@ private:
 };
 
 HistoryView::HistoryView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_revealer(FileRevealer::standard())
+    : QWidget(parent), m_model(model)
 {
     setObjectName(routeName(Route::history));
     auto* layout = new QVBoxLayout(this);
@@ -82,11 +82,6 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     m_detailDelay.setInterval(kTypingPauseMs);
     connect(&m_detailDelay, &QTimer::timeout, this, [this] { refreshDetail(); });
     refresh();
-}
-
-void HistoryView::setFileRevealer(std::shared_ptr<FileRevealer> revealer)
-{
-    m_revealer = std::move(revealer);
 }
 
 QWidget* HistoryView::makeContent()
@@ -272,34 +267,43 @@ void HistoryView::adopt(const std::optional<QList<Receipt>>& read, const Prepare
 HistoryView::~HistoryView()
 {
     m_stopIndexing->store(true);
-    if (m_indexing.joinable())
-        m_indexing.join();
 }
 
 void HistoryView::startIndexing()
 {
-    if (m_indexing.joinable())
-        m_indexing.join();
     m_index.reset();
     m_builtIndex = std::make_shared<HistoryScreenLogic::SearchIndex>();
+    m_indexMade = {};
     if (m_receipts.isEmpty())
         return;
+    auto made = std::make_shared<std::promise<void>>();
+    m_indexMade = made->get_future().share();
     // The receipts are shared, not copied, and only read while the index is made.
-    m_indexing = std::thread([receipts = m_receipts, built = m_builtIndex, stop = m_stopIndexing,
-                              self = QPointer<HistoryView>(this)] {
-        *built = HistoryScreenLogic::SearchIndex(receipts, stop.get());
-        QMetaObject::invokeMethod(
-            qApp, [self] { if (self) self->adoptIndex(); }, Qt::QueuedConnection);
-    });
+    m_model.runOffThread(this, m_stopIndexing,
+                         [this, receipts = m_receipts, built = m_builtIndex, stop = m_stopIndexing, made] {
+                             try {
+                                 *built = HistoryScreenLogic::SearchIndex(receipts, stop.get());
+                             } catch (...) {
+                                 // No index: a search makes its own.
+                             }
+                             made->set_value();
+                             // Back on the GUI thread, while this screen exists: only the index
+                             // of the receipts loaded last is taken.
+                             return std::function<void()>([this, built] {
+                                 if (m_builtIndex == built)
+                                     adoptIndex();
+                             });
+                         });
 }
 
 void HistoryView::adoptIndex()
 {
-    if (m_indexing.joinable())
-        m_indexing.join();
+    if (m_indexMade.valid())
+        m_indexMade.wait();
     if (!m_index && m_builtIndex)
         m_index = std::move(*m_builtIndex);
     m_builtIndex.reset();
+    m_indexMade = {};
 }
 
 const HistoryScreenLogic::SearchIndex* HistoryView::index()
@@ -387,8 +391,7 @@ void HistoryView::revealInTrash(const QStringList& paths)
         m_detail->showNothingLeftInTrash();
         return;
     }
-    if (m_revealer)
-        m_revealer->showTrash(existing);
+    m_model.fileRevealer()->showTrash(existing);
 }
 
 void HistoryView::refresh()

@@ -17,8 +17,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <future>
 #include <optional>
-#include <thread>
 
 class QComboBox;
 
@@ -26,7 +26,6 @@ namespace plenwick {
 
 class AppModel;
 class ByOutcomeCard;
-class FileRevealer;
 class HistoryHero;
 class OutcomeChip;
 class ReceiptDetail;
@@ -44,11 +43,9 @@ public:
     static constexpr int kTypingPauseMs = 120;
 
     explicit HistoryView(AppModel& model, QWidget* parent = nullptr);
-    // Waits for the search index still being made (a fraction of a second at most).
+    // Stops the search index still being made on the model's thread (the model joins it).
     ~HistoryView() override;
 
-    // The platform layers (tests put their own in place).
-    void setFileRevealer(std::shared_ptr<FileRevealer> revealer);
     // The history read (the model's unless set before the screen shows): blocking, and throwing
     // when the history cannot be read, as AppModel::Services::loadHistory.
     void setHistoryLoad(std::function<QList<Receipt>()> load) { m_load = std::move(load); }
@@ -105,15 +102,15 @@ private:
     void refreshOutcomeControl();
 
     AppModel& m_model;
-    std::shared_ptr<FileRevealer> m_revealer;
     // Set: read this rather than the model's history.
     std::function<QList<Receipt>()> m_load;
 
     QList<Receipt> m_receipts;
     std::optional<HistoryScreenLogic::SearchIndex> m_index;
-    // The index being made on m_indexing for the receipts loaded last.
+    // The index being made on a thread of the model's for the receipts loaded last, and when it
+    // is made (invalid while none is being made).
     std::shared_ptr<HistoryScreenLogic::SearchIndex> m_builtIndex;
-    std::thread m_indexing;
+    std::shared_future<void> m_indexMade;
     std::shared_ptr<std::atomic<bool>> m_stopIndexing = std::make_shared<std::atomic<bool>>(false);
     std::optional<qsizetype> m_selected;
     Observable<QString> m_query;

@@ -15,7 +15,6 @@
 #include "Support/TextMarker.h"
 #include "System/FullDiskAccess.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -94,13 +93,9 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
     : QWidget(parent), m_model(model), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("onboarding"));
-    if (!m_services.fullDiskAccess)
-        m_services.fullDiskAccess = [] { return FullDiskAccess().isGranted(); };
-    if (!m_services.openURL)
-        m_services.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     if (m_services.home.isEmpty())
         m_services.home = m_model.services().home;
-    m_needsFullDiskAccess = !m_services.fullDiskAccess();
+    m_needsFullDiskAccess = !m_model.probeFullDiskAccess();
     setFixedWidth(kWidth);
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -178,7 +173,7 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
     m_openSettings = new AccentButton(text("Open System Settings"), AccentButtonStyle{false});
     m_openSettings->setObjectName(QStringLiteral("onboarding.openSystemSettings"));
     connect(m_openSettings, &QAbstractButton::clicked, this,
-            [this] { m_services.openURL(QUrl(FullDiskAccess::settingsURL())); });
+            [this] { m_model.openURL(QUrl(FullDiskAccess::settingsURL())); });
     buttons->addWidget(m_openSettings);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -202,7 +197,7 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
 
 void Onboarding::probe()
 {
-    m_needsFullDiskAccess = !m_services.fullDiskAccess();
+    m_needsFullDiskAccess = !m_model.probeFullDiskAccess();
     m_note->setVisible(m_needsFullDiskAccess);
     m_openSettings->setVisible(m_needsFullDiskAccess);
     updateGeometry();

@@ -30,12 +30,9 @@ class Onboarding : public QWidget {
 public:
     static constexpr int kWidth = 560;
 
-    // What the page works through; every empty member takes the program's own.
+    // What the page works through; every empty member takes the program's own. The probe and
+    // the desktop's handler of addresses are the model's services.
     struct Services {
-        // Empty: FullDiskAccess's platform probe.
-        std::function<bool()> fullDiskAccess;
-        // Empty: the desktop's handler of the address.
-        std::function<void(const QUrl&)> openURL;
         // None: Scanner::defaultModules().
         std::optional<Scanner::ModuleList> modules;
         // Empty: the model's home folder.

@@ -1,6 +1,5 @@
 #include "Screens/Overview/StorageDiscovery.h"
 
-#include "AppClock.h"
 #include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/CardSurface.h"
@@ -379,7 +378,17 @@ QWidget* StorageDiscovery::makeTrend()
     auto* trend = new QWidget;
     trend->setObjectName(QStringLiteral("trend"));
     auto* layout = column(trend, 8);
-    const QList<StorageSample> samples = StorageTrend(m_model.preferences().defaults, &AppClock::now).samples();
+    // The samples are read off this thread; the trend fills in when they are back.
+    m_model.readStorageSamples(trend, [this, trend, layout](const QList<StorageSample>& samples) {
+        fillTrend(layout, samples);
+        ViewEnvironment::notify(trend);
+        updateGeometry();
+    });
+    return trend;
+}
+
+void StorageDiscovery::fillTrend(QVBoxLayout* layout, const QList<StorageSample>& samples)
+{
     const OverviewLogic::TrendDisplay display =
         OverviewLogic::trend(samples, m_model.preferences().lowDiskThreshold());
     if (display.forecast) {
@@ -393,7 +402,6 @@ QWidget* StorageDiscovery::makeTrend()
         row->setObjectName(QStringLiteral("sampleRow.%1").arg(i));
         layout->addWidget(row);
     }
-    return trend;
 }
 
 } // namespace plenwick

@@ -25,6 +25,7 @@ namespace plenwick {
 
 class AppModel;
 class SizeMapView;
+struct StorageSample;
 class ScopeSwitch;
 class AccentButton;
 class ViewThatFits;
@@ -59,6 +60,7 @@ private:
     QWidget* makeLargest(const QList<CleanupItem>& listed);
     QWidget* makeFootnote(const QList<CleanupItem>& listed);
     QWidget* makeTrend();
+    void fillTrend(QVBoxLayout* layout, const QList<StorageSample>& samples);
 
     AppModel& m_model;
     ScanReport m_report;

@@ -110,7 +110,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
       m_clock(dependencies.clock ? dependencies.clock : std::function<QDateTime()>(&AppClock::now)),
       m_home(dependencies.home.isEmpty() ? model.services().home : dependencies.home),
       m_reportHome(dependencies.home.isEmpty() ? model.reportHome() : dependencies.home),
-      m_runner(dependencies.runner.value_or(ProcessRunner())),
+      m_runner(*model.services().toolRunner),
       m_runs(&model.recoveryRuns()),
       m_forge(detectForge(m_runner))
 {
@@ -310,7 +310,7 @@ void ProjectsView::perform(const ProjectRecovery& recovery)
     const std::optional<Project> owner = logic().project(recovery);
     const QString path = owner ? owner->path : QString();
     QPointer<ProjectsView> self(this);
-    m_runs->start(recovery, m_runner, m_home, this, [self, path](const ProjectRecovery::Outcome& result) {
+    m_runs->start(recovery, m_home, this, [self, path](const ProjectRecovery::Outcome& result) {
         if (!self)
             return;
         self->m_state.outcome = ProjectsScreenLogic::outcome(path, result);

@@ -17,10 +17,10 @@
 // so a screen made anew still shows a project's run as running, and one project's run never stands
 // for another's. A run's outcome comes back to the screen that started it, if it still exists.
 //
-// What the screen works with is injected, with the program's own as defaults: the clock, the
+// What the screen works with is injected, with the program's own as defaults: the clock and the
 // home folder (to run recovery in, and to shorten paths: by default those of the report's own
-// home, which for the sample is not the user's), the tool runner (its search path also
-// decides whether the forge's tool is there) and the registry of runs. GUI thread only.
+// home, which for the sample is not the user's). The tool runner (its search path also decides
+// whether the forge's tool is there) and the registry of runs are the model's. GUI thread only.
 //
 // Children by objectName: "projects" (the screen), "ScreenScaffold", "projectsContent",
 // "noMatch", "noProjects", "hero", "listAndDetail", "projectList", "projectDetail",
@@ -71,7 +71,6 @@ public:
 struct ProjectsViewDependencies {
     std::function<QDateTime()> clock;    // empty: AppClock::now
     QString home;                        // empty: the model's home folder, and its report home for "~"
-    std::optional<ProcessRunner> runner; // none: the standard runner
 };
 
 class ProjectsView : public QWidget {

@@ -27,11 +27,9 @@
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
 #include "System/FullDiskAccess.h"
-#include "System/StorageTrend.h"
 #include "Notifier.h"
 #include "Updater.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -135,27 +133,10 @@ struct SettingsView::Parts {
     QList<SwitchToggle*> switches;
 };
 
-SettingsView::Services& SettingsView::standardServices()
-{
-    static Services services;
-    return services;
-}
-
-SettingsView::SettingsView(AppModel& model, QWidget* parent) : SettingsView(model, standardServices(), parent) {}
-
-SettingsView::SettingsView(AppModel& model, Services services, QWidget* parent)
-    : QWidget(parent), m_model(model), m_services(std::move(services)),
-      m_updater(m_services.updater ? *m_services.updater : Updater::shared()), m_parts(std::make_unique<Parts>())
+SettingsView::SettingsView(AppModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_updater(model.updater()), m_parts(std::make_unique<Parts>())
 {
     setObjectName(routeName(Route::settings));
-    if (!m_services.fullDiskAccess)
-        m_services.fullDiskAccess = [] { return FullDiskAccess().isGranted(); };
-    if (!m_services.loginItem)
-        m_services.loginItem = LoginItem::standard();
-    if (!m_services.folderChooser)
-        m_services.folderChooser = FolderChooser::standard();
-    if (!m_services.openURL)
-        m_services.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     // The state, once per showing of the screen.
     const Preferences& preferences = m_model.preferences();
@@ -163,11 +144,11 @@ SettingsView::SettingsView(AppModel& model, Services services, QWidget* parent)
     m_state.lowDiskAlerts = preferences.lowDiskAlertsEnabled();
     m_state.disabled = preferences.disabledModules();
     m_state.protectedPaths = SettingsLogic::sortedPaths(preferences.protectedPaths().values());
-    m_state.fullDiskAccess = m_services.fullDiskAccess();
+    m_state.fullDiskAccess = m_model.probeFullDiskAccess();
     m_state.scheduledScans = preferences.scheduledScansEnabled();
     m_state.autoClean = preferences.autoCleanEnabled();
     m_state.cadence = preferences.cadence();
-    m_state.launchesAtLogin = m_services.loginItem->status() == LoginItem::Status::enabled;
+    m_state.launchesAtLogin = m_model.loginItem()->status() == LoginItem::Status::enabled;
     m_state.automaticUpdateChecks = m_updater.hasController() && m_updater.automaticChecks();
     m_state.language = preferences.preferredLanguage();
     m_model.checkPreferences();
@@ -345,7 +326,7 @@ void SettingsView::rebuildProjectChips()
 
 void SettingsView::addProjectFolder()
 {
-    const auto chosen = m_services.folderChooser->chooseFolder(this, {});
+    const auto chosen = m_model.folderChooser()->chooseFolder(this, {});
     if (!chosen)
         return;
     const auto root = SettingsLogic::acceptedRoot(*chosen, home());
@@ -477,7 +458,7 @@ void SettingsView::addProtectedPath()
     FolderChooser::Request request;
     request.title = text("Choose a folder Plenwick should never touch.");
     request.acceptLabel = text("Protect");
-    const auto chosen = m_services.folderChooser->chooseFolder(this, request);
+    const auto chosen = m_model.folderChooser()->chooseFolder(this, request);
     if (!chosen)
         return;
     const Preferences& preferences = m_model.preferences();
@@ -555,7 +536,7 @@ QWidget* SettingsView::permissions()
 
 void SettingsView::probeFullDiskAccess()
 {
-    m_state.fullDiskAccess = m_services.fullDiskAccess();
+    m_state.fullDiskAccess = m_model.probeFullDiskAccess();
     changed();
 }
 
@@ -563,13 +544,12 @@ void SettingsView::openFullDiskAccessSettings()
 {
     m_state.sentToSettings = true;
     changed();
-    m_services.openURL(QUrl(FullDiskAccess::settingsURL()));
+    m_model.openURL(QUrl(FullDiskAccess::settingsURL()));
 }
 
 void SettingsView::relaunch()
 {
-    if (m_services.relaunch)
-        m_services.relaunch();
+    m_model.relaunch();
 }
 
 // --- Automation -------------------------------------------------------------------------------
@@ -687,23 +667,24 @@ void SettingsView::setLowDiskAlerts(bool on)
 
 void SettingsView::clearTrend()
 {
-    StorageTrend(m_model.preferences().defaults).clear();
+    m_model.clearStorageTrend();
 }
 
 void SettingsView::setLaunchesAtLogin(bool on)
 {
     m_state.launchesAtLogin = on;
+    const std::shared_ptr<LoginItem> loginItem = m_model.loginItem();
     try {
         if (on)
-            m_services.loginItem->registerItem();
+            loginItem->registerItem();
         else
-            m_services.loginItem->unregisterItem();
+            loginItem->unregisterItem();
         m_state.loginError.reset();
     } catch (const LoginItemError& error) {
         m_state.loginError = error.description();
     }
     // The switch ends on what the system holds, not on what was asked.
-    m_state.launchesAtLogin = m_services.loginItem->status() == LoginItem::Status::enabled;
+    m_state.launchesAtLogin = loginItem->status() == LoginItem::Status::enabled;
     changed();
 }
 

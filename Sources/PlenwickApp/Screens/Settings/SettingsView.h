@@ -36,29 +36,11 @@ class QVBoxLayout;
 namespace plenwick {
 
 class AppModel;
-class FolderChooser;
-class LoginItem;
 class Updater;
 
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
-    // What the screen works through; every empty member takes the program's own.
-    struct Services {
-        // Empty: FullDiskAccess's platform probe.
-        std::function<bool()> fullDiskAccess;
-        // Null: the autostart entry of the running program.
-        std::shared_ptr<LoginItem> loginItem;
-        // Null: Updater::shared().
-        Updater* updater = nullptr;
-        // Null: the modal folder dialog.
-        std::shared_ptr<FolderChooser> folderChooser;
-        // Empty: the desktop's handler of the address.
-        std::function<void(const QUrl&)> openURL;
-        // "Quit and Reopen": empty does nothing (the program sets its own relaunch here).
-        std::function<void()> relaunch;
-    };
-
     // The state the sections share, filled once when the screen is made.
     struct State {
         QStringList projectRoots;
@@ -81,11 +63,9 @@ public:
         std::optional<QString> protectedError;
     };
 
-    // The services of the screens RootView makes; the program fills in its relaunch.
-    static Services& standardServices();
-
+    // The probe, the login item, the updater, the folder chooser, the desktop's handler of
+    // addresses and the relaunch are the model's services.
     explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
-    SettingsView(AppModel& model, Services services, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     const State& state() const { return m_state; }
@@ -137,7 +117,6 @@ private:
     void probeFullDiskAccess();
 
     AppModel& m_model;
-    Services m_services;
     Updater& m_updater;
     State m_state;
     ChangeNotifier m_changed;

@@ -1,9 +1,7 @@
 // The duplicates screen's rules without widgets: keeper, ticks, enablement, the resets of a new
-// comparison, the texts and the guards and sentence of the move to the Trash.
+// comparison, the texts and the guards of the move to the Trash.
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 
-#include "InterfaceStrings.h"
-#include "Support/CoreStrings.h"
 #include "Support/NumberLocaleOverride.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +31,6 @@ DuplicateGroup group(const QString& hash, const QStringList& paths, quint64 byte
 DuplicateReport reportOf(const QList<DuplicateGroup>& groups, const QStringList& skipped = {}, bool cancelled = false)
 {
     return DuplicateReport{QStringLiteral("/home/u/Exports"), groups, skipped, cancelled};
-}
-
-ReceiptEntry entry(const QString& id, RemovalMethod method)
-{
-    ReceiptEntry e;
-    e.itemID = id;
-    e.method = method;
-    return e;
 }
 
 TEST(DuplicatesScreenLogic, TickableOnlyForExportsThatAreNotTheKeeperWhileIdle)
@@ -235,49 +225,6 @@ TEST(DuplicatesScreenLogic, CleanGuardsInOrder)
     EXPECT_EQ(cleanRefusal(state, true, [] { return true; }, problem(std::nullopt)), std::nullopt);
     EXPECT_EQ(cleanRefusal(state, true, [] { return false; }, problem(settings)), unreadable);
     EXPECT_EQ(settingsAsked, 2);
-}
-
-TEST(DuplicatesScreenLogic, OutcomeSentenceCountsMovedAndProblems)
-{
-    Receipt receipt;
-    receipt.entries = {entry(QStringLiteral("a"), RemovalMethod::trashed), entry(QStringLiteral("b"), RemovalMethod::trashed),
-                       entry(QStringLiteral("c"), RemovalMethod::refused)};
-    EXPECT_EQ(outcomeSentence(receipt, true),
-              QStringLiteral("2 copies moved to Trash; 1 refused or failed. Recorded in History."));
-    EXPECT_EQ(outcomeSentence(receipt, false),
-              QStringLiteral("2 copies moved to Trash; 1 refused or failed. History could not be saved."));
-}
-
-TEST(DuplicatesScreenLogic, TheOutcomeSentenceFollowsTheNumberOfCopiesInEachLanguage)
-{
-    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
-    const std::optional<QString> previous = InterfaceStrings::language();
-    struct Case {
-        const char* language;
-        int moved;
-        const char* sentence;
-    };
-    const Case cases[] = {
-        {"en", 1, "1 copy moved to Trash; 0 refused or failed. Recorded in History."},
-        {"en", 0, "0 copies moved to Trash; 0 refused or failed. Recorded in History."},
-        {"de", 1, "1 Kopie in den Papierkorb gelegt; 0 abgelehnt oder fehlgeschlagen. Im Verlauf festgehalten."},
-        {"de", 2, "2 Kopien in den Papierkorb gelegt; 0 abgelehnt oder fehlgeschlagen. Im Verlauf festgehalten."},
-        {"es", 1, "1 copia movida a la Papelera; rechazos o fallos: 0. Registrado en el historial."},
-        // French counts 0 like 1.
-        {"fr", 0, "0 copie mise à la Corbeille ; refus ou échecs : 0. Enregistré dans l’historique."},
-        {"fr", 3, "3 copies mises à la Corbeille ; refus ou échecs : 0. Enregistré dans l’historique."},
-        {"pt-PT", 1, "1 cópia movida para o Lixo; recusas ou falhas: 0. Registado no Histórico."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.moved));
-        InterfaceStrings::setLanguage(QString::fromLatin1(c.language));
-        Receipt receipt;
-        for (int i = 0; i < c.moved; ++i)
-            receipt.entries.append(entry(QString::number(i), RemovalMethod::trashed));
-        EXPECT_EQ(outcomeSentence(receipt, true), QString::fromUtf8(c.sentence));
-    }
-    InterfaceStrings::setLanguage(previous);
-    CoreStrings::setApplicationCatalogues(QString());
 }
 
 } // namespace

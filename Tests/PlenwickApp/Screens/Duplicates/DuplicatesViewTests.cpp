@@ -90,11 +90,16 @@ protected:
         CoreStrings::setApplicationCatalogues(QString());
         ScreenTest::TearDown();
     }
+    // The model chooses folders through the fake chooser.
+    AppModel::Services services() override
+    {
+        AppModel::Services s = ScreenTest::services();
+        s.folderChooser = chooser;
+        return s;
+    }
     DuplicatesView& makeView()
     {
         view = std::make_unique<DuplicatesView>(*model);
-        view->setFolderChooser(chooser);
-        view->setFileRevealer(revealer);
         view->resize(1000, 800);
         view->show();
         return *view;

@@ -62,7 +62,6 @@ protected:
     HistoryView& makeView()
     {
         view = std::make_unique<HistoryView>(*model);
-        view->setFileRevealer(revealer);
         view->resize(1044, 900);
         view->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));

@@ -29,13 +29,21 @@ protected:
         AppFixture::TearDown();
     }
 
+    // The model's services with the desktop the page reaches: a probe the test sets, an opener
+    // that records.
+    AppModel::Services services() override
+    {
+        AppModel::Services s = AppFixture::services();
+        s.fullDiskAccess = [this] { return access; };
+        s.openURL = [this](const QUrl& url) { opened.append(url); };
+        return s;
+    }
+
     Onboarding& show(const Scanner::ModuleList& modules = {})
     {
         if (!model)
             makeModel();
         Onboarding::Services services;
-        services.fullDiskAccess = [this] { return access; };
-        services.openURL = [this](const QUrl& url) { opened.append(url); };
         services.modules = modules;
         page = std::make_unique<Onboarding>(*model, services);
         page->show();
@@ -109,7 +117,10 @@ TEST_F(OnboardingPage, TheAccessNoteFollowsTheProbeOnActivation)
     EXPECT_TRUE(shows(QStringLiteral("onboarding.permissionNote")));
 
     // This platform's own probe has nothing to probe: no note.
-    Onboarding platformPage(*model);
+    AppModel::Services platform = services();
+    platform.fullDiskAccess = {};
+    AppModel platformModel(platform);
+    Onboarding platformPage(platformModel);
     EXPECT_FALSE(platformPage.findChild<QWidget*>(QStringLiteral("onboarding.permissionNote"))->isVisibleTo(&platformPage));
 }
 

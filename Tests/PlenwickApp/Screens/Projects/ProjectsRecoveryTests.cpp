@@ -34,7 +34,9 @@ protected:
         AppFixture::SetUp();
         fixture = std::make_unique<GitRepository>(home());
         tools.add(s("git"), s("exec /usr/bin/git \"$@\""));
-        makeModel();
+        AppModel::Services withTools = services();
+        withTools.toolRunner = runner();
+        makeModel(withTools);
     }
     // The model's runs: its going away stops them and waits for their threads.
     RecoveryRuns& runs() { return model->recoveryRuns(); }
@@ -76,7 +78,6 @@ protected:
         ProjectsView::Dependencies dependencies;
         dependencies.clock = [] { return projectsNow(); };
         dependencies.home = home();
-        dependencies.runner = runner();
         auto view = std::make_unique<ProjectsView>(*model, nullptr, dependencies);
         view->resize(1100, 900);
         view->show();

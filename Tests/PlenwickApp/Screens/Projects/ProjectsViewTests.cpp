@@ -32,12 +32,19 @@ using namespace testkit;
 
 class ProjectsViewTest : public AppFixture {
 protected:
+    // The screen's tests never depend on the machine's tools.
+    AppModel::Services services() override
+    {
+        AppModel::Services s = AppFixture::services();
+        s.toolRunner = ProcessRunner(QStringList{});
+        return s;
+    }
+
     std::unique_ptr<ProjectsView> makeView(int width = 1100)
     {
         ProjectsView::Dependencies dependencies;
         dependencies.clock = [] { return projectsNow(); };
         dependencies.home = s("/home/dana");
-        dependencies.runner = ProcessRunner(QStringList{});
         auto view = std::make_unique<ProjectsView>(*model, nullptr, dependencies);
         view->resize(width, 900);
         view->show();
@@ -228,7 +235,6 @@ TEST_F(ProjectsViewTest, PathsAreShortenedByTheHomeTheReportLiesUnder)
     model->setReport(threeProjects());
     ProjectsView::Dependencies dependencies;
     dependencies.clock = [] { return projectsNow(); };
-    dependencies.runner = ProcessRunner(QStringList{});
     {
         ProjectsView view(*model, nullptr, dependencies);
         EXPECT_EQ(view.list()->rowFor(s("/home/dana/code/alpha"))->shownPath, s("~/code/alpha"));

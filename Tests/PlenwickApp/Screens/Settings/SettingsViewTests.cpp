@@ -81,6 +81,22 @@ protected:
         AppFixture::TearDown();
     }
 
+    // The model's services with the desktop the screen reaches: fakes that count and record.
+    AppModel::Services services() override
+    {
+        AppModel::Services s = AppFixture::services();
+        s.fullDiskAccess = [this] {
+            ++probes;
+            return access;
+        };
+        s.loginItem = login;
+        s.updater = updater.get();
+        s.folderChooser = chooser;
+        s.openURL = [this](const QUrl& url) { opened.append(url); };
+        s.relaunch = [this] { ++relaunches; };
+        return s;
+    }
+
     QString configHome() const { return home() + QStringLiteral("/.config"); }
     QString preferencesPath() const { return configHome() + QStringLiteral("/Plenwick/preferences.json"); }
 
@@ -99,17 +115,7 @@ protected:
         if (!model)
             makeModel();
         settleApplicationState();
-        SettingsView::Services services;
-        services.fullDiskAccess = [this] {
-            ++probes;
-            return access;
-        };
-        services.loginItem = login;
-        services.updater = updater.get();
-        services.folderChooser = chooser;
-        services.openURL = [this](const QUrl& url) { opened.append(url); };
-        services.relaunch = [this] { ++relaunches; };
-        view = std::make_unique<SettingsView>(*model, services);
+        view = std::make_unique<SettingsView>(*model);
         view->resize(1040, 1700);
         view->show();
         QCoreApplication::processEvents();
@@ -417,7 +423,8 @@ TEST_F(SettingsScreen, AlertsLastRunAndClearingTheTrend)
     click(QStringLiteral("automation.lowDiskAlerts"));
     EXPECT_EQ(stored(Preferences::lowDiskAlertsKey), QJsonValue(true));
     click(QStringLiteral("automation.clearTrend"));
-    EXPECT_TRUE(stored(StorageTrend::storageKey).isUndefined());
+    // Cleared on a thread of the model's.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored(StorageTrend::storageKey).isUndefined(); }, 10000));
     click(QStringLiteral("automation.scheduledScans"));
     EXPECT_FALSE(shows(QStringLiteral("automation.lastRun")));
 }
@@ -532,7 +539,10 @@ TEST_F(SettingsScreen, FullDiskAccessIsProbedAtStartAndOnActivationOnly)
     EXPECT_EQ(relaunches, 1);
 
     // This platform's own probe has nothing to probe: access reads as on.
-    SettingsView platformView(*model, SettingsView::Services{{}, login, updater.get(), chooser, {}, {}});
+    AppModel::Services platform = services();
+    platform.fullDiskAccess = {};
+    AppModel platformModel(platform);
+    SettingsView platformView(platformModel);
     EXPECT_EQ(platformView.findChild<StyledLabel*>(QStringLiteral("permissions.status"))->text(),
               QStringLiteral("Plenwick reads what your account can read"));
 }

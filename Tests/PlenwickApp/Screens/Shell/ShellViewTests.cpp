@@ -62,7 +62,7 @@ protected:
         seams.steps.exit = [this](int status) { exits.append(status); };
         seams.singleInstance = std::make_unique<SingleInstance>(
             SingleInstance::Lock{[] { return true; }, [] {}}, socketDir.filePath(QStringLiteral("s")));
-        seams.updater = &updater;
+        seams.services.updater = &updater;
         seams.hasTray = [] { return false; };
         return std::make_unique<PlenwickApp>(LaunchOptions::parse({QStringLiteral("plenwick")}, {}), std::move(seams));
     }
