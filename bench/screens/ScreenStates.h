@@ -47,7 +47,7 @@ struct ScreenState {
     std::function<void(ScreenStage&)> arrange;
     std::function<QWidget*(ScreenStage&)> make;
     // Empty: the stage's own services.
-    std::function<void(AppModel::Services&)> services;
+    std::function<void(AppModel::Services&)> services = {};
 };
 
 namespace ScreenStates {

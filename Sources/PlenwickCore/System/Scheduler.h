@@ -66,7 +66,7 @@ public:
         bool failed = false;
         // The automatic clean was on and held back: nothing was removed, and why. None when it
         // ran, had nothing to clean or was off.
-        std::optional<HeldBack> heldBack;
+        std::optional<HeldBack> heldBack = std::nullopt;
     };
 
     using CanRun = std::function<bool()>;

@@ -158,7 +158,8 @@ protected:
             return;
         QWidget first;
         first.show();
-        QTest::qWaitFor([] { return qGuiApp->applicationState() == Qt::ApplicationActive; }, 500);
+        // Best effort: a platform that never activates a window leaves nothing to settle.
+        (void)QTest::qWaitFor([] { return qGuiApp->applicationState() == Qt::ApplicationActive; }, 500);
     }
 
     LanguageOverride language{std::nullopt};
