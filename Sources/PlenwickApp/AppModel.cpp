@@ -909,6 +909,14 @@ void AppModel::relaunch()
         m_services.relaunch();
 }
 
+int AppModel::showAlert(const Alert& alert)
+{
+    assertThread();
+    if (!m_services.showAlert)
+        m_services.showAlert = messageBoxes();
+    return m_services.showAlert(alert);
+}
+
 // --- Quitting --------------------------------------------------------------------------------
 
 QFuture<void> AppModel::prepareForQuit()

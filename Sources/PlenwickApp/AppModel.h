@@ -17,6 +17,7 @@
 // operations the interface awaits return a future that finishes on the GUI thread when their
 // road has ended (at once when they do nothing).
 
+#include "Desktop/Alert.h"
 #include "Model/CleanupFilter.h"
 #include "Model/CleanupItem.h"
 #include "Model/ScanReport.h"
@@ -156,6 +157,9 @@ public:
         std::function<void(const QUrl&)> openURL;
         // "Quit and Reopen": empty does nothing (the program sets its own).
         std::function<void()> relaunch;
+        // Puts a question or a warning to the user. Empty: a message box with no window (the
+        // program sets its own, over its window).
+        ShowAlert showAlert;
     };
 
     // The program's own services.
@@ -307,6 +311,8 @@ public:
     void openURL(const QUrl& url);
     // "Quit and Reopen"; nothing without the program's relaunch.
     void relaunch();
+    // Shows `alert` modally; the index of the chosen button (-1: none).
+    int showAlert(const Alert& alert);
 
     // --- Quitting ---------------------------------------------------------------------------
     // The quit road: cancels the scan and the scheduled run, stops the scheduler, the duplicates

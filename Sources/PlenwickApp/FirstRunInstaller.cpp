@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPushButton>
 #include <atomic>
 #include <cerrno>
@@ -74,24 +73,6 @@ std::optional<QString> copyInto(const QString& source, int fd)
     return std::nullopt;
 }
 
-int showMessageBox(const FirstRunInstaller::Alert& alert, QWidget* parent)
-{
-    QMessageBox box(parent);
-    box.setObjectName(alert.style == FirstRunInstaller::Alert::Style::warning ? QStringLiteral("installFailure")
-                                                                                : QStringLiteral("installOffer"));
-    box.setIcon(alert.style == FirstRunInstaller::Alert::Style::warning ? QMessageBox::Warning
-                                                                          : QMessageBox::Information);
-    box.setText(alert.message);
-    box.setInformativeText(alert.informativeText);
-    QList<QAbstractButton*> buttons;
-    for (qsizetype i = 0; i < alert.buttons.size(); ++i)
-        buttons.append(box.addButton(alert.buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
-    if (buttons.isEmpty())
-        box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return int(buttons.indexOf(box.clickedButton()));
-}
-
 } // namespace
 
 FirstRunInstaller::FirstRunInstaller(LaunchOptions options, Seams seams)
@@ -106,7 +87,7 @@ FirstRunInstaller::~FirstRunInstaller()
 
 FirstRunInstaller::Seams FirstRunInstaller::standardSeams(const std::shared_ptr<DefaultsStore>& defaults,
                                                           std::function<void(const QString&, const QStringList&)> relaunch,
-                                                          std::function<QWidget*()> parent)
+                                                          ShowAlert showAlert)
 {
     Seams seams;
     seams.home = HomePath::processHome();
@@ -116,7 +97,7 @@ FirstRunInstaller::Seams FirstRunInstaller::standardSeams(const std::shared_ptr<
     seams.defaults = defaults;
     seams.trash = Trash::standard();
     seams.ejector = std::make_shared<UDisksVolumeEjector>();
-    seams.showAlert = [parent](const Alert& alert) { return showMessageBox(alert, parent ? parent() : nullptr); };
+    seams.showAlert = std::move(showAlert);
     seams.relaunch = std::move(relaunch);
     return seams;
 }
@@ -168,14 +149,16 @@ QString FirstRunInstaller::informativeText(const Location& location, bool replac
 FirstRunInstaller::Alert FirstRunInstaller::offerAlert(const Location& location, bool replacing)
 {
     return {Alert::Style::informational, text("Move Plenwick to Applications?"), informativeText(location, replacing),
-            {replacing ? text("Replace and Open") : text("Move to Applications"), text("Not Now")}};
+            {replacing ? text("Replace and Open") : text("Move to Applications"), text("Not Now")},
+            QStringLiteral("installOffer")};
 }
 
 FirstRunInstaller::Alert FirstRunInstaller::failureAlert(const QString& description)
 {
     const QString format = text("%@\n\nDrag it into Applications yourself — nothing is wrong with the app, only with "
                                 "writing to that folder from here.");
-    return {Alert::Style::warning, text("Plenwick could not move itself."), CoreStrings::format(format, {description}), {}};
+    return {Alert::Style::warning, text("Plenwick could not move itself."), CoreStrings::format(format, {description}), {},
+            QStringLiteral("installFailure")};
 }
 
 QList<MountEntry> FirstRunInstaller::mounts() const

@@ -19,6 +19,7 @@
 // at quit through `cancelEject()` or when the installer goes; a quit before the eject began
 // skips it).
 
+#include "Desktop/Alert.h"
 #include "LaunchOptions.h"
 #include "Platform/MountTable.h"
 
@@ -31,8 +32,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-class QWidget;
 
 namespace plenwick {
 
@@ -51,15 +50,8 @@ public:
         bool operator==(const Location&) const = default;
     };
 
-    // An alert as the offer shows it.
-    struct Alert {
-        enum class Style { informational, warning };
-        Style style = Style::informational;
-        QString message;
-        QString informativeText;
-        QStringList buttons; // empty: the platform's single default button
-        bool operator==(const Alert&) const = default;
-    };
+    // The offer and the failure, as alerts.
+    using Alert = plenwick::Alert;
 
     // Everything the installer touches outside itself.
     struct Seams {
@@ -71,7 +63,7 @@ public:
         std::shared_ptr<VolumeEjector> ejector;
         QString mountInfoPath = QStringLiteral("/proc/self/mountinfo");
         // Shows an alert modally and returns the index of the chosen button (-1: none).
-        std::function<int(const Alert&)> showAlert;
+        ShowAlert showAlert;
         // Starts the program at `path` with `arguments` and quits this copy.
         std::function<void(const QString& path, const QStringList& arguments)> relaunch;
         // How long the relaunched copy waits before it ejects.
@@ -84,10 +76,9 @@ public:
     FirstRunInstaller& operator=(const FirstRunInstaller&) = delete;
 
     // The program's own seams: APPIMAGE, the process's home and the standard Trash, UDisks2 on
-    // the system bus, modal message boxes over `parent`, and `relaunch`.
+    // the system bus, `relaunch` and `showAlert` (the model's).
     static Seams standardSeams(const std::shared_ptr<DefaultsStore>& defaults,
-                               std::function<void(const QString&, const QStringList&)> relaunch,
-                               std::function<QWidget*()> parent = {});
+                               std::function<void(const QString&, const QStringList&)> relaunch, ShowAlert showAlert);
 
     // The launch task's two steps; both return finished futures (the offer's alert is modal).
     QFuture<void> ejectLaunchVolumeIfRequested();

@@ -150,6 +150,8 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
             if (!relaunch(QCoreApplication::applicationFilePath(), {}))
                 quit();
         };
+    if (!services.showAlert)
+        services.showAlert = messageBoxes([this]() -> QWidget* { return m_window.get(); });
     m_model = std::make_unique<AppModel>(std::move(services));
     m_window = std::make_unique<MainWindow>();
     auto* root = new RootView(*m_model, &m_window->sheets());
@@ -194,7 +196,7 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
                              if (!relaunch(program, arguments))
                                  quit();
                          },
-                         [this]() -> QWidget* { return m_window.get(); }));
+                         [this](const Alert& alert) { return m_model->showAlert(alert); }));
         steps.ejectLaunchVolumeIfRequested = [this] { return m_installer->ejectLaunchVolumeIfRequested(); };
         steps.offerInstallIfNeeded = [this] { return m_installer->offerIfNeeded(); };
     }

@@ -2,6 +2,7 @@
 #include "PlenwickApp.h"
 
 #include "AppCommands.h"
+#include "FirstRunInstaller.h"
 #include "InterfaceStrings.h"
 #include "MainWindow.h"
 #include "Desktop/SingleInstance.h"
@@ -47,10 +48,13 @@ struct FakeLock {
 
 class Shell : public testkit::AppFixture {
 protected:
-    std::unique_ptr<PlenwickApp> makeApp(const QStringList& arguments = {QStringLiteral("plenwick")})
+    std::unique_ptr<PlenwickApp> makeApp(const QStringList& arguments = {QStringLiteral("plenwick")},
+                                         const std::function<void(AppModel::Services&)>& adjust = {})
     {
         PlenwickApp::Seams seams;
         seams.services = services();
+        if (adjust)
+            adjust(seams.services);
         seams.steps.exit = [this](int status) { exits.append(status); };
         // The pictures themselves are the end-to-end check's; here only the start's road counts.
         seams.steps.renderSnapshot = [](AppModel&, const QString&) { return QtFuture::makeReadyFuture(0); };
@@ -166,6 +170,27 @@ TEST_F(Shell, TheLaunchScanStartsOnlyOnceTheWindowHasDrawnItsFirstFrame)
     ASSERT_TRUE(scan.waitStarted(1));
     EXPECT_GE(counter.paints, 1);
     EXPECT_EQ(counter.seenAtFirst, std::optional<size_t>(0));
+}
+
+// The first start's offer to move the program reaches the user through the model's one alert
+// service, where tests and the program put theirs; declining it is remembered.
+TEST_F(Shell, TheMoveOfferIsPutThroughTheModelsAlert)
+{
+    const QString program = environment->home.write(QStringLiteral("Downloads/Plenwick.AppImage"), "#!/bin/sh\n");
+    const testkit::VariableScope appImage("APPIMAGE", QFile::encodeName(program));
+    QList<Alert> alerts;
+    app = makeApp({QStringLiteral("plenwick")}, [&](AppModel::Services& services) {
+        services.showAlert = [&](const Alert& alert) {
+            alerts.append(alert);
+            return 1; // "Not Now"
+        };
+    });
+    ASSERT_TRUE(app->start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 5000));
+    EXPECT_EQ(alerts.first().name, QStringLiteral("installOffer"));
+    EXPECT_EQ(alerts.first().buttons.size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return defaults->text(FirstRunInstaller::declinedPathKey) == program; }, 5000));
+    EXPECT_EQ(alerts.size(), 1);
 }
 
 // The first-run sheet cannot keep the user in: every way of quitting works from the first window
