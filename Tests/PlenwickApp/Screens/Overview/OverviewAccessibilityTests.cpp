@@ -4,10 +4,10 @@
 #include "Screens/Overview/OverviewView.h"
 
 #include "DesignSystem/ViewThatFits.h"
+#include "OverviewFixture.h"
 #include "Screens/Overview/OverviewLogic.h"
 #include "Screens/Overview/SizeMapView.h"
 #include "Screens/Overview/StorageDiscovery.h"
-#include "Support/AppFixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -41,13 +41,8 @@ QList<QAccessibleInterface*> tree(QWidget* root)
     return met;
 }
 
-class OverviewAccessibility : public testkit::AppFixture {
+class OverviewAccessibility : public testkit::OverviewFixture {
 protected:
-    void TearDown() override
-    {
-        view.reset();
-        AppFixture::TearDown();
-    }
     OverviewView& show(int width)
     {
         QList<CleanupItem> items{finding("Derived data", ModuleID::xcode, Classification::safe, 40 * GB),
@@ -56,16 +51,8 @@ protected:
         for (int i = 0; i < 4; ++i)
             items.append(finding(QStringLiteral("npm cache %1").arg(i), ModuleID::node, Classification::safe,
                                  quint64(9 - i) * GB));
-        AppModel& m = makeModel();
-        m.setReport(reportOf(items));
-        view = std::make_unique<OverviewView>(m);
-        view->resize(width, 2400);
-        view->show();
-        QCoreApplication::processEvents();
-        return *view;
+        return OverviewFixture::show(reportOf(items), width);
     }
-
-    std::unique_ptr<OverviewView> view;
 };
 
 TEST_F(OverviewAccessibility, EveryRowIsInTheTreeOnceWhicheverArrangementShows)

@@ -7,10 +7,10 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewThatFits.h"
 #include "Desktop/DateText.h"
+#include "OverviewFixture.h"
 #include "Screens/Overview/OverviewLogic.h"
 #include "Screens/Overview/SizeMapView.h"
 #include "Screens/Overview/StorageDiscovery.h"
-#include "Support/AppFixture.h"
 #include "ViewPicture.h"
 
 #include <QAbstractButton>
@@ -39,13 +39,12 @@ void clickAt(QWidget* widget, const QPointF& point)
     QTest::mouseClick(widget, Qt::LeftButton, {}, point.toPoint());
 }
 
-class OverviewViews : public testkit::AppFixture {
+class OverviewViews : public testkit::OverviewFixture {
 protected:
     void TearDown() override
     {
-        view.reset();
         AppClock::set({});
-        AppFixture::TearDown();
+        OverviewFixture::TearDown();
     }
 
     // Eleven removable findings (one of them in the key), two protected ones, one of 0 bytes.
@@ -63,18 +62,6 @@ protected:
         return reportOf(items, std::nullopt, finishedAt);
     }
 
-    OverviewView& show(const ScanReport& report, int width = 1044)
-    {
-        AppModel& m = makeModel();
-        m.setReport(report);
-        view = std::make_unique<OverviewView>(m);
-        view->resize(width, 2400);
-        view->show();
-        QCoreApplication::processEvents();
-        return *view;
-    }
-
-    std::unique_ptr<OverviewView> view;
 };
 
 TEST_F(OverviewViews, ReviewButtonClearsTheSearchAndHandsOverReview)
