@@ -714,23 +714,14 @@ std::optional<quint64> AppModel::freedOnDisk(const Receipt&) const
 void AppModel::readHistory(QObject* context, std::function<void(const HistoryRead&)> done,
                            std::function<QList<Receipt>()> load)
 {
-    assertThread();
-    ++m_historyReadsOut;
-    QPointer<QObject> receiver(context);
-    m_work.start([link = m_work.link(), load = load ? std::move(load) : m_services.loadHistory, receiver,
-                     done = std::move(done)] {
+    runOffThread(context, nullptr, [load = load ? std::move(load) : m_services.loadHistory, done = std::move(done)] {
         HistoryRead read;
         try {
             read = load();
         } catch (...) {
             read.reset();
         }
-        link->post<AppModel>([receiver, done, read = std::move(read)](AppModel& model) {
-            --model.m_historyReadsOut;
-            if (receiver)
-                done(read);
-            model.quitStepEnded();
-        });
+        return std::function<void()>([done, read = std::move(read)] { done(read); });
     });
 }
 
@@ -943,7 +934,7 @@ void AppModel::quitStepEnded()
 {
     if (!m_quitting || !m_quitPromise || m_quitPromise->future().isFinished())
         return;
-    if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy || m_historyReadsOut > 0 || m_screenWorkOut > 0)
+    if (m_scansOut > 0 || m_cleanOut || m_backgroundBusy || m_screenWorkOut > 0)
         return;
     if ((m_duplicates && m_duplicates->isRunning()) || !m_recoveryRuns->runningPaths().isEmpty())
         return;

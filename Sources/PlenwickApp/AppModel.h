@@ -275,8 +275,6 @@ public:
     // `context` (may be null: nothing comes back) went meanwhile. `stop` (may be null) is set once
     // the program quits or the model goes; a quit waits for the work to end.
     void runOffThread(QObject* context, const std::shared_ptr<std::atomic<bool>>& stop, ScreenWork work);
-    // Whether work of the screens is under way.
-    bool hasScreenWork() const { return m_screenWorkOut > 0; }
     // Waits, without running the event loop, until the screens' work has come back and what it
     // handed back has run: a still picture shows what was read, and nothing else moves meanwhile
     // (no timer fires).
@@ -446,7 +444,6 @@ private:
     // Scans started and not yet returned, and whether a clean-up's thread is out.
     int m_scansOut = 0;
     bool m_cleanOut = false;
-    int m_historyReadsOut = 0;
     int m_screenWorkOut = 0;
     // The stop flags of the screens' work under way (expired ones are pruned as work starts).
     std::list<std::weak_ptr<std::atomic<bool>>> m_screenWorkStops;
