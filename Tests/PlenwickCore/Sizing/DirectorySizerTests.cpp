@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <cstdlib>
@@ -234,16 +235,21 @@ TEST(DirectorySizer, TheWalksWorkersRunAtTheEnginesPriority)
     const std::thread::id caller = std::this_thread::get_id();
     const int callerNice = ThreadPriority::currentNice();
     std::mutex lock;
+    std::condition_variable workerCame;
     QList<int> workerNices;
-    std::atomic<bool> callerWaited{false};
+    // Until a worker has come, the caller holds back at each of its checks, so that the queued walks
+    // are left to the workers even on a machine too loaded to wake them before the caller alone has
+    // walked everything. The holds are short, since the first checks come before anything is
+    // queued, and ten seconds at most in all.
+    int callerHoldsLeft = 2000;
     const DirectoryMeasurement m =
         DirectorySizer().measureConcurrently(home.abs(QStringLiteral("tree")), nullptr, [&] {
+            std::unique_lock guard(lock);
             if (std::this_thread::get_id() != caller) {
-                const std::lock_guard guard(lock);
                 workerNices.append(ThreadPriority::currentNice());
-            } else if (!callerWaited.exchange(true)) {
-                // Leaves the queued walks to the workers for a moment, so some surely run there.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                workerCame.notify_all();
+            } else if (workerNices.isEmpty() && callerHoldsLeft-- > 0) {
+                workerCame.wait_for(guard, std::chrono::milliseconds(5), [&] { return !workerNices.isEmpty(); });
             }
             return false;
         });
@@ -251,7 +257,7 @@ TEST(DirectorySizer, TheWalksWorkersRunAtTheEnginesPriority)
     EXPECT_EQ(ThreadPriority::currentNice(), callerNice);
     ASSERT_FALSE(workerNices.isEmpty()) << "no walk ran on a worker";
     for (int nice : workerNices)
-        EXPECT_GE(nice, ThreadPriority::engineNice());
+        EXPECT_GE(nice, ThreadPriority::engineNice()) << "a worker walked at the nice value " << nice;
 }
 
 TEST(DirectorySizer, FolderOfOnlyFilesIsMeasuredBySplitAlone)
