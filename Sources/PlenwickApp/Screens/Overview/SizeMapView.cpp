@@ -104,14 +104,40 @@ void SizeMapView::dataChanged()
     accessibleRowsChanged();
 }
 
+int SizeMapView::accessibleRowCount() const
+{
+    // The footer's row is there whenever there are tiles, so that a width that cuts the key or
+    // stops cutting it changes a state, not the rows.
+    return m_items.isEmpty() ? 0 : int(m_items.size()) + 1;
+}
+
+QString SizeMapView::accessibleRowKey(int row) const
+{
+    // No finding's identifier starts with a control character.
+    return row < m_items.size() ? m_items.at(row).id : QStringLiteral("\u0001footer");
+}
+
+int SizeMapView::accessibleRowOf(const Hit& hit) const
+{
+    switch (hit.kind) {
+    case Hit::Kind::tile: return hit.tile;
+    case Hit::Kind::footer: return int(m_items.size());
+    // A key entry repeats its tile, which is what it reads as.
+    case Hit::Kind::entry: return hit.tile;
+    case Hit::Kind::none: break;
+    }
+    return -1;
+}
+
 AccessibleElement SizeMapView::accessibleRow(int row) const
 {
+    const bool footer = row == m_items.size();
     AccessibleElement element;
     element.role = QAccessible::Button;
-    element.name = OverviewLogic::tileAccessibleName(m_items.at(row));
-    element.rect = tileRect(row).toAlignedRect();
+    element.name = footer ? footerText() : OverviewLogic::tileAccessibleName(m_items.at(row));
+    element.rect = (footer ? keyRect(m_layout.footerIndex()) : tileRect(row)).toAlignedRect();
     element.state.focusable = true;
-    // A tile too small to draw is not on the map.
+    // A tile too small to draw is not on the map, and a key that is not cut has no footer.
     element.state.invisible = element.rect.isEmpty();
     if (!element.state.invisible)
         element.actions = {QAccessibleActionInterface::pressAction()};
@@ -120,27 +146,27 @@ AccessibleElement SizeMapView::accessibleRow(int row) const
 
 void SizeMapView::doAccessibleAction(int row, int, const QString&)
 {
-    choose(Hit{Hit::Kind::tile, row});
+    choose(row == m_items.size() ? Hit{Hit::Kind::footer, -1} : Hit{Hit::Kind::tile, row});
 }
 
 int SizeMapView::accessibleFocusRow() const
 {
-    return m_focus >= 0 ? focusOrder().value(m_focus).tile : -1;
+    return m_focus >= 0 ? accessibleRowOf(focusOrder().value(m_focus)) : -1;
 }
 
 int SizeMapView::accessibleRowAt(const QPoint& point) const
 {
     const Hit hit = hitTest(point);
-    return hit.kind == Hit::Kind::tile ? hit.tile : -1;
+    return hit.kind == Hit::Kind::entry ? -1 : accessibleRowOf(hit);
 }
 
 void SizeMapView::moveFocus(int position)
 {
     m_focus = position;
     update();
-    const int tile = accessibleFocusRow();
-    if (tile >= 0 && hasFocus())
-        accessibleRowEvent(tile, -1, QAccessible::Focus);
+    const int row = accessibleFocusRow();
+    if (row >= 0 && hasFocus())
+        accessibleRowEvent(row, -1, QAccessible::Focus);
 }
 
 QSizeF SizeMapView::idealSize(int index) const

@@ -8,7 +8,7 @@
 // 3-point gap between tiles takes no click), by mouse or with the arrow keys in map order
 // (tiles, then the key), Return or Space choosing. Tooltips, and one accessible element per
 // tile (a button named by the finding's title, size and class; the key's entries are not
-// repeated), are made only when asked for. GUI thread only.
+// repeated) and one for the key's footer, are made only when asked for. GUI thread only.
 //
 // objectName: "sizeMap".
 
@@ -69,9 +69,9 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-    // The tiles, in map order.
-    int accessibleRowCount() const override { return int(m_items.size()); }
-    QString accessibleRowKey(int row) const override { return m_items.at(row).id; }
+    // The tiles, in map order, then the key's footer (invisible while the key is not cut).
+    int accessibleRowCount() const override;
+    QString accessibleRowKey(int row) const override;
     AccessibleElement accessibleRow(int row) const override;
     void doAccessibleAction(int row, int part, const QString& action) override;
     int accessibleFocusRow() const override;
@@ -100,6 +100,8 @@ private:
     QRectF focusRect(const Hit& hit) const;
     // The keyboard moved to `position` of focusOrder().
     void moveFocus(int position);
+    // The accessible row that reads out `hit`, or -1.
+    int accessibleRowOf(const Hit& hit) const;
 
     // The drawn tiles by the cells of a coarse grid over the band, for picking among 100,000.
     struct TileGrid {

@@ -109,8 +109,11 @@ TEST_F(OverviewAccessibility, TheSizeMapsTilesAreButtonsThatPointAtTheirFinding)
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(map);
     EXPECT_EQ(element->role(), QAccessible::Grouping);
     EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Size map"));
-    ASSERT_EQ(element->childCount(), int(map->items().size()));
-    for (int i = 0; i < element->childCount(); ++i) {
+    // The tiles, then the key's footer, not shown while the key is whole.
+    ASSERT_EQ(element->childCount(), int(map->items().size()) + 1);
+    EXPECT_TRUE(map->keyRect(map->layout().footerIndex()).isEmpty());
+    EXPECT_TRUE(element->child(int(map->items().size()))->state().invisible);
+    for (int i = 0; i < int(map->items().size()); ++i) {
         QAccessibleInterface* tile = element->child(i);
         SCOPED_TRACE(i);
         EXPECT_EQ(tile->role(), QAccessible::Button);
@@ -121,6 +124,44 @@ TEST_F(OverviewAccessibility, TheSizeMapsTilesAreButtonsThatPointAtTheirFinding)
     element->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(model->searchQuery(), map->items().at(1).title());
     EXPECT_EQ(model->route(), Route::cleanup);
+}
+
+// A key too long for its rows ends in a footer that a reader meets as a named button, reached
+// by the arrow keys after the entries, which shows the largest items when pressed.
+TEST_F(OverviewAccessibility, TheCutKeysFooterIsANamedButtonThatShowsTheRest)
+{
+    QList<CleanupItem> items{finding("Huge", ModuleID::xcode, Classification::safe, 1'000 * GB)};
+    for (int i = 0; i < 60; ++i)
+        items.append(finding(QStringLiteral("a rather small cache number %1").arg(i), ModuleID::node,
+                             Classification::review, GB / 100));
+    OverviewView& overview = OverviewFixture::show(reportOf(items), 1044);
+    SizeMapView* map = overview.discovery()->map();
+    ASSERT_NE(map, nullptr);
+    const QRect footerRect = map->keyRect(map->layout().footerIndex()).toAlignedRect();
+    ASSERT_FALSE(footerRect.isEmpty()) << "the key is not cut";
+
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(map);
+    ASSERT_EQ(element->childCount(), int(items.size()) + 1);
+    QAccessibleInterface* footer = element->child(int(items.size()));
+    EXPECT_EQ(footer->role(), QAccessible::Button);
+    EXPECT_EQ(footer->text(QAccessible::Name), QStringLiteral("See the rest in Largest items"));
+    EXPECT_FALSE(footer->state().invisible);
+    EXPECT_EQ(footer->rect().size(), footerRect.size());
+    const QPoint centre = map->mapToGlobal(footerRect.center());
+    EXPECT_EQ(element->childAt(centre.x(), centre.y()), footer);
+
+    // The arrow keys end on the footer, and the reader is told it has the focus.
+    map->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->hasFocus(); }, 2000));
+    for (int i = 0; i < int(map->focusOrder().size()); ++i)
+        QTest::keyClick(map, Qt::Key_Right);
+    EXPECT_EQ(map->focusOrder().value(map->focusPosition()).kind, SizeMapView::Hit::Kind::footer);
+    EXPECT_TRUE(footer->state().focused);
+
+    footer->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overview.discovery()->mode(), OverviewLogic::Mode::largestItems);
+    EXPECT_EQ(model->route(), Route::overview);
 }
 
 } // namespace
