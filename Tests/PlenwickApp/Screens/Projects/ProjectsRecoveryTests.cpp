@@ -271,5 +271,22 @@ TEST_F(ProjectsRecoveryTest, ARunStoppedWhileItsToolWorksSaysPartOfItMayHaveHapp
     EXPECT_TRUE(outcomeText(*view).contains(s("was stopped before it finished; part of it may already have happened")));
 }
 
+// A quit does not wait on a tool that ignores the stop: the tool is killed once its grace is
+// over, the run ends as stopped and its thread is joined.
+TEST_F(ProjectsRecoveryTest, AQuitEndsARunWhoseToolIgnoresTheStop)
+{
+    tools.add(s("gh"), s("trap '' TERM\n: > \"") + tools.path() + s("/started-$3\"\nwhile :; do sleep 0.05; done"));
+    const QString path = repository(s("stubborn"));
+    publish({path});
+    const auto view = makeView();
+    runShownStep(*view);
+    ASSERT_TRUE(waitStarted(s("stubborn")));
+
+    const QFuture<void> quit = model->prepareForQuit();
+    ASSERT_TRUE(await(quit)) << "the quit waits on the tool";
+    EXPECT_EQ(runs().threadsOut(), 0);
+    EXPECT_FALSE(runs().isRunning(path));
+}
+
 } // namespace
 } // namespace plenwick
