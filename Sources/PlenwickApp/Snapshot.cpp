@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QPromise>
 #include <QSaveFile>
-#include <QThread>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -205,7 +204,7 @@ bool write(QWidget& view, const QString& path, Appearance appearance, const Fram
     return writeFile(path, png);
 }
 
-QFuture<Receipt> dryRun(const AppModel& model)
+QFuture<Receipt> dryRun(AppModel& model)
 {
     // The guard of a clean-up of this report, minus the user's own protected paths; a sample's
     // paths lie under the sample's home.
@@ -217,14 +216,14 @@ QFuture<Receipt> dryRun(const AppModel& model)
     auto promise = std::make_shared<QPromise<Receipt>>();
     promise->start();
     const QFuture<Receipt> future = promise->future();
-    QThread* thread = QThread::create([items, guard, performedAt, promise] {
+    model.runOffThread(&model, nullptr, [items, guard, performedAt, promise]() -> std::function<void()> {
         Receipt receipt = Cleaner().clean(items, guard, true);
         receipt.performedAt = performedAt;
-        promise->addResult(receipt);
-        promise->finish();
+        return [receipt = std::move(receipt), promise] {
+            promise->addResult(receipt);
+            promise->finish();
+        };
     });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
     return future;
 }
 

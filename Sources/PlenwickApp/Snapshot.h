@@ -75,10 +75,10 @@ CleanProgress cleaningProgress(qint64 selected, quint64 bytesFreed);
 // "DerivedData" and a failed "uv cache".
 Receipt issuesReceipt(const Receipt& dryRun, const QDateTime& performedAt);
 
-// A dry run of the model's selection, on a thread of its own, with the guard a clean-up of its
-// report would have (the report's home; none of the user's protected paths), dated by AppClock.
-// Nothing is removed and nothing reaches the history. GUI thread.
-QFuture<Receipt> dryRun(const AppModel& model);
+// A dry run of the model's selection, on one of the model's threads, with the guard a clean-up of
+// its report would have (the report's home; none of the user's protected paths), dated by
+// AppClock. Nothing is removed and nothing reaches the history. GUI thread.
+QFuture<Receipt> dryRun(AppModel& model);
 
 // Draws `view` in `appearance` as a picture laid out by `frame` at two pixels per point and
 // saves it as PNG at `path` through a temporary file. False when nothing was written.
