@@ -221,8 +221,9 @@ TEST(PlenwickApp, OnlyPicturesOfTheSampleStopTheClockTheSampleAloneKeepsItRunnin
         SCOPED_TRACE(c.name);
         const auto clock = PlenwickApp::clockFor(LaunchOptions::parse(c.arguments, {}));
         EXPECT_EQ(bool(clock), c.fixed);
-        if (clock)
+        if (clock) {
             EXPECT_EQ(clock(), DemoReport::anchor());
+        }
     }
 }
 

@@ -125,10 +125,12 @@ TEST(TypeText, MiddleElidingKeepsBothEndsWithinTheWidth)
     for (qreal w = 1; w < Type::width(Type::body, emoji); w += 1) {
         const QString shown = Type::elidedMiddle(Type::body, emoji, w);
         for (qsizetype i = 0; i < shown.size(); ++i) {
-            if (shown.at(i).isHighSurrogate())
+            if (shown.at(i).isHighSurrogate()) {
                 ASSERT_TRUE(i + 1 < shown.size() && shown.at(i + 1).isLowSurrogate()) << w;
-            if (shown.at(i).isLowSurrogate())
+            }
+            if (shown.at(i).isLowSurrogate()) {
                 ASSERT_TRUE(i > 0 && shown.at(i - 1).isHighSurrogate()) << w;
+            }
         }
     }
 }

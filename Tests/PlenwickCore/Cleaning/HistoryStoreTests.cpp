@@ -463,8 +463,9 @@ TEST(HistoryStoreTests, CanRecordOnlyWhatAnAppendWouldTakeNowAndLeavesTheHistory
         SCOPED_TRACE(c.name);
         TempHome home;
         const HistoryStore store(home.abs(s("Plenwick")));
-        if (c.storedBytes)
+        if (c.storedBytes) {
             ASSERT_TRUE(store.append(receiptOf({entry(s("earlier"), *c.storedBytes)})));
+        }
         if (c.otherContents)
             home.write(s("Plenwick/history.json"), c.otherContents);
         if (c.lockFolder) {

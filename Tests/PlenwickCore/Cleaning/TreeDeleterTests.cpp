@@ -195,10 +195,12 @@ TEST(TreeDeleterTests, AFolderChangedBetweenTheLookAndTheOpenIsLeftAsReplaced)
         }
         EXPECT_EQ(kindOf(error), RemovalError::Kind::replaced);
         EXPECT_TRUE(exists(home.abs(s("Library/Caches/moved/data"))));
-        if (QString(c.what) != QLatin1String("gone"))
+        if (QString(c.what) != QLatin1String("gone")) {
             EXPECT_TRUE(exists(path));
-        if (QString(c.what).startsWith(s("another")))
+        }
+        if (QString(c.what).startsWith(s("another"))) {
             EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/new"))));
+        }
     }
 }
 

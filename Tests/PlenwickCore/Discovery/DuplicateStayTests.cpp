@@ -68,8 +68,9 @@ TEST(DuplicateStay, TheCopiesTheMoveWouldAlwaysRefuseAreNamedWithTheirReason)
 
         const QHash<QString, QString> staying = f.scanner.copiesThatStay(report, guard);
         EXPECT_EQ(staying.contains(candidate), c.reason.has_value());
-        if (c.reason)
+        if (c.reason) {
             EXPECT_EQ(staying.value(candidate), *c.reason);
+        }
 
         // The move agrees: what stays is refused, what may go goes.
         const Receipt receipt = f.scanner.trash(report, {candidate}, guard, neverCancelled());

@@ -35,8 +35,9 @@ TEST(ThreadPriority, EngineWorkTakesTheEngineNiceValueAndNeverRisesAboveWhatItHa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start ? *c.start : -100);
         onFreshThread([&] {
-            if (c.start)
+            if (c.start) {
                 ASSERT_EQ(::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), *c.start), 0);
+            }
             const int before = ThreadPriority::currentNice();
             EXPECT_TRUE(ThreadPriority::lowerCurrentThreadForEngineWork());
             EXPECT_EQ(ThreadPriority::currentNice(), std::max(before, ThreadPriority::engineNice()));

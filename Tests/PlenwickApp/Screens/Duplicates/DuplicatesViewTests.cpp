@@ -682,8 +682,9 @@ TEST_F(DuplicatesScreen, AThrowingRunStillClearsTheBusyMarks)
         ASSERT_TRUE(waitIdle()) << c.name;
         EXPECT_TRUE(model->canScan()) << c.name;
         EXPECT_EQ(HistoryStore(directory).loadChecked().size(), c.receipts) << c.name;
-        if (c.trashThrows)
+        if (c.trashThrows) {
             EXPECT_EQ(messageText(), QStringLiteral("The copies could not be moved to Trash.")) << c.name;
+        }
     }
 }
 

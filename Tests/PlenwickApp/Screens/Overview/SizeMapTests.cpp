@@ -74,8 +74,9 @@ TEST(SizeMapSplit, RandomWeightsCoverTheBandExactly)
                 EXPECT_LT(tiles[i].intersected(tiles[j]).width() * tiles[i].intersected(tiles[j]).height(), 1e-6);
         }
         const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
-        if (total > 0)
+        if (total > 0) {
             EXPECT_NEAR(area, band.width() * band.height(), 1e-3);
+        }
         // Each tile's share of the band is its weight's share of the whole.
         for (int i = 0; i < n && total > 0; ++i)
             EXPECT_NEAR(tiles[i].width() * tiles[i].height() / (900.0 * 300.0), weights[i] / total, 1e-9);

@@ -65,10 +65,12 @@ TEST_F(ShellLogic, TheToolbarItemFollowsScanningRouteAndCanScan)
         const RootView::ToolbarItem item = RootView::toolbarItem(model);
         EXPECT_EQ(item.kind, c.kind);
         EXPECT_EQ(item.enabled, c.enabled);
-        if (c.kind == ToolbarKind::cancelScan)
+        if (c.kind == ToolbarKind::cancelScan) {
             EXPECT_EQ(item.text, QStringLiteral("Cancel scan"));
-        if (c.kind == ToolbarKind::rescan)
+        }
+        if (c.kind == ToolbarKind::rescan) {
             EXPECT_EQ(item.text, QStringLiteral("Rescan"));
+        }
         scan.open({});
         this->model.reset();
     }

@@ -49,10 +49,12 @@ TEST_F(ShellPictures, EveryViewIsDrawnInBothAppearances)
             std::unique_ptr<QWidget> view(p.make(model));
             const QImage image = ViewPicture::render(*view, {appearance, p.width, p.height, 2.0, true});
             ASSERT_FALSE(image.isNull());
-            if (p.width > 0)
+            if (p.width > 0) {
                 EXPECT_EQ(image.width(), 2 * p.width);
-            if (p.height)
+            }
+            if (p.height) {
                 EXPECT_EQ(image.height(), 2 * *p.height);
+            }
             EXPECT_GT(image.height(), 20);
             const QString file = folder.filePath(QStringLiteral("%1-%2.png").arg(
                 QString::fromLatin1(p.name), appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")));
