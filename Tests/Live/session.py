@@ -855,12 +855,16 @@ class Session:
         picture = self.capture("-root")
         if picture is None:
             raise Failure("xwd could not read the screen")
-        # The server keeps a dialog's pixels apart ("save under"), and the root's picture shows
-        # it black: each such window, bottom to top, is read on its own and laid in its place.
+        # The server keeps a dialog's pixels apart (a window with "save under", or one transient
+        # for another, such as a message box), and the root's picture shows it black: each such
+        # window, bottom to top, is read on its own and laid in its place.
         stacking = self.x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False)
         for window in stacking.split("#")[-1].replace(",", " ").split() if "#" in stacking else []:
             info = self.x(["xwininfo", "-id", window], check=False)
-            if "IsViewable" not in info or "Save Under State: yes" not in info:
+            if "IsViewable" not in info:
+                continue
+            if "Save Under State: yes" not in info and "window id # 0x" not in self.x(
+                    ["xprop", "-id", window, "WM_TRANSIENT_FOR"], check=False):
                 continue
             place = dict(line.strip().split(":", 1) for line in info.splitlines()
                          if line.strip().startswith("Absolute upper-left"))
