@@ -156,6 +156,7 @@ int SizeMapView::accessibleFocusRow() const
 
 int SizeMapView::accessibleRowAt(const QPoint& point) const
 {
+    // A key entry reads as its tile, whose element lies on the map: a point on the entry is in none.
     const Hit hit = hitTest(point);
     return hit.kind == Hit::Kind::entry ? -1 : accessibleRowOf(hit);
 }
