@@ -611,7 +611,7 @@ GitInspector::ProjectEvidence GitInspector::inspectProject(const QString& path, 
     return evidence;
 }
 
-QList<Worktree> GitInspector::parseWorktrees(const QString& text)
+QList<Worktree> GitInspector::parseWorktrees(const QString& text, QChar separator)
 {
     static const QString worktreePrefix = QStringLiteral("worktree ");
     static const QString branchPrefix = QStringLiteral("branch ");
@@ -634,7 +634,7 @@ QList<Worktree> GitInspector::parseWorktrees(const QString& text)
         prunable.reset();
     };
 
-    for (const QString& line : text.split(u'\n')) {
+    for (const QString& line : text.split(separator)) {
         if (line.isEmpty()) {
             flush();
             reset();
@@ -675,19 +675,24 @@ Worktree GitInspector::inspectWorktree(const Worktree& worktree, const Run& run)
 
 GitInspector::WorktreeListing GitInspector::worktrees(const QString& path, const Run& run)
 {
-    // Kept line by line up to a bound: a listing past it is not trusted to be whole.
+    // Every field ends in a NUL, and an empty one ends an entry: a folder name may hold a line
+    // feed, and read line by line it would make up a worktree of its own, or hide one. Kept
+    // field by field up to a bound: a listing past it is not trusted to be whole.
+    static constexpr QChar fieldEnd = u'\0';
     QString text;
     qsizetype entries = 0;
-    const bool listed = run(path, {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")},
-                            [&](QByteArrayView line) {
-                                if (line.startsWith("worktree "))
+    const bool listed = run(path,
+                            {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain"),
+                             QStringLiteral("-z")},
+                            [&](QByteArrayView field) {
+                                if (field.startsWith("worktree "))
                                     ++entries;
                                 if (entries <= listedNamesLimit)
-                                    text += PathCodec::decode(line) + u'\n';
+                                    text += PathCodec::decode(field) + fieldEnd;
                             });
     if (!listed || entries > listedNamesLimit)
         return {{}, std::nullopt, false};
-    const QList<Worktree> found = parseWorktrees(text);
+    const QList<Worktree> found = parseWorktrees(text, fieldEnd);
     if (found.isEmpty())
         return {};
     if (resolved(found.first().path) != resolved(path))

@@ -113,8 +113,9 @@ public:
 
     // Linked worktrees of `path` (run strictly one reading after another).
     static WorktreeListing worktrees(const QString& path, const Run& run);
-    // The entries of "worktree list --porcelain", in listed order, with no evidence read yet.
-    static QList<Worktree> parseWorktrees(const QString& text);
+    // The entries of "worktree list --porcelain", in listed order, with no evidence read yet;
+    // `separator` ends each field (a NUL for the listing "-z" asks for).
+    static QList<Worktree> parseWorktrees(const QString& text, QChar separator = u'\n');
     // One listed worktree with its status and commit evidence filled in.
     static Worktree inspectWorktree(const Worktree& worktree, const Run& run);
 
