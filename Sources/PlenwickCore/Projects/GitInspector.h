@@ -7,8 +7,10 @@
 // an unrun filter would show leans the evidence to more risk, never less), runs without inherited
 // GIT_* variables, and never lets git look for a repository above the folder it reads. Git's
 // output is read as a stream and only what the evidence needs is kept (counts, and at most a few
-// hundred names), so memory stays small whatever git prints. Once a reading of a project runs
-// into the time limit, its other readings are skipped: the inspection is incomplete either way.
+// hundred names), so memory stays small whatever git prints. Once a reading of the project's own
+// checkout runs into the time limit, its other readings are skipped: the inspection is incomplete
+// either way. A linked worktree that stalls skips only the other worktrees' readings, and the
+// ignore check always runs its own commands with its own limit.
 // A project's readings share one reading of its configuration, and a scan's measurement of a
 // project (inspectProject) lists the index once for both the submodules and the generated folders.
 // Holds no state between calls: one instance serves any number of threads at once.

@@ -1,4 +1,5 @@
 #include "Projects/GitInspector.h"
+#include "Projects/ProjectCleanup.h"
 #include "Projects/ProjectDetector.h"
 
 #include "Support/GitRepository.h"
@@ -493,6 +494,57 @@ TEST_F(GitInspectorRepository, WorktreePathsWithALineFeedOrALeadingDashNameOneWo
 
     // From the linked folder, the main worktree is the one listed first, whatever follows.
     EXPECT_EQ(inspector.inspect(withLineFeed).mainWorktreePath, project);
+}
+
+TEST_F(GitInspectorRepository, AWorktreeThatStallsLeavesTheIgnoreCheckAndTheOfferAsTheyWere)
+{
+    // A dormant project, pushed, its installed packages ignored and pinned by a lockfile, with a
+    // linked worktree beside it: a certain project and a safe offer.
+    const QString project = makeTrackedProject();
+    home.write(s("Projects/app/package-lock.json"), "{}\n");
+    fixture.commitAll(project, s("lockfile"));
+    fixture.git(project, {s("push"), s("-q")});
+    home.file(s("Projects/app/node_modules/pkg/index.js"), 20000);
+    const QString linked = home.abs(s("Projects/app-topic"));
+    fixture.git(project, {s("worktree"), s("add"), s("-q"), s("-b"), s("topic"), linked});
+
+    // The same git, except that its status never answers in the linked worktree.
+    testkit::FakeTools tools;
+    const QString log = tools.path() + s("/calls");
+    tools.add(s("git"), s("echo \"$*\" >> '%1'\n"
+                          "if [ \"$5\" = '%2' ] && [ \"$6\" = status ]; then sleep 30; fi\n"
+                          "exec /usr/bin/git \"$@\"")
+                            .arg(log, linked));
+    GitInspector stalling;
+    stalling.runner = ProcessRunner(tools.searchPath());
+    stalling.timeLimitSeconds = 2;
+
+    const QDateTime later = QDateTime::currentDateTimeUtc().addDays(200);
+    const auto measure = [&](const GitInspector& git) {
+        ProjectDetector detector;
+        detector.git = git;
+        detector.clock = CalendarClock::fixed(later);
+        return detector.inspect(project);
+    };
+    const std::optional<Project> asItWas = measure(inspector);
+    ASSERT_TRUE(asItWas && asItWas->safety);
+    ASSERT_EQ(asItWas->safety->confidence, ProjectSafety::Confidence::certain);
+    const QList<CleanupItem> offered = ProjectCleanup::items({*asItWas}, later);
+    ASSERT_EQ(offered.size(), 1);
+    ASSERT_EQ(offered.first().classification, Classification::safe);
+
+    const std::optional<Project> stalled = measure(stalling);
+    ASSERT_TRUE(stalled && stalled->safety);
+    const GitState& git = stalled->safety->git;
+    ASSERT_EQ(git.worktrees.size(), 1);
+    EXPECT_FALSE(git.worktrees.first().inspectionComplete); // it makes no claim
+    EXPECT_TRUE(git.inspectionComplete);
+    EXPECT_EQ(stalled->safety->signals, asItWas->safety->signals);
+    EXPECT_EQ(stalled->safety->confidence, ProjectSafety::Confidence::certain);
+    EXPECT_EQ(ProjectCleanup::items({*stalled}, later), offered);
+    QFile calls(log);
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(calls.readAll().contains(" check-ignore ")) << "the ignore check did not run";
 }
 
 TEST_F(GitInspectorRepository, RepositoryConfigurationRunsNoCommand)
