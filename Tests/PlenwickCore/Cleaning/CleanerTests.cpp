@@ -85,6 +85,29 @@ protected:
         EXPECT_EQ(entry.action, std::optional<QString>(item.removal.description()));
     }
 
+    // Hands the entries of the home folder named (relative; "" for the folder itself) to the
+    // unprivileged user the test driver runs as.
+    void giveToNobody(std::initializer_list<const char*> relatives) const
+    {
+        for (const char* relative : relatives)
+            ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0)
+                << relative;
+    }
+
+    // The entry of a safe finding of `paths` removed by the test driver as the unprivileged user;
+    // none, and a failure, when the driver gives back no single entry.
+    std::optional<ReceiptEntry> performUnprivileged(const QStringList& paths) const
+    {
+        const testkit::ProgramOutput run =
+            testkit::runDriverUnprivileged(QStringList{s("perform"), home.path(), s("safe")} + paths);
+        const QList<Receipt> receipts = run.status == 0 ? HistoryCodec::decode(run.out) : QList<Receipt>();
+        if (receipts.size() != 1 || receipts.first().entries.size() != 1) {
+            ADD_FAILURE() << "the driver gave back no single entry: " << run.err.toStdString();
+            return std::nullopt;
+        }
+        return receipts.first().entries.first();
+    }
+
     testkit::LanguageOverride english{QStringLiteral("en")};
     TempHome home;
     testkit::FakeTools tools;
@@ -336,21 +359,16 @@ TEST_F(PerformTest, ADeleteThatStopsPartWayRecordsWhatWentAndStaysDeleted)
     home.file(s("Library/Caches/tool/gone/b"), 20000);
     home.file(s("Library/Caches/tool/locked/stays"), 8000);
     home.file(s("Library/Caches/other"), 3000);
-    for (const char* relative : {"", "Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/gone",
-                                 "Library/Caches/tool/gone/a", "Library/Caches/tool/gone/b", "Library/Caches/other",
-                                 "Library/Caches/tool/locked/stays"})
-        ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0);
+    giveToNobody({"", "Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/gone",
+                  "Library/Caches/tool/gone/a", "Library/Caches/tool/gone/b", "Library/Caches/other",
+                  "Library/Caches/tool/locked/stays"});
     const QString tool = home.abs(s("Library/Caches/tool"));
     const quint64 toolBefore = testkit::allocatedBytes(tool);
     const quint64 otherBefore = testkit::allocatedBytes(home.abs(s("Library/Caches/other")));
 
-    const testkit::ProgramOutput run = testkit::runDriverUnprivileged(
-        {s("perform"), home.path(), s("safe"), tool, home.abs(s("Library/Caches/other"))});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<Receipt> receipts = HistoryCodec::decode(run.out);
-    ASSERT_EQ(receipts.size(), 1);
-    ASSERT_EQ(receipts.first().entries.size(), 1);
-    const ReceiptEntry entry = receipts.first().entries.first();
+    const std::optional<ReceiptEntry> removed = performUnprivileged({tool, home.abs(s("Library/Caches/other"))});
+    ASSERT_TRUE(removed);
+    const ReceiptEntry& entry = *removed;
 
     EXPECT_EQ(entry.method, RemovalMethod::deleted);
     // What went: everything but the folder itself and what its locked part still holds.
@@ -377,26 +395,20 @@ TEST_F(PerformTest, AFileLeftBehindByAFailedPathIsNotFreedByALaterOne)
     home.file(s("Library/Caches/tool/locked/shared"), 4 << 20);
     home.hardlink(s("Library/Caches/tool/locked/shared"), s("Library/Caches/other/shared"));
     home.file(s("Library/Caches/other/own"), 45000);
-    for (const char* relative : {"", "Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/gone",
-                                 "Library/Caches/tool/gone/a", "Library/Caches/other", "Library/Caches/other/own"})
-        ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0);
+    giveToNobody({"", "Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/gone",
+                  "Library/Caches/tool/gone/a", "Library/Caches/other", "Library/Caches/other/own"});
     const QString tool = home.abs(s("Library/Caches/tool"));
     const QString other = home.abs(s("Library/Caches/other"));
     const quint64 toolBefore = testkit::allocatedBytes(tool);
     const quint64 otherBefore = testkit::allocatedBytes(other);
     const quint64 sharedBytes = testkit::allocatedBytes(home.abs(s("Library/Caches/other/shared")));
 
-    const testkit::ProgramOutput run = testkit::runDriverUnprivileged({s("perform"), home.path(), s("safe"), tool, other});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<Receipt> receipts = HistoryCodec::decode(run.out);
-    ASSERT_EQ(receipts.size(), 1);
-    ASSERT_EQ(receipts.first().entries.size(), 1);
-    const ReceiptEntry entry = receipts.first().entries.first();
-
-    EXPECT_EQ(entry.method, RemovalMethod::deleted);
+    const std::optional<ReceiptEntry> entry = performUnprivileged({tool, other});
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->method, RemovalMethod::deleted);
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/locked/shared"))));
     EXPECT_FALSE(exists(other));
-    EXPECT_EQ(entry.bytes, toolBefore - testkit::allocatedBytes(tool) + otherBefore - sharedBytes);
+    EXPECT_EQ(entry->bytes, toolBefore - testkit::allocatedBytes(tool) + otherBefore - sharedBytes);
 }
 
 TEST_F(PerformTest, ADryRunTouchesNothing)

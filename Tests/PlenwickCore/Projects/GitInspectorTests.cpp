@@ -207,9 +207,9 @@ TEST(GitInspectorParsing, WorktreeFieldsEndInNul)
 {
     // A folder name may hold a line feed: only the NUL ends a field, so the name stays one path
     // and what follows its line feed starts no entry of its own.
-    const QString listing = s("worktree /p/main") + QChar(u'\0') + s("branch refs/heads/main") + QChar(u'\0') + QChar(u'\0')
-                            + s("worktree /p/wt\nworktree /etc") + QChar(u'\0') + s("branch refs/heads/nl") + QChar(u'\0')
-                            + s("locked why\nprunable") + QChar(u'\0') + QChar(u'\0') + s("worktree /p/-dash") + QChar(u'\0');
+    const QString listing = s("worktree /p/main|branch refs/heads/main||worktree /p/wt\nworktree /etc|branch refs/heads/nl|"
+                              "locked why\nprunable||worktree /p/-dash|")
+                                .replace(u'|', QChar(u'\0'));
     const QList<Worktree> entries = GitInspector::parseWorktrees(listing, u'\0');
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[1].path, s("/p/wt\nworktree /etc"));
