@@ -194,9 +194,13 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
     const QStringList paths = item.removal.affectedPaths();
     const bool deleting = item.classification == Classification::safe;
     const auto stopRequested = [&] { return isCancelled && isCancelled(); };
-    // One tracker for the finding: a file linked from two of its paths counts once, where it
-    // went first.
+    // One tracker for the finding: a file linked from two of its paths counts once, for the
+    // first of them, whether that one goes or stays.
     HardlinkTracker tracker;
+    // A path that stays (refused, or left part-way by an error) keeps its files on the disk: it
+    // claims what is left of it, so that a later path sharing one of them does not count it as
+    // freed. Only such paths are walked for it; the paths that go are counted as they go.
+    const auto claimWhatStays = [&](const QString& path) { DirectorySizer().measure(path, &tracker, isCancelled); };
 
     QStringList failures;
     QStringList trashed;
@@ -214,6 +218,7 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
         if (stored == item.pathIdentities.cend() || !current || *current != *stored) {
             failures.append(replacedLine(path));
             ++refused;
+            claimWhatStays(path);
             continue;
         }
         // Both are asked, always: the tree check walks the whole path.
@@ -223,6 +228,7 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
             const SafetyVerdict& first = pathVerdict.isAllowed() ? treeVerdict : pathVerdict;
             failures.append(path + QStringLiteral(": ") + first.reason().value_or(QString()));
             ++refused;
+            claimWhatStays(path);
             continue;
         }
 
@@ -266,6 +272,9 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
         files += tally.files;
         if (tally.files + tally.directories > 0)
             anythingWent = true;
+        // A move to the Trash claimed the whole path when it measured it first.
+        if ((replaced || failure) && deleting)
+            claimWhatStays(path);
         if (replaced) {
             failures.append(replacedLine(path));
             ++refused;

@@ -173,23 +173,28 @@ struct ReadingState {
     CancellationTest isCancelled;
     // Per folder git runs in: its filters, or none when they cannot be read.
     QHash<QString, std::optional<FilterDrivers>> drivers;
-    bool stalled = false;
     bool skippedFilters = false;
 };
 
+// Readings that give up together. Once one of them ran into the time limit git is not answering
+// there, and the others would only wait as long for an answer that changes nothing: the main
+// checkout's readings (an inspection that is incomplete either way), the linked worktrees' (a
+// worktree not read makes no claim), and the ignore check, which has its own.
+struct StallGroup {
+    bool stalled = false;
+};
+
 // One reading of an inspection: git in `directory` with that folder's filters switched off. The
-// exit status, or none when git could not run to its end.
-std::optional<qint32> readGit(ReadingState& state, const QString& directory, const QStringList& arguments,
-                              const GitInspector::LineSink& onLine)
+// exit status, or none when git could not run to its end or its group already gave up.
+std::optional<qint32> readGit(ReadingState& state, StallGroup& group, const QString& directory,
+                              const QStringList& arguments, const GitInspector::LineSink& onLine)
 {
-    // After one reading ran into the time limit, git is not answering: the other readings of the
-    // project would only wait as long, and the inspection is incomplete either way.
-    if (state.stalled)
+    if (group.stalled)
         return std::nullopt;
     auto known = state.drivers.find(directory);
     if (known == state.drivers.end())
         known = state.drivers.insert(directory, readFilterDrivers(state.runner, state.timeLimit, directory, state.isCancelled,
-                                                                  &state.stalled));
+                                                                  &group.stalled));
     if (!known->has_value())
         return std::nullopt;
     if ((*known)->repositoryDefinesSome)
@@ -199,7 +204,7 @@ std::optional<qint32> readGit(ReadingState& state, const QString& directory, con
     all += arguments;
     QStringList variables = neutralisingVariables((*known)->names);
     variables.append(ceilingVariable(directory));
-    return runGit(state.runner, state.timeLimit, all, variables, state.isCancelled, onLine, &state.stalled);
+    return runGit(state.runner, state.timeLimit, all, variables, state.isCancelled, onLine, &group.stalled);
 }
 
 // Strict decimal reading: optional sign, digits, nothing else; none when out of range.
@@ -423,16 +428,28 @@ std::optional<GitInspector::StatusTally> GitInspector::status(const QString& dir
 namespace {
 ReadingState makeReadingState(const ProcessRunner& runner, double timeLimit, const CancellationTest& isCancelled)
 {
-    return ReadingState{runner, timeLimit, isCancelled ? isCancelled : neverCancelled(), {}, false, false};
+    return ReadingState{runner, timeLimit, isCancelled ? isCancelled : neverCancelled(), {}, false};
+}
+
+// The run function of the readings of one group.
+GitInspector::Run runIn(ReadingState& state, StallGroup& group)
+{
+    return [&state, &group](const QString& directory, const QStringList& arguments, const GitInspector::LineSink& onLine) {
+        const std::optional<qint32> status = readGit(state, group, directory, arguments, onLine);
+        return status.has_value() && *status == 0;
+    };
 }
 } // namespace
 
 GitInspector::Run GitInspector::runFunction(const CancellationTest& isCancelled) const
 {
-    const auto state = std::make_shared<ReadingState>(makeReadingState(runner, timeLimitSeconds, isCancelled));
-    return [state](const QString& directory, const QStringList& arguments, const LineSink& onLine) {
-        const std::optional<qint32> status = readGit(*state, directory, arguments, onLine);
-        return status.has_value() && *status == 0;
+    struct Shared {
+        ReadingState state;
+        StallGroup group;
+    };
+    const auto shared = std::make_shared<Shared>(Shared{makeReadingState(runner, timeLimitSeconds, isCancelled), {}});
+    return [shared](const QString& directory, const QStringList& arguments, const LineSink& onLine) {
+        return runIn(shared->state, shared->group)(directory, arguments, onLine);
     };
 }
 
@@ -478,10 +495,8 @@ GitState inspectWith(ReadingState& state, const QString& path, const GitInspecto
     if (!holdsGit(path))
         return GitState::notARepository();
 
-    const GitInspector::Run run = [&](const QString& directory, const QStringList& arguments, const GitInspector::LineSink& onLine) {
-        const std::optional<qint32> status = readGit(state, directory, arguments, onLine);
-        return status.has_value() && *status == 0;
-    };
+    StallGroup checkout;
+    const GitInspector::Run run = runIn(state, checkout);
     bool complete = true;
     auto reading = [&](const QStringList& arguments, const GitInspector::LineSink& onLine) {
         if (!run(path, arguments, onLine))
@@ -507,7 +522,7 @@ GitState inspectWith(ReadingState& state, const QString& path, const GitInspecto
              QStringLiteral("--remotes")},
             collectLines(countLines));
     const std::optional<GitInspector::StatusTally> tally =
-        state.stalled ? std::nullopt : GitInspector::status(path, {QStringLiteral("--branch")}, run, 0, indexEntry);
+        checkout.stalled ? std::nullopt : GitInspector::status(path, {QStringLiteral("--branch")}, run, 0, indexEntry);
     if (!tally)
         complete = false;
     const GitInspector::StatusTally counted = tally.value_or(GitInspector::StatusTally());
@@ -519,7 +534,10 @@ GitState inspectWith(ReadingState& state, const QString& path, const GitInspecto
     result.remoteURLs = GitInspector::remoteURLs(remoteLines);
     result.remotePushURLs = GitInspector::remotePushURLs(remoteLines);
 
-    const GitInspector::WorktreeListing listing = GitInspector::worktrees(path, run);
+    // The worktrees wait no longer once the checkout's own readings did (git is not answering
+    // in this repository), but a worktree that stalls leaves the checkout's evidence as it was.
+    StallGroup worktrees{checkout.stalled};
+    const GitInspector::WorktreeListing listing = GitInspector::worktrees(path, runIn(state, worktrees));
     result.worktrees = listing.linked;
     result.mainWorktreePath = listing.mainPath;
     result.worktreesListed = listing.listed;
@@ -534,8 +552,10 @@ QSet<QString> ignoredWith(ReadingState& state, const QStringList& candidates, co
     if (candidates.isEmpty())
         return {};
     const RelativeCandidates relative(candidates, projectPath);
+    // Its own commands and its own time limit, whatever the inspection's readings ran into.
+    StallGroup check;
     const auto read = [&](const QStringList& arguments, const GitInspector::LineSink& onLine) {
-        return readGit(state, projectPath, arguments, onLine);
+        return readGit(state, check, projectPath, arguments, onLine);
     };
 
     // "--": a folder whose name starts with "-" stays a path and never becomes an option. Only
@@ -611,7 +631,7 @@ GitInspector::ProjectEvidence GitInspector::inspectProject(const QString& path, 
     return evidence;
 }
 
-QList<Worktree> GitInspector::parseWorktrees(const QString& text)
+QList<Worktree> GitInspector::parseWorktrees(const QString& text, QChar separator)
 {
     static const QString worktreePrefix = QStringLiteral("worktree ");
     static const QString branchPrefix = QStringLiteral("branch ");
@@ -634,7 +654,7 @@ QList<Worktree> GitInspector::parseWorktrees(const QString& text)
         prunable.reset();
     };
 
-    for (const QString& line : text.split(u'\n')) {
+    for (const QString& line : text.split(separator)) {
         if (line.isEmpty()) {
             flush();
             reset();
@@ -675,19 +695,24 @@ Worktree GitInspector::inspectWorktree(const Worktree& worktree, const Run& run)
 
 GitInspector::WorktreeListing GitInspector::worktrees(const QString& path, const Run& run)
 {
-    // Kept line by line up to a bound: a listing past it is not trusted to be whole.
+    // Every field ends in a NUL, and an empty one ends an entry: a folder name may hold a line
+    // feed, and read line by line it would make up a worktree of its own, or hide one. Kept
+    // field by field up to a bound: a listing past it is not trusted to be whole.
+    static constexpr QChar fieldEnd = u'\0';
     QString text;
     qsizetype entries = 0;
-    const bool listed = run(path, {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain")},
-                            [&](QByteArrayView line) {
-                                if (line.startsWith("worktree "))
+    const bool listed = run(path,
+                            {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain"),
+                             QStringLiteral("-z")},
+                            [&](QByteArrayView field) {
+                                if (field.startsWith("worktree "))
                                     ++entries;
                                 if (entries <= listedNamesLimit)
-                                    text += PathCodec::decode(line) + u'\n';
+                                    text += PathCodec::decode(field) + fieldEnd;
                             });
     if (!listed || entries > listedNamesLimit)
         return {{}, std::nullopt, false};
-    const QList<Worktree> found = parseWorktrees(text);
+    const QList<Worktree> found = parseWorktrees(text, fieldEnd);
     if (found.isEmpty())
         return {};
     if (resolved(found.first().path) != resolved(path))

@@ -7,8 +7,10 @@
 // an unrun filter would show leans the evidence to more risk, never less), runs without inherited
 // GIT_* variables, and never lets git look for a repository above the folder it reads. Git's
 // output is read as a stream and only what the evidence needs is kept (counts, and at most a few
-// hundred names), so memory stays small whatever git prints. Once a reading of a project runs
-// into the time limit, its other readings are skipped: the inspection is incomplete either way.
+// hundred names), so memory stays small whatever git prints. Once a reading of the project's own
+// checkout runs into the time limit, its other readings are skipped: the inspection is incomplete
+// either way. A linked worktree that stalls skips only the other worktrees' readings, and the
+// ignore check always runs its own commands with its own limit.
 // A project's readings share one reading of its configuration, and a scan's measurement of a
 // project (inspectProject) lists the index once for both the submodules and the generated folders.
 // Holds no state between calls: one instance serves any number of threads at once.
@@ -113,8 +115,9 @@ public:
 
     // Linked worktrees of `path` (run strictly one reading after another).
     static WorktreeListing worktrees(const QString& path, const Run& run);
-    // The entries of "worktree list --porcelain", in listed order, with no evidence read yet.
-    static QList<Worktree> parseWorktrees(const QString& text);
+    // The entries of "worktree list --porcelain", in listed order, with no evidence read yet;
+    // `separator` ends each field (a NUL for the listing "-z" asks for).
+    static QList<Worktree> parseWorktrees(const QString& text, QChar separator = u'\n');
     // One listed worktree with its status and commit evidence filled in.
     static Worktree inspectWorktree(const Worktree& worktree, const Run& run);
 

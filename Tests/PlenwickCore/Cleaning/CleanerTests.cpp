@@ -85,6 +85,29 @@ protected:
         EXPECT_EQ(entry.action, std::optional<QString>(item.removal.description()));
     }
 
+    // Hands the entries of the home folder named (relative; "" for the folder itself) to the
+    // unprivileged user the test driver runs as.
+    void giveToNobody(std::initializer_list<const char*> relatives) const
+    {
+        for (const char* relative : relatives)
+            ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0)
+                << relative;
+    }
+
+    // The entry of a safe finding of `paths` removed by the test driver as the unprivileged user;
+    // none, and a failure, when the driver gives back no single entry.
+    std::optional<ReceiptEntry> performUnprivileged(const QStringList& paths) const
+    {
+        const testkit::ProgramOutput run =
+            testkit::runDriverUnprivileged(QStringList{s("perform"), home.path(), s("safe")} + paths);
+        const QList<Receipt> receipts = run.status == 0 ? HistoryCodec::decode(run.out) : QList<Receipt>();
+        if (receipts.size() != 1 || receipts.first().entries.size() != 1) {
+            ADD_FAILURE() << "the driver gave back no single entry: " << run.err.toStdString();
+            return std::nullopt;
+        }
+        return receipts.first().entries.first();
+    }
+
     testkit::LanguageOverride english{QStringLiteral("en")};
     TempHome home;
     testkit::FakeTools tools;
@@ -255,6 +278,53 @@ TEST_F(PerformTest, EveryPathRefusedByTheGuard)
     EXPECT_TRUE(exists(git));
 }
 
+TEST_F(PerformTest, AFileLinkedFromARefusedPathCountsForTheFirstPathItBelongsTo)
+{
+    // Two paths share a large file through a hard link; one of them is refused. The file counts
+    // once, for the first of the two paths in the finding: when that is the refused one, it
+    // stays on the disk and is not counted as freed by the other.
+    const struct {
+        const char* what;
+        Classification classification;
+        bool refusedFirst;
+        std::function<void(const TempHome&, const QString& refused)> refuse;
+    } cases[] = {
+        {"changed since the scan, listed first", Classification::safe, true,
+         [](const TempHome& home, const QString& refused) { home.chmod(refused.mid(home.path().size() + 1), 0750); }},
+        {"refused by the guard, listed first", Classification::safe, true,
+         [](const TempHome& home, const QString& refused) {
+             home.file(refused.mid(home.path().size() + 1) + s("/.git/config"), 10);
+         }},
+        {"changed since the scan, listed first, for the Trash", Classification::review, true,
+         [](const TempHome& home, const QString& refused) { home.chmod(refused.mid(home.path().size() + 1), 0750); }},
+        {"changed since the scan, listed second", Classification::safe, false,
+         [](const TempHome& home, const QString& refused) { home.chmod(refused.mid(home.path().size() + 1), 0750); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = s("Library/Caches/case%1").arg(&c - cases);
+        const QString stays = home.dir(folder + s("/stays"));
+        const QString goes = home.dir(folder + s("/goes"));
+        home.file(folder + s("/stays/shared"), 4 << 20);
+        home.file(folder + s("/stays/own"), 3000);
+        home.hardlink(folder + s("/stays/shared"), folder + s("/goes/shared"));
+        home.file(folder + s("/goes/own"), 45000);
+        const quint64 sharedBytes = testkit::allocatedBytes(home.abs(folder + s("/goes/shared")));
+        const quint64 goesBytes = testkit::allocatedBytes(goes); // the shared file included
+        const QStringList paths = c.refusedFirst ? QStringList{stays, goes} : QStringList{goes, stays};
+        const CleanupItem item = pathFinding(s("system.shared"), c.classification, paths);
+        c.refuse(home, stays);
+
+        const ReceiptEntry entry = perform(item);
+        EXPECT_EQ(entry.method, c.classification == Classification::safe ? RemovalMethod::deleted : RemovalMethod::trashed);
+        EXPECT_EQ(entry.bytes, c.refusedFirst ? goesBytes - sharedBytes : goesBytes);
+        ASSERT_TRUE(entry.pathFailures);
+        EXPECT_EQ(entry.pathFailures->size(), 1);
+        EXPECT_TRUE(exists(stays + s("/shared")));
+        EXPECT_FALSE(exists(goes));
+    }
+}
+
 TEST_F(PerformTest, ARefusedPathAndAFailedOneRemoveNothingAndReadAsRefused)
 {
     cleaner.deleter = std::make_shared<FailingDeleter>(EACCES);
@@ -289,21 +359,16 @@ TEST_F(PerformTest, ADeleteThatStopsPartWayRecordsWhatWentAndStaysDeleted)
     home.file(s("Library/Caches/tool/gone/b"), 20000);
     home.file(s("Library/Caches/tool/locked/stays"), 8000);
     home.file(s("Library/Caches/other"), 3000);
-    for (const char* relative : {"", "Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/gone",
-                                 "Library/Caches/tool/gone/a", "Library/Caches/tool/gone/b", "Library/Caches/other",
-                                 "Library/Caches/tool/locked/stays"})
-        ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0);
+    giveToNobody({"", "Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/gone",
+                  "Library/Caches/tool/gone/a", "Library/Caches/tool/gone/b", "Library/Caches/other",
+                  "Library/Caches/tool/locked/stays"});
     const QString tool = home.abs(s("Library/Caches/tool"));
     const quint64 toolBefore = testkit::allocatedBytes(tool);
     const quint64 otherBefore = testkit::allocatedBytes(home.abs(s("Library/Caches/other")));
 
-    const testkit::ProgramOutput run = testkit::runDriverUnprivileged(
-        {s("perform"), home.path(), s("safe"), tool, home.abs(s("Library/Caches/other"))});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QList<Receipt> receipts = HistoryCodec::decode(run.out);
-    ASSERT_EQ(receipts.size(), 1);
-    ASSERT_EQ(receipts.first().entries.size(), 1);
-    const ReceiptEntry entry = receipts.first().entries.first();
+    const std::optional<ReceiptEntry> removed = performUnprivileged({tool, home.abs(s("Library/Caches/other"))});
+    ASSERT_TRUE(removed);
+    const ReceiptEntry& entry = *removed;
 
     EXPECT_EQ(entry.method, RemovalMethod::deleted);
     // What went: everything but the folder itself and what its locked part still holds.
@@ -319,6 +384,31 @@ TEST_F(PerformTest, ADeleteThatStopsPartWayRecordsWhatWentAndStaysDeleted)
     EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool/gone"))));
     EXPECT_FALSE(exists(home.abs(s("Library/Caches/other"))));
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/locked/stays"))));
+}
+
+TEST_F(PerformTest, AFileLeftBehindByAFailedPathIsNotFreedByALaterOne)
+{
+    // Run as an unprivileged user, who may not empty a folder root owns: the first path loses
+    // what it can and keeps a file that the second path links as well.
+    testkit::openUpFolders(home.path());
+    home.file(s("Library/Caches/tool/gone/a"), 20000);
+    home.file(s("Library/Caches/tool/locked/shared"), 4 << 20);
+    home.hardlink(s("Library/Caches/tool/locked/shared"), s("Library/Caches/other/shared"));
+    home.file(s("Library/Caches/other/own"), 45000);
+    giveToNobody({"", "Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/gone",
+                  "Library/Caches/tool/gone/a", "Library/Caches/other", "Library/Caches/other/own"});
+    const QString tool = home.abs(s("Library/Caches/tool"));
+    const QString other = home.abs(s("Library/Caches/other"));
+    const quint64 toolBefore = testkit::allocatedBytes(tool);
+    const quint64 otherBefore = testkit::allocatedBytes(other);
+    const quint64 sharedBytes = testkit::allocatedBytes(home.abs(s("Library/Caches/other/shared")));
+
+    const std::optional<ReceiptEntry> entry = performUnprivileged({tool, other});
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->method, RemovalMethod::deleted);
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/locked/shared"))));
+    EXPECT_FALSE(exists(other));
+    EXPECT_EQ(entry->bytes, toolBefore - testkit::allocatedBytes(tool) + otherBefore - sharedBytes);
 }
 
 TEST_F(PerformTest, ADryRunTouchesNothing)

@@ -1,4 +1,5 @@
 #include "Projects/GitInspector.h"
+#include "Projects/ProjectCleanup.h"
 #include "Projects/ProjectDetector.h"
 
 #include "Support/GitRepository.h"
@@ -28,9 +29,9 @@ namespace {
 using testkit::s;
 
 // A run function answering from a table keyed by "directory|arguments"; records every call. An
-// answer is handed over line by line, as git's output would be; a missing one is a failed reading.
-// The status readings of checkouts without submodules answer alike: "noSubmodules" adds the
-// empty submodule listing to a folder.
+// answer is handed over line by line (field by field for "-z"), as git's output would be, empty
+// lines included; a missing one is a failed reading. The status readings of checkouts without
+// submodules answer alike: "noSubmodules" adds the empty submodule listing to a folder.
 struct ScriptedRun {
     std::map<QString, std::optional<QString>> answers;
     std::shared_ptr<QStringList> calls = std::make_shared<QStringList>();
@@ -48,12 +49,22 @@ struct ScriptedRun {
             if (found == table.end() || !found->second)
                 return false;
             const QChar separator = arguments.contains(s("-z")) ? QChar(u'\0') : QChar(u'\n');
-            for (const QString& line : found->second->split(separator, Qt::SkipEmptyParts))
+            QStringList lines = found->second->split(separator);
+            if (lines.last().isEmpty())
+                lines.removeLast(); // what ends in a separator has no line after it
+            for (const QString& line : lines)
                 onLine(PathCodec::encode(line));
             return true;
         };
     }
 };
+// The worktree listing as "-z" prints it: every field, and so every line of `lines`, ends in a NUL.
+QString zListing(QString lines)
+{
+    return lines.replace(u'\n', QChar(u'\0'));
+}
+
+const QString kWorktreeListing = QStringLiteral("|worktree list --porcelain -z");
 } // namespace
 
 // ---- status parsing -------------------------------------------------------------------------
@@ -192,6 +203,22 @@ TEST(GitInspectorParsing, LinesBeforeAnyEntryHaveNoEffect)
     EXPECT_TRUE(GitInspector::parseWorktrees(QString()).isEmpty());
 }
 
+TEST(GitInspectorParsing, WorktreeFieldsEndInNul)
+{
+    // A folder name may hold a line feed: only the NUL ends a field, so the name stays one path
+    // and what follows its line feed starts no entry of its own.
+    const QString listing = s("worktree /p/main|branch refs/heads/main||worktree /p/wt\nworktree /etc|branch refs/heads/nl|"
+                              "locked why\nprunable||worktree /p/-dash|")
+                                .replace(u'|', QChar(u'\0'));
+    const QList<Worktree> entries = GitInspector::parseWorktrees(listing, u'\0');
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[1].path, s("/p/wt\nworktree /etc"));
+    EXPECT_EQ(entries[1].branch, s("nl"));
+    EXPECT_TRUE(entries[1].isLocked);
+    EXPECT_EQ(entries[1].prunableReason, std::nullopt);
+    EXPECT_EQ(entries[2].path, s("/p/-dash"));
+}
+
 TEST(GitInspectorWorktrees, FolderReachedThroughALinkIsStillTheMainWorktree)
 {
     TempHome home;
@@ -202,8 +229,8 @@ TEST(GitInspectorWorktrees, FolderReachedThroughALinkIsStillTheMainWorktree)
     const QString linked = home.dir(s("wt"));
 
     ScriptedRun run;
-    run.answers[viaLink + s("|worktree list --porcelain")] = s("worktree ") + resolvedPath + s("\nbranch refs/heads/main\n\nworktree ")
-                                                              + linked + s("\nbranch refs/heads/topic\n\n");
+    run.answers[viaLink + kWorktreeListing] =
+        zListing(s("worktree ") + resolvedPath + s("\nbranch refs/heads/main\n\nworktree ") + linked + s("\nbranch refs/heads/topic\n\n"));
     run.answers[linked + s("|status --porcelain=v2 --untracked-files=normal --ignore-submodules=dirty")] = s("1 .M x\n? y\n? z\n");
     run.noSubmodules(linked);
     run.answers[linked + s("|rev-list --count HEAD --not --remotes")] = s("4\n");
@@ -224,7 +251,7 @@ TEST(GitInspectorWorktrees, FolderReachedThroughALinkIsStillTheMainWorktree)
 TEST(GitInspectorWorktrees, LinkedFolderReportsOnlyItsMainWorktree)
 {
     ScriptedRun run;
-    run.answers[s("/p/wt|worktree list --porcelain")] = s("worktree /p/main\n\nworktree /p/wt\n\nworktree /p/other\n");
+    run.answers[s("/p/wt") + kWorktreeListing] = zListing(s("worktree /p/main\n\nworktree /p/wt\n\nworktree /p/other\n"));
     const auto listing = GitInspector::worktrees(s("/p/wt"), run.function());
     EXPECT_TRUE(listing.linked.isEmpty());
     EXPECT_EQ(listing.mainPath, s("/p/main"));
@@ -234,7 +261,7 @@ TEST(GitInspectorWorktrees, LinkedFolderReportsOnlyItsMainWorktree)
 TEST(GitInspectorWorktrees, OnlyMainOrFailedListingGivesNothing)
 {
     ScriptedRun onlyMain;
-    onlyMain.answers[s("/p/main|worktree list --porcelain")] = s("worktree /p/main\nHEAD 1\nbranch refs/heads/main\n\n");
+    onlyMain.answers[s("/p/main") + kWorktreeListing] = zListing(s("worktree /p/main\nHEAD 1\nbranch refs/heads/main\n\n"));
     EXPECT_EQ(GitInspector::worktrees(s("/p/main"), onlyMain.function()), GitInspector::WorktreeListing{});
 
     // A failed listing lists nothing, and says so: no worktrees would prove nothing.
@@ -242,15 +269,15 @@ TEST(GitInspectorWorktrees, OnlyMainOrFailedListingGivesNothing)
     EXPECT_EQ(GitInspector::worktrees(s("/p/main"), failed.function()), (GitInspector::WorktreeListing{{}, std::nullopt, false}));
 
     ScriptedRun empty;
-    empty.answers[s("/p/main|worktree list --porcelain")] = QString();
+    empty.answers[s("/p/main") + kWorktreeListing] = QString();
     EXPECT_EQ(GitInspector::worktrees(s("/p/main"), empty.function()), GitInspector::WorktreeListing{});
 }
 
 TEST(GitInspectorWorktrees, PrunableEntriesRunNothingAndFailedReadingsAreIncomplete)
 {
     ScriptedRun run;
-    run.answers[s("/p/main|worktree list --porcelain")] =
-        s("worktree /p/main\n\nworktree /p/gone\nprunable gitdir missing\n\nworktree /p/half\nlocked\n");
+    run.answers[s("/p/main") + kWorktreeListing] =
+        zListing(s("worktree /p/main\n\nworktree /p/gone\nprunable gitdir missing\n\nworktree /p/half\nlocked\n"));
     run.answers[s("/p/half|status --porcelain=v2 --untracked-files=normal --ignore-submodules=dirty")] = s("? a\n");
     run.noSubmodules(s("/p/half"));
     const auto listing = GitInspector::worktrees(s("/p/main"), run.function());
@@ -437,6 +464,89 @@ TEST_F(GitInspectorRepository, LinkedWorktreesAreListedFromTheMainFolderOnly)
     EXPECT_EQ(fromLinked.mainWorktreePath, project);
 }
 
+TEST_F(GitInspectorRepository, WorktreePathsWithALineFeedOrALeadingDashNameOneWorktreeEach)
+{
+    // Read line by line, the first would list as two worktrees: "app-topic", which does not
+    // exist, and the folder after its line feed, which is no worktree at all.
+    const QString project = makeTrackedProject();
+    const QString elsewhere = home.dir(s("elsewhere"));
+    const QString withLineFeed = home.abs(s("Projects/app-topic\nworktree ")) + elsewhere;
+    const QString withDash = home.abs(s("Projects/-dash"));
+    fixture.git(project, {s("worktree"), s("add"), s("-q"), s("-b"), s("feed"), withLineFeed});
+    fixture.git(project, {s("worktree"), s("add"), s("-q"), s("-b"), s("dash"), withDash});
+    home.write(s("Projects/app-topic\nworktree ") + elsewhere + s("/wip.txt"), "w\n");
+    home.write(s("Projects/-dash/wip.txt"), "w\n");
+    home.write(s("Projects/-dash/more.txt"), "m\n");
+
+    const GitState main = inspector.inspect(project);
+    EXPECT_TRUE(main.worktreesListed);
+    ASSERT_EQ(main.worktrees.size(), 2);
+    const Worktree& fed = main.worktrees[0].path == withLineFeed ? main.worktrees[0] : main.worktrees[1];
+    const Worktree& dashed = main.worktrees[0].path == withLineFeed ? main.worktrees[1] : main.worktrees[0];
+    EXPECT_EQ(fed.path, withLineFeed);
+    EXPECT_EQ(fed.branch, s("feed"));
+    EXPECT_TRUE(fed.inspectionComplete);
+    EXPECT_EQ(fed.untrackedFiles, 1);
+    EXPECT_EQ(dashed.path, withDash);
+    EXPECT_EQ(dashed.branch, s("dash"));
+    EXPECT_TRUE(dashed.inspectionComplete);
+    EXPECT_EQ(dashed.untrackedFiles, 2);
+
+    // From the linked folder, the main worktree is the one listed first, whatever follows.
+    EXPECT_EQ(inspector.inspect(withLineFeed).mainWorktreePath, project);
+}
+
+TEST_F(GitInspectorRepository, AWorktreeThatStallsLeavesTheIgnoreCheckAndTheOfferAsTheyWere)
+{
+    // A dormant project, pushed, its installed packages ignored and pinned by a lockfile, with a
+    // linked worktree beside it: a certain project and a safe offer.
+    const QString project = makeTrackedProject();
+    home.write(s("Projects/app/package-lock.json"), "{}\n");
+    fixture.commitAll(project, s("lockfile"));
+    fixture.git(project, {s("push"), s("-q")});
+    home.file(s("Projects/app/node_modules/pkg/index.js"), 20000);
+    const QString linked = home.abs(s("Projects/app-topic"));
+    fixture.git(project, {s("worktree"), s("add"), s("-q"), s("-b"), s("topic"), linked});
+
+    // The same git, except that its status never answers in the linked worktree.
+    testkit::FakeTools tools;
+    const QString log = tools.path() + s("/calls");
+    tools.add(s("git"), s("echo \"$*\" >> '%1'\n"
+                          "if [ \"$5\" = '%2' ] && [ \"$6\" = status ]; then sleep 30; fi\n"
+                          "exec /usr/bin/git \"$@\"")
+                            .arg(log, linked));
+    GitInspector stalling;
+    stalling.runner = ProcessRunner(tools.searchPath());
+    stalling.timeLimitSeconds = 2;
+
+    const QDateTime later = QDateTime::currentDateTimeUtc().addDays(200);
+    const auto measure = [&](const GitInspector& git) {
+        ProjectDetector detector;
+        detector.git = git;
+        detector.clock = CalendarClock::fixed(later);
+        return detector.inspect(project);
+    };
+    const std::optional<Project> asItWas = measure(inspector);
+    ASSERT_TRUE(asItWas && asItWas->safety);
+    ASSERT_EQ(asItWas->safety->confidence, ProjectSafety::Confidence::certain);
+    const QList<CleanupItem> offered = ProjectCleanup::items({*asItWas}, later);
+    ASSERT_EQ(offered.size(), 1);
+    ASSERT_EQ(offered.first().classification, Classification::safe);
+
+    const std::optional<Project> stalled = measure(stalling);
+    ASSERT_TRUE(stalled && stalled->safety);
+    const GitState& git = stalled->safety->git;
+    ASSERT_EQ(git.worktrees.size(), 1);
+    EXPECT_FALSE(git.worktrees.first().inspectionComplete); // it makes no claim
+    EXPECT_TRUE(git.inspectionComplete);
+    EXPECT_EQ(stalled->safety->signals, asItWas->safety->signals);
+    EXPECT_EQ(stalled->safety->confidence, ProjectSafety::Confidence::certain);
+    EXPECT_EQ(ProjectCleanup::items({*stalled}, later), offered);
+    QFile calls(log);
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(calls.readAll().contains(" check-ignore ")) << "the ignore check did not run";
+}
+
 TEST_F(GitInspectorRepository, RepositoryConfigurationRunsNoCommand)
 {
     const QString project = makeTrackedProject();
@@ -548,6 +658,21 @@ TEST_F(GitInspectorRepository, FolderNamesThatLookLikeOptionsStayPaths)
     home.write(s("Projects/app/-v/node_modules/a.js"), "a\n");
     const QString candidate = project + s("/-v/node_modules");
     EXPECT_EQ(inspector.ignoredPaths({candidate}, project), QSet<QString>{candidate});
+}
+
+TEST_F(GitInspectorRepository, AFolderNameWithALineFeedNeverVouchesForAnotherFolder)
+{
+    // "out\nbuild" is ignored, "build" is not. git prints the first quoted, as one line: read
+    // unquoted, its second half would confirm "build". Neither is confirmed: the quoted line
+    // matches no candidate, so nothing is taken as ignored on a doubtful reading.
+    const QString project = makeTrackedProject();
+    home.write(s("Projects/app/.gitignore"), "out*\n");
+    fixture.commitAll(project, s("ignore output"));
+    home.file(s("Projects/app/out\nbuild/a.o"), 10);
+    home.file(s("Projects/app/build/b.o"), 10);
+    const QStringList candidates{project + s("/out\nbuild"), project + s("/build")};
+    EXPECT_TRUE(inspector.ignoredPaths(candidates, project).isEmpty());
+    EXPECT_TRUE(inspector.inspectProject(project, candidates).ignored.isEmpty());
 }
 
 // A scan reads a project's evidence with fewer git runs; what it reads must be exactly what the
