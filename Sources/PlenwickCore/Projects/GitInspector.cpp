@@ -560,9 +560,12 @@ QSet<QString> ignoredWith(ReadingState& state, const QStringList& candidates, co
 
     // "--": a folder whose name starts with "-" stays a path and never becomes an option. Only
     // lines naming a candidate are kept: the answer can be no longer than the question. Exit
-    // status 1 means that nothing is ignored.
+    // status 1 means that nothing is ignored. Without core.quotePath=false git would quote every
+    // name with a byte above ASCII, and a folder named in any other script would never match;
+    // names with control characters, quotes or backslashes stay quoted, and so stay unconfirmed.
     QSet<qsizetype> ignored;
-    QStringList checkArguments{QStringLiteral("check-ignore"), QStringLiteral("--")};
+    QStringList checkArguments{QStringLiteral("-c"), QStringLiteral("core.quotePath=false"),
+                               QStringLiteral("check-ignore"), QStringLiteral("--")};
     checkArguments += relative.text;
     const std::optional<qint32> checked = read(checkArguments, [&](QByteArrayView line) {
         for (qsizetype i = 0; i < relative.bytes.size(); ++i) {

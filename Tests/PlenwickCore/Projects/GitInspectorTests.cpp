@@ -675,6 +675,17 @@ TEST_F(GitInspectorRepository, AFolderNameWithALineFeedNeverVouchesForAnotherFol
     EXPECT_TRUE(inspector.inspectProject(project, candidates).ignored.isEmpty());
 }
 
+TEST_F(GitInspectorRepository, FolderNamesInAnyScriptAreConfirmedWhenIgnored)
+{
+    const QString project = makeTrackedProject();
+    home.write(s("Projects/app/.gitignore"), "node_modules/\n");
+    fixture.commitAll(project, s("ignore dependencies"));
+    home.write(s("Projects/app/Bücher/node_modules/a.js"), "a\n");
+    home.write(s("Projects/app/日本/node_modules/b.js"), "b\n");
+    const QStringList candidates{project + s("/Bücher/node_modules"), project + s("/日本/node_modules")};
+    EXPECT_EQ(inspector.ignoredPaths(candidates, project), QSet<QString>(candidates.cbegin(), candidates.cend()));
+}
+
 // A scan reads a project's evidence with fewer git runs; what it reads must be exactly what the
 // inspection and the ignore check read on their own.
 struct EvidenceCase {
