@@ -3,8 +3,9 @@
 Contrast is WCAG's: the ratio of the relative luminances of two colours, each plus 0.05, the
 lighter over the darker; ordinary text needs at least 4.5:1. A picture of a piece of text (a
 field, a menu item, a dialog) is read as its ground, the colour most of its pixels have, and its
-ink, the colour furthest in contrast from that ground among those that a few pixels share, so
-that a lone stray pixel of some edge decides nothing.
+ink, the colour of its third pixel furthest in contrast from that ground: the cores of the
+letters' strokes, while a stray pixel or two decide nothing. A field is read without the
+keyboard in it, as its caret would count as ink.
 
 Menus and other popups are windows of their own that the window manager does not manage: they
 are not in the screen's picture of session.py, and are read here window by window.
@@ -42,13 +43,18 @@ def hex_colour(colour):
 class Reading:
     """A picture of text read as its ground, its ink and their contrast."""
 
-    def __init__(self, picture, least=3):
+    def __init__(self, picture, rank=3):
         counts = picture.colours()
         if not counts:
             raise Failure("an empty picture has no text to read")
         self.ground = max(counts, key=counts.get)
-        shared = [c for c, n in counts.items() if n >= least] or list(counts)
-        self.ink = max(shared, key=lambda c: contrast(c, self.ground))
+        furthest = sorted(counts, key=lambda c: contrast(c, self.ground), reverse=True)
+        seen = 0
+        for colour in furthest:
+            seen += counts[colour]
+            if seen >= rank:
+                break
+        self.ink = colour
         self.ratio = contrast(self.ink, self.ground)
 
     @property
