@@ -994,6 +994,22 @@ def history(home):
         return json.load(f)
 
 
+def write_history(home, receipts):
+    """Writes `receipts` (newest first) as the home's history file, in the form the program
+    keeps it: each a dict of "entries" (dicts with at least "itemID", "moduleID", "title",
+    "paths", "bytes" and "method"), with an "id", a "performedAt" time and "wasDryRun" added
+    where the receipt leaves them out."""
+    folder = os.path.join(home, "Library", "Application Support", "Plenwick")
+    os.makedirs(folder, exist_ok=True)
+    stored = []
+    for number, receipt in enumerate(receipts):
+        stored.append({"id": f"00000000-0000-4000-8000-{number + 1:012x}",
+                       "performedAt": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() - 3600 * (number + 1))),
+                       "wasDryRun": False, **receipt})
+    with open(os.path.join(folder, "history.json"), "w", encoding="utf-8") as f:
+        json.dump(stored, f, indent=2, sort_keys=True)
+
+
 def _stopped_from_outside(number, _frame):
     """SIGTERM: every open session is ended and its folder removed, then the test ends. Done here
     and not by an exception, which a callback of the accessibility reader could swallow."""

@@ -212,4 +212,17 @@ int layoutHeightForWidth(const QLayout* layout, int width)
     return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
 }
 
+void clearLayout(QLayout* layout)
+{
+    if (!layout)
+        return;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        else
+            delete item->widget();
+        delete item;
+    }
+}
+
 } // namespace plenwick

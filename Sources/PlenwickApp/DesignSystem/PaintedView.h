@@ -111,6 +111,11 @@ private:
 // else its ideal height (Qt answers -1 for a layout with nothing that wraps).
 int layoutHeightForWidth(const QLayout* layout, int width);
 
+// Empties `layout` and deletes what it held: its widgets, and its nested layouts with everything
+// in them. A nested layout is its own item, so it is deleted once, as the item; its widgets are
+// children of the layout's widget, not of the layout, and would otherwise stay behind.
+void clearLayout(QLayout* layout);
+
 // Registers the accessibility of the design system's views with Qt: painted views and painted
 // lists (AccessibleList). Once; every painted view and list does it on construction.
 void installDesignSystemAccessibility();

@@ -67,5 +67,37 @@ DynamicColor category(ModuleID id)
     return DynamicColor::fixed(0x6B7280);
 }
 
+QPalette applicationPalette(Appearance appearance)
+{
+    const auto colour = [appearance](const DynamicColor& token) { return token.resolved(appearance); };
+    QPalette palette;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor text = colour(disabled ? tertiary : primary);
+        palette.setColor(group, QPalette::Window, colour(canvas));
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, colour(surface));
+        palette.setColor(group, QPalette::AlternateBase, colour(hover));
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::PlaceholderText, colour(tertiary));
+        palette.setColor(group, QPalette::Button, colour(hover));
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::BrightText, colour(onAccent));
+        palette.setColor(group, QPalette::ToolTipBase, colour(elevated));
+        palette.setColor(group, QPalette::ToolTipText, colour(primary));
+        // The bevels of Qt's styles: lighter to darker than the window in either appearance.
+        palette.setColor(group, QPalette::Light, colour(elevated));
+        palette.setColor(group, QPalette::Midlight, colour(hover));
+        palette.setColor(group, QPalette::Mid, colour(strong));
+        palette.setColor(group, QPalette::Dark, colour(strong));
+        palette.setColor(group, QPalette::Shadow, colour(appearance == Appearance::dark ? sunken : strong));
+        palette.setColor(group, QPalette::Highlight, colour(accentFill));
+        palette.setColor(group, QPalette::HighlightedText, colour(onAccent));
+        palette.setColor(group, QPalette::Link, colour(info));
+        palette.setColor(group, QPalette::LinkVisited, colour(info));
+    }
+    return palette;
+}
+
 } // namespace Palette
 } // namespace plenwick

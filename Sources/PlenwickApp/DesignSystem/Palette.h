@@ -17,6 +17,7 @@
 #include "Desktop/Appearance.h"
 
 #include <QColor>
+#include <QPalette>
 #include <QtGlobal>
 
 class QWidget;
@@ -90,6 +91,13 @@ DynamicColor classificationText(Classification classification);
 // The fixed colour that marks a module wherever modules are listed, the same in both
 // appearances.
 DynamicColor category(ModuleID id);
+
+// The tokens as Qt's own widgets read colours, for the application palette: what the program
+// does not paint itself (the menu bar and its menus, Qt's dialogs and message boxes, tooltips,
+// scroll bars, text fields' selection) then matches what it does, in `appearance`. Windows on
+// the canvas, fields and lists on the surface, text in primary (tertiary when disabled), the
+// selection in the accent fill.
+QPalette applicationPalette(Appearance appearance);
 
 } // namespace Palette
 } // namespace plenwick

@@ -1,5 +1,6 @@
 #include "DesignSystem/RegenerationView.h"
 
+#include "DesignSystem/PaintedView.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -30,13 +31,7 @@ void RegenerationView::setRegeneration(const Regeneration& regeneration)
 
 void RegenerationView::rebuild()
 {
-    while (QLayoutItem* item = m_row->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            delete w;
-        else if (QLayout* l = item->layout())
-            delete l;
-        delete item;
-    }
+    clearLayout(m_row);
     m_command = nullptr;
 
     if (m_regeneration.isCommand()) {

@@ -9,23 +9,6 @@
 
 namespace plenwick {
 
-namespace {
-
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            delete w;
-        else if (QLayout* inner = item->layout()) {
-            clear(inner);
-            delete inner;
-        }
-        delete item;
-    }
-}
-
-} // namespace
-
 SafetySignalRow::SafetySignalRow(const SafetySignal& signal, QWidget* parent) : QWidget(parent), m_signal(signal)
 {
     setObjectName(QStringLiteral("safetySignal"));
@@ -147,7 +130,7 @@ DynamicColor SafetyEvidence::fill(ProjectSafety::Confidence confidence)
 
 void SafetyEvidence::rebuild()
 {
-    clear(m_stack);
+    clearLayout(m_stack);
     auto* headline = new QHBoxLayout();
     headline->setSpacing(8);
     headline->addWidget(new SymbolView(symbolName(m_safety.confidence), 13, tint(m_safety.confidence), QSize(14, 14), this),

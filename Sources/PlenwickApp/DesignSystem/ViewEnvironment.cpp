@@ -1,7 +1,10 @@
 #include "DesignSystem/ViewEnvironment.h"
 
+#include "DesignSystem/Palette.h"
+
 #include <QApplication>
 #include <QPointer>
+#include <QToolTip>
 #include <QWidget>
 
 namespace plenwick {
@@ -28,10 +31,32 @@ QVariant inherited(const QWidget* widget, const char* property)
     return {};
 }
 
+std::optional<Appearance> g_paletteAppearance; // the appearance the application palette is in
+
+// Qt's own widgets (the menu bar and its menus, dialogs, message boxes, tooltips, scroll bars)
+// draw with the application palette: it is switched with the application's appearance so that
+// they match the views. Setting it also drops any palette the platform gave a class of widgets.
+void followWithApplicationPalette()
+{
+    const Appearance appearance = ViewEnvironment::appearance(nullptr);
+    if (g_paletteAppearance == appearance)
+        return;
+    // Remembered before it is replaced: the appearance falls back on it.
+    platformWindowColour();
+    g_paletteAppearance = appearance;
+    const QPalette palette = Palette::applicationPalette(appearance);
+    QApplication::setPalette(palette);
+    QToolTip::setPalette(palette);
+    // Qt hands the new palette to existing widgets through posted events: delivered at once, so
+    // that the views restyling next, and a picture drawn before the event loop turns, see it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+}
+
 void notifyAll()
 {
     if (!qApp)
         return;
+    followWithApplicationPalette();
     for (QWidget* top : QApplication::topLevelWidgets())
         ViewEnvironment::notify(top);
     Q_EMIT ViewEnvironment::appearanceNotifier().changed();
@@ -97,8 +122,7 @@ Appearance systemAppearance()
 {
     if (g_system)
         return g_system->current();
-    const QColor window = qApp ? QApplication::palette().color(QPalette::Active, QPalette::Window) : QColor(Qt::white);
-    return appearanceFor(QVariant(), window);
+    return appearanceFor(QVariant(), platformWindowColour());
 }
 
 bool isSnapshotting(const QWidget* widget)

@@ -3,7 +3,9 @@
 // being drawn for a still picture (snapshot mode). A widget reads the nearest value forced on
 // itself or an ancestor, else the application's forced value, else (for the appearance) the
 // system's. Changing any of them sends EnvironmentChangeEvent to every widget that may be
-// affected, so painted views re-render and composed views restyle their Qt children. Views
+// affected, so painted views re-render and composed views restyle their Qt children, and a
+// change of the application's appearance (the system's, or one forced on the application)
+// switches the application palette, which Qt's own menus, dialogs and tooltips draw with. Views
 // resolve colours each time they draw, never once at construction. GUI thread only.
 
 #include "Desktop/Appearance.h"
@@ -46,7 +48,8 @@ void setApplicationAppearance(std::optional<Appearance> appearance);
 std::optional<Appearance> applicationAppearance();
 
 // The system appearance views follow when nothing is forced. Without one (tests, tools) the
-// application palette decides. The program installs one at start; it is not taken over.
+// palette the platform gave the application decides. The program installs one at start; it is
+// not taken over.
 void setSystemAppearance(SystemAppearance* system);
 Appearance systemAppearance();
 

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QThread>
 #include <algorithm>
+#include <optional>
 
 namespace plenwick {
 
@@ -26,13 +27,6 @@ QVariant unwrapped(QVariant value)
     for (int depth = 0; depth < 3 && value.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
         value = value.value<QDBusVariant>().variant();
     return value;
-}
-
-QColor applicationWindowColour()
-{
-    if (!qGuiApp)
-        return QColor(Qt::white);
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
 }
 
 const QString kReadOne = QStringLiteral("ReadOne");
@@ -70,6 +64,16 @@ QVariant portalSetting(const QDBusConnection& bus, const QString& nameSpace, con
     if (predatesReadOne(reply) && !deadline.hasExpired())
         reply = bus.call(settingCall(kRead, nameSpace, key), QDBus::Block, int(std::max<qint64>(1, deadline.remainingTime())));
     return settingIn(reply);
+}
+
+QColor platformWindowColour()
+{
+    static std::optional<QColor> remembered;
+    if (!qGuiApp)
+        return QColor(Qt::white);
+    if (!remembered)
+        remembered = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+    return *remembered;
 }
 
 Appearance appearanceFor(const QVariant& portalValue, const QColor& windowColour)
@@ -180,7 +184,7 @@ void PortalColorSchemeSource::settingChanged(const QString& nameSpace, const QSt
 SystemAppearance::SystemAppearance(std::unique_ptr<ColorSchemeSource> source, Start start, QObject* parent)
     : QObject(parent), m_source(std::move(source))
 {
-    m_current = appearanceFor(QVariant(), applicationWindowColour());
+    m_current = appearanceFor(QVariant(), platformWindowColour());
     if (!m_source)
         return;
     connect(m_source.get(), &ColorSchemeSource::changed, this, [this](const QVariant& value) {
@@ -188,7 +192,7 @@ SystemAppearance::SystemAppearance(std::unique_ptr<ColorSchemeSource> source, St
         apply(value);
     });
     if (start == Start::reading) {
-        m_current = appearanceFor(m_source->read(), applicationWindowColour());
+        m_current = appearanceFor(m_source->read(), platformWindowColour());
         return;
     }
     connect(m_source.get(), &ColorSchemeSource::answered, this, &SystemAppearance::answered);
@@ -212,7 +216,7 @@ void SystemAppearance::answered(const QVariant& value)
 
 void SystemAppearance::apply(const QVariant& value)
 {
-    const Appearance next = appearanceFor(value, applicationWindowColour());
+    const Appearance next = appearanceFor(value, platformWindowColour());
     if (next == m_current)
         return;
     m_current = next;

@@ -2,8 +2,8 @@
 // The desktop's light or dark preference. Linux desktops publish it through the desktop
 // portal's settings ("org.freedesktop.appearance", key "color-scheme": 1 dark, 2 light, 0 no
 // preference), read with ReadOne, or with the older Read where the portal predates ReadOne;
-// where no portal answers, or it answers something else, the application palette's window
-// colour decides by its lightness. `SystemAppearance` follows the preference while the program
+// where no portal answers, or it answers something else, the window colour of the palette the
+// platform gave the application decides by its lightness. `SystemAppearance` follows the preference while the program
 // runs (the portal's SettingChanged signal); views never ask it directly but read their
 // effective appearance through ViewEnvironment, where an appearance forced on the application
 // or a view (snapshot mode forces each in turn) wins over the desktop's. GUI thread only.
@@ -26,6 +26,12 @@ enum class Appearance { light, dark };
 // that is not an unsigned 32-bit number) falls back to `windowColour`: dark when its lightness
 // is below one half.
 Appearance appearanceFor(const QVariant& portalValue, const QColor& windowColour);
+
+// The window colour of the palette the platform gave the application, the fallback's witness.
+// The program replaces the application palette with its own as the appearance changes, so the
+// platform's is remembered the first time this is asked, which must be before that; without an
+// application, white.
+QColor platformWindowColour();
 
 // One setting of the desktop portal on `bus` (org.freedesktop.portal.Settings.ReadOne, or Read
 // where the portal has no ReadOne), unwrapped from its variants; an invalid variant when the

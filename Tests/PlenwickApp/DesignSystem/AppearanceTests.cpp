@@ -6,13 +6,18 @@
 #include "Support/PrivateBus.h"
 #include "Support/WidgetTestKit.h"
 
+#include <functional>
+
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QSignalSpy>
 #include <QDBusVirtualObject>
+#include <QMenu>
 #include <QMutex>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -177,6 +182,65 @@ TEST_F(AppearanceFollowing, AViewForcedDarkInsideALightWindowDrawsDarkValues)
     EXPECT_EQ(ViewEnvironment::appearance(child), Appearance::dark);
     ViewEnvironment::setAppearance(dark, std::nullopt);
     EXPECT_EQ(ViewEnvironment::appearance(child), Appearance::light);
+}
+
+// Qt's own widgets (menus, dialogs, tooltips) draw with the application palette: it follows the
+// desktop at start and when it switches, and the program's own choice for its windows over it.
+TEST_F(AppearanceFollowing, TheApplicationPaletteFollowsTheAppearanceSoQtsOwnWidgetsMatch)
+{
+    auto source = std::make_unique<FakeSource>(QVariant(uint(1)));
+    FakeSource* fake = source.get();
+    SystemAppearance system(std::move(source));
+    QMenu menu;
+    menu.addAction(QStringLiteral("Scan again"));
+    // The appearance a menu is drawn in, by the lightness of its ground beside its item.
+    const auto menuDrawn = [&menu] {
+        const QImage image = menu.grab().toImage();
+        const int lightness = image.pixelColor(image.width() - 3, image.height() / 2).lightness();
+        return lightness < 64 ? std::optional(Appearance::dark)
+                              : lightness > 192 ? std::optional(Appearance::light) : std::nullopt;
+    };
+    const auto inPalette = [](Appearance appearance) {
+        const QPalette palette = QApplication::palette();
+        const QPalette tips = QToolTip::palette();
+        return palette.color(QPalette::Window) == Palette::canvas.resolved(appearance) &&
+               palette.color(QPalette::WindowText) == Palette::primary.resolved(appearance) &&
+               palette.color(QPalette::Base) == Palette::surface.resolved(appearance) &&
+               palette.color(QPalette::Text) == Palette::primary.resolved(appearance) &&
+               palette.color(QPalette::Disabled, QPalette::Text) == Palette::tertiary.resolved(appearance) &&
+               palette.color(QPalette::Highlight) == Palette::accentFill.resolved(appearance) &&
+               palette.color(QPalette::HighlightedText) == Palette::onAccent.resolved(appearance) &&
+               tips.color(QPalette::ToolTipBase) == Palette::elevated.resolved(appearance) &&
+               tips.color(QPalette::ToolTipText) == Palette::primary.resolved(appearance);
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Appearance expected;
+    };
+    const Step steps[] = {
+        {"the desktop prefers dark at start", [&] { ViewEnvironment::setSystemAppearance(&system); }, Appearance::dark},
+        {"the desktop switches to light", [&] { fake->change(QVariant(uint(2))); }, Appearance::light},
+        {"and back to dark", [&] { fake->change(QVariant(uint(1))); }, Appearance::dark},
+        {"the program's choice of light wins", [] { ViewEnvironment::setApplicationAppearance(Appearance::light); },
+         Appearance::light},
+        {"the program's choice of dark", [] { ViewEnvironment::setApplicationAppearance(Appearance::dark); },
+         Appearance::dark},
+        {"no choice follows the desktop again", [] { ViewEnvironment::setApplicationAppearance(std::nullopt); },
+         Appearance::dark},
+        // Without an answer the platform's palette decides, not the one the program put in its
+        // place: light here, though the program's palette was dark a moment ago.
+        {"the desktop gives no answer", [&] { fake->change(QVariant()); }, Appearance::light},
+        {"no desktop at all", [] { ViewEnvironment::setSystemAppearance(nullptr); }, Appearance::light},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(ViewEnvironment::appearance(nullptr), step.expected);
+        EXPECT_TRUE(inPalette(step.expected));
+        EXPECT_EQ(menuDrawn(), step.expected);
+    }
 }
 
 TEST_F(AppearanceFollowing, SnapshottingIsFalseUnlessSetAndIsInherited)

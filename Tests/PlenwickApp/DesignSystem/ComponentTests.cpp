@@ -21,6 +21,7 @@
 #include "Support/WidgetTestKit.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -444,6 +445,55 @@ TEST_F(Components, TheCommandOfAWayBackIsSelectableWithoutItsPrompt)
     // Both symbols stand in the same 12-pixel column, so the sentences line up.
     EXPECT_EQ(action.findChild<QWidget*>(QStringLiteral("regenerationSymbol"))->width(), 12);
     EXPECT_EQ(automatic.findChild<QWidget*>(QStringLiteral("regenerationSymbol"))->width(), 12);
+}
+
+// The history hands one view each receipt's way back in turn: every change of kind, the
+// action and automatic rows (whose symbol stands in a column of its own) included, leaves exactly
+// the new way back's pieces and nothing of the last one.
+TEST_F(Components, AWayBackShownInTurnLeavesOnlyTheLastOnesPieces)
+{
+    const Regeneration command = Regeneration::command(QStringLiteral("npm cache verify"));
+    const Regeneration action = Regeneration::action(QStringLiteral("Open the project and build it again."));
+    const Regeneration otherAction = Regeneration::action(QStringLiteral("Reopen the editor."));
+    const Regeneration automatic = Regeneration::automatic(QStringLiteral("Rebuilt on the next build."));
+    RegenerationView view(action);
+    view.resize(320, 40);
+    view.show();
+    for (const Regeneration& next : {otherAction, automatic, action, command, action, command, automatic}) {
+        SCOPED_TRACE(next.text().toStdString());
+        view.setRegeneration(next);
+        const bool isCommand = next.isCommand();
+        EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("regenerationSymbol")).size(), isCommand ? 0 : 1);
+        EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("regenerationText")).size(), isCommand ? 0 : 1);
+        EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("regenerationPrompt")).size(), isCommand ? 1 : 0);
+        EXPECT_EQ(view.findChildren<QLabel*>(QStringLiteral("regenerationCommand")).size(), isCommand ? 1 : 0);
+        EXPECT_EQ(view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 2);
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(Components, SafetyEvidenceShowsEachNewAuditAloneWhenItChanges)
+{
+    const SafetySignal ok(SafetySignal::Weight::reassuring, QStringLiteral("Every commit is on a remote branch"));
+    const SafetySignal stash(SafetySignal::Weight::blocking, QStringLiteral("A stash holds uncommitted work"));
+    const ProjectSafety risky(ProjectSafety::Confidence::risky, {stash, ok}, GitState());
+    const ProjectSafety certain(ProjectSafety::Confidence::certain, {ok}, GitState());
+    SafetyEvidence box(risky, false);
+    box.resize(300, 120);
+    box.show();
+    struct Case {
+        const ProjectSafety* safety;
+        bool compact;
+        int signals;
+    };
+    for (const Case& c : {Case{&certain, true, 0}, Case{&risky, false, 2}, Case{&risky, true, 1},
+                          Case{&certain, false, 1}, Case{&risky, false, 2}}) {
+        box.setSafety(*c.safety, c.compact);
+        EXPECT_EQ(box.findChildren<StyledLabel*>(QStringLiteral("safetyHeadline")).size(), 1);
+        EXPECT_EQ(box.findChild<StyledLabel*>(QStringLiteral("safetyHeadline"))->text(), c.safety->headline());
+        EXPECT_EQ(box.findChildren<SafetySignalRow*>().size(), c.signals);
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(Components, SafetyEvidenceListsConcernsAndInFullFormTheReassuringSignals)

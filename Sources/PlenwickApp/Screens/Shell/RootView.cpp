@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -52,6 +53,35 @@ protected:
     {
         painter.fillRect(rect(), Palette::canvas.resolved(appearance));
     }
+};
+
+// The line between the columns: the hairline, painted, not the platform's bevel. Painted rather
+// than styled: a style sheet on the splitter would put every view under it in Qt's style-sheet
+// style, which fills a text field white whatever its palette says.
+class HairlineHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::hairline.resolved(this));
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == EnvironmentChangeEvent::eventType())
+            update();
+        return QSplitterHandle::event(event);
+    }
+};
+
+class ColumnSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new HairlineHandle(orientation(), this); }
 };
 
 } // namespace
@@ -163,7 +193,7 @@ RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
     m_detail->setObjectName(QStringLiteral("detail"));
     auto* detailLayout = new QVBoxLayout(m_detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = new ColumnSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("splitter"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(1);
@@ -186,21 +216,6 @@ RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
     showRoute();
     refreshToolbar();
     followCleanPhase();
-    restyle();
-}
-
-bool RootView::event(QEvent* event)
-{
-    if (event->type() == EnvironmentChangeEvent::eventType())
-        restyle();
-    return QWidget::event(event);
-}
-
-void RootView::restyle()
-{
-    // The handle is the line between the columns: the hairline, not the platform's bevel.
-    m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
-                                  .arg(Palette::hairline.resolved(ViewEnvironment::appearance(this)).name()));
 }
 
 void RootView::showRoute()

@@ -58,11 +58,7 @@ public:
     // The screen shown now.
     QWidget* screen() const { return m_screen; }
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
-    void restyle();
     void showRoute();
     void refreshToolbar();
     void followCleanPhase();

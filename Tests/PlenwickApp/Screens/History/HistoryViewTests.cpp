@@ -5,6 +5,7 @@
 
 #include "Cleaning/HistoryStore.h"
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/RegenerationView.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Desktop/FileRevealer.h"
@@ -18,6 +19,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -404,6 +406,59 @@ TEST_F(HistoryScreen, AnotherReceiptReusesTheDetailAndLeavesNothingOfTheLastOne)
     EXPECT_EQ(titles(), QStringList{QStringLiteral("plain")});
     EXPECT_EQ(count("entryNote"), 0);
     EXPECT_EQ(count("showInTrashLink"), 0);
+}
+
+// Two receipts whose ways back are actions (an editor's caches, a duplicates move): going from one
+// to the other and back hands the detail's way-back rows their new text in place.
+TEST_F(HistoryScreen, MovingBetweenReceiptsWhoseWaysBackAreActionsShowsEachOnesOwn)
+{
+    const auto withWayBack = [](const QString& id, RemovalMethod method, const Regeneration& way) {
+        ReceiptEntry e = entry(id, method, 10);
+        e.regeneratedBy = way;
+        return e;
+    };
+    const Regeneration editor = Regeneration::action(QStringLiteral("Reopen the editor; it rebuilds its caches."));
+    const Regeneration restore = Regeneration::action(QStringLiteral("Put the copy back from the Trash."));
+    const Regeneration rebuilt = Regeneration::automatic(QStringLiteral("Rebuilt on the next build."));
+    const Regeneration command = Regeneration::command(QStringLiteral("npm cache verify"));
+    record({{withWayBack(QStringLiteral("editor"), RemovalMethod::deleted, editor)},
+            {withWayBack(QStringLiteral("copy"), RemovalMethod::trashed, restore),
+             withWayBack(QStringLiteral("build"), RemovalMethod::deleted, rebuilt)},
+            {withWayBack(QStringLiteral("npm"), RemovalMethod::command, command)},
+            {entry(QStringLiteral("plain"), RemovalMethod::failed)}});
+    makeView();
+    const auto ways = [this] {
+        QStringList shown;
+        for (auto* view : view->findChildren<RegenerationView*>()) {
+            if (view->isVisibleTo(this->view.get()))
+                shown.append(view->regeneration().text());
+        }
+        shown.sort();
+        return shown;
+    };
+    const auto symbols = [this] { return view->findChildren<QWidget*>(QStringLiteral("regenerationSymbol")).size(); };
+    for (const int index : {3, 2, 3, 1, 0, 2, 0, 3}) {
+        SCOPED_TRACE(index);
+        view->select(index);
+        QApplication::processEvents();
+        switch (index) {
+        case 3:
+            EXPECT_EQ(ways(), QStringList{editor.text()});
+            EXPECT_EQ(symbols(), 1);
+            break;
+        case 2:
+            EXPECT_EQ(ways(), (QStringList{restore.text(), rebuilt.text()}));
+            EXPECT_EQ(symbols(), 2);
+            break;
+        case 1:
+            EXPECT_EQ(ways(), QStringList{command.text()});
+            EXPECT_EQ(symbols(), 0);
+            break;
+        default:
+            EXPECT_TRUE(ways().isEmpty());
+            EXPECT_EQ(symbols(), 0);
+        }
+    }
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -141,6 +142,31 @@ TEST_F(ShellViews, KeyboardCommandsReachTheSearchFieldAndTheScan)
     QTest::keyClick(&window, Qt::Key_Period, Qt::ControlModifier);
     EXPECT_TRUE(scan.isCancelled(0));
     EXPECT_EQ(schedule->cancels, 1);
+}
+
+// In dark, what the user types into the sidebar's search field stands light on the dark field:
+// nothing the field stands in may take it out of the palette and fill it white.
+TEST_F(ShellViews, TheSidebarsSearchFieldIsDarkWithLightTextInTheDarkAppearance)
+{
+    AppModel& model = makeModel();
+    ViewEnvironment::setApplicationAppearance(Appearance::dark);
+    const auto restore = qScopeGuard([] { ViewEnvironment::setApplicationAppearance(std::nullopt); });
+    RootView root(model);
+    root.resize(1280, 800);
+    root.show();
+    auto* search = child<SearchField>(&root, QStringLiteral("searchField"));
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search->entry(), QStringLiteral("cache"));
+    const QImage image = search->grab().toImage();
+    const QRect entry = search->entry()->geometry();
+    // Where no letter is: the field's own fill shows through the text entry.
+    EXPECT_EQ(image.pixelColor(entry.right() - 2, entry.center().y()).name(),
+              Palette::surface.resolved(Appearance::dark).name());
+    int lightest = 0;
+    for (int y = entry.top(); y <= entry.bottom(); ++y)
+        for (int x = entry.left(); x <= entry.right(); ++x)
+            lightest = std::max(lightest, image.pixelColor(x, y).lightness());
+    EXPECT_GE(lightest, Palette::primary.resolved(Appearance::dark).lightness() - 8);
 }
 
 TEST_F(ShellViews, TheDetailAndTheTitleFollowTheRoute)
