@@ -28,6 +28,7 @@
 #include "Modules/RustModule.h"
 #include "Modules/SystemNoiseModule.h"
 #include "Modules/XcodeModule.h"
+#include "Platform/ToolSupervisor.h"
 #include "Projects/ProjectCleanup.h"
 #include "Support/HomePath.h"
 #include "System/DiskInfo.h"
@@ -243,6 +244,9 @@ QList<UnreachableLocation> Scanner::unreachableBeyondModules(const ScanContext& 
                                                              const QList<Project>& projects) const
 {
     QList<UnreachableLocation> locations;
+    // Every tool the scan asked failed for this one reason, which another scan does not mend.
+    if (const std::optional<QString> helper = toolRunner.cannotRunTools())
+        locations.append(UnreachableLocation(ToolSupervisor::expectedPath(), Reason::toolchainNotRunning, *helper));
     if (!fullDiskAccess.isGranted()) {
         const QStringList blocked = FullDiskAccess::blockedPaths(
             {HomePath::location(context.home, QStringLiteral("Library/Application Support")),
