@@ -28,6 +28,7 @@
 #include "Modules/RustModule.h"
 #include "Modules/SystemNoiseModule.h"
 #include "Modules/XcodeModule.h"
+#include "Cleaning/PinnedCommand.h"
 #include "Platform/ToolSupervisor.h"
 #include "Projects/ProjectCleanup.h"
 #include "Support/HomePath.h"
@@ -144,6 +145,9 @@ ModuleResult Scanner::runModule(const ScanModule& module, const ScanContext& con
     appendProblems(result.unreachable, known, otherVolume, Reason::differentVolume);
 
     result.items.removeIf([](const CleanupItem& item) { return item.measurement.allocatedBytes == 0; });
+    // Said before anything is confirmed, rather than found out once the user has.
+    for (CleanupItem& item : result.items)
+        item.toolUnavailable = PinnedCommand::toolUnavailable(item, toolRunner);
 
     if (onModuleFinished) {
         // The callback runs on this module's own thread: an exception escaping it would end

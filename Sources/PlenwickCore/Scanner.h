@@ -52,7 +52,8 @@ public:
 
     ModuleList modules;
     Preferences preferences;
-    // The runner whose helper the scan's tools go through: when it cannot run any tool at all
+    // The runner whose helper and search path the findings' removal commands will go through:
+    // a command finding whose tool it cannot run says so, and when it cannot run any tool at all
     // the report names the missing helper once.
     ProcessRunner toolRunner;
     FullDiskAccess fullDiskAccess;
