@@ -19,6 +19,7 @@
 #include "BenchJson.h"
 #include "BenchSupport.h"
 
+#include "Platform/TrustedPath.h"
 #include "Projects/ProjectDetector.h"
 #include "Sizing/HardlinkTracker.h"
 #include "Support/PathCodec.h"
@@ -26,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -105,6 +107,15 @@ double cpuSeconds()
     return seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN);
 }
 
+// The folder above this program's bin folder (the build tree).
+QString benchFolder()
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const QString program = n > 0 ? PathCodec::decode(QByteArray(self, int(n))) : QString();
+    return QFileInfo(QFileInfo(program).absolutePath()).absolutePath();
+}
+
 // One git command line as discovery ran it: arguments and environment, NUL-separated.
 struct CommandLine {
     std::vector<std::string> arguments;
@@ -125,7 +136,9 @@ std::vector<std::string> nulSeparated(const QByteArray& bytes)
 // handing over to the real git, and reads the notes back.
 std::vector<CommandLine> recordCommandLines(const QString& home, const QStringList& roots, const QString& realGit)
 {
-    QTemporaryDir tools(QDir::tempPath() + QStringLiteral("/plenwick-projects-bench-tools-XXXXXX"));
+    // Beside the build's programs: the runner runs no program from the system's temporary folder,
+    // which everyone may write to.
+    QTemporaryDir tools(benchFolder() + QStringLiteral("/plenwick-projects-bench-tools-XXXXXX"));
     const QString notes = tools.path() + QStringLiteral("/notes");
     QDir().mkpath(notes);
     const QString script = tools.path() + QStringLiteral("/git");
@@ -258,6 +271,12 @@ int main(int argc, char** argv)
     }
 
     ProjectDetector detector;
+    if (!tools.isEmpty() && !TrustedPath::folder(tools).isTrusted()) {
+        std::fprintf(stderr, "%s: the tool runner does not run programs from there (another account may change it); "
+                             "put the stand-in git in a folder only root or you may write to\n",
+                     PathCodec::encode(tools).constData());
+        return 2;
+    }
     if (!tools.isEmpty())
         detector.git.runner = ProcessRunner(QStringList{tools} + ProcessRunner::developerPaths());
     const int concurrency = ProjectDetector::measuringConcurrency();

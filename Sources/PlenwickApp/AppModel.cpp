@@ -312,8 +312,10 @@ void AppModel::selectAllSafe()
 {
     assertThread();
     QSet<QString> safe;
-    for (const CleanupItem& item : items(Classification::safe))
-        safe.insert(item.id);
+    for (const CleanupItem& item : items(Classification::safe)) {
+        if (item.isSelectedByDefault())
+            safe.insert(item.id);
+    }
     setSelection(safe);
 }
 

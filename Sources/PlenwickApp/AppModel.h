@@ -236,7 +236,7 @@ public:
     void focusSearch();
     // (Re)starts the scheduler with the model's two hooks.
     void refreshSchedule();
-    // Selects every safe finding of the report (nothing without one).
+    // Selects every safe finding of the report whose tool can run (nothing without a report).
     void selectAllSafe();
 
     // --- Selection and clean road -----------------------------------------------------------

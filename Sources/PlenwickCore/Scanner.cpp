@@ -28,6 +28,8 @@
 #include "Modules/RustModule.h"
 #include "Modules/SystemNoiseModule.h"
 #include "Modules/XcodeModule.h"
+#include "Cleaning/PinnedCommand.h"
+#include "Platform/ToolSupervisor.h"
 #include "Projects/ProjectCleanup.h"
 #include "Support/HomePath.h"
 #include "System/DiskInfo.h"
@@ -143,6 +145,9 @@ ModuleResult Scanner::runModule(const ScanModule& module, const ScanContext& con
     appendProblems(result.unreachable, known, otherVolume, Reason::differentVolume);
 
     result.items.removeIf([](const CleanupItem& item) { return item.measurement.allocatedBytes == 0; });
+    // Said before anything is confirmed, rather than found out once the user has.
+    for (CleanupItem& item : result.items)
+        item.toolUnavailable = PinnedCommand::toolUnavailable(item, toolRunner);
 
     if (onModuleFinished) {
         // The callback runs on this module's own thread: an exception escaping it would end
@@ -243,6 +248,9 @@ QList<UnreachableLocation> Scanner::unreachableBeyondModules(const ScanContext& 
                                                              const QList<Project>& projects) const
 {
     QList<UnreachableLocation> locations;
+    // Every tool the scan asked failed for this one reason, which another scan does not mend.
+    if (const std::optional<QString> helper = toolRunner.cannotRunTools())
+        locations.append(UnreachableLocation(ToolSupervisor::expectedPath(), Reason::toolchainNotRunning, *helper));
     if (!fullDiskAccess.isGranted()) {
         const QStringList blocked = FullDiskAccess::blockedPaths(
             {HomePath::location(context.home, QStringLiteral("Library/Application Support")),

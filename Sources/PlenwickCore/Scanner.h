@@ -21,6 +21,7 @@
 #include "Modules/ScanModule.h"
 #include "Projects/ProjectDetector.h"
 #include "System/FullDiskAccess.h"
+#include "System/ProcessRunner.h"
 #include "System/Preferences.h"
 #include "System/StorageSurvey.h"
 
@@ -51,6 +52,10 @@ public:
 
     ModuleList modules;
     Preferences preferences;
+    // The runner whose helper and search path the findings' removal commands will go through:
+    // a command finding whose tool it cannot run says so, and when it cannot run any tool at all
+    // the report names the missing helper once.
+    ProcessRunner toolRunner;
     FullDiskAccess fullDiskAccess;
     ProjectDetector projectDetector;
     StorageSurvey storageSurvey;

@@ -7,10 +7,14 @@
 // It declares itself a child subreaper (PR_SET_CHILD_SUBREAPER): a process the tool starts stays
 // below it even after leaving the tool's process group or session, and is re-parented here when
 // its own parent exits. The tool runs in a process group of its own, with default signal
-// handling, an empty signal mask and only the three standard streams. A stop signals the tool's
-// group and every process re-parented here, waits a grace period, kills what is left, and
-// reports only when the whole tree is gone. A tool that exits by itself leaves whatever it
-// started running, as any program would.
+// handling, an empty signal mask and only the three standard streams. Its output and error go
+// into pipes that this program empties into the runner's two files (keeping at most the number
+// of bytes the runner asks for of each): when the tool has exited, what it wrote is moved over and
+// the pipes are closed, so a process it left behind that still writes there gets a broken pipe
+// rather than a file of the engine's to fill. A stop signals the tool's group and every process
+// re-parented here, waits a grace period, kills what is left, and reports only when the whole
+// tree is gone. A tool that exits by itself leaves whatever it started running, as any program
+// would.
 //
 // The protocol (arguments, descriptors, records) is in Platform/ToolSupervisorProtocol.h. The
 // program uses system calls and the C library only, and links nothing else.
@@ -23,6 +27,7 @@
 #include <ctime>
 
 #include <dirent.h>
+#include <climits>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -198,37 +203,142 @@ bool isOpen(int fd)
 }
 
 // Starts the tool in a process group of its own, with every signal at its default and none
-// blocked, whatever the runner had set up for itself. 0, or the errno of the failed start
-// (the C library reports a failed exec as the start's own error).
-int startTool(const char* path, char* const* argv, pid_t* tool)
+// blocked, whatever the runner had set up for itself, its standard output and error the write
+// ends of `output` and `error`. 0, or the errno of the failed start (the C library reports a
+// failed exec as the start's own error).
+int startTool(const char* path, char* const* argv, const int output[2], const int error[2], pid_t* tool)
 {
-    posix_spawnattr_t attributes;
-    if (::posix_spawnattr_init(&attributes) != 0)
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
         return ENOMEM;
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return ENOMEM;
+    }
+    int failure = ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    if (failure == 0)
+        failure = ::posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
     sigset_t all;
     sigset_t none;
     sigfillset(&all);
     sigemptyset(&none);
-    int error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    if (error == 0)
-        error = ::posix_spawnattr_setpgroup(&attributes, 0);
-    if (error == 0)
-        error = ::posix_spawnattr_setsigdefault(&attributes, &all);
-    if (error == 0)
-        error = ::posix_spawnattr_setsigmask(&attributes, &none);
-    if (error == 0)
-        error = ::posix_spawn(tool, path, nullptr, &attributes, argv, environ);
+    if (failure == 0)
+        failure = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (failure == 0)
+        failure = ::posix_spawnattr_setpgroup(&attributes, 0);
+    if (failure == 0)
+        failure = ::posix_spawnattr_setsigdefault(&attributes, &all);
+    if (failure == 0)
+        failure = ::posix_spawnattr_setsigmask(&attributes, &none);
+    if (failure == 0)
+        failure = ::posix_spawn(tool, path, &actions, &attributes, argv, environ);
     ::posix_spawnattr_destroy(&attributes);
-    return error;
+    ::posix_spawn_file_actions_destroy(&actions);
+    return failure;
+}
+
+// One of the tool's output streams: the pipe it writes into, the runner's file it goes to, and
+// how much of it the file has taken.
+struct Stream {
+    int pipe = -1; // read end; -1 once the pipe has closed on the tool's side
+    int file = -1;
+    long long written = 0;
+    long long keep = 0; // bytes the file may take; the rest is read and dropped
+
+    // Moves what the pipe holds into the file, at most `budget` bytes (a process the tool left
+    // behind may write without end). False once the pipe has reached its end or failed.
+    bool pump(long long budget)
+    {
+        static char dropped[65536];
+        while (budget > 0) {
+            const size_t want = size_t(budget < (long long)sizeof dropped ? budget : (long long)sizeof dropped);
+            ssize_t n;
+            if (written < keep) {
+                const size_t room = size_t(keep - written < (long long)want ? keep - written : (long long)want);
+                n = ::splice(pipe, nullptr, file, nullptr, room, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+                if (n < 0 && errno == EINVAL) {
+                    // The file does not take splices: copy by hand.
+                    n = ::read(pipe, dropped, room);
+                    if (n > 0 && !writeAll(dropped, size_t(n)))
+                        return false;
+                }
+            } else {
+                n = ::read(pipe, dropped, want);
+            }
+            if (n > 0) {
+                written += n;
+                budget -= n;
+                continue;
+            }
+            if (n == 0)
+                return false;
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN;
+        }
+        return true;
+    }
+
+    bool writeAll(const char* data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(file, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+
+    void close()
+    {
+        if (pipe >= 0)
+            ::close(pipe);
+        pipe = -1;
+    }
+};
+
+// The most a pipe can hold once its writer has exited: all that can be left of what the tool
+// wrote before it exited.
+long long capacityOf(int pipe)
+{
+#ifdef F_GETPIPE_SZ
+    const int size = ::fcntl(pipe, F_GETPIPE_SZ);
+    if (size > 0)
+        return size;
+#endif
+    return 1 << 20;
+}
+
+// Reads a whole decimal number; -1 when `text` is not one.
+long long parseCount(const char* text)
+{
+    if (*text == '\0')
+        return -1;
+    long long value = 0;
+    for (; *text; ++text) {
+        if (*text < '0' || *text > '9' || value > (LLONG_MAX - 9) / 10)
+            return -1;
+        value = value * 10 + (*text - '0');
+    }
+    return value;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Only the runner starts this program: with the protocol's token and both descriptors.
-    if (argc < 4 || std::strcmp(argv[1], protocol::token) != 0 || !isOpen(protocol::controlFd)
-        || !isOpen(protocol::reportFd))
+    // Only the runner starts this program: with the protocol's token, a byte count and all of its
+    // descriptors.
+    if (argc < 5 || std::strcmp(argv[1], protocol::token) != 0 || !isOpen(protocol::controlFd)
+        || !isOpen(protocol::reportFd) || !isOpen(STDOUT_FILENO) || !isOpen(STDERR_FILENO))
+        return protocol::refusedStatus;
+    const long long keep = parseCount(argv[2]);
+    if (keep < 0)
         return protocol::refusedStatus;
     ::fcntl(protocol::controlFd, F_SETFD, FD_CLOEXEC);
     ::fcntl(protocol::reportFd, F_SETFD, FD_CLOEXEC);
@@ -243,16 +353,29 @@ int main(int argc, char** argv)
         ::sigaction(signal, &ignore, nullptr);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 
+    int output[2];
+    int error[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        writeRecord(protocol::launchFailed, errno);
+        return 0;
+    }
+    if (::pipe2(error, O_CLOEXEC) != 0) {
+        writeRecord(protocol::launchFailed, errno);
+        return 0;
+    }
     pid_t tool = -1;
-    const int launchError = startTool(argv[2], argv + 3, &tool);
+    const int launchError = startTool(argv[3], argv + 4, output, error, &tool);
+    ::close(output[1]);
+    ::close(error[1]);
     if (launchError != 0) {
         writeRecord(protocol::launchFailed, launchError);
         return 0;
     }
-    // The tool holds its streams now; the supervisor writes nothing to them.
+    // The tool holds its input now; its output reaches the files only through this program.
     ::close(STDIN_FILENO);
-    ::close(STDOUT_FILENO);
-    ::close(STDERR_FILENO);
+    Stream streams[2] = {{output[0], STDOUT_FILENO, 0, keep}, {error[0], STDERR_FILENO, 0, keep}};
+    for (Stream& stream : streams)
+        ::fcntl(stream.pipe, F_SETFL, ::fcntl(stream.pipe, F_GETFL) | O_NONBLOCK);
     writeRecord(protocol::started, tool);
 
 #ifdef SYS_pidfd_open
@@ -263,20 +386,36 @@ int main(int argc, char** argv)
     bool toolReaped = false;
     int toolStatus = 0;
     for (;;) {
-        pollfd watched[2] = {{protocol::controlFd, POLLIN, 0}, {toolExit, POLLIN, 0}};
-        ::poll(watched, toolExit >= 0 ? 2 : 1, toolExit >= 0 ? 1000 : 10);
+        pollfd watched[4] = {{protocol::controlFd, POLLIN, 0},
+                             {streams[0].pipe, POLLIN, 0},
+                             {streams[1].pipe, POLLIN, 0},
+                             {toolExit, POLLIN, 0}};
+        ::poll(watched, toolExit >= 0 ? 4 : 3, toolExit >= 0 ? 1000 : 10);
         if (watched[0].revents != 0) {
             // A stop, or the runner is gone (the socket closed): either way the tree goes.
             std::int32_t graceMs = 0;
             if (::read(protocol::controlFd, &graceMs, sizeof graceMs) != sizeof graceMs || graceMs < 0)
                 graceMs = 0;
+            for (Stream& stream : streams)
+                stream.close();
             stopTree(tool, toolReaped, graceMs);
             writeRecord(protocol::stopped, 0);
             return 0;
         }
+        for (int i = 0; i < 2; ++i) {
+            // A fair share at a time, so that a flood on one stream cannot hold up the other or a stop.
+            if (watched[i + 1].revents != 0 && !streams[i].pump(1 << 20))
+                streams[i].close();
+        }
         // The tool, and descendants re-parented here that are already gone.
         reapExited(tool, toolReaped, toolStatus);
         if (toolReaped) {
+            // Whatever it wrote before it exited is in the pipes; what comes after is not its own.
+            for (Stream& stream : streams) {
+                if (stream.pipe >= 0)
+                    stream.pump(capacityOf(stream.pipe));
+                stream.close();
+            }
             writeRecord(protocol::exited, toolStatus);
             return 0;
         }

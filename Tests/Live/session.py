@@ -718,8 +718,10 @@ class Session:
 
     def hold(self, name, then="exit 0", folder=None):
         """A stand-in for the tool `name` that waits for the test (see Hold); by default in the
-        home's ~/.local/bin, where the program looks for developer tools."""
-        return Hold(self, folder or os.path.join(self.home, ".local", "bin"), name, then)
+        session's folder of stand-in tools, which every launch puts in place of /usr/local/bin:
+        the program runs tools only from folders nobody but root or the user may change, which
+        nothing under the system's temporary folder is."""
+        return Hold(self, folder or self.path("tools"), name, then)
 
     def environment(self, extra=None):
         environment = {
@@ -745,9 +747,12 @@ class Session:
     def launch(self, *arguments, env=None, tools=None):
         """Starts the program. `tools`: a folder of stand-in tools that the program finds before
         the machine's (it stands in for /usr/local/bin, the first folder of the program's tool
-        search path that exists here, in a mount namespace of the program's own)."""
+        search path that exists here, in a mount namespace of the program's own); the session's
+        own folder of stand-ins when it has one."""
         log = self.path(f"program-{len(self.programs) + 1}.log")
         argv = [PROGRAM, *arguments]
+        if tools is None and os.path.isdir(self.path("tools")):
+            tools = self.path("tools")
         if tools:
             # unshare and sh exec into the program: the process id stays the program's.
             argv = ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
@@ -891,6 +896,18 @@ class Session:
         sys.stderr.flush()
 
 
+# Before a removal command runs, the program asks the tool where it would act, holding it to the
+# place the scan measured: stand-ins answer with that place at once (uv's, npm's and pnpm's are
+# the option's value; go's is its variable) and hold only the removal itself.
+WHERE_TOOLS_ACT = (
+    'case "$1 $2" in\n'
+    '    "cache dir") echo "$4"; exit 0 ;;\n'
+    '    "config get") echo "$5"; exit 0 ;;\n'
+    '    "store path") echo "$4/v3"; exit 0 ;;\n'
+    '    "env GOMODCACHE") echo "$GOMODCACHE"; exit 0 ;;\n'
+    'esac\n')
+
+
 class Hold:
     """A stand-in tool that, once started, waits until the test lets it go, then runs `then`."""
 
@@ -899,9 +916,12 @@ class Hold:
         self.held = session.path(f"{name}.held")
         open(self.held, "w").close()
         os.makedirs(folder, exist_ok=True)
+        # Only root and the user may change where the program finds its tools.
+        os.chmod(folder, 0o755)
         path = self.path = os.path.join(folder, name)
         with open(path, "w") as f:
-            f.write(f"#!/bin/sh\n: > '{self.asked_marker}'\nwhile [ -e '{self.held}' ]; do sleep 0.05; done\n{then}\n")
+            f.write(f"#!/bin/sh\n{WHERE_TOOLS_ACT}: > '{self.asked_marker}'\n"
+                    f"while [ -e '{self.held}' ]; do sleep 0.05; done\n{then}\n")
         os.chmod(path, 0o755)
 
     def asked(self):

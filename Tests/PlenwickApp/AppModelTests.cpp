@@ -507,6 +507,20 @@ TEST_F(AppModelRoads, SelectionTotalsGroupsAndOrder)
     EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
     EXPECT_FALSE(model.canScan());
 
+    // A safe command finding whose tool cannot run here is left for the user to choose.
+    ScanReport withoutTool = *model.report();
+    for (ModuleResult& module : withoutTool.modules) {
+        for (CleanupItem& item : module.items) {
+            if (item.id == QStringLiteral("node.a"))
+                item.toolUnavailable = QStringLiteral("Could not find npm on this computer.");
+        }
+    }
+    model.setReport(withoutTool);
+    model.selectAllSafe();
+    EXPECT_EQ(model.selection(), QSet<QString>{QStringLiteral("go.d")});
+    model.toggle(model.report()->allItems().at(0));
+    EXPECT_EQ(model.selection(), (QSet<QString>{QStringLiteral("node.a"), QStringLiteral("go.d")}));
+
     model.setReport(std::nullopt);
     model.selectAllSafe();
     EXPECT_TRUE(model.selection().isEmpty());

@@ -1,6 +1,7 @@
 #include "Scanner.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <QTimeZone>
 #include <csignal>
 
@@ -17,6 +18,7 @@
 #include "Modules/NodeModule.h"
 #include "Modules/PythonModule.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/ToolSupervisor.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
@@ -381,7 +383,9 @@ TEST_F(ScannerTest, AbsurdSizesAToolReportsNeverWrapTheStorageSums)
     for (const char* type : {"Images", "Local Volumes", "Build Cache"})
         report += QByteArray("{\"Active\":\"0\",\"Reclaimable\":\"9000000TB\",\"Size\":\"9000000TB\",\"TotalCount\":\"1\",\"Type\":\"")
             + type + "\"}\n";
-    tools.canned(QStringLiteral("docker"), report);
+    tools.canned(QStringLiteral("docker-report"), report);
+    tools.add(QStringLiteral("docker"), QStringLiteral("if [ \"$1 $2\" = 'context inspect' ]; then echo unix:///var/run/docker.sock; "
+                                                       "exit 0; fi\nexec docker-report \"$@\""));
     Scanner scanner({std::make_shared<DockerModule>(ProcessRunner(tools.searchPath()))}, preferences());
     const ScanReport scanned = scanner.scan(context(), false);
     ASSERT_TRUE(scanned.disk.has_value());
@@ -548,4 +552,75 @@ TEST(ScannerDefaultModules, HoldsTheFifteenModulesInTheirFixedOrder)
 }
 
 } // namespace
+// Whether a command finding's tool can run is found by the scan, before anything is confirmed:
+// one without its tool, or with it only in a folder another account can change, says why.
+TEST_F(ScannerTest, ACommandFindingWhoseToolCannotRunSaysWhy)
+{
+    testkit::FakeTools tools;
+    tools.canned(QStringLiteral("npm"), "");
+    testkit::FakeTools shared;
+    shared.canned(QStringLiteral("pnpm"), "");
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0775), 0);
+    const auto command = [](const char* id, const char* tool) {
+        CleanupItem item = finding(QString::fromUtf8(id), ModuleID::node, 100);
+        item.removal = RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QString::fromUtf8(tool), QStringLiteral("x")});
+        return item;
+    };
+    auto node = std::make_shared<FakeModule>(ModuleID::node, true, [&](const ScanContext&) {
+        return ModuleResult(ModuleID::node,
+                            {command("node.npm", "npm"), command("node.pnpm", "pnpm"), command("node.uv", "uv"),
+                             finding(QStringLiteral("node.folder"), ModuleID::node, 100)},
+                            {}, true);
+    });
+    Scanner scanner({node}, preferences());
+    scanner.toolRunner = ProcessRunner({tools.path(), shared.path()});
+    const ScanReport report = scanner.scan(context(), false);
+    const auto reasonOf = [&](const char* id) {
+        for (const CleanupItem& item : report.allItems()) {
+            if (item.id == QString::fromUtf8(id))
+                return item.toolUnavailable;
+        }
+        return std::optional<QString>(QStringLiteral("not found"));
+    };
+    EXPECT_EQ(reasonOf("node.npm"), std::nullopt);
+    EXPECT_EQ(reasonOf("node.pnpm"), std::optional<QString>(ProcessError::untrusted(QStringLiteral("pnpm"), shared.path()).description()));
+    EXPECT_EQ(reasonOf("node.uv"), std::optional<QString>(ProcessError::notFound(QStringLiteral("uv")).description()));
+    EXPECT_EQ(reasonOf("node.folder"), std::nullopt);
+    // The helper is there: nothing more is said.
+    if (const ModuleResult* system = result(report, ModuleID::system)) {
+        for (const UnreachableLocation& location : system->unreachable) {
+            EXPECT_FALSE(location.remedy().contains(QStringLiteral("plenwick-tool-supervisor")));
+        }
+    }
+}
+
+// Without the helper that runs tools, no tool runs: every command finding says so, and the report
+// names the helper once among the places the scan could not cover.
+TEST_F(ScannerTest, WithoutTheToolHelperTheReportNamesItOnce)
+{
+    testkit::FakeTools tools;
+    tools.canned(QStringLiteral("npm"), "");
+    auto node = std::make_shared<FakeModule>(ModuleID::node, true, [&](const ScanContext&) {
+        CleanupItem npm = finding(QStringLiteral("node.npm"), ModuleID::node, 100);
+        npm.removal = RemovalStrategy::runCommand(QStringLiteral("npm"), {QStringLiteral("cache"), QStringLiteral("clean")});
+        return ModuleResult(ModuleID::node, {npm}, {}, true);
+    });
+    Scanner scanner({node}, preferences());
+    scanner.toolRunner = ProcessRunner({tools.path()}, ProcessRunner::defaultOutputCap, {}, tools.path() + QStringLiteral("/missing"));
+    const ScanReport report = scanner.scan(context(), false);
+    const QString sentence = ToolSupervisor::missingSentence();
+    ASSERT_EQ(report.allItems().size(), 1);
+    EXPECT_EQ(report.allItems().first().toolUnavailable, std::optional<QString>(sentence));
+    const ModuleResult* system = result(report, ModuleID::system);
+    ASSERT_NE(system, nullptr);
+    int naming = 0;
+    for (const UnreachableLocation& location : system->unreachable) {
+        if (location.remedy() == sentence) {
+            ++naming;
+            EXPECT_EQ(location.path, ToolSupervisor::expectedPath());
+        }
+    }
+    EXPECT_EQ(naming, 1);
+}
+
 } // namespace plenwick

@@ -1,6 +1,7 @@
 #include "TestKit.h"
 
 #include "Support/DescriptorIO.h"
+#include "Platform/TrustedPath.h"
 #include "Sizing/DirectorySizer.h"
 #include "Support/PathCodec.h"
 
@@ -153,7 +154,25 @@ void TempHome::chmod(const QString& relative, unsigned mode) const
     ::chmod(enc(abs(relative)).constData(), mode);
 }
 
-FakeTools::FakeTools() : m_dir(QDir::tempPath() + QStringLiteral("/plenwick-tools-XXXXXX"))
+QString trustedScratchFolder()
+{
+    static const QString folder = [] {
+        QStringList candidates{QStringLiteral(PLENWICK_TEST_SCRATCH)};
+        if (::geteuid() == 0)
+            candidates.append(QStringLiteral("/run/plenwick-test-scratch"));
+        for (const QString& candidate : candidates) {
+            QDir().mkpath(candidate);
+            ::chmod(enc(candidate).constData(), 0755);
+            const QString real = QFileInfo(candidate).canonicalFilePath();
+            if (!real.isEmpty() && TrustedPath::folder(real).isTrusted())
+                return real;
+        }
+        return QString();
+    }();
+    return folder;
+}
+
+FakeTools::FakeTools() : m_dir(trustedScratchFolder() + QStringLiteral("/plenwick-tools-XXXXXX"))
 {
     m_path = QFileInfo(m_dir.path()).canonicalFilePath();
 }
@@ -210,6 +229,7 @@ QStringList FakeTools::searchPath() const
     const QString system = m_path + QStringLiteral("/.system-commands");
     if (!QFileInfo::exists(system)) {
         QDir().mkpath(system);
+        ::chmod(enc(system).constData(), 0755);
         for (const char* name : {"cat", "sleep", "echo", "printf", "touch", "mkdir", "rm", "env", "sh"}) {
             for (const char* folder : {"/usr/bin/", "/bin/"}) {
                 const QByteArray target = QByteArray(folder) + name;

@@ -48,8 +48,15 @@ private:
     QString m_path;
 };
 
-// A folder of small executable shell scripts standing in for developer tools. Each script
-// records its arguments, one per line, in "<name>.args" beside itself, then does its body.
+// A folder that may hold programs the engine runs: it and every folder above it belong to root
+// or this process's user and only they may write to them (the system's temporary folder does
+// not pass: everyone may write to it). Below the build tree, or else, for root, below /run.
+// Empty when neither passes. Made on first use.
+QString trustedScratchFolder();
+
+// A folder of small executable shell scripts standing in for developer tools, in the trusted
+// scratch folder, so the engine's tool runner uses them. Each script records its arguments, one
+// per line, in "<name>.args" beside itself, then does its body.
 class FakeTools {
 public:
     FakeTools();

@@ -1,4 +1,5 @@
-// The clean-up screen's states: a finding of each class and a command finding inspected, the
+// The clean-up screen's states: a finding of each class and a command finding inspected (one
+// whose tool cannot run here among them), the
 // note on hidden selections, no match, the evidence open; and the clean sheets: confirm with
 // commands, confirm stopped by settings that cannot be trusted, cleaning, done, done with issues
 // and done after an unreadable history.
@@ -12,6 +13,7 @@
 #include "Screens/Cleanup/CleanupChecklist.h"
 #include "Screens/Cleanup/CleanupView.h"
 #include "Screens/Shell/RootView.h"
+#include "Support/CoreStrings.h"
 
 namespace plenwick {
 namespace {
@@ -30,11 +32,31 @@ ScanReport sampleWithCommand()
     return report;
 }
 
-void publish(ScreenStage& stage)
+void publishReport(ScreenStage& stage, const ScanReport& report)
 {
-    stage.model().setReport(sampleWithCommand());
+    stage.model().setReport(report);
     stage.model().setPhase(AppModel::Phase::done());
     stage.model().selectAllSafe();
+}
+
+void publish(ScreenStage& stage)
+{
+    publishReport(stage, sampleWithCommand());
+}
+
+// The sample with npm's cache cleared by npm's own command, and npm not installed.
+void publishWithoutTool(ScreenStage& stage)
+{
+    ScanReport report = sampleWithCommand();
+    for (ModuleResult& group : report.modules)
+        for (CleanupItem& item : group.items)
+            if (item.id == QLatin1String("npm-cache")) {
+                item.removal = RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
+                                                           {QStringLiteral("npm"), QStringLiteral("cache"),
+                                                            QStringLiteral("clean"), QStringLiteral("--force")});
+                item.toolUnavailable = CoreStrings::localizedf(QStringLiteral("Could not find %@ on this Mac."), QStringLiteral("npm"));
+            }
+    publishReport(stage, report);
 }
 
 // The screen with `id` inspected as a click on its row would, and the evidence open or not.
@@ -107,6 +129,8 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
                     [](ScreenStage& s) { return inspecting(s, QStringLiteral("tidepool-target")); }),
         screenState(QStringLiteral("commandInspected"), publish,
                     [](ScreenStage& s) { return inspecting(s, QStringLiteral("pnpm-store")); }),
+        screenState(QStringLiteral("commandWithoutTool"), publishWithoutTool,
+                    [](ScreenStage& s) { return inspecting(s, QStringLiteral("npm-cache")); }),
         screenState(QStringLiteral("evidenceOpen"), publish,
                     [](ScreenStage& s) { return inspecting(s, QStringLiteral("lantern-node-modules"), true); }),
         screenState(QStringLiteral("hiddenSelection"),

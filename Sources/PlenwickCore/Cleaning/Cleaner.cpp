@@ -1,5 +1,6 @@
 #include "Cleaning/Cleaner.h"
 
+#include "Cleaning/PinnedCommand.h"
 #include "Platform/RemovalError.h"
 #include "Projects/ProjectCleanup.h"
 #include "Sizing/HardlinkTracker.h"
@@ -67,8 +68,9 @@ Cleaner::Cleaner() : Cleaner(HomeLocations::forProcess(HomePath::processHome()))
 Cleaner::Cleaner(const HomeLocations& locations)
     : run([dropped = ProcessRunner::removalCommandVariables(locations)](
               const QString& executable, const QStringList& arguments, const QStringList& waitingPhrases,
-              const CancellationTest& isCancelled) {
-          return ProcessRunner().run(executable, arguments, commandTimeLimit, isCancelled, waitingPhrases, dropped);
+              const CancellationTest& isCancelled, const QStringList& variables) {
+          return ProcessRunner().run(executable, arguments, commandTimeLimit, isCancelled, waitingPhrases, dropped,
+                                     variables);
       }),
       deleter(TreeDeleter::standard()), trash(Trash::standard())
 {
@@ -176,7 +178,7 @@ ReceiptEntry Cleaner::perform(const CleanupItem& item, const SafetyGuard& safety
             entry.note = QStringLiteral("dry run");
             return entry;
         }
-        return isCommand ? runCommand(item, isCancelled) : removePaths(item, safety, isCancelled, onRemoving);
+        return isCommand ? runCommand(item, safety, isCancelled) : removePaths(item, safety, isCancelled, onRemoving);
     } catch (const std::exception& error) {
         ReceiptEntry entry = entryFor(item, item.removal.affectedPaths(), 0, RemovalMethod::failed);
         entry.note = errorReason(error);
@@ -305,27 +307,55 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
     return entry;
 }
 
-ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const CancellationTest& isCancelled) const
+ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& safety,
+                                 const CancellationTest& isCancelled) const
 {
-    const RemovalStrategy::RunCommand& command = *item.removal.asRunCommand();
-    const QStringList phrases = waitingPhrases(toolName(command.executable, command.arguments));
+    const auto refused = [&](const QString& reason) {
+        ReceiptEntry entry = entryFor(item, {}, 0, RemovalMethod::refused);
+        entry.note = reason;
+        return entry;
+    };
+    const std::variant<PinnedCommand, SafetyVerdict> pinning = PinnedCommand::forFinding(item);
+    if (const SafetyVerdict* refusal = std::get_if<SafetyVerdict>(&pinning))
+        return refused(refusal->reason().value_or(QString()));
+    const PinnedCommand& pinned = std::get<PinnedCommand>(pinning);
+    if (const SafetyVerdict verdict = safety.verdictForPinned(pinned); !verdict.isAllowed())
+        return refused(verdict.reason().value_or(QString()));
+
+    const QStringList phrases = waitingPhrases(pinned.tool);
     const DirectorySizer sizer;
+    // Measured without the cancellation test: a stop must not cut the figure short and pass the
+    // rest off as freed.
     const auto measureCleared = [&] { return sizer.measure(*item.clears).allocatedBytes; };
     const auto stopRequested = [&] { return isCancelled && isCancelled(); };
-    const auto stopped = [&] {
-        // Nothing of the location is measured again on the way out: a stop must be quick, and a
-        // figure it did not measure is not recorded as freed.
+    const quint64 sizeBefore = item.clears ? sizer.measure(*item.clears, nullptr, isCancelled).allocatedBytes : 0;
+    if (stopRequested()) {
+        // Nothing ran: nothing went.
         ReceiptEntry entry = entryFor(item, {}, 0, RemovalMethod::failed);
         entry.note = stoppedReason();
         return entry;
-    };
-    const quint64 sizeBefore = item.clears ? sizer.measure(*item.clears, nullptr, isCancelled).allocatedBytes : 0;
-    if (stopRequested())
-        return stopped();
+    }
 
     QString reason;
     try {
-        const ProcessResult result = run(command.executable, command.arguments, phrases, isCancelled);
+        if (pinned.question) {
+            // Asked under the same pin: the tool says where it would act, and that must be the
+            // place the scan measured (a configuration file of a kind the pin does not outrank,
+            // or a tool too old for the pin, would send it elsewhere).
+            const ProcessResult answer = run(pinned.program, *pinned.question, {}, isCancelled, pinned.variables);
+            const QString named = PinnedCommand::answeredPath(answer.stdout_);
+            if (answer.status != 0 || named.isEmpty() || named.contains(u'\n'))
+                return refused(CoreStrings::localizedf(
+                    QStringLiteral("%@ could not say where it would act, so Plenwick did not run it."), pinned.tool));
+            if (const std::optional<QString> entry = safety.protectedEntryHolding(named))
+                return refused(CoreStrings::localizedf(QStringLiteral("%@ would act inside a protected path: %@"),
+                                                       pinned.tool, *entry));
+            if (!pinned.answerNames(answer.stdout_))
+                return refused(CoreStrings::localizedf(
+                    QStringLiteral("%@ would act on %@ rather than on %@, which Plenwick measured, so it did not run it."),
+                    pinned.tool, named, pinned.place));
+        }
+        const ProcessResult result = run(pinned.program, pinned.arguments, phrases, isCancelled, pinned.variables);
         if (result.status == 0) {
             quint64 freed = item.bytes();
             if (const std::optional<quint64> reported = reclaimedBytes(result.stdout_)) {
@@ -341,13 +371,15 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const CancellationTest
                                                        result.status, firstLine(result.stdout_)));
     } catch (const ProcessError& error) {
         if (error.kind() == ProcessError::Kind::cancelled)
-            return stopped();
-        reason = error.kind() == ProcessError::Kind::waiting ? uvCacheInUse() : error.description();
+            reason = stoppedReason();
+        else
+            reason = error.kind() == ProcessError::Kind::waiting ? uvCacheInUse() : error.description();
     } catch (const std::exception& error) {
         reason = errorReason(error);
     }
 
-    // Stopped: what it emptied before it stopped is still freed.
+    // Stopped (by its time limit, a quit, a cancelled run or its own failure): what it emptied
+    // before it stopped is still freed.
     if (item.clears) {
         const quint64 sizeAfter = measureCleared();
         if (sizeAfter < sizeBefore) {

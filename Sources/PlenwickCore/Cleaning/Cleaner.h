@@ -60,22 +60,37 @@ struct CleanProgress {
 
 class Cleaner {
 public:
-    // Runs one removal command: the executable, its arguments, the phrases that, seen on its
-    // standard error, mean it waits for something (it is then stopped), and the run's
-    // cancellation test (once it answers true the tool's process group is stopped and the run
-    // throws ProcessError::cancelled). Any exit status is a result; ProcessError and
-    // std::system_error as ProcessRunner throws them. Called from the cleaner's thread. A
-    // stand-in that has no use for the cancellation test may take the first three only.
+    // Runs one removal command: the program, its arguments, the phrases that, seen on its
+    // standard error, mean it waits for something (it is then stopped), the run's cancellation
+    // test (once it answers true the tool's process group is stopped and the run throws
+    // ProcessError::cancelled) and the "NAME=value" variables that pin it to its place. Any exit
+    // status is a result; ProcessError and std::system_error as ProcessRunner throws them. Called
+    // from the cleaner's thread. A stand-in that has no use for the later arguments may take the
+    // first three or four only.
     class CommandRunner {
     public:
         using Function = std::function<ProcessResult(const QString& executable, const QStringList& arguments,
                                                      const QStringList& waitingPhrases,
-                                                     const CancellationTest& isCancelled)>;
+                                                     const CancellationTest& isCancelled, const QStringList& variables)>;
         CommandRunner() = default;
         template <typename F>
             requires(!std::same_as<std::remove_cvref_t<F>, CommandRunner>
-                     && std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&>)
+                     && std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&,
+                                       const QStringList&>)
         CommandRunner(F run) : m_run(std::move(run))
+        {
+        }
+        template <typename F>
+            requires(!std::same_as<std::remove_cvref_t<F>, CommandRunner>
+                     && !std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&,
+                                        const QStringList&>
+                     && std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&>)
+        CommandRunner(F run)
+            : m_run([run = std::move(run)](const QString& executable, const QStringList& arguments,
+                                           const QStringList& waitingPhrases, const CancellationTest& isCancelled,
+                                           const QStringList&) mutable {
+                  return run(executable, arguments, waitingPhrases, isCancelled);
+              })
         {
         }
         template <typename F>
@@ -83,15 +98,15 @@ public:
                      && std::invocable<F&, const QString&, const QStringList&, const QStringList&>)
         CommandRunner(F run)
             : m_run([run = std::move(run)](const QString& executable, const QStringList& arguments,
-                                           const QStringList& waitingPhrases, const CancellationTest&) mutable {
-                  return run(executable, arguments, waitingPhrases);
-              })
+                                           const QStringList& waitingPhrases, const CancellationTest&,
+                                           const QStringList&) mutable { return run(executable, arguments, waitingPhrases); })
         {
         }
         ProcessResult operator()(const QString& executable, const QStringList& arguments,
-                                 const QStringList& waitingPhrases, const CancellationTest& isCancelled = {}) const
+                                 const QStringList& waitingPhrases, const CancellationTest& isCancelled = {},
+                                 const QStringList& variables = {}) const
         {
-            return m_run(executable, arguments, waitingPhrases, isCancelled ? isCancelled : neverCancelled());
+            return m_run(executable, arguments, waitingPhrases, isCancelled ? isCancelled : neverCancelled(), variables);
         }
         explicit operator bool() const { return bool(m_run); }
 
@@ -137,8 +152,11 @@ public:
     // Removes one finding the guard and the re-inspection let through, and says how it went.
     // Once `isCancelled` answers true it stops: a deletion between two entries, a path not yet
     // begun stays, a command's process group is signalled; each path or command that stopped is
-    // named in the entry with stoppedReason(), what went before counts. `onRemoving` hears what a
-    // deletion freed so far as it goes.
+    // named in the entry with stoppedReason(), what went before counts (for a command, what its
+    // place lost, measured again). `onRemoving` hears what a deletion freed so far as it goes.
+    // A command runs only held to the finding's place (PinnedCommand), approved with its pin by
+    // `safety`, and, where its tool can say where it would act, after the tool named that place
+    // under the same pin; otherwise nothing runs and the entry is refused.
     ReceiptEntry perform(const CleanupItem& item, const SafetyGuard& safety, bool dryRun,
                          const CancellationTest& isCancelled = {}, const RemovalProgress& onRemoving = {}) const;
 
@@ -168,7 +186,7 @@ public:
 private:
     ReceiptEntry removePaths(const CleanupItem& item, const SafetyGuard& safety, const CancellationTest& isCancelled,
                              const RemovalProgress& onRemoving) const;
-    ReceiptEntry runCommand(const CleanupItem& item, const CancellationTest& isCancelled) const;
+    ReceiptEntry runCommand(const CleanupItem& item, const SafetyGuard& safety, const CancellationTest& isCancelled) const;
     bool projectStillOffers(const CleanupItem& item, const CancellationTest& isCancelled) const;
 };
 

@@ -6,6 +6,7 @@
 #include "Support/PathCodec.h"
 #include "Support/ProtectedNames.h"
 
+#include "Cleaning/PinnedCommand.h"
 #include "Model/CleanupItem.h"
 #include "Projects/ProjectDetector.h"
 #include "Support/HomePath.h"
@@ -506,7 +507,64 @@ SafetyVerdict SafetyGuard::verdict(const CleanupItem& item) const
         if (auto refusal = protectedVerdict(location))
             return *refusal;
     }
-    return verdictForRunning(command->executable, command->arguments);
+    const SafetyVerdict running = verdictForRunning(command->executable, command->arguments);
+    if (!running.isAllowed())
+        return running;
+    // The command runs only held to the place the scan measured.
+    const std::variant<PinnedCommand, SafetyVerdict> pinned = PinnedCommand::forFinding(item);
+    if (const SafetyVerdict* refusal = std::get_if<SafetyVerdict>(&pinned))
+        return *refusal;
+    return verdictForPinned(std::get<PinnedCommand>(pinned));
+}
+
+QStringList SafetyGuard::pinPlaces(const QString& tool, const QStringList& approved) const
+{
+    if (!hasUsableHome())
+        return {};
+    const auto at = [this](const char* relative) { return HomePath::location(home, QString::fromUtf8(relative)); };
+    const bool mapped = locations.isMapped();
+    const auto in = [&](const QString& base, const char* below) {
+        return mapped ? QStringList{HomePath::location(base, QString::fromUtf8(below))} : QStringList{};
+    };
+    if (tool == QLatin1String("npm"))
+        return {at(".npm")};
+    if (tool == QLatin1String("pnpm"))
+        return in(locations.dataBase(), "pnpm/store")
+            + QStringList{at("Library/pnpm/store"), at(".local/share/pnpm/store"), at(".pnpm-store")};
+    if (tool == QLatin1String("uv"))
+        return in(locations.cacheBase(), "uv") + QStringList{at(".cache/uv")};
+    if (tool == QLatin1String("go"))
+        return {at("go/pkg/mod")};
+    if (tool == QLatin1String("brew") && approved == QStringList{QStringLiteral("cleanup"), QStringLiteral("--prune=all")})
+        return in(locations.cacheBase(), "Homebrew") + QStringList{at("Library/Caches/Homebrew")};
+    if (tool == QLatin1String("brew") && approved == QStringList{QStringLiteral("autoremove")})
+        return {QStringLiteral("/opt/homebrew/Cellar"), QStringLiteral("/usr/local/Cellar"),
+                QStringLiteral("/home/linuxbrew/.linuxbrew/Cellar")};
+    if (tool == QLatin1String("docker"))
+        // Docker Desktop's engines, a rootless engine in the user's runtime folder, the system's.
+        return {at(".docker/desktop/docker.sock"), at(".docker/run/docker.sock"),
+                QStringLiteral("/run/user/%1/docker.sock").arg(::geteuid()), QStringLiteral("/run/docker.sock"),
+                QStringLiteral("/var/run/docker.sock")};
+    if (tool == QLatin1String("simctl"))
+        return {at("Library/Developer/CoreSimulator/Devices")};
+    return {};
+}
+
+SafetyVerdict SafetyGuard::verdictForPinned(const PinnedCommand& pinned) const
+{
+    const SafetyVerdict running = verdictForRunning(pinned.tool, pinned.approved);
+    if (!running.isAllowed())
+        return running;
+    // A Homebrew of the user's own keeps its Cellar inside the home folder, where the scan
+    // measured it as well.
+    const bool ownCellar = pinned.tool == QLatin1String("brew") && pinned.approved == QStringList{QStringLiteral("autoremove")}
+        && hasUsableHome() && pinned.place.startsWith(home + u'/') && lastComponent(pinned.place) == QLatin1String("Cellar");
+    if (!ownCellar && !pinPlaces(pinned.tool, pinned.approved).contains(pinned.place))
+        return SafetyVerdict::refused(PLENWICK_TEXT("%@ would act on %@, which is not a place of its own Plenwick may clean"),
+                                      {pinned.tool, pinned.place});
+    if (auto refusal = protectedVerdict(pinned.place))
+        return *refusal;
+    return SafetyVerdict::allowed();
 }
 
 SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const

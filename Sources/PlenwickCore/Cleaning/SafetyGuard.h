@@ -23,6 +23,7 @@
 namespace plenwick {
 
 struct CleanupItem;
+struct PinnedCommand;
 class TreeAccess;
 
 class SafetyGuard {
@@ -56,6 +57,15 @@ public:
     SafetyVerdict verdictForDeleting(const QString& path) const;
     // May this command line run? (`executable` a bare name or an absolute path.)
     SafetyVerdict verdictForRunning(const QString& executable, const QStringList& arguments) const;
+    // May this pinned removal command run? Its tool's own arguments must be an approved
+    // invocation, and the place it is held to one of that tool's own places the guard vouches
+    // for (pinPlaces, or the Cellar of a Homebrew inside the home folder), not a protected path,
+    // nor holding one.
+    SafetyVerdict verdictForPinned(const PinnedCommand& pinned) const;
+    // The places a removal command of `tool` with the `approved` arguments may be held to: its
+    // cache, store or module folder (where this system's map puts it, and the literal place), its
+    // daemon's socket, its Cellar. Empty for a tool Plenwick cannot hold to a place.
+    QStringList pinPlaces(const QString& tool, const QStringList& approved) const;
     // Whether the absolute `path` is one of the user's protected paths, lies inside one or holds
     // one, as every deletion asks it: "~" and relative entries read under the home folder, and
     // both compared where their links lead as well. For removals the guard is not otherwise asked

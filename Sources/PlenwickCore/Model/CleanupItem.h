@@ -72,6 +72,13 @@ struct CleanupItem {
     std::optional<QString> projectPath;
     QHash<QString, PathIdentity> pathIdentities;
     std::optional<QString> clears;
+    // For a command finding: the place its command acts on, as the scan found it (the tool's own
+    // folder, or its daemon's socket); the cleaner holds the command to it. None for the others.
+    std::optional<QString> actsOn;
+    // Why the tool a command finding needs cannot run here, as the scan found it (not installed,
+    // found only where another account can change it, or no helper to run tools with): such a
+    // finding is not preselected and the automatic clean passes it over. None when it can run.
+    std::optional<QString> toolUnavailable;
 
     CleanupItem() = default;
     // Stores the English title and detail and the other fields unchanged, and reads the identity
@@ -87,6 +94,9 @@ struct CleanupItem {
     // The detail line localised; a detail that is a path comes back unchanged.
     QString detail() const;
     quint64 bytes() const { return measurement.allocatedBytes; }
+    // Chosen for cleaning when a scan finishes ("select safe only" too): a safe finding whose
+    // tool, if it needs one, can run here.
+    bool isSelectedByDefault() const { return classification == Classification::safe && !toolUnavailable; }
 
     bool operator==(const CleanupItem&) const = default;
 };

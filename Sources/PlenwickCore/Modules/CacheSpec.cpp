@@ -30,11 +30,14 @@ std::optional<CleanupItem> CacheSpec::item(const ScanContext& context, ModuleID 
     const Explanation explanation(whatItIs, whatHappensNext, whySuggested, regeneratedBy,
                                   facts(*measurement, context));
     // A command empties the folder through the tool itself, so the folder is only named as what
-    // it clears; nothing is deleted by path and no identity is taken.
-    if (command)
-        return CleanupItem(identifier(module, key), module, title, detail(path), *measurement, classification,
-                           explanation, RemovalStrategy::runCommand(command->executable, command->arguments),
-                           std::nullopt, path);
+    // it clears and where the command is held to act; nothing is deleted by path and no identity
+    // is taken.
+    if (command) {
+        CleanupItem item(identifier(module, key), module, title, detail(path), *measurement, classification, explanation,
+                         RemovalStrategy::runCommand(command->executable, command->arguments), std::nullopt, path);
+        item.actsOn = path;
+        return item;
+    }
     return CleanupItem(identifier(module, key), module, title, detail(path), *measurement, classification,
                        explanation, RemovalStrategy::deletePaths(places));
 }

@@ -5,6 +5,8 @@
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
 
+#include <QDir>
+
 namespace plenwick {
 
 namespace {
@@ -17,7 +19,8 @@ const char* const kDataFolders[] = {
     "Library/Containers/com.docker.docker/Data",
 };
 
-CleanupItem pruneOffer(const DockerUsage& row, const DockerUsage::Spec& spec, const QString& diskNote)
+CleanupItem pruneOffer(const DockerUsage& row, const DockerUsage::Spec& spec, const QString& diskNote,
+                       const QString& socket)
 {
     DirectoryMeasurement measurement;
     measurement.source = DirectoryMeasurement::Source::reported;
@@ -35,11 +38,14 @@ CleanupItem pruneOffer(const DockerUsage& row, const DockerUsage::Spec& spec, co
         Fact(PLENWICK_TEXT("Reclaimable"), ByteFormat::short_(row.reclaimableBytes)),
         Fact(PLENWICK_TEXT("Removed via"), (QStringList{spec.executable} + spec.arguments).join(u' ')),
     };
-    return CleanupItem(QStringLiteral("docker.") + spec.key, ModuleID::docker, spec.title,
-                       CoreStrings::localizedf(QStringLiteral("%d total · %d in use"), row.totalCount, row.active),
-                       measurement, spec.classification,
-                       Explanation(spec.whatItIs, next.join(u' '), spec.whySuggested, spec.regeneratedBy, facts),
-                       RemovalStrategy::runCommand(spec.executable, spec.arguments));
+    CleanupItem item(QStringLiteral("docker.") + spec.key, ModuleID::docker, spec.title,
+                     CoreStrings::localizedf(QStringLiteral("%d total · %d in use"), row.totalCount, row.active),
+                     measurement, spec.classification,
+                     Explanation(spec.whatItIs, next.join(u' '), spec.whySuggested, spec.regeneratedBy, facts),
+                     RemovalStrategy::runCommand(spec.executable, spec.arguments));
+    // The engine that reported these figures is the one the prune goes to.
+    item.actsOn = socket;
+    return item;
 }
 
 CleanupItem footprint(const QString& folder, const DirectoryMeasurement& measurement)
@@ -84,13 +90,36 @@ bool DockerModule::isPresent(const ScanContext& context) const
     return dataFolder(context).has_value() || ProcessRunner::locate(kDocker, runner.searchPath()).has_value();
 }
 
-std::optional<QList<DockerUsage>> DockerModule::readUsage(const ScanContext& context) const
+std::optional<QString> DockerModule::engineSocket(const ScanContext& context) const
 {
-    // Asked without the variables the prune commands are run without, so the daemon sized here
-    // is the one a prune acts on.
+    // Reading the client's configuration reaches no engine. Asked without the variables the
+    // prune commands are run without.
     ProcessResult result;
     try {
-        result = runner.run(kDocker, {QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"), QStringLiteral("json")},
+        result = runner.run(kDocker,
+                            {QStringLiteral("context"), QStringLiteral("inspect"), QStringLiteral("--format"),
+                             QStringLiteral("{{.Endpoints.docker.Host}}")},
+                            m_timeLimitSeconds, context.isCancelled, {},
+                            ProcessRunner::removalCommandVariables(context.locations));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const QString host = result.stdout_.trimmed();
+    // Another machine (ssh://, tcp://) is never asked, and never pruned.
+    if (!result.succeeded() || !host.startsWith(QLatin1String("unix:///")) || host.contains(u'\n'))
+        return std::nullopt;
+    return QDir::cleanPath(host.mid(7));
+}
+
+std::optional<QList<DockerUsage>> DockerModule::readUsage(const ScanContext& context, const QString& socket) const
+{
+    // Asked of the engine the prune commands are held to, and without the variables they are
+    // run without.
+    ProcessResult result;
+    try {
+        result = runner.run(kDocker,
+                            {QStringLiteral("--host"), QStringLiteral("unix://") + socket, QStringLiteral("system"),
+                             QStringLiteral("df"), QStringLiteral("--format"), QStringLiteral("json")},
                             m_timeLimitSeconds, context.isCancelled, {},
                             ProcessRunner::removalCommandVariables(context.locations));
     } catch (const std::exception&) {
@@ -120,7 +149,8 @@ ModuleResult DockerModule::scan(const ScanContext& context) const
         measurement = context.measure(*folder);
 
     QList<CleanupItem> items;
-    const std::optional<QList<DockerUsage>> usage = readUsage(context);
+    const std::optional<QString> socket = engineSocket(context);
+    const std::optional<QList<DockerUsage>> usage = socket ? readUsage(context, *socket) : std::nullopt;
     if (!usage) {
         if (folder && measurement)
             items.append(footprint(*folder, *measurement));
@@ -136,7 +166,7 @@ ModuleResult DockerModule::scan(const ScanContext& context) const
         if (row.reclaimableBytes == 0)
             continue;
         if (const std::optional<DockerUsage::Spec> spec = row.cleanupSpec())
-            items.append(pruneOffer(row, *spec, diskNote));
+            items.append(pruneOffer(row, *spec, diskNote, *socket));
     }
     return ModuleResult(ModuleID::docker, items, {}, true);
 }

@@ -2,6 +2,9 @@
 // The scan module for Docker. While Docker's daemon answers, it offers Docker's own prune
 // commands sized as Docker reports them; when it does not, it shows Docker's data folder as a
 // protected finding and says Docker is not running. It never touches Docker's files itself.
+// Docker is asked only about an engine on this computer: the one the client's current context
+// names when that is a local socket; both the report and the prune offers are held to that socket
+// (`--host`), so a context chosen later, or one pointing at another machine, moves neither.
 // Built once in the scanner's module list; scan() runs on one worker thread per scan and the
 // module holds no state between scans.
 
@@ -32,8 +35,12 @@ public:
 private:
     // The first of Docker's data folders that exists under the context's home.
     static std::optional<QString> dataFolder(const ScanContext& context);
-    // Docker's report rows; nothing when Docker did not answer or answered nothing readable.
-    std::optional<QList<DockerUsage>> readUsage(const ScanContext& context) const;
+    // The socket of the engine the client's current context names, when it is a local one;
+    // nothing when the client did not answer, or names an engine elsewhere.
+    std::optional<QString> engineSocket(const ScanContext& context) const;
+    // Docker's report rows from the engine at `socket`; nothing when Docker did not answer or
+    // answered nothing readable.
+    std::optional<QList<DockerUsage>> readUsage(const ScanContext& context, const QString& socket) const;
 
     double m_timeLimitSeconds = kTimeLimitSeconds;
 };

@@ -63,7 +63,7 @@ const QRegularExpression& packageNamePattern()
 
 CleanupItem downloadCacheFinding(const QString& cacheFolder, const DirectoryMeasurement& measurement)
 {
-    return CleanupItem(
+    CleanupItem item(
         QStringLiteral("homebrew.cache"), ModuleID::homebrew, PLENWICK_TEXT("Homebrew downloads"),
         HomePath::display(cacheFolder), measurement, Classification::safe,
         Explanation(PLENWICK_TEXT("Downloaded bottles and source archives. The size shown is the measured download cache."),
@@ -73,12 +73,14 @@ CleanupItem downloadCacheFinding(const QString& cacheFolder, const DirectoryMeas
                     {Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("brew cleanup --prune=all"))}),
         RemovalStrategy::runCommand(kEnv, {QStringLiteral("brew"), QStringLiteral("cleanup"), QStringLiteral("--prune=all")}),
         std::nullopt, cacheFolder);
+    item.actsOn = cacheFolder;
+    return item;
 }
 
 CleanupItem unneededDependenciesFinding(const QStringList& packages, const DirectoryMeasurement& measurement,
-                                        const QStringList& measuredPaths)
+                                        const QStringList& measuredPaths, const QString& cellar)
 {
-    return CleanupItem(
+    CleanupItem item(
         QStringLiteral("homebrew.autoremove"), ModuleID::homebrew, PLENWICK_TEXT("Unused Homebrew dependencies"),
         packages.join(QStringLiteral(", ")), measurement, Classification::review,
         Explanation(PLENWICK_TEXT("Dependencies Homebrew says no installed formula or cask needs. Your own scripts may still use them."),
@@ -89,6 +91,9 @@ CleanupItem unneededDependenciesFinding(const QStringList& packages, const Direc
                      Fact(PLENWICK_TEXT("Measured paths"), measuredPaths.join(u'\n')),
                      Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("brew autoremove"))}),
         RemovalStrategy::runCommand(kEnv, {QStringLiteral("brew"), QStringLiteral("autoremove")}));
+    // The installation it uninstalls from: the brew that runs must report this Cellar.
+    item.actsOn = cellar;
+    return item;
 }
 
 } // namespace
@@ -259,7 +264,7 @@ ModuleResult HomebrewModule::scan(const ScanContext& context) const
     }
     if (installed.allocatedBytes == 0 || context.isCancelled())
         return result;
-    result.items.append(unneededDependenciesFinding(*packages, installed, measuredPaths));
+    result.items.append(unneededDependenciesFinding(*packages, installed, measuredPaths, *cellarPath));
     return result;
 }
 

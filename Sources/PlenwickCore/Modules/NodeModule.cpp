@@ -57,12 +57,15 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
             Regeneration::command(QStringLiteral("npm install")),
             {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified)),
              Fact(PLENWICK_TEXT("Entries"), ByteFormat::count(measurement->fileCount))});
-        items.append(CleanupItem(QStringLiteral("node.npmCache"), id(), PLENWICK_TEXT("npm cache"),
-                                 HomePath::display(npmCache), *measurement, Classification::safe, explanation,
-                                 RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
-                                                             {QStringLiteral("npm"), QStringLiteral("cache"),
-                                                              QStringLiteral("clean"), QStringLiteral("--force")}),
-                                 std::nullopt, npmCache));
+        CleanupItem item(QStringLiteral("node.npmCache"), id(), PLENWICK_TEXT("npm cache"), HomePath::display(npmCache),
+                         *measurement, Classification::safe, explanation,
+                         RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
+                                                     {QStringLiteral("npm"), QStringLiteral("cache"),
+                                                      QStringLiteral("clean"), QStringLiteral("--force")}),
+                         std::nullopt, npmCache);
+        // npm's cache folder: the command empties its _cacache.
+        item.actsOn = context.path(kNpmMarker);
+        items.append(item);
     }
 
     if (const std::optional<QString> store = storePath(context)) {
@@ -81,14 +84,16 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
                 {Fact(PLENWICK_TEXT("Store size"), ByteFormat::short_(measurement->allocatedBytes)),
                  Fact(PLENWICK_TEXT("Already linked elsewhere"), linked),
                  Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("pnpm store prune"))});
-            items.append(CleanupItem(
-                QStringLiteral("node.pnpmStore"), id(), PLENWICK_TEXT("pnpm store"),
-                CoreStrings::localizedf(QStringLiteral("%@ \u00b7 only unreferenced packages are removed"),
-                                        HomePath::display(*store)),
-                *measurement, Classification::review, explanation,
-                RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
-                                            {QStringLiteral("pnpm"), QStringLiteral("store"), QStringLiteral("prune")}),
-                std::nullopt, *store));
+            CleanupItem item(QStringLiteral("node.pnpmStore"), id(), PLENWICK_TEXT("pnpm store"),
+                             CoreStrings::localizedf(QStringLiteral("%@ \u00b7 only unreferenced packages are removed"),
+                                                     HomePath::display(*store)),
+                             *measurement, Classification::review, explanation,
+                             RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QStringLiteral("pnpm"),
+                                                                                          QStringLiteral("store"),
+                                                                                          QStringLiteral("prune")}),
+                             std::nullopt, *store);
+            item.actsOn = *store;
+            items.append(item);
         }
     }
 

@@ -184,12 +184,15 @@ std::optional<CleanupItem> retiredSimulatorsFinding(const ScanContext& context, 
         Regeneration::action(PLENWICK_TEXT("Create a new device in Xcode's device manager")),
         {Fact(PLENWICK_TEXT("Device IDs"), ids.join(u'\n')),
          Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("xcrun simctl delete unavailable"))});
-    return CleanupItem(QStringLiteral("xcode.simulators.unavailable"), module, PLENWICK_TEXT("Retired simulators"),
-                       CoreStrings::localizedf(QStringLiteral("%d devices whose runtime is unavailable"),
-                                               qint64(ids.size())),
-                       total, Classification::review, explanation,
-                       RemovalStrategy::runCommand(XcodeModule::simulatorToolPath(),
-                                                   XcodeModule::deleteUnavailableArguments()));
+    CleanupItem item(QStringLiteral("xcode.simulators.unavailable"), module, PLENWICK_TEXT("Retired simulators"),
+                     CoreStrings::localizedf(QStringLiteral("%d devices whose runtime is unavailable"),
+                                             qint64(ids.size())),
+                     total, Classification::review, explanation,
+                     RemovalStrategy::runCommand(XcodeModule::simulatorToolPath(),
+                                                 XcodeModule::deleteUnavailableArguments()));
+    // The device set simctl is held to.
+    item.actsOn = devices;
+    return item;
 }
 
 // Simulator caches: scratch data with a way back of its own (a launch).

@@ -1,7 +1,11 @@
 #include "Platform/ToolSupervisor.h"
 
 #include "Platform/ToolSupervisorProtocol.h"
+#include "Platform/TrustedPath.h"
 #include "Support/CoreStrings.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <csignal>
@@ -37,12 +41,7 @@ namespace protocol = toolsupervisor;
 class SupervisorCategory : public std::error_category {
 public:
     const char* name() const noexcept override { return "tool supervisor"; }
-    std::string message(int) const override
-    {
-        return CoreStrings::localized(QStringLiteral(
-                   "Plenwick could not start its helper for running tools (plenwick-tool-supervisor). Reinstall Plenwick."))
-            .toStdString();
-    }
+    std::string message(int) const override { return ToolSupervisor::missingSentence().toStdString(); }
 };
 
 // Moves a descriptor to `lowest` or above, close-on-exec.
@@ -55,12 +54,6 @@ int atOrAbove(int fd, int lowest)
     ::close(fd);
     errno = error;
     return moved;
-}
-
-bool isExecutableFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 std::string runningExecutableFolder()
@@ -89,25 +82,40 @@ const std::error_category& ToolSupervisor::category()
     return instance;
 }
 
+QString ToolSupervisor::missingSentence()
+{
+    return CoreStrings::localized(
+        QStringLiteral("Plenwick could not start its helper for running tools (plenwick-tool-supervisor). Reinstall Plenwick."));
+}
+
+std::optional<std::string> ToolSupervisor::supervisorFor(const std::string& programFolder)
+{
+    // Nothing else takes part, no variable of the environment and no folder written into the
+    // program when it was built: nothing may point the engine at another program to run every
+    // tool through. A build tree's programs stand beside their supervisor already.
+    if (programFolder.empty() || programFolder.front() != '/')
+        return std::nullopt;
+    const std::string name = PLENWICK_TOOL_SUPERVISOR_NAME;
+    const std::string candidates[] = {
+        programFolder + '/' + name,
+        programFolder + '/' + PLENWICK_TOOL_SUPERVISOR_INSTALLED + '/' + name,
+    };
+    for (const std::string& candidate : candidates) {
+        const QByteArray path = QFile::encodeName(QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(candidate))));
+        if (TrustedPath::program(path).isTrusted())
+            return path.toStdString();
+    }
+    return std::nullopt;
+}
+
+QString ToolSupervisor::expectedPath()
+{
+    return QString::fromStdString(runningExecutableFolder() + '/' + PLENWICK_TOOL_SUPERVISOR_NAME);
+}
+
 const std::optional<std::string>& ToolSupervisor::installedSupervisor()
 {
-    // No variable of the environment takes part: nothing may point the engine at another program
-    // to run every tool through.
-    static const std::optional<std::string> found = []() -> std::optional<std::string> {
-        const std::string name = PLENWICK_TOOL_SUPERVISOR_NAME;
-        std::vector<std::string> candidates;
-        const std::string folder = runningExecutableFolder();
-        if (!folder.empty()) {
-            candidates.push_back(folder + '/' + name);
-            candidates.push_back(folder + '/' + PLENWICK_TOOL_SUPERVISOR_INSTALLED + '/' + name);
-        }
-        candidates.push_back(PLENWICK_TOOL_SUPERVISOR_BUILT);
-        for (const std::string& candidate : candidates) {
-            if (isExecutableFile(candidate))
-                return candidate;
-        }
-        return std::nullopt;
-    }();
+    static const std::optional<std::string> found = supervisorFor(runningExecutableFolder());
     return found;
 }
 
@@ -115,10 +123,13 @@ ToolSupervisor::ToolSupervisor(const Spawn& spawn)
 {
     if (!spawn.supervisor || !*spawn.supervisor)
         throwSupervisorError(ENOENT);
-    // The supervisor's arguments: the protocol's token, the tool, the tool's own arguments.
+    // The supervisor's arguments: the protocol's token, the bytes to keep of each stream, the
+    // tool, the tool's own arguments.
+    std::string keep = std::to_string(spawn.keepBytes < 0 ? 0 : spawn.keepBytes);
     std::vector<char*> arguments;
     arguments.push_back(const_cast<char*>(spawn.supervisor));
     arguments.push_back(const_cast<char*>(protocol::token));
+    arguments.push_back(keep.data());
     arguments.push_back(const_cast<char*>(spawn.path));
     for (char* const* a = spawn.argv; a && *a; ++a)
         arguments.push_back(*a);
@@ -207,23 +218,40 @@ ToolSupervisor::ToolSupervisor(const Spawn& spawn)
 #ifdef SYS_pidfd_open
     m_exitNotice = int(::syscall(SYS_pidfd_open, m_supervisor, 0));
 #endif
+}
 
+void ToolSupervisor::closeAll()
+{
+    for (int* fd : {&m_exitNotice, &m_control, &m_report}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool ToolSupervisor::readStart(std::chrono::milliseconds patience)
+{
+    pollfd entry {m_report, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, int(patience.count()));
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0)
+        return false;
     protocol::Record first {};
     ssize_t got;
     do {
         got = ::read(m_report, &first, sizeof first);
     } while (got < 0 && errno == EINTR);
-    if (got == sizeof first && first.kind == protocol::started)
-        return;
+    if (got == sizeof first && first.kind == protocol::started) {
+        m_started = true;
+        return true;
+    }
     // The tool never ran: the supervisor has exited or is about to. Without a word from it, the
     // supervisor itself failed (refused the protocol, or could not run at all).
     const bool launchFailed = got == sizeof first && first.kind == protocol::launchFailed;
     collectSupervisor(std::chrono::seconds(5));
-    if (m_exitNotice >= 0)
-        ::close(m_exitNotice);
-    ::close(m_control);
-    ::close(m_report);
-    m_exitNotice = m_control = m_report = -1;
+    closeAll();
     if (!launchFailed)
         throwSupervisorError(EPROTO);
     throwErrno(first.value, "could not start the tool");
@@ -237,12 +265,7 @@ ToolSupervisor::~ToolSupervisor()
         } catch (...) {
         }
     }
-    if (m_exitNotice >= 0)
-        ::close(m_exitNotice);
-    if (m_control >= 0)
-        ::close(m_control);
-    if (m_report >= 0)
-        ::close(m_report);
+    closeAll();
 }
 
 void ToolSupervisor::collectSupervisor(std::chrono::milliseconds patience)
@@ -260,7 +283,7 @@ void ToolSupervisor::collectSupervisor(std::chrono::milliseconds patience)
             }
             break;
         }
-        awaitExit(std::chrono::milliseconds(20));
+        awaitSupervisor(std::chrono::milliseconds(20));
     }
     m_supervisor = -1;
     m_finished = true;
@@ -270,6 +293,8 @@ bool ToolSupervisor::running()
 {
     if (m_finished)
         return false;
+    if (!m_started && !readStart(std::chrono::milliseconds(0)))
+        return true;
     int status = 0;
     pid_t r;
     do {
@@ -293,31 +318,48 @@ bool ToolSupervisor::running()
     return false;
 }
 
+void ToolSupervisor::awaitSupervisor(std::chrono::milliseconds interval) const
+{
+    pollfd entry {m_exitNotice, POLLIN, 0};
+    if (m_exitNotice < 0 || (::poll(&entry, 1, int(interval.count())) < 0 && errno != EINTR)) {
+        const timespec t {0, long(interval.count()) * 1'000'000};
+        ::nanosleep(&t, nullptr);
+    }
+}
+
 void ToolSupervisor::awaitExit(std::chrono::milliseconds interval) const
 {
-    if (m_exitNotice < 0) {
-        const timespec t {0, long(interval.count()) * 1'000'000};
-        ::nanosleep(&t, nullptr);
+    if (!m_started && m_report >= 0) {
+        // Its first record is what comes next.
+        pollfd entry {m_report, POLLIN, 0};
+        if (::poll(&entry, 1, int(interval.count())) < 0 && errno != EINTR) {
+            const timespec t {0, long(interval.count()) * 1'000'000};
+            ::nanosleep(&t, nullptr);
+        }
         return;
     }
-    pollfd entry {m_exitNotice, POLLIN, 0};
-    if (::poll(&entry, 1, int(interval.count())) < 0 && errno != EINTR) {
-        const timespec t {0, long(interval.count()) * 1'000'000};
-        ::nanosleep(&t, nullptr);
-    }
+    awaitSupervisor(interval);
 }
 
 void ToolSupervisor::stop(std::chrono::milliseconds grace)
 {
     if (m_finished)
         return;
+    if (!m_started) {
+        try {
+            readStart(std::chrono::milliseconds(0));
+        } catch (const std::system_error&) {
+            return; // it failed to start the tool, and is gone
+        }
+    }
     const std::int32_t graceMs = std::int32_t(grace.count());
     ssize_t n;
     do {
         n = ::send(m_control, &graceMs, sizeof graceMs, MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
-    // The grace period, then as long as killing the rest takes.
-    collectSupervisor(grace + std::chrono::seconds(5));
+    // The grace period, then as long as killing the rest takes. A supervisor that never reported
+    // the tool's start has had its chance once the grace period is over.
+    collectSupervisor(m_started ? grace + std::chrono::seconds(5) : grace);
 }
 
 } // namespace plenwick

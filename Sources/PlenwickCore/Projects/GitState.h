@@ -37,6 +37,9 @@ struct GitState {
     // not run: a change only they would show may be missing, so the evidence cannot vouch for a
     // backup.
     bool skippedFilters = false;
+    // Why the inspection could not finish, when a scan again would not mend it (the program's
+    // helper for running tools is missing): the audit says this in place of asking for a scan.
+    std::optional<QString> incompleteBecause;
 
     GitState() = default;
     // The first eight fields; the rest keep their defaults.

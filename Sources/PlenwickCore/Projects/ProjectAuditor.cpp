@@ -103,7 +103,8 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
 
     // 1. Evidence that could not be read is itself a reason to stop.
     if (git.isRepository && !git.inspectionComplete)
-        add(Weight::blocking, PLENWICK_TEXT("Git inspection could not finish — scan again before cleaning this project"));
+        add(Weight::blocking, git.incompleteBecause.value_or(
+                                  PLENWICK_TEXT("Git inspection could not finish — scan again before cleaning this project")));
 
     // The repository's content filters were not run (a scan runs nothing a repository names):
     // a change that only they would show may be missing from the counts, so the evidence can

@@ -344,7 +344,10 @@ std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTra
     // An incomplete inspection blocks the offer whatever git would say about ignores (and a git
     // that stalled would only make the project wait as long again): the ignores are read only
     // after a complete one.
-    const GitInspector::ProjectEvidence evidence = git.inspectProject(path, candidates, test);
+    GitInspector::ProjectEvidence evidence = git.inspectProject(path, candidates, test);
+    // Without the helper every tool run fails, and another scan would fail the same way.
+    if (evidence.state.isRepository && !evidence.state.inspectionComplete)
+        evidence.state.incompleteBecause = git.runner.cannotRunTools();
     const GitState& gitState = evidence.state;
     QSet<QString> ignored;
     if (gitState.isRepository && gitState.inspectionComplete) {

@@ -6,8 +6,8 @@
 
 namespace plenwick {
 
-ProcessError::ProcessError(Kind kind, QString text, qint32 status, qint64 limit)
-    : m_kind(kind), m_text(std::move(text)), m_status(status), m_limit(limit)
+ProcessError::ProcessError(Kind kind, QString text, qint32 status, qint64 limit, QString folder)
+    : m_kind(kind), m_text(std::move(text)), m_status(status), m_limit(limit), m_folder(std::move(folder))
 {
     m_what = description().toUtf8();
 }
@@ -42,6 +42,11 @@ ProcessError ProcessError::outputTooLarge(qint64 limitBytes)
     return ProcessError(Kind::outputTooLarge, {}, 0, limitBytes);
 }
 
+ProcessError ProcessError::untrusted(const QString& executable, const QString& folder)
+{
+    return ProcessError(Kind::untrusted, executable, 0, 0, folder);
+}
+
 QString ProcessError::description() const
 {
     switch (m_kind) {
@@ -59,6 +64,9 @@ QString ProcessError::description() const
         return CoreStrings::localized(QStringLiteral("The command was cancelled."));
     case Kind::outputTooLarge:
         return CoreStrings::localized(QStringLiteral("The command wrote more output than Plenwick can read and was stopped."));
+    case Kind::untrusted:
+        return CoreStrings::localizedf(QStringLiteral("Plenwick did not run %@ from %@: an account other than yours or the system's can change what is there."),
+                                       m_text, m_folder);
     }
     return {};
 }

@@ -21,6 +21,7 @@ public:
         timedOut,       // the time limit passed and the tool was stopped
         cancelled,      // the caller cancelled (before or during the run)
         outputTooLarge, // an output stream grew past the runner's cap and the tool was stopped
+        untrusted,      // found only in folders another account can change, so not run
     };
 
     static ProcessError notFound(const QString& executable);
@@ -30,10 +31,17 @@ public:
     static ProcessError cancelled();
     // `limitBytes` is the cap per output stream that was passed.
     static ProcessError outputTooLarge(qint64 limitBytes);
+    // `executable` as the caller named it, and the search folder it was found in and passed over.
+    static ProcessError untrusted(const QString& executable, const QString& folder);
 
     Kind kind() const { return m_kind; }
-    // notFound: the executable's name; waiting: the line (credentials masked); else empty.
+    // notFound and untrusted: the executable's name; waiting: the line (credentials masked);
+    // else empty.
     QString text() const { return m_text; }
+    // untrusted: the folder the tool was found in and not run from; else empty.
+    QString folder() const { return m_folder; }
+    // notFound or untrusted: the tool cannot be run from here.
+    bool isUnavailableTool() const { return m_kind == Kind::notFound || m_kind == Kind::untrusted; }
     // failed: the exit status; else 0.
     qint32 status() const { return m_status; }
     // failed: the error output (credentials masked); else empty.
@@ -51,16 +59,18 @@ public:
 
     friend bool operator==(const ProcessError& a, const ProcessError& b)
     {
-        return a.m_kind == b.m_kind && a.m_text == b.m_text && a.m_status == b.m_status && a.m_limit == b.m_limit;
+        return a.m_kind == b.m_kind && a.m_text == b.m_text && a.m_status == b.m_status && a.m_limit == b.m_limit
+            && a.m_folder == b.m_folder;
     }
 
 private:
-    ProcessError(Kind kind, QString text, qint32 status, qint64 limit);
+    ProcessError(Kind kind, QString text, qint32 status, qint64 limit, QString folder = {});
 
     Kind m_kind;
     QString m_text;
     qint32 m_status = 0;
     qint64 m_limit = 0;
+    QString m_folder;
     QByteArray m_what;
 };
 

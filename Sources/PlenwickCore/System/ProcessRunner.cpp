@@ -6,6 +6,7 @@
 #include "Platform/DirectoryListing.h"
 #include "Platform/RegularFile.h"
 #include "Platform/ToolSupervisor.h"
+#include "Platform/TrustedPath.h"
 #include "Support/HomePath.h"
 #include "Support/PathCodec.h"
 #include "Support/TextTrim.h"
@@ -40,13 +41,6 @@ QByteArray enc(const QString& path) { return PathCodec::encode(path); }
 [[noreturn]] void throwErrno(int error, const char* what)
 {
     throw std::system_error(error, std::generic_category(), what);
-}
-
-bool isExecutableFile(const QString& path)
-{
-    const QByteArray p = enc(path);
-    struct stat st {};
-    return ::stat(p.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.constData(), X_OK) == 0;
 }
 
 bool isDropped(const QByteArray& name, const QStringList& dropVariables)
@@ -96,7 +90,14 @@ std::vector<std::string> childEnvironment(const QStringList& searchPath, const Q
             continue;
         out.emplace_back(entry.constData(), size_t(entry.size()));
     }
-    out.push_back("PATH=" + enc(searchPath.join(u':')).toStdString());
+    // Only folders the user can trust: a tool that looks up another one by name (a script's
+    // "#!/usr/bin/env node") finds it where the runner would.
+    QStringList trusted;
+    for (const QString& folder : searchPath) {
+        if (TrustedPath::folder(folder).isTrusted())
+            trusted.append(folder);
+    }
+    out.push_back("PATH=" + enc(trusted.join(u':')).toStdString());
     for (size_t i = 1; i < std::size(fixed); ++i)
         out.push_back(fixed[i].toStdString() + "=1");
     for (const QByteArray& entry : added)
@@ -322,24 +323,62 @@ std::optional<QString> ProcessRunner::locate(const QString& name)
 
 std::optional<QString> ProcessRunner::locate(const QString& name, const QStringList& searchPath)
 {
+    return find(name, searchPath).path;
+}
+
+ProcessRunner::Lookup ProcessRunner::find(const QString& name, const QStringList& searchPath)
+{
+    Lookup lookup;
     // The system call would stop at a NUL and find another file than the one named.
     if (name.isEmpty() || name.contains(QChar(0)))
-        return std::nullopt;
+        return lookup;
+    const auto consider = [&](const QString& candidate, const QString& folder) {
+        const TrustedPath::Verdict verdict = TrustedPath::program(candidate);
+        if (verdict.isTrusted()) {
+            lookup.path = candidate;
+            return true;
+        }
+        // Named only where a program is there to be refused: a folder nobody may trust says
+        // nothing about a tool it does not hold.
+        struct stat st {};
+        const QByteArray bytes = enc(candidate);
+        if (verdict.standing == TrustedPath::Standing::untrusted && !lookup.refusedFolder
+            && ::stat(bytes.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(bytes.constData(), X_OK) == 0)
+            lookup.refusedFolder = folder;
+        return false;
+    };
     if (name.startsWith(u'/')) {
-        if (isExecutableFile(name))
-            return name;
-        return std::nullopt;
+        consider(name, name.left(std::max<qsizetype>(name.lastIndexOf(u'/'), 1)));
+        return lookup;
     }
     // A relative name may reach into a search folder's subfolders but never climb out of it:
     // the search path is what decides which programs can run.
     if (name.split(u'/').contains(QStringLiteral("..")))
-        return std::nullopt;
+        return lookup;
     for (const QString& folder : searchPath) {
-        const QString candidate = folder + u'/' + name;
-        if (isExecutableFile(candidate))
-            return candidate;
+        if (consider(folder + u'/' + name, folder))
+            break;
     }
-    return std::nullopt;
+    return lookup;
+}
+
+std::optional<QString> ProcessRunner::cannotRunTools() const
+{
+    const bool found = m_supervisor.isEmpty() ? ToolSupervisor::installedSupervisor().has_value()
+                                              : TrustedPath::program(m_supervisor).isTrusted();
+    if (found)
+        return std::nullopt;
+    return ToolSupervisor::missingSentence();
+}
+
+std::optional<QString> ProcessRunner::unavailableReason(const QString& name, const QStringList& searchPath)
+{
+    const Lookup lookup = find(name, searchPath);
+    if (lookup.path)
+        return std::nullopt;
+    if (lookup.refusedFolder)
+        return ProcessError::untrusted(name, *lookup.refusedFolder).description();
+    return ProcessError::notFound(name).description();
 }
 
 ProcessResult ProcessRunner::run(const QString& executable, const QStringList& arguments, double timeout,
@@ -413,9 +452,13 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
     if (cancelRequested())
         throw ProcessError::cancelled();
 
-    const std::optional<QString> located = locate(executable, m_searchPath);
-    if (!located)
+    const Lookup lookup = find(executable, m_searchPath);
+    if (!lookup.path) {
+        if (lookup.refusedFolder)
+            throw ProcessError::untrusted(executable, *lookup.refusedFolder);
         throw ProcessError::notFound(executable);
+    }
+    const std::optional<QString>& located = lookup.path;
     // The child would see a NUL as the end of the text: a shorter argument (a parent folder
     // in place of the path meant) or a different value.
     const auto holdsNul = [](const QString& text) { return text.contains(QChar(0)); };
@@ -425,9 +468,10 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
 
     // The supervisor is looked for before anything is created: without it no tool runs at all.
     QByteArray supervisor;
-    if (!m_supervisor.isEmpty())
-        supervisor = enc(m_supervisor);
-    else if (const std::optional<std::string>& installed = ToolSupervisor::installedSupervisor())
+    if (!m_supervisor.isEmpty()) {
+        if (TrustedPath::program(m_supervisor).isTrusted())
+            supervisor = enc(m_supervisor);
+    } else if (const std::optional<std::string>& installed = ToolSupervisor::installedSupervisor())
         supervisor = QByteArray::fromStdString(*installed);
     if (supervisor.isEmpty())
         throw std::system_error(ENOENT, ToolSupervisor::category(), "could not find the tool supervisor");
@@ -473,8 +517,9 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
     // A supervisor of ours runs the tool, in a group of its own, with default signal handling
     // and an empty mask whatever this program set up for itself, and only the three standard
     // streams: a descriptor some library opened without close-on-exec never reaches it.
+    // The supervisor keeps one byte past the cap of each stream, so a flood still shows as one.
     scope.tool.emplace(ToolSupervisor::Spawn{supervisor.constData(), path.constData(), argv.data(), envp.data(), scope.inFd,
-                                             scope.outFd, scope.errFd});
+                                             scope.outFd, scope.errFd, m_outputCap + 1});
 
     const auto start = Clock::now();
     qint64 errorBytesSeen = 0;
@@ -510,7 +555,8 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
     }
 
     // The tool has exited; anything it left running keeps its own business (only a stopped
-    // run takes its tree down).
+    // run takes its tree down), but no longer reaches the output files: the supervisor has
+    // moved what the tool wrote into them and closed the pipes it wrote into.
     outputs.waitStatus = scope.tool->waitStatus();
     collect(outputs);
 }

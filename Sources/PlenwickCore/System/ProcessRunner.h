@@ -54,13 +54,30 @@ public:
     static const QStringList& gitVariables();
 
     // An absolute `name` that is an executable file is returned unchanged; otherwise the first
-    // folder of the search path holding an executable file `name`. Nothing when none does, and
-    // for a relative name with a ".." part (it would climb out of the search folders) or any
-    // name holding a NUL.
+    // folder of the search path holding an executable file `name`. Only a program the user can
+    // trust counts (see TrustedPath: it and every folder on its way belong to root or the user
+    // and nobody else may write to them); one that fails is passed over for the next folder.
+    // Nothing when none is found, and for a relative name with a ".." part (it would climb out
+    // of the search folders) or any name holding a NUL.
     static std::optional<QString> locate(const QString& name);
     static std::optional<QString> locate(const QString& name, const QStringList& searchPath);
 
+    // What a lookup found: the program, or else the first folder that held one the user cannot
+    // trust.
+    struct Lookup {
+        std::optional<QString> path;
+        std::optional<QString> refusedFolder;
+    };
+    static Lookup find(const QString& name, const QStringList& searchPath);
+    // Why `name` cannot run from `searchPath`, in the words a run that tried would fail with
+    // (not found, or found only where another account can change it); nothing when it can.
+    static std::optional<QString> unavailableReason(const QString& name, const QStringList& searchPath);
+
     const QStringList& searchPath() const { return m_searchPath; }
+
+    // The sentence that names the missing tool supervisor when this runner cannot start any tool
+    // (its supervisor program is missing, or the user cannot trust it); nothing when it can.
+    std::optional<QString> cannotRunTools() const;
 
     // Runs `executable` (a bare name or an absolute path) with `arguments` (no shell) and
     // returns its status and outputs. `timeout` is in seconds. `isCancelled` is asked before the
@@ -70,7 +87,9 @@ public:
     // every variable that begins with the rest (see removalCommandVariables, gitVariables).
     // `setVariables` holds "NAME=value" entries the tool gets in place of any inherited value
     // (applied after the drops; PATH and the fixed Homebrew switches cannot be changed).
-    // Throws ProcessError, or std::system_error when the platform refuses a step, when an
+    // The tool gets as PATH the search folders it may trust, in order.
+    // Throws ProcessError (notFound, or untrusted when the tool was found only where another
+    // account can change it), or std::system_error when the platform refuses a step, when an
     // argument or variable holds a NUL (the tool would see it cut short), or when the tool's
     // exit status cannot be collected; in ToolSupervisor::category() when the supervisor
     // program is missing or cannot be started (the tool is never started any other way).

@@ -277,7 +277,8 @@ bool Scheduler::isOverdue(const std::optional<QDateTime>& lastRun, Cadence caden
 
 bool Scheduler::isAutoCleanable(const CleanupItem& item)
 {
-    return item.classification == Classification::safe && item.moduleID != ModuleID::projects && !item.projectPath;
+    return item.classification == Classification::safe && item.moduleID != ModuleID::projects && !item.projectPath
+        && !item.toolUnavailable;
 }
 
 Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& isCancelled) const
@@ -308,15 +309,23 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
     }
 
     QList<CleanupItem> items;
+    QList<PassedOver> passedOver;
     quint64 planned = 0;
     for (const CleanupItem& item : first.allItems()) {
         if (isAutoCleanable(item)) {
             items.append(item);
             planned = addSaturating(planned, item.bytes());
+        } else if (item.toolUnavailable && item.classification == Classification::safe
+                   && item.moduleID != ModuleID::projects && !item.projectPath) {
+            // Running it would only record a failure nobody can mend from here.
+            passedOver.append(PassedOver{item.id, item.title(), *item.toolUnavailable});
         }
     }
-    if (items.isEmpty())
-        return Outcome{first, std::nullopt, false, false};
+    if (items.isEmpty()) {
+        Outcome outcome{first, std::nullopt, false, false};
+        outcome.passedOver = passedOver;
+        return outcome;
+    }
 
     std::optional<SafetyGuard> guard;
     try {
@@ -338,7 +347,9 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
         qWarning("The automatic clean's receipt could not be stored in the history");
 
     const ScanReport second = scan(ScanContext::fresh(homeFolder, cancelled, clock));
-    return Outcome{second, receipt, cancelled(), !saved};
+    Outcome outcome{second, receipt, cancelled(), !saved};
+    outcome.passedOver = passedOver;
+    return outcome;
 }
 
 } // namespace plenwick

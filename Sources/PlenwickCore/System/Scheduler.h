@@ -55,6 +55,14 @@ public:
         bool operator==(const HeldBack&) const = default;
     };
 
+    // A finding the automatic clean left alone because its tool cannot run here, and why.
+    struct PassedOver {
+        QString itemID;
+        QString title;
+        QString reason;
+        bool operator==(const PassedOver&) const = default;
+    };
+
     // What one scheduled run hands to the application.
     struct Outcome {
         ScanReport report;             // the run's final scan
@@ -67,6 +75,9 @@ public:
         // The automatic clean was on and held back: nothing was removed, and why. None when it
         // ran, had nothing to clean or was off.
         std::optional<HeldBack> heldBack = std::nullopt;
+        // Safe findings outside projects the automatic clean did not try, because their tool
+        // cannot run here (in report order); no failure of theirs is recorded.
+        QList<PassedOver> passedOver = {};
     };
 
     using CanRun = std::function<bool()>;
@@ -126,7 +137,8 @@ public:
     // stores nor clears the current run's flag.
     Outcome run(const QDateTime& now, const CancellationTest& isCancelled) const;
 
-    // Safe, not a project finding, and not of the projects module. Command findings qualify.
+    // Safe, not a project finding, and not of the projects module. Command findings qualify,
+    // unless the scan found their tool cannot run here.
     static bool isAutoCleanable(const CleanupItem& item);
 
     // Whether a run is under way (its cancellation flag stored).

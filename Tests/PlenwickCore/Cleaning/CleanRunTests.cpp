@@ -92,15 +92,19 @@ TEST_F(CleanRun, TheReceiptsTimeIsTakenAfterItsLastFinding)
     QDateTime duringLast;
     // The last finding's command runs into the next second: a time taken any earlier than its
     // end would be before it.
-    cleaner.run = [&](const QString&, const QStringList&, const QStringList&) {
+    cleaner.run = [&](const QString&, const QStringList& arguments, const QStringList&) {
+        // Asked first where it would act, npm names the place it was held to.
+        if (arguments.first() == s("config"))
+            return ProcessResult{0, arguments.last(), QString()};
         while (CalendarClock().nowInWholeSeconds() <= started)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         duringLast = CalendarClock().nowInWholeSeconds();
         return ProcessResult{0, QString(), QString()};
     };
-    const CleanupItem npm(s("node.npm"), ModuleID::node, s("npm cache"), QString(), DirectoryMeasurement(),
-                          Classification::safe, Explanation(s("What"), s("Next")),
-                          RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
+    CleanupItem npm(s("node.npm"), ModuleID::node, s("npm cache"), QString(), DirectoryMeasurement(), Classification::safe,
+                    Explanation(s("What"), s("Next")),
+                    RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
+    npm.actsOn = home.abs(s(".npm"));
     const Receipt receipt = cleaner.clean(
         {pathFinding(s("system.a"), Classification::safe, {home.file(s("Library/Caches/a"), 100)}), npm}, guard(), false);
     ASSERT_EQ(receipt.entries.size(), 2);

@@ -42,9 +42,10 @@ protected:
         cleaner.trash = Trash::freedesktop(home.abs(s(".local/share")));
         cleaner.progressInterval = std::chrono::milliseconds(0);
         cleaner.run = [this](const QString& executable, const QStringList& arguments, const QStringList& phrases,
-                             const CancellationTest& isCancelled) {
+                             const CancellationTest& isCancelled, const QStringList& variables) {
             return ProcessRunner(tools.searchPath())
-                .run(executable, arguments, 20, isCancelled, phrases, ProcessRunner::removalCommandVariables());
+                .run(executable, arguments, timeLimit, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
+                     variables);
         };
     }
 
@@ -56,12 +57,29 @@ protected:
         return home.abs(s("Library/Caches/") + name);
     }
 
+    // An npm finding held to ~/.npm, measured at its _cacache.
+    CleanupItem npmFinding(quint64 bytes = 0) const
+    {
+        DirectoryMeasurement measured;
+        measured.allocatedBytes = bytes;
+        CleanupItem item(s("node.npm"), ModuleID::node, s("npm cache"), s("Detail"), measured, Classification::safe,
+                         Explanation(s("What"), s("Next")),
+                         RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}), std::nullopt,
+                         home.abs(s(".npm/_cacache")));
+        item.actsOn = home.abs(s(".npm"));
+        return item;
+    }
+    // npm's answer to where it would act: the place it was held to.
+    static QString answersWhere() { return s("if [ \"$1 $2\" = 'config get' ]; then echo \"$5\"; exit 0; fi\n"); }
+
     QString stoppedLine(const QString& relative) const { return s("~/") + relative + s(": ") + Cleaner::stoppedReason(); }
 
     testkit::LanguageOverride english{QStringLiteral("en")};
     TempHome home;
     testkit::FakeTools tools;
     Cleaner cleaner;
+    // Seconds a removal command may run in these tests.
+    double timeLimit = 20;
 };
 
 bool processGone(pid_t pid)
@@ -143,10 +161,8 @@ TEST_F(CleanerStop, AStoppedCommandHasItsWholeProcessGroupSignalled)
 {
     const QString pids = home.abs(s("pids"));
     // The tool leaves a helper of its own running, then waits far longer than any test.
-    tools.add(s("npm"), s("sleep 300 &\necho $! > '%1.helper'\necho $$ > '%1'\nwait").arg(pids));
-    const CleanupItem npm(s("node.npm"), ModuleID::node, s("npm cache"), s("Detail"), DirectoryMeasurement(),
-                          Classification::safe, Explanation(s("What"), s("Next")),
-                          RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
+    tools.add(s("npm"), answersWhere() + s("sleep 300 &\necho $! > '%1.helper'\necho $$ > '%1'\nwait").arg(pids));
+    const CleanupItem npm = npmFinding();
     auto flag = CancellationFlag::make();
     std::optional<ReceiptEntry> entry;
     std::thread worker([&] { entry = cleaner.perform(npm, SafetyGuard(home.path()), false, flag->checker()); });
@@ -165,6 +181,38 @@ TEST_F(CleanerStop, AStoppedCommandHasItsWholeProcessGroupSignalled)
     EXPECT_EQ(entry->bytes, 0u);
     EXPECT_EQ(entry->note, std::optional<QString>(Cleaner::stoppedReason()));
     EXPECT_TRUE(waitFor([&] { return processGone(tool) && processGone(helper); }, 5));
+}
+
+// A command stopped part-way (a quit or a cancelled scheduled run cancels it, or its time limit
+// passes) has emptied part of its place: the place is measured again and what it lost is recorded
+// as freed, with why it stopped.
+TEST_F(CleanerStop, AStoppedCommandRecordsWhatItsPlaceLost)
+{
+    const struct {
+        const char* what;
+        bool byTimeLimit;
+    } cases[] = {{"cancelled", false}, {"its time limit", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 10; ++i)
+            home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
+        const QString cache = home.abs(s(".npm/_cacache"));
+        const quint64 before = testkit::allocatedBytes(cache);
+        // It empties half of the cache, then waits for a lock that never comes.
+        tools.add(s("npm"), answersWhere() + s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3 '%1'/part-4\nsleep 300")
+                                                 .arg(cache));
+        timeLimit = c.byTimeLimit ? 1 : 20;
+        const CancellationTest stop = [&] { return !c.byTimeLimit && !exists(cache + s("/part-4")); };
+        const ReceiptEntry entry = cleaner.perform(npmFinding(before), SafetyGuard(home.path()), false, stop);
+        const quint64 after = testkit::allocatedBytes(cache);
+        ASSERT_LT(after, before);
+        const QString reason = c.byTimeLimit ? ProcessError::timedOut().description() : Cleaner::stoppedReason();
+        EXPECT_EQ(entry.method, RemovalMethod::command);
+        EXPECT_EQ(entry.bytes, before - after);
+        EXPECT_EQ(entry.note, std::optional<QString>(reason));
+        EXPECT_EQ(entry.pathFailures, QStringList{reason});
+        EXPECT_TRUE(entry.isPartialFailure());
+    }
 }
 
 TEST_F(CleanerStop, ALongDeletionMovesTheRunsFigureAsItGoes)

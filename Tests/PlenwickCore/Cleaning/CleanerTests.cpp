@@ -39,12 +39,31 @@ CleanupItem pathFinding(const QString& id, Classification classification, const 
                        Explanation(s("What"), s("Next"), std::nullopt, kWayBack), RemovalStrategy::deletePaths(paths));
 }
 
-CleanupItem commandFinding(const QString& executable, const QStringList& arguments,
+// A command finding as a module makes it: held to `actsOn`, measured at `clears`.
+CleanupItem commandFinding(const QString& executable, const QStringList& arguments, const std::optional<QString>& actsOn,
                            const std::optional<QString>& clears = std::nullopt, quint64 bytes = 4242)
 {
-    return CleanupItem(s("tools.command"), ModuleID::tools, s("Command finding"), s("Detail"), measured(bytes),
-                       Classification::safe, Explanation(s("What"), s("Next"), std::nullopt, Regeneration::command(s("x"))),
-                       RemovalStrategy::runCommand(executable, arguments), std::nullopt, clears);
+    CleanupItem item(s("tools.command"), ModuleID::tools, s("Command finding"), s("Detail"), measured(bytes),
+                     Classification::safe, Explanation(s("What"), s("Next"), std::nullopt, Regeneration::command(s("x"))),
+                     RemovalStrategy::runCommand(executable, arguments), std::nullopt, clears);
+    item.actsOn = actsOn;
+    return item;
+}
+
+// Shell text that answers the question a tool is asked before its removal (where it would act)
+// with the place Plenwick held it to, as the real tool does, and leaves every other call to the
+// rest of the script.
+QString answersWhere(const QString& tool)
+{
+    if (tool == QLatin1String("npm"))
+        return s("if [ \"$1 $2\" = 'config get' ]; then echo \"$5\"; exit 0; fi\n");
+    if (tool == QLatin1String("pnpm"))
+        return s("if [ \"$1 $2\" = 'store path' ]; then echo \"$4/v3\"; exit 0; fi\n");
+    if (tool == QLatin1String("uv"))
+        return s("if [ \"$1 $2\" = 'cache dir' ]; then echo \"$4\"; exit 0; fi\n");
+    if (tool == QLatin1String("go"))
+        return s("if [ \"$1\" = env ]; then echo \"$GOMODCACHE\"; exit 0; fi\n");
+    return {};
 }
 
 // A tree deleter that refuses every path with one error.
@@ -65,9 +84,10 @@ protected:
     PerformTest()
     {
         cleaner.trash = Trash::freedesktop(home.abs(s(".local/share")));
-        cleaner.run = [this](const QString& executable, const QStringList& arguments, const QStringList& phrases) {
+        cleaner.run = [this](const QString& executable, const QStringList& arguments, const QStringList& phrases,
+                             const CancellationTest& isCancelled, const QStringList& variables) {
             return ProcessRunner(tools.searchPath())
-                .run(executable, arguments, 20, neverCancelled(), phrases, ProcessRunner::removalCommandVariables());
+                .run(executable, arguments, 20, isCancelled, phrases, ProcessRunner::removalCommandVariables(), variables);
         };
     }
 
@@ -427,7 +447,8 @@ TEST_F(PerformTest, ADryRunTouchesNothing)
 
     EXPECT_EQ(perform(pathFinding(s("system.safe"), Classification::safe, {a}), true).method, RemovalMethod::deleted);
 
-    const CleanupItem brew = commandFinding(s("/usr/bin/env"), {s("brew"), s("cleanup"), s("--prune=all")});
+    const CleanupItem brew = commandFinding(s("/usr/bin/env"), {s("brew"), s("cleanup"), s("--prune=all")},
+                                            home.abs(s(".cache/Homebrew")));
     const ReceiptEntry command = perform(brew, true);
     EXPECT_EQ(command.method, RemovalMethod::command);
     EXPECT_EQ(command.paths, QStringList{});
@@ -442,11 +463,12 @@ TEST_F(PerformTest, ADryRunTouchesNothing)
 
 TEST_F(PerformTest, UvWaitingForItsCacheIsStoppedAndExplained)
 {
-    tools.add(s("uv"), s("echo 'Cache is currently in-use, waiting for other uv processes to finish' >&2\nsleep 30"));
+    tools.add(s("uv"), answersWhere(s("uv"))
+                           + s("echo 'Cache is currently in-use, waiting for other uv processes to finish' >&2\nsleep 30"));
+    const QString place = home.abs(s(".cache/uv"));
     const QString cache = home.file(s(".cache/uv/data"), 1000);
-    const ReceiptEntry entry =
-        perform(commandFinding(s("/usr/bin/env"), {s("uv"), s("cache"), s("clean")}, home.abs(s(".cache/uv"))));
-    EXPECT_EQ(tools.arguments(s("uv")), (QStringList{s("cache"), s("clean")}));
+    const ReceiptEntry entry = perform(commandFinding(s("/usr/bin/env"), {s("uv"), s("cache"), s("clean")}, place, place));
+    EXPECT_EQ(tools.arguments(s("uv")), (QStringList{s("cache"), s("clean"), s("--cache-dir"), place, s("--no-config")}));
     EXPECT_EQ(entry.method, RemovalMethod::failed);
     EXPECT_EQ(entry.bytes, 0u);
     EXPECT_EQ(entry.note, std::optional<QString>(Cleaner::uvCacheInUse()));
@@ -456,14 +478,16 @@ TEST_F(PerformTest, UvWaitingForItsCacheIsStoppedAndExplained)
 
 TEST_F(PerformTest, AFailedCommandWithoutErrorLinesIsExplainedByItsStatusAndOutput)
 {
+    const QString socket = home.abs(s(".docker/desktop/docker.sock"));
     tools.canned(s("docker"), "\n  done  \nmore\n", 1);
-    const ReceiptEntry entry = perform(commandFinding(s("docker"), {s("builder"), s("prune"), s("-af")}));
+    const ReceiptEntry entry = perform(commandFinding(s("docker"), {s("builder"), s("prune"), s("-af")}, socket));
     EXPECT_EQ(entry.method, RemovalMethod::failed);
     EXPECT_EQ(entry.note, std::optional<QString>(s("Command exited with status 1. done")));
     EXPECT_EQ(entry.pathFailures, std::nullopt);
 
-    tools.canned(s("npm"), "", 243, "npm warn using --force\nnpm error code EACCES\nnpm error path /x\n");
-    EXPECT_EQ(perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")})).note,
+    tools.add(s("npm"), answersWhere(s("npm"))
+                            + s("printf 'npm warn using --force\\nnpm error code EACCES\\nnpm error path /x\\n' >&2\nexit 243"));
+    EXPECT_EQ(perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")}, home.abs(s(".npm")))).note,
               std::optional<QString>(s("npm error code EACCES")));
 }
 
@@ -473,10 +497,12 @@ TEST_F(PerformTest, ACommandThatFailsAfterEmptyingPartOfItsLocationKeepsWhatWent
         home.file(s(".npm/_cacache/part-") + QString::number(i), 1000);
     const QString location = home.abs(s(".npm/_cacache"));
     const quint64 before = testkit::allocatedBytes(location);
-    tools.add(s("npm"), s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3 '%1'/part-4 '%1'/part-5\n"
-                          "echo 'npm error could not finish' >&2\nexit 1")
-                            .arg(location));
-    const ReceiptEntry entry = perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")}, location));
+    tools.add(s("npm"), answersWhere(s("npm"))
+                            + s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3 '%1'/part-4 '%1'/part-5\n"
+                                "echo 'npm error could not finish' >&2\nexit 1")
+                                  .arg(location));
+    const ReceiptEntry entry =
+        perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")}, home.abs(s(".npm")), location));
     const quint64 after = testkit::allocatedBytes(location);
     ASSERT_LT(after, before);
     EXPECT_EQ(entry.method, RemovalMethod::command);
@@ -489,26 +515,29 @@ TEST_F(PerformTest, ACommandThatFailsAfterEmptyingPartOfItsLocationKeepsWhatWent
 TEST_F(PerformTest, ASuccessfulCommandFreesWhatItReportsOrWhatItsLocationLost)
 {
     tools.canned(s("docker"), "Deleted build cache objects:\nabc\n\nTotal reclaimed space: 0B\n");
-    const ReceiptEntry reported = perform(commandFinding(s("docker"), {s("builder"), s("prune"), s("-af")}, std::nullopt, 9999));
+    const ReceiptEntry reported = perform(commandFinding(s("docker"), {s("builder"), s("prune"), s("-af")},
+                                                         home.abs(s(".docker/desktop/docker.sock")), std::nullopt, 9999));
     EXPECT_EQ(reported.method, RemovalMethod::command);
     EXPECT_EQ(reported.bytes, 0u);
     EXPECT_EQ(reported.note, std::nullopt);
 
     // Nothing reported, a location that grew meanwhile: nothing freed.
+    const QString modules = home.abs(s("go/pkg/mod"));
     home.file(s("go/pkg/mod/cache/a"), 500);
-    tools.add(s("go"), s("printf '%0200000d' 0 > '") + home.abs(s("go/pkg/mod/cache/b")) + s("'"));
-    const ReceiptEntry grew = perform(commandFinding(s("go"), {s("clean"), s("-modcache")}, home.abs(s("go/pkg/mod"))));
+    tools.add(s("go"), answersWhere(s("go")) + s("printf '%0200000d' 0 > '") + home.abs(s("go/pkg/mod/cache/b")) + s("'"));
+    const ReceiptEntry grew = perform(commandFinding(s("go"), {s("clean"), s("-modcache")}, modules, modules));
     EXPECT_EQ(grew.method, RemovalMethod::command);
     EXPECT_EQ(grew.bytes, 0u);
-    EXPECT_GT(testkit::allocatedBytes(home.abs(s("go/pkg/mod"))), 100000u);
+    EXPECT_GT(testkit::allocatedBytes(modules), 100000u);
 
     // Nothing reported, a location that lost part of what it held: what it lost.
     for (int i = 0; i < 10; ++i)
         home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
     const QString cache = home.abs(s(".npm/_cacache"));
     const quint64 full = testkit::allocatedBytes(cache);
-    tools.add(s("npm"), s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3").arg(cache));
-    const ReceiptEntry shrank = perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")}, cache, 9999));
+    tools.add(s("npm"), answersWhere(s("npm")) + s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3").arg(cache));
+    const ReceiptEntry shrank =
+        perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")}, home.abs(s(".npm")), cache, 9999));
     const quint64 left = testkit::allocatedBytes(cache);
     ASSERT_LT(left, full);
     EXPECT_EQ(shrank.method, RemovalMethod::command);
@@ -516,25 +545,30 @@ TEST_F(PerformTest, ASuccessfulCommandFreesWhatItReportsOrWhatItsLocationLost)
     EXPECT_GE(shrank.bytes, 32000u);
 
     // Nothing reported and no location: what the scan measured.
-    tools.canned(s("pnpm"), "Removed 12 packages\n");
-    EXPECT_EQ(perform(commandFinding(s("pnpm"), {s("store"), s("prune")}, std::nullopt, 31337)).bytes, 31337u);
+    tools.add(s("pnpm"), answersWhere(s("pnpm")) + s("echo 'Removed 12 packages'"));
+    EXPECT_EQ(perform(commandFinding(s("pnpm"), {s("store"), s("prune")}, home.abs(s(".local/share/pnpm/store")),
+                                     std::nullopt, 31337))
+                  .bytes,
+              31337u);
 }
 
 TEST_F(PerformTest, NothingEscapesACommandRemoval)
 {
-    const ReceiptEntry missing = perform(commandFinding(s("brew"), {s("autoremove")}));
+    const ReceiptEntry missing =
+        perform(commandFinding(s("brew"), {s("autoremove")}, s("/home/linuxbrew/.linuxbrew/Cellar")));
     EXPECT_EQ(missing.method, RemovalMethod::failed);
     EXPECT_EQ(missing.note, std::optional<QString>(ProcessError::notFound(s("brew")).description()));
 
     cleaner.run = [](const QString&, const QStringList&, const QStringList&) -> ProcessResult {
         throw std::system_error(EMFILE, std::generic_category(), "spawn");
     };
-    const ReceiptEntry refused = perform(commandFinding(s("docker"), {s("volume"), s("prune"), s("-f")}));
+    const QString socket = home.abs(s(".docker/desktop/docker.sock"));
+    const ReceiptEntry refused = perform(commandFinding(s("docker"), {s("volume"), s("prune"), s("-f")}, socket));
     EXPECT_EQ(refused.method, RemovalMethod::failed);
     EXPECT_EQ(refused.note, std::optional<QString>(QString::fromStdString(std::generic_category().message(EMFILE))));
 
     cleaner.run = [](const QString&, const QStringList&, const QStringList&) -> ProcessResult { throw 42; };
-    EXPECT_EQ(perform(commandFinding(s("docker"), {s("volume"), s("prune"), s("-f")})).method, RemovalMethod::failed);
+    EXPECT_EQ(perform(commandFinding(s("docker"), {s("volume"), s("prune"), s("-f")}, socket)).method, RemovalMethod::failed);
 }
 
 } // namespace plenwick

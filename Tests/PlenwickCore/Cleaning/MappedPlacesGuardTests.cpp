@@ -120,6 +120,7 @@ struct MappedToolCase {
     QStringList command; // through /usr/bin/env
     std::vector<const char*> environment;
     const char* protectedPath;
+    const char* place; // where the command is held to act
 };
 
 class MappedToolLocation : public ::testing::TestWithParam<MappedToolCase> {};
@@ -133,6 +134,7 @@ TEST_P(MappedToolLocation, ACommandActingOnAProtectedMappedPlaceIsRefused)
     CleanupItem item;
     item.classification = Classification::safe;
     item.removal = RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), c.command);
+    item.actsOn = expand(c.place, h);
     const HomeLocations locations = HomeLocations::fromEnvironment(h, environmentOf(c.environment, h));
     const SafetyGuard guard(h, {protectedPath}, {}, {}, locations);
     EXPECT_EQ(answer(guard.verdict(item)), QStringLiteral("inside a protected path: ") + HomePath::display(protectedPath, h));
@@ -143,11 +145,12 @@ TEST_P(MappedToolLocation, ACommandActingOnAProtectedMappedPlaceIsRefused)
 INSTANTIATE_TEST_SUITE_P(
     Tools, MappedToolLocation,
     ::testing::Values(
-        MappedToolCase{"brewCache", {"brew", "cleanup", "--prune=all"}, {"XDG_CACHE_HOME=~/c"}, "~/c/Homebrew"},
-        MappedToolCase{"linuxbrew", {"brew", "autoremove"}, {}, "/home/linuxbrew/.linuxbrew"},
-        MappedToolCase{"docker", {"docker", "volume", "prune", "-f"}, {"XDG_DATA_HOME=~/d"}, "~/d/docker"},
-        MappedToolCase{"pnpm", {"pnpm", "store", "prune"}, {"XDG_DATA_HOME=~/d"}, "~/d/pnpm"},
-        MappedToolCase{"uv", {"uv", "cache", "clean"}, {"XDG_CACHE_HOME=~/c"}, "~/c/uv"}),
+        MappedToolCase{"brewCache", {"brew", "cleanup", "--prune=all"}, {"XDG_CACHE_HOME=~/c"}, "~/c/Homebrew", "~/c/Homebrew"},
+        MappedToolCase{"linuxbrew", {"brew", "autoremove"}, {}, "/home/linuxbrew/.linuxbrew", "/home/linuxbrew/.linuxbrew/Cellar"},
+        MappedToolCase{"docker", {"docker", "volume", "prune", "-f"}, {"XDG_DATA_HOME=~/d"}, "~/d/docker",
+                       "~/.docker/desktop/docker.sock"},
+        MappedToolCase{"pnpm", {"pnpm", "store", "prune"}, {"XDG_DATA_HOME=~/d"}, "~/d/pnpm", "~/d/pnpm/store"},
+        MappedToolCase{"uv", {"uv", "cache", "clean"}, {"XDG_CACHE_HOME=~/c"}, "~/c/uv", "~/c/uv"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class MappedDeletionPlaces : public ::testing::TestWithParam<std::vector<const char*>> {};

@@ -41,8 +41,9 @@ TEST(ProtectedFindings, WhatTheUsersProtectedPathsKeepInPlaceIsShownAsProtected)
         return testkit::finding(s("system.tool"), ModuleID::system, classification, 4096,
                                 RemovalStrategy::deletePaths({path}));
     };
-    const CleanupItem npm = testkit::finding(s("node.npm"), ModuleID::node, Classification::safe, 4096,
-                                             RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
+    CleanupItem npm = testkit::finding(s("node.npm"), ModuleID::node, Classification::safe, 4096,
+                                       RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
+    npm.actsOn = home.abs(s(".npm"));
     const ProtectionCase cases[] = {
         {"the finding's own folder", {s("~/Library/Caches/tool")}, deleting(Classification::safe, cache),
          Classification::protected_},

@@ -281,11 +281,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, RunningCommand, ::testing::Values(
 namespace {
 
 CleanupItem commandItem(const QString& executable, const QStringList& arguments,
-                        Classification classification = Classification::safe)
+                        Classification classification = Classification::safe,
+                        const std::optional<QString>& actsOn = std::nullopt)
 {
     CleanupItem item;
     item.classification = classification;
     item.removal = RemovalStrategy::runCommand(executable, arguments);
+    item.actsOn = actsOn;
     return item;
 }
 
@@ -314,9 +316,15 @@ TEST(SafetyGuardTest, FindingVerdicts)
     EXPECT_TRUE(plain.verdict(deletionItem({cache, h + QStringLiteral("/.npm/_cacache")})).isAllowed());
     EXPECT_EQ(answer(plain.verdict(deletionItem({cache, h + QStringLiteral("/.ssh/id"), h}))),
               QStringLiteral("contains .ssh, which is never removable"));
-    EXPECT_TRUE(plain.verdict(commandItem(QStringLiteral("/usr/bin/env"), {QStringLiteral("npm"), QStringLiteral("cache"),
-                                                                           QStringLiteral("clean"), QStringLiteral("--force")}))
+    const QStringList npmClean{QStringLiteral("npm"), QStringLiteral("cache"), QStringLiteral("clean"), QStringLiteral("--force")};
+    EXPECT_TRUE(plain.verdict(commandItem(QStringLiteral("/usr/bin/env"), npmClean, Classification::safe, h + QStringLiteral("/.npm")))
                     .isAllowed());
+    // A command is approved only together with the place it is held to, one of the tool's own.
+    EXPECT_EQ(answer(plain.verdict(commandItem(QStringLiteral("/usr/bin/env"), npmClean))),
+              QStringLiteral("Plenwick cannot hold npm to the place it measured, so it did not run it."));
+    EXPECT_EQ(answer(plain.verdict(commandItem(QStringLiteral("/usr/bin/env"), npmClean, Classification::safe,
+                                               h + QStringLiteral("/Documents/mirror")))),
+              QStringLiteral("npm would act on ") + h + QStringLiteral("/Documents/mirror, which is not a place of its own Plenwick may clean"));
     EXPECT_EQ(answer(plain.verdict(commandItem(QStringLiteral("docker"), {QStringLiteral("system"), QStringLiteral("prune")}))),
               QStringLiteral("docker system prune is not an approved invocation"));
 }
@@ -327,6 +335,7 @@ struct ToolLocationCase {
     QStringList arguments;
     const char* protectedPath;
     const char* expected;
+    const char* place = ""; // where the command is held to act; none when empty
 };
 
 std::ostream& operator<<(std::ostream& out, const ToolLocationCase& c)
@@ -341,7 +350,8 @@ TEST_P(ProtectedToolLocation, RefusesACommandActingOnAProtectedPlace)
     const ToolLocationCase c = GetParam();
     TempHome home;
     const SafetyGuard guard(home.path(), {expand(c.protectedPath, home.path())});
-    EXPECT_EQ(answer(guard.verdict(commandItem(QString::fromUtf8(c.executable), c.arguments))),
+    const std::optional<QString> place = *c.place ? std::optional(expand(c.place, home.path())) : std::nullopt;
+    EXPECT_EQ(answer(guard.verdict(commandItem(QString::fromUtf8(c.executable), c.arguments, Classification::safe, place))),
               expand(c.expected, home.path()));
 }
 
@@ -354,7 +364,9 @@ INSTANTIATE_TEST_SUITE_P(Tools, ProtectedToolLocation, ::testing::Values(
     ToolLocationCase{"simctl through xcrun", "/usr/bin/xcrun", {"simctl", "delete", "unavailable"},
                      "$H/Library/Developer/CoreSimulator", "inside a protected path: ~/Library/Developer/CoreSimulator"},
     ToolLocationCase{"go, its module cache protected", "go", {"clean", "-modcache"}, "$H/go", "inside a protected path: ~/go"},
-    ToolLocationCase{"npm, an unrelated protected path", "npm", {"cache", "clean", "--force"}, "$H/.npmrc", "allowed"},
+    ToolLocationCase{"npm, an unrelated protected path", "npm", {"cache", "clean", "--force"}, "$H/.npmrc", "allowed", "$H/.npm"},
+    ToolLocationCase{"npm held to a protected place of its own", "npm", {"cache", "clean", "--force"}, "$H/.npm",
+                     "inside a protected path: ~/.npm", "$H/.npm"},
     ToolLocationCase{"an unknown tool has no locations", "rm", {"-rf"}, "/", "rm is not a command Plenwick may run"}));
 
 // ---------------------------------------------------------------------------------------------

@@ -65,6 +65,32 @@ TEST(CleanupItem, ACommandFindingRecordsNoIdentitiesEvenWhenItClearsALocation)
     EXPECT_EQ(item.clears, cache);
 }
 
+// What a finished scan chooses for the user: safe findings, except a command whose tool cannot run
+// here (it would only fail once the user confirmed).
+TEST(CleanupItem, ChosenByDefaultWhenSafeAndItsToolCanRun)
+{
+    const struct {
+        const char* what;
+        Classification classification;
+        bool command;
+        std::optional<QString> toolUnavailable;
+        bool chosen;
+    } cases[] = {
+        {"safe folder", Classification::safe, false, std::nullopt, true},
+        {"safe command", Classification::safe, true, std::nullopt, true},
+        {"safe command without its tool", Classification::safe, true, QStringLiteral("Could not find uv on this computer."), false},
+        {"review command", Classification::review, true, std::nullopt, false},
+        {"protected folder", Classification::protected_, false, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        CleanupItem item = itemRemovedBy(c.command ? RemovalStrategy::runCommand(QStringLiteral("uv"), {QStringLiteral("cache"), QStringLiteral("clean")})
+                                                   : RemovalStrategy::deletePaths({QStringLiteral("/h/Library/Caches/x")}));
+        item.classification = c.classification;
+        item.toolUnavailable = c.toolUnavailable;
+        EXPECT_EQ(item.isSelectedByDefault(), c.chosen) << c.what;
+    }
+}
+
 TEST(CleanupItem, TextsAreStoredInEnglishAndReadThroughTheLookup)
 {
     const CleanupItem item = itemRemovedBy(RemovalStrategy::deletePaths({}));

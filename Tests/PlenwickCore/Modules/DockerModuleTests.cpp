@@ -5,6 +5,8 @@
 #include "Support/TestKit.h"
 #include "Support/QtValues.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -40,6 +42,27 @@ protected:
     DockerModule module(double timeLimit = DockerModule::kTimeLimitSeconds) const
     {
         return DockerModule(ProcessRunner(tools.searchPath()), timeLimit);
+    }
+
+    // The engine the client's context names: Docker Desktop's, in the test's home.
+    QString socket() const { return home.abs(QStringLiteral(".docker/desktop/docker.sock")); }
+    // Shell text by which a stand-in docker names that engine when asked for its context.
+    QString answersContext(const QString& host = {}) const
+    {
+        return QStringLiteral("if [ \"$1 $2\" = 'context inspect' ]; then echo '%1'; exit 0; fi\n")
+            .arg(host.isEmpty() ? QStringLiteral("unix://") + socket() : host);
+    }
+    // A docker that names the engine, then prints `out` and `err` and exits with `status`.
+    void reporting(const QByteArray& out, int status = 0, const QByteArray& err = {}) const
+    {
+        tools.canned(QStringLiteral("docker-report"), out, status, err);
+        tools.add(QStringLiteral("docker"), answersContext() + QStringLiteral("exec docker-report \"$@\""));
+    }
+    // What the report was asked with: the engine, then the report's own arguments.
+    QStringList reportArguments() const
+    {
+        return {QStringLiteral("--host"), QStringLiteral("unix://") + socket(), QStringLiteral("system"), QStringLiteral("df"),
+                QStringLiteral("--format"), QStringLiteral("json")};
     }
 
     static UnreachableLocation notRunning(const QString& path)
@@ -103,12 +126,11 @@ TEST_F(DockerModuleTest, ToolWithoutDataFolderAndDaemonDownGivesOnlyTheLocationD
 
 TEST_F(DockerModuleTest, AnsweringDaemonGivesOneOfferPerPrunableRowSizedAsDockerReports)
 {
-    tools.canned(QStringLiteral("docker"), kReport);
+    reporting(kReport);
     home.file(kData + QStringLiteral("/Docker.raw"), 100'000);
     const ModuleResult result = module().scan(context);
 
-    EXPECT_EQ(tools.arguments(QStringLiteral("docker")),
-              (QStringList{QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"), QStringLiteral("json")}));
+    EXPECT_EQ(tools.arguments(QStringLiteral("docker")), reportArguments());
     EXPECT_TRUE(result.unreachable.isEmpty());
     EXPECT_TRUE(result.isToolchainInstalled);
 
@@ -125,6 +147,8 @@ TEST_F(DockerModuleTest, AnsweringDaemonGivesOneOfferPerPrunableRowSizedAsDocker
     EXPECT_EQ(images.removal, RemovalStrategy::runCommand(QStringLiteral("docker"),
                                                           {QStringLiteral("image"), QStringLiteral("prune"), QStringLiteral("-a"), QStringLiteral("-f")}));
     EXPECT_TRUE(images.pathIdentities.isEmpty());
+    // Held to the engine that gave these figures.
+    EXPECT_EQ(images.actsOn, std::optional<QString>(socket()));
     EXPECT_EQ(images.explanation.facts,
               (QList<Fact>{Fact(QStringLiteral("Total"), QStringLiteral("5")), Fact(QStringLiteral("In use"), QStringLiteral("2")),
                            Fact(QStringLiteral("Reclaimable"), ByteFormat::short_(1'200'000'000)),
@@ -146,7 +170,7 @@ TEST_F(DockerModuleTest, AnsweringDaemonGivesOneOfferPerPrunableRowSizedAsDocker
 
 TEST_F(DockerModuleTest, WithoutDataFolderTheOfferLeavesTheDiskNoteOut)
 {
-    tools.canned(QStringLiteral("docker"),
+    reporting(
                  "{\"Active\":\"0\",\"Reclaimable\":\"1.5GB (100%)\",\"TotalCount\":\"3\",\"Type\":\"Build Cache\"}\n");
     const ModuleResult result = module().scan(context);
     ASSERT_EQ(result.items.size(), 1);
@@ -157,7 +181,7 @@ TEST_F(DockerModuleTest, WithoutDataFolderTheOfferLeavesTheDiskNoteOut)
 
 TEST_F(DockerModuleTest, NothingReclaimableGivesNoFindingsAndNoLocations)
 {
-    tools.canned(QStringLiteral("docker"),
+    reporting(
                  "{\"Active\":\"3\",\"Reclaimable\":\"0B (0%)\",\"TotalCount\":\"3\",\"Type\":\"Images\"}\n"
                  "{\"Active\":0,\"Reclaimable\":\"0B\",\"TotalCount\":0,\"Type\":\"Build Cache\"}\n");
     home.file(kData + QStringLiteral("/Docker.raw"), 10'000);
@@ -184,7 +208,7 @@ TEST_F(DockerModuleTest, AnyUnusableAnswerIsReportedAsDockerNotRunning)
     };
     home.file(kData + QStringLiteral("/Docker.raw"), 10'000);
     for (const Case& c : cases) {
-        tools.canned(QStringLiteral("docker"), c.out, c.status, c.err);
+        reporting(c.out, c.status, c.err);
         const ModuleResult result = module().scan(context);
         EXPECT_EQ(result.unreachable, QList<UnreachableLocation>{notRunning(home.abs(kData))}) << c.name;
         ASSERT_EQ(result.items.size(), 1) << c.name;
@@ -200,22 +224,42 @@ TEST_F(DockerModuleTest, ADaemonThatHangsIsStoppedAtTheTimeLimit)
     EXPECT_EQ(result, ModuleResult(ModuleID::docker, {}, {notRunning(QStringLiteral("docker"))}, true));
 }
 
-// The prune commands run without DOCKER_HOST, so the report must describe the same daemon.
+// The prune commands run without DOCKER_HOST and held to the engine the scan asked, so the report
+// must describe that same engine.
 TEST_F(DockerModuleTest, AsksTheDaemonThePruneCommandsWillActOn)
 {
     tools.add(QStringLiteral("docker"),
-              QStringLiteral("[ -z \"$DOCKER_HOST$DOCKER_CONTEXT\" ] || exit 3\n"
-                             "echo '{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Images\"}'"));
+              QStringLiteral("[ -z \"$DOCKER_HOST$DOCKER_CONTEXT\" ] || exit 3\n") + answersContext()
+                  + QStringLiteral("echo '{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Images\"}'"));
     const testkit::VariableScope host("DOCKER_HOST", "tcp://192.0.2.1:2375");
     const testkit::VariableScope dockerContext("DOCKER_CONTEXT", "remote");
     const ModuleResult result = module().scan(context);
-    EXPECT_EQ(result.items.size(), 1);
+    ASSERT_EQ(result.items.size(), 1);
     EXPECT_TRUE(result.unreachable.isEmpty());
+    EXPECT_EQ(tools.arguments(QStringLiteral("docker")), reportArguments());
+    EXPECT_EQ(result.items.first().actsOn, std::optional<QString>(socket()));
+}
+
+// A context that names an engine on another machine (or on a port) is never asked, and nothing
+// of it is offered: Docker reads as not running here.
+TEST_F(DockerModuleTest, AnEngineElsewhereIsNeitherAskedNorOffered)
+{
+    home.file(kData + QStringLiteral("/Docker.raw"), 10'000);
+    for (const char* host : {"ssh://builder@prod.example", "tcp://192.0.2.1:2376", "npipe:////./pipe/docker_engine"}) {
+        tools.canned(QStringLiteral("docker-report"), kReport);
+        tools.add(QStringLiteral("docker"), answersContext(QString::fromUtf8(host)) + QStringLiteral("exec docker-report \"$@\""));
+        QFile::remove(tools.path() + QStringLiteral("/docker-report.args"));
+        const ModuleResult result = module().scan(context);
+        EXPECT_FALSE(tools.ran(QStringLiteral("docker-report"))) << host;
+        EXPECT_EQ(result.unreachable, QList<UnreachableLocation>{notRunning(home.abs(kData))}) << host;
+        ASSERT_EQ(result.items.size(), 1) << host;
+        EXPECT_EQ(result.items.first().id, QStringLiteral("docker.footprint")) << host;
+    }
 }
 
 TEST_F(DockerModuleTest, EveryPruneOfferIsACommandTheSafetyGuardApproves)
 {
-    tools.canned(QStringLiteral("docker"),
+    reporting(
                  "{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Images\"}\n"
                  "{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Containers\"}\n"
                  "{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Local Volumes\"}\n"

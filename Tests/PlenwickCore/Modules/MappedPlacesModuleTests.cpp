@@ -196,8 +196,10 @@ TEST_F(LinuxHome, CountsAndNamesCoverEveryPlace)
 
 TEST_F(LinuxHome, ARemovalCommandNeverSeesABaseTheMapRejected)
 {
-    const QString script = home.write(QStringLiteral("tools/show-env"), "#!/bin/sh\nenv\n");
-    home.chmod(QStringLiteral("tools/show-env"), 0755);
+    // The runner runs programs only from folders nobody else may change: not from the home folder
+    // a test makes in the system's temporary folder.
+    const testkit::FakeTools tools;
+    const QString script = tools.add(QStringLiteral("show-env"), QStringLiteral("env"));
     QProcessEnvironment env;
     env.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("/elsewhere/cache")); // outside: rejected
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.abs(QStringLiteral("data")));    // followed

@@ -1,6 +1,7 @@
 #include "System/ProcessRunner.h"
 
 #include "Platform/ToolSupervisor.h"
+#include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
 #include <QDir>
@@ -43,6 +44,26 @@ bool processGone(const QString& pidText)
     const QByteArray line = f.readAll();
     const qsizetype close = line.lastIndexOf(')');
     return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'Z' || line.at(close + 2) == 'X';
+}
+
+// The process id a stand-in wrote into `file`, or empty.
+QString pidIn(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QString();
+}
+
+// Waits up to `seconds` for the process to be gone; kills it (so no test leaves it behind) and
+// answers false when it is still there.
+bool goneWithin(const QString& pid, double seconds)
+{
+    const auto start = Clock::now();
+    while (!processGone(pid) && secondsSince(start) < seconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (processGone(pid))
+        return true;
+    ::kill(pid.toInt(), SIGKILL);
+    return false;
 }
 
 ProcessError runExpectingError(const ProcessRunner& runner, const QString& executable, const QStringList& arguments,
@@ -315,21 +336,150 @@ TEST_F(ProcessRunnerTest, OutputReachesItsFilesWhenThisProgramHasNoStandardStrea
 
 TEST_F(ProcessRunnerTest, RunEndsWhenTheToolExitsAndLeftoversKeepRunning)
 {
-    // The leftover keeps the output files open; the run must not wait for it.
+    // The leftover keeps the tool's output open; the run must not wait for it. The files behind
+    // it are the supervisor's (the tool's parent).
     const QString pidFile = tools.path() + QStringLiteral("/leftover.pid");
     tools.add(QStringLiteral("forker"),
-              QStringLiteral("sleep 30 &\necho $! > '%1'\necho \"folder=$(stat -c %a \"$(dirname \"$(readlink /proc/$$/fd/1)\")\")\"")
+              QStringLiteral("sleep 30 &\necho $! > '%1'\necho \"folder=$(stat -c %a \"$(dirname \"$(readlink /proc/$PPID/fd/1)\")\")\"")
                   .arg(pidFile));
     const auto start = Clock::now();
     const ProcessResult result = runner().run(QStringLiteral("forker"), {}, 20);
     EXPECT_LT(secondsSince(start), 3.0);
     EXPECT_EQ(result.stdout_, QStringLiteral("folder=700\n"));
     EXPECT_TRUE(temporaryFolderEmpty());
-    QFile f(pidFile);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString pid = QString::fromLatin1(f.readAll()).trimmed();
+    const QString pid = pidIn(pidFile);
+    ASSERT_FALSE(pid.isEmpty());
     EXPECT_FALSE(processGone(pid)) << "a normal exit took the leftover " << pid.toStdString() << " down";
     ::kill(pid.toInt(), SIGKILL);
+}
+
+// A descendant that detaches from the tool and goes on writing to the output it inherited: once
+// the run has returned it meets a closed pipe instead of a file of the engine's, and nothing of
+// the run's folder stays behind growing.
+TEST_F(ProcessRunnerTest, ADaemonLeftBehindCannotKeepFillingTheOutput)
+{
+    const QString pidFile = tools.path() + QStringLiteral("/daemon.pid");
+    tools.add(QStringLiteral("daemoniser"),
+              QStringLiteral("(setsid sh -c 'echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; "
+                             "while :; do echo flood || exit; echo flood >&2 || exit; sleep 0.01; done' daemon '%1' &)\n"
+                             "while [ ! -f '%1' ]; do sleep 0.01; done\necho started")
+                  .arg(pidFile));
+    const ProcessResult result = runner().run(QStringLiteral("daemoniser"), {}, 10);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.stdout_.endsWith(QStringLiteral("started\n")) || result.stdout_.contains(QStringLiteral("started\n")));
+    EXPECT_TRUE(temporaryFolderEmpty());
+
+    const QString pid = pidIn(pidFile);
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_TRUE(goneWithin(pid, 3)) << "the daemon " << pid.toStdString() << " still writes where the run's output went";
+}
+
+// A supervisor that never says whether it started the tool cannot hold the run: the run's own
+// time limit and cancellation end it, and the stand-in is gone when the run returns.
+TEST_F(ProcessRunnerTest, ASupervisorThatNeverReportsIsEndedByTheTimeLimitAndByCancel)
+{
+    tools.canned(QStringLiteral("tool"), "x");
+    const QString pidFile = tools.path() + QStringLiteral("/silent.pid");
+    const QString silent = tools.add(QStringLiteral("silent-supervisor"), QStringLiteral("echo $$ > '%1'\nexec sleep 30").arg(pidFile));
+    const ProcessRunner quiet(searchPath(), ProcessRunner::defaultOutputCap, temporary.path(), silent);
+    const struct {
+        const char* what;
+        double timeout;
+        CancellationTest cancel;
+        ProcessError::Kind expected;
+    } cases[] = {
+        {"time limit", 0.3, neverCancelled(), ProcessError::Kind::timedOut},
+        {"cancel", 20, [&pidFile] { return QFile::exists(pidFile); }, ProcessError::Kind::cancelled},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(pidFile);
+        const auto start = Clock::now();
+        EXPECT_EQ(runExpectingError(quiet, QStringLiteral("tool"), {}, c.timeout, c.cancel).kind(), c.expected) << c.what;
+        EXPECT_LT(secondsSince(start), 5.0) << c.what;
+        EXPECT_FALSE(tools.ran(QStringLiteral("tool"))) << c.what;
+        EXPECT_TRUE(temporaryFolderEmpty()) << c.what;
+        const QString pid = pidIn(pidFile);
+        ASSERT_FALSE(pid.isEmpty()) << c.what;
+        EXPECT_TRUE(goneWithin(pid, 0)) << c.what << ": the silent supervisor outlived the run";
+    }
+}
+
+// Programs run only from folders nobody but root and the user may change: a tool found first in a
+// folder a group may write to, or one of another account, is passed over for the next folder; when
+// no other is left the run fails saying which folder, and the tool never runs. The tool's own PATH
+// leaves such folders out too.
+TEST_F(ProcessRunnerTest, ToolsOnlyFromFoldersTheUserCanTrust)
+{
+    FakeTools groupWritable;
+    FakeTools foreign;
+    FakeTools trusted;
+    for (const FakeTools* folder : {&groupWritable, &foreign, &trusted})
+        folder->canned(QStringLiteral("git"), QFileInfo(folder->path()).fileName().toUtf8());
+    ASSERT_EQ(::chmod(QFile::encodeName(groupWritable.path()).constData(), 0775), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(foreign.path()).constData(), testkit::kNobody, testkit::kNobody), 0);
+
+    const QStringList path{groupWritable.path(), foreign.path(), trusted.path()};
+    EXPECT_EQ(ProcessRunner::locate(QStringLiteral("git"), path), trusted.path() + QStringLiteral("/git"));
+    const ProcessResult result = ProcessRunner(path + QStringList{QStringLiteral("/usr/bin")}, ProcessRunner::defaultOutputCap,
+                                               temporary.path())
+                                     .run(QStringLiteral("git"), {}, 5);
+    EXPECT_EQ(result.stdout_, QFileInfo(trusted.path()).fileName());
+
+    for (const FakeTools* refused : {&groupWritable, &foreign}) {
+        const ProcessRunner::Lookup lookup = ProcessRunner::find(QStringLiteral("git"), {refused->path()});
+        EXPECT_FALSE(lookup.path);
+        EXPECT_EQ(lookup.refusedFolder, std::optional<QString>(refused->path()));
+        const ProcessError error =
+            runExpectingError(ProcessRunner({refused->path()}, ProcessRunner::defaultOutputCap, temporary.path()),
+                              QStringLiteral("git"), {}, 5);
+        EXPECT_EQ(error.kind(), ProcessError::Kind::untrusted);
+        EXPECT_EQ(error.folder(), refused->path());
+        EXPECT_TRUE(error.description().contains(refused->path())) << error.description().toStdString();
+        EXPECT_EQ(ProcessRunner::unavailableReason(QStringLiteral("git"), {refused->path()}), error.description());
+        EXPECT_FALSE(refused->ran(QStringLiteral("git")));
+        // An absolute path is judged the same way.
+        EXPECT_FALSE(ProcessRunner::locate(refused->path() + QStringLiteral("/git"), {}));
+    }
+    EXPECT_EQ(ProcessRunner::unavailableReason(QStringLiteral("no-such-tool"), path),
+              ProcessError::notFound(QStringLiteral("no-such-tool")).description());
+    EXPECT_EQ(ProcessRunner::unavailableReason(QStringLiteral("git"), path), std::nullopt);
+
+    tools.add(QStringLiteral("show-path"), QStringLiteral("echo \"$PATH\""));
+    const ProcessResult shown =
+        ProcessRunner({tools.path(), groupWritable.path(), QStringLiteral("/usr/bin"), foreign.path(), QStringLiteral("/bin")},
+                      ProcessRunner::defaultOutputCap, temporary.path())
+            .run(QStringLiteral("show-path"), {}, 5);
+    EXPECT_EQ(shown.stdout_.trimmed(), tools.path() + QStringLiteral(":/usr/bin:/bin"));
+    ::chmod(QFile::encodeName(groupWritable.path()).constData(), 0700);
+}
+
+// The same rule for another account: run as the unprivileged user, a folder of its own and one of
+// root's serve it, one of a third account does not.
+TEST_F(ProcessRunnerTest, AnotherAccountTrustsItsOwnFoldersAndRootsOnly)
+{
+    FakeTools own;
+    FakeTools roots;
+    FakeTools third;
+    for (const FakeTools* folder : {&own, &roots, &third}) {
+        folder->canned(QStringLiteral("tool"), "x");
+        testkit::openUpFolders(folder->path(), testkit::trustedScratchFolder());
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(own.path()).constData(), testkit::kNobody, testkit::kNobody), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(third.path()).constData(), testkit::kNobody - 1, testkit::kNobody - 1), 0);
+    const struct {
+        const FakeTools* folder;
+        QByteArray expected;
+    } cases[] = {
+        {&own, "found " + QFile::encodeName(own.path()) + "/tool"},
+        {&roots, "found " + QFile::encodeName(roots.path()) + "/tool"},
+        {&third, "refused " + QFile::encodeName(third.path())},
+    };
+    for (const auto& c : cases) {
+        const testkit::ProgramOutput output =
+            testkit::runDriverUnprivileged({QStringLiteral("locate"), QStringLiteral("tool"), c.folder->path()});
+        EXPECT_EQ(output.status, 0) << output.err.toStdString();
+        EXPECT_EQ(output.out.trimmed(), c.expected);
+    }
 }
 
 TEST_F(ProcessRunnerTest, StatusThatCannotBeCollectedIsAnErrorNotSuccess)
@@ -353,7 +503,8 @@ TEST_F(ProcessRunnerTest, StatusThatCannotBeCollectedIsAnErrorNotSuccess)
 
 TEST_F(ProcessRunnerTest, OutputFileSwappedForAFifoIsAnErrorNotAHang)
 {
-    tools.add(QStringLiteral("swapper"), QStringLiteral("out=$(readlink /proc/$$/fd/1)\nrm -f \"$out\"\nmkfifo \"$out\""));
+    // The tool writes into a pipe; the file it ends up in is held by its parent, the supervisor.
+    tools.add(QStringLiteral("swapper"), QStringLiteral("out=$(readlink /proc/$PPID/fd/1)\nrm -f \"$out\"\nmkfifo \"$out\""));
     const auto start = Clock::now();
     EXPECT_THROW(runner().run(QStringLiteral("swapper"), {}, 5), std::system_error);
     EXPECT_LT(secondsSince(start), 3.0);
@@ -462,16 +613,9 @@ TEST_F(ProcessRunnerTest, StopTakesDownGrandchildrenThatIgnoreTerminate)
     const ProcessError error = runExpectingError(runner(), QStringLiteral("spawner"), {}, 20, started);
     EXPECT_EQ(error.kind(), ProcessError::Kind::cancelled);
 
-    QFile f(pidFile);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString pid = QString::fromLatin1(f.readAll()).trimmed();
+    const QString pid = pidIn(pidFile);
     ASSERT_FALSE(pid.isEmpty());
-    const auto start = Clock::now();
-    while (!processGone(pid) && secondsSince(start) < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(processGone(pid)) << "grandchild " << pid.toStdString() << " outlived the stopped run";
-    if (!processGone(pid))
-        ::kill(pid.toInt(), SIGKILL);
+    EXPECT_TRUE(goneWithin(pid, 2)) << "grandchild " << pid.toStdString() << " outlived the stopped run";
 }
 
 // A process that starts a session of its own leaves the tool's group, and a daemon whose parent
@@ -499,14 +643,10 @@ TEST_P(EscapedChildren, EndWithTheStoppedRun)
     EXPECT_EQ(runExpectingError(runner(), QStringLiteral("escaper"), {}, 20, started).kind(), ProcessError::Kind::cancelled);
     EXPECT_LT(secondsSince(start), 5.0);
 
-    QFile f(pidFile);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString pid = QString::fromLatin1(f.readAll()).trimmed();
+    const QString pid = pidIn(pidFile);
     ASSERT_FALSE(pid.isEmpty());
     // Gone already: not left to die some time after the run returned.
-    EXPECT_TRUE(processGone(pid)) << "process " << pid.toStdString() << " outlived the stopped run";
-    if (!processGone(pid))
-        ::kill(pid.toInt(), SIGKILL);
+    EXPECT_TRUE(goneWithin(pid, 0)) << "process " << pid.toStdString() << " outlived the stopped run";
     EXPECT_TRUE(temporaryFolderEmpty());
 }
 

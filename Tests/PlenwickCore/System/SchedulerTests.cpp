@@ -191,10 +191,13 @@ CleanupItem pathFinding(const QString& id, const QString& path, Classification c
     return finding(id, module, classification, RemovalStrategy::deletePaths({path}), projectPath);
 }
 
-CleanupItem npmFinding()
+// npm's cache finding, held to `home`'s ~/.npm as the Node module holds it.
+CleanupItem npmFinding(const QString& home = s("/h"))
 {
-    return finding(s("node.npmCache"), ModuleID::node, Classification::safe,
-                   RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
+    CleanupItem item = finding(s("node.npmCache"), ModuleID::node, Classification::safe,
+                               RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
+    item.actsOn = home + s("/.npm");
+    return item;
 }
 
 class SchedulerTest : public ::testing::Test {
@@ -231,6 +234,9 @@ protected:
         made->cleaner.trash = Trash::freedesktop(home.abs(s(".local/share")));
         made->cleaner.run = [this](const QString& executable, const QStringList& arguments, const QStringList&) {
             commands.add(QStringList{executable} + arguments);
+            // Asked where it would act, npm names the place it was held to.
+            if (arguments.value(0) == s("config"))
+                return ProcessResult{0, arguments.last(), QString()};
             if (onCommand)
                 onCommand();
             return ProcessResult{0, QString(), QString()};
@@ -295,6 +301,8 @@ protected:
 
 TEST(SchedulerRules, OnlySafeFindingsOutsideProjectsAreCleanedAutomaticallyCommandsIncluded)
 {
+    CleanupItem toolMissing = npmFinding();
+    toolMissing.toolUnavailable = s("Could not find npm on this computer.");
     const struct {
         const char* name;
         CleanupItem item;
@@ -302,6 +310,7 @@ TEST(SchedulerRules, OnlySafeFindingsOutsideProjectsAreCleanedAutomaticallyComma
     } cases[] = {
         {"safe path", pathFinding(s("system.a"), s("/h/Library/Caches/a")), true},
         {"safe command", npmFinding(), true},
+        {"safe command whose tool cannot run", toolMissing, false},
         {"review", pathFinding(s("system.a"), s("/h/Library/Caches/a"), Classification::review), false},
         {"protected", pathFinding(s("system.a"), s("/h/Library/Caches/a"), Classification::protected_), false},
         {"projects module", pathFinding(s("projects.a"), s("/h/p/node_modules"), Classification::safe, ModuleID::projects),
@@ -528,7 +537,7 @@ TEST_F(SchedulerTest, TheSafeFindingsOutsideProjectsGoTheirReceiptIsKeptAndTheHo
     const QList<CleanupItem> first{
         pathFinding(s("system.kept"), home.abs(s("Library/Caches/kept")), Classification::review),
         pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool"))),
-        npmFinding(),
+        npmFinding(home.path()),
     };
     const QList<CleanupItem> second{first.first()};
     scansReturn(first, second);
@@ -544,7 +553,10 @@ TEST_F(SchedulerTest, TheSafeFindingsOutsideProjectsGoTheirReceiptIsKeptAndTheHo
     EXPECT_FALSE(outcome.receipt->wasDryRun);
     EXPECT_FALSE(outcome.wasCancelled);
     EXPECT_FALSE(outcome.historySaveFailed);
-    EXPECT_EQ(commands.values(), (QList<QStringList>{{s("npm"), s("cache"), s("clean"), s("--force")}}));
+    const QString npmCache = home.abs(s(".npm"));
+    EXPECT_EQ(commands.values(),
+              (QList<QStringList>{{s("npm"), s("config"), s("get"), s("cache"), s("--cache"), npmCache},
+                                  {s("npm"), s("cache"), s("clean"), s("--force"), s("--cache"), npmCache}}));
     EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool"))));
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/kept/data"))));
     EXPECT_EQ(history(), QList<Receipt>{*outcome.receipt});
@@ -612,12 +624,42 @@ TEST_F(SchedulerTest, AProtectedPathStopsTheAutomaticCleanAsItStopsTheUsers)
     EXPECT_EQ(history().size(), 1);
 }
 
+// A command finding whose tool the scan found missing (or refused as untrusted) is not tried: no
+// failure is recorded for it, and the outcome names it with the reason.
+TEST_F(SchedulerTest, TheAutomaticCleanPassesOverACommandWhoseToolCannotRun)
+{
+    home.file(s("Library/Caches/tool/data"), 5000);
+    CleanupItem npm = npmFinding(home.path());
+    npm.toolUnavailable = s("Could not find npm on this computer.");
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "alone" : "beside a path finding");
+        scans = 0;
+        scansReturn(alone ? QList<CleanupItem>{npm}
+                          : QList<CleanupItem>{npm, pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+        schedule(true, std::nullopt);
+
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        const QList<Scheduler::PassedOver> passedOver{{s("node.npmCache"), npm.title(), s("Could not find npm on this computer.")}};
+        EXPECT_EQ(outcome.passedOver, passedOver);
+        EXPECT_TRUE(commands.values().isEmpty());
+        if (alone) {
+            EXPECT_EQ(outcome.receipt, std::nullopt);
+            EXPECT_EQ(scans.load(), 1);
+            EXPECT_FALSE(exists(historyFile()));
+        } else {
+            ASSERT_TRUE(outcome.receipt);
+            EXPECT_EQ(itemIDs(*outcome.receipt), QStringList{s("system.tool")});
+            EXPECT_EQ(history(), QList<Receipt>{*outcome.receipt});
+        }
+    }
+}
+
 TEST_F(SchedulerTest, CancellingDuringTheCleanUpKeepsItsReceiptAndStillScansAgain)
 {
     home.file(s("Library/Caches/tool/data"), 5000);
     const auto flag = CancellationFlag::make();
     onCommand = [&] { flag->cancel(); };
-    scansReturn({npmFinding(), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+    scansReturn({npmFinding(home.path()), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
     schedule(true, std::nullopt);
 
     const Scheduler::Outcome outcome = scheduler->run(now(), flag->checker());
@@ -643,7 +685,7 @@ TEST_F(SchedulerTest, AReceiptTheHistoryCannotStoreIsReportedAndStillCarried)
         QFile::remove(lock);
         QDir().mkpath(lock);
     };
-    scansReturn({npmFinding(), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+    scansReturn({npmFinding(home.path()), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
     schedule(true, std::nullopt);
 
     const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
@@ -684,7 +726,7 @@ TEST_F(SchedulerTest, AnAutomaticCleanWhoseReceiptCouldNotBeKeptRemovesNothingAn
         const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
         scans = 0;
         const qsizetype ran = commands.count();
-        scansReturn({npmFinding(), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+        scansReturn({npmFinding(home.path()), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
         schedule(true, std::nullopt);
 
         const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());

@@ -18,6 +18,13 @@
 //                                  per PATH, "closed" or "open"
 //   hold-instance-lock             InstanceLock::acquire() in this process's environment: "held",
 //                                  then keeps it until standard input ends; or "refused"
+//   locate NAME FOLDER…            ProcessRunner::find of NAME on the FOLDERs: "found <path>",
+//                                  "refused <folder>" or "missing"
+//   supervisor                     the tool supervisor this program found: its path, or "none"
+//   run PROGRAM ARG…               the tool runner on PROGRAM (an absolute path): "ok <status>"
+//                                  and the standard output, or "error" and the sentence it failed with
+//   inspect-project DIR            ProjectDetector::inspect of DIR: "inspected", then each concern
+//                                  of the project's audit; or "none"
 
 #include "Cleaning/Cleaner.h"
 #include "Cleaning/HistoryCodec.h"
@@ -26,6 +33,9 @@
 #include "Platform/LockedFile.h"
 #include "Platform/OpenFileProbe.h"
 #include "Platform/RemovalError.h"
+#include "Platform/ToolSupervisor.h"
+#include "Projects/ProjectDetector.h"
+#include "System/ProcessRunner.h"
 #include "Platform/Trash.h"
 #include "Cleaning/TreeDeleter.h"
 #include "Support/PathCodec.h"
@@ -125,6 +135,37 @@ int run(const QStringList& args)
         std::fflush(stdout);
         while (std::fgetc(stdin) != EOF) {
         }
+        return 0;
+    }
+    if (command == QLatin1String("locate") && args.size() >= 2) {
+        const ProcessRunner::Lookup lookup = ProcessRunner::find(args.at(1), args.mid(2));
+        if (lookup.path)
+            return print("found " + PathCodec::encode(*lookup.path));
+        if (lookup.refusedFolder)
+            return print("refused " + PathCodec::encode(*lookup.refusedFolder));
+        return print("missing");
+    }
+    if (command == QLatin1String("supervisor") && args.size() == 1) {
+        const std::optional<std::string>& found = ToolSupervisor::installedSupervisor();
+        return print(found ? QByteArray::fromStdString(*found) : QByteArray("none"));
+    }
+    if (command == QLatin1String("run") && args.size() >= 2) {
+        try {
+            const ProcessResult result = ProcessRunner().run(args.at(1), args.mid(2), 20);
+            print("ok " + QByteArray::number(result.status));
+            return print(result.stdout_.toUtf8());
+        } catch (const std::exception& error) {
+            print("error");
+            return print(Cleaner::errorReason(error).toUtf8());
+        }
+    }
+    if (command == QLatin1String("inspect-project") && args.size() == 2) {
+        const std::optional<Project> project = ProjectDetector().inspect(args.at(1), neverCancelled());
+        if (!project || !project->safety)
+            return print("none");
+        print("inspected");
+        for (const SafetySignal& signal : project->safety->concerns())
+            print(signal.text().toUtf8());
         return 0;
     }
     std::fputs("usage: see the top of plenwick-test-driver.cpp\n", stderr);

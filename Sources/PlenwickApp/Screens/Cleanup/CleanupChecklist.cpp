@@ -372,9 +372,9 @@ void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appea
         drawLine(painter, Type::body, textX, textTop, entry.title);
     else
         Type::drawWrapped(painter, Type::body, QRectF(textX, textTop, textW, titleH), entry.title);
-    painter.setPen(Palette::tertiary.resolved(appearance));
-    drawLine(painter, Type::path, textX, textTop + titleH + 2,
-             Type::elided(Type::path, CleanupLogic::escapedForDisplay(item.detail()), textW));
+    const CleanupLogic::RowDetail detail = CleanupLogic::rowDetail(item);
+    painter.setPen((detail.warns ? Palette::warn : Palette::tertiary).resolved(appearance));
+    drawLine(painter, Type::path, textX, textTop + titleH + 2, Type::elided(Type::path, detail.text, textW));
 
     const qreal centre = bounds.center().y();
     qreal right = bounds.right() - kHorizontalPadding;
@@ -457,8 +457,7 @@ AccessibleElement CleanupChecklist::describeRow(int row) const
     }
     AccessibleElement element = selectableRow(entry.title, m_inspected && *m_inspected == item->id);
     element.description = QStringList{ByteFormat::short_(item->measurement.allocatedBytes),
-                                      displayName(item->classification),
-                                      CleanupLogic::escapedForDisplay(item->detail())}
+                                      displayName(item->classification), CleanupLogic::rowDetail(*item).text}
                               .join(QStringLiteral(", "));
     return element;
 }
@@ -510,7 +509,7 @@ QString CleanupChecklist::rowToolTip(int row, const QPoint&) const
     const CleanupItem* item = itemAt(m_entries[row]);
     if (!item)
         return {};
-    const QString detail = CleanupLogic::escapedForDisplay(item->detail());
+    const QString detail = CleanupLogic::rowDetail(*item).text;
     return Type::width(Type::path, detail) > textWidth(width(), item->classification) ? detail : QString();
 }
 

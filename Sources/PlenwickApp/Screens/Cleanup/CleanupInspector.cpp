@@ -172,6 +172,14 @@ QWidget* CleanupInspector::makeCard(const CleanupItem& finding, const std::optio
         box->column()->addWidget(command);
         next.append(box);
     }
+    if (shown.toolNote) {
+        auto* box = new TintedBox(Palette::warnSoft, 7, QMargins(9, 7, 9, 7), 4);
+        box->setObjectName(QStringLiteral("inspectorToolUnavailable"));
+        box->column()->addWidget(wrapping(*shown.toolNote, Type::label, Palette::primary, QStringLiteral("inspectorToolNote")));
+        box->column()->addWidget(
+            wrapping(shown.toolReason.value_or(QString()), Type::bodySmall, Palette::secondary, QStringLiteral("inspectorToolReason")));
+        next.append(box);
+    }
     next.append(wrapping(shown.whatHappensNext, Type::bodySmall, Palette::secondary, QStringLiteral("inspectorNext")));
     blocks->addWidget(column(6, next));
 

@@ -247,6 +247,13 @@ QString consequenceSymbol(const CleanupItem& item)
     return QStringLiteral("xmark.bin");
 }
 
+RowDetail rowDetail(const CleanupItem& item)
+{
+    if (item.toolUnavailable && item.classification != Classification::protected_)
+        return RowDetail{escapedForDisplay(*item.toolUnavailable), true};
+    return RowDetail{escapedForDisplay(item.detail()), false};
+}
+
 Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& report)
 {
     Inspection result;
@@ -283,6 +290,11 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
         result.consequence = consequenceSentence(item);
         if (item.removal.isCommand())
             result.commandLine = escapedForDisplay(item.removal.description());
+        if (item.toolUnavailable) {
+            result.toolNote = plenwick::text(
+                "Its tool cannot run here, so this is not selected for you and an automatic clean passes it over.");
+            result.toolReason = *item.toolUnavailable;
+        }
     }
     result.whatHappensNext = item.explanation.whatHappensNext();
 

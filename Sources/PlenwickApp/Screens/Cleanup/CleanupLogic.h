@@ -65,6 +65,15 @@ DynamicColor amountColour(const QList<CleanupItem>& selectedItems);
 // "Clean" needs something of the report selected and the engine free.
 bool cleanEnabled(const QList<CleanupItem>& selectedItems, bool canScan);
 
+// The second line of a finding's row: its detail, or, for a command finding whose tool cannot
+// run here, why not (in the warning colour), so the row says so before anything is confirmed.
+struct RowDetail {
+    QString text; // escaped for display
+    bool warns = false;
+    bool operator==(const RowDetail&) const = default;
+};
+RowDetail rowDetail(const CleanupItem& item);
+
 // The scanned project a project finding belongs to.
 std::optional<Project> project(const CleanupItem& item, const std::optional<ScanReport>& report);
 
@@ -98,6 +107,10 @@ struct Inspection {
     QString consequenceSymbol;
     QString consequence;
     std::optional<QString> commandLine;
+    // Only for a removable command finding whose tool cannot run here: what that means for the
+    // finding (an interface text, localised) and the scan's reason.
+    std::optional<QString> toolNote;
+    std::optional<QString> toolReason;
     QString whatHappensNext;
     // How it comes back.
     std::optional<Regeneration> regeneration;

@@ -265,6 +265,32 @@ TEST_F(CleanupLogicTest, InspectorBlocksFollowTheFinding)
     EXPECT_FALSE(CleanupLogic::project(itemOf(report, QStringLiteral("node.npm")), report));
 }
 
+// A command finding whose tool cannot run here says so before anything is confirmed: its row's
+// second line is the reason, in the warning colour, and its inspector says what that means.
+TEST_F(CleanupLogicTest, AFindingWhoseToolCannotRunSaysSoInItsRowAndInspector)
+{
+    const ScanReport report = cleanupReport();
+    CleanupItem buildCache = itemOf(report, QStringLiteral("docker.buildCache"));
+    EXPECT_EQ(CleanupLogic::rowDetail(buildCache), (CleanupLogic::RowDetail{QStringLiteral("Docker build cache"), false}));
+    EXPECT_FALSE(CleanupLogic::inspection(buildCache, report).toolNote);
+
+    const QString reason = QStringLiteral("Plenwick did not run docker from /opt/shared/bin: an account other than yours or the "
+                                          "system's can change what is there.");
+    buildCache.toolUnavailable = reason;
+    EXPECT_EQ(CleanupLogic::rowDetail(buildCache), (CleanupLogic::RowDetail{reason, true}));
+    const CleanupLogic::Inspection shown = CleanupLogic::inspection(buildCache, report);
+    EXPECT_EQ(shown.toolNote, QStringLiteral("Its tool cannot run here, so this is not selected for you and an automatic "
+                                             "clean passes it over."));
+    EXPECT_EQ(shown.toolReason, reason);
+    EXPECT_EQ(shown.commandLine, QStringLiteral("docker builder prune -f"));
+
+    // A protected finding is never removed: nothing to say about its tool.
+    CleanupItem devices = itemOf(report, QStringLiteral("xcode.devices"));
+    devices.toolUnavailable = reason;
+    EXPECT_FALSE(CleanupLogic::rowDetail(devices).warns);
+    EXPECT_FALSE(CleanupLogic::inspection(devices, report).toolNote);
+}
+
 TEST_F(CleanupLogicTest, PathsShowOneLineEachWithHiddenCharactersEscaped)
 {
     const QString rlo = QString(QChar(0x202E));

@@ -1,0 +1,44 @@
+#pragma once
+// Whether a program, or a folder of programs, may be trusted to be what the engine runs: it and
+// every folder a lookup passes through on the way to it (the folders behind symbolic links
+// included) belong to root or to the account this program runs as, and neither a group nor any
+// other account may write to one of them, so nobody else can put another program in its place.
+// The rule sudo's secure path and git's ownership checks follow; a sticky folder that everyone
+// may write to (/tmp) does not pass, and nothing below it does either.
+// Plain functions over the file system as it is at the moment of asking; any thread.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include <sys/types.h>
+
+namespace plenwick::TrustedPath {
+
+// How a path fared.
+enum class Standing {
+    trusted,   // it is there and passes
+    missing,   // nothing is there (or no executable file, for a program)
+    untrusted, // it is there, but it or a folder on the way fails the rule
+};
+
+struct Verdict {
+    Standing standing = Standing::missing;
+    // For `untrusted`: the first folder or file on the way that fails the rule.
+    QString offender;
+
+    bool isTrusted() const { return standing == Standing::trusted; }
+};
+
+// The account whose own files count as trusted besides root's: this program's effective user.
+uid_t currentUser();
+
+// An absolute `path` naming an executable regular file (links followed) that passes the rule for
+// `user`. A relative path, or one holding a NUL, is missing.
+Verdict program(const QString& path, uid_t user = currentUser());
+Verdict program(const QByteArray& path, uid_t user = currentUser());
+// An absolute `path` naming a folder (links followed) that passes the rule for `user`.
+Verdict folder(const QString& path, uid_t user = currentUser());
+
+} // namespace plenwick::TrustedPath
