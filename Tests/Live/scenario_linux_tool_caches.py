@@ -22,6 +22,10 @@ FINDINGS = {
     "pip cache": ("~/.cache/pip", [".cache/pip"]),
 }
 
+# The findings a tool's own command clears, and that tool: where it is missing they are listed,
+# but not preselected.
+COMMANDS = {"Go module cache": "go", "npm cache": "npm"}
+
 
 def tool(name):
     return shutil.which(name, path=SYSTEM_PATH)
@@ -129,10 +133,15 @@ def scenario():
 
         s.step("the clean-up screen")
         go_to(s, program, "Clean up")
-        total = short(sum(sizes.values()))
+        runnable = {title: size for title, size in sizes.items() if title not in COMMANDS or tool(COMMANDS[title])}
+        total = short(sum(runnable.values()))
         s.check(program.find("push button", f"Clean {total}") is not None,
-                f"the clean-up takes all four at du's {sum(sizes.values())} bytes: "
+                f"the clean-up takes {sorted(runnable)} at du's {sum(runnable.values())} bytes: "
                 f"{[n.name for n in program.find_all('push button') if n.name.startswith('Clean ')]}")
+        for title in sizes.keys() - runnable.keys():
+            row = s.reveal(program, "list item", title)
+            s.check(f"Could not find {COMMANDS[title]}" in row.description(),
+                    f"the row of {title} says that {COMMANDS[title]} is missing: {row.name!r} {row.description()!r}")
         for title, (place, _) in FINDINGS.items():
             s.click(s.reveal(program, "list item", title))
             shown = session.within(10, lambda: program.find_all("label", place)
