@@ -3,8 +3,11 @@
 // every folder a lookup passes through on the way to it (the folders behind symbolic links
 // included) belong to root or to the account this program runs as, and neither a group nor any
 // other account may write to one of them, so nobody else can put another program in its place.
-// The rule sudo's secure path and git's ownership checks follow; a sticky folder that everyone
-// may write to (/tmp) does not pass, and nothing below it does either.
+// The rule sudo's secure path and git's ownership checks follow, with the one exception the
+// kernel makes safe: a sticky folder of root's or the user's that everyone may write to (/tmp)
+// may be passed through, since nobody can rename or remove what another account put there, as
+// long as the entry taken in it belongs to root or the user. It never passes as the folder a
+// program sits in or as the folder asked about: anyone could add a program of the same name.
 // Plain functions over the file system as it is at the moment of asking; any thread.
 
 #include <QByteArray>

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,28 @@ TEST_F(TrustedPathTest, OwnersAndWritersAlongTheWayDecide)
          [&] { folder(s("d"), 0775); return program(s("d/tool")); }, 0, TrustedPath::Standing::untrusted, "d"},
         {"a sticky folder everyone may write to",
          [&] { folder(s("e"), 01777); return program(s("e/tool")); }, 0, TrustedPath::Standing::untrusted, "e"},
+        {"a closed folder of root's inside a sticky one",
+         [&] { folder(s("s"), 01777); folder(s("s/bin")); return program(s("s/bin/tool")); }, 0,
+         TrustedPath::Standing::trusted, ""},
+        {"a folder of another account inside a sticky one",
+         [&] { folder(s("t"), 01777); folder(s("t/bin"), 0755, kNobody); return program(s("t/bin/tool")); }, 0,
+         TrustedPath::Standing::untrusted, "t/bin"},
+        {"a link of another account inside a sticky one",
+         [&] {
+             folder(s("u/real"));
+             program(s("u/real/tool"));
+             folder(s("v"), 01777);
+             const QString to = link(root.path() + s("/u/real"), s("v/bin"));
+             ::lchown(QFile::encodeName(to).constData(), kNobody, kNobody);
+             return to + s("/tool");
+         },
+         0, TrustedPath::Standing::untrusted, "v/bin"},
+        {"a sticky folder of another account",
+         [&] { folder(s("w"), 01777, kNobody); folder(s("w/bin")); return program(s("w/bin/tool")); }, 0,
+         TrustedPath::Standing::untrusted, "w"},
+        {"a sticky folder reached again through ..",
+         [&] { folder(s("x"), 01777); folder(s("x/bin")); program(s("x/tool")); return root.path() + s("/x/bin/../tool"); },
+         0, TrustedPath::Standing::untrusted, "x"},
         {"a group-writable folder further up",
          [&] { folder(s("f"), 0775); folder(s("f/bin")); return program(s("f/bin/tool")); }, 0,
          TrustedPath::Standing::untrusted, "f"},
@@ -119,19 +142,30 @@ TEST_F(TrustedPathTest, OwnersAndWritersAlongTheWayDecide)
     }
 }
 
-TEST_F(TrustedPathTest, SystemTemporaryFolderIsNoPlaceForTools)
+TEST_F(TrustedPathTest, TheSystemTemporaryFolderHoldsNoToolsButMayBePassedThrough)
 {
-    QTemporaryDir temporary(QDir::tempPath() + s("/plenwick-untrusted-XXXXXX"));
-    QFile file(temporary.path() + s("/tool"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir::tempPath()).constData(), &st), 0);
+    if ((st.st_mode & S_IWOTH) == 0 || (st.st_mode & S_ISVTX) == 0 || st.st_uid != 0)
+        GTEST_SKIP() << "this machine's temporary folder is not root's sticky folder open to all";
+    // Anyone may add a program of any name to it, or make the folder a search would look in.
+    QTemporaryFile loose(QDir::tempPath() + s("/plenwick-tool-XXXXXX"));
+    ASSERT_TRUE(loose.open());
+    loose.close();
+    ::chmod(QFile::encodeName(loose.fileName()).constData(), 0755);
+    EXPECT_EQ(TrustedPath::program(loose.fileName()).standing, TrustedPath::Standing::untrusted);
+    EXPECT_EQ(TrustedPath::folder(QDir::tempPath()).standing, TrustedPath::Standing::untrusted);
+    // A closed folder of the user's in it is theirs alone: nobody else can rename or remove it.
+    QTemporaryDir closed(QDir::tempPath() + s("/plenwick-closed-XXXXXX"));
+    QFile file(closed.path() + s("/tool"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     ::chmod(QFile::encodeName(file.fileName()).constData(), 0755);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(QDir::tempPath()).constData(), &st), 0);
-    if ((st.st_mode & S_IWOTH) == 0)
-        GTEST_SKIP() << "this machine's temporary folder is closed to others";
+    EXPECT_TRUE(TrustedPath::program(file.fileName()).isTrusted());
+    EXPECT_TRUE(TrustedPath::folder(closed.path()).isTrusted());
+    // Unless another account made it.
+    ::chown(QFile::encodeName(closed.path()).constData(), kNobody, kNobody);
     EXPECT_EQ(TrustedPath::program(file.fileName()).standing, TrustedPath::Standing::untrusted);
-    EXPECT_EQ(TrustedPath::folder(temporary.path()).standing, TrustedPath::Standing::untrusted);
 }
 
 TEST_F(TrustedPathTest, FoldersFollowTheSameRule)
