@@ -485,7 +485,7 @@ TEST_F(SettingsScreen, AnAutomaticCleanHeldBackIsSaidUntilARunCleansAgain)
 TEST_F(SettingsScreen, OpenAtLoginWritesAValidAutostartEntryAndRemovesIt)
 {
     show();
-    const QString entry = configHome() + QStringLiteral("/autostart/plenwick.desktop");
+    const QString entry = configHome() + QStringLiteral("/autostart/com.plenwick.Plenwick.desktop");
     click(QStringLiteral("automation.openAtLogin"));
     EXPECT_TRUE(isOn(QStringLiteral("automation.openAtLogin")));
     ASSERT_TRUE(QFile::exists(entry));
