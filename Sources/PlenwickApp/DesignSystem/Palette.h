@@ -91,5 +91,10 @@ DynamicColor classificationText(Classification classification);
 // appearances.
 DynamicColor category(ModuleID id);
 
+// How far apart two colours read, as the accessibility guidelines measure it: the ratio of their
+// relative luminances (each plus 0.05), from 1:1 to 21:1. Small text needs 4.5 on its ground.
+double contrast(const QColor& a, const QColor& b);
+inline constexpr double kTextContrast = 4.5;
+
 } // namespace Palette
 } // namespace plenwick
