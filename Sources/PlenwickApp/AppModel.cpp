@@ -76,8 +76,10 @@ AppModel::AppModel(Services services, QObject* parent)
         m_services.home = HomePath::processHome();
     if (m_services.reportHome.isEmpty())
         m_services.reportHome = m_services.home;
+    if (!m_services.loadHistory)
+        m_services.loadHistory = [store = HistoryStore(historyDirectory())] { return store.loadChecked(); };
     if (!m_services.scanOperation)
-        m_services.scanOperation = standardScanOperation(m_services.preferences);
+        m_services.scanOperation = standardScanOperation(m_services.preferences, m_services.loadHistory);
     if (!m_services.cleaner)
         m_services.cleaner = std::make_shared<const Cleaner>();
     if (!m_services.scheduler)
@@ -85,8 +87,6 @@ AppModel::AppModel(Services services, QObject* parent)
     if (!m_services.notifier)
         m_services.notifier =
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
-    if (!m_services.loadHistory)
-        m_services.loadHistory = [store = HistoryStore(historyDirectory())] { return store.loadChecked(); };
     if (!m_services.toolRunner)
         m_services.toolRunner = ProcessRunner();
     m_recoveryRuns = std::make_unique<RecoveryRuns>(m_work, *m_services.toolRunner);
@@ -110,10 +110,13 @@ AppModel::~AppModel()
     m_work.joinAll();
 }
 
-AppModel::ScanOperation AppModel::standardScanOperation(const Preferences& preferences)
+AppModel::ScanOperation AppModel::standardScanOperation(const Preferences& preferences,
+                                                        const std::function<QList<Receipt>()>& history)
 {
-    return [preferences](const ScanContext& context, const ModuleFinished& onModuleFinished) {
-        return Scanner(Scanner::defaultModules(), preferences).scan(context, true, onModuleFinished);
+    return [preferences, history](const ScanContext& context, const ModuleFinished& onModuleFinished) {
+        Scanner scanner(Scanner::defaultModules(), preferences);
+        scanner.history = history;
+        return scanner.scan(context, true, onModuleFinished);
     };
 }
 
@@ -628,14 +631,19 @@ QFuture<void> AppModel::performClean()
                      rehearsal, stop = m_stopCleaning, promise] {
         // Only proves that the history can be read: a clean-up whose receipt cannot be kept
         // removes nothing. A rehearsal keeps no receipt, so it needs none.
+        QList<Receipt> past;
         if (!rehearsal) {
             try {
-                load();
+                past = load();
             } catch (...) {
                 link->post<AppModel>([promise](AppModel& model) { model.cleanRefused(promise); });
                 return;
             }
         }
+        // A project is measured again before its generated folders go: what earlier clean-ups
+        // did to its folder is not taken for use, as the scan that offered them did not.
+        Cleaner cleaning = *cleaner;
+        cleaning.projects.ownRemovals = std::make_shared<const OwnRemovals>(removalsRecorded(past));
         if (!link->ask<AppModel>([](AppModel& model) {
                 model.cleanMayStart();
                 return true;
@@ -646,7 +654,7 @@ QFuture<void> AppModel::performClean()
         const Cleaner::ProgressCallback onProgress = [link](const CleanProgress& progress) {
             link->post<AppModel>([progress](AppModel& model) { model.cleanProgressed(progress); });
         };
-        Receipt receipt = cleaner->clean(items, guard, rehearsal, isCancelled, onProgress);
+        Receipt receipt = cleaning.clean(items, guard, rehearsal, isCancelled, onProgress);
         if (rehearsal) {
             // Dated by the interface's clock, which pictures of the sample fix at its own moment.
             receipt.performedAt = AppClock::nowInWholeSeconds();

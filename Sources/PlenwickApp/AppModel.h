@@ -168,8 +168,10 @@ public:
     // Stops the scheduler, cancels what runs and joins the model's threads.
     ~AppModel() override;
 
-    // The standard scan over `preferences`: Scanner::defaultModules(), read at every call.
-    static ScanOperation standardScanOperation(const Preferences& preferences);
+    // The standard scan over `preferences`: Scanner::defaultModules(), read at every call, with
+    // `history` read for what Plenwick's own removals did to projects' folders.
+    static ScanOperation standardScanOperation(const Preferences& preferences,
+                                               const std::function<QList<Receipt>()>& history = {});
     // The sample report, at once, whatever the context; the callback is never called.
     static ScanOperation demoScanOperation();
 

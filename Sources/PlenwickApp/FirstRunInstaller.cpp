@@ -125,38 +125,44 @@ QString FirstRunInstaller::target(const QString& program, const QString& home)
     return home + QStringLiteral("/Applications/") + QFileInfo(program).fileName();
 }
 
-QString FirstRunInstaller::informativeText(const Location& location, bool replacing)
+QString FirstRunInstaller::informativeText(const Location& location, bool replacing, const QString& shownTarget)
 {
+    // Only what the install does: where the program goes, what becomes of a copy already there
+    // and of the volume it came from. Nothing updates the program by itself.
     QStringList pieces;
     switch (location.kind) {
     case Location::Kind::diskImage:
-        pieces.append(text("Plenwick is running from a disk image. Copying it to Applications lets it update itself "
-                           "later and survives ejecting the image."));
+        pieces.append(text("Plenwick is running from a read-only volume. A copy in ~/Applications keeps working once "
+                           "the volume is gone."));
         break;
     case Location::Kind::loose:
-        pieces.append(text("Plenwick is running from outside Applications. Apps that stay in Downloads get cleaned up "
-                           "by accident and cannot update themselves."));
+        pieces.append(text("Plenwick is running from outside ~/Applications. Programs left in Downloads get cleaned up "
+                           "by accident."));
         break;
     case Location::Kind::installed:
-        break;
+        return QString();
     }
     if (replacing)
-        pieces.append(text("An existing copy in Applications will be replaced."));
-    pieces.append(text("It will reopen from its new home."));
+        pieces.append(text("The copy already in ~/Applications goes to the Trash."));
+    pieces.append(location.kind == Location::Kind::diskImage
+                      ? text("It is copied to %@, opens from there and then ejects the volume.", {shownTarget})
+                      : text("It moves to %@ and reopens from there.", {shownTarget}));
     return pieces.join(QLatin1Char(' '));
 }
 
-FirstRunInstaller::Alert FirstRunInstaller::offerAlert(const Location& location, bool replacing)
+FirstRunInstaller::Alert FirstRunInstaller::offerAlert(const Location& location, bool replacing, const QString& shownTarget)
 {
-    return {Alert::Style::informational, text("Move Plenwick to Applications?"), informativeText(location, replacing),
-            {replacing ? text("Replace and Open") : text("Move to Applications"), text("Not Now")},
-            QStringLiteral("installOffer")};
+    const QString install = location.kind == Location::Kind::diskImage ? text("Copy to ~/Applications")
+                                                                       : text("Move to ~/Applications");
+    return {Alert::Style::informational, text("Move Plenwick to ~/Applications?"),
+            informativeText(location, replacing, shownTarget),
+            {replacing ? text("Replace and Open") : install, text("Not Now")}, QStringLiteral("installOffer")};
 }
 
 FirstRunInstaller::Alert FirstRunInstaller::failureAlert(const QString& description)
 {
-    const QString format = text("%@\n\nDrag it into Applications yourself — nothing is wrong with the app, only with "
-                                "writing to that folder from here.");
+    const QString format = text("%@\n\nMove it into ~/Applications yourself — nothing is wrong with the program, only "
+                                "with writing to that folder from here.");
     return {Alert::Style::warning, text("Plenwick could not move itself."), CoreStrings::format(format, {description}), {},
             QStringLiteral("installFailure")};
 }
@@ -223,7 +229,7 @@ QFuture<void> FirstRunInstaller::offerIfNeeded()
         return QtFuture::makeReadyFuture();
     const QString destination = target(program, m_seams.home);
     const bool replacing = PathIdentity::read(destination).has_value();
-    if (m_seams.showAlert(offerAlert(where, replacing)) == 0) {
+    if (m_seams.showAlert(offerAlert(where, replacing, HomePath::display(destination, m_seams.home))) == 0) {
         if (const auto failure = install(program, destination, where))
             m_seams.showAlert(failureAlert(*failure));
         return QtFuture::makeReadyFuture();

@@ -100,8 +100,11 @@ public:
     static Location location(const QString& program, const QString& home, const QList<MountEntry>& mounts);
     // "<home>/Applications/<file name>".
     static QString target(const QString& program, const QString& home);
-    static QString informativeText(const Location& location, bool replacing);
-    static Alert offerAlert(const Location& location, bool replacing);
+    // The offer's sentences: where the program runs from, what becomes of a copy already in
+    // place, and where it goes (`shownTarget`, "~/Applications/<file name>"); empty for an
+    // installed program, which is offered nothing.
+    static QString informativeText(const Location& location, bool replacing, const QString& shownTarget);
+    static Alert offerAlert(const Location& location, bool replacing, const QString& shownTarget);
     static Alert failureAlert(const QString& description);
 
 private:

@@ -355,8 +355,11 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     QuitSignals::install();
     QApplication app(argc, argv);
     QuitSignals quitSignals;
+    // The application's name is also the class of its windows on X11, which the installed
+    // desktop entry's StartupWMClass names; on Wayland the desktop id ties the windows to it.
     QApplication::setApplicationName(QStringLiteral("Plenwick"));
     QApplication::setApplicationVersion(AppBundle::version());
+    QGuiApplication::setDesktopFileName(AppBundle::desktopId());
     // The program ends through its quit road only, never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
     applyLanguages(options, Preferences::shared());
@@ -379,6 +382,10 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     connect(&quitSignals, &QuitSignals::received, &program, [&program] { program.quit(); });
     if (!program.start())
         return 0;
+    // The installed icon when the theme has it, else the program draws its own: once the first
+    // frame is out, as drawing it takes longer than the frame may wait.
+    if (!options.probeLocale && !options.isSnapshot())
+        QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(AppIcon::icon(AppBundle::desktopId())); });
     return app.exec();
 }
 

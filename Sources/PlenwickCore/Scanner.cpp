@@ -193,6 +193,13 @@ QList<Project> Scanner::discoverProjects(const ScanContext& context) const
         // The audit dates recent writes by the scan's clock.
         ProjectDetector detector = projectDetector;
         detector.clock = context.clock;
+        if (history) {
+            try {
+                detector.ownRemovals = std::make_shared<const OwnRemovals>(removalsRecorded(history()));
+            } catch (...) {
+                // Without the history every modification time counts, as it did before any clean-up.
+            }
+        }
         // Generated folders rank after every module in the credit of shared files.
         return detector.discover(context.home, preferences.projectRoots(), 32, *context.diagnostics, *context.hardlinks,
                                  context.isCancelled, int(modules.size()));

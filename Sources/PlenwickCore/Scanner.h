@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "Cleaning/Receipt.h"
 #include "Model/ModuleResult.h"
 #include "Model/ScanReport.h"
 #include "Modules/ScanContext.h"
@@ -59,6 +60,10 @@ public:
     FullDiskAccess fullDiskAccess;
     ProjectDetector projectDetector;
     StorageSurvey storageSurvey;
+    // The history's receipts, read when projects are discovered: a project's last use leaves
+    // out what Plenwick's own removals did to its folder. None: not read. A history that
+    // cannot be read leaves every time counted.
+    std::function<QList<Receipt>()> history;
 
 private:
     // The phases of a scan, in the order `scan` runs them.

@@ -2,6 +2,7 @@
 """A first start on a fresh home: the first-run page, its scan, and the overview with the home's
 findings, each folder's figure as du counts it."""
 
+import os
 import re
 import sys
 
@@ -32,6 +33,26 @@ FOLDERS = {
 ROW = re.compile(r"^(?P<title>.+), (?P<size>[\d.]+ [KMGTP]?B), (?P<class>safe|review)$")
 
 
+def installed_window_class():
+    """The StartupWMClass of the desktop entry the build installs."""
+    for name in os.listdir(os.path.join(session.BUILD, "desktop")):
+        if name.endswith(".desktop.in"):
+            with open(os.path.join(session.BUILD, "desktop", name), encoding="utf-8") as entry:
+                for line in entry:
+                    if line.startswith("StartupWMClass="):
+                        return line.strip().split("=", 1)[1]
+    return None
+
+
+def window_classes(s, program):
+    """The class parts of WM_CLASS of the program's shown windows."""
+    classes = []
+    for window in program.shown_windows():
+        out = s.x(["xprop", "-id", window, "WM_CLASS"], check=False)
+        classes += re.findall(r'"([^"]*)"', out)[1:2]
+    return classes
+
+
 def scenario():
     with Session("first_start") as s:
         s.prepare_home(onboarded=False)
@@ -49,6 +70,9 @@ def scenario():
         s.check(session.preferences(s.home).get("plenwick.onboarded") is True,
                 "the first-run page is recorded as done")
         s.check(program.find("frame", "Overview — Plenwick") is not None, "the window is titled after the overview")
+        window_class = window_classes(s, program)
+        s.check(installed_window_class() in window_class,
+                f"the window's class {window_class} is the one the installed desktop entry names")
         headline = program.find("label", lambda n: n.endswith(" can go now"))
         s.check(headline is not None, "the overview's headline says how much can go")
         s.screenshot("overview")

@@ -150,33 +150,42 @@ TEST_F(Installer, ScriptedRunsAreNeverAsked)
     }
 }
 
-TEST_F(Installer, TheOfferSaysWhereItRunsFrom)
+TEST_F(Installer, TheOfferSaysWhereItRunsFromWhereItGoesAndNothingItWillNotDo)
 {
     struct Case {
         FirstRunInstaller::Location location;
         bool replacing;
         QString text;
     };
-    const QString last = QStringLiteral("It will reopen from its new home.");
+    const QString target = QStringLiteral("~/Applications/Plenwick.AppImage");
     const Case cases[] = {
         {{Kind::diskImage, QStringLiteral("/media/usb")}, false,
-         QStringLiteral("Plenwick is running from a disk image. Copying it to Applications lets it update itself later "
-                        "and survives ejecting the image. ") + last},
+         QStringLiteral("Plenwick is running from a read-only volume. A copy in ~/Applications keeps working once the "
+                        "volume is gone. It is copied to ~/Applications/Plenwick.AppImage, opens from there and then "
+                        "ejects the volume.")},
         {{Kind::loose, {}}, true,
-         QStringLiteral("Plenwick is running from outside Applications. Apps that stay in Downloads get cleaned up by "
-                        "accident and cannot update themselves. An existing copy in Applications will be replaced. ") + last},
-        {{Kind::installed, {}}, false, last},
+         QStringLiteral("Plenwick is running from outside ~/Applications. Programs left in Downloads get cleaned up by "
+                        "accident. The copy already in ~/Applications goes to the Trash. It moves to "
+                        "~/Applications/Plenwick.AppImage and reopens from there.")},
+        {{Kind::installed, {}}, false, QString()},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FirstRunInstaller::informativeText(c.location, c.replacing), c.text);
-    const FirstRunInstaller::Alert offer = FirstRunInstaller::offerAlert({Kind::loose, {}}, true);
-    EXPECT_EQ(offer.message, QStringLiteral("Move Plenwick to Applications?"));
+    for (const Case& c : cases) {
+        const QString text = FirstRunInstaller::informativeText(c.location, c.replacing, target);
+        EXPECT_EQ(text, c.text);
+        // Nothing here updates itself.
+        EXPECT_FALSE(text.contains(QStringLiteral("update")));
+    }
+    const FirstRunInstaller::Alert offer = FirstRunInstaller::offerAlert({Kind::loose, {}}, true, target);
+    EXPECT_EQ(offer.message, QStringLiteral("Move Plenwick to ~/Applications?"));
     EXPECT_EQ(offer.buttons, (QStringList{QStringLiteral("Replace and Open"), QStringLiteral("Not Now")}));
-    EXPECT_EQ(FirstRunInstaller::offerAlert({Kind::loose, {}}, false).buttons.first(), QStringLiteral("Move to Applications"));
+    EXPECT_EQ(FirstRunInstaller::offerAlert({Kind::loose, {}}, false, target).buttons.first(),
+              QStringLiteral("Move to ~/Applications"));
+    EXPECT_EQ(FirstRunInstaller::offerAlert({Kind::diskImage, QStringLiteral("/media/usb")}, false, target).buttons.first(),
+              QStringLiteral("Copy to ~/Applications"));
     const FirstRunInstaller::Alert failure = FirstRunInstaller::failureAlert(QStringLiteral("Disk full"));
     EXPECT_EQ(failure.style, FirstRunInstaller::Alert::Style::warning);
     EXPECT_TRUE(failure.buttons.isEmpty());
-    EXPECT_TRUE(failure.informativeText.startsWith(QStringLiteral("Disk full\n\nDrag it into Applications yourself")));
+    EXPECT_TRUE(failure.informativeText.startsWith(QStringLiteral("Disk full\n\nMove it into ~/Applications yourself")));
 }
 
 TEST_F(Installer, DecliningIsRememberedForThatPathOnly)
@@ -201,6 +210,9 @@ TEST_F(Installer, AcceptedTheProgramMovesTheOldCopyGoesToTheTrashAndItRelaunches
     make()->offerIfNeeded();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.first().buttons.first(), QStringLiteral("Replace and Open"));
+    // The offer names where the program goes, from the home folder.
+    EXPECT_TRUE(alerts.first().informativeText.contains(QStringLiteral(" ~/Applications/Plenwick.AppImage ")))
+        << alerts.first().informativeText.toStdString();
     EXPECT_EQ(testkit::readBytes(target()), contents);
     EXPECT_TRUE(QFileInfo(target()).isExecutable());
     EXPECT_FALSE(testkit::exists(program)); // moved, removed only once the copy stood in place

@@ -3,8 +3,11 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 
+#include <QBrush>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QTransform>
 
 namespace plenwick {
 
@@ -151,4 +154,132 @@ QIcon image(Appearance panel)
 }
 
 } // namespace MenuBarMark
+
+namespace AppIcon {
+
+namespace {
+
+// The tile leaves a margin, as desktops expect of an icon's artwork; the mark sits in its middle.
+const QRectF kTile(32, 32, 448, 448);
+constexpr qreal kTileRadius = 100;
+constexpr qreal kMarkShare = 0.62;
+// Lighter at the top, as light falls on a tile, in the accent's two light greens.
+constexpr quint32 kTileTop = Palette::accentFill.light();
+constexpr quint32 kTileBottom = Palette::accent.light();
+constexpr quint32 kMarkColour = Palette::onAccent.light();
+
+QRectF markBox()
+{
+    const qreal side = kTile.width() * kMarkShare;
+    return QRectF(kTile.center().x() - side / 2, kTile.center().y() - side / 2, side, side);
+}
+
+// The mark's outline in the design box of the icon.
+QPainterPath placedMark()
+{
+    const Mark mark = MarkTable::builtIn().resolve({kBrandName});
+    const QRectF box = markBox();
+    const qreal scale = std::min(box.width() / mark.size.width(), box.height() / mark.size.height());
+    QTransform placement;
+    placement.translate(box.center().x() - mark.size.width() * scale / 2, box.center().y() - mark.size.height() * scale / 2);
+    placement.scale(scale, scale);
+    return placement.map(mark.path);
+}
+
+QString hex(quint32 rgb)
+{
+    return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+QString number(qreal value)
+{
+    QString text = QString::number(value, 'f', 2);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text == u"-0" ? QStringLiteral("0") : text;
+}
+
+// SVG path data of `path`: its moves, lines and cubic curves as they are.
+QString pathData(const QPainterPath& path)
+{
+    QString data;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            data += QStringLiteral("M%1 %2").arg(number(e.x), number(e.y));
+        } else if (e.isLineTo()) {
+            data += QStringLiteral("L%1 %2").arg(number(e.x), number(e.y));
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            const QPainterPath::Element c2 = path.elementAt(i + 1);
+            const QPainterPath::Element end = path.elementAt(i + 2);
+            data += QStringLiteral("C%1 %2 %3 %4 %5 %6")
+                        .arg(number(e.x), number(e.y), number(c2.x), number(c2.y), number(end.x), number(end.y));
+            i += 2;
+        }
+    }
+    return data;
+}
+
+} // namespace
+
+void paint(QPainter& painter, const QRectF& box)
+{
+    if (box.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / kDesignSize, box.height() / kDesignSize);
+    QLinearGradient fill(kTile.topLeft(), kTile.bottomLeft());
+    fill.setColorAt(0, QColor::fromRgb(kTileTop));
+    fill.setColorAt(1, QColor::fromRgb(kTileBottom));
+    painter.fillPath(continuousRoundedRect(kTile, kTileRadius), fill);
+    painter.fillPath(placedMark(), QColor::fromRgb(kMarkColour));
+    painter.restore();
+}
+
+QImage image(int size)
+{
+    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paint(painter, QRectF(0, 0, size, size));
+    painter.end();
+    return picture;
+}
+
+QByteArray svg()
+{
+    const QPainterPath mark = placedMark();
+    const QString size = number(kDesignSize);
+    QString document;
+    document += QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n")
+                    .arg(size);
+    document += QStringLiteral("  <defs>\n"
+                               "    <linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n"
+                               "      <stop offset=\"0\" stop-color=\"%1\"/>\n"
+                               "      <stop offset=\"1\" stop-color=\"%2\"/>\n"
+                               "    </linearGradient>\n"
+                               "  </defs>\n")
+                    .arg(hex(kTileTop), hex(kTileBottom));
+    document += QStringLiteral("  <path fill=\"url(#tile)\" d=\"%1\"/>\n")
+                    .arg(pathData(continuousRoundedRect(kTile, kTileRadius)));
+    document += QStringLiteral("  <path fill=\"%1\" fill-rule=\"%2\" d=\"%3\"/>\n")
+                    .arg(hex(kMarkColour), mark.fillRule() == Qt::WindingFill ? QStringLiteral("nonzero") : QStringLiteral("evenodd"),
+                         pathData(mark));
+    document += QStringLiteral("</svg>\n");
+    return document.toUtf8();
+}
+
+QIcon icon(const QString& themeName)
+{
+    QIcon drawn;
+    for (const int size : {16, 24, 32, 48, 64})
+        drawn.addPixmap(QPixmap::fromImage(image(size)));
+    return QIcon::fromTheme(themeName, drawn);
+}
+
+} // namespace AppIcon
 } // namespace plenwick

@@ -11,7 +11,9 @@
 #include "DesignSystem/PaintedView.h"
 
 #include <QHash>
+#include <QByteArray>
 #include <QIcon>
+#include <QImage>
 #include <QPainterPath>
 #include <QSizeF>
 #include <optional>
@@ -82,4 +84,25 @@ QColor ink(Appearance panel);
 inline constexpr QSize kSize{17, 12};
 
 } // namespace MenuBarMark
+
+// The program's icon where the desktop shows programs (menus, task switchers, software
+// centres): the brand mark in white on a rounded tile of the accent's green, the same drawing
+// at every size. The build writes it into the icon theme's folders (the scalable SVG and the
+// sizes desktops ask for); the window takes it when no theme has it. Pure drawing of constant
+// artwork: any thread.
+namespace AppIcon {
+
+// The design box every size is scaled from.
+inline constexpr qreal kDesignSize = 512;
+
+// Draws the icon into the square `box`.
+void paint(QPainter& painter, const QRectF& box);
+// The icon, `size` × `size` pixels, on a transparent ground.
+QImage image(int size);
+// The same drawing as an SVG document of kDesignSize × kDesignSize units.
+QByteArray svg();
+// The icon theme's copy when one is installed, else `image` at a window's sizes (16 to 64).
+QIcon icon(const QString& themeName);
+
+} // namespace AppIcon
 } // namespace plenwick

@@ -2,6 +2,9 @@
 
 #include "DesignSystem/ViewEnvironment.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace plenwick {
 
 QColor DynamicColor::resolved(Appearance appearance) const
@@ -97,6 +100,25 @@ QPalette applicationPalette(Appearance appearance)
         palette.setColor(group, QPalette::LinkVisited, colour(info));
     }
     return palette;
+}
+
+namespace {
+
+double luminance(const QColor& colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+} // namespace
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
 } // namespace Palette

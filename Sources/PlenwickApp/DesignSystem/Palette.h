@@ -99,5 +99,10 @@ DynamicColor category(ModuleID id);
 // selection in the accent fill.
 QPalette applicationPalette(Appearance appearance);
 
+// How far apart two colours read, as the accessibility guidelines measure it: the ratio of their
+// relative luminances (each plus 0.05), from 1:1 to 21:1. Small text needs 4.5 on its ground.
+double contrast(const QColor& a, const QColor& b);
+inline constexpr double kTextContrast = 4.5;
+
 } // namespace Palette
 } // namespace plenwick

@@ -58,6 +58,11 @@ QString version()
     return QStringLiteral(PLENWICK_VERSION);
 }
 
+QString desktopId()
+{
+    return QStringLiteral(PLENWICK_APP_ID);
+}
+
 std::optional<QVariant> infoValue(const QString&)
 {
     return std::nullopt;

@@ -37,6 +37,11 @@ QString probeLine(const StringBundle& bundle, const QStringList& preferredLocali
 // The program's version, "0.1".
 QString version();
 
+// The program's name on the desktop, "com.plenwick.Plenwick": its installed desktop entry is
+// "<id>.desktop", its icon in the icon theme and its software-centre entry carry the same name,
+// and so do the window (on Wayland) and the login item's autostart entry, so that the desktop
+// ties each of them to the program.
+QString desktopId();
 // An entry of the information list (the update feed's address and key live there). This build
 // declares none.
 std::optional<QVariant> infoValue(const QString& key);

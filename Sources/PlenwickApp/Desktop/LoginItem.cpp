@@ -1,5 +1,6 @@
 #include "Desktop/LoginItem.h"
 
+#include "Desktop/AppBundle.h"
 #include "Support/HomePath.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,29 @@ namespace plenwick {
 
 namespace {
 
-const QString kFileName = QStringLiteral("plenwick.desktop");
+// The entry carries the program's desktop id, as its installed desktop entry does, so that the
+// desktop's list of programs started at login shows it as that program.
+QString fileName()
+{
+    return AppBundle::desktopId() + QStringLiteral(".desktop");
+}
+
+// The name earlier versions wrote: still read, and replaced or removed with the new one.
+const QString kEarlierFileName = QStringLiteral("plenwick.desktop");
+
+// Whether the entry at `path` starts the program: it exists and holds no "Hidden=true".
+bool starts(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // An entry the user hid (as desktops do to switch an autostart entry off) does not start.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& line : lines)
+        if (line.trimmed() == "Hidden=true")
+            return false;
+    return true;
+}
 
 // "<path>: <the system's description of errno>".
 [[noreturn]] void fail(const QString& path, int error)
@@ -80,6 +103,13 @@ void writeReplacing(const QString& path, const QByteArray& contents)
     }
 }
 
+// Removes the entry at `path`; one that is not there is no error.
+void removeIfThere(const QString& path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        fail(path, errno);
+}
+
 } // namespace
 
 std::shared_ptr<LoginItem> LoginItem::standard()
@@ -117,17 +147,23 @@ QString AutostartLoginItem::execArgument(const QString& path)
 
 QByteArray AutostartLoginItem::desktopEntry(const QString& executable)
 {
-    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Plenwick\nExec=");
+    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Plenwick\nIcon=") + AppBundle::desktopId()
+        + QStringLiteral("\nExec=");
     // A line break in a path would end the key; the format writes it as an escape.
     entry += execArgument(executable).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     entry += QLatin1Char('\n');
     return entry.toUtf8();
 }
 
-QString AutostartLoginItem::filePath() const
+QString AutostartLoginItem::folder() const
 {
     const QString configHome = m_configHome.isEmpty() ? standardConfigHome() : m_configHome;
-    return configHome + QStringLiteral("/autostart/") + kFileName;
+    return configHome + QStringLiteral("/autostart");
+}
+
+QString AutostartLoginItem::filePath() const
+{
+    return folder() + QLatin1Char('/') + fileName();
 }
 
 void AutostartLoginItem::registerItem()
@@ -137,26 +173,20 @@ void AutostartLoginItem::registerItem()
     const QString executable =
         m_executable.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath() : m_executable;
     writeReplacing(path, desktopEntry(executable));
+    // One entry only: an earlier version's would start the program a second time.
+    removeIfThere(folder() + QLatin1Char('/') + kEarlierFileName);
 }
 
 void AutostartLoginItem::unregisterItem()
 {
-    const QString path = filePath();
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        fail(path, errno);
+    removeIfThere(filePath());
+    removeIfThere(folder() + QLatin1Char('/') + kEarlierFileName);
 }
 
 LoginItem::Status AutostartLoginItem::status() const
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::notRegistered;
-    // An entry the user hid (as desktops do to switch an autostart entry off) does not start.
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray& line : lines)
-        if (line.trimmed() == "Hidden=true")
-            return Status::notRegistered;
-    return Status::enabled;
+    return starts(filePath()) || starts(folder() + QLatin1Char('/') + kEarlierFileName) ? Status::enabled
+                                                                                      : Status::notRegistered;
 }
 
 } // namespace plenwick

@@ -1,10 +1,13 @@
 #pragma once
 // Whether the program opens when the user logs in. The settings screen registers, unregisters
 // and asks the status of the running program's login item; errors come back as the system's
-// own words. `AutostartLoginItem` is the desktop's form: a desktop entry named "plenwick.desktop"
-// in "$XDG_CONFIG_HOME/autostart" ("~/.config/autostart" when the variable is unset, empty or
-// not absolute), written to a temporary file and renamed, so a half-written entry never starts
-// anything. GUI thread (the screen's), though nothing here touches a widget.
+// own words. `AutostartLoginItem` is the desktop's form: a desktop entry named after the
+// program's desktop id ("com.plenwick.Plenwick.desktop", as the installed entry is named) in
+// "$XDG_CONFIG_HOME/autostart" ("~/.config/autostart" when the variable is unset, empty or not
+// absolute), starting the running program by its absolute path, written to a temporary file and
+// renamed, so a half-written entry never starts anything. An entry under the earlier name
+// "plenwick.desktop" counts as on, and goes when the item is turned off or written anew.
+// GUI thread (the screen's), though nothing here touches a widget.
 //
 //     try { item.registerItem(); } catch (const LoginItemError& error) { note(error.what()); }
 
@@ -50,14 +53,17 @@ public:
     // '$' and '\\', '%' doubled, then a string value's own escaping (each backslash doubled).
     static QString execArgument(const QString& path);
 
+    // The entry's path.
     QString filePath() const;
 
     void registerItem() override;
     void unregisterItem() override;
-    // Enabled when the file exists and holds no "Hidden=true".
+    // Enabled when the entry, or one under the earlier name, exists and holds no "Hidden=true".
     Status status() const override;
 
 private:
+    QString folder() const;
+
     QString m_configHome;
     QString m_executable;
 };

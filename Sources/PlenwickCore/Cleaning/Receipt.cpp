@@ -240,4 +240,22 @@ QString Receipt::recoverySummary() const
                                    r, i);
 }
 
+QList<OwnRemovals::Removal> removalsRecorded(const QList<Receipt>& receipts)
+{
+    QList<OwnRemovals::Removal> removals;
+    for (const Receipt& receipt : receipts) {
+        if (receipt.wasDryRun)
+            continue;
+        for (const ReceiptEntry& entry : receipt.entries) {
+            const bool whole = (entry.method == RemovalMethod::deleted || entry.method == RemovalMethod::trashed)
+                && !entry.isPartialFailure();
+            if (!whole)
+                continue;
+            for (const QString& path : entry.paths)
+                removals.append({path, receipt.performedAt});
+        }
+    }
+    return removals;
+}
+
 } // namespace plenwick

@@ -9,6 +9,7 @@
 #include "Model/Classification.h"
 #include "Model/ModuleID.h"
 #include "Model/Regeneration.h"
+#include "Projects/OwnRemovals.h"
 #include "Support/RawValue.h"
 
 #include <QDateTime>
@@ -94,5 +95,9 @@ struct Receipt {
 
     bool operator==(const Receipt&) const = default;
 };
+
+// What `receipts` say Plenwick removed: every path of an entry deleted or moved to the Trash
+// whole (no path of it stayed), dated by its receipt. Dry runs removed nothing.
+QList<OwnRemovals::Removal> removalsRecorded(const QList<Receipt>& receipts);
 
 } // namespace plenwick

@@ -118,7 +118,8 @@ std::optional<CleanupItem> AndroidModule::emulatorImages(const ScanContext& cont
             Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified)),
         });
     const QString detail =
-        CoreStrings::localizedf(QStringLiteral("%d virtual devices · %@"), devices, CacheSpec::detail(location));
+        CoreStrings::format(CoreStrings::counted(QStringLiteral("%d virtual devices · %@"), devices),
+                            {devices, CacheSpec::detail(location)});
     return CleanupItem(CacheSpec::identifier(id(), QStringLiteral("avd")), id(), PLENWICK_TEXT("Emulator images"),
                        detail, *measurement, Classification::review, explanation,
                        RemovalStrategy::deletePaths(places));

@@ -19,6 +19,9 @@ const char* const kDataFolders[] = {
     "Library/Containers/com.docker.docker/Data",
 };
 
+// `diskNote`: what Docker Desktop's disk image occupies, empty when there is none (a daemon of
+// the system's own keeps its data in its own folders, and what a prune frees shows at once).
+// `socket`: the engine that reported the figures.
 CleanupItem pruneOffer(const DockerUsage& row, const DockerUsage::Spec& spec, const QString& diskNote,
                        const QString& socket)
 {
@@ -27,9 +30,10 @@ CleanupItem pruneOffer(const DockerUsage& row, const DockerUsage::Spec& spec, co
     measurement.allocatedBytes = row.reclaimableBytes;
     measurement.logicalBytes = row.reclaimableBytes;
 
-    QStringList next{CoreStrings::localized(spec.whatHappensNext), diskNote,
-                     CoreStrings::localized(QStringLiteral(
-                         "Space inside the disk image is returned to macOS by Docker in the background, so Finder may take a few minutes to agree."))};
+    QStringList next{CoreStrings::localized(spec.whatHappensNext), diskNote};
+    if (!diskNote.isEmpty())
+        next.append(CoreStrings::localized(QStringLiteral(
+            "Space inside the disk image is returned to macOS by Docker in the background, so Finder may take a few minutes to agree.")));
     next.removeAll(QString());
 
     const QList<Fact> facts{
@@ -154,8 +158,12 @@ ModuleResult DockerModule::scan(const ScanContext& context) const
     if (!usage) {
         if (folder && measurement)
             items.append(footprint(*folder, *measurement));
-        const UnreachableLocation location(folder.value_or(kDocker), UnreachableLocation::Reason::toolchainNotRunning,
-                                           PLENWICK_TEXT("Start Docker Desktop and scan again to see what can be reclaimed."));
+        // Docker Desktop is what the user starts where its data folder is; elsewhere the docker
+        // command talks to a daemon of the system's, started as a service.
+        const UnreachableLocation location(
+            folder.value_or(kDocker), UnreachableLocation::Reason::toolchainNotRunning,
+            folder ? PLENWICK_TEXT("Start Docker Desktop and scan again to see what can be reclaimed.")
+                   : PLENWICK_TEXT("Start the Docker daemon and scan again to see what can be reclaimed."));
         return ModuleResult(ModuleID::docker, items, {location}, true);
     }
 

@@ -2,9 +2,11 @@
 
 #include "Cleaning/SafetyGuard.h"
 #include "Support/CoreStrings.h"
+#include "Support/HomePath.h"
 #include "Support/Saturating.h"
 #include "Support/TextMarker.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -17,9 +19,33 @@ struct Entry {
     const LeftoversModule::Location* location;
     QString path;
     DirectoryMeasurement measurement;
+    // Found where this system keeps what the table names (a Flatpak application's own folder
+    // under "~/.var/app" for "Library/Containers"), not in the Library folder itself.
+    bool mapped = false;
 };
 
 QString lastComponent(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+// What a Flatpak application keeps in its own folder, as it names the parts, in that order.
+struct OwnPart {
+    const char* name;
+    QString what;
+};
+const QList<OwnPart>& ownParts()
+{
+    static const QList<OwnPart> parts{
+        {"cache", PLENWICK_TEXT("downloaded and generated files the app can rebuild")},
+        {"config", PLENWICK_TEXT("the app's settings")},
+        {"data", PLENWICK_TEXT("databases and anything else the app chose to keep")},
+    };
+    return parts;
+}
+
+bool isFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink();
+}
 
 } // namespace
 
@@ -102,6 +128,7 @@ ModuleResult LeftoversModule::scan(const ScanContext& context) const
         if (cancelled || context.isCancelled())
             break;
         const bool isProof = proofOfApplication().contains(location.directory);
+        const QString literal = HomePath::location(context.home, location.directory);
         for (const QString& folder : context.places(location.directory)) {
             for (const ScanContext::Entry& child : context.children(folder)) {
                 if (context.isCancelled()) {
@@ -118,7 +145,7 @@ ModuleResult LeftoversModule::scan(const ScanContext& context) const
                     continue;
                 if (!groups.contains(*identifier))
                     order.append(*identifier);
-                groups[*identifier].append(Entry{&location, child.url, *measurement});
+                groups[*identifier].append(Entry{&location, child.url, *measurement, folder != literal});
             }
             if (cancelled)
                 break;
@@ -132,8 +159,14 @@ ModuleResult LeftoversModule::scan(const ScanContext& context) const
         const QList<Entry>& entries = groups.value(identifier);
         DirectoryMeasurement measurement;
         QStringList paths;
+        // Each folder by the name the user finds it under: a Library folder by its own name, a
+        // place of this system's by its path from the home folder ("~/.var/app").
         QStringList folderNames;
         QHash<QString, QString> whatByFolder;
+        QStringList mappedFolders;
+        // Where the files were left, for the sentence that says so: each application folder of
+        // this system's, and "~/Library" for the Library's folders.
+        QStringList leftIn;
         for (const Entry& entry : entries) {
             measurement.allocatedBytes = addSaturating(measurement.allocatedBytes, entry.measurement.allocatedBytes);
             measurement.logicalBytes = addSaturating(measurement.logicalBytes, entry.measurement.logicalBytes);
@@ -142,11 +175,18 @@ ModuleResult LeftoversModule::scan(const ScanContext& context) const
                 && (!measurement.newestModified || *entry.measurement.newestModified > *measurement.newestModified))
                 measurement.newestModified = entry.measurement.newestModified;
             paths.append(entry.path);
-            const QString folderName = lastComponent(entry.location->directory);
+            const QString parent = entry.path.left(entry.path.lastIndexOf(u'/'));
+            const QString folderName = entry.mapped ? HomePath::display(parent, context.home)
+                                                    : lastComponent(entry.location->directory);
             if (!folderNames.contains(folderName)) {
                 folderNames.append(folderName);
                 whatByFolder.insert(folderName, entry.location->what);
             }
+            if (entry.mapped)
+                mappedFolders.append(entry.path);
+            const QString place = entry.mapped ? HomePath::display(entry.path, context.home) : QStringLiteral("~/Library");
+            if (!leftIn.contains(place))
+                leftIn.append(place);
         }
         if (measurement.allocatedBytes < floor)
             continue;
@@ -155,13 +195,31 @@ ModuleResult LeftoversModule::scan(const ScanContext& context) const
 
         const QString title = readableName(identifier);
         QList<Fact> facts;
-        for (const QString& folderName : folderNames)
-            facts.append(Fact(folderName, whatByFolder.value(folderName)));
+        for (const QString& folderName : folderNames) {
+            if (!folderName.startsWith(u'~')) {
+                facts.append(Fact(folderName, whatByFolder.value(folderName)));
+                continue;
+            }
+            // An application's own folder of this system: what it holds, part by part.
+            bool named = false;
+            for (const OwnPart& part : ownParts()) {
+                const QString name = QString::fromLatin1(part.name);
+                const bool present = std::any_of(mappedFolders.begin(), mappedFolders.end(), [&](const QString& folder) {
+                    return isFolder(folder + u'/' + name);
+                });
+                if (present) {
+                    facts.append(Fact(name, part.what));
+                    named = true;
+                }
+            }
+            if (!named)
+                facts.append(Fact(folderName, PLENWICK_TEXT("the app's own folder: its settings, data and cache")));
+        }
         facts.append(Fact(PLENWICK_TEXT("Last changed"), context.relativeAge(measurement.newestModified)));
         const Explanation explanation(
-            CoreStrings::localizedf(QStringLiteral("Files left in ~/Library by %@, which is not installed on this Mac. "
+            CoreStrings::localizedf(QStringLiteral("Files left in %@ by %@, which is not installed on this Mac. "
                                                    "Removing an application does not remove these."),
-                                    title),
+                                    leftIn.join(QStringLiteral(", ")), title),
             CoreStrings::localizedf(QStringLiteral("The space is freed. If you install %@ again it starts as though for "
                                                    "the first time: its settings, accounts and local data are gone. "
                                                    "Nothing outside these folders is touched."),

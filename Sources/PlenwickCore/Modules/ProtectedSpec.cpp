@@ -30,8 +30,9 @@ std::optional<CleanupItem> ProtectedSpec::item(const ScanContext& context, Modul
     const Explanation explanation(reason, nothingRemovedSentence(), std::nullopt, std::nullopt,
                                   likeCache ? CacheSpec::facts(*measurement, context) : QList<Fact>{});
     // An empty deletion list: the guard refuses it, and the cleaner has nothing it could touch.
-    return CleanupItem(CacheSpec::identifier(module, key), module, title,
-                       likeCache ? CacheSpec::detail(location) : location, *measurement, Classification::protected_,
+    // The place reads from the home folder, as every other row's does.
+    return CleanupItem(CacheSpec::identifier(module, key), module, title, CacheSpec::detail(location), *measurement,
+                       Classification::protected_,
                        explanation, RemovalStrategy::deletePaths({}));
 }
 

@@ -17,12 +17,12 @@ namespace plenwick {
 class ScanContext;
 
 struct ProtectedSpec {
-    // How the finding is shown.
+    // How the finding is shown; the detail is the place in its "~" form either way.
     enum class Presentation {
-        // Like a table finding: nothing for an empty location, the detail in its "~" form,
-        // the "Last modified" and "Files" facts.
+        // Like a table finding: nothing for an empty location, the "Last modified" and "Files"
+        // facts.
         likeCache,
-        // Whatever was measured, even 0 bytes; the detail is the full path; no facts.
+        // Whatever was measured, even 0 bytes; no facts.
         bare,
     };
 

@@ -51,8 +51,8 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
              Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
         items.append(CleanupItem(
             QStringLiteral("python.virtualenvs"), id(), PLENWICK_TEXT("Shared virtualenvs"),
-            CoreStrings::localizedf(QStringLiteral("%d environments \u00b7 %@"), environments,
-                                    HomePath::display(virtualenvs)),
+            CoreStrings::format(CoreStrings::counted(QStringLiteral("%d environments \u00b7 %@"), environments),
+                                {environments, HomePath::display(virtualenvs)}),
             *measurement, Classification::review, explanation, RemovalStrategy::deletePaths(environmentPaths)));
     }
 

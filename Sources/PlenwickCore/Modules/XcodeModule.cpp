@@ -136,7 +136,7 @@ std::optional<CleanupItem> deviceSupportFinding(const ScanContext& context, Modu
          Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
     return CleanupItem(QStringLiteral("xcode.deviceSupport"), module, PLENWICK_TEXT("iOS DeviceSupport"),
                        CoreStrings::localizedf(QStringLiteral("%@ cached for debugging"),
-                                               CoreStrings::localizedf(QStringLiteral("%d iOS versions"), versions)),
+                                               CoreStrings::format(CoreStrings::counted(QStringLiteral("%d iOS versions"), versions), {versions})),
                        *measurement, Classification::safe, explanation, RemovalStrategy::deletePaths({deviceSupport}));
 }
 
@@ -185,8 +185,9 @@ std::optional<CleanupItem> retiredSimulatorsFinding(const ScanContext& context, 
         {Fact(PLENWICK_TEXT("Device IDs"), ids.join(u'\n')),
          Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("xcrun simctl delete unavailable"))});
     CleanupItem item(QStringLiteral("xcode.simulators.unavailable"), module, PLENWICK_TEXT("Retired simulators"),
-                     CoreStrings::localizedf(QStringLiteral("%d devices whose runtime is unavailable"),
-                                             qint64(ids.size())),
+                     CoreStrings::format(CoreStrings::counted(QStringLiteral("%d devices whose runtime is unavailable"),
+                                                              qint64(ids.size())),
+                                         {qint64(ids.size())}),
                      total, Classification::review, explanation,
                      RemovalStrategy::runCommand(XcodeModule::simulatorToolPath(),
                                                  XcodeModule::deleteUnavailableArguments()));

@@ -102,6 +102,16 @@ bool HomeLocations::hasPlaceHere(ModuleID id)
 #endif
 }
 
+QList<ModuleID> HomeLocations::modulesWithPlaceHere()
+{
+    QList<ModuleID> modules;
+    for (const ModuleID id : allCases<ModuleID>()) {
+        if (hasPlaceHere(id))
+            modules.append(id);
+    }
+    return modules;
+}
+
 HomeLocations HomeLocations::literal(const QString& home)
 {
     HomeLocations locations;

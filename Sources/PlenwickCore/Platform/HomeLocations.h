@@ -37,6 +37,10 @@ public:
     // lists of what a user may expect to be found leave them out, though a scan still reports
     // them where such folders exist.
     static bool hasPlaceHere(ModuleID id);
+    // The modules a list of what Plenwick scans names, in ModuleID order: those with a place
+    // here. The scanning panel, the settings' switches and their count and the first-run page
+    // all list by this one rule, so they never disagree.
+    static QList<ModuleID> modulesWithPlaceHere();
 
     const QString& home() const { return m_home; }
     bool isMapped() const { return m_mapped; }

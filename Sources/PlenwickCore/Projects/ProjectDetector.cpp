@@ -292,7 +292,10 @@ std::optional<QDateTime> ProjectDetector::lastUsed(const QString& path, const QS
         consider(lastUsedDates->lastUsed(path));
     for (const char* gitFile : {".git/index", ".git/HEAD", ".git/FETCH_HEAD"})
         consider(modified(QString::fromLatin1(gitFile)));
-    consider(modified(QString()));
+    // Removing a generated folder changes the project folder's time: Plenwick's doing, not use.
+    const std::optional<QDateTime> folderModified = modified(QString());
+    if (!(folderModified && ownRemovals && ownRemovals->explains(path, *folderModified)))
+        consider(folderModified);
     for (const QString& name : lastUseFiles()) {
         if (entries.contains(name))
             consider(modified(name));

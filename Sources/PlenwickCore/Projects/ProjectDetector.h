@@ -18,6 +18,7 @@
 #include "Model/Regeneration.h"
 #include "Platform/LastUsedDates.h"
 #include "Projects/GitInspector.h"
+#include "Projects/OwnRemovals.h"
 #include "Projects/Project.h"
 #include "Sizing/DirectorySizer.h"
 #include "Support/CalendarClock.h"
@@ -52,6 +53,8 @@ public:
     std::shared_ptr<const LastUsedDates> lastUsedDates = LastUsedDates::system();
     // What the safety audit judges recent writes against: a scan hands over its own clock.
     CalendarClock clock;
+    // Plenwick's own removals, which a project's last use leaves out; none: every time counts.
+    std::shared_ptr<const OwnRemovals> ownRemovals;
 
     ProjectDetector() = default;
 
@@ -92,7 +95,8 @@ public:
     // The kinds whose markers are among a folder's top-level `entries`, in declaration order.
     static QList<ProjectKind> kinds(const QStringList& entries);
 
-    // The latest sign of use of the project at `path` whose top-level names are `entries`.
+    // The latest sign of use of the project at `path` whose top-level names are `entries`. The
+    // folder's own modification time counts unless one of `ownRemovals` explains it.
     std::optional<QDateTime> lastUsed(const QString& path, const QStringList& entries) const;
 
     // Generated-folder name → (lockfile, install command) pairs, in order of preference.

@@ -93,7 +93,9 @@ bool Scheduler::spawn(const std::shared_ptr<Threads>& threads, std::function<voi
 Scheduler::Scheduler(Preferences preferences)
     : preferences(std::move(preferences)),
       scan([this](const ScanContext& context) {
-          return Scanner(Scanner::defaultModules(), this->preferences).scan(context, true);
+          Scanner scanner(Scanner::defaultModules(), this->preferences);
+          scanner.history = [this] { return HistoryStore(historyDirectory).loadChecked(); };
+          return scanner.scan(context, true);
       }),
       sleep(&ContinuousClock::sleep),
       makeActivity([](const QString& identifier) { return std::make_shared<BootClockActivity>(identifier); }),

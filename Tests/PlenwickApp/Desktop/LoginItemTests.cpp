@@ -41,14 +41,15 @@ TEST(LoginItem, OnWritesAValidEntryForAnyExecutablePathAndOffRemovesIt)
         AutostartLoginItem item(configHome(home), c.executable);
         EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
         item.registerItem();
-        const QString path = configHome(home) + QStringLiteral("/autostart/plenwick.desktop");
+        const QString path = configHome(home) + QStringLiteral("/autostart/com.plenwick.Plenwick.desktop");
         EXPECT_EQ(item.filePath(), path);
-        const QByteArray expected = "[Desktop Entry]\nType=Application\nName=Plenwick\n" + c.exec.toUtf8() + "\n";
+        const QByteArray expected =
+            "[Desktop Entry]\nType=Application\nName=Plenwick\nIcon=com.plenwick.Plenwick\n" + c.exec.toUtf8() + "\n";
         EXPECT_EQ(testkit::readBytes(path), expected);
         EXPECT_EQ(validate(path), QString());
         EXPECT_EQ(item.status(), LoginItem::Status::enabled);
         // Nothing but the entry is left beside it (the temporary file was renamed).
-        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plenwick.desktop")});
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("com.plenwick.Plenwick.desktop")});
 
         item.unregisterItem();
         EXPECT_FALSE(QFileInfo::exists(path));
@@ -58,10 +59,35 @@ TEST(LoginItem, OnWritesAValidEntryForAnyExecutablePathAndOffRemovesIt)
     }
 }
 
+TEST(LoginItem, AnEntryUnderTheEarlierNameCountsAsOnAndGoesWhenTheItemIsWrittenOrTurnedOff)
+{
+    const QByteArray earlier = "[Desktop Entry]\nType=Application\nName=Plenwick\nExec=\"/usr/bin/plenwick\"\n";
+    const QString earlierName = QStringLiteral(".config/autostart/plenwick.desktop");
+    {
+        TempHome home;
+        home.write(earlierName, earlier);
+        AutostartLoginItem item(configHome(home), QStringLiteral("/usr/bin/plenwick"));
+        EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+        item.registerItem();
+        // Written anew under the program's desktop id, and only there: never started twice.
+        EXPECT_EQ(QDir(configHome(home) + QStringLiteral("/autostart")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("com.plenwick.Plenwick.desktop")});
+        EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+    }
+    {
+        TempHome home;
+        home.write(earlierName, earlier);
+        AutostartLoginItem item(configHome(home), QStringLiteral("/usr/bin/plenwick"));
+        item.unregisterItem();
+        EXPECT_FALSE(QFileInfo::exists(home.abs(earlierName)));
+        EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+    }
+}
+
 TEST(LoginItem, AHiddenEntryIsOffAndAnAutostartFileInTheWayIsTheSystemsError)
 {
     TempHome home;
-    home.write(QStringLiteral(".config/autostart/plenwick.desktop"),
+    home.write(QStringLiteral(".config/autostart/com.plenwick.Plenwick.desktop"),
                "[Desktop Entry]\nType=Application\nName=Plenwick\nExec=plenwick\nHidden=true\n");
     AutostartLoginItem hidden(configHome(home), QStringLiteral("/usr/bin/plenwick"));
     EXPECT_EQ(hidden.status(), LoginItem::Status::notRegistered);
@@ -84,11 +110,11 @@ TEST(LoginItem, TheStandardItemLivesInTheConfiguredFolderOrTheHomesConfig)
     testkit::VariableScope homeVariable("HOME", QFile::encodeName(home.path()));
     {
         testkit::VariableScope config("XDG_CONFIG_HOME", QFile::encodeName(home.abs(QStringLiteral("elsewhere"))));
-        EXPECT_EQ(AutostartLoginItem().filePath(), home.abs(QStringLiteral("elsewhere/autostart/plenwick.desktop")));
+        EXPECT_EQ(AutostartLoginItem().filePath(), home.abs(QStringLiteral("elsewhere/autostart/com.plenwick.Plenwick.desktop")));
     }
     for (const QByteArray& unusable : {QByteArray(), QByteArray("relative/config")}) {
         testkit::VariableScope config("XDG_CONFIG_HOME", unusable);
-        EXPECT_EQ(AutostartLoginItem().filePath(), home.abs(QStringLiteral(".config/autostart/plenwick.desktop")));
+        EXPECT_EQ(AutostartLoginItem().filePath(), home.abs(QStringLiteral(".config/autostart/com.plenwick.Plenwick.desktop")));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
 #include "Support/Findings.h"
+#include "Support/GitRepository.h"
 #include "Support/LanguageOverride.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
@@ -319,6 +320,146 @@ INSTANTIATE_TEST_SUITE_P(Table, ChangedProjects, ::testing::Values(
     ProjectChange{"it is gone", [](const TempHome& home, CleanupItem&) {
                       QDir(home.abs(s("Projects/app"))).removeRecursively();
                   }}));
+
+// ---------------------------------------------------------------------------------------------
+// Plenwick's own removal is not the user's activity.
+
+TEST_F(ProjectReinspection, ACleanedProjectStaysAsIdleAsItWasAndTheUsersNextChangeCounts)
+{
+    // A real repository whose generated folders Git ignores, every file and folder 120 days old.
+    const QDateTime idleSince = QDateTime::currentDateTimeUtc().addDays(-120);
+    const QString folder = home.abs(s("Projects/app"));
+    home.write(s("Projects/app/.gitignore"), "node_modules/\ndist/\n");
+    testkit::GitRepository git(home.path());
+    git.init(folder);
+    git.commitAll(folder, s("First"));
+    for (const char* relative : {"/.gitignore", "/.git/index", "/.git/HEAD", "/.git", "/package.json", ""})
+        home.touch(s("Projects/app") + QLatin1String(relative), idleSince);
+
+    const Preferences preferences(std::make_shared<InMemoryDefaultsStore>(), home.path());
+    const HistoryStore history(home.abs(s(".local/share/Plenwick")));
+    Scanner withHistory({}, preferences);
+    withHistory.history = [history] { return history.loadChecked(); };
+    const Scanner withoutHistory({}, preferences);
+    const auto project = [&](const Scanner& scanner) -> std::optional<Project> {
+        const ScanReport report = scanner.scan(ScanContext::fresh(home.path()), true);
+        for (const Project& found : report.projects) {
+            if (found.path == folder)
+                return found;
+        }
+        return std::nullopt;
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    const std::optional<Project> before = project(withHistory);
+    ASSERT_TRUE(before && before->lastUsed);
+    EXPECT_EQ(before->daysSinceUse(now), 120);
+    const QList<CleanupItem> offers = ProjectCleanup::items({*before}, now);
+    ASSERT_EQ(offers.size(), 1);
+    const Receipt receipt = cleanOne(offers.first());
+    ASSERT_EQ(receipt.entries.first().method, RemovalMethod::trashed)
+        << receipt.entries.first().note.value_or(QString()).toStdString();
+    ASSERT_TRUE(history.append(receipt));
+    ASSERT_FALSE(exists(folder + s("/node_modules")));
+
+    // The removal changed the folder's time: read alone, it makes the project used today.
+    const std::optional<Project> unaware = project(withoutHistory);
+    ASSERT_TRUE(unaware);
+    EXPECT_EQ(unaware->daysSinceUse(now), 0);
+    // The receipt says that was Plenwick: the project stays idle, on what Git and its files say.
+    const std::optional<Project> after = project(withHistory);
+    ASSERT_TRUE(after && after->lastUsed);
+    EXPECT_EQ(after->lastUsed, before->lastUsed);
+    EXPECT_TRUE(after->isDormant(now));
+    ASSERT_TRUE(after->safety);
+    EXPECT_EQ(after->safety->git, before->safety->git);
+
+    // A later change by anyone else is use again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    home.write(s("Projects/app/notes.txt"), "back at it");
+    const std::optional<Project> used = project(withHistory);
+    ASSERT_TRUE(used);
+    EXPECT_EQ(used->daysSinceUse(QDateTime::currentDateTimeUtc()), 0);
+}
+
+TEST_F(ProjectReinspection, TheCleanersReCheckAlsoLeavesOutWhatEarlierCleanUpsDid)
+{
+    // An earlier clean-up took the installed packages only; the build output is offered next.
+    std::optional<CleanupItem> first = scanned();
+    ASSERT_TRUE(first);
+    first->removal = RemovalStrategy::deletePaths({home.abs(s("Projects/app/node_modules"))});
+    const Receipt earlier = cleanOne(*first);
+    ASSERT_EQ(earlier.entries.first().method, RemovalMethod::trashed);
+    const auto removals = std::make_shared<const OwnRemovals>(removalsRecorded({earlier}));
+
+    ProjectDetector detector;
+    detector.ownRemovals = removals;
+    const std::optional<Project> project = detector.inspect(home.abs(s("Projects/app")));
+    ASSERT_TRUE(project);
+    const QList<CleanupItem> offers = ProjectCleanup::items({*project}, QDateTime::currentDateTimeUtc());
+    ASSERT_EQ(offers.size(), 1);
+
+    // A cleaner that took the earlier removal for use would withdraw the offer.
+    const Receipt unaware = cleanOne(offers.first());
+    EXPECT_EQ(unaware.entries.first().method, RemovalMethod::refused);
+    cleaner.projects.ownRemovals = removals;
+    const Receipt receipt = cleanOne(offers.first());
+    EXPECT_EQ(receipt.entries.first().method, RemovalMethod::trashed)
+        << receipt.entries.first().note.value_or(QString()).toStdString();
+    EXPECT_FALSE(exists(home.abs(s("Projects/app/dist"))));
+}
+
+TEST(OwnRemovals, AFoldersTimeIsPlenwicksOnlyWhileItsRemovedEntryIsGoneAndNothingCameAfter)
+{
+    TempHome home;
+    const QString folder = home.dir(s("Projects/app"));
+    home.dir(s("Projects/app/back"));
+    const QDateTime at(QDate(2026, 3, 1), QTime(10, 0, 0), QTimeZone::utc());
+    const OwnRemovals removals({{folder + s("/node_modules"), at},
+                                {folder + s("/back"), at},
+                                {folder + s("/packages/web/node_modules"), at}});
+    struct Case {
+        const char* what;
+        QString folder;
+        QDateTime modified;
+        bool explained;
+    };
+    const Case cases[] = {
+        {"the removal's own time", folder, at.addSecs(-30), true},
+        {"the same second as the receipt", folder, at, true},
+        {"a change after the receipt", folder, at.addSecs(1), false},
+        {"a folder nothing was removed from", home.abs(s("Projects")), at.addSecs(-30), false},
+        {"a nested folder's removal leaves the project folder alone", home.abs(s("Projects/app/packages")), at, false},
+        {"no time", folder, QDateTime(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(removals.explains(c.folder, c.modified), c.explained) << c.what;
+    // An entry that is back (put back from the Trash, or made again) was changed by someone else.
+    const OwnRemovals returned({{folder + s("/back"), at}});
+    EXPECT_FALSE(returned.explains(folder, at.addSecs(-30)));
+}
+
+TEST(OwnRemovals, TheReceiptsCountOnlyWhatWentWhole)
+{
+    const QDateTime at(QDate(2026, 3, 1), QTime(10, 0, 0), QTimeZone::utc());
+    const auto entry = [](const char* id, RemovalMethod method, std::optional<QStringList> failures = std::nullopt) {
+        ReceiptEntry e;
+        e.itemID = QString::fromLatin1(id);
+        e.paths = {s("/h/p/") + e.itemID};
+        e.method = method;
+        e.pathFailures = failures;
+        return e;
+    };
+    const Receipt real{QUuid::createUuid(), at,
+                       {entry("deleted", RemovalMethod::deleted), entry("trashed", RemovalMethod::trashed),
+                        entry("command", RemovalMethod::command), entry("refused", RemovalMethod::refused),
+                        entry("failed", RemovalMethod::failed),
+                        entry("partly", RemovalMethod::deleted, QStringList{s("~/p/partly: busy")})},
+                       false};
+    const Receipt rehearsed{QUuid::createUuid(), at, {entry("dry", RemovalMethod::deleted)}, true};
+    EXPECT_EQ(removalsRecorded({real, rehearsed}),
+              (QList<OwnRemovals::Removal>{{s("/h/p/deleted"), at}, {s("/h/p/trashed"), at}}));
+}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -37,6 +38,8 @@ TEST(DeveloperToolsModule, AbsentLocationsGiveNothingAndEmptyMeasuredOnlyOnesSta
 TEST(DeveloperToolsModule, OllamaModelsAloneMakeItPresentWithOneProtectedFinding)
 {
     testkit::TempHome home;
+    // The temporary home is the user's, so its places read from "~" as the user's do.
+    const testkit::VariableScope homeVariable("HOME", QFile::encodeName(home.path()));
     home.file(".ollama/models/blobs/sha256-1", 70000);
     const ScanContext context = ScanContext::fresh(home.path());
     const DeveloperToolsModule module;
@@ -46,7 +49,7 @@ TEST(DeveloperToolsModule, OllamaModelsAloneMakeItPresentWithOneProtectedFinding
     ASSERT_EQ(identifiers(result), QStringList({QStringLiteral("tools.ollama")}));
     const CleanupItem& ollama = result.items.at(0);
     EXPECT_EQ(ollama.storedTitle, QStringLiteral("Ollama models"));
-    EXPECT_EQ(ollama.storedDetail, home.abs(".ollama/models")); // the full path, not the "~" form
+    EXPECT_EQ(ollama.storedDetail, QStringLiteral("~/.ollama/models")); // as every other row shows its place
     EXPECT_EQ(ollama.classification, Classification::protected_);
     EXPECT_TRUE(ollama.explanation.facts.isEmpty());
     EXPECT_EQ(ollama.explanation.storedWhySuggested, std::nullopt);

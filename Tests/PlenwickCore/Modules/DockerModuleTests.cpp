@@ -19,6 +19,8 @@ namespace {
 const QString kImage = QStringLiteral("Library/Containers/com.docker.docker/Data/vms/0");
 const QString kData = QStringLiteral("Library/Containers/com.docker.docker/Data");
 const QString kNotRunningRemedy = QStringLiteral("Start Docker Desktop and scan again to see what can be reclaimed.");
+// Without Docker Desktop's data the docker command talks to the system's daemon.
+const QString kDaemonRemedy = QStringLiteral("Start the Docker daemon and scan again to see what can be reclaimed.");
 const QString kFinderSentence = QStringLiteral(
     "Space inside the disk image is returned to the system by Docker in the background, so the file manager may take a few minutes to agree.");
 
@@ -65,9 +67,11 @@ protected:
                 QStringLiteral("--format"), QStringLiteral("json")};
     }
 
+    // Docker Desktop's remedy where its data folder is, the daemon's at the location "docker".
     static UnreachableLocation notRunning(const QString& path)
     {
-        return UnreachableLocation(path, UnreachableLocation::Reason::toolchainNotRunning, kNotRunningRemedy);
+        return UnreachableLocation(path, UnreachableLocation::Reason::toolchainNotRunning,
+                                   path == QStringLiteral("docker") ? kDaemonRemedy : kNotRunningRemedy);
     }
 };
 
@@ -168,15 +172,16 @@ TEST_F(DockerModuleTest, AnsweringDaemonGivesOneOfferPerPrunableRowSizedAsDocker
     EXPECT_TRUE(buildCache.explanation.storedWhatHappensNext.endsWith(QStringLiteral(" of this computer. ") + kFinderSentence));
 }
 
-TEST_F(DockerModuleTest, WithoutDataFolderTheOfferLeavesTheDiskNoteOut)
+TEST_F(DockerModuleTest, WithoutDataFolderTheOfferLeavesTheDiskImageOut)
 {
     reporting(
                  "{\"Active\":\"0\",\"Reclaimable\":\"1.5GB (100%)\",\"TotalCount\":\"3\",\"Type\":\"Build Cache\"}\n");
     const ModuleResult result = module().scan(context);
     ASSERT_EQ(result.items.size(), 1);
     EXPECT_EQ(result.items.first().bytes(), 1'500'000'000u);
+    // No disk image: neither what it occupies nor how it gives space back.
     EXPECT_EQ(result.items.first().explanation.storedWhatHappensNext,
-              QStringLiteral("Your next build of each image is slower once, then back to normal. ") + kFinderSentence);
+              QStringLiteral("Your next build of each image is slower once, then back to normal."));
 }
 
 TEST_F(DockerModuleTest, NothingReclaimableGivesNoFindingsAndNoLocations)

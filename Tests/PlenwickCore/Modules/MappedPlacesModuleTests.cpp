@@ -9,6 +9,7 @@
 #include "Modules/PythonRuntimesModule.h"
 #include "Modules/ScanContext.h"
 
+#include "Support/LanguageOverride.h"
 #include "Support/ModuleFixture.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
@@ -162,6 +163,44 @@ TEST_F(LinuxHome, FlatpakDataOfAGoneApplicationIsALeftoverTheGuardAllows)
     const QString gone = home.abs(QStringLiteral(".var/app/org.example.Gone"));
     EXPECT_EQ(result.items.first().removal.asDeletePaths()->paths, QStringList{gone});
     EXPECT_TRUE(SafetyGuard(home.path(), {}, {}, {gone}, locations()).verdict(result.items.first()).isAllowed());
+}
+
+TEST_F(LinuxHome, AFlatpakLeftoverNamesItsOwnFolderAndWhatItHolds)
+{
+    home.file(QStringLiteral(".var/app/org.example.Gone/cache/blob"), 10000);
+    home.file(QStringLiteral(".var/app/org.example.Gone/config/settings.ini"), 10000);
+    home.file(QStringLiteral(".var/app/org.example.Gone/data/db.sqlite"), 10000);
+    home.file(QStringLiteral(".var/app/org.example.Bare/state"), 30000);
+    const LeftoversModule module(1, std::make_shared<FixedApplicationLocator>());
+    const ModuleResult result = module.scan(context());
+    const CleanupItem* gone = testkit::finding(result, QStringLiteral("leftovers.org.example.Gone"));
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->detail(), QStringLiteral("org.example.Gone \u00b7 ~/.var/app"));
+    EXPECT_EQ(gone->explanation.storedWhatItIs,
+              QStringLiteral("Files left in ~/.var/app/org.example.Gone by Gone, which is not installed on this "
+                             "computer. Removing an application does not remove these."));
+    QStringList labels;
+    for (const Fact& fact : gone->explanation.facts)
+        labels.append(fact.label());
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("cache"), QStringLiteral("config"), QStringLiteral("data"),
+                                   QStringLiteral("Last changed")}));
+    // A folder without those parts is named whole.
+    const CleanupItem* bare = testkit::finding(result, QStringLiteral("leftovers.org.example.Bare"));
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(bare->explanation.facts.size(), 2);
+    EXPECT_EQ(bare->explanation.facts.first().label(), QStringLiteral("~/.var/app"));
+
+    // Every language names the folder it found, never the other system's Library or its parts.
+    for (const char* language : {"en", "de", "es", "fr", "pt-PT"}) {
+        testkit::LanguageOverride override(QString::fromLatin1(language));
+        const ModuleResult translated = module.scan(context());
+        const CleanupItem* item = testkit::finding(translated, QStringLiteral("leftovers.org.example.Gone"));
+        ASSERT_NE(item, nullptr) << language;
+        const QString whatItIs = item->explanation.whatItIs();
+        EXPECT_TRUE(whatItIs.contains(QStringLiteral("~/.var/app/org.example.Gone"))) << whatItIs.toStdString();
+        EXPECT_FALSE(whatItIs.contains(QStringLiteral("Library"))) << whatItIs.toStdString();
+        EXPECT_FALSE(item->detail().contains(QStringLiteral("Containers"))) << language;
+    }
 }
 
 TEST_F(LinuxHome, CountsAndNamesCoverEveryPlace)

@@ -46,7 +46,7 @@ TEST(ProtectedSpec, IsMeasuredAndShownButListsNothingToRemove)
                            Fact(QStringLiteral("Files"), QStringLiteral("1"))}));
 
     const CleanupItem bare = *sessions.item(context, ModuleID::ai, Presentation::bare);
-    EXPECT_EQ(bare.storedDetail, location);
+    EXPECT_EQ(bare.storedDetail, HomePath::display(location));
     EXPECT_TRUE(bare.explanation.facts.isEmpty());
 }
 

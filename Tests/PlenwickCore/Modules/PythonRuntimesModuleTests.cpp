@@ -4,6 +4,8 @@
 #include "Support/HomePath.h"
 #include "Support/ModuleFixture.h"
 
+#include "Support/LanguageOverride.h"
+
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -72,6 +74,29 @@ TEST(PythonRuntimesModule, TheGuardAllowsEveryEnvironmentOfTheSharedFolder)
     EXPECT_EQ(envs->removal, RemovalStrategy::deletePaths({home.abs(".virtualenvs/api"), home.abs(".virtualenvs/web")}));
     EXPECT_EQ(envs->measurement.allocatedBytes, DirectorySizer().measure(home.abs(".virtualenvs")).allocatedBytes);
     EXPECT_EQ(envs->storedDetail, "2 environments · " + HomePath::display(home.abs(".virtualenvs")));
+}
+
+// The count is a counted phrase: one environment reads in the singular, in every language.
+TEST(PythonRuntimesModule, TheEnvironmentsAreCountedAsEachLanguageCountsThem)
+{
+    testkit::TempHome home;
+    home.file(".virtualenvs/api/bin/python", 4096);
+    const QString place = HomePath::display(home.abs(".virtualenvs"));
+    struct Case {
+        const char* language;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"en", "1 environment · "}, {"de", "1 Umgebung · "}, {"es", "1 entorno · "},
+        {"fr", "1 environnement · "}, {"pt-PT", "1 ambiente · "},
+    };
+    for (const Case& c : cases) {
+        testkit::LanguageOverride language(QString::fromLatin1(c.language));
+        const ModuleResult result = PythonRuntimesModule().scan(ScanContext::fresh(home.path()));
+        const CleanupItem* envs = testkit::finding(result, "python.virtualenvs");
+        ASSERT_NE(envs, nullptr);
+        EXPECT_EQ(envs->storedDetail, QString::fromUtf8(c.detail) + place) << c.language;
+    }
 }
 
 } // namespace

@@ -273,7 +273,10 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
     const Look look = item.classification == Classification::safe     ? Look{Palette::accent, engineText("Safe to remove"), Palette::accentSoft}
                       : item.classification == Classification::review ? Look{Palette::warn, engineText("Decide for yourself"), Palette::warnSoft}
                                                                       : Look{Palette::strong, engineText("Never removed"), Palette::hover};
-    result.sizeColour = look.colour;
+    // The dot may be the protected class's quiet grey; the size is text, and reads as text must.
+    result.sizeColour = item.classification == Classification::protected_
+        ? Palette::classificationText(Classification::protected_)
+        : look.colour;
     result.classDot = look.colour;
     result.classHeadline = look.headline;
     result.classFill = look.fill;

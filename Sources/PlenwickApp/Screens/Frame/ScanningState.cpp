@@ -383,11 +383,8 @@ ScanningState::Look ScanningState::look(bool working, bool scanWasCancelled)
 
 QList<ModuleID> ScanningState::modules(const QSet<ModuleID>& disabled)
 {
-    QList<ModuleID> list;
-    for (const ModuleID id : allCases<ModuleID>()) {
-        if (!disabled.contains(id) && HomeLocations::hasPlaceHere(id))
-            list.append(id);
-    }
+    QList<ModuleID> list = HomeLocations::modulesWithPlaceHere();
+    list.removeIf([&disabled](ModuleID id) { return disabled.contains(id); });
     return list;
 }
 

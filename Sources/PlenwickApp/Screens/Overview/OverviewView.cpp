@@ -104,7 +104,7 @@ void OverviewView::rebuild()
         m_sections->deleteLater();
         m_sections = nullptr;
     }
-    m_scanLine = nullptr;
+    m_scanLines.clear();
     m_discovery = nullptr;
     m_headerTimer.stop();
     const std::optional<ScanReport>& report = m_model.report();
@@ -131,24 +131,41 @@ void OverviewView::rebuild()
 
 void OverviewView::refreshHeader()
 {
-    if (m_scanLine && m_model.report())
-        m_scanLine->setText(OverviewLogic::scanLine(*m_model.report(), AppClock::now()));
+    if (!m_model.report())
+        return;
+    const QString line = OverviewLogic::scanLine(*m_model.report(), AppClock::now());
+    for (StyledLabel* label : std::as_const(m_scanLines))
+        label->setText(line);
 }
 
 QWidget* OverviewView::makeHeader(const ScanReport& report)
 {
-    auto* header = new QWidget;
+    QWidget* header = report.isPartial()
+        ? new ViewThatFits({makeHeaderArrangement(report, true), makeHeaderArrangement(report, false)})
+        : makeHeaderArrangement(report, true);
     header->setObjectName(QStringLiteral("header"));
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
-    m_scanLine = new StyledLabel(OverviewLogic::scanLine(report, AppClock::now()), Type::bodySmall, Palette::secondary);
-    m_scanLine->setObjectName(QStringLiteral("scanLine"));
-    m_scanLine->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    row->addWidget(m_scanLine, 0, Qt::AlignVCenter);
-    row->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    return header;
+}
+
+QWidget* OverviewView::makeHeaderArrangement(const ScanReport& report, bool sideBySide)
+{
+    auto* header = new QWidget;
+    QBoxLayout* box = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout(header)) : new QVBoxLayout(header);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(sideBySide ? 16 : 8);
+    auto* line = new StyledLabel(OverviewLogic::scanLine(report, AppClock::now()), Type::bodySmall, Palette::secondary);
+    line->setObjectName(QStringLiteral("scanLine"));
+    line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_scanLines.append(line);
+    if (sideBySide) {
+        box->addWidget(line, 0, Qt::AlignVCenter);
+        box->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    } else {
+        box->addWidget(line, 0, Qt::AlignLeft);
+    }
     if (report.isPartial())
-        row->addWidget(new PartialScanChip(report, m_model.services().home), 0, Qt::AlignVCenter);
+        box->addWidget(new PartialScanChip(report, m_model.services().home), 0,
+                       sideBySide ? Qt::AlignVCenter : Qt::AlignLeft);
     return header;
 }
 

@@ -58,7 +58,10 @@ public:
 private:
     void rebuild();
     void refreshHeader();
+    // The scan line and, for a partial report, its chip: side by side where both fit, else the
+    // chip under the line, so that neither is cut.
     QWidget* makeHeader(const ScanReport& report);
+    QWidget* makeHeaderArrangement(const ScanReport& report, bool sideBySide);
     QWidget* makeHero(const ScanReport& report, bool wide);
     QWidget* makeComposition(const ScanReport& report);
     QWidget* makeLegend(const ScanReport& report, bool wide);
@@ -74,7 +77,8 @@ private:
     QWidget* m_holder;
     QVBoxLayout* m_holderLayout;
     QWidget* m_sections = nullptr;
-    StyledLabel* m_scanLine = nullptr;
+    // The scan line of each of the header's arrangements.
+    QList<StyledLabel*> m_scanLines;
     StorageDiscovery* m_discovery = nullptr;
     QTimer m_headerTimer;
     Observable<QString> m_mode;

@@ -66,13 +66,17 @@ std::array<qreal, 3> ProjectRow::titleWidths(qreal name, qreal kinds, qreal mark
     const qreal reserved = kept > 0 ? std::min(left, kept + gap) : 0;
     widths[0] = std::min(name, left - reserved);
     left -= widths[0];
-    if (kinds > 0 && left - reserved > gap) {
-        widths[1] = std::min(kinds, left - reserved - gap);
-        left -= gap + widths[1];
-    }
+    // The relation is evidence about the project, the kinds only a description of it: the mark
+    // takes its room before the kinds do.
     if (mark > 0 && left > gap) {
         widths[2] = std::min(mark, left - gap);
         left -= gap + widths[2];
+    }
+    // Kinds cut to less than a letter and an ellipsis would show nothing but their gap.
+    constexpr qreal kindsMinimum = 24;
+    if (kinds > 0 && left - gap >= std::min(kinds, kindsMinimum)) {
+        widths[1] = std::min(kinds, left - gap);
+        left -= gap + widths[1];
     }
     return widths;
 }

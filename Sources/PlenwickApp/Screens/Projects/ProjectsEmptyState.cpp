@@ -42,6 +42,9 @@ ProjectsEmptyState::ProjectsEmptyState(QWidget* parent) : QWidget(parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // A layout asks this widget's own layout for its height, which knows nothing of the frame's
+    // least height: held here, the frame keeps it and the column sits in its middle.
+    setMinimumHeight(kMinimumHeight);
 }
 
 int ProjectsEmptyState::heightForWidth(int width) const

@@ -28,13 +28,17 @@ std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, Mod
     return std::nullopt;
 }
 
+QList<ModuleID> listedModules()
+{
+    return HomeLocations::modulesWithPlaceHere();
+}
+
 QString moduleCount(const QSet<ModuleID>& disabled)
 {
-    const int all = int(allCases<ModuleID>().size());
-    int off = 0;
-    for (ModuleID id : disabled)
-        off += allCases<ModuleID>().contains(id) ? 1 : 0;
-    return text("%d of %d on", {all - off, all});
+    const QList<ModuleID> listed = listedModules();
+    const int all = int(listed.size());
+    const int on = int(std::count_if(listed.begin(), listed.end(), [&disabled](ModuleID id) { return !disabled.contains(id); }));
+    return text("%d of %d on", {on, all});
 }
 
 QString shownRoot(const QString& root)
@@ -192,12 +196,7 @@ QList<ModuleID> shownToolchains(const QList<ModuleID>& found)
 {
     if (!found.isEmpty())
         return found;
-    QList<ModuleID> lookedFor;
-    for (const ModuleID id : allCases<ModuleID>()) {
-        if (HomeLocations::hasPlaceHere(id) && lookedFor.size() < 5)
-            lookedFor.append(id);
-    }
-    return lookedFor;
+    return listedModules().mid(0, 5);
 }
 
 } // namespace plenwick::SettingsLogic

@@ -24,7 +24,11 @@ namespace plenwick::SettingsLogic {
 // The size of the module's first result in the report ("0 B" without findings), the engine's
 // "not installed" when its tool is not installed, none without a report or a result.
 std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, ModuleID id);
-// "13 of 14 on".
+// The modules with a switch, in order: those that have a place on this system, the ones the
+// scanning panel lists (on Linux neither Xcode nor the other system's logs and crash reports).
+QList<ModuleID> listedModules();
+// How many of the listed modules are on, of how many: "11 of 12 on". A disabled module that is
+// not listed counts nowhere.
 QString moduleCount(const QSet<ModuleID>& disabled);
 
 // --- Project folders --------------------------------------------------------------------------

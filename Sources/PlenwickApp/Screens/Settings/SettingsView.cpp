@@ -246,7 +246,7 @@ QWidget* SettingsView::modules()
     QVBoxLayout* rows = nullptr;
     CardSurface* surface = card(QStringLiteral("modules"), rows, 0, 0);
     bool first = true;
-    for (ModuleID id : allCases<ModuleID>()) {
+    for (ModuleID id : SettingsLogic::listedModules()) {
         auto* row = new RuledRow(first, QMargins(16, 9, 16, 9), 11);
         first = false;
         row->row()->addWidget(new Dot(Palette::category(id), 8));

@@ -201,7 +201,7 @@ RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
     m_splitter->addWidget(m_detail);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({Sidebar::kIdealWidth, 1000});
+    m_splitter->setSizes({Sidebar::startWidth(), 1000});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

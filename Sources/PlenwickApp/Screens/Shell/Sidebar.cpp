@@ -20,7 +20,9 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace plenwick {
@@ -30,6 +32,15 @@ namespace {
 constexpr TextStyle kTrailingStyle{11, QFont::Medium, TextStyle::Design::standard, true};
 constexpr int kRowHeight = 28;
 constexpr int kRowInset = 10;
+// A navigation row: 8, the symbol, 8, the title, 8, its figure, 8.
+constexpr qreal kSymbolSize = 14;
+constexpr qreal kTitleLeft = 8 + kSymbolSize + 8;
+// A source row: 8, the dot, 9, the name, 8, its size, 8.
+constexpr qreal kNameLeft = 8 + 8 + 9;
+constexpr qreal kTextGap = 8;
+constexpr qreal kRowEnd = 8;
+// The widest figures a row shows, for the room the column keeps for them.
+const QString kWidestBytes = QStringLiteral("888.8 MB");
 
 
 struct RowSpec {
@@ -83,6 +94,7 @@ public:
     void setTrailing(const std::optional<std::pair<QString, DynamicColor>>& trailing)
     {
         m_trailing = trailing;
+        nameCutTitle();
         invalidate();
     }
     QString trailingText() const { return m_trailing ? m_trailing->first : QString(); }
@@ -96,27 +108,36 @@ protected:
         if (isChecked())
             painter.fillPath(continuousRoundedRect(bounds, 6), Palette::hover.resolved(appearance));
         const QColor ink = (isChecked() ? Palette::primary : Palette::secondary).resolved(appearance);
-        const qreal glyph = 14;
-        Symbols::paint(painter, m_symbol, QRectF(8, (bounds.height() - glyph) / 2, glyph, glyph),
+        Symbols::paint(painter, m_symbol, QRectF(8, (bounds.height() - kSymbolSize) / 2, kSymbolSize, kSymbolSize),
                        isChecked() ? Palette::accent.resolved(appearance) : ink);
-        qreal right = bounds.width() - 8;
         if (m_trailing) {
             const qreal width = Type::width(kTrailingStyle, m_trailing->first);
-            right -= width;
             painter.setPen(m_trailing->second.resolved(appearance));
-            Type::draw(painter, kTrailingStyle, QPointF(right, Type::centredBaseline(kTrailingStyle, 0, height())),
+            Type::draw(painter, kTrailingStyle,
+                       QPointF(bounds.width() - kRowEnd - width, Type::centredBaseline(kTrailingStyle, 0, height())),
                        m_trailing->first);
-            right -= 8;
         }
-        const qreal x = 8 + glyph + 8;
         painter.setPen(Palette::primary.resolved(appearance));
-        Type::draw(painter, Type::body, QPointF(x, Type::centredBaseline(Type::body, 0, height())),
-                   Type::elided(Type::body, m_title, right - x));
+        Type::draw(painter, Type::body, QPointF(kTitleLeft, Type::centredBaseline(Type::body, 0, height())),
+                   Type::elided(Type::body, m_title, titleRoom()));
         if (hasFocus())
             focusRing(painter, bounds, appearance);
     }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        PaintedButton::resizeEvent(event);
+        nameCutTitle();
+    }
 
 private:
+    qreal titleRoom() const
+    {
+        const qreal trailing = m_trailing ? Type::width(kTrailingStyle, m_trailing->first) + kTextGap : 0;
+        return width() - kRowEnd - trailing - kTitleLeft;
+    }
+    // A cut title is named whole where the pointer rests.
+    void nameCutTitle() { setToolTip(Type::width(Type::body, m_title) > titleRoom() + 0.01 ? m_title : QString()); }
+
     QString m_symbol;
     QString m_title;
     std::optional<std::pair<QString, DynamicColor>> m_trailing;
@@ -151,19 +172,25 @@ protected:
         dot.addEllipse(QPointF(8 + 4, centre), 4, 4);
         painter.fillPath(dot, Palette::category(m_id).resolved(appearance));
         const qreal bytesWidth = Type::width(Type::numberS, m_bytes);
-        const qreal right = width() - 8;
         painter.setPen(Palette::tertiary.resolved(appearance));
-        Type::draw(painter, Type::numberS, QPointF(right - bytesWidth, Type::centredBaseline(Type::numberS, 0, height())),
-                   m_bytes);
-        const qreal x = 8 + 8 + 9;
+        Type::draw(painter, Type::numberS,
+                   QPointF(width() - kRowEnd - bytesWidth, Type::centredBaseline(Type::numberS, 0, height())), m_bytes);
         painter.setPen(Palette::primary.resolved(appearance));
-        Type::draw(painter, Type::body, QPointF(x, Type::centredBaseline(Type::body, 0, height())),
-                   Type::elided(Type::body, m_name, right - bytesWidth - 8 - x));
+        Type::draw(painter, Type::body, QPointF(kNameLeft, Type::centredBaseline(Type::body, 0, height())),
+                   Type::elided(Type::body, m_name, nameRoom()));
         if (hasFocus())
             focusRing(painter, QRectF(rect()), appearance);
     }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        PaintedButton::resizeEvent(event);
+        // A cut name is named whole where the pointer rests.
+        setToolTip(Type::width(Type::body, m_name) > nameRoom() + 0.01 ? m_name : QString());
+    }
 
 private:
+    qreal nameRoom() const { return width() - kRowEnd - Type::width(Type::numberS, m_bytes) - kTextGap - kNameLeft; }
+
     ModuleID m_id;
     QString m_name;
     QString m_bytes;
@@ -257,6 +284,27 @@ std::optional<std::pair<QString, DynamicColor>> Sidebar::trailing(Route route, c
 QString Sidebar::searchHint()
 {
     return QKeySequence(Qt::CTRL | Qt::Key_K).toString(QKeySequence::NativeText);
+}
+
+int Sidebar::startWidth()
+{
+    qreal needed = 0;
+    for (const RowSpec& spec : kMachineRows) {
+        // Clean up shows bytes, Projects a count: the widest figure either may show.
+        const qreal figure = spec.route == Route::cleanup || spec.route == Route::projects
+            ? Type::width(kTrailingStyle, kWidestBytes) + kTextGap
+            : 0;
+        needed = std::max(needed, kTitleLeft + Type::width(Type::body, plenwick::text(spec.title)) + figure + kRowEnd);
+    }
+    const qreal bytes = Type::width(Type::numberS, kWidestBytes);
+    for (const ModuleID id : allCases<ModuleID>())
+        needed = std::max(needed, kNameLeft + Type::width(Type::body, displayName(id)) + kTextGap + bytes + kRowEnd);
+    return std::clamp(int(std::ceil(needed)) + 2 * kRowInset, int(kIdealWidth), int(kMaximumWidth));
+}
+
+QSize Sidebar::sizeHint() const
+{
+    return QSize(startWidth(), PaintedView::sizeHint().height());
 }
 
 Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_model(model)

@@ -40,6 +40,11 @@ public:
     static constexpr int kIdealWidth = 236;
     static constexpr int kMaximumWidth = 300;
 
+    // The column's width at start: the ideal width, or wider, up to the maximum, where this
+    // language's names of the screens and sources need it beside their figures. A name that does
+    // not fit even then is cut, and its row's tooltip names it whole.
+    static int startWidth();
+
     struct Footer {
         QString volumeName;
         QList<Ribbon::Segment> segments; // "used", "safe", "review"
@@ -63,6 +68,8 @@ public:
     explicit Sidebar(AppModel& model, QWidget* parent = nullptr);
 
     SearchField* searchField() const { return m_search; }
+    // As wide as the column starts.
+    QSize sizeHint() const override;
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;

@@ -232,7 +232,17 @@ TEST_F(CleanupLogicTest, InspectorBlocksFollowTheFinding)
     EXPECT_EQ(archives.activity, QStringLiteral("No filesystem activity timestamp is available. In-use status is unknown."));
 
     const CleanupLogic::Inspection devices = of("xcode.devices");
-    EXPECT_EQ(devices.sizeColour, Palette::strong);
+    // The protected size is text in the class's text colour, the dot its quiet grey.
+    EXPECT_EQ(devices.sizeColour, Palette::classificationText(Classification::protected_));
+    EXPECT_EQ(devices.classDot, Palette::strong);
+    // Every class's size reads on the inspector's card in both appearances.
+    for (const CleanupLogic::Inspection* shown : {&derived, &archives, &devices}) {
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            EXPECT_GE(Palette::contrast(shown->sizeColour.resolved(appearance), Palette::surface.resolved(appearance)),
+                      Palette::kTextContrast)
+                << shown->title.toStdString();
+        }
+    }
     EXPECT_EQ(devices.classHeadline, QStringLiteral("Never removed"));
     EXPECT_EQ(devices.classFill, Palette::hover);
     EXPECT_TRUE(devices.consequence.isEmpty());

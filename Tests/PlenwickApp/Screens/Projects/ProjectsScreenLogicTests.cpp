@@ -474,7 +474,7 @@ TEST_F(ProjectsScreenLogicTest, WorktreeEntries)
     EXPECT_EQ(guessed.shownPath, s("/srv/y"));
 }
 
-TEST_F(ProjectsScreenLogicTest, TheRelationMarkKeepsItsFirstWordWhateverTheNameAndKindsNeed)
+TEST_F(ProjectsScreenLogicTest, TheRelationMarkKeepsItsFirstWordWhateverTheNameNeedsAndGoesBeforeTheKinds)
 {
     struct Case {
         const char* name;
@@ -487,7 +487,8 @@ TEST_F(ProjectsScreenLogicTest, TheRelationMarkKeepsItsFirstWordWhateverTheNameA
     const Case cases[] = {
         {"room for all", 100, 40, 300, {100, 40, 80}},
         {"a long name gives way to the first word", 400, 0, 200, {163, 0, 30}},
-        {"long kinds give way too", 100, 200, 200, {100, 56, 30}},
+        {"long kinds give way to the whole mark", 100, 200, 200, {100, 0, 80}},
+        {"kinds keep what is left beside the mark", 100, 200, 240, {100, 46, 80}},
         {"what is left beyond the first word goes to the rest of the mark", 100, 0, 160, {100, 0, 53}},
         {"a line narrower than the first word", 100, 40, 20, {0, 0, 13}},
     };
@@ -513,6 +514,19 @@ TEST_F(ProjectsScreenLogicTest, TheRelationMarkKeepsItsFirstWordWhateverTheNameA
     EXPECT_GE(widths[2], ProjectRow::markMinimum(row.relation->text));
     EXPECT_EQ(Type::elided(Type::caps, row.relation->text, widths[2]), s("Same\u2026"));
     EXPECT_TRUE(ProjectRow::cutTexts(row, width).split(u'\n').contains(s("Same repository")));
+
+    // At the width the list has beside the detail at the window's default size, a name and
+    // kinds as the sample's read the mark whole; what gives way is the kinds, named by the tooltip.
+    row.name = s("orbit-web-pricing");
+    row.kinds = s("Node · Swift · Python");
+    const qreal listWidth = 760;
+    const auto shown = ProjectRow::titleWidths(
+        Type::width(Type::title3, row.name), Type::width(Type::caps, row.kinds), Type::width(Type::caps, row.relation->text),
+        ProjectRow::slots(listWidth).columnWidth, ProjectRow::kTitleSpacing, ProjectRow::markMinimum(row.relation->text));
+    EXPECT_EQ(shown[2], Type::width(Type::caps, row.relation->text));
+    const QStringList cut = ProjectRow::cutTexts(row, listWidth).split(u'\n');
+    EXPECT_FALSE(cut.contains(s("Same repository")));
+    EXPECT_TRUE(cut.contains(row.kinds));
 }
 
 } // namespace

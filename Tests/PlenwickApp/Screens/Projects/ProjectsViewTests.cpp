@@ -99,6 +99,14 @@ TEST_F(ProjectsViewTest, EmptyStatesAndTheWayToTheProjectFolders)
     EXPECT_TRUE(empty->isVisible());
     EXPECT_FALSE(noMatch->isVisible());
     EXPECT_EQ(view->relationUpdates(), 0);
+    // The frame is at least 320 high, and its column sits in the middle of it.
+    QApplication::processEvents();
+    EXPECT_GE(empty->height(), ProjectsEmptyState::kMinimumHeight);
+    const QWidget* column = child<QWidget>(*view, "noProjectsTitle")->parentWidget();
+    const int above = column->y();
+    const int below = empty->height() - column->y() - column->height();
+    EXPECT_GT(above, 0);
+    EXPECT_NEAR(above, below, 1);
 
     model->setSearchQuery(s(" "));
     EXPECT_FALSE(empty->isVisible());

@@ -1,5 +1,7 @@
 #include "Screens/Settings/SettingsLogic.h"
 
+#include "Screens/Frame/ScanningState.h"
+
 #include "InterfaceStrings.h"
 #include "Modules/ScanModule.h"
 #include "Support/CoreStrings.h"
@@ -48,8 +50,29 @@ TEST_F(SettingsLogicTest, AModuleShowsItsSizeNotInstalledOrNothing)
     for (const Case& c : cases)
         EXPECT_EQ(SettingsLogic::moduleStatus(c.report, c.id), c.status) << rawValue(c.id).toStdString();
 
-    EXPECT_EQ(SettingsLogic::moduleCount({}), QStringLiteral("14 of 14 on"));
-    EXPECT_EQ(SettingsLogic::moduleCount({ModuleID::go, ModuleID::docker}), QStringLiteral("12 of 14 on"));
+}
+
+TEST_F(SettingsLogicTest, TheSwitchesAndTheirCountListWhatTheScanningPanelLists)
+{
+    // Linux keeps no Xcode data and no crash reports in the home folder: neither is offered.
+    const QList<ModuleID> listed = SettingsLogic::listedModules();
+    EXPECT_EQ(listed, ScanningState::modules({}));
+    EXPECT_FALSE(listed.contains(ModuleID::xcode));
+    EXPECT_FALSE(listed.contains(ModuleID::system));
+    EXPECT_EQ(listed.size(), 12);
+    struct Case {
+        QSet<ModuleID> disabled;
+        QString count;
+    };
+    const QList<Case> cases{
+        {{}, QStringLiteral("12 of 12 on")},
+        {{ModuleID::go, ModuleID::docker}, QStringLiteral("10 of 12 on")},
+        // A module switched off where it had a place counts nowhere here.
+        {{ModuleID::xcode, ModuleID::system}, QStringLiteral("12 of 12 on")},
+        {{ModuleID::xcode, ModuleID::rust}, QStringLiteral("11 of 12 on")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsLogic::moduleCount(c.disabled), c.count);
 }
 
 TEST_F(SettingsLogicTest, AProjectFolderIsAcceptedOnlyInsideTheHomeWithoutLinksOnItsVolume)

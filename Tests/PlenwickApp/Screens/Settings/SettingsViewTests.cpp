@@ -207,13 +207,16 @@ TEST_F(SettingsScreen, ModuleSwitchesWriteTheDisabledSetAndRowsShowTheReport)
     show();
     EXPECT_FALSE(isOn(QStringLiteral("modules.switch.go")));
     EXPECT_TRUE(isOn(QStringLiteral("modules.switch.docker")));
-    EXPECT_EQ(find<SectionLabel>(QStringLiteral("modules.count"))->text(), QStringLiteral("13 of 14 on"));
+    EXPECT_EQ(find<SectionLabel>(QStringLiteral("modules.count"))->text(), QStringLiteral("11 of 12 on"));
+    // No switch for what has no place here.
+    EXPECT_EQ(find(QStringLiteral("modules.switch.xcode")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("modules.switch.system")), nullptr);
     EXPECT_EQ(find(QStringLiteral("modules.switch.docker"))->accessibleName(), QStringLiteral("Scan Docker"));
 
     click(QStringLiteral("modules.switch.docker"));
     EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("docker"), QStringLiteral("go")}));
     EXPECT_FALSE(isOn(QStringLiteral("modules.switch.docker")));
-    EXPECT_EQ(find<SectionLabel>(QStringLiteral("modules.count"))->text(), QStringLiteral("12 of 14 on"));
+    EXPECT_EQ(find<SectionLabel>(QStringLiteral("modules.count"))->text(), QStringLiteral("10 of 12 on"));
     click(QStringLiteral("modules.switch.go"));
     click(QStringLiteral("modules.switch.docker"));
     EXPECT_EQ(stored(Preferences::disabledModulesKey), list({}));
@@ -227,7 +230,7 @@ TEST_F(SettingsScreen, ModuleSwitchesWriteTheDisabledSetAndRowsShowTheReport)
     EXPECT_EQ(labelText(QStringLiteral("modules.status.docker")), QStringLiteral("1.5 GB"));
     EXPECT_EQ(labelText(QStringLiteral("modules.status.go")), QStringLiteral("0 B"));
     EXPECT_EQ(labelText(QStringLiteral("modules.status.rust")), QStringLiteral("not installed"));
-    EXPECT_FALSE(shows(QStringLiteral("modules.status.xcode")));
+    EXPECT_FALSE(shows(QStringLiteral("modules.status.node")));
 }
 
 TEST_F(SettingsScreen, ProjectFoldersAddAcceptedFoldersAndRemoveDownToNone)
@@ -485,7 +488,7 @@ TEST_F(SettingsScreen, AnAutomaticCleanHeldBackIsSaidUntilARunCleansAgain)
 TEST_F(SettingsScreen, OpenAtLoginWritesAValidAutostartEntryAndRemovesIt)
 {
     show();
-    const QString entry = configHome() + QStringLiteral("/autostart/plenwick.desktop");
+    const QString entry = configHome() + QStringLiteral("/autostart/com.plenwick.Plenwick.desktop");
     click(QStringLiteral("automation.openAtLogin"));
     EXPECT_TRUE(isOn(QStringLiteral("automation.openAtLogin")));
     ASSERT_TRUE(QFile::exists(entry));

@@ -29,7 +29,7 @@ TEST_F(ShellPictures, EveryViewIsDrawnInBothAppearances)
     const auto nothing = [](AppModel&) {};
     const Picture pictures[] = {
         {"window", 1280, 820, sample, [](AppModel& m) { return new RootView(m); }},
-        {"sidebar", Sidebar::kIdealWidth, 760, sample, [](AppModel& m) { return new Sidebar(m); }},
+        {"sidebar", Sidebar::startWidth(), 760, sample, [](AppModel& m) { return new Sidebar(m); }},
         {"scanningPanel", 1044, std::nullopt, nothing, [](AppModel& m) { return RootView::makeScreen(Route::projects, m); }},
         {"cleanupStandIn", 1044, std::nullopt, sample, [](AppModel& m) { return RootView::makeScreen(Route::cleanup, m); }},
         {"partialDetails", PartialScanChip::kPopoverWidth, std::nullopt, nothing,

@@ -17,7 +17,9 @@
 #include "Screens/Frame/ScanningState.h"
 #include "Screens/Shell/Sidebar.h"
 #include "SheetPresenter.h"
+#include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
+#include "Support/LanguageOverride.h"
 #include "Support/ScreenTestKit.h"
 #include "Updater.h"
 
@@ -114,6 +116,47 @@ TEST_F(ShellViews, TheSidebarGainsFiguresSourcesAndFooterWithAReport)
     QTest::keyClicks(sidebar.searchField()->entry(), QStringLiteral("d"));
     EXPECT_EQ(model.searchQuery(), QStringLiteral("d"));
     EXPECT_EQ(model.route(), Route::cleanup);
+}
+
+// The column starts as wide as the names of this language need, within its bounds; a name
+// that still does not fit is cut and named whole by its row's tooltip.
+TEST_F(ShellViews, TheSidebarStartsWideEnoughForItsNamesOrNamesTheCutOnes)
+{
+    AppModel& model = makeModel();
+    QList<CleanupItem> items;
+    for (const ModuleID id : allCases<ModuleID>())
+        items.append(finding(rawValue(id), id, Classification::safe, 512'300'000));
+    model.setReport(reportOf(items));
+    for (const char* code : {"en", "de", "es", "fr", "pt-PT"}) {
+        SCOPED_TRACE(code);
+        const QString language = QString::fromLatin1(code);
+        const testkit::LanguageOverride engine(language);
+        const testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>
+            interface(language);
+        const int width = Sidebar::startWidth();
+        EXPECT_GE(width, Sidebar::kIdealWidth);
+        EXPECT_LE(width, Sidebar::kMaximumWidth);
+        Sidebar sidebar(model);
+        sidebar.resize(width, 900);
+        sidebar.show();
+        QApplication::processEvents();
+        int cut = 0;
+        for (const ModuleID id : allCases<ModuleID>()) {
+            auto* row = child<QAbstractButton>(&sidebar, QStringLiteral("sourceRow.") + rawValue(id));
+            ASSERT_NE(row, nullptr) << rawValue(id).toStdString();
+            if (row->toolTip().isEmpty())
+                continue;
+            ++cut;
+            EXPECT_EQ(row->toolTip(), displayName(id));
+        }
+        // Only a column at its widest leaves a name cut; in English every name fits.
+        if (cut > 0) {
+            EXPECT_EQ(width, Sidebar::kMaximumWidth);
+        }
+        if (language == u"en") {
+            EXPECT_EQ(cut, 0);
+        }
+    }
 }
 
 TEST_F(ShellViews, KeyboardCommandsReachTheSearchFieldAndTheScan)
@@ -305,9 +348,12 @@ TEST_F(ShellViews, ThePartialChipOpensItsScrollingDetails)
     model.setReport(partialReport(home(), 40));
     // The overview's scaffold adds no chip: the one it shows is its header's.
     std::unique_ptr<QWidget> overview(RootView::makeScreen(Route::overview, model));
+    // The header has one arrangement with the chip beside the scan line and one with it below,
+    // each with its chip; every chip there is the header's.
     const QList<QWidget*> overviewChips = overview->findChildren<QWidget*>(QStringLiteral("PartialScanChip"));
-    ASSERT_EQ(overviewChips.size(), 1);
-    EXPECT_EQ(overviewChips.first()->parentWidget()->objectName(), QStringLiteral("header"));
+    ASSERT_EQ(overviewChips.size(), 2);
+    for (const QWidget* chip : overviewChips)
+        EXPECT_EQ(chip->parentWidget()->parentWidget()->objectName(), QStringLiteral("header"));
     std::unique_ptr<QWidget> history(RootView::makeScreen(Route::history, model));
     EXPECT_EQ(child(history.get(), QStringLiteral("PartialScanChip")), nullptr);
 
