@@ -261,17 +261,9 @@ bool AppModel::isScanning() const
 
 QList<CleanupItem> AppModel::items(Classification classification) const
 {
-    QList<CleanupItem> result;
     if (!m_report)
-        return result;
-    for (const CleanupItem& item : m_report->allItems()) {
-        if (item.classification == classification)
-            result.append(item);
-    }
-    std::stable_sort(result.begin(), result.end(), [](const CleanupItem& a, const CleanupItem& b) {
-        return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
-    });
-    return result;
+        return {};
+    return m_report->largestFirst([classification](const CleanupItem& item) { return item.classification == classification; });
 }
 
 // --- Scan road -------------------------------------------------------------------------------
@@ -547,11 +539,8 @@ QList<AppModel::ModuleSelection> AppModel::selectionByModule() const
         else
             group->items.append(item);
     }
-    for (ModuleSelection& group : groups) {
-        std::stable_sort(group.items.begin(), group.items.end(), [](const CleanupItem& a, const CleanupItem& b) {
-            return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
-        });
-    }
+    for (ModuleSelection& group : groups)
+        group.items = ScanReport::largestFirst(group.items);
     // Groups of equal totals follow the modules' declared order, not the order the report
     // happened to list them in, so the same selection always reads the same.
     std::sort(groups.begin(), groups.end(), [](const ModuleSelection& a, const ModuleSelection& b) {
