@@ -25,6 +25,7 @@
 //                                  and the standard output, or "error" and the sentence it failed with
 //   inspect-project DIR            ProjectDetector::inspect of DIR: "inspected", then each concern
 //                                  of the project's audit; or "none"
+//   settings FILE                  one reading of the settings file FILE: "sound" or its problem
 //   auto-clean HOME HISTORYDIR     one scheduled run over the settings in
 //                                  HOME/.config/Plenwick/preferences.json and the history in
 //                                  HISTORYDIR, its scan offering HOME/.cache/pip as a safe
@@ -173,6 +174,10 @@ int run(const QStringList& args)
         for (const SafetySignal& signal : project->safety->concerns())
             print(signal.text().toUtf8());
         return 0;
+    }
+    if (command == QLatin1String("settings") && args.size() == 2) {
+        const Preferences::Soundness soundness = Preferences(std::make_shared<FileDefaultsStore>(args.at(1))).soundness();
+        return print(soundness.problem ? soundness.problem->toUtf8() : QByteArray("sound"));
     }
     if (command == QLatin1String("auto-clean") && args.size() == 3) {
         const QString home = args.at(1);
