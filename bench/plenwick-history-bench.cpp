@@ -1,9 +1,10 @@
 // Times the history file at 1,000 and 10,000 receipts of five entries: HistoryStore::append of
-// one more receipt, HistoryStore::loadChecked and HistoryStore::canRecord (the check before an
-// unattended clean-up), beside Qt's own parse and indented write of the very same file
-// (QJsonDocument through QSaveFile, which also flushes to disk and renames).
+// one more receipt, HistoryStore::loadChecked and HistoryStore::reserve (the room kept before an
+// unattended clean-up of five findings), beside Qt's own parse and indented write of the very
+// same file (QJsonDocument through QSaveFile, which also flushes to disk and renames).
 // One JSON line per size and operation with the median milliseconds, then the ratios the
-// history is held to: append against Qt's round trip, and 10,000 receipts against 1,000.
+// history is held to: append against Qt's round trip, and 10,000 receipts against 1,000; and
+// the size of a history of 100,000 such receipts beside the largest the store reads.
 //
 //   plenwick-history-bench [--runs N] [--dir PARENT]
 
@@ -50,6 +51,22 @@ Receipt receipt(int index)
         r.entries.append(entry);
     }
     return r;
+}
+
+// Five findings like the entries of receipt(), for the room an automatic clean keeps.
+QList<CleanupItem> findings()
+{
+    QList<CleanupItem> items;
+    for (int e = 0; e < 5; ++e) {
+        const QString path = QStringLiteral("/home/developer/Library/Caches/com.example.tool/Build %1").arg(e);
+        items.append(CleanupItem(QStringLiteral("module.item-%1").arg(e), ModuleID::system,
+                                 QStringLiteral("Cached build products of project %1").arg(e), QString(),
+                                 DirectoryMeasurement(), Classification::safe,
+                                 Explanation(QString(), QString(), std::nullopt,
+                                             Regeneration::automatic(QStringLiteral("Rebuilt by the tool when it next runs."))),
+                                 RemovalStrategy::deletePaths({path})));
+    }
+    return items;
 }
 
 template <typename Work>
@@ -104,9 +121,12 @@ int main(int argc, char** argv)
             load.push_back(milliseconds([&] { loaded = store.loadChecked().size(); }));
             if (loaded != count + run + 1)
                 return 1;
-            bool recordable = false;
-            record.push_back(milliseconds([&] { recordable = store.canRecord(1); }));
-            if (!recordable)
+            bool reserved = false;
+            record.push_back(milliseconds([&] {
+                HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
+                reserved = store.reserve(findings(), 1, &refusal).has_value();
+            }));
+            if (!reserved)
                 return 1;
             const QString copy = folder + QStringLiteral("/qt.json");
             qt.push_back(milliseconds([&] {
@@ -121,9 +141,9 @@ int main(int argc, char** argv)
         }
         medians[count]["append"] = bench::median(append);
         medians[count]["loadChecked"] = bench::median(load);
-        medians[count]["canRecord"] = bench::median(record);
+        medians[count]["reserve"] = bench::median(record);
         medians[count]["qtRoundTrip"] = bench::median(qt);
-        for (const char* what : {"append", "loadChecked", "canRecord", "qtRoundTrip"})
+        for (const char* what : {"append", "loadChecked", "reserve", "qtRoundTrip"})
             std::printf("{\"bench\":\"history\",\"what\":\"%s\",\"receipts\":%d,\"entries\":%d,\"fileBytes\":%lld,"
                         "\"median_ms\":%.2f,\"runs\":%d}\n",
                         what, count, count * 5, (long long)size, medians[count][what], runs);
@@ -134,5 +154,20 @@ int main(int argc, char** argv)
     for (const char* what : {"append", "loadChecked"})
         std::printf("{\"bench\":\"history\",\"what\":\"%s 10000/1000\",\"ratio\":%.2f,\"goal\":12}\n", what,
                     medians[10000][what] / medians[1000][what]);
+
+    // What the store's size bound must leave room for: a history of 100,000 receipts, as the
+    // store writes it.
+    {
+        constexpr int many = 100000;
+        QList<Receipt> receipts;
+        receipts.reserve(many);
+        for (int i = 0; i < many; ++i)
+            receipts.append(receipt(i));
+        const qint64 bytes = HistoryCodec::encode(receipts).size();
+        std::printf("{\"bench\":\"history\",\"what\":\"fileBytes\",\"receipts\":%d,\"entries\":%d,\"bytes\":%lld,"
+                    "\"sizeLimit\":%lld,\"receiptsWithinLimit\":%lld}\n",
+                    many, many * 5, (long long)bytes, (long long)HistoryStore::sizeLimit,
+                    (long long)(HistoryStore::sizeLimit / (bytes / many)));
+    }
     return 0;
 }

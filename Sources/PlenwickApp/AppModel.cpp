@@ -11,7 +11,6 @@
 #include "Desktop/LoginItem.h"
 #include "Discovery/DuplicateScanner.h"
 #include "Platform/ThreadPriority.h"
-#include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"
 #include "System/FullDiskAccess.h"
@@ -77,7 +76,7 @@ AppModel::AppModel(Services services, QObject* parent)
     if (m_services.reportHome.isEmpty())
         m_services.reportHome = m_services.home;
     if (!m_services.loadHistory)
-        m_services.loadHistory = [store = HistoryStore(historyDirectory())] { return store.loadChecked(); };
+        m_services.loadHistory = [store = historyStore()] { return store.loadChecked(); };
     if (!m_services.scanOperation)
         m_services.scanOperation = standardScanOperation(m_services.preferences, m_services.loadHistory);
     if (!m_services.cleaner)
@@ -125,17 +124,20 @@ AppModel::ScanOperation AppModel::demoScanOperation()
     return [](const ScanContext&, const ModuleFinished&) { return DemoReport::report(); };
 }
 
-SafetyGuard AppModel::reportGuard(const QSet<QString>& protectedPaths) const
+SafetyGuard AppModel::reportGuard(const Preferences::Soundness& protection) const
 {
-    return SafetyGuard(reportHome(), protectedPaths,
-                       m_report ? ProjectCleanup::vouchedPaths(m_report->projects) : QSet<QString>(),
-                       m_report ? m_report->vouchedLeftoverPaths() : QSet<QString>());
+    return Preferences::guard(reportHome(), protection,
+                              m_report ? Preferences::Vouchers::of(*m_report) : Preferences::Vouchers());
 }
 
 QString AppModel::historyDirectory() const
 {
-    return m_services.historyDirectory.value_or(
-        HomePath::location(m_services.home, QStringLiteral("Library/Application Support/Plenwick")));
+    return m_services.historyDirectory.value_or(HistoryStore::defaultDirectory(m_services.home));
+}
+
+HistoryStore AppModel::historyStore() const
+{
+    return m_services.historyDirectory ? HistoryStore(*m_services.historyDirectory) : HistoryStore::ofHome(m_services.home);
 }
 
 void AppModel::assertThread() const
@@ -264,17 +266,9 @@ bool AppModel::isScanning() const
 
 QList<CleanupItem> AppModel::items(Classification classification) const
 {
-    QList<CleanupItem> result;
     if (!m_report)
-        return result;
-    for (const CleanupItem& item : m_report->allItems()) {
-        if (item.classification == classification)
-            result.append(item);
-    }
-    std::stable_sort(result.begin(), result.end(), [](const CleanupItem& a, const CleanupItem& b) {
-        return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
-    });
-    return result;
+        return {};
+    return m_report->largestFirst([classification](const CleanupItem& item) { return item.classification == classification; });
 }
 
 // --- Scan road -------------------------------------------------------------------------------
@@ -437,17 +431,10 @@ std::function<ScanReport(ScanReport)> AppModel::userProtection() const
 {
     // Read where the report is made, off the GUI thread: the protected paths as they are then.
     return [preferences = m_services.preferences, home = reportHome()](ScanReport report) {
-        QSet<QString> protectedPaths;
-        try {
-            protectedPaths = preferences.protectedPaths();
-        } catch (...) {
-            // Unreadable settings stop the clean-up itself; the report is shown as scanned.
-            return report;
-        }
-        if (protectedPaths.isEmpty())
-            return report;
-        const SafetyGuard guard(home, protectedPaths, ProjectCleanup::vouchedPaths(report.projects),
-                                report.vouchedLeftoverPaths());
+        // The same reading and the same guard as a clean-up of this report: what it would leave
+        // in place for the user's sake is shown as protected. Settings that cannot be trusted
+        // stop the clean-up itself; what of them reads still marks its findings.
+        const SafetyGuard guard = Preferences::guard(home, preferences.soundness(), Preferences::Vouchers::of(report));
         return ProtectedFindings::apply(std::move(report), guard);
     };
 }
@@ -491,15 +478,20 @@ void AppModel::scheduledRunFinished(const Scheduler::Outcome& outcome)
 
 bool AppModel::checkPreferences()
 {
+    return checkPreferences(m_services.preferences.soundness());
+}
+
+bool AppModel::checkPreferences(const Preferences::Soundness& reading)
+{
     assertThread();
-    assign(m_preferencesSoundness, m_services.preferences.soundness(), &AppModel::preferencesSoundnessChanged);
+    assign(m_preferencesSoundness, reading, &AppModel::preferencesSoundnessChanged);
     return m_preferencesSoundness.isSound();
 }
 
-void AppModel::resumeAfterKeptAsideSettings()
+void AppModel::resumeCleanups()
 {
     assertThread();
-    m_services.preferences.resumeAfterKeptAside();
+    m_services.preferences.resumeCleanups();
     checkPreferences();
 }
 
@@ -550,11 +542,8 @@ QList<AppModel::ModuleSelection> AppModel::selectionByModule() const
         else
             group->items.append(item);
     }
-    for (ModuleSelection& group : groups) {
-        std::stable_sort(group.items.begin(), group.items.end(), [](const CleanupItem& a, const CleanupItem& b) {
-            return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
-        });
-    }
+    for (ModuleSelection& group : groups)
+        group.items = ScanReport::largestFirst(group.items);
     // Groups of equal totals follow the modules' declared order, not the order the report
     // happened to list them in, so the same selection always reads the same.
     std::sort(groups.begin(), groups.end(), [](const ModuleSelection& a, const ModuleSelection& b) {
@@ -618,11 +607,11 @@ QFuture<void> AppModel::performClean()
     if (!checkPreferences())
         return finishedFuture();
     const bool rehearsal = m_services.rehearsesCleanups;
-    const HistoryStore history(historyDirectory());
+    const HistoryStore history = historyStore();
     // The sheet follows at once; the history is read on the clean-up's own thread (a long history
     // takes a while), and only once it proved readable is the scheduler stopped.
     setCleanPhase(CleanPhase::running(CleanProgress{0, qint64(items.size()), QString(), 0}));
-    const SafetyGuard guard = reportGuard(m_preferencesSoundness.protectedPaths);
+    const SafetyGuard guard = reportGuard(m_preferencesSoundness);
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -837,7 +826,7 @@ DuplicatesOperation::Services AppModel::completed(DuplicatesOperation::Services 
                             const CancellationTest& isCancelled) {
             return DuplicateScanner().trash(report, selection, safety, isCancelled);
         };
-    const HistoryStore store(historyDirectory());
+    const HistoryStore store = historyStore();
     if (!services.loadHistory)
         services.loadHistory = [store] { return store.loadChecked(); };
     if (!services.appendHistory)
@@ -847,8 +836,10 @@ DuplicatesOperation::Services AppModel::completed(DuplicatesOperation::Services 
             return DuplicateScanner().copiesThatStay(report, safety);
         };
     if (!services.safety) {
-        const Preferences preferences = m_services.preferences;
-        services.safety = [preferences] { return preferences.safetyGuard({}, {}); };
+        // The move's guard: the home folder it compares under and the user's protected paths.
+        services.safety = [preferences = m_services.preferences, home = services.home] {
+            return preferences.removalGuard(home);
+        };
     }
     return services;
 }

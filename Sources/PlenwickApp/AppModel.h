@@ -30,6 +30,7 @@
 #include "Route.h"
 #include "ScheduledRuns.h"
 #include "Cleaning/Cleaner.h"
+#include "Cleaning/HistoryStore.h"
 #include "Cleaning/Receipt.h"
 #include "System/CancellationFlag.h"
 #include "System/Preferences.h"
@@ -121,7 +122,8 @@ public:
         // A confirmed clean-up is a dry run whose receipt stays out of the history: the findings
         // are a sample's, and nothing done to them may reach the real disk or the history.
         bool rehearsesCleanups = false;
-        // None: "Library/Application Support/Plenwick" under `home`.
+        // None: the history of `home` (HistoryStore::ofHome: "~/.local/share/Plenwick", and
+        // the file of earlier builds moved there once).
         std::optional<QString> historyDirectory;
         // Reads the whole history with its checks, throwing when it cannot be read; called on a
         // thread of the model's, never the GUI thread. Empty: the history store of
@@ -179,10 +181,13 @@ public:
     const Preferences& preferences() const { return m_services.preferences; }
     // The home folder of the report's paths (Services::reportHome, filled in).
     const QString& reportHome() const { return m_services.reportHome; }
-    // The guard of a clean-up of the report: its home, `protectedPaths`, and the generated
-    // folders and application leftovers the report vouches for (none without a report).
-    SafetyGuard reportGuard(const QSet<QString>& protectedPaths) const;
+    // The guard of a clean-up of the report (Preferences::guard): its home, the paths
+    // `protection` protects, and the generated folders and application leftovers the report
+    // vouches for (none without a report).
+    SafetyGuard reportGuard(const Preferences::Soundness& protection) const;
     QString historyDirectory() const;
+    // The history every road of the model reads and writes.
+    HistoryStore historyStore() const;
 
     // --- State, in declaration order --------------------------------------------------------
     std::shared_ptr<CancellationFlag> scanCancellation() const { return m_scanCancellation; }
@@ -337,8 +342,10 @@ public:
     const Preferences::Soundness& preferencesSoundness() const { return m_preferencesSoundness; }
     // Reads the settings again; true when they can be trusted.
     bool checkPreferences();
-    // The user has looked at the settings since a damaged file was kept aside.
-    void resumeAfterKeptAsideSettings();
+    // The same with a reading the caller has just taken (a screen that read them anyway).
+    bool checkPreferences(const Preferences::Soundness& reading);
+    // The user has looked at what of the settings could not be read (Preferences::resumeCleanups).
+    void resumeCleanups();
     // Why the last scheduled run's automatic clean removed nothing; none once a later run with
     // automatic clean on got past the history (or cleaned).
     const std::optional<Scheduler::HeldBack>& automaticCleanHeldBack() const { return m_automaticCleanHeldBack; }

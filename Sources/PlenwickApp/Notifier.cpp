@@ -71,6 +71,10 @@ QString Notifier::heldBackBody(const Scheduler::HeldBack& heldBack)
 {
     if (heldBack.cause == Scheduler::HeldBack::Cause::settings)
         return heldBack.detail;
+    if (heldBack.cause == Scheduler::HeldBack::Cause::room)
+        return engineText(QStringLiteral("Nothing was removed: the volume of the history %@ has no room for the receipt "
+                                         "of this clean. The automatic clean waits until it has."),
+                          {heldBack.detail});
     return engineText(QStringLiteral("Nothing was removed: the history %@ cannot be read, or cannot record "
                                                   "more. The automatic clean waits until it can."),
                                    {heldBack.detail});

@@ -23,7 +23,6 @@
 #include "SheetPresenter.h"
 #include "Snapshot.h"
 #include "Support/CoreStrings.h"
-#include "Support/HomePath.h"
 #include "System/Scheduler.h"
 #include "Updater.h"
 
@@ -81,9 +80,8 @@ std::shared_ptr<Scheduler> standardScheduler(const AppModel::Services& services)
 {
     auto scheduler = std::make_shared<Scheduler>(services.preferences);
     scheduler->home = services.home;
+    // None: the history of the same home as the model's (HistoryStore::ofHome).
     scheduler->historyDirectory = services.historyDirectory;
-    if (!scheduler->historyDirectory && !services.home.isEmpty())
-        scheduler->historyDirectory = HomePath::location(services.home, QStringLiteral("Library/Application Support/Plenwick"));
     if (services.cleaner)
         scheduler->cleaner = *services.cleaner;
     return scheduler;

@@ -185,7 +185,7 @@ StorageSurvey::NonDeveloperBytes Scanner::surveyNonDeveloper(const ScanContext& 
     }
 }
 
-QList<Project> Scanner::discoverProjects(const ScanContext& context) const
+QList<Project> Scanner::discoverProjects(const ScanContext& context, const QStringList& roots) const
 {
     if (context.isCancelled && context.isCancelled())
         return {};
@@ -201,7 +201,7 @@ QList<Project> Scanner::discoverProjects(const ScanContext& context) const
             }
         }
         // Generated folders rank after every module in the credit of shared files.
-        return detector.discover(context.home, preferences.projectRoots(), 32, *context.diagnostics, *context.hardlinks,
+        return detector.discover(context.home, roots, 32, *context.diagnostics, *context.hardlinks,
                                  context.isCancelled, int(modules.size()));
     } catch (const std::exception& error) {
         // Discovery never fails by design; if it throws anyway the scan goes on without projects.
@@ -302,14 +302,16 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
 {
     QElapsedTimer took;
     took.start();
-    const QSet<ModuleID> disabled = preferences.disabledModules();
+    // The settings as the scan starts, read once for all it needs of them.
+    const Preferences::Snapshot settings = preferences.read();
+    const QSet<ModuleID> disabled = settings.disabledModules();
     const ModuleList active = presentModules(context, disabled);
 
     // The two child operations start first and are awaited last: the slow parts overlap.
     auto survey = std::async(std::launch::async, [this, &context] { return surveyNonDeveloper(context); });
     const bool withProjects = includeProjects && !disabled.contains(ModuleID::projects);
-    auto discovery = std::async(std::launch::async, [this, &context, withProjects] {
-        return withProjects ? discoverProjects(context) : QList<Project>();
+    auto discovery = std::async(std::launch::async, [this, &context, withProjects, roots = settings.projectRoots()] {
+        return withProjects ? discoverProjects(context, roots) : QList<Project>();
     });
 
     QList<ModuleResult> finished = runModules(active, context, onModuleFinished);

@@ -72,8 +72,8 @@ private:
     // What the storage survey counts outside the developer's findings; never throws, as it runs
     // beside the modules and is awaited last.
     StorageSurvey::NonDeveloperBytes surveyNonDeveloper(const ScanContext& context) const;
-    // The projects under the project roots, audited by the scan's clock; never throws either.
-    QList<Project> discoverProjects(const ScanContext& context) const;
+    // The projects under `roots`, audited by the scan's clock; never throws either.
+    QList<Project> discoverProjects(const ScanContext& context, const QStringList& roots) const;
     // Every active module on a thread of its own, their results in the module list's order.
     QList<ModuleResult> runModules(const ModuleList& active, const ScanContext& context,
                                    const ModuleFinished& onModuleFinished) const;

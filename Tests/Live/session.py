@@ -951,7 +951,7 @@ class HistoryWriter:
     history's file lock until let go, and every receipt waits for it meanwhile."""
 
     def __init__(self, home):
-        folder = os.path.join(home, "Library", "Application Support", "Plenwick")
+        folder = os.path.join(home, ".local", "share", "Plenwick")
         os.makedirs(folder, exist_ok=True)
         self.file = open(os.path.join(folder, ".history.json.lock"), "w")
         fcntl.flock(self.file, fcntl.LOCK_EX)
@@ -1007,7 +1007,7 @@ def preferences(home):
 
 
 def history(home):
-    path = os.path.join(home, "Library", "Application Support", "Plenwick", "history.json")
+    path = os.path.join(home, ".local", "share", "Plenwick", "history.json")
     if not os.path.exists(path):
         return []
     with open(path, encoding="utf-8") as f:

@@ -5,6 +5,7 @@
 #include "Cleaning/TreeDeleter.h"
 #include "Support/AppFixture.h"
 #include "Support/QtValues.h"
+#include "Support/SettingsShapes.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -175,7 +176,7 @@ TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)
 {
     const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
     const QByteArray damaged("not a history");
-    environment->home.write(QStringLiteral("Library/Application Support/Plenwick/history.json"), damaged);
+    environment->home.write(QStringLiteral(".local/share/Plenwick/history.json"), damaged);
     AppModel& model = confirming({item}, diskWithFree(1000));
 
     ASSERT_TRUE(await(model.performClean()));
@@ -185,7 +186,7 @@ TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)
     EXPECT_TRUE(model.historySaveFailed());
     EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
     EXPECT_EQ(schedule->stops, 0);
-    QFile file(home() + QStringLiteral("/Library/Application Support/Plenwick/history.json"));
+    QFile file(home() + QStringLiteral("/.local/share/Plenwick/history.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), damaged);
 }
@@ -202,7 +203,7 @@ TEST_F(CleanRoad, SettingsThatCannotBeTrustedRemoveNothingAndKeepTheConfirmSheet
     } cases[] = {
         {"damaged", "{\"plenwick.protectedPaths\": [\"", "Plenwick's settings file "},
         {"a text in place of the protected list", "{\"plenwick.protectedPaths\": \"~/Library/Caches\"}",
-         "The protected paths in "},
+         "The setting plenwick.protectedPaths in "},
         {"a damaged file kept aside",
          "{\"plenwick.damagedSettingsKeptAs\": \"/cfg/preferences.json.damaged-20260101T000000Z\"}",
          "Plenwick's settings file "},
@@ -233,20 +234,74 @@ TEST_F(CleanRoad, SettingsThatCannotBeTrustedRemoveNothingAndKeepTheConfirmSheet
     }
 }
 
-// The manual road reads the protected list the way every road does: an entry that is not a path
-// does not make the paths beside it protect nothing.
-TEST_F(CleanRoad, AProtectedPathBesideAnEntryOfAnotherKindStillStopsTheClean)
+// Every shape of settings file, on the user's clean-up of everything a scan offers: the scan
+// leaves out what the settings switch off and shows as protected what they protect, and a shape
+// that cannot be read as intended keeps the confirm sheet with its sentence and removes nothing.
+TEST_F(CleanRoad, EachSettingsShapeLetsTheCleanUpRunOrStopsIt)
+{
+    const QString file = home() + QStringLiteral("/.config/Plenwick/preferences.json");
+    for (const testkit::SettingsShape& shape : testkit::settingsShapes()) {
+        SCOPED_TRACE(shape.name);
+        const QString pip = environment->home.file(QStringLiteral(".cache/pip/http/data"), 5000);
+        const QString npm = environment->home.file(QStringLiteral(".npm/_cacache/data"), 5000);
+        environment->home.write(QStringLiteral(".config/Plenwick/preferences.json"), shape.contents);
+        auto s = services();
+        s.preferences = Preferences(std::make_shared<FileDefaultsStore>(file), home());
+        s.scanOperation = [preferences = s.preferences, home = home()](const ScanContext&, const AppModel::ModuleFinished&) {
+            const auto finding = [](const QString& id, ModuleID module, const QString& path) {
+                return CleanupItem(id, module, id, QString(), DirectoryMeasurement(), Classification::safe, Explanation(),
+                                   RemovalStrategy::deletePaths({path}));
+            };
+            QList<CleanupItem> items{finding(QStringLiteral("node.npm"), ModuleID::node, home + QStringLiteral("/.npm/_cacache"))};
+            if (!preferences.disabledModules().contains(ModuleID::python))
+                items.append(finding(QStringLiteral("python.pip"), ModuleID::python, home + QStringLiteral("/.cache/pip")));
+            return reportOf(items);
+        };
+        AppModel& model = makeModel(s);
+        model.setShowOnboarding(false);
+        ASSERT_TRUE(await(model.startScan()));
+        model.requestClean();
+        ASSERT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
+        const std::optional<QString> problem =
+            shape.problem ? std::optional<QString>(QString::fromUtf8(*shape.problem).arg(file)) : std::nullopt;
+        EXPECT_EQ(model.preferencesSoundness().problem, problem);
+        // What the settings protect shows as protected, never selected; what they switch off is
+        // not scanned.
+        EXPECT_EQ(model.selection().contains(QStringLiteral("python.pip")),
+                  !shape.protects.contains(QStringLiteral("~/.cache/pip")) && !shape.disabled.contains(ModuleID::python));
+
+        ASSERT_TRUE(await(model.performClean()));
+        EXPECT_EQ(QFile::exists(pip), shape.pipStays);
+        EXPECT_EQ(QFile::exists(npm), shape.npmStays);
+        if (problem) {
+            EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
+            EXPECT_FALSE(QFile::exists(model.historyDirectory() + QStringLiteral("/history.json")));
+        } else {
+            EXPECT_EQ(model.cleanPhase().kind, CleanKind::finished);
+        }
+        model.setCleanPhase(AppModel::CleanPhase::none());
+        QFile::remove(model.historyDirectory() + QStringLiteral("/history.json"));
+    }
+}
+
+// The history lives where Linux keeps a program's data, and the home gains no ~/Library.
+TEST_F(CleanRoad, TheHistoryOfACleanUpIsKeptInTheUsersDataFolder)
 {
     const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
-    defaults->setObject(Preferences::protectedPathsKey, QJsonArray{item.removal.affectedPaths().value(0), 1});
-    AppModel& model = confirming({item}, diskWithFree(1000));
-    EXPECT_TRUE(model.preferencesSoundness().isSound());
-    scan.open(reportOf({item}, diskWithFree(1000)));
-    ASSERT_TRUE(await(model.performClean()));
-    ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
-    ASSERT_EQ(model.cleanPhase().receipt.entries.size(), 1);
-    EXPECT_EQ(model.cleanPhase().receipt.entries.first().method, RemovalMethod::refused);
-    EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
+    auto s = services();
+    s.historyDirectory.reset();
+    s.home = home();
+    makeModel(s);
+    EXPECT_EQ(model->historyDirectory(), home() + QStringLiteral("/.local/share/Plenwick"));
+    model->setReport(reportOf({item}, diskWithFree(1000)));
+    model->setPhase(AppModel::Phase::done());
+    model->setSelection({item.id});
+    model->requestClean();
+    scan.open(reportOf({}, diskWithFree(1000)));
+    ASSERT_TRUE(await(model->performClean()));
+    ASSERT_EQ(model->cleanPhase().kind, CleanKind::finished);
+    EXPECT_EQ(HistoryStore(home() + QStringLiteral("/.local/share/Plenwick")).loadChecked().size(), 1);
+    EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/Library/Application Support")));
 }
 
 // The history is read on a thread of the model's: a long history keeps the window answering.

@@ -411,6 +411,14 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
     finishRun(outcome);
     ASSERT_EQ(desktop->posts.size(), 2);
     EXPECT_EQ(desktop->posts.last().body, QStringLiteral("The settings say no."));
+    // And a volume without room for the receipt, once.
+    outcome.heldBack = Scheduler::HeldBack{Scheduler::HeldBack::Cause::room, QStringLiteral("/h/history.json")};
+    finishRun(outcome);
+    finishRun(outcome);
+    ASSERT_EQ(desktop->posts.size(), 3);
+    EXPECT_EQ(desktop->posts.last().body,
+              QStringLiteral("Nothing was removed: the volume of the history /h/history.json has no room for the receipt of "
+                             "this clean. The automatic clean waits until it has."));
 
     // A run that gets past the history clears it; the next hold-back is told anew.
     outcome.heldBack.reset();
@@ -419,7 +427,7 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
     EXPECT_FALSE(defaults->object(Notifier::heldBackAlertKey).has_value());
     outcome.heldBack = history;
     finishRun(outcome);
-    EXPECT_EQ(desktop->posts.size(), 3);
+    EXPECT_EQ(desktop->posts.size(), 4);
 }
 
 // A finding the clean-up would refuse because the user protected its folder is published as

@@ -565,7 +565,8 @@ TEST_F(Shell, AStartWithoutASchedulerGetsTheEnginesOverItsOwnPreferencesHomeAndH
     const Scheduler& scheduler = *runs->scheduler();
     EXPECT_EQ(scheduler.preferences.defaults, preferences->defaults);
     EXPECT_EQ(scheduler.home, home());
-    EXPECT_EQ(scheduler.historyDirectory, std::optional<QString>(home() + QStringLiteral("/Library/Application Support/Plenwick")));
+    // None: the history of that same home, where the model keeps it too.
+    EXPECT_EQ(scheduler.historyDirectory, std::nullopt);
 
     given.historyDirectory = home() + QStringLiteral("/elsewhere");
     const auto elsewhere = std::dynamic_pointer_cast<SchedulerRuns<Scheduler>>(PlenwickApp::servicesFor(options, given).scheduler);

@@ -21,6 +21,7 @@
 #include "Platform/ToolSupervisor.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
+#include "Support/CountingDefaultsStore.h"
 #include "Support/TestKit.h"
 
 namespace plenwick {
@@ -108,6 +109,22 @@ TEST_F(ScannerTest, DisabledModulesAreNeverAskedAndBecomeEmptyUninstalledResults
     EXPECT_TRUE(result(report, ModuleID::rust)->isToolchainInstalled);
     EXPECT_TRUE(report.projects.isEmpty());
     EXPECT_EQ(result(report, ModuleID::projects), nullptr);
+}
+
+// A scan reads the settings once as it starts, for both the switched-off modules and the project
+// folders, never key by key.
+TEST_F(ScannerTest, TheSettingsAreReadOnceAScan)
+{
+    auto counting = std::make_shared<testkit::CountingDefaultsStore>();
+    const Preferences settings(counting, home.path());
+    settings.setDisabledModules({ModuleID::docker});
+    settings.setProjectRoots({QStringLiteral("nowhere")});
+    counting->readings = 0;
+    auto rust = std::make_shared<FakeModule>(ModuleID::rust, true);
+    Scanner({rust}, settings).scan(context(), true);
+    EXPECT_EQ(counting->readings.load(), 1);
+    EXPECT_EQ(counting->lookups.load(), 0);
+    EXPECT_EQ(rust->scans, 1);
 }
 
 TEST_F(ScannerTest, SharedIdentifiersMergeAndResultsComeLargestFirstWithTiesInDeclarationOrder)

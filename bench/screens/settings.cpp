@@ -149,6 +149,7 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
              s.publishSampleReport();
              s.defaults().setObject(Preferences::protectedPathsKey,
                                     QJsonArray{DemoReport::home() + QStringLiteral("/Work/contracts"), 1});
+             s.defaults().setObject(Preferences::cadenceKey, 3);
              s.defaults().setText(DefaultsStore::keptAsideKey,
                                   DemoReport::home() + QStringLiteral("/.config/Plenwick/preferences.json.damaged-20260310T091500Z"));
          },

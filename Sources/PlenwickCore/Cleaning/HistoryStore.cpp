@@ -5,13 +5,16 @@
 #include "Support/HomePath.h"
 #include "Support/PathCodec.h"
 
+#include <QDir>
 #include <QSet>
 #include <QUuid>
 
 #include <cerrno>
-#include <cstdlib>
+#include <algorithm>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -78,13 +81,15 @@ private:
 QList<Receipt> loadWithRules(const QString& path, Rules& rules)
 {
     int error = 0;
-    const std::optional<QByteArray> bytes = LockedFile(path).read(&error);
+    const std::optional<QByteArray> bytes = LockedFile(path).read(&error, HistoryStore::sizeLimit);
     if (!bytes) {
         // Only a file that is not there is an empty history. A folder on the way that cannot be
-        // searched, or a file that cannot be read, is a history we know nothing about.
+        // searched, a file that cannot be read or one too large to be ours is a history we know
+        // nothing about.
         if (error == ENOENT)
             return {};
-        throw std::system_error(error, std::generic_category(), "The history cannot be read");
+        throw std::system_error(error, std::generic_category(),
+                                error == EFBIG ? "The history is too large to be read" : "The history cannot be read");
     }
     QList<Receipt> receipts = HistoryCodec::decode(*bytes);
     for (const Receipt& receipt : receipts) {
@@ -119,25 +124,40 @@ std::optional<LockedRead> readLocked(const LockedFile& file, const QString& url)
     return LockedRead{std::move(lock), std::move(rules), std::move(receipts)};
 }
 
-// Whether a new file can be written in `folder`: one without a name where the file system
-// offers that (nothing is left behind whatever happens), else a named one removed at once.
-bool takesNewFile(const QString& folder)
+// `text` cut to `limit` characters.
+void cut(QString& text, qsizetype limit)
 {
-    const QByteArray path = PathCodec::encode(folder);
-    int fd = ::open(path.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    if (text.size() > limit)
+        text.truncate(limit);
+}
+
+void cut(QStringList& lines, qsizetype count, qsizetype limit)
+{
+    if (lines.size() > count)
+        lines.erase(lines.begin() + count, lines.end());
+    for (QString& line : lines)
+        cut(line, limit);
+}
+
+// The room each of an entry's runtime texts may take once fitted: a note of one line more than
+// the entry has paths (two at least), and a line a path (one at least) of failures and of Trash
+// locations.
+qsizetype noteLimit(qsizetype paths)
+{
+    return (std::max<qsizetype>(paths, 1) + 1) * (HistoryStore::textLimit + 1);
+}
+
+// Whether a file system entry was made together with `reference`: born within a second before
+// it (the program makes the folders of a path one after the other, microseconds apart). False
+// where the file system keeps no birth times.
+bool bornWith(const QByteArray& path, const struct statx& reference)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info) != 0 || !(info.stx_mask & STATX_BTIME))
         return false;
-    QByteArray name = path + "/.history.json.probe-XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::unlink(name.constData());
-    return true;
+    const qint64 born = qint64(info.stx_btime.tv_sec) * 1'000'000'000 + info.stx_btime.tv_nsec;
+    const qint64 referenceBorn = qint64(reference.stx_btime.tv_sec) * 1'000'000'000 + reference.stx_btime.tv_nsec;
+    return born <= referenceBorn && referenceBorn - born <= 1'000'000'000;
 }
 
 } // namespace
@@ -145,15 +165,116 @@ bool takesNewFile(const QString& folder)
 HistoryStore::HistoryStore(const std::optional<QString>& directory)
     : url(HomePath::location(directory.value_or(defaultDirectory()), QStringLiteral("history.json")))
 {
+    if (!directory)
+        earlierUrl = HomePath::location(earlierDirectory(HomePath::processHome()), QStringLiteral("history.json"));
 }
 
-QString HistoryStore::defaultDirectory()
+HistoryStore HistoryStore::ofHome(const QString& home)
 {
-    return HomePath::location(HomePath::processHome(), QStringLiteral("Library/Application Support/Plenwick"));
+    HistoryStore store(defaultDirectory(home));
+    store.earlierUrl = HomePath::location(earlierDirectory(home), QStringLiteral("history.json"));
+    return store;
+}
+
+QString HistoryStore::defaultDirectory(const QString& home)
+{
+    const QString processHome = HomePath::processHome();
+    const QString owner = home.isEmpty() ? processHome : home;
+    // The variable speaks for the running user only: another home folder (a test's, a bench's)
+    // keeps its history in its own default place.
+    QString base;
+    if (owner == processHome) {
+        base = PathCodec::decode(qgetenv("XDG_DATA_HOME"));
+        if (!base.startsWith(u'/'))
+            base.clear();
+    }
+    if (base.isEmpty())
+        base = HomePath::location(owner, QStringLiteral(".local/share"));
+    return HomePath::location(QDir::cleanPath(base), QStringLiteral("Plenwick"));
+}
+
+QString HistoryStore::earlierDirectory(const QString& home)
+{
+    return HomePath::location(home, QStringLiteral("Library/Application Support/Plenwick"));
+}
+
+void HistoryStore::adoptEarlier() const
+{
+    if (!earlierUrl)
+        return;
+    const QByteArray target = PathCodec::encode(url);
+    const QByteArray earlier = PathCodec::encode(*earlierUrl);
+    const auto fail = [](int error, const char* what) {
+        throw std::system_error(error, std::generic_category(), what);
+    };
+    struct stat info {};
+    // Whatever stands at the new place is the history now: the earlier file is left alone.
+    if (::lstat(target.constData(), &info) == 0)
+        return;
+    if (::lstat(earlier.constData(), &info) != 0) {
+        // Nothing at the earlier place: nothing to move (a Linux home without ~/Library among
+        // them). Anything else there is a history we cannot see.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;
+        fail(errno, "The earlier history cannot be read");
+    }
+    if (!S_ISREG(info.st_mode))
+        fail(EINVAL, "The earlier history is no plain file");
+
+    const LockedFile file(url);
+    if (!file.makeFolder())
+        fail(errno, "The history's folder cannot be made");
+    const LockedFile::Lock lock = file.lock();
+    if (!lock.ok())
+        fail(lock.error(), "The history cannot be locked");
+    // Another writer may have moved it while this one waited.
+    if (::lstat(target.constData(), &info) == 0)
+        return;
+    if (::lstat(earlier.constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail(errno, "The earlier history cannot be read");
+    }
+
+    const LockedFile earlierFile(*earlierUrl);
+    // Its birth time, before it goes, tells which folders above it the program made with it.
+    struct statx folderBirth {};
+    const QByteArray earlierFolder = PathCodec::encode(earlierFile.folder());
+    const bool born = ::statx(AT_FDCWD, earlierFolder.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &folderBirth) == 0
+                      && (folderBirth.stx_mask & STATX_BTIME);
+    if (::rename(earlier.constData(), target.constData()) != 0) {
+        if (errno != EXDEV)
+            fail(errno, "The earlier history cannot be moved");
+        // On another volume: copied whole first, and only once the copy stands is the earlier
+        // file removed. A removal that fails leaves both, and the new one is used from now on.
+        int error = 0;
+        const std::optional<QByteArray> bytes = earlierFile.read(&error, sizeLimit);
+        if (!bytes)
+            fail(error, "The earlier history cannot be read");
+        if (!file.replace(*bytes, 0600))
+            fail(errno, "The earlier history cannot be copied");
+        ::unlink(earlier.constData());
+    }
+
+    // The earlier folder goes once nothing but the program's own lock is left in it, and with
+    // it the folders above that the program made together with it (never a "Library" the user
+    // had). rmdir itself refuses any folder that still holds something.
+    const QByteArray earlierLock = PathCodec::encode(earlierFile.lockPath());
+    if (::lstat(earlierLock.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+        ::unlink(earlierLock.constData());
+    if (::rmdir(earlierFolder.constData()) != 0 || !born)
+        return;
+    QByteArray folder = earlierFolder;
+    for (int up = 0; up < 2; ++up) {
+        folder = folder.left(folder.lastIndexOf('/'));
+        if (folder.isEmpty() || !bornWith(folder, folderBirth) || ::rmdir(folder.constData()) != 0)
+            return;
+    }
 }
 
 QList<Receipt> HistoryStore::loadChecked() const
 {
+    adoptEarlier();
     Rules rules;
     return loadWithRules(url, rules);
 }
@@ -167,13 +288,18 @@ QList<Receipt> HistoryStore::load() const
     }
 }
 
-bool HistoryStore::append(const Receipt& receipt) const
+bool HistoryStore::append(const Receipt& receipt, Reservation* reserved) const
 {
     if (receipt.wasDryRun)
         return false;
     // A receipt that breaks a rule on its own is refused before anything on disk is touched.
     if (!Rules().admit(receipt))
         return false;
+    try {
+        adoptEarlier();
+    } catch (const std::system_error&) {
+        return false;
+    }
 
     const LockedFile file(url);
     // The lock is held from the read to the rename: another writer's receipt cannot slip in
@@ -191,19 +317,85 @@ bool HistoryStore::append(const Receipt& receipt) const
     } catch (const HistoryCodec::EncodingError&) {
         return false;
     }
-    return file.replace(bytes, 0600);
+    return file.replace(bytes, 0600, reserved && reserved->m_url == url ? &reserved->m_file : nullptr);
 }
 
-bool HistoryStore::canRecord(quint64 bytes) const
+std::optional<HistoryStore::Reservation> HistoryStore::reserve(const QList<CleanupItem>& items, quint64 bytes,
+                                                               Refusal* refusal) const
 {
+    *refusal = Refusal::unreadable;
+    try {
+        adoptEarlier();
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
     const LockedFile file(url);
     const std::optional<LockedRead> history = readLocked(file, url);
     if (!history)
-        return false;
+        return std::nullopt;
     quint64 total = 0;
     if (__builtin_add_overflow(history->rules.total(), bytes, &total))
-        return false;
-    return takesNewFile(file.folder());
+        return std::nullopt;
+    // The history as the append will write it again, whatever form the file has now.
+    qint64 room = 0;
+    try {
+        room = HistoryCodec::encode(history->receipts).size();
+    } catch (const HistoryCodec::EncodingError&) {
+        return std::nullopt;
+    }
+    int error = 0;
+    std::optional<LockedFile::Prepared> prepared = file.prepare(room + receiptBound(items), 0600, &error);
+    if (!prepared) {
+        if (error == ENOSPC || error == EDQUOT)
+            *refusal = Refusal::noRoom;
+        return std::nullopt;
+    }
+    return Reservation(url, std::move(*prepared));
+}
+
+qint64 HistoryStore::receiptBound(const QList<CleanupItem>& items)
+{
+    // The receipt at its widest, with a one-character stand-in for each text only the run
+    // writes: encoded, it counts every key, quote and indentation. Each character of a stand-in
+    // may then take up to six bytes ("\uDC80" for a byte of a name that is not UTF-8).
+    constexpr qint64 widestCharacter = 6;
+    Receipt widest{QUuid(), QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC), {}, false};
+    qint64 texts = 0;
+    for (const CleanupItem& item : items) {
+        ReceiptEntry entry;
+        entry.itemID = item.id;
+        entry.moduleID = item.moduleID;
+        entry.title = item.title();
+        entry.paths = item.removal.affectedPaths();
+        entry.bytes = std::numeric_limits<quint64>::max();
+        entry.method = RemovalMethod::command;
+        entry.regeneratedBy = item.explanation.regeneratedBy;
+        entry.classification = Classification::protected_;
+        entry.action = item.removal.description();
+        const qsizetype lines = std::max<qsizetype>(entry.paths.size(), 1);
+        entry.note = QStringLiteral("x");
+        entry.pathFailures = QStringList(lines, QStringLiteral("x"));
+        entry.trashedPaths = QStringList(entry.paths.size(), QStringLiteral("x"));
+        texts += noteLimit(entry.paths.size()) + (lines + entry.paths.size()) * HistoryStore::textLimit;
+        widest.entries.append(entry);
+    }
+    // Placed before the stored receipts: a separator and a line's indentation more.
+    constexpr qint64 placing = 16;
+    return HistoryCodec::encode({widest}).size() + texts * widestCharacter + placing;
+}
+
+Receipt HistoryStore::fitted(Receipt receipt)
+{
+    for (ReceiptEntry& entry : receipt.entries) {
+        const qsizetype paths = entry.paths.size();
+        if (entry.note)
+            cut(*entry.note, noteLimit(paths));
+        if (entry.pathFailures)
+            cut(*entry.pathFailures, std::max<qsizetype>(paths, 1), textLimit);
+        if (entry.trashedPaths)
+            cut(*entry.trashedPaths, paths, textLimit);
+    }
+    return receipt;
 }
 
 } // namespace plenwick

@@ -1,17 +1,28 @@
 #pragma once
 // The clean-up history: every receipt of a clean-up that removed or attempted something, newest
-// first, in "Library/Application Support/Plenwick/history.json" under the home folder. Its
-// writers (the user's clean-up, the scheduled automatic clean, the duplicates trash) load it
-// with its rules checked first and remove nothing when it cannot be read; then they append the
-// run's receipt. The history screen reads it.
+// first, in "$XDG_DATA_HOME/Plenwick/history.json" ("~/.local/share/Plenwick" by default), where
+// Linux keeps a program's own data. Its writers (the user's clean-up, the scheduled automatic
+// clean, the duplicates trash) load it with its rules checked first and remove nothing when it
+// cannot be read; then they append the run's receipt. The history screen reads it.
 //
 // A small value naming the file; made where it is needed, on any thread (its calls block on the
-// disk). A file that cannot be read, cannot be decoded or breaks a rule is never overwritten or
-// repaired. Each append holds an exclusive lock on ".history.json.lock" beside the file around
-// its read-check-write, so two instances of the program (or two threads) never lose a receipt,
-// and replaces the file through a temporary file, so a reader never sees half of one.
+// disk). A file that cannot be read, cannot be decoded, breaks a rule or is larger than
+// sizeLimit is never overwritten or repaired. Each append holds an exclusive lock on
+// ".history.json.lock" beside the file around its read-check-write, so two instances of the
+// program (or two threads) never lose a receipt, and replaces the file through a temporary
+// file, so a reader never sees half of one.
+//
+// Earlier builds kept the file in "Library/Application Support/Plenwick" under the home folder.
+// A store of a home folder moves such a file to the new place once, under the history's lock,
+// the first time it is used while nothing is at the new place: renamed where both are on one
+// volume, else copied whole and then removed. Until the move has succeeded the history counts
+// as unreadable (nothing is removed on its account), and when only the removal of the earlier
+// file fails, both stay and the new one is used. The folders it leaves empty go, as far as the
+// program made them; a home folder never gains a "Library" of the program's.
 
 #include "Cleaning/Receipt.h"
+#include "Model/CleanupItem.h"
+#include "Platform/LockedFile.h"
 
 #include <QList>
 #include <QString>
@@ -30,35 +41,90 @@ public:
         const char* what() const noexcept override { return "The history breaks its rules."; }
     };
 
-    // "history.json" in `directory`, or in defaultDirectory() when none is given. Touches nothing.
+    // The largest history read: a file of 100,000 receipts of five entries each takes 297 MB
+    // (plenwick-history-bench), so this leaves room for some 360,000 of them, and a larger file
+    // (one that grew by accident, a sparse file) is refused by its size before anything of it
+    // is read.
+    static constexpr qint64 sizeLimit = qint64(1) << 30;
+    // The longest note line, Trash location or failure line an unattended clean-up's receipt
+    // keeps, in characters (fitted() cuts longer ones): what receiptBound() counts on. A path
+    // is never longer (4096 bytes at most), so no Trash location is ever cut.
+    static constexpr qsizetype textLimit = 4096;
+
+    // "history.json" in `directory`, or in defaultDirectory() of the running user, with the move
+    // from the earlier place, when none is given. Touches nothing.
     explicit HistoryStore(const std::optional<QString>& directory = std::nullopt);
+    // The history of the user whose home folder is `home`: in defaultDirectory(home), with the
+    // move from the earlier place under `home`.
+    static HistoryStore ofHome(const QString& home);
 
     // The history file's path.
     QString url;
+    // Where earlier builds kept it, moved to `url` on first use; none for a store of a folder.
+    std::optional<QString> earlierUrl;
 
-    // "Library/Application Support/Plenwick" under the running user's home folder.
-    static QString defaultDirectory();
+    // "$XDG_DATA_HOME/Plenwick" when the variable is an absolute path and `home` is the running
+    // user's (empty: the running user's); otherwise "<home>/.local/share/Plenwick".
+    static QString defaultDirectory(const QString& home = QString());
+    // "Library/Application Support/Plenwick" under `home`: the earlier builds' place.
+    static QString earlierDirectory(const QString& home);
 
     // The whole history, newest first, after every rule was checked. No file: an empty list
     // (nothing is created). Throws std::system_error when the file or a folder on its way cannot
-    // be read or is no plain file (a folder, a pipe, a device: never read from), DecodingError
-    // when it is not a history file, ReadError when it breaks a rule.
+    // be read, is no plain file (a folder, a pipe, a device: never read from) or is larger than
+    // sizeLimit (EFBIG), or when a history at the earlier place could not be moved;
+    // DecodingError when it is not a history file, ReadError when it breaks a rule.
     QList<Receipt> loadChecked() const;
     // loadChecked() with any failure read as an empty history.
     QList<Receipt> load() const;
+
+    // Room kept for the receipt of a clean-up yet to run (reserve()): the new history's file,
+    // made and given its blocks before anything is removed. Move-only; dropping it gives the
+    // room back.
+    class Reservation {
+    public:
+        Reservation(Reservation&&) noexcept = default;
+        qint64 room() const { return m_file.room(); }
+
+    private:
+        friend class HistoryStore;
+        Reservation(QString url, LockedFile::Prepared file) : m_url(std::move(url)), m_file(std::move(file)) {}
+        QString m_url;
+        LockedFile::Prepared m_file;
+    };
 
     // Stores `receipt` first in the file; true when it was stored. False, with the file exactly as
     // it was, for a dry run, a history that cannot be loaded, a receipt id already stored, a
     // receipt that breaks a rule itself or with the stored ones (two entries of one item, an
     // empty item id, bytes on a refused or failed entry, a byte total past 2^64 - 1), a folder
-    // that cannot be made or locked, or a write that fails (a full disk among others).
-    bool append(const Receipt& receipt) const;
+    // that cannot be made or locked, or a write that fails (a full disk among others). With
+    // `reserved` (of this store) the new file is written through the room kept for it.
+    bool append(const Receipt& receipt, Reservation* reserved = nullptr) const;
 
-    // Whether a receipt freeing up to `bytes` could be appended now: the history loads with its
-    // rules, its byte total leaves room for `bytes`, its folder can be made and locked, and a
-    // new file can be written there. Asked before an unattended clean-up, which must not remove
-    // what it could not record. Makes the folder, as an append would; writes nothing else.
-    bool canRecord(quint64 bytes) const;
+    // Why reserve() kept no room.
+    enum class Refusal {
+        unreadable, // the history cannot be read, locked or written, or its total has no room for the bytes
+        noRoom,     // its volume has no room for the new history
+    };
+    // Keeps room for the receipt of a clean-up of `items` freeing up to `bytes`: the history
+    // loads with its rules, its byte total leaves room for `bytes`, its folder can be made and
+    // locked, and a new file with room for the history as it stands plus receiptBound(items) is
+    // made there. Asked before an unattended clean-up, which must not remove what it could not
+    // record. Makes the folder, as an append would; writes nothing else. None, with `*refusal`
+    // set, otherwise.
+    std::optional<Reservation> reserve(const QList<CleanupItem>& items, quint64 bytes, Refusal* refusal) const;
+
+    // The most bytes the receipt of a clean-up of `items` adds to the file, once fitted().
+    static qint64 receiptBound(const QList<CleanupItem>& items);
+    // `receipt` with every note, failure line and Trash location cut to what receiptBound()
+    // counts on: textLimit characters a line, a note of one line more than the entry has paths
+    // (at least two), and no more failure lines or Trash locations than the entry has paths (at
+    // least one). Only what nobody could read whole anyway is cut.
+    static Receipt fitted(Receipt receipt);
+
+private:
+    // The move from earlierUrl, when one is due; throws std::system_error when it fails.
+    void adoptEarlier() const;
 };
 
 } // namespace plenwick

@@ -4,6 +4,9 @@
 
 #include "Projects/ProjectCleanup.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace plenwick {
 
 QList<CleanupItem> ScanReport::allItems() const
@@ -12,6 +15,30 @@ QList<CleanupItem> ScanReport::allItems() const
     for (const ModuleResult& result : modules)
         items.append(result.items);
     return items;
+}
+
+QList<CleanupItem> ScanReport::largestFirst(const QList<CleanupItem>& items, const Keep& keep, Ties ties)
+{
+    // Positions are sorted, not the findings: moving a finding moves a dozen members, and the
+    // screens ask again at every keystroke.
+    std::vector<qsizetype> order;
+    order.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!keep || keep(items[i]))
+            order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const CleanupItem& left = items[a];
+        const CleanupItem& right = items[b];
+        if (left.bytes() != right.bytes())
+            return left.bytes() > right.bytes();
+        return ties == Ties::byIdentifier && left.id < right.id;
+    });
+    QList<CleanupItem> sorted;
+    sorted.reserve(qsizetype(order.size()));
+    for (const qsizetype i : order)
+        sorted.append(items[i]);
+    return sorted;
 }
 
 QList<ModuleResult> ScanReport::installedModules() const

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "Model/Classification.h"
@@ -33,6 +34,17 @@ struct ScanReport {
 
     // Every finding, module results in report order, findings in their order.
     QList<CleanupItem> allItems() const;
+
+    // How findings of equal size stand in a largest-first list: in the order they were given
+    // (the rule), or by identifier (the size map's own tie-break).
+    enum class Ties { inOrder, byIdentifier };
+    using Keep = std::function<bool(const CleanupItem&)>;
+    // The one ordering every list of findings is shown in: those of `items` that `keep` takes
+    // (all without one), by allocated bytes, largest first, equal sizes as `ties` says.
+    static QList<CleanupItem> largestFirst(const QList<CleanupItem>& items, const Keep& keep = {},
+                                           Ties ties = Ties::inOrder);
+    // The report's findings that `keep` takes, largest first, equal sizes in report order.
+    QList<CleanupItem> largestFirst(const Keep& keep = {}) const { return largestFirst(allItems(), keep); }
     // The results whose tool is installed and that hold at least one finding.
     QList<ModuleResult> installedModules() const;
     static bool isInstalled(const ModuleResult& result) { return result.isToolchainInstalled && !result.items.isEmpty(); }

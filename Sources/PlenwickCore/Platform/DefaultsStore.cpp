@@ -3,6 +3,7 @@
 #include "Support/DescriptorIO.h"
 #include "Platform/LockedFile.h"
 #include "Support/HomePath.h"
+#include "Support/JsonReader.h"
 #include "Support/PathCodec.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
@@ -36,19 +38,68 @@ std::optional<QJsonValue> tagged(const std::optional<QJsonValue>& stored, const 
     return object.value(tag);
 }
 
+using Pairs = QList<std::pair<QString, QJsonValue>>;
+
+// The top object's keys and values in the file's order, a key given twice twice; nothing when
+// the bytes are not one JSON object (strictly: UTF-8, nothing after it, no key twice inside a
+// value). A byte-order mark some editors put first is passed over: it says nothing.
+std::optional<Pairs> parse(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF")))
+        bytes = bytes.sliced(3);
+    try {
+        JsonReader reader(bytes);
+        if (reader.peek() != JsonReader::Type::object)
+            return std::nullopt;
+        Pairs entries;
+        reader.beginObject();
+        bool repeated = false;
+        while (const std::optional<QString> key = reader.nextKey(&repeated))
+            entries.append({*key, reader.readValue()});
+        reader.finish();
+        return entries;
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+// A value as it stands in JSON, on one line. A document holds only objects and arrays, so the
+// value goes in a one-element array whose brackets are then taken off.
+QByteArray compact(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// The file for `entries`. Without a key given twice, Qt's indented form of the object (keys
+// sorted); with one, the entries in their order, one a line, so that a write of another key
+// loses neither of its values.
+QByteArray serialized(const Pairs& entries)
+{
+    QJsonObject object;
+    for (const auto& [key, value] : entries)
+        object.insert(key, value);
+    if (object.size() == entries.size())
+        return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    QByteArray out = "{\n";
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        out += "    " + compact(QJsonValue(entries.at(i).first)) + ": " + compact(entries.at(i).second);
+        out += i + 1 < entries.size() ? ",\n" : "\n";
+    }
+    return out + "}\n";
+}
+
 } // namespace
 
-std::optional<bool> DefaultsStore::boolean(const QString& key) const
+std::optional<bool> DefaultsStore::booleanOf(const std::optional<QJsonValue>& stored)
 {
-    const auto stored = object(key);
     if (!stored || !stored->isBool())
         return std::nullopt;
     return stored->toBool();
 }
 
-std::optional<quint64> DefaultsStore::unsignedNumber(const QString& key) const
+std::optional<quint64> DefaultsStore::unsignedNumberOf(const std::optional<QJsonValue>& stored)
 {
-    const auto stored = object(key);
     if (!stored || !stored->isDouble())
         return std::nullopt;
     constexpr qint64 notWhole = -1;
@@ -67,17 +118,15 @@ std::optional<quint64> DefaultsStore::unsignedNumber(const QString& key) const
     return quint64(value);
 }
 
-std::optional<QString> DefaultsStore::text(const QString& key) const
+std::optional<QString> DefaultsStore::textOf(const std::optional<QJsonValue>& stored)
 {
-    const auto stored = object(key);
     if (!stored || !stored->isString())
         return std::nullopt;
     return stored->toString();
 }
 
-std::optional<QStringList> DefaultsStore::textList(const QString& key) const
+std::optional<QStringList> DefaultsStore::textListOf(const std::optional<QJsonValue>& stored)
 {
-    const auto stored = object(key);
     if (!stored || !stored->isArray())
         return std::nullopt;
     QStringList list;
@@ -89,9 +138,9 @@ std::optional<QStringList> DefaultsStore::textList(const QString& key) const
     return list;
 }
 
-std::optional<QDateTime> DefaultsStore::date(const QString& key) const
+std::optional<QDateTime> DefaultsStore::dateOf(const std::optional<QJsonValue>& stored)
 {
-    const auto value = tagged(object(key), kDateTag);
+    const auto value = tagged(stored, kDateTag);
     if (!value)
         return std::nullopt;
     const QDateTime date = QDateTime::fromString(value->toString(), Qt::ISODateWithMs);
@@ -100,9 +149,9 @@ std::optional<QDateTime> DefaultsStore::date(const QString& key) const
     return date.toUTC();
 }
 
-std::optional<QByteArray> DefaultsStore::data(const QString& key) const
+std::optional<QByteArray> DefaultsStore::dataOf(const std::optional<QJsonValue>& stored)
 {
-    const auto value = tagged(object(key), kDataTag);
+    const auto value = tagged(stored, kDataTag);
     if (!value)
         return std::nullopt;
     const auto decoded = QByteArray::fromBase64Encoding(value->toString().toLatin1(),
@@ -112,37 +161,36 @@ std::optional<QByteArray> DefaultsStore::data(const QString& key) const
     return *decoded;
 }
 
-void DefaultsStore::setBoolean(const QString& key, bool value)
+bool DefaultsStore::setBoolean(const QString& key, bool value)
 {
-    setObject(key, QJsonValue(value));
+    return setObject(key, QJsonValue(value));
 }
 
-void DefaultsStore::setUnsignedNumber(const QString& key, quint64 value)
+bool DefaultsStore::setUnsignedNumber(const QString& key, quint64 value)
 {
     if (value <= quint64(std::numeric_limits<qint64>::max()))
-        setObject(key, QJsonValue(qint64(value)));
-    else
-        setObject(key, QJsonValue(double(value)));
+        return setObject(key, QJsonValue(qint64(value)));
+    return setObject(key, QJsonValue(double(value)));
 }
 
-void DefaultsStore::setText(const QString& key, const QString& value)
+bool DefaultsStore::setText(const QString& key, const QString& value)
 {
-    setObject(key, QJsonValue(value));
+    return setObject(key, QJsonValue(value));
 }
 
-void DefaultsStore::setTextList(const QString& key, const QStringList& value)
+bool DefaultsStore::setTextList(const QString& key, const QStringList& value)
 {
-    setObject(key, QJsonArray::fromStringList(value));
+    return setObject(key, QJsonArray::fromStringList(value));
 }
 
-void DefaultsStore::setDate(const QString& key, const QDateTime& value)
+bool DefaultsStore::setDate(const QString& key, const QDateTime& value)
 {
-    setObject(key, QJsonObject{{kDateTag, value.toUTC().toString(Qt::ISODateWithMs)}});
+    return setObject(key, QJsonObject{{kDateTag, value.toUTC().toString(Qt::ISODateWithMs)}});
 }
 
-void DefaultsStore::setData(const QString& key, const QByteArray& value)
+bool DefaultsStore::setData(const QString& key, const QByteArray& value)
 {
-    setObject(key, QJsonObject{{kDataTag, QString::fromLatin1(value.toBase64())}});
+    return setObject(key, QJsonObject{{kDataTag, QString::fromLatin1(value.toBase64())}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -155,22 +203,35 @@ std::optional<QJsonValue> InMemoryDefaultsStore::object(const QString& key) cons
     return m_values.value(key);
 }
 
-void InMemoryDefaultsStore::setObject(const QString& key, const QJsonValue& value)
+bool InMemoryDefaultsStore::setObject(const QString& key, const QJsonValue& value)
 {
     QMutexLocker locker(&m_lock);
     m_values.insert(key, value);
+    return true;
 }
 
-void InMemoryDefaultsStore::removeObject(const QString& key)
+bool InMemoryDefaultsStore::removeObject(const QString& key)
 {
     QMutexLocker locker(&m_lock);
     m_values.remove(key);
+    return true;
+}
+
+bool InMemoryDefaultsStore::repair(const QJsonObject& values)
+{
+    QMutexLocker locker(&m_lock);
+    m_values.remove(keptAsideKey);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        m_values.insert(it.key(), it.value());
+    return true;
 }
 
 DefaultsStore::Reading InMemoryDefaultsStore::read() const
 {
     QMutexLocker locker(&m_lock);
-    return Reading{Reading::State::sound, m_values};
+    Reading reading;
+    reading.values = m_values;
+    return reading;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,83 +270,143 @@ QString FileDefaultsStore::standardPath()
     return HomePath::location(QDir::cleanPath(base), QStringLiteral("Plenwick/preferences.json"));
 }
 
-QJsonObject FileDefaultsStore::load(LoadState* state, QByteArray* bytes) const
+FileDefaultsStore::Loaded FileDefaultsStore::load() const
 {
-    LoadState ignored;
-    LoadState& result = state ? *state : ignored;
+    Loaded loaded;
     int error = 0;
-    const std::optional<QByteArray> contents = LockedFile(m_path).read(&error);
+    std::optional<QByteArray> contents = LockedFile(m_path).read(&error, sizeLimit, &loaded.size);
     if (!contents) {
-        result = error == ENOENT ? LoadState::missing : LoadState::unreadable;
-        return {};
+        loaded.state = error == ENOENT ? LoadState::missing : error == EFBIG ? LoadState::tooLarge : LoadState::unreadable;
+        return loaded;
     }
-    if (bytes)
-        *bytes = *contents;
-    const QJsonDocument document = QJsonDocument::fromJson(*contents);
-    if (!document.isObject()) {
+    loaded.bytes = std::move(*contents);
+    const std::optional<Entries> entries = parse(loaded.bytes);
+    if (!entries) {
         // An empty file too: every write of ours goes through a whole temporary file, so one
         // that holds nothing was cut short or made by someone else, and says nothing we may trust.
-        result = LoadState::damaged;
-        return {};
+        loaded.state = LoadState::damaged;
+        return loaded;
     }
-    result = LoadState::loaded;
-    return document.object();
+    loaded.state = LoadState::loaded;
+    loaded.entries = std::move(*entries);
+    return loaded;
 }
 
 DefaultsStore::Reading FileDefaultsStore::read() const
 {
-    LoadState state = LoadState::missing;
-    QJsonObject values = load(&state);
-    switch (state) {
+    const Loaded loaded = load();
+    Reading reading;
+    switch (loaded.state) {
     case LoadState::loaded:
-    case LoadState::missing: return Reading{Reading::State::sound, std::move(values)};
-    case LoadState::unreadable: return Reading{Reading::State::unreadable, {}};
-    case LoadState::damaged: break;
+    case LoadState::missing: break;
+    case LoadState::unreadable: reading.state = Reading::State::unreadable; return reading;
+    case LoadState::tooLarge:
+        reading.state = Reading::State::tooLarge;
+        reading.size = loaded.size;
+        return reading;
+    case LoadState::damaged: reading.state = Reading::State::damaged; return reading;
     }
-    return Reading{Reading::State::damaged, {}};
+    QHash<QString, int> counts;
+    for (const auto& [key, value] : loaded.entries)
+        ++counts[key];
+    for (const auto& [key, value] : loaded.entries) {
+        if (counts.value(key) > 1)
+            reading.repeated[key].append(value);
+        else
+            reading.values.insert(key, value);
+    }
+    return reading;
 }
 
 std::optional<QJsonValue> FileDefaultsStore::object(const QString& key) const
 {
-    const QJsonObject values = load();
-    if (!values.contains(key))
-        return std::nullopt;
-    return values.value(key);
+    const Loaded loaded = load();
+    std::optional<QJsonValue> found;
+    for (const auto& [name, value] : loaded.entries) {
+        if (name != key)
+            continue;
+        // Given twice: which one the user meant cannot be told, so neither is taken.
+        if (found)
+            return std::nullopt;
+        found = value;
+    }
+    return found;
 }
 
-void FileDefaultsStore::setObject(const QString& key, const QJsonValue& value)
+bool FileDefaultsStore::setObject(const QString& key, const QJsonValue& value)
 {
-    update([&](QJsonObject& values) { values.insert(key, value); });
+    return update([&](Entries& entries) {
+        // The value written is the one the key now has, wherever the file gave it before.
+        qsizetype at = -1;
+        for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+            if (entries.at(i).first == key) {
+                entries.removeAt(i);
+                at = i;
+            }
+        }
+        if (at < 0)
+            entries.append({key, value});
+        else
+            entries.insert(at, {key, value});
+    });
 }
 
-void FileDefaultsStore::removeObject(const QString& key)
+bool FileDefaultsStore::removeObject(const QString& key)
 {
-    update([&](QJsonObject& values) { values.remove(key); });
+    return update([&](Entries& entries) {
+        entries.removeIf([&](const std::pair<QString, QJsonValue>& entry) { return entry.first == key; });
+    });
 }
 
-bool FileDefaultsStore::update(const std::function<void(QJsonObject&)>& change)
+bool FileDefaultsStore::repair(const QJsonObject& values)
+{
+    return update(
+        [&](Entries& entries) {
+            QHash<QString, int> counts;
+            for (const auto& entry : std::as_const(entries))
+                ++counts[entry.first];
+            entries.removeIf([&](const std::pair<QString, QJsonValue>& entry) {
+                return counts.value(entry.first) > 1 || entry.first == keptAsideKey || values.contains(entry.first);
+            });
+            for (auto it = values.begin(); it != values.end(); ++it)
+                entries.append({it.key(), it.value()});
+        },
+        true);
+}
+
+bool FileDefaultsStore::update(const std::function<void(Entries&)>& change, bool keepingAside)
 {
     QMutexLocker locker(&m_lock);
     const LockedFile file(m_path);
     // The folder holds the user's settings only: nobody else needs to list it.
-    if (!file.makeFolder(0700))
+    if (!file.makeFolder(0700)) {
+        qWarning("The settings cannot be written: their folder cannot be made");
         return false;
+    }
+    // Unlocked, a second writer's change could be lost between this one's read and its write:
+    // with no lock to be had (a folder or a link in its place), nothing is written at all.
     const LockedFile::Lock fileLock = file.lock();
-    LoadState state = LoadState::missing;
-    QByteArray previous;
-    QJsonObject values = load(&state, &previous);
-    if (state == LoadState::unreadable)
-        return false; // writing now would replace settings we merely failed to read
-    if (state == LoadState::damaged) {
+    if (!fileLock.ok()) {
+        qWarning("The settings cannot be written: their lock cannot be taken (%s)", std::strerror(fileLock.error()));
+        return false;
+    }
+    Loaded loaded = load();
+    // Writing now would replace settings we merely failed to read, or could not judge.
+    if (loaded.state == LoadState::unreadable || loaded.state == LoadState::tooLarge)
+        return false;
+    Entries entries = std::move(loaded.entries);
+    if (loaded.state == LoadState::damaged) {
         // Nothing in it can be read, yet it may be all that says what the user protected: it is
         // kept whole before anything replaces it, and what replaces it says where it went.
-        const std::optional<QString> kept = keepAside(previous);
+        const std::optional<QString> kept = keepAside(loaded.bytes);
         if (!kept)
             return false;
-        values = QJsonObject{{keptAsideKey, *kept}};
+        entries = {{keptAsideKey, *kept}};
+    } else if (keepingAside && loaded.state == LoadState::loaded && !keepAside(loaded.bytes)) {
+        return false;
     }
-    change(values);
-    return file.replace(QJsonDocument(values).toJson(QJsonDocument::Indented), 0600);
+    change(entries);
+    return file.replace(serialized(entries), 0600);
 }
 
 } // namespace plenwick

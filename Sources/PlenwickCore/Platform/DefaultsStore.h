@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutex>
@@ -34,37 +35,57 @@ public:
             sound,      // the values are all the store holds (also when it holds nothing yet)
             unreadable, // it exists but cannot be read now (permissions, input/output, no plain file)
             damaged,    // it was read but is not a settings object
+            tooLarge,   // it is far larger than any settings the program writes, and was not read
         };
         State state = State::sound;
-        QJsonObject values; // empty unless sound
+        QJsonObject values; // the keys given once; empty unless sound
+        // The keys given more than once, each with every value it was given, in the file's order
+        // (none of them is in `values`): which one the user meant cannot be told.
+        QHash<QString, QList<QJsonValue>> repeated;
+        qint64 size = 0; // tooLarge: the file's size in bytes
     };
     virtual Reading read() const = 0;
     // Where the values live, for the user to be told: a file's path; empty for a store in memory.
     virtual QString location() const { return QString(); }
 
-    // The stored form of a key's value, none when the key is absent.
+    // The stored form of a key's value, none when the key is absent (or given more than once).
     virtual std::optional<QJsonValue> object(const QString& key) const = 0;
-    virtual void setObject(const QString& key, const QJsonValue& value) = 0;
-    virtual void removeObject(const QString& key) = 0;
+    // Writes take the store's lock: when they cannot (or the store cannot be read, or written),
+    // nothing is stored and they answer false.
+    virtual bool setObject(const QString& key, const QJsonValue& value) = 0;
+    virtual bool removeObject(const QString& key) = 0;
+    // The user has looked at what could not be read: puts `values` in place of every occurrence
+    // of their keys, and drops every other key given more than once and keptAsideKey, after the
+    // store as it was is kept aside whole (a file's copy, as a damaged one is kept). False, with
+    // nothing changed, when that cannot be done.
+    virtual bool repair(const QJsonObject& values) = 0;
 
-    // Typed readers: none when the key is absent or holds a value of another type.
-    std::optional<bool> boolean(const QString& key) const;
+    // The typed rules, on a stored form (none when the key is absent or holds another type).
+    static std::optional<bool> booleanOf(const std::optional<QJsonValue>& stored);
     // A number that is not negative, without its fraction and at most the largest amount; none
     // for any other value.
-    std::optional<quint64> unsignedNumber(const QString& key) const;
-    std::optional<QString> text(const QString& key) const;
+    static std::optional<quint64> unsignedNumberOf(const std::optional<QJsonValue>& stored);
+    static std::optional<QString> textOf(const std::optional<QJsonValue>& stored);
     // None also when one element is not text.
-    std::optional<QStringList> textList(const QString& key) const;
-    std::optional<QDateTime> date(const QString& key) const;
-    std::optional<QByteArray> data(const QString& key) const;
+    static std::optional<QStringList> textListOf(const std::optional<QJsonValue>& stored);
+    static std::optional<QDateTime> dateOf(const std::optional<QJsonValue>& stored);
+    static std::optional<QByteArray> dataOf(const std::optional<QJsonValue>& stored);
 
-    void setBoolean(const QString& key, bool value);
-    void setUnsignedNumber(const QString& key, quint64 value);
-    void setText(const QString& key, const QString& value);
-    void setTextList(const QString& key, const QStringList& value);
-    void setDate(const QString& key, const QDateTime& value);
-    void setData(const QString& key, const QByteArray& value);
-    void remove(const QString& key) { removeObject(key); }
+    // Typed readers: none when the key is absent or holds a value of another type.
+    std::optional<bool> boolean(const QString& key) const { return booleanOf(object(key)); }
+    std::optional<quint64> unsignedNumber(const QString& key) const { return unsignedNumberOf(object(key)); }
+    std::optional<QString> text(const QString& key) const { return textOf(object(key)); }
+    std::optional<QStringList> textList(const QString& key) const { return textListOf(object(key)); }
+    std::optional<QDateTime> date(const QString& key) const { return dateOf(object(key)); }
+    std::optional<QByteArray> data(const QString& key) const { return dataOf(object(key)); }
+
+    bool setBoolean(const QString& key, bool value);
+    bool setUnsignedNumber(const QString& key, quint64 value);
+    bool setText(const QString& key, const QString& value);
+    bool setTextList(const QString& key, const QStringList& value);
+    bool setDate(const QString& key, const QDateTime& value);
+    bool setData(const QString& key, const QByteArray& value);
+    bool remove(const QString& key) { return removeObject(key); }
 };
 
 // Values in memory, lost with the object. For tests and for callers that need no persistence;
@@ -74,8 +95,9 @@ public:
     explicit InMemoryDefaultsStore(QString location = QString()) : m_location(std::move(location)) {}
 
     std::optional<QJsonValue> object(const QString& key) const override;
-    void setObject(const QString& key, const QJsonValue& value) override;
-    void removeObject(const QString& key) override;
+    bool setObject(const QString& key, const QJsonValue& value) override;
+    bool removeObject(const QString& key) override;
+    bool repair(const QJsonObject& values) override;
     Reading read() const override;
     QString location() const override { return m_location; }
 
@@ -86,17 +108,27 @@ private:
 };
 
 // Values in one JSON object in a file. Every read reads the file again, so a second process
-// (or a second store over the same file) sees a write at once. Every write is a
-// read-modify-write under an advisory lock on a lock file beside it, written to a temporary
-// file in the same folder and renamed over the old one: a crash mid-write leaves the previous
-// file whole. A file that is missing reads as empty and sound; one that is not a JSON object
-// (an empty file included: our writes never leave one) reads as empty and damaged; something
-// that is no plain file (a pipe, a device) is never read from and reads as unreadable. A write
-// never replaces a file it could not read. Before it replaces a damaged one it keeps it aside,
-// whole, as "<name>.damaged-<UTC time>" (never over an earlier copy), and records that copy's
-// path under keptAsideKey in what it writes; when the copy cannot be made, nothing is written.
+// (or a second store over the same file) sees a write at once. The file is read strictly: a
+// file larger than sizeLimit is judged by its size and never read (too large); bytes that are
+// not UTF-8 or not one JSON object (an empty file included: our writes never leave one), or an
+// object nested in a value with a key given twice, make it damaged (a UTF-8 byte-order mark
+// before it is passed over); a key given twice at the top is kept apart in the reading as
+// `repeated`, damage for that key alone. Every write is a read-modify-write under an advisory
+// lock on a lock file beside it, written to a temporary file in the same folder and renamed
+// over the old one: a crash mid-write leaves the previous file whole. A write that cannot take
+// the lock stores nothing. A file that is missing reads as empty and sound; something that is
+// no plain file (a pipe, a device) is never read from and reads as unreadable. A write never
+// replaces a file it could not read (nor one too large), and keeps every key it does not
+// write as the file had it, one given twice still twice. Before it replaces a damaged one it
+// keeps it aside, whole, as "<name>.damaged-<UTC time>" (never over an earlier copy), and
+// records that copy's path under keptAsideKey in what it writes; when the copy cannot be made,
+// nothing is written.
 class FileDefaultsStore final : public DefaultsStore {
 public:
+    // Far beyond any settings the program writes (a few kilobytes, with ninety days of disk
+    // figures): a larger file is no settings of ours.
+    static constexpr qint64 sizeLimit = qint64(4) << 20;
+
     explicit FileDefaultsStore(const QString& filePath);
 
     // "$XDG_CONFIG_HOME/Plenwick/preferences.json", with "~/.config" of the process's home
@@ -106,16 +138,26 @@ public:
     QString filePath() const { return m_path; }
 
     std::optional<QJsonValue> object(const QString& key) const override;
-    void setObject(const QString& key, const QJsonValue& value) override;
-    void removeObject(const QString& key) override;
+    bool setObject(const QString& key, const QJsonValue& value) override;
+    bool removeObject(const QString& key) override;
+    bool repair(const QJsonObject& values) override;
     Reading read() const override;
     QString location() const override { return m_path; }
 
 private:
-    enum class LoadState { loaded, missing, unreadable, damaged };
-    QJsonObject load(LoadState* state = nullptr, QByteArray* bytes = nullptr) const;
-    // Applies `change` to the current contents and writes them back; false when writing failed.
-    bool update(const std::function<void(QJsonObject&)>& change);
+    enum class LoadState { loaded, missing, unreadable, damaged, tooLarge };
+    // The file's keys and values in its order, a key given twice twice.
+    using Entries = QList<std::pair<QString, QJsonValue>>;
+    struct Loaded {
+        LoadState state = LoadState::missing;
+        Entries entries;
+        QByteArray bytes; // as read, when it could be
+        qint64 size = 0;
+    };
+    Loaded load() const;
+    // Applies `change` to the current entries and writes them back; false when nothing was
+    // written. With `keepingAside`, the file as it was is kept aside first even when it reads.
+    bool update(const std::function<void(Entries&)>& change, bool keepingAside = false);
     // A whole copy of a damaged file beside it under a name of its own; its path, or none when
     // it could not be made.
     std::optional<QString> keepAside(const QByteArray& bytes) const;

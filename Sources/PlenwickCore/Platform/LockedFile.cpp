@@ -86,7 +86,9 @@ bool nameUnnamed(int fd, int folder, const QByteArray& prefix, QByteArray* name)
 }
 
 // Removes the temporary files (`prefix` and six characters) in the open folder `folder` that
-// writers which did not finish left there. Only for a writer that holds the file's lock.
+// writers which did not finish left there: plain files of this user's only, so that nothing of
+// anyone else's, and nothing that merely looks alike, goes. Only for a writer that holds the
+// file's lock.
 void removeLeftTemporaries(int folder, const QByteArray& prefix)
 {
     std::vector<QByteArray> left;
@@ -98,9 +100,26 @@ void removeLeftTemporaries(int folder, const QByteArray& prefix)
     });
     for (const QByteArray& name : left) {
         struct stat info {};
-        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid())
             ::unlinkat(folder, name.constData(), 0);
     }
+}
+
+// A new temporary file in the open folder `folder`: unnamed where the file system allows it,
+// else named `prefix` and six characters (its name in `*name`). -1, with errno set, when none
+// can be made.
+int newTemporary(int folder, const QByteArray& folderPath, const QByteArray& prefix, mode_t mode, QByteArray* name)
+{
+    name->clear();
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0)
+        return fd;
+    QByteArray pattern = folderPath + '/' + prefix + "XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named >= 0)
+        *name = pattern.mid(folderPath.size() + 1);
+    return named;
 }
 
 } // namespace
@@ -167,9 +186,16 @@ LockedFile::Lock::~Lock()
 LockedFile::Lock LockedFile::lock() const
 {
     const QByteArray path = PathCodec::encode(lockPath());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Never through a link left in its place (O_NOFOLLOW refuses it, dangling or not), and only
+    // a plain file: a lock taken on a device or a pipe would exclude nobody who opens the name.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0)
         return Lock(-1, errno, {});
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Lock(-1, EINVAL, {});
+    }
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             const int error = errno;
@@ -180,35 +206,103 @@ LockedFile::Lock LockedFile::lock() const
     return Lock(fd, 0, path);
 }
 
-std::optional<QByteArray> LockedFile::read(int* error) const
+std::optional<QByteArray> LockedFile::read(int* error, qint64 limit, qint64* size) const
 {
     // Read only when it is a plain file, which is looked at before it is opened: a pipe in its
     // place would block every reader, a device like /dev/zero would never end, and opening some
     // devices does something by itself.
     struct stat info {};
-    const int fd = RegularFile::open(AT_FDCWD, PathCodec::encode(m_path), nullptr, &info);
-    if (fd < 0) {
+    const UniqueFd fd(RegularFile::open(AT_FDCWD, PathCodec::encode(m_path), nullptr, &info));
+    if (!fd.isOpen()) {
         *error = errno;
         return std::nullopt;
     }
+    if (size)
+        *size = qint64(info.st_size);
+    // Judged by its size first: a file far beyond anything the program writes is refused at
+    // once, without a byte of it in memory.
+    if (qint64(info.st_size) > limit) {
+        *error = EFBIG;
+        return std::nullopt;
+    }
+    // One byte beyond the limit tells a file that grew while it was read apart.
     QByteArray contents;
-    if (info.st_size > 0)
-        contents.reserve(qsizetype(info.st_size));
-    if (!readAll(fd, contents)) {
-        *error = errno;
-        ::close(fd);
-        return std::nullopt;
+    contents.reserve(qsizetype(info.st_size) + 1);
+    for (;;) {
+        if (contents.size() == contents.capacity())
+            contents.reserve(std::min<qsizetype>(contents.capacity() * 2 + 64 * 1024, limit + 1));
+        const qsizetype room = std::min<qsizetype>(contents.capacity(), limit + 1) - contents.size();
+        const qsizetype at = contents.size();
+        contents.resize(at + room);
+        const ssize_t n = readSome(fd.get(), contents.data() + at, size_t(room));
+        contents.resize(at + std::max<ssize_t>(n, 0));
+        if (n < 0) {
+            *error = errno;
+            return std::nullopt;
+        }
+        if (contents.size() > limit) {
+            *error = EFBIG;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
     }
-    ::close(fd);
     *error = 0;
     return contents;
 }
 
-bool LockedFile::replace(const QByteArray& bytes, mode_t mode) const
+LockedFile::Prepared::Prepared(int fd, QByteArray folder, QByteArray name, qint64 room)
+    : m_fd(fd), m_folder(std::move(folder)), m_name(std::move(name)), m_room(room)
+{
+}
+
+LockedFile::Prepared::Prepared(Prepared&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_folder(std::move(other.m_folder)), m_name(std::exchange(other.m_name, {})),
+      m_room(other.m_room)
+{
+}
+
+LockedFile::Prepared::~Prepared()
+{
+    if (m_fd < 0)
+        return;
+    if (!m_name.isEmpty())
+        ::unlink((m_folder + '/' + m_name).constData());
+    ::close(m_fd);
+}
+
+std::optional<LockedFile::Prepared> LockedFile::prepare(qint64 bytes, mode_t mode, int* error) const
 {
     const QString name = m_path.mid(m_path.lastIndexOf(u'/') + 1);
     const QByteArray folderPath = PathCodec::encode(folder());
-    const QByteArray prefix = PathCodec::encode(QStringLiteral(".") + name) + '.';
+    const QByteArray prefix = PathCodec::encode(QStringLiteral(".") + name) + temporaryInfix;
+    const UniqueFd folderFd(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen()) {
+        *error = errno;
+        return std::nullopt;
+    }
+    QByteArray temporary;
+    const int fd = newTemporary(folderFd.get(), folderPath, prefix, mode, &temporary);
+    if (fd < 0) {
+        *error = errno;
+        return std::nullopt;
+    }
+    Prepared prepared(fd, folderPath, temporary, std::max<qint64>(bytes, 0));
+    // The blocks themselves, not a size: a sparse file would still need them when it is written.
+    const int allocated = bytes > 0 ? ::posix_fallocate(fd, 0, off_t(bytes)) : 0;
+    if (allocated != 0) {
+        *error = allocated;
+        return std::nullopt;
+    }
+    *error = 0;
+    return prepared;
+}
+
+bool LockedFile::replace(const QByteArray& bytes, mode_t mode, Prepared* prepared) const
+{
+    const QString name = m_path.mid(m_path.lastIndexOf(u'/') + 1);
+    const QByteArray folderPath = PathCodec::encode(folder());
+    const QByteArray prefix = PathCodec::encode(QStringLiteral(".") + name) + temporaryInfix;
     UniqueFd folderFd(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.isOpen())
         return false;
@@ -218,15 +312,32 @@ bool LockedFile::replace(const QByteArray& bytes, mode_t mode) const
     // Written without a name where the file system allows it: a writer killed before the end
     // leaves no copy behind. Elsewhere a named temporary file, which the next writer removes.
     QByteArray temporary; // its name in the folder, once it has one
-    UniqueFd fd(::openat(folderFd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    const bool unnamed = fd.isOpen();
-    if (!unnamed) {
-        QByteArray pattern = folderPath + '/' + prefix + "XXXXXX";
-        fd.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+    UniqueFd fd;
+    if (prepared && prepared->m_fd >= 0 && prepared->m_folder == folderPath) {
+        // A named one that the lock holder's clean-up took for a leftover meanwhile is gone:
+        // the contents then go through a new file, as without one.
+        const bool named = !prepared->m_name.isEmpty();
+        struct stat info {};
+        if (!named || ::fstatat(folderFd.get(), prepared->m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            fd.reset(std::exchange(prepared->m_fd, -1));
+            temporary = std::exchange(prepared->m_name, {});
+        }
+    }
+    if (fd.isOpen()) {
+        // Its blocks were allocated beforehand; what is not needed of them goes back.
+        if (::ftruncate(fd.get(), off_t(bytes.size())) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0) {
+            const int error = errno;
+            if (!temporary.isEmpty())
+                ::unlinkat(folderFd.get(), temporary.constData(), 0);
+            errno = error;
+            return false;
+        }
+    } else {
+        fd.reset(newTemporary(folderFd.get(), folderPath, prefix, mode, &temporary));
         if (!fd.isOpen())
             return false;
-        temporary = pattern.mid(folderPath.size() + 1);
     }
+    const bool unnamed = temporary.isEmpty();
     // Flushed before it takes the file's name: after a crash the name must not lead to contents
     // that never reached the disk (an empty history reads as damaged and stops every clean-up).
     // No test can stage that crash; the call stays for it.

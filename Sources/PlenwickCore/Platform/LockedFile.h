@@ -6,10 +6,12 @@
 // advisory lock on a lock file beside it so that a read-modify-write of one process does not
 // lose another's. The new contents are written into a file without a name where the file
 // system allows it, so a writer killed meanwhile leaves nothing behind; the named temporary
-// files that a writer killed in the last instant (or on a file system without such files) left
-// are removed by the next writer that holds the lock. A small value naming the file; any
-// thread. Locks are per lock-file opening, so two threads of one process exclude each other as
-// two processes do.
+// files ("." name ".plenwick-new-" and six letters, a name no file of the user's has) that a
+// writer killed in the last instant (or on a file system without such files) left are removed
+// by the next writer that holds the lock, when they are plain files of the user's own. A read
+// is bounded: a file larger than the caller's limit is judged by its size and never read. A
+// small value naming the file; any thread. Locks are per lock-file opening, so two threads of
+// one process exclude each other as two processes do.
 
 #include <QByteArray>
 #include <QString>
@@ -36,7 +38,8 @@ public:
         Lock& operator=(Lock&&) = delete;
         Lock(const Lock&) = delete;
         ~Lock();
-        // False when the lock file could not be opened or locked; error() says why.
+        // False when the lock file could not be opened or locked (a folder, a link or anything
+        // but a plain file in its place among others); error() says why.
         bool ok() const { return m_fd >= 0; }
         int error() const { return m_error; }
 
@@ -55,16 +58,47 @@ public:
     // Waits for the lock (creating the lock file, mode 0600, when missing; the folder must exist).
     Lock lock() const;
 
-    // The whole file, when it is a plain file that can be read. Otherwise nothing, with `*error`
-    // set: ENOENT when no file exists there (and only then), EISDIR for a folder, EINVAL for any
-    // other kind of entry (a pipe, a device: never read from), or the error of the open or read.
-    std::optional<QByteArray> read(int* error) const;
+    // The whole file, when it is a plain file of at most `limit` bytes that can be read.
+    // Otherwise nothing, with `*error` set: ENOENT when no file exists there (and only then),
+    // EISDIR for a folder, EINVAL for any other kind of entry (a pipe, a device: never read
+    // from), EFBIG for a file larger than `limit` (judged by its size before anything of it is
+    // read, and again while it is read, in case it grows), or the error of the open or read.
+    // `*size`, when given, receives the file's size whenever a plain file was found.
+    std::optional<QByteArray> read(int* error, qint64 limit, qint64* size = nullptr) const;
 
-    // Writes `bytes` to a new temporary file in the same folder (mode `mode`), flushes it to
-    // disk, renames it over the file and flushes the folder. False on any failure, with errno
-    // kept and the temporary file removed; the file as it was stays untouched. Called while
-    // this process holds lock(), it first removes the temporary files of killed writers.
-    bool replace(const QByteArray& bytes, mode_t mode = 0600) const;
+    // A new file in the file's folder that replace() will write the new contents through, with
+    // room for `bytes` allocated on its volume now: whatever fills the volume meanwhile, a
+    // version of that size can still be written. Unnamed where the file system allows it
+    // (nothing is left behind if the program dies), else named as a temporary file. Nothing,
+    // with `*error` set (ENOSPC or EDQUOT when the room is not there), when it cannot be made.
+    class Prepared {
+    public:
+        Prepared(Prepared&& other) noexcept;
+        Prepared& operator=(Prepared&&) = delete;
+        Prepared(const Prepared&) = delete;
+        ~Prepared();
+        qint64 room() const { return m_room; }
+
+    private:
+        friend class LockedFile;
+        Prepared(int fd, QByteArray folder, QByteArray name, qint64 room);
+        int m_fd;
+        QByteArray m_folder; // the folder's encoded path
+        QByteArray m_name;   // its name there; empty while it has none
+        qint64 m_room;
+    };
+    std::optional<Prepared> prepare(qint64 bytes, mode_t mode, int* error) const;
+
+    // Writes `bytes` to a new temporary file in the same folder (mode `mode`), or through
+    // `prepared` (which is used up), flushes it to disk, renames it over the file and flushes the
+    // folder. False on any failure, with errno kept and the temporary file removed; the file as
+    // it was stays untouched. Called while this process holds lock(), it first removes the
+    // temporary files of killed writers.
+    bool replace(const QByteArray& bytes, mode_t mode = 0600, Prepared* prepared = nullptr) const;
+
+    // The middle of a temporary file's name, after "." and the file's name: no file of the
+    // user's is called so.
+    static inline const char* const temporaryInfix = ".plenwick-new-";
 
     // For tests only: called once the new contents are written and flushed, before they get a
     // name in the folder, so that a test can stop the writer there.

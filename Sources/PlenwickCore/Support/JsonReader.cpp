@@ -158,6 +158,11 @@ void JsonReader::beginObject()
 
 std::optional<QString> JsonReader::nextKey()
 {
+    return nextKey(nullptr);
+}
+
+std::optional<QString> JsonReader::nextKey(bool* repeatedOut)
+{
     Container& top = m_stack.back();
     skipSpace();
     if (m_p < m_end && *m_p == '}') {
@@ -188,6 +193,10 @@ std::optional<QString> JsonReader::nextKey()
             top.keySet = QSet<QString>(top.keys.cbegin(), top.keys.cend());
             top.keys.clear();
         }
+    }
+    if (repeatedOut) {
+        *repeatedOut = repeated;
+        return key;
     }
     if (repeated) {
         m_p = keyStart;
@@ -366,6 +375,12 @@ QJsonValue JsonReader::readValue()
     case Type::string: return QJsonValue(readString());
     case Type::number: {
         const QByteArrayView token = numberToken();
+        // A whole number stays whole, as Qt's own reader keeps it: a byte count past 2^53 must
+        // not come back rounded.
+        qint64 whole = 0;
+        if (const auto [wholeEnd, wholeError] = std::from_chars(token.data(), token.data() + token.size(), whole);
+            wholeError == std::errc() && wholeEnd == token.data() + token.size())
+            return QJsonValue(whole);
         double value = 0;
         // Never the user's locale: the decimal point is always ".".
         const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);

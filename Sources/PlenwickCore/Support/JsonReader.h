@@ -37,6 +37,9 @@ public:
     // Objects: beginObject(), then while (auto key = nextKey()) read that key's value.
     void beginObject();
     std::optional<QString> nextKey();
+    // The same, except that a key repeated in this object is handed out like any other, with
+    // `*repeated` set (and false otherwise): for a reader that judges repeats key by key.
+    std::optional<QString> nextKey(bool* repeated);
 
     QString readString();
     bool readBool();
@@ -45,8 +48,8 @@ public:
     quint64 readUnsigned();
     // An array whose elements are all strings.
     QStringList readStringArray();
-    // The next value in Qt's form (numbers become doubles): for small parts handed on to the
-    // readers of Qt JSON values.
+    // The next value in Qt's form (whole numbers within 64 signed bits stay exact, others become
+    // doubles): for small parts handed on to the readers of Qt JSON values.
     QJsonValue readValue();
     // Reads past the next value, checking it as strictly as any other.
     void skipValue();

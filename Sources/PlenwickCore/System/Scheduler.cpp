@@ -296,7 +296,7 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
     if (!preferences.autoCleanEnabled())
         return Outcome{first, std::nullopt, false, false};
 
-    const HistoryStore history(historyDirectory);
+    const HistoryStore history = historyDirectory ? HistoryStore(*historyDirectory) : HistoryStore::ofHome(homeFolder);
     const auto heldBack = [&](HeldBack::Cause cause, const QString& detail) {
         Outcome outcome{first, std::nullopt, false, false};
         outcome.heldBack = HeldBack{cause, detail};
@@ -329,22 +329,28 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
         return outcome;
     }
 
-    std::optional<SafetyGuard> guard;
-    try {
-        guard = preferences.safetyGuard(ProjectCleanup::vouchedPaths(first.projects), {});
-    } catch (const PreferencesError& error) {
-        return heldBack(HeldBack::Cause::settings, error.sentence());
-    }
-    // Nobody watches an unattended clean-up: what it could not record must not go at all. Room
-    // for at least one byte, since a tool's command may report freeing what the scan never saw.
-    if (!history.canRecord(std::max<quint64>(planned, 1)))
-        return heldBack(HeldBack::Cause::history, history.url);
+    // One reading of the settings decides both whether anything may go and what stays.
+    const Preferences::Soundness protection = preferences.soundness();
+    if (protection.problem)
+        return heldBack(HeldBack::Cause::settings, *protection.problem);
+    const SafetyGuard guard =
+        Preferences::guard(homeFolder, protection, Preferences::Vouchers::of(first, false));
+    // Nobody watches an unattended clean-up: what it could not record must not go at all. The
+    // room the receipt will take is kept before the first removal, so that a volume that fills
+    // meanwhile (the removal itself may fill it: the Trash, a tool's output) cannot lose it.
+    // Room for at least one byte, since a tool's command may report freeing what the scan never
+    // saw.
+    HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
+    std::optional<HistoryStore::Reservation> room = history.reserve(items, std::max<quint64>(planned, 1), &refusal);
+    if (!room)
+        return heldBack(refusal == HistoryStore::Refusal::noRoom ? HeldBack::Cause::room : HeldBack::Cause::history,
+                        history.url);
 
     // The run's clock dates its receipt as well.
     Cleaner cleaning = cleaner;
     cleaning.clock = clock;
-    const Receipt receipt = cleaning.clean(items, *guard, false, cancelled);
-    const bool saved = history.append(receipt);
+    const Receipt receipt = HistoryStore::fitted(cleaning.clean(items, guard, false, cancelled));
+    const bool saved = history.append(receipt, &*room);
     if (!saved)
         qWarning("The automatic clean's receipt could not be stored in the history");
 

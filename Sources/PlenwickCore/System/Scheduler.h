@@ -48,6 +48,7 @@ public:
         enum class Cause {
             history,  // the history could not be read, or could not have kept the receipt
             settings, // the settings cannot be trusted to say what is protected
+            room,     // the history's volume has no room for the receipt
         };
         Cause cause = Cause::history;
         // The history file's path, or the settings' problem (a sentence naming their file).
@@ -106,7 +107,7 @@ public:
     // Seams, read by every run and check; set them before the first start.
     ScanFunction scan;                      // Scanner over the default modules and the preferences
     Cleaner cleaner;                        // the default cleaner
-    std::optional<QString> historyDirectory; // none: the history's default folder
+    std::optional<QString> historyDirectory; // none: the history of `home` (HistoryStore::ofHome)
     QString home;                           // empty: the running user's home folder
     CalendarClock clock;                    // the runs' time: last run, scans, receipt
     Sleep sleep;                            // ContinuousClock::sleep
@@ -132,7 +133,8 @@ public:
     // automatic clean on, the clean-up of the auto-cleanable findings, its receipt appended, and
     // a second scan. Nothing unattended removes what it could not record, or goes by settings
     // that cannot be trusted: the clean is held back (and says why) unless the history reads,
-    // leaves room for the findings' bytes and takes a new file, and the settings are sound.
+    // leaves room for the findings' bytes, the settings are sound and the room the receipt will
+    // take in the history's folder is kept before the first removal.
     // Blocks; call it from a worker thread. Throws what the scan or the clean-up throws. Neither
     // stores nor clears the current run's flag.
     Outcome run(const QDateTime& now, const CancellationTest& isCancelled) const;

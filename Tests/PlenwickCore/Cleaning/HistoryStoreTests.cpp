@@ -1,6 +1,7 @@
 #include "Cleaning/HistoryStore.h"
 
 #include "Cleaning/HistoryCodec.h"
+#include "Platform/LockedFile.h"
 #include "Support/PathCodec.h"
 #include "Support/Findings.h"
 #include "Support/QtValues.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <system_error>
@@ -21,6 +24,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/sysmacros.h>
@@ -54,6 +59,22 @@ std::ostream& operator<<(std::ostream& out, Outcome o)
 {
     const char* names[] = {"loaded", "decoding error", "invalid history", "read error"};
     return out << names[int(o)];
+}
+
+// The entries of `folder`, hidden ones too, sorted.
+QStringList entriesOf(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// A safe finding that deletes `path`.
+CleanupItem pathFinding(const QString& id, const QString& path)
+{
+    CleanupItem item = testkit::finding(id, ModuleID::system, Classification::safe, 4096, RemovalStrategy::deletePaths({path}));
+    item.explanation.regeneratedBy = Regeneration::automatic(s("Rebuilt by the tool when it next runs."));
+    return item;
 }
 
 Outcome outcomeOf(const HistoryStore& store, qsizetype* count = nullptr)
@@ -270,11 +291,186 @@ TEST(HistoryStoreTests, NoFileIsAnEmptyHistoryAndTheFirstAppendMakesEverything)
     EXPECT_EQ(store.loadChecked(), QList<Receipt>{first});
 }
 
-TEST(HistoryStoreTests, TheDefaultPlaceIsUnderTheHomeFolder)
+// Where Linux keeps a program's own data: $XDG_DATA_HOME when it is an absolute path, else
+// ~/.local/share; the variable speaks for the running user only, never for another home.
+TEST(HistoryStoreTests, TheDefaultPlaceIsTheUsersDataFolder)
 {
     TempHome home;
     testkit::VariableScope variable("HOME", PathCodec::encode(home.path()));
-    EXPECT_EQ(HistoryStore().url, home.abs(s("Library/Application Support/Plenwick/history.json")));
+    const struct {
+        const char* name;
+        std::optional<QByteArray> dataHome;
+        QString expected;
+    } cases[] = {
+        {"no variable", std::nullopt, home.abs(s(".local/share/Plenwick/history.json"))},
+        {"an empty variable", QByteArray(), home.abs(s(".local/share/Plenwick/history.json"))},
+        {"a relative variable", QByteArray("data"), home.abs(s(".local/share/Plenwick/history.json"))},
+        {"an absolute variable", PathCodec::encode(home.abs(s("data/"))), home.abs(s("data/Plenwick/history.json"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<testkit::VariableScope> data;
+        if (c.dataHome)
+            data.emplace("XDG_DATA_HOME", *c.dataHome);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(HistoryStore().url, c.expected);
+        EXPECT_EQ(HistoryStore::ofHome(home.path()).url, c.expected);
+        EXPECT_EQ(HistoryStore().earlierUrl, home.abs(s("Library/Application Support/Plenwick/history.json")));
+        // Another home folder keeps its own default place whatever the variable says.
+        TempHome other;
+        EXPECT_EQ(HistoryStore::ofHome(other.path()).url, other.abs(s(".local/share/Plenwick/history.json")));
+        EXPECT_EQ(HistoryStore(home.abs(s("elsewhere"))).earlierUrl, std::nullopt);
+    }
+}
+
+// A history where earlier builds kept it, written as they wrote it: its folders made in one go.
+QByteArray writeEarlierHistory(const TempHome& home, const QList<Receipt>& receipts)
+{
+    const LockedFile earlier(HistoryStore::earlierDirectory(home.path()) + s("/history.json"));
+    EXPECT_TRUE(earlier.makeFolder());
+    const QByteArray bytes = HistoryCodec::encode(receipts);
+    home.write(s("Library/Application Support/Plenwick/history.json"), bytes);
+    home.write(s("Library/Application Support/Plenwick/.history.json.lock"), "");
+    return bytes;
+}
+
+// The history moves once from where earlier builds kept it to where Linux keeps a program's
+// data, on its first use, whichever use that is: the same bytes, nothing left at the earlier
+// place, and the folders the program made for it gone as far as they are empty and were made
+// with it.
+TEST(HistoryStoreTests, AHistoryAtTheEarlierPlaceMovesOnceOnFirstUse)
+{
+    const struct {
+        const char* name;
+        std::function<void(const HistoryStore&)> use;
+    } uses[] = {
+        {"a load", [](const HistoryStore& store) { EXPECT_EQ(store.loadChecked().size(), 1); }},
+        {"an append", [](const HistoryStore& store) { EXPECT_TRUE(store.append(receiptOf({entry(s("later"))}))); }},
+        {"a reservation", [](const HistoryStore& store) {
+             HistoryStore::Refusal refusal = HistoryStore::Refusal::noRoom;
+             EXPECT_TRUE(store.reserve({}, 1, &refusal));
+         }},
+    };
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.name);
+        TempHome home;
+        const Receipt earlier = receiptOf({entry(s("earlier"))});
+        const QByteArray bytes = writeEarlierHistory(home, {earlier});
+        const HistoryStore store = HistoryStore::ofHome(home.path());
+        EXPECT_EQ(store.url, home.abs(s(".local/share/Plenwick/history.json")));
+        use.use(store);
+        EXPECT_EQ(store.loadChecked().last(), earlier);
+        EXPECT_FALSE(exists(home.abs(s("Library")))) << "a Linux home keeps no ~/Library of the program's";
+        if (QString::fromUtf8(use.name) == s("a load")) {
+            EXPECT_EQ(testkit::readBytes(store.url), bytes);
+        }
+    }
+}
+
+// What stays at the earlier place: folders that hold something else, a ~/Library the user had
+// before the program made its folders in it, and a history that was never moved because one
+// already stands at the new place.
+TEST(HistoryStoreTests, TheMoveLeavesWhatIsNotTheProgramsAlone)
+{
+    {
+        SCOPED_TRACE("a Library with other things in it");
+        TempHome home;
+        writeEarlierHistory(home, {receiptOf({entry(s("a"))})});
+        home.write(s("Library/Preferences/other.plist"), "theirs");
+        home.write(s("Library/Application Support/Other/data"), "theirs");
+        EXPECT_EQ(HistoryStore::ofHome(home.path()).loadChecked().size(), 1);
+        EXPECT_FALSE(exists(home.abs(s("Library/Application Support/Plenwick"))));
+        EXPECT_TRUE(exists(home.abs(s("Library/Application Support/Other/data"))));
+        EXPECT_TRUE(exists(home.abs(s("Library/Preferences/other.plist"))));
+    }
+    {
+        SCOPED_TRACE("an empty Library the user made before");
+        TempHome home;
+        home.dir(s("Library"));
+        // Its birth a little more than a second before the program's folders.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        writeEarlierHistory(home, {receiptOf({entry(s("a"))})});
+        EXPECT_EQ(HistoryStore::ofHome(home.path()).loadChecked().size(), 1);
+        EXPECT_FALSE(exists(home.abs(s("Library/Application Support"))));
+        EXPECT_TRUE(exists(home.abs(s("Library"))));
+    }
+    {
+        SCOPED_TRACE("a history at both places");
+        TempHome home;
+        const QByteArray earlier = writeEarlierHistory(home, {receiptOf({entry(s("earlier"))})});
+        const HistoryStore store = HistoryStore::ofHome(home.path());
+        ASSERT_TRUE(HistoryStore(home.abs(s(".local/share/Plenwick"))).append(receiptOf({entry(s("new"))})));
+        EXPECT_EQ(store.loadChecked().first().entries.first().itemID, s("new"));
+        EXPECT_EQ(testkit::readBytes(home.abs(s("Library/Application Support/Plenwick/history.json"))), earlier);
+    }
+}
+
+// Nothing is lost whichever step fails. When the history cannot be put at the new place, it
+// counts as unreadable (nothing is removed on its account) and stays whole where it was; when
+// only the earlier file cannot be removed after its copy, both stay and the new one is used.
+TEST(HistoryStoreTests, AMoveThatFailsLosesNothing)
+{
+    {
+        SCOPED_TRACE("the new folder cannot be made");
+        TempHome home;
+        const QByteArray bytes = writeEarlierHistory(home, {receiptOf({entry(s("a"))})});
+        home.write(s(".local/share/Plenwick"), "a file in the folder's place");
+        const HistoryStore store = HistoryStore::ofHome(home.path());
+        EXPECT_THROW(store.loadChecked(), std::system_error);
+        EXPECT_FALSE(store.append(receiptOf({entry(s("b"))})));
+        HistoryStore::Refusal refusal = HistoryStore::Refusal::noRoom;
+        EXPECT_FALSE(store.reserve({}, 1, &refusal));
+        EXPECT_EQ(refusal, HistoryStore::Refusal::unreadable);
+        EXPECT_EQ(testkit::readBytes(home.abs(s("Library/Application Support/Plenwick/history.json"))), bytes);
+    }
+    {
+        SCOPED_TRACE("the copy to another volume runs out of room");
+        TempHome home;
+        QList<ReceiptEntry> many;
+        for (int i = 0; i < 400; ++i)
+            many.append(entry(s("item-") + QString::number(i)));
+        const QByteArray bytes = writeEarlierHistory(home, {receiptOf(many)});
+        testkit::TmpfsMount data(home.abs(s(".local/share")), 64 * 1024);
+        if (!data.ok())
+            GTEST_SKIP() << data.reason().toStdString();
+        ASSERT_GT(bytes.size(), 64 * 1024);
+        const HistoryStore store = HistoryStore::ofHome(home.path());
+        EXPECT_THROW(store.loadChecked(), std::system_error);
+        EXPECT_FALSE(exists(store.url));
+        EXPECT_EQ(entriesOf(home.abs(s(".local/share/Plenwick"))), QStringList{s(".history.json.lock")});
+        EXPECT_EQ(testkit::readBytes(home.abs(s("Library/Application Support/Plenwick/history.json"))), bytes);
+    }
+    {
+        SCOPED_TRACE("copied to another volume; the earlier file cannot be removed");
+        TempHome home;
+        const QByteArray bytes = writeEarlierHistory(home, {receiptOf({entry(s("a"))})});
+        const QString earlierFolder = home.abs(s("Library/Application Support/Plenwick"));
+        testkit::BindMount readOnly(earlierFolder, earlierFolder);
+        if (!readOnly.ok())
+            GTEST_SKIP() << readOnly.reason().toStdString();
+        ASSERT_EQ(::mount(nullptr, PathCodec::encode(earlierFolder).constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+        const HistoryStore store = HistoryStore::ofHome(home.path());
+        EXPECT_EQ(store.loadChecked().size(), 1);
+        EXPECT_EQ(testkit::readBytes(store.url), bytes);
+        EXPECT_EQ(testkit::readBytes(earlierFolder + s("/history.json")), bytes);
+        // From now on the new one is the history.
+        EXPECT_TRUE(store.append(receiptOf({entry(s("b"))})));
+        EXPECT_EQ(store.loadChecked().size(), 2);
+        EXPECT_EQ(testkit::readBytes(earlierFolder + s("/history.json")), bytes);
+    }
+    {
+        SCOPED_TRACE("copied to another volume");
+        TempHome home;
+        const QByteArray bytes = writeEarlierHistory(home, {receiptOf({entry(s("a"))})});
+        testkit::TmpfsMount data(home.abs(s(".local/share")), 1024 * 1024);
+        if (!data.ok())
+            GTEST_SKIP() << data.reason().toStdString();
+        const HistoryStore store = HistoryStore::ofHome(home.path());
+        EXPECT_EQ(store.loadChecked().size(), 1);
+        EXPECT_EQ(testkit::readBytes(store.url), bytes);
+        EXPECT_FALSE(exists(home.abs(s("Library"))));
+    }
 }
 
 TEST(HistoryStoreTests, AReceiptComesBackEqualWithEveryField)
@@ -438,9 +634,9 @@ TEST(HistoryStoreTests, AFolderThatCannotBeSearchedOrAFileThatCannotBeReadIsNoEm
     EXPECT_EQ(HistoryStore(home.abs(s("fresh"))).loadChecked().size(), 1);
 }
 
-// Before an unattended clean-up: could its receipt be kept? The answer writes nothing but the
-// folder and the lock an append would make.
-TEST(HistoryStoreTests, CanRecordOnlyWhatAnAppendWouldTakeNowAndLeavesTheHistoryAsItWas)
+// Before an unattended clean-up: could its receipt be kept? The room is kept in a file without a
+// name, so nothing but the folder and the lock an append would make is written.
+TEST(HistoryStoreTests, RoomIsKeptOnlyWhereAnAppendCouldGoAndLeavesTheHistoryAsItWas)
 {
     constexpr quint64 largest = std::numeric_limits<quint64>::max();
     const struct {
@@ -474,12 +670,138 @@ TEST(HistoryStoreTests, CanRecordOnlyWhatAnAppendWouldTakeNowAndLeavesTheHistory
         }
         const QByteArray before = testkit::readBytes(store.url);
 
-        EXPECT_EQ(store.canRecord(c.bytes), c.expected);
+        HistoryStore::Refusal refusal = HistoryStore::Refusal::noRoom;
+        std::optional<HistoryStore::Reservation> room = store.reserve({pathFinding(s("system.a"), s("/h/a"))}, c.bytes, &refusal);
+        EXPECT_EQ(room.has_value(), c.expected);
+        if (!c.expected) {
+            EXPECT_EQ(refusal, HistoryStore::Refusal::unreadable);
+        }
         EXPECT_EQ(testkit::readBytes(store.url), before);
         EXPECT_EQ(exists(store.url), c.storedBytes.has_value() || c.otherContents);
         QStringList left = QDir(home.abs(s("Plenwick"))).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
         left.removeAll(s("history.json"));
         EXPECT_EQ(left, QStringList{s(".history.json.lock")}) << "nothing else is left behind";
+        if (room) {
+            // The receipt then goes through the room kept for it.
+            ASSERT_TRUE(store.append(receiptOf({entry(s("system.a"), 0)}), &*room));
+            EXPECT_EQ(store.loadChecked().first().entries.first().itemID, s("system.a"));
+        }
+    }
+}
+
+// The room is kept before anything is removed: a volume that fills afterwards (a full disk is
+// what a removal's Trash or a tool's output may leave) still takes the receipt, and one that has
+// no room to begin with refuses the reservation as such.
+TEST(HistoryStoreTests, KeptRoomTakesTheReceiptOnAVolumeThatFilledMeanwhile)
+{
+    TempHome home;
+    testkit::TmpfsMount volume(home.abs(s("small")), 1024 * 1024);
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    const HistoryStore store(volume.path());
+    ASSERT_TRUE(store.append(receiptOf({entry(s("earlier"))})));
+    QList<CleanupItem> items;
+    QList<ReceiptEntry> entries;
+    for (int i = 0; i < 5; ++i) {
+        const QString id = s("system.item-") + QString::number(i);
+        items.append(pathFinding(id, home.abs(s("Library/Caches/tool-") + QString::number(i))));
+        entries.append(entry(id));
+    }
+    HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
+    std::optional<HistoryStore::Reservation> room = store.reserve(items, 1000, &refusal);
+    ASSERT_TRUE(room);
+    EXPECT_GE(room->room(), HistoryStore::receiptBound(items));
+
+    // Whatever is left of the volume is taken now.
+    QFile filler(volume.path() + s("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    EXPECT_FALSE(store.append(receiptOf({entry(s("unreserved"))}))) << "the volume is full";
+    EXPECT_TRUE(store.append(receiptOf(entries), &*room));
+    EXPECT_EQ(store.loadChecked().size(), 2);
+
+    // Full: no room can be kept for the next one.
+    EXPECT_FALSE(store.reserve(items, 1000, &refusal));
+    EXPECT_EQ(refusal, HistoryStore::Refusal::noRoom);
+    EXPECT_EQ(entriesOf(volume.path()), (QStringList{s(".history.json.lock"), s("filler"), s("history.json")}));
+}
+
+// What the room is kept for holds whatever the run writes: a receipt at its widest (every note,
+// failure line and Trash location as long as a receipt keeps them, in characters that take six
+// bytes each) is never larger than the bound, and fitting cuts only what is beyond it.
+TEST(HistoryStoreTests, AFittedReceiptNeverOutgrowsItsBound)
+{
+    const QString wide(HistoryStore::textLimit * 2, QChar(0xDC80)); // a byte of a name that is not UTF-8
+    const struct {
+        const char* name;
+        QStringList paths;
+        bool command;
+    } cases[] = {
+        {"a command", {}, true},
+        {"one path", {s("/h/Library/Caches/a")}, false},
+        {"three paths", {s("/h/.cache/a"), s("/h/.cache/b"), s("/h/.cache/c")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanupItem item = pathFinding(s("system.a"), s("/h/a"));
+        item.removal = c.command ? RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")})
+                                 : RemovalStrategy::deletePaths(c.paths);
+        ReceiptEntry widest = entry(item.id, std::numeric_limits<quint64>::max(), RemovalMethod::command);
+        widest.paths = item.removal.affectedPaths();
+        widest.title = item.title();
+        widest.regeneratedBy = item.explanation.regeneratedBy;
+        widest.classification = Classification::protected_;
+        widest.action = item.removal.description();
+        widest.note = QStringList(8, wide).join(u'\n');
+        widest.pathFailures = QStringList(widest.paths.size() + 3, wide);
+        widest.trashedPaths = QStringList(widest.paths.size() + 3, wide);
+        const Receipt fitted = HistoryStore::fitted(receiptOf({widest}));
+        const ReceiptEntry& kept = fitted.entries.first();
+        EXPECT_EQ(kept.pathFailures->size(), std::max<qsizetype>(widest.paths.size(), 1));
+        EXPECT_EQ(kept.trashedPaths->size(), widest.paths.size());
+        EXPECT_EQ(kept.pathFailures->first().size(), HistoryStore::textLimit);
+        EXPECT_LE(HistoryCodec::encode({fitted}).size(), HistoryStore::receiptBound({item}));
+
+        // An ordinary receipt is kept whole.
+        ReceiptEntry plain = entry(item.id);
+        plain.note = s("gone");
+        plain.pathFailures = QStringList{s("/h/a: in use")};
+        EXPECT_EQ(HistoryStore::fitted(receiptOf({plain})).entries.first(), plain);
+    }
+}
+
+// An append that cannot take the history's lock (a folder, or a link leading anywhere or
+// nowhere, in the lock file's place) stores nothing and says so, and no room is kept for one.
+TEST(HistoryStoreTests, AnAppendThatCannotTakeItsLockStoresNothing)
+{
+    const struct {
+        const char* name;
+        std::function<void(const TempHome&)> block;
+    } cases[] = {
+        {"a folder", [](const TempHome& home) { home.dir(s("history/.history.json.lock")); }},
+        {"a dangling link", [](const TempHome& home) { home.symlink(s("nowhere"), s("history/.history.json.lock")); }},
+        {"a link to a file",
+         [](const TempHome& home) {
+             home.write(s("elsewhere"), "");
+             home.symlink(home.abs(s("elsewhere")), s("history/.history.json.lock"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const HistoryStore store(home.dir(s("history")));
+        ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+        QFile::remove(home.abs(s("history/.history.json.lock")));
+        c.block(home);
+        const QByteArray before = testkit::readBytes(store.url);
+        EXPECT_FALSE(store.append(receiptOf({entry(s("b"))})));
+        HistoryStore::Refusal refusal = HistoryStore::Refusal::noRoom;
+        EXPECT_FALSE(store.reserve({}, 1, &refusal));
+        EXPECT_EQ(refusal, HistoryStore::Refusal::unreadable);
+        EXPECT_EQ(testkit::readBytes(store.url), before);
     }
 }
 
@@ -529,14 +851,6 @@ namespace plenwick {
 
 namespace {
 
-// The entries of `folder`, hidden ones too, sorted.
-QStringList entriesOf(const QString& folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
 // Whether the file system of `folder` makes files without a name.
 bool makesUnnamedFiles(const QString& folder)
 {
@@ -568,6 +882,8 @@ TEST(HistoryStoreTests, AWriterKilledBeforeItsHistoryIsInPlaceLeavesNothingBehin
     EXPECT_EQ(entriesOf(folder), (QStringList{s(".history.json.lock"), s("history.json")}));
 }
 
+// Only the program's own temporary files go: named with its infix, plain files, the user's own.
+// A user's backup beside the history, or a file of the same shape another user owns, stays.
 TEST(HistoryStoreTests, TemporaryFilesLeftByKilledWritersGoWithTheNextAppend)
 {
     TempHome home;
@@ -575,19 +891,62 @@ TEST(HistoryStoreTests, TemporaryFilesLeftByKilledWritersGoWithTheNextAppend)
     ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
     const QByteArray copy = testkit::readBytes(store.url);
     // Full copies that writers killed in their last instant left, beside names that only look alike.
-    home.write(s("history/.history.json.Ab12Cd"), copy);
-    home.write(s("history/.history.json.zzzzzz"), copy.left(10));
-    home.write(s("history/.history.json.Ab12C"), "kept");
-    home.write(s("history/.history.json.Ab12Cde"), "kept");
-    home.write(s("history/.history.json.Ab-2Cd"), "kept");
-    home.write(s("history/history.json.Ab12Cd"), "kept");
-    home.dir(s("history/.history.json.Folder"));
+    home.write(s("history/.history.json.plenwick-new-Ab12Cd"), copy);
+    home.write(s("history/.history.json.plenwick-new-zzzzzz"), copy.left(10));
+    home.write(s("history/.history.json.plenwick-new-Ab12C"), "kept");
+    home.write(s("history/.history.json.plenwick-new-Ab12Cde"), "kept");
+    home.write(s("history/.history.json.plenwick-new-Ab-2Cd"), "kept");
+    home.write(s("history/.history.json.backup"), "the user's own");
+    home.write(s("history/.history.json.Ab12Cd"), "the user's own");
+    home.write(s("history/history.json.plenwick-new-Ab12Cd"), "kept");
+    home.write(s("history/.history.json.plenwick-new-Others"), "someone else's");
+    ASSERT_EQ(::chown(PathCodec::encode(home.abs(s("history/.history.json.plenwick-new-Others"))).constData(),
+                      testkit::kNobody, testkit::kNobody),
+              0);
+    home.dir(s("history/.history.json.plenwick-new-Folder"));
 
     ASSERT_TRUE(store.append(receiptOf({entry(s("b"))})));
     EXPECT_EQ(store.loadChecked().size(), 2);
     EXPECT_EQ(entriesOf(home.abs(s("history"))),
-              (QStringList{s(".history.json.Ab-2Cd"), s(".history.json.Ab12C"), s(".history.json.Ab12Cde"),
-                           s(".history.json.Folder"), s(".history.json.lock"), s("history.json"), s("history.json.Ab12Cd")}));
+              (QStringList{s(".history.json.Ab12Cd"), s(".history.json.backup"), s(".history.json.lock"),
+                           s(".history.json.plenwick-new-Ab-2Cd"), s(".history.json.plenwick-new-Ab12C"),
+                           s(".history.json.plenwick-new-Ab12Cde"), s(".history.json.plenwick-new-Folder"),
+                           s(".history.json.plenwick-new-Others"), s("history.json"),
+                           s("history.json.plenwick-new-Ab12Cd")}));
+    EXPECT_EQ(testkit::readBytes(home.abs(s("history/.history.json.backup"))), QByteArray("the user's own"));
+}
+
+// A file far larger than any history is judged by its size: refused at once, with a clear
+// error, and without a byte of it in memory (a sparse file of 2 GB here).
+TEST(HistoryStoreTests, AHistoryFarLargerThanAnyIsRefusedByItsSize)
+{
+    TempHome home;
+    const HistoryStore store(home.dir(s("history")));
+    const QByteArray path = PathCodec::encode(store.url);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(2) << 30), 0);
+    ::close(fd);
+    struct rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+    try {
+        store.loadChecked();
+        ADD_FAILURE() << "a 2 GB history was read";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EFBIG);
+        EXPECT_NE(std::string(error.what()).find("too large"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(store.append(receiptOf({entry(s("a"))})));
+    HistoryStore::Refusal refusal = HistoryStore::Refusal::noRoom;
+    EXPECT_FALSE(store.reserve({}, 1, &refusal));
+    EXPECT_EQ(refusal, HistoryStore::Refusal::unreadable);
+    struct rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    // The peak this process ever reached (kilobytes) grew by far less than the file.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.constData(), &info), 0);
+    EXPECT_EQ(info.st_size, off_t(2) << 30) << "left as it was";
 }
 
 TEST(HistoryStoreTests, AHistoryThatCannotBeReplacedIsNotStored)

@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +218,106 @@ TEST(FileDefaultsStore, AWriterKilledMidWriteLeavesAWholeFile)
     EXPECT_EQ(FileDefaultsStore(path).text(QStringLiteral("after")), QStringLiteral("fine"));
     EXPECT_EQ(QDir(dir.abs(QStringLiteral("Plenwick"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral(".preferences.json.lock"), QStringLiteral("preferences.json")}));
+}
+
+// A key given twice is damage for that key alone: it reads as absent (its values kept apart for
+// whoever judges it), the keys beside it read as written, and a write of another key keeps both
+// of its values, so that nothing the user wrote is lost before they have seen it.
+TEST(FileDefaultsStore, AKeyGivenTwiceReadsAsNeitherAndOutlivesWritesOfOtherKeys)
+{
+    testkit::TempHome dir;
+    const QString path = dir.write(QStringLiteral("prefs/preferences.json"),
+                                   "{\"plenwick.protectedPaths\": [\"/a\"], \"plenwick.autoClean\": true, "
+                                   "\"plenwick.protectedPaths\": [{\"path\": \"/b\"}]}");
+    FileDefaultsStore store(path);
+    const auto expectRepeated = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const DefaultsStore::Reading reading = store.read();
+        EXPECT_EQ(reading.state, DefaultsStore::Reading::State::sound);
+        EXPECT_FALSE(reading.values.contains(QStringLiteral("plenwick.protectedPaths")));
+        EXPECT_EQ(reading.repeated.value(QStringLiteral("plenwick.protectedPaths")),
+                  (QList<QJsonValue>{QJsonArray{QStringLiteral("/a")},
+                                     QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("/b")}}}}));
+        EXPECT_FALSE(store.object(QStringLiteral("plenwick.protectedPaths")).has_value());
+    };
+    expectRepeated("as the user wrote it");
+    EXPECT_EQ(store.boolean(QStringLiteral("plenwick.autoClean")), true);
+    EXPECT_TRUE(store.setText(QStringLiteral("plenwick.cadence"), QStringLiteral("daily")));
+    EXPECT_TRUE(store.remove(QStringLiteral("plenwick.autoClean")));
+    expectRepeated("after writes of other keys");
+    EXPECT_EQ(store.text(QStringLiteral("plenwick.cadence")), QStringLiteral("daily"));
+    EXPECT_FALSE(store.object(QStringLiteral("plenwick.autoClean")).has_value());
+
+    // Repaired once the user has seen it: the old file kept whole, the key given once.
+    const QByteArray before = testkit::readBytes(path);
+    EXPECT_TRUE(store.repair({{QStringLiteral("plenwick.protectedPaths"), QJsonArray{QStringLiteral("/a"), QStringLiteral("/b")}}}));
+    const DefaultsStore::Reading repaired = store.read();
+    EXPECT_TRUE(repaired.repeated.isEmpty());
+    EXPECT_EQ(repaired.values,
+              (QJsonObject{{QStringLiteral("plenwick.cadence"), QStringLiteral("daily")},
+                           {QStringLiteral("plenwick.protectedPaths"), QJsonArray{QStringLiteral("/a"), QStringLiteral("/b")}}}));
+    const QStringList kept = QDir(dir.abs(QStringLiteral("prefs"))).entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(testkit::readBytes(dir.abs(QStringLiteral("prefs/") + kept.first())), before);
+}
+
+// A byte-order mark an editor put first says nothing about the settings: they read as written.
+// A key given twice inside a value leaves nothing of the file that can be trusted.
+TEST(FileDefaultsStore, AByteOrderMarkIsPassedOverAndAKeyTwiceInsideAValueDamagesTheFile)
+{
+    testkit::TempHome dir;
+    FileDefaultsStore marked(dir.write(QStringLiteral("a/preferences.json"), "\xEF\xBB\xBF{\"plenwick.autoClean\": true}"));
+    EXPECT_EQ(marked.read().state, DefaultsStore::Reading::State::sound);
+    EXPECT_EQ(marked.boolean(QStringLiteral("plenwick.autoClean")), true);
+    FileDefaultsStore nested(dir.write(QStringLiteral("b/preferences.json"), "{\"k\": {\"$date\": \"x\", \"$date\": \"y\"}}"));
+    EXPECT_EQ(nested.read().state, DefaultsStore::Reading::State::damaged);
+}
+
+// A write that cannot take the settings' lock (a folder, or a link that leads nowhere, in the
+// lock file's place) stores nothing and says so: unlocked, it could lose a second writer's
+// change.
+TEST(FileDefaultsStore, AWriteThatCannotTakeItsLockStoresNothing)
+{
+    const struct {
+        const char* name;
+        std::function<void(const testkit::TempHome&)> block;
+    } cases[] = {
+        {"a folder", [](const testkit::TempHome& dir) { dir.dir(QStringLiteral("prefs/.preferences.json.lock")); }},
+        {"a dangling link",
+         [](const testkit::TempHome& dir) { dir.symlink(QStringLiteral("nowhere"), QStringLiteral("prefs/.preferences.json.lock")); }},
+        {"a link to a file",
+         [](const testkit::TempHome& dir) {
+             dir.write(QStringLiteral("elsewhere"), "");
+             dir.symlink(dir.abs(QStringLiteral("elsewhere")), QStringLiteral("prefs/.preferences.json.lock"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempHome dir;
+        const QString path = dir.write(QStringLiteral("prefs/preferences.json"), "{\"plenwick.autoClean\": true}");
+        c.block(dir);
+        FileDefaultsStore store(path);
+        EXPECT_FALSE(store.setBoolean(QStringLiteral("plenwick.autoClean"), false));
+        EXPECT_FALSE(store.remove(QStringLiteral("plenwick.autoClean")));
+        EXPECT_FALSE(store.repair({}));
+        EXPECT_EQ(testkit::readBytes(path), QByteArray("{\"plenwick.autoClean\": true}"));
+    }
+}
+
+// Only the store's own temporary files go (its infix, a plain file, the user's own): a user's
+// backup beside the settings stays.
+TEST(FileDefaultsStore, OnlyItsOwnLeftTemporaryFilesGo)
+{
+    testkit::TempHome dir;
+    const QString path = dir.write(QStringLiteral("prefs/preferences.json"), "{}");
+    dir.write(QStringLiteral("prefs/.preferences.json.backup"), "mine");
+    dir.write(QStringLiteral("prefs/.preferences.json.plenwick-new-Ab12Cd"), "{\"left\": true}");
+    FileDefaultsStore store(path);
+    EXPECT_TRUE(store.setBoolean(QStringLiteral("plenwick.autoClean"), true));
+    EXPECT_EQ(QDir(dir.abs(QStringLiteral("prefs"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral(".preferences.json.backup"), QStringLiteral(".preferences.json.lock"),
+                           QStringLiteral("preferences.json")}));
+    EXPECT_EQ(testkit::readBytes(dir.abs(QStringLiteral("prefs/.preferences.json.backup"))), QByteArray("mine"));
 }
 
 } // namespace

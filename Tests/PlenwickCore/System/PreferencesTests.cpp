@@ -2,6 +2,8 @@
 
 #include "Support/CoreStrings.h"
 #include "Support/LanguageOverride.h"
+#include "Support/QtValues.h"
+#include "Support/SettingsShapes.h"
 #include "Support/TestKit.h"
 
 #include <QDir>
@@ -11,9 +13,13 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace plenwick {
 namespace {
+
+using testkit::s;
 
 class PreferencesTest : public ::testing::Test {
 protected:
@@ -54,7 +60,7 @@ TEST_F(PreferencesTest, AFreshStoreReadsEveryDefaultAndWritesNothing)
 TEST_F(PreferencesTest, AValueOfTheWrongTypeReadsAsTheDefault)
 {
     const std::pair<QString, QJsonValue> wrong[] = {
-        {Preferences::disabledModulesKey, QJsonValue(QStringLiteral("xcode"))},
+        {Preferences::disabledModulesKey, QJsonValue(3)},
         {Preferences::projectRootsKey, QJsonArray{QStringLiteral("src"), 3}},
         {Preferences::protectedPathsKey, QJsonValue(true)},
         {Preferences::lowDiskAlertsKey, QJsonValue(QStringLiteral("true"))},
@@ -70,6 +76,13 @@ TEST_F(PreferencesTest, AValueOfTheWrongTypeReadsAsTheDefault)
     for (const auto& [key, value] : wrong)
         store->setObject(key, value);
     expectEveryDefault(preferences);
+    // Each is said, by key; the two lists a removal depends on stop it (their own test below).
+    QStringList said{Preferences::autoCleanKey,     Preferences::cadenceKey,         Preferences::languageKey,
+                     Preferences::lastScheduledRunKey, Preferences::lowDiskAlertsKey, Preferences::lowDiskThresholdKey,
+                     Preferences::notifyThresholdKey, Preferences::onboardedKey,   Preferences::projectRootsKey,
+                     Preferences::scheduledScansKey};
+    said.sort();
+    EXPECT_EQ(preferences.soundness().ignoredEntries, said);
 }
 
 TEST_F(PreferencesTest, ListsAreWrittenSortedWithoutDuplicates)
@@ -163,125 +176,111 @@ TEST_F(PreferencesTest, AnUnsupportedStoredLanguageReadsAsNone)
     EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
 }
 
-TEST_F(PreferencesTest, BuildsTheCleanUpGuardFromTheStoredProtectedPaths)
+// One guard maker for every road: the home it is given, the protected paths of one reading, and
+// what the caller's scan vouched for.
+TEST_F(PreferencesTest, TheOneGuardMakerTakesTheHomeTheReadingAndTheVouchers)
 {
     store->setTextList(Preferences::protectedPathsKey, {"~/keep", home.abs("Projects/precious")});
-    const SafetyGuard guard = preferences.safetyGuard({home.abs("Projects/app/node_modules")}, {home.abs("Library/Old")});
+    const Preferences::Vouchers vouchers{{home.abs("Projects/app/node_modules")}, {home.abs("Library/Old")}};
+    const SafetyGuard guard = Preferences::guard(home.path(), preferences.soundness(), vouchers);
     EXPECT_EQ(guard.home, home.path());
     EXPECT_EQ(guard.protectedPaths, QSet<QString>({"~/keep", home.abs("Projects/precious")})); // exactly as stored
     EXPECT_EQ(guard.projectArtifacts, QSet<QString>({home.abs("Projects/app/node_modules")}));
     EXPECT_EQ(guard.appLeftovers, QSet<QString>({home.abs("Library/Old")}));
-    EXPECT_TRUE(preferences.safetyGuard({}, {}).protectedPaths.contains(home.abs("Projects/precious")));
+    const SafetyGuard removal = preferences.removalGuard(s("/elsewhere"), vouchers);
+    EXPECT_EQ(removal.home, s("/elsewhere"));
+    EXPECT_EQ(removal.protectedPaths, guard.protectedPaths);
+    EXPECT_EQ(removal.appLeftovers, guard.appLeftovers);
+
+    ScanReport report;
+    report.modules.append(ModuleResult(ModuleID::leftovers,
+                                       {CleanupItem(s("leftovers.a"), ModuleID::leftovers, s("A"), QString(), DirectoryMeasurement(),
+                                                    Classification::review, Explanation(),
+                                                    RemovalStrategy::deletePaths({home.abs("Library/Caches/com.a.b")}))},
+                                       {}, true));
+    EXPECT_EQ(Preferences::Vouchers::of(report).appLeftovers, QSet<QString>({home.abs("Library/Caches/com.a.b")}));
+    EXPECT_TRUE(Preferences::Vouchers::of(report, false).appLeftovers.isEmpty());
 }
 
-// One entry of another kind in the list must not make the whole list read as nothing: every
-// path in it still protects, the rest is reported, and changing the list keeps both.
-TEST_F(PreferencesTest, EveryTextOfTheProtectedListIsUsedAndWhatIsNotTextIsReportedAndKept)
-{
-    const QString npm = home.abs(".npm");
-    const QString pip = home.abs(".cache/pip");
-    store->setObject(Preferences::protectedPathsKey,
-                     QJsonArray{npm, pip, 1, QJsonObject{{QStringLiteral("path"), QStringLiteral("~/keep")}}});
-
-    const Preferences::Soundness soundness = preferences.soundness();
-    EXPECT_TRUE(soundness.isSound());
-    EXPECT_EQ(soundness.protectedPaths, QSet<QString>({npm, pip}));
-    EXPECT_EQ(soundness.ignoredEntries, QStringList({"1", "{\"path\":\"~/keep\"}"}));
-    EXPECT_EQ(preferences.protectedPaths(), QSet<QString>({npm, pip}));
-    EXPECT_EQ(preferences.safetyGuard({}, {}).protectedPaths, QSet<QString>({npm, pip}));
-
-    preferences.addProtectedPath(home.abs("Work"));
-    preferences.removeProtectedPath(pip);
-    EXPECT_EQ(store->object(Preferences::protectedPathsKey),
-              QJsonValue(QJsonArray{npm, home.abs("Work"), 1, QJsonObject{{QStringLiteral("path"), QStringLiteral("~/keep")}}}));
-}
-
-struct UntrustedCase {
-    const char* name;
-    QJsonValue protectedPaths; // undefined: absent
-    std::optional<const char*> keptAsideAs;
-    const char* problem;       // with "%1" for the file
-};
-
-// Settings that cannot say what is protected stop every guard built from them, with a sentence
-// naming the file; a value that is no list is never written over by a change of the list.
-TEST(PreferencesSoundness, SettingsThatCannotSayWhatIsProtectedStopTheGuardAndSayWhy)
+// Every shape a settings file may have, read once: what its texts name is protected (or kept
+// switched off), and whatever cannot be read as intended stops every removal with a sentence
+// that names the file, the setting and the entry.
+TEST(PreferencesShapes, EachShapeProtectsWhatItsTextsNameAndSaysWhyItStops)
 {
     testkit::LanguageOverride english{QStringLiteral("en")};
-    const UntrustedCase cases[] = {
-        {"a text in place of the list", QJsonValue(QStringLiteral("~/.npm")), std::nullopt,
-         "The protected paths in %1 are not a list, so Plenwick removes nothing until the file is repaired."},
-        {"an object in place of the list", QJsonObject{{QStringLiteral("a"), QStringLiteral("~/.npm")}}, std::nullopt,
-         "The protected paths in %1 are not a list, so Plenwick removes nothing until the file is repaired."},
-        {"a damaged file kept aside", QJsonArray{}, "/cfg/preferences.json.damaged-20260101T000000Z",
-         "Plenwick's settings file %1 was damaged and has been kept as /cfg/preferences.json.damaged-20260101T000000Z. "
-         "Protected paths may be missing: Plenwick removes nothing until you have checked them and resumed clean-ups."},
-    };
-    for (const UntrustedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        testkit::TempHome config;
-        const QString file = config.abs(QStringLiteral("Plenwick/preferences.json"));
-        const Preferences preferences(std::make_shared<FileDefaultsStore>(file), config.path());
-        preferences.defaults->setObject(Preferences::protectedPathsKey, c.protectedPaths);
-        if (c.keptAsideAs)
-            preferences.defaults->setText(DefaultsStore::keptAsideKey, QString::fromUtf8(*c.keptAsideAs));
+    for (const testkit::SettingsShape& shape : testkit::settingsShapes()) {
+        SCOPED_TRACE(shape.name);
+        testkit::TempHome home;
+        const QString file = home.write(s(".config/Plenwick/preferences.json"), shape.contents);
+        const Preferences preferences(std::make_shared<FileDefaultsStore>(file), home.path());
 
-        const Preferences::Soundness soundness = preferences.soundness();
-        const QString problem = QString::fromUtf8(c.problem).arg(file);
-        EXPECT_EQ(soundness.problem, problem);
-        try {
-            preferences.safetyGuard({}, {});
-            ADD_FAILURE() << "a guard was built";
-        } catch (const PreferencesError& error) {
-            EXPECT_EQ(error.sentence(), problem);
-        }
-        preferences.addProtectedPath(config.abs(QStringLiteral("Work")));
-        if (!c.protectedPaths.isArray()) {
-            EXPECT_EQ(preferences.defaults->object(Preferences::protectedPathsKey), c.protectedPaths);
+        const Preferences::Snapshot reading = preferences.read();
+        EXPECT_EQ(reading.protectedPaths(), shape.protects);
+        EXPECT_EQ(reading.disabledModules(), shape.disabled);
+        EXPECT_EQ(reading.autoCleanEnabled(), !shape.unreadable);
+        const std::optional<QString> problem =
+            shape.problem ? std::optional<QString>(QString::fromUtf8(*shape.problem).arg(file)) : std::nullopt;
+        EXPECT_EQ(reading.soundness().problem, problem);
+        EXPECT_EQ(reading.soundness().canResume(), problem && !shape.unreadable);
+        if (problem) {
+            EXPECT_THROW(preferences.removalGuard(home.path()), PreferencesError);
         } else {
-            // Kept aside: the user may add what is missing, and then resumes.
-            EXPECT_EQ(preferences.protectedPaths(), QSet<QString>({config.abs(QStringLiteral("Work"))}));
-            EXPECT_FALSE(preferences.soundness().isSound());
-            preferences.resumeAfterKeptAside();
-            EXPECT_TRUE(preferences.soundness().isSound());
-            EXPECT_EQ(preferences.safetyGuard({}, {}).protectedPaths, QSet<QString>({config.abs(QStringLiteral("Work"))}));
+            EXPECT_NO_THROW(preferences.removalGuard(home.path()));
+        }
+        // What the guard of a reading protects: every path the file may have meant.
+        const SafetyGuard guard = Preferences::guard(home.path(), reading.soundness());
+        EXPECT_EQ(guard.isProtected(home.abs(".cache/pip")), shape.protects.contains(s("~/.cache/pip")));
+        EXPECT_FALSE(guard.isProtected(home.abs(".npm/_cacache")));
+
+        // A damaged list is never written over by a change of it; nothing the file says is lost.
+        const QByteArray before = testkit::readBytes(file);
+        if (problem && !shape.unreadable) {
+            if (shape.disabled.isEmpty()) {
+                EXPECT_FALSE(preferences.addProtectedPath(home.abs("Work")));
+            } else {
+                EXPECT_FALSE(preferences.setDisabledModules({ModuleID::go}));
+            }
+            EXPECT_EQ(testkit::readBytes(file), before);
+            // Once the user has seen it and resumes, the lists are written back as they read,
+            // the file as it was kept aside whole, and removals may run.
+            ASSERT_TRUE(preferences.resumeCleanups());
+            const Preferences::Snapshot resumed = preferences.read();
+            EXPECT_TRUE(resumed.soundness().isSound()) << resumed.soundness().problem.value_or(QString()).toStdString();
+            EXPECT_EQ(resumed.protectedPaths(), shape.protects);
+            EXPECT_EQ(resumed.disabledModules(), shape.disabled);
+            EXPECT_TRUE(resumed.autoCleanEnabled());
+            const QStringList kept = QDir(home.abs(".config/Plenwick")).entryList({s("preferences.json.damaged-*")}, QDir::Files);
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(testkit::readBytes(home.abs(".config/Plenwick/") + kept.first()), before);
         }
     }
 }
 
-TEST(PreferencesSoundness, AFileThatCannotBeReadOrParsedStopsTheGuardUntilTheUserHasSeenIt)
+// The settings are read once per reading, whatever is asked of it, and the file is judged by its
+// size before it is read: a sparse file of 2 GB is refused at once, in little memory, and never
+// written over.
+TEST(PreferencesFile, AFileFarLargerThanAnySettingsIsRefusedByItsSize)
 {
     testkit::LanguageOverride english{QStringLiteral("en")};
-    testkit::TempHome config;
-    const QString file = config.abs(QStringLiteral("Plenwick/preferences.json"));
-    const Preferences preferences(std::make_shared<FileDefaultsStore>(file), config.path());
-    EXPECT_TRUE(preferences.soundness().isSound()); // no file yet: nothing was ever protected
-
-    // Cannot be read: a folder in the file's place.
-    config.dir(QStringLiteral("Plenwick/preferences.json"));
-    EXPECT_EQ(preferences.soundness().problem,
-              QStringLiteral("Plenwick cannot read its settings file %1, so it removes nothing until it can.").arg(file));
-    EXPECT_THROW(preferences.safetyGuard({}, {}), PreferencesError);
-    ASSERT_TRUE(QDir(file).removeRecursively());
-
-    // Cannot be parsed: whatever list it held is unknown.
-    config.write(QStringLiteral("Plenwick/preferences.json"), "{\"plenwick.protectedPaths\": [\"/home/al/.npm\"");
-    EXPECT_EQ(preferences.soundness().problem,
-              QStringLiteral("Plenwick's settings file %1 is damaged, so it removes nothing. The next change of a "
-                             "setting keeps it aside and starts a new one.")
-                  .arg(file));
-    EXPECT_THROW(preferences.safetyGuard({}, {}), PreferencesError);
-
-    // The next write of any setting keeps it aside, and the settings still stop every removal
-    // until the user has looked.
-    preferences.setLastScheduledRun(QDateTime(QDate(2026, 1, 2), QTime(3, 4), QTimeZone::utc()));
+    testkit::TempHome home;
+    const QString file = home.write(s(".config/Plenwick/preferences.json"), "{}");
+    ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), off_t(2) << 30), 0);
+    const Preferences preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+    struct rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
     const Preferences::Soundness soundness = preferences.soundness();
-    ASSERT_TRUE(soundness.keptAsideAs);
-    EXPECT_EQ(testkit::readBytes(*soundness.keptAsideAs), QByteArray("{\"plenwick.protectedPaths\": [\"/home/al/.npm\""));
-    EXPECT_FALSE(soundness.isSound());
-    EXPECT_THROW(preferences.safetyGuard({}, {}), PreferencesError);
-    preferences.resumeAfterKeptAside();
-    EXPECT_TRUE(preferences.soundness().isSound());
+    EXPECT_EQ(soundness.problem,
+              s("Plenwick's settings file %1 is too large to be its settings (2.1 GB), so it removes nothing and changes "
+                "no setting until the file is moved away.")
+                  .arg(file));
+    EXPECT_FALSE(soundness.canResume());
+    expectEveryDefault(preferences);
+    EXPECT_FALSE(preferences.defaults->setBoolean(Preferences::autoCleanKey, true));
+    EXPECT_FALSE(preferences.resumeCleanups());
+    struct rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024); // kilobytes
+    EXPECT_EQ(QFileInfo(file).size(), qint64(2) << 30);
 }
 
 TEST(PreferencesFile, ASecondStoreOverTheSameFileReadsEveryTypeTheFirstWrote)

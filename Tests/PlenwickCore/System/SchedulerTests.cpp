@@ -10,6 +10,7 @@
 #include "Support/LanguageOverride.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
+#include "Support/SettingsShapes.h"
 #include "Support/TestKit.h"
 
 #include <QDir>
@@ -280,6 +281,8 @@ protected:
     testkit::TempHome home;
     testkit::VariableScope homeVariable{"HOME", PathCodec::encode(home.path())};
     testkit::VariableScope runtimeFolder{"XDG_RUNTIME_DIR", PathCodec::encode(home.abs(s("run")))};
+    // The history's default place, should a run fall back on it.
+    testkit::VariableScope dataFolder{"XDG_DATA_HOME", PathCodec::encode(home.abs(s(".local/share")))};
     std::shared_ptr<InMemoryDefaultsStore> store = std::make_shared<InMemoryDefaultsStore>();
     std::atomic<qint64> clockMs{QDateTime(QDate(2024, 3, 1), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch()};
 
@@ -741,22 +744,74 @@ TEST_F(SchedulerTest, AnAutomaticCleanWhoseReceiptCouldNotBeKeptRemovesNothingAn
     }
 }
 
-// The protected list held one entry that is not a path: the paths in it still protect.
-TEST_F(SchedulerTest, ProtectedPathsBesideAnEntryOfAnotherKindStillStopTheAutomaticClean)
+// Every shape of settings file, on the automatic clean: a shape that says what stays lets the
+// clean run and keeps that; one that cannot be read as intended holds the clean back with its
+// own sentence and removes nothing (a damaged file reads automatic clean as off). The scan
+// leaves out what the settings switch off, as the scanner does.
+TEST(SchedulerSettingsShapes, EachShapeLetsTheAutomaticCleanRunOrHoldsItBack)
 {
-    const QString npm = home.file(s(".npm/_cacache/data"), 5000);
-    const QString pip = home.file(s(".cache/pip/http/data"), 5000);
-    store->setObject(Preferences::protectedPathsKey, QJsonArray{home.abs(s(".npm")), home.abs(s(".cache/pip")), 1});
-    scansReturn({pathFinding(s("system.npm"), home.abs(s(".npm"))), pathFinding(s("system.pip"), home.abs(s(".cache/pip")))});
-    schedule(true, std::nullopt);
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    for (const testkit::SettingsShape& shape : testkit::settingsShapes()) {
+        SCOPED_TRACE(shape.name);
+        testkit::TempHome home;
+        testkit::VariableScope runtimeFolder{"XDG_RUNTIME_DIR", PathCodec::encode(home.abs(s("run")))};
+        const QString pip = home.file(s(".cache/pip/http/data"), 5000);
+        const QString npm = home.file(s(".npm/_cacache/data"), 5000);
+        const QString file = home.write(s(".config/Plenwick/preferences.json"), shape.contents);
+        auto scheduler = std::make_shared<Scheduler>(Preferences(std::make_shared<FileDefaultsStore>(file), home.path()));
+        scheduler->home = home.path();
+        scheduler->historyDirectory = home.abs(s("history"));
+        scheduler->scan = [&](const ScanContext&) {
+            QList<CleanupItem> items{pathFinding(s("node.npm"), home.abs(s(".npm/_cacache")), Classification::safe, ModuleID::node)};
+            if (!scheduler->preferences.disabledModules().contains(ModuleID::python))
+                items.append(pathFinding(s("python.pip"), home.abs(s(".cache/pip")), Classification::safe, ModuleID::python));
+            return reportOf(items, 1);
+        };
 
-    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
-    ASSERT_TRUE(outcome.receipt);
-    ASSERT_EQ(outcome.receipt->entries.size(), 2);
-    for (const ReceiptEntry& entry : outcome.receipt->entries)
-        EXPECT_EQ(entry.method, RemovalMethod::refused) << entry.itemID.toStdString();
-    EXPECT_TRUE(exists(npm));
+        const Scheduler::Outcome outcome = scheduler->run(QDateTime::currentDateTimeUtc(), neverCancelled());
+        EXPECT_EQ(exists(pip), shape.pipStays);
+        EXPECT_EQ(exists(npm), shape.npmStays);
+        if (!shape.problem) {
+            ASSERT_TRUE(outcome.receipt);
+            EXPECT_EQ(outcome.heldBack, std::nullopt);
+            EXPECT_EQ(HistoryStore(home.abs(s("history"))).loadChecked().size(), 1);
+        } else {
+            EXPECT_EQ(outcome.receipt, std::nullopt);
+            EXPECT_FALSE(exists(home.abs(s("history/history.json"))));
+            if (shape.unreadable) {
+                EXPECT_EQ(outcome.heldBack, std::nullopt) << "automatic clean reads as off";
+            } else {
+                EXPECT_EQ(outcome.heldBack,
+                          (Scheduler::HeldBack{Scheduler::HeldBack::Cause::settings, QString::fromUtf8(*shape.problem).arg(file)}));
+            }
+        }
+        InstanceLock::release();
+    }
+}
+
+// An automatic clean on a volume filled to a few kilobytes: the room its receipt would take
+// cannot be kept, so it removes nothing and says why. Run in a mount namespace of its own, on a
+// small tmpfs there, by the test driver.
+TEST(SchedulerRoom, AVolumeWithoutRoomForTheReceiptHoldsTheAutomaticCleanBack)
+{
+    testkit::TempHome home;
+    testkit::openUpFolders(home.path());
+    const QString pip = home.file(s(".cache/pip/http/data"), 5000);
+    home.write(s(".config/Plenwick/preferences.json"), "{\"plenwick.autoClean\": true}");
+    const QString volume = home.dir(s("volume"));
+    const QString script = s("mount -t tmpfs -o size=256k plenwick-test \"$1\" || exit 97; "
+                             "dd if=/dev/zero of=\"$1/filler\" bs=4096 2>/dev/null; "
+                             "truncate -s -8k \"$1/filler\" || exit 98; "
+                             "exec \"$2\" auto-clean \"$3\" \"$1/history\"");
+    const testkit::ProgramOutput run =
+        testkit::runProgram(s("unshare"), {s("--mount"), s("--propagation"), s("private"), s("--"), s("/bin/sh"), s("-c"),
+                                           script, s("sh"), volume, testkit::driverPath(), home.path()});
+    if (run.status == 97 || run.status < 0 || run.err.contains("unshare failed"))
+        GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), "held-back room") << run.err.toStdString();
     EXPECT_TRUE(exists(pip));
+    // Made and gone with its namespace: nothing of it is left in the test's own.
+    EXPECT_FALSE(exists(home.abs(s("volume/history"))));
 }
 
 // Settings that cannot say what is protected hold the automatic clean back: nothing is removed on
@@ -814,7 +869,7 @@ TEST_F(SchedulerTest, ARunOverADamagedSettingsFileRemovesNothingAndKeepsTheFileA
     ASSERT_TRUE(soundness.keptAsideAs);
     EXPECT_EQ(testkit::readBytes(*soundness.keptAsideAs), damaged);
     EXPECT_FALSE(soundness.isSound());
-    EXPECT_THROW(preferences().safetyGuard({}, {}), PreferencesError);
+    EXPECT_THROW(preferences().removalGuard(home.path()), PreferencesError);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1112,8 +1167,10 @@ TEST_F(SchedulerTest, AScheduledRunOnAHomeWithAutomaticCleanRemovesASafeFindingA
     EXPECT_EQ(outcome.receipt->entries.first().method, RemovalMethod::deleted);
     EXPECT_FALSE(exists(crash));
     EXPECT_TRUE(outcome.report.allItems().isEmpty());
-    EXPECT_EQ(HistoryStore().url, historyFile());
-    EXPECT_EQ(history(), QList<Receipt>{*outcome.receipt});
+    // Where Linux keeps a program's data, and nowhere under ~/Library.
+    EXPECT_EQ(HistoryStore().url, home.abs(s(".local/share/Plenwick/history.json")));
+    EXPECT_EQ(HistoryStore().loadChecked(), QList<Receipt>{*outcome.receipt});
+    EXPECT_FALSE(exists(home.abs(s("Library/Application Support"))));
     ASSERT_TRUE(settings.lastScheduledRun());
     EXPECT_GE(*settings.lastScheduledRun(), before);
 }

@@ -25,6 +25,12 @@
 //                                  and the standard output, or "error" and the sentence it failed with
 //   inspect-project DIR            ProjectDetector::inspect of DIR: "inspected", then each concern
 //                                  of the project's audit; or "none"
+//   settings FILE                  one reading of the settings file FILE: "sound" or its problem
+//   auto-clean HOME HISTORYDIR     one scheduled run over the settings in
+//                                  HOME/.config/Plenwick/preferences.json and the history in
+//                                  HISTORYDIR, its scan offering HOME/.cache/pip as a safe
+//                                  finding: "held-back history|settings|room", "cleaned <entries>"
+//                                  or "nothing"
 
 #include "Cleaning/Cleaner.h"
 #include "Cleaning/HistoryCodec.h"
@@ -39,6 +45,7 @@
 #include "Platform/Trash.h"
 #include "Cleaning/TreeDeleter.h"
 #include "Support/PathCodec.h"
+#include "System/Scheduler.h"
 
 
 #include <csignal>
@@ -167,6 +174,33 @@ int run(const QStringList& args)
         for (const SafetySignal& signal : project->safety->concerns())
             print(signal.text().toUtf8());
         return 0;
+    }
+    if (command == QLatin1String("settings") && args.size() == 2) {
+        const Preferences::Soundness soundness = Preferences(std::make_shared<FileDefaultsStore>(args.at(1))).soundness();
+        return print(soundness.problem ? soundness.problem->toUtf8() : QByteArray("sound"));
+    }
+    if (command == QLatin1String("auto-clean") && args.size() == 3) {
+        const QString home = args.at(1);
+        Scheduler scheduler(Preferences(std::make_shared<FileDefaultsStore>(home + QStringLiteral("/.config/Plenwick/preferences.json")), home));
+        scheduler.home = home;
+        scheduler.historyDirectory = args.at(2);
+        scheduler.scan = [home](const ScanContext&) {
+            ScanReport report;
+            report.modules.append(ModuleResult(
+                ModuleID::python,
+                {CleanupItem(QStringLiteral("python.pip"), ModuleID::python, QStringLiteral("pip"), QString(), DirectoryMeasurement(),
+                             Classification::safe, Explanation(), RemovalStrategy::deletePaths({home + QStringLiteral("/.cache/pip")}))},
+                {}, true));
+            return report;
+        };
+        const Scheduler::Outcome outcome = scheduler.run(CalendarClock().now(), neverCancelled());
+        if (outcome.heldBack) {
+            const char* causes[] = {"history", "settings", "room"};
+            return print(QByteArray("held-back ") + causes[int(outcome.heldBack->cause)]);
+        }
+        if (outcome.receipt)
+            return print("cleaned " + QByteArray::number(outcome.receipt->entries.size()));
+        return print("nothing");
     }
     std::fputs("usage: see the top of plenwick-test-driver.cpp\n", stderr);
     return 2;

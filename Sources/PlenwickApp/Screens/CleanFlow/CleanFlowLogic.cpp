@@ -163,15 +163,13 @@ DynamicColor amountColour(const Receipt& receipt)
     return removedAnything(receipt) ? Palette::accent : Palette::warn;
 }
 
-std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFailed)
+std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFailed, const QString& historyFolder)
 {
     if (!historySaveFailed)
         return std::nullopt;
     if (historyUnreadable(receipt, historySaveFailed))
-        return text("The history could not be read, so nothing was removed. Check the permissions for ~/Library/Application "
-                  "Support/Plenwick.");
-    return text("The cleanup finished, but its receipt could not be saved. Check the permissions for ~/Library/Application "
-              "Support/Plenwick.");
+        return text("The history could not be read, so nothing was removed. Check the permissions for %@.", {historyFolder});
+    return text("The cleanup finished, but its receipt could not be saved. Check the permissions for %@.", {historyFolder});
 }
 
 std::optional<QString> trashLine(const Receipt& receipt)

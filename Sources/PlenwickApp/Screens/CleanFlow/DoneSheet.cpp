@@ -14,6 +14,7 @@
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 #include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
+#include "Support/HomePath.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
 
@@ -149,7 +150,8 @@ void DoneSheet::refresh()
     const CleanFlowLogic::Badge badge = CleanFlowLogic::badge(m_receipt, failed);
     m_badge->setSymbol(badge.symbol, badge.colour);
     m_outcome->setText(CleanFlowLogic::outcome(m_receipt, CleanFlowLogic::volumeState(m_model, m_receipt)));
-    const std::optional<QString> warning = CleanFlowLogic::historyWarning(m_receipt, failed);
+    const std::optional<QString> warning = CleanFlowLogic::historyWarning(
+        m_receipt, failed, HomePath::display(m_model.historyDirectory(), m_model.services().home));
     m_warning->setText(warning.value_or(QString()));
     m_warning->setVisible(warning.has_value());
     fitFailures();

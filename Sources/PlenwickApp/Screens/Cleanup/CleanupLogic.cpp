@@ -1,6 +1,7 @@
 #include "Screens/Cleanup/CleanupLogic.h"
 
 #include "InterfaceText.h"
+#include "Model/ScanReport.h"
 #include "Model/SearchQuery.h"
 #include "Desktop/DateText.h"
 #include "Screens/ScreenParts.h"
@@ -9,7 +10,6 @@
 #include "Support/TextMarker.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace plenwick::CleanupLogic {
 
@@ -139,18 +139,7 @@ QString hiddenSelectionNote(int count)
 
 QList<CleanupItem> rowOrder(const ModuleResult& group)
 {
-    // Positions are sorted, not the findings: moving a finding moves a dozen members, and a
-    // keystroke sorts every visible one.
-    QList<qsizetype> order(group.items.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return group.items[a].measurement.allocatedBytes > group.items[b].measurement.allocatedBytes;
-    });
-    QList<CleanupItem> rows;
-    rows.reserve(order.size());
-    for (const qsizetype i : order)
-        rows.append(group.items[i]);
-    return rows;
+    return ScanReport::largestFirst(group.items);
 }
 
 quint64 selectedBytes(const ModuleResult& group, const QSet<QString>& selection)

@@ -112,13 +112,8 @@ QString totalLine(const ScanReport& report)
 
 QList<CleanupItem> removable(const ScanReport& report)
 {
-    QList<CleanupItem> result;
-    for (const CleanupItem& item : report.allItems())
-        if (item.classification != Classification::protected_ && item.bytes() > 0)
-            result.append(item);
-    std::stable_sort(result.begin(), result.end(),
-                     [](const CleanupItem& a, const CleanupItem& b) { return a.bytes() > b.bytes(); });
-    return result;
+    return report.largestFirst(
+        [](const CleanupItem& item) { return item.classification != Classification::protected_ && item.bytes() > 0; });
 }
 
 QString smallerItemsLine(int count, quint64 bytes)

@@ -366,13 +366,9 @@ QWidget* OverviewView::makeRail(const ScanReport& report, bool stacked)
 
 QWidget* OverviewView::makeProtectedCard(const ScanReport& report)
 {
-    QList<CleanupItem> protectedItems;
-    for (const CleanupItem& item : report.allItems())
-        if (item.classification == Classification::protected_)
-            protectedItems.append(item);
     // Largest first, equal sizes in report order: the model's own ordering of a class.
-    std::stable_sort(protectedItems.begin(), protectedItems.end(),
-                     [](const CleanupItem& a, const CleanupItem& b) { return a.bytes() > b.bytes(); });
+    const QList<CleanupItem> protectedItems =
+        report.largestFirst([](const CleanupItem& item) { return item.classification == Classification::protected_; });
     const OverviewLogic::Listing lines = OverviewLogic::protectedLines(protectedItems);
     if (lines.shown.isEmpty())
         return nullptr;

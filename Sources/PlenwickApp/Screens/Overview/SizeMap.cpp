@@ -1,6 +1,7 @@
 #include "Screens/Overview/SizeMap.h"
 
 #include "DesignSystem/Type.h"
+#include "Model/ScanReport.h"
 
 #include <QRegularExpression>
 
@@ -52,29 +53,12 @@ QList<AgeStep> allAgeSteps()
 
 QList<CleanupItem> items(const QList<CleanupItem>& findings, Scope scope)
 {
-    // Sorted as positions, so that the findings themselves are copied once, in their new order.
-    std::vector<qsizetype> order;
-    order.reserve(size_t(findings.size()));
-    for (qsizetype i = 0; i < findings.size(); ++i) {
-        const CleanupItem& item = findings[i];
-        if (item.bytes() == 0)
-            continue;
-        if (scope == Scope::removable && item.classification == Classification::protected_)
-            continue;
-        order.push_back(i);
-    }
-    std::stable_sort(order.begin(), order.end(), [&findings](qsizetype a, qsizetype b) {
-        const CleanupItem& left = findings[a];
-        const CleanupItem& right = findings[b];
-        if (left.bytes() != right.bytes())
-            return left.bytes() > right.bytes();
-        return left.id < right.id;
-    });
-    QList<CleanupItem> shown;
-    shown.reserve(qsizetype(order.size()));
-    for (qsizetype i : order)
-        shown.append(findings[i]);
-    return shown;
+    return ScanReport::largestFirst(
+        findings,
+        [scope](const CleanupItem& item) {
+            return item.bytes() > 0 && (scope != Scope::removable || item.classification != Classification::protected_);
+        },
+        ScanReport::Ties::byIdentifier);
 }
 
 QList<QRectF> split(const QList<quint64>& weights, const QRectF& rect)

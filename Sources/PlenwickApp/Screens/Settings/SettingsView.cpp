@@ -104,6 +104,7 @@ struct SettingsView::Parts {
     QWidget* protectedChips = nullptr;
     std::optional<QStringList> protectedChipsShown;
     StyledLabel* protectedError = nullptr;
+    StyledLabel* moduleError = nullptr;
     StyledLabel* settingsProblem = nullptr;
     AccentButton* resume = nullptr;
     StyledLabel* ignoredEntries = nullptr;
@@ -138,8 +139,8 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
 {
     setObjectName(routeName(Route::settings));
 
-    // The state, once per showing of the screen.
-    const Preferences& preferences = m_model.preferences();
+    // The state, once per showing of the screen, from one reading of the settings.
+    const Preferences::Snapshot preferences = m_model.preferences().read();
     m_state.projectRoots = preferences.projectRoots();
     m_state.lowDiskAlerts = preferences.lowDiskAlertsEnabled();
     m_state.disabled = preferences.disabledModules();
@@ -151,7 +152,7 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
     m_state.launchesAtLogin = m_model.loginItem()->status() == LoginItem::Status::enabled;
     m_state.automaticUpdateChecks = m_updater.hasController() && m_updater.automaticChecks();
     m_state.language = preferences.preferredLanguage();
-    m_model.checkPreferences();
+    m_model.checkPreferences(preferences.soundness());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -264,7 +265,10 @@ QWidget* SettingsView::modules()
         m_parts->moduleRows.append({id, status});
     }
     refreshModuleStatuses();
-    return section(boxOf(header), surface);
+    m_parts->moduleError = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->moduleError->setObjectName(QStringLiteral("modules.error"));
+    m_parts->moduleError->setVisible(false);
+    return section(boxOf(header), surface, {m_parts->moduleError});
 }
 
 void SettingsView::refreshModuleStatuses()
@@ -278,11 +282,21 @@ void SettingsView::refreshModuleStatuses()
 
 void SettingsView::setModuleEnabled(ModuleID id, bool enabled)
 {
+    QSet<ModuleID> disabled = m_state.disabled;
     if (enabled)
-        m_state.disabled.remove(id);
+        disabled.remove(id);
     else
-        m_state.disabled.insert(id);
-    m_model.preferences().setDisabledModules(m_state.disabled);
+        disabled.insert(id);
+    // A change the file did not take (its list cannot be read as intended, or the file refused
+    // the write) leaves the switch as the file has it, and says so.
+    const Preferences& preferences = m_model.preferences();
+    if (preferences.setDisabledModules(disabled)) {
+        m_state.disabled = disabled;
+        m_state.moduleError.reset();
+    } else {
+        m_state.disabled = preferences.disabledModules();
+        m_state.moduleError = text("Could not save this change to %@.", {preferencesFile()});
+    }
     changed();
 }
 
@@ -413,7 +427,16 @@ QWidget* SettingsView::settingsHealth()
     box->addWidget(m_parts->settingsProblem);
     m_parts->resume = new AccentButton(text("Resume clean-ups"), AccentButtonStyle{false});
     m_parts->resume->setObjectName(QStringLiteral("protected.resume"));
-    connect(m_parts->resume, &QAbstractButton::clicked, this, [this] { m_model.resumeAfterKeptAsideSettings(); });
+    connect(m_parts->resume, &QAbstractButton::clicked, this, [this] {
+        m_model.resumeCleanups();
+        // The lists now read as they were written back.
+        const Preferences::Snapshot preferences = m_model.preferences().read();
+        m_state.disabled = preferences.disabledModules();
+        m_state.protectedPaths = SettingsLogic::sortedPaths(preferences.protectedPaths().values());
+        m_state.moduleError.reset();
+        m_state.protectedError.reset();
+        changed();
+    });
     box->addWidget(m_parts->resume, 0, Qt::AlignLeft);
     m_parts->ignoredEntries = wrapping(QString(), Type::bodySmall, Palette::warn);
     m_parts->ignoredEntries->setObjectName(QStringLiteral("protected.ignored"));
@@ -427,10 +450,10 @@ void SettingsView::refreshSettingsHealth()
     const Preferences::Soundness& soundness = m_model.preferencesSoundness();
     m_parts->settingsProblem->setText(soundness.problem.value_or(QString()));
     m_parts->settingsProblem->setVisible(soundness.problem.has_value());
-    m_parts->resume->setVisible(soundness.keptAsideAs.has_value());
+    m_parts->resume->setVisible(soundness.canResume());
     const bool ignores = !soundness.ignoredEntries.isEmpty();
     m_parts->ignoredEntries->setText(
-        ignores ? text("The protected paths in %@ hold entries that are not paths; they are ignored: %@",
+        ignores ? text("Some settings in %@ cannot be read as intended and count as unset: %@",
                        {preferencesFile(), soundness.ignoredEntries.join(QStringLiteral(", "))})
                 : QString());
     m_parts->ignoredEntries->setVisible(ignores);
@@ -845,6 +868,8 @@ void SettingsView::refresh()
 {
     Parts& parts = *m_parts;
     parts.moduleCount->setLiteral(SettingsLogic::moduleCount(m_state.disabled));
+    parts.moduleError->setText(m_state.moduleError.value_or(QString()));
+    parts.moduleError->setVisible(m_state.moduleError.has_value());
 
     rebuildProjectChips();
     parts.noProjectFolders->setVisible(m_state.projectRoots.isEmpty());

@@ -6,13 +6,14 @@
 // (each time the settings route shows), from the preferences, the Full Disk Access probe, the
 // login item and the updater; afterwards only the sections change it, except Full Disk Access,
 // probed again whenever the application becomes active. While the settings cannot be trusted
-// (AppModel.preferencesSoundness) the protected paths card says why, naming the file, with
-// "Resume clean-ups" once a damaged file was kept aside; the automation card says when a
+// (AppModel.preferencesSoundness) the protected paths card says why, naming the file and the
+// entry, with "Resume clean-ups" once a damaged file was kept aside or the protected paths or
+// the switched-off modules cannot be read as intended; the automation card says when a
 // scheduled run's automatic clean was held back or a run failed. GUI thread only.
 //
 // Children by objectName: "settings" (the screen); the cards "modules", "projectFolders",
 // "protectedSection", "permissions", "automation", "updates", "languageSection", "privacy";
-// controls "modules.switch.<moduleID>", "modules.count", "projectFolders.add|error|chip.<root>",
+// controls "modules.switch.<moduleID>", "modules.count|error", "projectFolders.add|error|chip.<root>",
 // "protected.add|error|chip.<path>|problem|resume|ignored", "automation.scheduledScans|cadence|
 // autoClean|lowDiskAlerts|clearTrend|openAtLogin|loginError|lastRun|runFailed|heldBack",
 // "permissions.openSettings|quitAndReopen",
@@ -47,6 +48,8 @@ public:
         std::optional<QString> rootError;
         bool lowDiskAlerts = false;
         QSet<ModuleID> disabled;
+        // A change of the switched-off modules the preferences file did not take.
+        std::optional<QString> moduleError;
         QStringList protectedPaths;
         bool fullDiskAccess = true;
         bool sentToSettings = false;

@@ -182,10 +182,11 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
     const Receipt clean{{}, {}, {trashed, command}, false};
     const Receipt troubled{{}, {}, {trashed, refused}, false};
 
+    // The warnings name where the history is.
     const QString unreadable = QStringLiteral("The history could not be read, so nothing was removed. Check the "
-                                              "permissions for ~/Library/Application Support/Plenwick.");
+                                              "permissions for ~/.local/share/Plenwick.");
     const QString unsaved = QStringLiteral("The cleanup finished, but its receipt could not be saved. Check the "
-                                           "permissions for ~/Library/Application Support/Plenwick.");
+                                           "permissions for ~/.local/share/Plenwick.");
     struct Case {
         const char* name;
         Receipt receipt;
@@ -208,7 +209,8 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
         EXPECT_EQ(CleanFlowLogic::badge(c.receipt, c.historyFailed), (CleanFlowLogic::Badge{c.symbol, c.colour}));
         EXPECT_EQ(CleanFlowLogic::amountColour(c.receipt),
                   CleanFlowLogic::removedAnything(c.receipt) ? Palette::accent : Palette::warn);
-        EXPECT_EQ(CleanFlowLogic::historyWarning(c.receipt, c.historyFailed), c.warning);
+        EXPECT_EQ(CleanFlowLogic::historyWarning(c.receipt, c.historyFailed, QStringLiteral("~/.local/share/Plenwick")),
+                  c.warning);
     }
 
     EXPECT_EQ(CleanFlowLogic::amountColour(troubled), Palette::accent);

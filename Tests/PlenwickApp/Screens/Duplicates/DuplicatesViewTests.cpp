@@ -26,6 +26,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -569,17 +570,41 @@ TEST_F(DuplicatesScreen, SettingsThatCannotBeTrustedMoveNothingAndSayWhy)
     EXPECT_FALSE(QFileInfo::exists(historyDirectory() + QStringLiteral("/history.json")));
 }
 
-// An entry that is not a path beside a protected folder leaves the folder protected.
-TEST_F(DuplicatesScreen, AProtectedFolderBesideAnEntryOfAnotherKindKeepsItsCopies)
+// The move reads the protected list as every road does: the folder protects its copies, and a
+// list that cannot be read as intended (whatever else it holds) stops the move with its sentence.
+TEST_F(DuplicatesScreen, TheProtectedListStopsTheMoveOrKeepsItsCopiesAsOnEveryRoad)
 {
-    makeView();
-    compare();
-    defaults->setObject(Preferences::protectedPathsKey, QJsonArray{exports, 1});
-    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
-    view->clean();
-    ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(messageText(), QStringLiteral("0 copies moved to Trash; 1 refused or failed. Recorded in History."));
-    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+    const struct {
+        const char* name;
+        QJsonValue list;
+        bool refusedWhole; // the settings stop the move; otherwise the guard keeps the copy
+    } cases[] = {
+        {"the folder", QJsonArray{exports}, false},
+        {"the folder beside a number", QJsonArray{exports, 1}, true},
+        {"the folder beside null", QJsonArray{exports, QJsonValue()}, true},
+        {"the folder in a nested list", QJsonArray{QJsonArray{exports}}, true},
+        {"the folder in an object", QJsonArray{QJsonObject{{QStringLiteral("path"), exports}}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeView();
+        compare();
+        defaults->setObject(Preferences::protectedPathsKey, c.list);
+        QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+        view->clean();
+        ASSERT_TRUE(waitIdle());
+        if (c.refusedWhole) {
+            ASSERT_TRUE(model->preferencesSoundness().problem);
+            EXPECT_TRUE(model->preferencesSoundness().problem->startsWith(QStringLiteral("The setting plenwick.protectedPaths in ")));
+            EXPECT_EQ(messageText(), *model->preferencesSoundness().problem);
+            EXPECT_FALSE(QFileInfo::exists(historyDirectory() + QStringLiteral("/history.json")));
+        } else {
+            EXPECT_EQ(messageText(), QStringLiteral("0 copies moved to Trash; 1 refused or failed. Recorded in History."));
+        }
+        EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+        defaults->remove(Preferences::protectedPathsKey);
+        QFile::remove(historyDirectory() + QStringLiteral("/history.json"));
+    }
 }
 
 TEST_F(DuplicatesScreen, AReceiptThatCannotBeSavedIsSaidSo)

@@ -16,6 +16,7 @@
 #include "Screens/Settings/SettingsParts.h"
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
+#include "Support/CountingDefaultsStore.h"
 #include "Support/LanguageOverride.h"
 #include "Support/ScreenTestKit.h"
 #include "System/FullDiskAccess.h"
@@ -351,16 +352,68 @@ TEST_F(SettingsScreen, SettingsThatCannotBeTrustedAreNamedUntilTheUserResumes)
     EXPECT_TRUE(stored(DefaultsStore::keptAsideKey).isUndefined());
 }
 
-TEST_F(SettingsScreen, EntriesOfTheProtectedListThatAreNotPathsAreReported)
+// An entry of the protected list that is not text stops every removal: the card names the file
+// and the entry, the path beside it still shows and protects, a change of the list or of a
+// switched-off module waits until the user resumes, and resuming writes the lists back as they
+// read. Other settings that cannot be read are said, by key.
+TEST_F(SettingsScreen, ListsThatCannotBeReadAsIntendedAreNamedUntilTheUserResumes)
 {
     const QString work = home() + QStringLiteral("/Work");
-    store->setObject(Preferences::protectedPathsKey, QJsonArray{work, 7, true});
+    store->setObject(Preferences::protectedPathsKey, QJsonArray{work, 7, QJsonArray{home() + QStringLiteral("/Inner")}});
+    store->setObject(Preferences::disabledModulesKey, QJsonArray{QStringLiteral("go"), QJsonValue()});
+    store->setObject(Preferences::cadenceKey, 3);
     show();
     EXPECT_NE(find(QStringLiteral("protected.chip.") + work), nullptr);
-    EXPECT_EQ(labelText(QStringLiteral("protected.ignored")),
-              QStringLiteral("The protected paths in %1 hold entries that are not paths; they are ignored: 7, true")
+    EXPECT_NE(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Inner")), nullptr);
+    EXPECT_EQ(labelText(QStringLiteral("protected.problem")),
+              QStringLiteral("The setting plenwick.protectedPaths in %1 holds an entry that is not text, 7, so Plenwick removes "
+                             "nothing until you have checked it and resumed clean-ups.")
                   .arg(preferencesPath()));
+    EXPECT_EQ(labelText(QStringLiteral("protected.ignored")),
+              QStringLiteral("Some settings in %1 cannot be read as intended and count as unset: plenwick.cadence")
+                  .arg(preferencesPath()));
+    EXPECT_TRUE(shows(QStringLiteral("protected.resume")));
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.go")));
+
+    // Changes of the damaged lists are not taken, and say so.
+    const QString failure = QStringLiteral("Could not save this change to ") + preferencesPath() + QStringLiteral(".");
+    click(QStringLiteral("modules.switch.go"));
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.go")));
+    EXPECT_EQ(labelText(QStringLiteral("modules.error")), failure);
+    environment->home.dir(QStringLiteral("Other"));
+    chooser->answer = home() + QStringLiteral("/Other");
+    click(QStringLiteral("protected.add"));
+    EXPECT_EQ(labelText(QStringLiteral("protected.error")), failure);
+    EXPECT_EQ(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Other")), nullptr);
+
+    click(QStringLiteral("protected.resume"));
+    EXPECT_TRUE(model->preferencesSoundness().isSound());
     EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
+    EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
+    EXPECT_FALSE(shows(QStringLiteral("modules.error")));
+    EXPECT_EQ(stored(Preferences::protectedPathsKey), list({home() + QStringLiteral("/Inner"), work}));
+    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("go")}));
+    click(QStringLiteral("modules.switch.go"));
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.go")));
+    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({}));
+}
+
+// The screen's state comes from one reading of the settings, not from one reading per key.
+TEST_F(SettingsScreen, TheScreenReadsTheSettingsOnceNotKeyByKey)
+{
+    auto counting = std::make_shared<testkit::CountingDefaultsStore>();
+    AppModel::Services s = services();
+    s.preferences = Preferences(counting, home());
+    s.preferences.setDisabledModules({ModuleID::go});
+    s.preferences.setScheduledScansEnabled(true);
+    makeModel(s);
+    counting->readings = 0;
+    show();
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.go")));
+    EXPECT_EQ(counting->lookups.load(), 0);
+    // The screen's state (and the model's view of what protects, from the same reading), and the
+    // last scheduled run as the first drawing shows it.
+    EXPECT_LE(counting->readings.load(), 2);
 }
 
 TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeShowWhatIsStoredAndSaySo)
@@ -470,7 +523,7 @@ TEST_F(SettingsScreen, AnAutomaticCleanHeldBackIsSaidUntilARunCleansAgain)
     };
     EXPECT_FALSE(shows(QStringLiteral("automation.heldBack")));
     Scheduler::Outcome heldBack;
-    const QString history = home() + QStringLiteral("/Library/Application Support/Plenwick/history.json");
+    const QString history = home() + QStringLiteral("/.local/share/Plenwick/history.json");
     heldBack.heldBack = Scheduler::HeldBack{Scheduler::HeldBack::Cause::history, history};
     finishRun(heldBack);
     EXPECT_EQ(labelText(QStringLiteral("automation.heldBack")),

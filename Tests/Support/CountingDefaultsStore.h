@@ -1,0 +1,34 @@
+#pragma once
+// A store in memory that counts how it is read: whole readings and key-by-key lookups, so that a
+// test can hold a caller to one reading of the settings. Any thread. Header-only.
+
+#include "Platform/DefaultsStore.h"
+
+#include <atomic>
+
+namespace plenwick::testkit {
+
+class CountingDefaultsStore final : public DefaultsStore {
+public:
+    Reading read() const override
+    {
+        ++readings;
+        return m_values.read();
+    }
+    std::optional<QJsonValue> object(const QString& key) const override
+    {
+        ++lookups;
+        return m_values.object(key);
+    }
+    bool setObject(const QString& key, const QJsonValue& value) override { return m_values.setObject(key, value); }
+    bool removeObject(const QString& key) override { return m_values.removeObject(key); }
+    bool repair(const QJsonObject& values) override { return m_values.repair(values); }
+
+    mutable std::atomic<int> readings{0};
+    mutable std::atomic<int> lookups{0};
+
+private:
+    InMemoryDefaultsStore m_values;
+};
+
+} // namespace plenwick::testkit

@@ -1,0 +1,100 @@
+#pragma once
+// Settings files of every shape a hand edit or a damaged disk leaves, with what a strict reading
+// makes of them: what the guard protects, which modules stay switched off, whether removals may
+// run and the sentence that says why not. The preferences', the scheduler's and the model's tests
+// run the same table, so that no road reads a shape otherwise. Each file holds automatic clean
+// on beside the shape; the fixture home holds a pip cache (Python) and an npm cache (Node), the
+// pip cache protected or switched off by the shape. Header-only; nothing here touches the disk.
+
+#include "Model/ModuleID.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+namespace plenwick::testkit {
+
+struct SettingsShape {
+    const char* name;
+    // The file's bytes.
+    QByteArray contents;
+    // What the guard protects, as stored ("~/.cache/pip").
+    QSet<QString> protects;
+    QSet<ModuleID> disabled;
+    // The problem, with "%1" for the file; none: the settings can be trusted and removals run.
+    std::optional<const char*> problem;
+    // A damaged file: nothing in it is read, automatic clean included.
+    bool unreadable = false;
+    // What a clean of every safe finding the scan offers leaves: the pip cache, the npm cache.
+    bool pipStays = true;
+    bool npmStays = true;
+};
+
+inline QList<SettingsShape> settingsShapes()
+{
+    const QSet<QString> pip{QStringLiteral("~/.cache/pip")};
+    const QSet<ModuleID> python{ModuleID::python};
+    const auto file = [](const char* rest) {
+        return QByteArray("{\"plenwick.autoClean\": true, ") + rest + "}";
+    };
+    return {
+        {"no protected paths", file("\"plenwick.onboarded\": true"), {}, {}, std::nullopt, false, false, false},
+        {"a list of paths", file("\"plenwick.protectedPaths\": [\"~/.cache/pip\"]"), pip, {}, std::nullopt, false, true,
+         false},
+        {"a byte-order mark first", "\xEF\xBB\xBF" + file("\"plenwick.protectedPaths\": [\"~/.cache/pip\"]"), pip, {},
+         std::nullopt, false, true, false},
+        {"the key twice, the path in the first list",
+         file("\"plenwick.protectedPaths\": [\"~/.cache/pip\"], \"plenwick.protectedPaths\": []"), pip, {},
+         "The setting plenwick.protectedPaths is given more than once in %1, so Plenwick removes nothing until you have "
+         "checked it and resumed clean-ups."},
+        {"the key twice, the path in the last list",
+         file("\"plenwick.protectedPaths\": [], \"plenwick.protectedPaths\": [\"~/.cache/pip\"]"), pip, {},
+         "The setting plenwick.protectedPaths is given more than once in %1, so Plenwick removes nothing until you have "
+         "checked it and resumed clean-ups."},
+        {"a nested list", file("\"plenwick.protectedPaths\": [[\"~/.cache/pip\"]]"), pip, {},
+         "The setting plenwick.protectedPaths in %1 holds an entry that is not text, [\"~/.cache/pip\"], so Plenwick "
+         "removes nothing until you have checked it and resumed clean-ups."},
+        {"an object entry", file("\"plenwick.protectedPaths\": [{\"path\": \"~/.cache/pip\"}]"), pip, {},
+         "The setting plenwick.protectedPaths in %1 holds an entry that is not text, {\"path\":\"~/.cache/pip\"}, so "
+         "Plenwick removes nothing until you have checked it and resumed clean-ups."},
+        {"a number beside a path", file("\"plenwick.protectedPaths\": [\"~/.cache/pip\", 1]"), pip, {},
+         "The setting plenwick.protectedPaths in %1 holds an entry that is not text, 1, so Plenwick removes nothing "
+         "until you have checked it and resumed clean-ups."},
+        {"null beside a path", file("\"plenwick.protectedPaths\": [\"~/.cache/pip\", null]"), pip, {},
+         "The setting plenwick.protectedPaths in %1 holds an entry that is not text, null, so Plenwick removes nothing "
+         "until you have checked it and resumed clean-ups."},
+        {"a text for the list", file("\"plenwick.protectedPaths\": \"~/.cache/pip\""), pip, {},
+         "The setting plenwick.protectedPaths in %1 is not a list, so Plenwick removes nothing until you have checked "
+         "it and resumed clean-ups."},
+        {"a number for the list", file("\"plenwick.protectedPaths\": 3"), {}, {},
+         "The setting plenwick.protectedPaths in %1 is not a list, so Plenwick removes nothing until you have checked "
+         "it and resumed clean-ups."},
+        {"cut short", "{\"plenwick.autoClean\": true, \"plenwick.protectedPaths\": [\"~/.cache/pip\"", {}, {},
+         "Plenwick's settings file %1 is damaged, so it removes nothing. The next change of a setting keeps it aside "
+         "and starts a new one.",
+         true},
+        {"Python switched off", file("\"plenwick.disabledModules\": [\"python\"]"), {}, python, std::nullopt, false, true,
+         false},
+        {"Python switched off beside a number", file("\"plenwick.disabledModules\": [\"python\", 1]"), {}, python,
+         "The setting plenwick.disabledModules in %1 holds an entry that is not text, 1, so Plenwick removes nothing "
+         "until you have checked it and resumed clean-ups."},
+        {"Python switched off beside null", file("\"plenwick.disabledModules\": [\"python\", null]"), {}, python,
+         "The setting plenwick.disabledModules in %1 holds an entry that is not text, null, so Plenwick removes "
+         "nothing until you have checked it and resumed clean-ups."},
+        {"Python switched off as a text", file("\"plenwick.disabledModules\": \"python\""), {}, python,
+         "The setting plenwick.disabledModules in %1 is not a list, so Plenwick removes nothing until you have "
+         "checked it and resumed clean-ups."},
+        {"the modules key twice, Python in the first",
+         file("\"plenwick.disabledModules\": [\"python\"], \"plenwick.disabledModules\": []"), {}, python,
+         "The setting plenwick.disabledModules is given more than once in %1, so Plenwick removes nothing until you "
+         "have checked it and resumed clean-ups."},
+        {"the modules key twice, Python in the last",
+         file("\"plenwick.disabledModules\": [], \"plenwick.disabledModules\": [\"python\"]"), {}, python,
+         "The setting plenwick.disabledModules is given more than once in %1, so Plenwick removes nothing until you "
+         "have checked it and resumed clean-ups."},
+    };
+}
+
+} // namespace plenwick::testkit
