@@ -756,13 +756,16 @@ TEST_F(ProcessRunnerTest, OutputOverTheCapFailsInsteadOfBeingRead)
     tools.add(QStringLiteral("exact"), QStringLiteral("head -c 4096 /dev/zero"));
     EXPECT_EQ(runner(4096).run(QStringLiteral("exact"), {}, 5).stdout_.size(), 4096);
 
-    // Written without end: the tool is stopped while it runs.
-    tools.add(QStringLiteral("flood"), QStringLiteral("exec yes"));
-    const auto start = Clock::now();
-    error = runExpectingError(runner(4096), QStringLiteral("flood"), {}, 20);
-    EXPECT_EQ(error.kind(), ProcessError::Kind::outputTooLarge);
-    EXPECT_LT(secondsSince(start), 3.0);
-    EXPECT_TRUE(temporaryFolderEmpty());
+    // Written without end, on either stream: the tool is stopped while it runs, long before its
+    // time limit.
+    for (const char* flood : {"exec yes", "exec yes >&2"}) {
+        tools.add(QStringLiteral("flood"), QString::fromUtf8(flood));
+        const auto start = Clock::now();
+        error = runExpectingError(runner(4096), QStringLiteral("flood"), {}, 10);
+        EXPECT_EQ(error.kind(), ProcessError::Kind::outputTooLarge) << flood;
+        EXPECT_LT(secondsSince(start), 3.0) << flood;
+        EXPECT_TRUE(temporaryFolderEmpty()) << flood;
+    }
 }
 
 } // namespace plenwick
