@@ -7,9 +7,12 @@
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 namespace plenwick {
 
@@ -177,6 +180,62 @@ TEST(TreeDeleterWatchTests, ADeleterThatCannotCountIsMeasuredAroundItsRemoval)
     EXPECT_EQ(tally.bytes, before.allocatedBytes);
     EXPECT_EQ(qint64(tally.files), before.fileCount);
     EXPECT_FALSE(exists(path));
+}
+
+// Stopped by an error part-way, a deleter that cannot count is counted by what the very entry it
+// was given lost: the freed figure a receipt shows after a partial failure. Nothing is counted
+// for an entry that something else took the place of meanwhile: what it lost is not ours.
+TEST(TreeDeleterWatchTests, ADeleterThatCannotCountAndFailsPartWayIsCountedByWhatTheEntryLost)
+{
+    // Removes the first of the entry's folders, lets `meanwhile` happen, then fails.
+    class PartWay final : public TreeDeleter {
+    public:
+        explicit PartWay(std::function<void(const QString& path)> meanwhile) : m_meanwhile(std::move(meanwhile)) {}
+        void remove(const QString& home, const QString& path, const PathIdentity&) const override
+        {
+            const QString first = path + s("/part-0");
+            TreeDeleter::standard()->remove(home, first, *PathIdentity::read(first));
+            m_meanwhile(path);
+            throw RemovalError::system(EACCES, path, path + s("/part-1"));
+        }
+
+    private:
+        std::function<void(const QString& path)> m_meanwhile;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> meanwhile;
+        bool counted;
+    } cases[] = {
+        {"the entry stays", [](const QString&) {}, true},
+        {"the entry was replaced",
+         [](const QString& path) {
+             ASSERT_TRUE(QDir().rename(path, path + s(".moved")));
+             ASSERT_TRUE(QDir().mkpath(path + s("/part-1")));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString path = cacheOf(home, s("tool"), 300);
+        const DirectoryMeasurement before = DirectorySizer().measure(path);
+        const DirectoryMeasurement firstPart = DirectorySizer().measure(path + s("/part-0"));
+        ASSERT_GT(firstPart.allocatedBytes, 0u);
+
+        TreeDeleter::Tally tally;
+        EXPECT_THROW(PartWay(c.meanwhile).removeWatched(home.path(), path, *PathIdentity::read(path), {}, tally),
+                     RemovalError);
+        if (c.counted) {
+            const DirectoryMeasurement after = DirectorySizer().measure(path);
+            EXPECT_EQ(tally.bytes, before.allocatedBytes - after.allocatedBytes);
+            EXPECT_EQ(tally.bytes, firstPart.allocatedBytes);
+            EXPECT_EQ(qint64(tally.files), before.fileCount - after.fileCount);
+        } else {
+            EXPECT_EQ(tally.bytes, 0u);
+            EXPECT_EQ(tally.files, 0u);
+        }
+    }
 }
 
 } // namespace plenwick

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace plenwick {
 
@@ -64,6 +67,62 @@ bool goneWithin(const QString& pid, double seconds)
         return true;
     ::kill(pid.toInt(), SIGKILL);
     return false;
+}
+
+// Waits up to `seconds` for `path` to exist.
+bool appearsWithin(const QString& path, double seconds)
+{
+    const auto start = Clock::now();
+    while (!QFile::exists(path) && secondsSince(start) < seconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return QFile::exists(path);
+}
+
+// A stand-in tool with a child of its own, both ignoring SIGTERM (only a kill ends them): the
+// tool writes its process id into "<pidFile>.tool", the child its own into `pidFile` (whole,
+// once it is there), and both sleep.
+QString addToolWithChild(const FakeTools& tools, const QString& name, const QString& pidFile)
+{
+    const QString body = QStringLiteral("trap '' TERM\necho $$ > '%1.tool'\n"
+                                        "sh -c 'trap \"\" TERM; echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; "
+                                        "exec sleep 30' child '%1' &\n"
+                                        "sleep 30");
+    return tools.add(name, body.arg(pidFile));
+}
+
+// Starts `program` with `arguments` as the leader of a process group of its own, as a desktop
+// starts a program, with this process's environment and `environment` ("NAME=value") over it.
+// Its standard input and output are the null device. The process id, or -1.
+pid_t startAsGroupLeader(const QString& program, const QStringList& arguments, const QStringList& environment)
+{
+    const QProcessEnvironment variables =
+        testkit::environmentOf(environment, {}, QProcessEnvironment::systemEnvironment());
+    std::vector<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString& a : arguments)
+        bytes.push_back(QFile::encodeName(a));
+    const qsizetype argc = qsizetype(bytes.size());
+    for (const QString& v : variables.toStringList())
+        bytes.push_back(QFile::encodeName(v));
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (qsizetype i = 0; i < qsizetype(bytes.size()); ++i)
+        (i < argc ? argv : envp).push_back(bytes[size_t(i)].data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
 }
 
 ProcessError runExpectingError(const ProcessRunner& runner, const QString& executable, const QStringList& arguments,
@@ -662,6 +721,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, EscapedChildren, ::testing::Values(
                "close $f; rename(\"$ARGV[0].tmp\", $ARGV[0]); sleep 30' \"$1\" $PPID &"}),
     escapeCaseName);
 
+// The tool leads a process group of its own: a stop aimed at that group reaches everything the
+// tool started that stayed in it, and a signal meant for the program's group does not reach the
+// tool unasked. (The supervisor puts it there; sharing the supervisor's group, a stop signalling
+// the tool's group would miss.)
+TEST_F(ProcessRunnerTest, TheToolLeadsAProcessGroupOfItsOwn)
+{
+    tools.add(QStringLiteral("group"), QStringLiteral("echo \"$$ $(cut -d' ' -f5 /proc/$$/stat)\""));
+    const QString printed = runner().run(QStringLiteral("group"), {}, 5).stdout_.trimmed();
+    const QStringList ids = printed.split(u' ');
+    ASSERT_EQ(ids.size(), 2) << printed.toStdString();
+    const pid_t tool = ids.at(0).toInt();
+    const pid_t group = ids.at(1).toInt();
+    EXPECT_EQ(group, tool) << "the tool's process group is not its own";
+    EXPECT_NE(group, ::getpgrp()) << "the tool is in this program's process group";
+}
+
+// A TERM to the whole process group of the program (a session closing, a `kill -- -PGID`) also
+// reaches the supervisor, which shares that group: it outlives the signal and ends the tool's
+// tree once the program has gone, rather than dying first and leaving the tree running. The
+// test driver stands in for the program.
+TEST_F(ProcessRunnerTest, ATerminateToTheProgramsGroupStillEndsTheToolsTree)
+{
+    const QString pidFile = tools.path() + QStringLiteral("/child.pid");
+    const QString tool = addToolWithChild(tools, QStringLiteral("tree"), pidFile);
+    // The driver's run keeps its output files there, and nothing of the real home is read.
+    const QString place = temporary.path();
+    const pid_t program = startAsGroupLeader(testkit::driverPath(), {QStringLiteral("run"), tool},
+                                             {QStringLiteral("TMPDIR=") + place, QStringLiteral("HOME=") + place});
+    ASSERT_GT(program, 0);
+    const bool started = appearsWithin(pidFile, 10);
+    ::kill(-program, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    ASSERT_TRUE(started) << "the tool's child never started";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the program outlived the signal";
+
+    const QString toolPid = pidIn(pidFile + QStringLiteral(".tool"));
+    const QString childPid = pidIn(pidFile);
+    ASSERT_FALSE(toolPid.isEmpty());
+    ASSERT_FALSE(childPid.isEmpty());
+    EXPECT_TRUE(goneWithin(toolPid, 5)) << "the tool " << toolPid.toStdString() << " outlived the program";
+    EXPECT_TRUE(goneWithin(childPid, 5)) << "the tool's child " << childPid.toStdString() << " outlived the program";
+}
+
+// A run dropped while its tool runs (here the caller's cancellation test throws; an early return
+// is the same) ends the tool's whole tree before the exception leaves the run, and waits for
+// what it started: nothing of it keeps running, and nothing is left unreaped.
+TEST_F(ProcessRunnerTest, ARunDroppedWhileItsToolRunsEndsTheToolsTreeBeforeItLeaves)
+{
+    struct Dropped {};
+    const QString pidFile = tools.path() + QStringLiteral("/child.pid");
+    addToolWithChild(tools, QStringLiteral("tree"), pidFile);
+    const auto dropOnceStarted = [&] {
+        if (QFile::exists(pidFile))
+            throw Dropped{};
+        return false;
+    };
+    EXPECT_THROW(runner().run(QStringLiteral("tree"), {}, 20, dropOnceStarted), Dropped);
+
+    const QString toolPid = pidIn(pidFile + QStringLiteral(".tool"));
+    const QString childPid = pidIn(pidFile);
+    ASSERT_FALSE(toolPid.isEmpty());
+    ASSERT_FALSE(childPid.isEmpty());
+    EXPECT_TRUE(goneWithin(toolPid, 0)) << "the tool " << toolPid.toStdString() << " outlived the dropped run";
+    EXPECT_TRUE(goneWithin(childPid, 0)) << "the tool's child " << childPid.toStdString()
+                                         << " outlived the dropped run";
+    // This test starts nothing else: any child of this process is the run's, left behind.
+    int status = 0;
+    const pid_t left = ::waitpid(-1, &status, WNOHANG);
+    const int error = errno;
+    EXPECT_TRUE(left < 0 && error == ECHILD) << "the dropped run left a process of its own unreaped";
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
 TEST_F(ProcessRunnerTest, StreamHandsOverTheOutputInBoundedPiecesAndReturnsTheStatus)
 {
     // Three megabytes in lines of varying length, then a failing status.
@@ -756,13 +889,16 @@ TEST_F(ProcessRunnerTest, OutputOverTheCapFailsInsteadOfBeingRead)
     tools.add(QStringLiteral("exact"), QStringLiteral("head -c 4096 /dev/zero"));
     EXPECT_EQ(runner(4096).run(QStringLiteral("exact"), {}, 5).stdout_.size(), 4096);
 
-    // Written without end: the tool is stopped while it runs.
-    tools.add(QStringLiteral("flood"), QStringLiteral("exec yes"));
-    const auto start = Clock::now();
-    error = runExpectingError(runner(4096), QStringLiteral("flood"), {}, 20);
-    EXPECT_EQ(error.kind(), ProcessError::Kind::outputTooLarge);
-    EXPECT_LT(secondsSince(start), 3.0);
-    EXPECT_TRUE(temporaryFolderEmpty());
+    // Written without end, on either stream: the tool is stopped while it runs, long before its
+    // time limit.
+    for (const char* flood : {"exec yes", "exec yes >&2"}) {
+        tools.add(QStringLiteral("flood"), QString::fromUtf8(flood));
+        const auto start = Clock::now();
+        error = runExpectingError(runner(4096), QStringLiteral("flood"), {}, 10);
+        EXPECT_EQ(error.kind(), ProcessError::Kind::outputTooLarge) << flood;
+        EXPECT_LT(secondsSince(start), 3.0) << flood;
+        EXPECT_TRUE(temporaryFolderEmpty()) << flood;
+    }
 }
 
 } // namespace plenwick
