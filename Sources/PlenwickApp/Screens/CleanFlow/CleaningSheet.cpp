@@ -5,16 +5,64 @@
 #include "DesignSystem/StyledLabel.h"
 #include "InterfaceText.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
+#include "SheetPresenter.h"
 #include "Support/ByteFormat.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace plenwick {
 
+namespace {
+
+// The bar as a reader meets it: a progress bar named by the sheet's heading, its value the
+// percentage done.
+class ProgressLineAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ProgressLineAccessible(ProgressLine* line) : QAccessibleWidget(line, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(percent()) + u'%';
+        return QAccessibleWidget::text(t);
+    }
+
+    QVariant currentValue() const override { return percent(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 0; }
+
+private:
+    int percent() const { return int(std::lround(static_cast<ProgressLine*>(widget())->fraction() * 100)); }
+};
+
+QAccessibleInterface* progressLineFactory(const QString&, QObject* object)
+{
+    if (auto* line = qobject_cast<ProgressLine*>(object))
+        return new ProgressLineAccessible(line);
+    return nullptr;
+}
+
+} // namespace
+
 ProgressLine::ProgressLine(QWidget* parent) : PaintedView(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(progressLineFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(6);
 }
@@ -25,6 +73,10 @@ void ProgressLine::setFraction(double fraction)
         return;
     m_fraction = fraction;
     invalidate();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, int(std::lround(fraction * 100)));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ProgressLine::draw(QPainter& painter, Appearance appearance)
@@ -60,6 +112,9 @@ CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : S
 
     m_bar = new ProgressLine(this);
     m_bar->setObjectName(QStringLiteral("cleaningProgress"));
+    // The sheet has no button: the keyboard, and a reader with it, waits on the bar.
+    m_bar->setFocusPolicy(Qt::TabFocus);
+    setFocusProxy(m_bar);
     addBlock(m_bar);
 
     auto* line = new QWidget(this);
@@ -75,10 +130,10 @@ CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : S
     lineLayout->addWidget(m_count, 0, Qt::AlignVCenter);
     addBlock(line);
 
-    auto* note = new StyledLabel(text(QStringLiteral("You can keep working. Anything already removed stays removed.")),
-                                 Type::bodySmall, Palette::tertiary, this);
-    note->setWraps(true);
-    addBlock(note);
+    m_note = new StyledLabel(text(QStringLiteral("You can keep working. Anything already removed stays removed.")),
+                             Type::bodySmall, Palette::tertiary, this);
+    m_note->setWraps(true);
+    addBlock(m_note);
     setProgress(progress);
 }
 
@@ -90,6 +145,9 @@ void CleaningSheet::setProgress(const CleanProgress& progress)
     m_current->setText(CleanFlowLogic::currentLine(progress));
     m_count->setText(text(QStringLiteral("%lld of %lld"),
                                          {qint64(progress.completed), qint64(progress.total)}));
+    m_bar->setAccessibleName(m_title->text());
+    m_bar->setAccessibleDescription(m_count->text());
+    SheetPresenter::describe(this, m_title->text(), m_note->text());
 }
 
 } // namespace plenwick

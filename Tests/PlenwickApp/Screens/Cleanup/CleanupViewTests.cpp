@@ -23,6 +23,9 @@
 #include "SheetPresenter.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -442,6 +445,89 @@ TEST_F(CleanFlowViews, EscapeOnTheSheetsCancelsConfirmingAndClosesDoneButNeverSt
     QTest::keyClick(shown(), Qt::Key_Escape);
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
     EXPECT_FALSE(sheets.isPresented());
+}
+
+// Return means the button the keyboard is on: moved to Cancel, it cancels and removes nothing;
+// on Remove, a key held down since before presses nothing either.
+TEST_F(CleanFlowViews, ReturnOnCancelCancelsAndRemovesNothing)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
+    scan.open(reportOf({}, diskWithFree(1 * GB)));
+    QWidget window;
+    window.resize(1000, 700);
+    SheetPresenter sheets(&window);
+    RootView root(m, &sheets, &window);
+    window.show();
+    m.setSelection({cache.id});
+    m.requestClean();
+    ASSERT_TRUE(sheets.isPresented());
+    auto* cancel = child<QAbstractButton>(sheets.sheet(), QStringLiteral("cancelButton"));
+    auto* remove = child<QAbstractButton>(sheets.sheet(), QStringLiteral("removeButton"));
+    ASSERT_TRUE(cancel && remove);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(remove, &held);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::confirming);
+    cancel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cancel, Qt::Key_Return);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
+    QTest::qWait(50);
+    EXPECT_TRUE(QFile::exists(cache.detail()));
+    EXPECT_TRUE(history().isEmpty());
+}
+
+// A reader meets the clean flow as one dialog named after each sheet's heading, announcing what
+// the sheet asks or says, with the keyboard on its default control and never on the sheet's body.
+TEST_F(CleanFlowViews, TheCleanFlowReadsAsADialogNamedAfterEachHeadingWithTheKeyboardOnItsDefault)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
+    scan.open(reportOf({}, diskWithFree(1 * GB + 3 * MB)));
+    QWidget window;
+    window.resize(1000, 700);
+    SheetPresenter sheets(&window);
+    RootView root(m, &sheets, &window);
+    window.show();
+    m.setSelection({cache.id});
+    m.requestClean();
+    ASSERT_TRUE(sheets.isPresented());
+    QDialog* dialog = sheets.sheet();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(dialog);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::Dialog);
+    const auto focused = [] { return QAccessible::queryAccessibleInterface(QApplication::focusWidget()); };
+
+    // Confirming: the question, the complete list's summary, Remove.
+    EXPECT_EQ(reader->text(QAccessible::Name), child<StyledLabel>(dialog, QStringLiteral("confirmTitle"))->text());
+    EXPECT_EQ(reader->text(QAccessible::Description),
+              child<StyledLabel>(dialog, QStringLiteral("confirmSubtitle"))->text());
+    auto* remove = child<QAbstractButton>(dialog, QStringLiteral("removeButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == remove; }, 2000));
+    EXPECT_EQ(focused()->text(QAccessible::Name), remove->text());
+    EXPECT_EQ(child(dialog, QStringLiteral("ConfirmSheet"))->focusPolicy(), Qt::NoFocus);
+
+    // Cleaning: what has gone so far, the closing sentence, the bar.
+    remove->click();
+    ASSERT_EQ(m.cleanPhase().kind, CleanKind::running);
+    EXPECT_TRUE(reader->text(QAccessible::Name).startsWith(QStringLiteral("Removing ")));
+    EXPECT_EQ(reader->text(QAccessible::Description),
+              QStringLiteral("You can keep working. Anything already removed stays removed."));
+    ASSERT_EQ(QApplication::focusWidget(), child(dialog, QStringLiteral("cleaningProgress")));
+    EXPECT_EQ(focused()->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(focused()->text(QAccessible::Name), reader->text(QAccessible::Name));
+    EXPECT_TRUE(focused()->state().focusable);
+    ASSERT_NE(focused()->valueInterface(), nullptr);
+
+    // Done: the amount removed, the outcome, Done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.cleanPhase().kind == CleanKind::finished; }, 10000));
+    const Receipt receipt = m.cleanPhase().receipt;
+    EXPECT_EQ(reader->text(QAccessible::Name), ByteFormat::short_(receipt.bytesFreed()) + QStringLiteral(" removed"));
+    EXPECT_EQ(reader->text(QAccessible::Description), child<StyledLabel>(dialog, QStringLiteral("doneOutcome"))->text());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == child(dialog, QStringLiteral("doneButton")); }, 2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
 }
 
 TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)
