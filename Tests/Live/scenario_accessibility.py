@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """What a screen reader finds: every control on every screen carries a name; the sidebar's rows
-name their screens and tell which one is chosen; each finding of the clean-up list is a check
-box "Select <title>" that tells its selection; the overview's rows are in the tree once each,
-with no hidden layout beside them."""
+are tabs that name their screens and tell which one is chosen; each finding of the clean-up list
+is a check box "Select <title>" that tells its selection; the overview's rows are in the tree
+once each, with no hidden layout beside them."""
 
 import re
 import sys
@@ -51,16 +51,16 @@ def scenario():
 
         s.step("the sidebar")
         for route in ROUTES:
-            s.click(program.wait("check box", route))
+            s.click(program.wait("page tab", route))
             program.wait_screen(route)
             nodes = program.nodes()
-            chosen = [r for r in ROUTES if "checked" in session.pick(nodes, "check box", r).states]
+            chosen = [r for r in ROUTES if "selected" in session.pick(nodes, "page tab", r).states]
             s.check(chosen == [route], f"on {route} the sidebar tells that {route} is chosen: {chosen}")
             s.check(session.pick(nodes, "push button", "Inspect Python") is not None, "a source row is named after its module")
             missing += unnamed(program, route)
 
         s.step("the clean-up list")
-        s.click(program.wait("check box", "Clean up"))
+        s.click(program.wait("page tab", "Clean up"))
         program.wait_screen("Clean up")
         for title in SAFE + REVIEW:
             box = program.find("check box", f"Select {title}")

@@ -72,7 +72,7 @@ def scenario():
         program.wait_report()
 
         s.step("select")
-        s.click(program.wait("check box", "Clean up"))
+        s.click(program.wait("page tab", "Clean up"))
         program.wait_screen("Clean up")
         s.click(program.wait("push button", "Select safe only"))
         for title in TRASHED:
@@ -117,14 +117,14 @@ def scenario():
             s.check(uv_entry and uv_entry[0]["method"] == "command", f"uv's cache went through its command: {uv_entry}")
 
         s.step("history")
-        s.click(program.wait("check box", "History"))
+        s.click(program.wait("page tab", "History"))
         program.wait_screen("History")
         s.check(program.find("label", "Nothing cleaned yet") is None, "History shows the clean-up")
         s.check(program.find("label", lambda n: n.endswith(" removed")) is not None, "History tells what it removed")
         s.screenshot("history")
 
         s.step("rescan")
-        s.click(program.wait("check box", "Overview"))
+        s.click(program.wait("page tab", "Overview"))
         program.wait_screen("Overview")
         s.click(program.wait("push button", "Rescan", states=("enabled",)))
         program.wait("push button", "Rescan", states=("enabled",))

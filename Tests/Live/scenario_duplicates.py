@@ -37,7 +37,7 @@ def scenario():
         program.wait_report()
 
         s.step("compare")
-        s.click(program.wait("check box", "Duplicates"))
+        s.click(program.wait("page tab", "Duplicates"))
         program.wait_screen("Duplicates")
         s.click(program.wait("push button", "Choose folder…"))
         s.choose_folder(program, folder)

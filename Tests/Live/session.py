@@ -829,7 +829,7 @@ class Session:
     def clean_safe_only(self, program):
         """Starts the clean-up a user starts with the fewest choices: the Clean up screen, "Select
         safe only", the Clean button, and Return on the question that follows."""
-        self.click(program.wait("check box", "Clean up"))
+        self.click(program.wait("page tab", "Clean up"))
         program.wait_screen("Clean up")
         self.click(program.wait("push button", "Select safe only"))
         self.click(program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
