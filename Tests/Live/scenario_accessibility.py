@@ -68,9 +68,10 @@ def scenario():
                 continue
             selected = title in SAFE
             s.check(("checked" in box.states) == selected, f"{title} tells that it is {'' if selected else 'not '}selected")
-            words = box.description()
-            s.check(not words or words == ("Selected" if selected else "Not selected"),
-                    f"{title} describes its selection as {words!r}")
+            # The row that holds the box, where the keyboard stands, says it in words too.
+            words = box.parent().description()
+            s.check(words.startswith(("Selected, " if selected else "Not selected, ")),
+                    f"{title}'s row describes its selection as {words!r}")
         s.click(program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
         program.wait("label", lambda n: n.startswith("Remove ") and n.endswith("?"))
         s.check(program.find("push button", "Cancel") is not None, "the confirmation's Cancel is named")

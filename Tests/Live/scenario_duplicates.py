@@ -5,7 +5,6 @@ matches are only shown."""
 
 import os
 import sys
-import time
 
 import session
 from session import Session, trash_list
@@ -26,13 +25,7 @@ def scenario():
     with Session("duplicates") as s:
         s.prepare_home(files=240, projects=0)
         folder = f"{s.home}/Exports"
-        day_ago = time.time() - 86_400  # files changed in the last minutes are left alone
-        for name, data in FILES.items():
-            path = f"{folder}/{name}"
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-            os.utime(path, (day_ago, day_ago))
+        session.write_settled(folder, FILES)
         program = s.launch()
         program.wait_report()
 

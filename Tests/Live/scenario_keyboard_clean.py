@@ -13,22 +13,11 @@ import sys
 
 import reader
 import session
-from session import Session, trash_list
+from scenario_clean import DELETED, check_gone
+from session import Session
 
-# The fixture's safe findings that are folders (the others are tools' commands) and the one to
-# review this clean-up adds, each with its folder under the home.
-DELETED = {
-    "pip cache": "Library/Caches/pip",
-    "DerivedData": "Library/Developer/Xcode/DerivedData",
-    "Simulator caches": "Library/Developer/CoreSimulator/Caches",
-    "CocoaPods cache": "Library/Caches/CocoaPods",
-    "Yarn cache": "Library/Caches/Yarn",
-    "VS Code caches": "Library/Application Support/Code/CachedData",
-    "Gradle cache": ".gradle/caches",
-    "Android build cache": ".android/build-cache",
-    "Cargo registry": ".cargo/registry",
-    "Crash reports": "Library/Logs/DiagnosticReports",
-}
+# The one finding to review that this clean-up adds to the safe ones, with its folder under the
+# home; the safe findings that are folders are the mouse's clean-up's DELETED.
 TRASHED = {"Poetry cache": "Library/Caches/pypoetry"}
 CLEAN = re.compile(r"Clean [\d.]+ [KMGTP]?B")
 
@@ -143,12 +132,7 @@ def scenario():
         s.check(here is not None, f"the keyboard comes back to a named control of the window: {reader.focused(program)}")
 
         s.step("disk")
-        for title, folder in DELETED.items():
-            s.check(not os.path.exists(f"{s.home}/{folder}"), f"{title} ({folder}) is deleted")
-        in_trash = trash_list(s.home)
-        for title, folder in TRASHED.items():
-            s.check(not os.path.exists(f"{s.home}/{folder}"), f"{title} ({folder}) left its place")
-            s.check(f"{s.home}/{folder}" in in_trash, f"trash-list lists {folder}: {sorted(in_trash)}")
+        check_gone(s, DELETED, TRASHED)
         receipts = session.history(s.home)
         s.check(len(receipts) == 1, f"one receipt in the history, not {len(receipts)}")
         if receipts:

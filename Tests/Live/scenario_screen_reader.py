@@ -9,10 +9,8 @@ details open where a reader finds them and give the keyboard back on Escape; the
 groups are named lists whose kept copy says so; Settings' "Clear trend" and language picker read
 as what they are."""
 
-import os
 import re
 import sys
-import time
 
 import reader
 import session
@@ -187,13 +185,7 @@ def scenario():
     with Session("screen_reader") as s:
         s.prepare_home(onboarded=False)
         folder = f"{s.home}/Exports"
-        day_ago = time.time() - 86_400  # files changed in the last minutes are left alone
-        for name, data in ARCHIVES.items():
-            path = f"{folder}/{name}"
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-            os.utime(path, (day_ago, day_ago))
+        session.write_settled(folder, ARCHIVES)
         program = s.launch()
         first_run(s, program)
         walk_screens(s, program)

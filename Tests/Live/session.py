@@ -981,6 +981,18 @@ def trash_list(home):
     return {line.split(" ", 2)[2] for line in out.splitlines() if line.count(" ") >= 2}
 
 
+def write_settled(folder, files):
+    """Writes `files` ({relative path: bytes}) under `folder`, each last changed a day ago: the
+    duplicate finder leaves files changed in the last minutes alone."""
+    day_ago = time.time() - 86_400
+    for name, data in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.utime(path, (day_ago, day_ago))
+
+
 def write_preferences(home, values):
     folder = os.path.join(home, ".config", "Plenwick")
     os.makedirs(folder, exist_ok=True)

@@ -1,5 +1,6 @@
 #include "DesignSystem/PopUpPicker.h"
 
+#include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
@@ -76,13 +77,6 @@ private:
     PopUpPicker* picker() const { return static_cast<PopUpPicker*>(widget()); }
 };
 
-QAccessibleInterface* popUpPickerFactory(const QString&, QObject* object)
-{
-    if (auto* picker = qobject_cast<PopUpPicker*>(object))
-        return new PopUpPickerAccessible(picker);
-    return nullptr;
-}
-
 } // namespace
 
 // --- PopUpStandIn -----------------------------------------------------------------------------
@@ -143,11 +137,7 @@ void PopUpStandIn::draw(QPainter& painter, Appearance appearance)
 
 PopUpPicker::PopUpPicker(std::optional<int> width, QWidget* parent) : QComboBox(parent), m_width(width)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(popUpPickerFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<PopUpPicker, PopUpPickerAccessible>();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     restyle();

@@ -1,5 +1,6 @@
 #include "Screens/CleanFlow/CleaningSheet.h"
 
+#include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
@@ -47,22 +48,11 @@ private:
     int percent() const { return int(std::lround(static_cast<ProgressLine*>(widget())->fraction() * 100)); }
 };
 
-QAccessibleInterface* progressLineFactory(const QString&, QObject* object)
-{
-    if (auto* line = qobject_cast<ProgressLine*>(object))
-        return new ProgressLineAccessible(line);
-    return nullptr;
-}
-
 } // namespace
 
 ProgressLine::ProgressLine(QWidget* parent) : PaintedView(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(progressLineFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<ProgressLine, ProgressLineAccessible>();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(6);
 }

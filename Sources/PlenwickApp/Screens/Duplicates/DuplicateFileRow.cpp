@@ -1,6 +1,7 @@
 #include "Screens/Duplicates/DuplicateFileRow.h"
 
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "InterfaceText.h"
@@ -46,13 +47,6 @@ private:
     DuplicateFileRow* row() const { return static_cast<DuplicateFileRow*>(widget()); }
 };
 
-QAccessibleInterface* fileRowFactory(const QString&, QObject* object)
-{
-    if (auto* row = qobject_cast<DuplicateFileRow*>(object))
-        return new FileRowAccessible(row);
-    return nullptr;
-}
-
 } // namespace
 
 TickBox::TickBox(QWidget* parent) : PaintedButton(parent)
@@ -90,11 +84,7 @@ void TickBox::changeEvent(QEvent* event)
 
 DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) : QWidget(parent), m_file(file)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(fileRowFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<DuplicateFileRow, FileRowAccessible>();
     setObjectName(QStringLiteral("fileRow"));
     m_tick = new TickBox(this);
     m_tick->setObjectName(QStringLiteral("tickBox"));

@@ -289,6 +289,30 @@ protected:
                            Explanation(), RemovalStrategy::deletePaths({folder}));
     }
     QList<Receipt> history() const { return HistoryStore(model->historyDirectory()).loadChecked(); }
+
+    // A window with its root view and sheets, showing the confirmation of `item` alone; the
+    // rescan after a clean-up finds the volume with `freeAfter` bytes free.
+    QDialog* confirmInWindow(const CleanupItem& item, quint64 freeAfter)
+    {
+        AppModel& m = modelWith(reportOf({item}, diskWithFree(1 * GB)));
+        scan.open(reportOf({}, diskWithFree(freeAfter)));
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 700);
+        sheets = new SheetPresenter(window.get());
+        new RootView(m, sheets, window.get());
+        window->show();
+        m.setSelection({item.id});
+        m.requestClean();
+        return sheets->sheet();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CleanupViews::TearDown();
+    }
+
+    std::unique_ptr<QWidget> window;
+    SheetPresenter* sheets = nullptr;
 };
 
 TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
@@ -452,18 +476,11 @@ TEST_F(CleanFlowViews, EscapeOnTheSheetsCancelsConfirmingAndClosesDoneButNeverSt
 TEST_F(CleanFlowViews, ReturnOnCancelCancelsAndRemovesNothing)
 {
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
-    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
-    scan.open(reportOf({}, diskWithFree(1 * GB)));
-    QWidget window;
-    window.resize(1000, 700);
-    SheetPresenter sheets(&window);
-    RootView root(m, &sheets, &window);
-    window.show();
-    m.setSelection({cache.id});
-    m.requestClean();
-    ASSERT_TRUE(sheets.isPresented());
-    auto* cancel = child<QAbstractButton>(sheets.sheet(), QStringLiteral("cancelButton"));
-    auto* remove = child<QAbstractButton>(sheets.sheet(), QStringLiteral("removeButton"));
+    QDialog* dialog = confirmInWindow(cache, 1 * GB);
+    ASSERT_NE(dialog, nullptr);
+    AppModel& m = *model;
+    auto* cancel = child<QAbstractButton>(dialog, QStringLiteral("cancelButton"));
+    auto* remove = child<QAbstractButton>(dialog, QStringLiteral("removeButton"));
     ASSERT_TRUE(cancel && remove);
     QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
     QCoreApplication::sendEvent(remove, &held);
@@ -481,17 +498,9 @@ TEST_F(CleanFlowViews, ReturnOnCancelCancelsAndRemovesNothing)
 TEST_F(CleanFlowViews, TheCleanFlowReadsAsADialogNamedAfterEachHeadingWithTheKeyboardOnItsDefault)
 {
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
-    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
-    scan.open(reportOf({}, diskWithFree(1 * GB + 3 * MB)));
-    QWidget window;
-    window.resize(1000, 700);
-    SheetPresenter sheets(&window);
-    RootView root(m, &sheets, &window);
-    window.show();
-    m.setSelection({cache.id});
-    m.requestClean();
-    ASSERT_TRUE(sheets.isPresented());
-    QDialog* dialog = sheets.sheet();
+    QDialog* dialog = confirmInWindow(cache, 1 * GB + 3 * MB);
+    ASSERT_NE(dialog, nullptr);
+    AppModel& m = *model;
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(dialog);
     ASSERT_NE(reader, nullptr);
