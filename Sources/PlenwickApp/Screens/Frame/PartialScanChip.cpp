@@ -90,10 +90,18 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::MouseButtonPress || !isVisible())
-            return false;
+        const QEvent::Type type = event->type();
         auto* target = qobject_cast<QWidget*>(watched);
-        if (!target || target == this || isAncestorOf(target))
+        if (!isVisible() || !target || target == this || isAncestorOf(target))
+            return false;
+        // The window under the details moving away from them, or its page scrolling, leaves
+        // them pointing at nothing: they close, as a popup would.
+        const bool chipMoves = (type == QEvent::Move || type == QEvent::Resize) && m_chip && target == m_chip->window();
+        if (type == QEvent::Wheel || chipMoves) {
+            close();
+            return false;
+        }
+        if (type != QEvent::MouseButtonPress)
             return false;
         // A press elsewhere closes the details; on the chip it is that press's whole work.
         close();

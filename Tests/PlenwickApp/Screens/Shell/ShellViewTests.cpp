@@ -38,6 +38,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace plenwick {
 namespace {
@@ -513,6 +514,13 @@ TEST_F(ShellViews, ThePartialDetailsReachAReaderAndGiveTheKeyboardBack)
         QTest::qWait(50);
         EXPECT_FALSE(chip->showingDetails());
     }
+    // The page scrolling under them leaves them pointing at nothing: they close too.
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(chip->showingDetails());
+    QWheelEvent wheel(QPointF(5, 5), cleanup->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(cleanup.get(), &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chip->showingDetails(); }, 2000));
 }
 
 TEST_F(ShellViews, OneSheetCarriesTheWholeCleanFlow)
