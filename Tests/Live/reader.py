@@ -86,8 +86,8 @@ def dialog(program, timeout=None):
 
 def check_dialog(s, program, what, name, description):
     """A dialog as a screen reader announces it: named `name` (a text or a test), described by
-    `description` (the same), the keyboard on a named control inside it. The dialog, and the
-    focused object."""
+    `description` (the same), the keyboard on a named control inside it, and every stop of the
+    keyboard in it named with a role that fits. The dialog, and the focused object."""
     sheet = dialog(program)
     named = name(sheet.name) if callable(name) else sheet.name == name
     s.check(named, f"the {what} dialog is named after its heading, not {sheet.name!r}")
@@ -98,6 +98,8 @@ def check_dialog(s, program, what, name, description):
     here = focus_lands(program, lambda n: n.path in inside)
     s.check(here is not None and misfit(here) is None,
             f"the keyboard lands on a named control of the {what} dialog, not on {here}")
+    missing = misfits(program, f"the {what} dialog", within=sheet)
+    s.check(not missing, f"every stop of the {what} dialog is named and fits its role:\n    " + "\n    ".join(missing))
     return sheet, here
 
 

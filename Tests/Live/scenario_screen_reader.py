@@ -2,7 +2,8 @@
 """Every screen and sheet as a screen reader meets it: each stop of the keyboard is named and
 has a role that says what it does; the first-run sheet and the clean-up's confirmation are
 dialogs named after their headings that announce their questions, with the keyboard on their
-default buttons; the sidebar's rows are page tabs and the storage views radio buttons, the
+default buttons; the scanning panel's dial is a progress bar whose name counts the tools as a
+person would, and each module's chip is named and says whether it is done; the sidebar's rows are page tabs and the storage views radio buttons, the
 current one chosen; the classification filter is a list of tabs whose chosen tab moves with the
 arrow keys; a checklist row with the keyboard says whether it is selected; the partial-scan
 details open where a reader finds them and give the keyboard back on Escape; the duplicate
@@ -17,6 +18,8 @@ import session
 from reader import ROUTES
 from session import Session
 
+MODULES = ["xcode", "docker", "node", "python", "android", "homebrew", "ide", "rust", "go", "system", "projects",
+           "tools", "leftovers", "ai"]
 STORAGE_VIEWS = ["Size map", "Age map", "Largest items", "Trend"]
 FILTERS = ["All", "Safe", "Review", "Protected"]
 # Archives with an extra copy each: two groups of two.
@@ -42,7 +45,42 @@ def first_run(s, program):
         s.key("Return")
     else:
         s.click(program.wait("push button", "Scan My Computer"))
+
+
+def scanning_panel(s, program, git):
+    s.step("the scanning panel")
+    # git, held, keeps the scan, and the panel, up: every module but the projects reports.
+    session.wait_for("the scan at git", git.asked)
+    dial = program.wait(None, lambda n: re.fullmatch(r"\d+ of \d+ tools? scanned", n) is not None)
+    done, total = (int(x) for x in re.findall(r"\d+", dial.name))
+    noun = "tool" if total == 1 else "tools"
+    s.check(dial.name == f"{done} of {total} {noun} scanned", f"the dial's name takes the total's number: {dial.name!r}")
+    s.check(dial.role == "progress bar", f"the dial reads as a progress bar, not a {dial.role}")
+    # One chip for each tool the dial counts, named after its module, saying whether it is done.
+    labels = [n for n in program.nodes(dial.parent()) if n.role == "label"]
+    chips = {n.name: n.description() for n in labels if n.description() in ("Scanned", "Not scanned yet")}
+    s.check(len(chips) == total and all(name.strip() for name in chips),
+            f"each of the {total} tools has a named chip that says whether it is done: {chips}, among "
+            f"{[(n.name, n.description()) for n in labels]}")
+    s.check(list(chips.values()).count("Scanned") == done, f"{done} chips say they are done: {chips}")
+    s.screenshot("scanning")
+    git.release()
     program.wait_report()
+
+
+def one_tool(s):
+    s.step("the scanning panel with one tool")
+    # Everything but the projects switched off: the dial counts one tool, and git, held again,
+    # keeps it at none done.
+    others = [m for m in MODULES if m != "projects"]
+    session.write_preferences(s.home, {**session.preferences(s.home), "plenwick.disabledModules": others})
+    git = s.hold("git", then='exec /usr/bin/git "$@"')
+    program = s.launch()
+    dial = program.wait(None, lambda n: re.fullmatch(r"0 of 1 tools? scanned", n) is not None)
+    s.check(dial.name == "0 of 1 tool scanned", f"one tool is counted in the singular: {dial.name!r}")
+    s.check(dial.role == "progress bar", f"the dial reads as a progress bar, not a {dial.role}")
+    git.release()
+    s.check(s.quit(program) == 0, "quitting exits with 0")
 
 
 def walk_screens(s, program):
@@ -121,6 +159,8 @@ def partial_scan(s, program):
     here = reader.focus_lands(program, lambda n: n.path in {m.path for m in inside})
     s.check(here is not None and reader.misfit(here) is None,
             f"the details open with the keyboard on a named object inside them: {here}")
+    missing = reader.misfits(program, "the partial-scan details", within=details())
+    s.check(not missing, "every stop of the details is named and fits its role:\n    " + "\n    ".join(missing))
     s.key("Escape")
     session.wait_for("the details to close", lambda: details() is None)
     here = reader.focus_lands(program, lambda n: n.name == chip.name and n.role == "push button")
@@ -174,8 +214,6 @@ def confirmation(s, program):
     _, here = reader.check_dialog(s, program, "confirmation", title.name, subtitle.name if subtitle else "")
     s.check(here is not None and here.role == "push button" and here.name == f"Remove {amount}",
             f"the keyboard is on the confirmation's default button Remove {amount}, not on {here}")
-    missing = reader.misfits(program, "the confirmation", within=sheet)
-    s.check(not missing, "every stop of the confirmation is named and fits its role:\n    " + "\n    ".join(missing))
     s.screenshot("confirmation")
     s.key("Escape")
     program.wait_gone("dialog")
@@ -186,8 +224,12 @@ def scenario():
         s.prepare_home(onboarded=False)
         folder = f"{s.home}/Exports"
         session.write_settled(folder, ARCHIVES)
+        git = s.hold("git", then='exec /usr/bin/git "$@"')
+        # Docker's command without its daemon: the report leaves Docker's data out, and is partial.
+        s.hold("docker", then="exit 1").release()
         program = s.launch()
         first_run(s, program)
+        scanning_panel(s, program, git)
         walk_screens(s, program)
         storage_views(s, program)
         reader.open_screen(s, program, "Clean up")
@@ -203,6 +245,7 @@ def scenario():
         reader.open_screen(s, program, "Clean up")
         confirmation(s, program)
         s.check(s.quit(program) == 0, "quitting exits with 0")
+        one_tool(s)
         return s.failures
 
 

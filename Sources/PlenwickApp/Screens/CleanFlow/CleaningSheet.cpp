@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/Dot.h"
+#include "DesignSystem/ProgressAccessible.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "InterfaceText.h"
@@ -9,50 +10,16 @@
 #include "SheetPresenter.h"
 #include "Support/ByteFormat.h"
 
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace plenwick {
 
-namespace {
-
-// The bar as a reader meets it: a progress bar named by the sheet's heading, its value the
-// percentage done.
-class ProgressLineAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit ProgressLineAccessible(ProgressLine* line) : QAccessibleWidget(line, QAccessible::ProgressBar) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return QString::number(percent()) + u'%';
-        return QAccessibleWidget::text(t);
-    }
-
-    QVariant currentValue() const override { return percent(); }
-    void setCurrentValue(const QVariant&) override {}
-    QVariant maximumValue() const override { return 100; }
-    QVariant minimumValue() const override { return 0; }
-    QVariant minimumStepSize() const override { return 0; }
-
-private:
-    int percent() const { return int(std::lround(static_cast<ProgressLine*>(widget())->fraction() * 100)); }
-};
-
-} // namespace
-
 ProgressLine::ProgressLine(QWidget* parent) : PaintedView(parent)
 {
-    installAccessibleFactory<ProgressLine, ProgressLineAccessible>();
+    // A reader meets the bar as a progress bar, named by the sheet's heading.
+    installAccessibleFactory<ProgressLine, ProgressAccessible<ProgressLine>>();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(6);
 }
@@ -63,10 +30,7 @@ void ProgressLine::setFraction(double fraction)
         return;
     m_fraction = fraction;
     invalidate();
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, int(std::lround(fraction * 100)));
-        QAccessible::updateAccessibility(&event);
-    }
+    tellProgress(this, fraction);
 }
 
 void ProgressLine::draw(QPainter& painter, Appearance appearance)

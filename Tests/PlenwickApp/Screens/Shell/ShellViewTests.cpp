@@ -412,6 +412,27 @@ TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
     ASSERT_TRUE(QTest::qWaitFor([&] { return docker->done(); }, 5000));
     EXPECT_EQ(panel->dial()->done(), 1);
     EXPECT_EQ(panel->dial()->total(), 12);
+    // A reader meets the dial as a progress bar of the share done, and each chip by its module
+    // and whether it is done.
+    QAccessibleInterface* dial = QAccessible::queryAccessibleInterface(panel->dial());
+    EXPECT_EQ(dial->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(dial->text(QAccessible::Name), QStringLiteral("1 of 12 tools scanned"));
+    ASSERT_NE(dial->valueInterface(), nullptr);
+    EXPECT_EQ(dial->valueInterface()->currentValue().toInt(), 8);
+    EXPECT_EQ(dial->text(QAccessible::Value), QStringLiteral("8%"));
+    const struct {
+        const char* module;
+        const char* name;
+        const char* state;
+    } chips[] = {{"docker", "Docker", "Scanned"}, {"node", "Node", "Not scanned yet"}};
+    for (const auto& c : chips) {
+        SCOPED_TRACE(c.module);
+        QAccessibleInterface* chip =
+            QAccessible::queryAccessibleInterface(child(panel, QStringLiteral("moduleChip.") + QLatin1String(c.module)));
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->text(QAccessible::Name), QLatin1String(c.name));
+        EXPECT_EQ(chip->text(QAccessible::Description), QLatin1String(c.state));
+    }
 
     QTest::mouseClick(child<QAbstractButton>(panel, QStringLiteral("cancelScanButton")), Qt::LeftButton);
     EXPECT_TRUE(scan.isCancelled(0));
