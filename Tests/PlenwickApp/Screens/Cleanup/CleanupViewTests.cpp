@@ -434,24 +434,18 @@ TEST_F(CleanFlowViews, CraftedPathsShowOneLineEach)
 TEST_F(CleanFlowViews, EscapeOnTheSheetsCancelsConfirmingAndClosesDoneButNeverStopsACleanUp)
 {
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
-    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
-    QWidget window;
-    window.resize(1000, 700);
-    SheetPresenter sheets(&window);
-    RootView root(m, &sheets, &window);
-    window.show();
+    ASSERT_NE(confirmInWindow(cache, 1 * GB), nullptr);
+    AppModel& m = *model;
     const auto shown = [&]() -> QWidget* {
-        auto* clean = qobject_cast<CleanSheet*>(sheets.content());
+        auto* clean = qobject_cast<CleanSheet*>(sheets->content());
         return clean ? clean->content() : nullptr;
     };
 
-    m.setSelection({cache.id});
-    m.requestClean();
     ASSERT_NE(shown(), nullptr);
     ASSERT_EQ(shown()->objectName(), QStringLiteral("ConfirmSheet"));
     QTest::keyClick(shown(), Qt::Key_Escape);
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
-    EXPECT_FALSE(sheets.isPresented());
+    EXPECT_FALSE(sheets->isPresented());
     EXPECT_TRUE(QFile::exists(cache.detail()));
     EXPECT_TRUE(history().isEmpty());
 
@@ -461,14 +455,14 @@ TEST_F(CleanFlowViews, EscapeOnTheSheetsCancelsConfirmingAndClosesDoneButNeverSt
     ASSERT_EQ(shown()->objectName(), QStringLiteral("CleaningSheet"));
     QTest::keyClick(shown(), Qt::Key_Escape);
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::running);
-    ASSERT_TRUE(sheets.isPresented());
+    ASSERT_TRUE(sheets->isPresented());
     EXPECT_EQ(shown()->objectName(), QStringLiteral("CleaningSheet"));
 
     m.setCleanPhase(AppModel::CleanPhase::finished(Receipt()));
     ASSERT_EQ(shown()->objectName(), QStringLiteral("DoneSheet"));
     QTest::keyClick(shown(), Qt::Key_Escape);
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
-    EXPECT_FALSE(sheets.isPresented());
+    EXPECT_FALSE(sheets->isPresented());
 }
 
 // Return means the button the keyboard is on: moved to Cancel, it cancels and removes nothing;
