@@ -212,7 +212,6 @@ QWidget* AccessibleList::accessiblePartWidget(int, int) const
     return nullptr;
 }
 
-
 void AccessibleList::doAccessibleAction(int, int, const QString&) {}
 
 int AccessibleList::accessibleFocusRow() const

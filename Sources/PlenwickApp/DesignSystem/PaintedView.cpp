@@ -217,8 +217,7 @@ void PaintedButton::setAccessibleRole(QAccessible::Role role)
     // Qt makes an element as soon as a change is told (a base class's constructor setting the
     // text does): one made before the role was known would keep Qt's role. It goes, and the
     // next reading makes one of this role.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
-        made && made->role() != role)
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this); made && made->role() != role)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     if (!first)
         return;

@@ -5,9 +5,9 @@
 // ways below), every finding that needs attention with its reason, the history's warning, what
 // waits in the Trash, and "Done" (back to no clean phase; the keyboard starts on it, Return
 // presses it, Escape closes the sheet through its presenter). A reader meets it as a dialog named
-// after the amount removed that announces the outcome sentence. The list of findings that need attention scrolls inside the
-// sheet when the sheet would otherwise outgrow its window, so "Done" stays in reach. It follows
-// the model's report and history flag. GUI thread only.
+// after the amount removed that announces the outcome sentence. The list of findings that need
+// attention scrolls inside the sheet when the sheet would otherwise outgrow its window, so "Done"
+// stays in reach. It follows the model's report and history flag. GUI thread only.
 //
 // Children by objectName: "DoneSheet", "doneBadge", "doneAmount", "doneOutcome",
 // "doneWaysBack" ("doneCommands", "doneOtherWays"), "doneFailures" ("failureList",

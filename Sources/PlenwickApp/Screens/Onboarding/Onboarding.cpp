@@ -120,9 +120,10 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
     greeting->setSpacing(12);
     StyledLabel* heading = label(text("Let's find what's eating your disk."), Type::displayL, Palette::primary, true);
     greeting->addWidget(heading);
-    StyledLabel* offer = label(text("Plenwick looks at the places developer tools quietly fill up, works out what each pile of "
-                                    "bytes actually is, and tells you which ones are safe to remove."),
-                               Type::body, Palette::secondary, true);
+    StyledLabel* offer =
+        label(text("Plenwick looks at the places developer tools quietly fill up, works out what each pile of "
+                   "bytes actually is, and tells you which ones are safe to remove."),
+              Type::body, Palette::secondary, true);
     greeting->addWidget(offer);
     column->addLayout(greeting);
     SheetPresenter::describe(this, heading->text(), offer->text());

@@ -202,7 +202,8 @@ TEST_F(CleanupAccessibility, ARowSaysWhetherItsFindingIsSelected)
         EXPECT_EQ(bool(r->state().checked), c.checked);
         const QString description = r->text(QAccessible::Description);
         EXPECT_TRUE(description.startsWith(QString::fromUtf8(c.words))) << description.toStdString();
-        EXPECT_EQ(description.startsWith(QStringLiteral("Selected")) || description.startsWith(QStringLiteral("Not selected")),
+        EXPECT_EQ(description.startsWith(QStringLiteral("Selected"))
+                      || description.startsWith(QStringLiteral("Not selected")),
                   c.checkable);
     }
     view->activateWindow();

@@ -526,9 +526,10 @@ TEST_F(CleanFlowViews, TheCleanFlowReadsAsADialogNamedAfterEachHeadingWithTheKey
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.cleanPhase().kind == CleanKind::finished; }, 10000));
     const Receipt receipt = m.cleanPhase().receipt;
     EXPECT_EQ(reader->text(QAccessible::Name), ByteFormat::short_(receipt.bytesFreed()) + QStringLiteral(" removed"));
-    EXPECT_EQ(reader->text(QAccessible::Description), child<StyledLabel>(dialog, QStringLiteral("doneOutcome"))->text());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QApplication::focusWidget() == child(dialog, QStringLiteral("doneButton")); }, 2000));
+    EXPECT_EQ(reader->text(QAccessible::Description),
+              child<StyledLabel>(dialog, QStringLiteral("doneOutcome"))->text());
+    QWidget* done = child(dialog, QStringLiteral("doneButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == done; }, 2000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
 }

@@ -391,7 +391,8 @@ TEST_F(DuplicatesScreen, EscapeClosesTheReviewAndKeepsTheSelection)
 // of its own, each path is.
 TEST_F(DuplicatesScreen, TheReviewReadsAsItsQuestionWithTheKeyboardOnCancel)
 {
-    DuplicatesReviewDialog dialog({QStringLiteral("/home/user/Exports/a/App.ipa"), QStringLiteral("/home/user/Exports/b/App.ipa")});
+    DuplicatesReviewDialog dialog(
+        {QStringLiteral("/home/user/Exports/a/App.ipa"), QStringLiteral("/home/user/Exports/b/App.ipa")});
     dialog.open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&dialog);
@@ -542,7 +543,8 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
         EXPECT_EQ(line->file().path, groups.last().files.at(file).path);
         EXPECT_EQ(lineElement->role(), QAccessible::ListItem);
         EXPECT_EQ(lineElement->text(QAccessible::Name), line->file().path);
-        EXPECT_EQ(lineElement->text(QAccessible::Description), keeper ? QStringLiteral("Keeping this copy") : QString());
+        EXPECT_EQ(lineElement->text(QAccessible::Description),
+                  keeper ? QStringLiteral("Keeping this copy") : QString());
         EXPECT_EQ(lineElement->parent(), group);
         EXPECT_EQ(group->indexOfChild(lineElement), file);
         QAccessibleInterface* tick =

@@ -498,7 +498,8 @@ TEST_F(SettingsScreen, ControlsReadAsTheirWordsAndPickersAsLabelledValues)
     show();
     const auto reader = [&](const QString& name) { return QAccessible::queryAccessibleInterface(find(name)); };
     EXPECT_EQ(reader(QStringLiteral("automation.clearTrend"))->text(QAccessible::Name), QStringLiteral("Clear trend"));
-    EXPECT_EQ(reader(QStringLiteral("automation.lowDiskAlerts"))->text(QAccessible::Name), QStringLiteral("Low disk alerts"));
+    EXPECT_EQ(reader(QStringLiteral("automation.lowDiskAlerts"))->text(QAccessible::Name),
+              QStringLiteral("Low disk alerts"));
 
     struct Case {
         const char* picker;

@@ -427,8 +427,8 @@ TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
     } chips[] = {{"docker", "Docker", "Scanned"}, {"node", "Node", "Not scanned yet"}};
     for (const auto& c : chips) {
         SCOPED_TRACE(c.module);
-        QAccessibleInterface* chip =
-            QAccessible::queryAccessibleInterface(child(panel, QStringLiteral("moduleChip.") + QLatin1String(c.module)));
+        QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(
+            child(panel, QStringLiteral("moduleChip.") + QLatin1String(c.module)));
         ASSERT_NE(chip, nullptr);
         EXPECT_EQ(chip->text(QAccessible::Name), QLatin1String(c.name));
         EXPECT_EQ(chip->text(QAccessible::Description), QLatin1String(c.state));
