@@ -64,7 +64,12 @@ SheetPresenter::SheetPresenter(QWidget* window) : QObject(window), m_window(wind
 bool SheetPresenter::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && m_sheet) {
-        if (event->type() == QEvent::Hide && m_sheet->isVisible()) {
+        if (event->type() == QEvent::WindowActivate && !m_activationHandedOver && m_sheet->isVisible()
+            && m_sheet->windowModality() == Qt::NonModal) {
+            // Once: afterwards the window may keep the keyboard, for its menus.
+            m_activationHandedOver = true;
+            m_sheet->activateWindow();
+        } else if (event->type() == QEvent::Hide && m_sheet->isVisible()) {
             m_hiddenWithWindow = true;
             m_sheet->hide();
         } else if (event->type() == QEvent::Show && m_hiddenWithWindow) {
@@ -88,15 +93,22 @@ void SheetPresenter::present(QWidget* content, std::function<void()> onDismiss, 
     // window's own colour.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
+    sheet->setWindowTitle(content->windowTitle());
+    sheet->setAccessibleDescription(content->accessibleDescription());
+    // The keyboard starts on the content's default control (its focus proxy), not on the first
+    // stop of the chain, and never on the sheet's body.
+    content->setFocus(Qt::OtherFocusReason);
     for (const QPointer<QAction>& action : m_passThrough) {
         if (action)
             sheet->addAction(action);
     }
     m_sheet = sheet;
     m_hiddenWithWindow = false;
+    m_activationHandedOver = false;
     if (blocking == Blocking::content) {
         setContentReachable(false);
         sheet->show();
+        sheet->activateWindow();
     } else {
         sheet->open();
     }
@@ -132,6 +144,16 @@ void SheetPresenter::setContentReachable(bool reachable)
     for (QWidget* child : m_window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!child->isWindow())
             child->setEnabled(reachable);
+    }
+}
+
+void SheetPresenter::describe(QWidget* content, const QString& heading, const QString& question)
+{
+    for (QWidget* w : {content, content->window()}) {
+        if (w->windowTitle() != heading)
+            w->setWindowTitle(heading);
+        if (w->accessibleDescription() != question)
+            w->setAccessibleDescription(question);
     }
 }
 

@@ -6,7 +6,10 @@
 // clean sheets), or, for a sheet with no way out of its own (the onboarding sheet), by keeping only
 // the window's content out of reach, so that its menus and its close button still work and the
 // program can always be quit. The pass-through actions (Quit) work from every sheet by their
-// shortcuts. Owned by the main window; GUI thread only.
+// shortcuts. A screen reader meets a sheet as a dialog named after the heading its content
+// gives (describe()), announcing the content's question, with the keyboard on the content's
+// default control (its focus proxy), also when the window manager hands the keyboard to the
+// window first. Owned by the main window; GUI thread only.
 
 #include <QDialog>
 #include <QList>
@@ -47,6 +50,11 @@ public:
     // take them).
     void setPassThroughActions(const QList<QAction*>& actions);
 
+    // What the sheet holding `content` is called and asks: its window title and accessible name
+    // `heading`, its accessible description `question`; kept on `content` too, where the
+    // presenter reads them when it presents it. Content changing in place describes itself again.
+    static void describe(QWidget* content, const QString& heading, const QString& question);
+
 protected:
     // A sheet hides with its window and comes back with it.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +66,9 @@ private:
     QPointer<QDialog> m_sheet;
     QList<QPointer<QAction>> m_passThrough;
     bool m_hiddenWithWindow = false;
+    // A sheet that keeps only the content out of reach is no modal window: the window manager
+    // may give the keyboard to the window once it maps, after the sheet has shown.
+    bool m_activationHandedOver = false;
 };
 
 } // namespace plenwick

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """What a screen reader finds: every control on every screen carries a name; the sidebar's rows
-name their screens and tell which one is chosen; each finding of the clean-up list is a check
-box "Select <title>" that tells its selection; the overview's rows are in the tree once each,
-with no hidden layout beside them."""
+are tabs that name their screens and tell which one is chosen; each finding of the clean-up list
+is a check box "Select <title>" that tells its selection; the overview's rows are in the tree
+once each, with no hidden layout beside them."""
 
 import re
 import sys
@@ -51,16 +51,16 @@ def scenario():
 
         s.step("the sidebar")
         for route in ROUTES:
-            s.click(program.wait("check box", route))
+            s.click(program.wait("page tab", route))
             program.wait_screen(route)
             nodes = program.nodes()
-            chosen = [r for r in ROUTES if "checked" in session.pick(nodes, "check box", r).states]
+            chosen = [r for r in ROUTES if "selected" in session.pick(nodes, "page tab", r).states]
             s.check(chosen == [route], f"on {route} the sidebar tells that {route} is chosen: {chosen}")
             s.check(session.pick(nodes, "push button", "Inspect Python") is not None, "a source row is named after its module")
             missing += unnamed(program, route)
 
         s.step("the clean-up list")
-        s.click(program.wait("check box", "Clean up"))
+        s.click(program.wait("page tab", "Clean up"))
         program.wait_screen("Clean up")
         for title in SAFE + REVIEW:
             box = program.find("check box", f"Select {title}")
@@ -68,9 +68,10 @@ def scenario():
                 continue
             selected = title in SAFE
             s.check(("checked" in box.states) == selected, f"{title} tells that it is {'' if selected else 'not '}selected")
-            words = box.description()
-            s.check(not words or words == ("Selected" if selected else "Not selected"),
-                    f"{title} describes its selection as {words!r}")
+            # The row that holds the box, where the keyboard stands, says it in words too.
+            words = box.parent().description()
+            s.check(words.startswith(("Selected, " if selected else "Not selected, ")),
+                    f"{title}'s row describes its selection as {words!r}")
         s.click(program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
         program.wait("label", lambda n: n.startswith("Remove ") and n.endswith("?"))
         s.check(program.find("push button", "Cancel") is not None, "the confirmation's Cancel is named")

@@ -32,6 +32,18 @@ TRASHED = {
 }
 
 
+def check_gone(s, deleted, trashed):
+    """The folders of `deleted` ({title: folder under the home}) are gone, those of `trashed`
+    are in the Trash as trash-list lists them, and nothing else is."""
+    for title, folder in deleted.items():
+        s.check(not os.path.exists(f"{s.home}/{folder}"), f"{title} ({folder}) is deleted")
+    in_trash = trash_list(s.home)
+    for title, folder in trashed.items():
+        s.check(not os.path.exists(f"{s.home}/{folder}"), f"{title} ({folder}) left its place")
+        s.check(f"{s.home}/{folder}" in in_trash, f"trash-list lists {folder}: {sorted(in_trash)}")
+    s.check(len(in_trash) == len(trashed), f"only the findings to review are in the Trash: {sorted(in_trash)}")
+
+
 def selected_bytes(program):
     """The clean button's amount, as shown."""
     button = program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None)
@@ -72,7 +84,7 @@ def scenario():
         program.wait_report()
 
         s.step("select")
-        s.click(program.wait("check box", "Clean up"))
+        s.click(program.wait("page tab", "Clean up"))
         program.wait_screen("Clean up")
         s.click(program.wait("push button", "Select safe only"))
         for title in TRASHED:
@@ -94,13 +106,7 @@ def scenario():
         program.wait_gone("dialog")
 
         s.step("disk")
-        for title, folder in DELETED.items():
-            s.check(not os.path.exists(f"{s.home}/{folder}"), f"{title} ({folder}) is deleted")
-        in_trash = trash_list(s.home)
-        for title, folder in TRASHED.items():
-            s.check(not os.path.exists(f"{s.home}/{folder}"), f"{title} ({folder}) left its place")
-            s.check(f"{s.home}/{folder}" in in_trash, f"trash-list lists {folder}: {sorted(in_trash)}")
-        s.check(len(in_trash) == len(TRASHED), f"only the findings to review are in the Trash: {sorted(in_trash)}")
+        check_gone(s, DELETED, TRASHED)
 
         receipts = session.history(s.home)
         s.check(len(receipts) == 1, f"one receipt in the history, not {len(receipts)}")
@@ -117,14 +123,14 @@ def scenario():
             s.check(uv_entry and uv_entry[0]["method"] == "command", f"uv's cache went through its command: {uv_entry}")
 
         s.step("history")
-        s.click(program.wait("check box", "History"))
+        s.click(program.wait("page tab", "History"))
         program.wait_screen("History")
         s.check(program.find("label", "Nothing cleaned yet") is None, "History shows the clean-up")
         s.check(program.find("label", lambda n: n.endswith(" removed")) is not None, "History tells what it removed")
         s.screenshot("history")
 
         s.step("rescan")
-        s.click(program.wait("check box", "Overview"))
+        s.click(program.wait("page tab", "Overview"))
         program.wait_screen("Overview")
         s.click(program.wait("push button", "Rescan", states=("enabled",)))
         program.wait("push button", "Rescan", states=("enabled",))

@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """Duplicates: a folder picked through the chooser is compared; the extra copies of developer
-archives go to the Trash, as trash-list lists them, and one copy of each always stays. Other
-matches are only shown."""
+archives go to the Trash, through a question a screen reader announces, as trash-list lists
+them, and one copy of each always stays. Other matches are only shown."""
 
 import os
 import sys
-import time
 
+import reader
 import session
 from session import Session, trash_list
 
@@ -26,18 +26,12 @@ def scenario():
     with Session("duplicates") as s:
         s.prepare_home(files=240, projects=0)
         folder = f"{s.home}/Exports"
-        day_ago = time.time() - 86_400  # files changed in the last minutes are left alone
-        for name, data in FILES.items():
-            path = f"{folder}/{name}"
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-            os.utime(path, (day_ago, day_ago))
+        session.write_settled(folder, FILES)
         program = s.launch()
         program.wait_report()
 
         s.step("compare")
-        s.click(program.wait("check box", "Duplicates"))
+        s.click(program.wait("page tab", "Duplicates"))
         program.wait_screen("Duplicates")
         s.click(program.wait("push button", "Choose folder…"))
         s.choose_folder(program, folder)
@@ -51,7 +45,13 @@ def scenario():
         for name in EXTRA:
             s.click(program.wait("check box", f"{folder}/{name}", states=("enabled",)))
         s.click(program.wait("push button", f"Review selected copies ({len(EXTRA)})", states=("enabled",)))
-        sheet = program.wait("dialog", "Move these duplicate archives to Trash?")
+        program.wait("dialog", "Move these duplicate archives to Trash?")
+        # As a screen reader announces it: the question, what happens, the keyboard on Cancel.
+        sheet, here = reader.check_dialog(
+            s, program, "review", "Move these duplicate archives to Trash?",
+            "They are compared again, and one copy always stays. Empty the Trash to free the space.")
+        s.check(here is not None and here.role == "push button" and here.name == "Cancel",
+                f"the question opens with the keyboard on Cancel, which keeps every copy: {here}")
         listed = {n.name for n in program.find_all("label", within=sheet)}
         s.check({f"{folder}/{name}" for name in EXTRA} <= listed, f"the question lists the copies that go: {listed}")
         s.screenshot("question")

@@ -21,7 +21,7 @@ def highlighted(s, program):
     ground = max(ground, key=ground.get)
     out = []
     for route in ROUTES:
-        x, y, w, h = pick(nodes, "check box", route).box
+        x, y, w, h = pick(nodes, "page tab", route).box
         band = picture.crop(x + w * 0.55, y + 2, w * 0.2, 3).colours()
         if max(band, key=band.get) != ground:
             out.append(route)
@@ -38,10 +38,10 @@ def scenario():
         s.step("sidebar clicks")
         wrong = []
         for route in ROUTES[1:] + ROUTES[:1]:
-            s.click(program.wait("check box", route))
+            s.click(program.wait("page tab", route))
             program.wait_screen(route)
             nodes = program.nodes()
-            checked = [r for r in ROUTES if "checked" in pick(nodes, "check box", r).states]
+            checked = [r for r in ROUTES if "selected" in pick(nodes, "page tab", r).states]
             s.check(checked == [route], f"the sidebar tells a screen reader that {route} is chosen, not {checked}")
             drawn = highlighted(s, program)
             if drawn != [route]:
@@ -65,7 +65,7 @@ def scenario():
         program.wait_screen("Clean up")
         def focused_rows():
             nodes = program.nodes()
-            return [r for r in ROUTES if "focused" in pick(nodes, "check box", r).states]
+            return [r for r in ROUTES if "focused" in pick(nodes, "page tab", r).states]
 
         # From the search field, Tab goes on until it lands on a sidebar row (or gives up after as
         # many presses as the window could need); from there Down walks to the last row and Up
@@ -91,7 +91,7 @@ def scenario():
             s.check(highlighted(s, program) == [focused[0]], f"Space on {focused[0]} shows it, highlighted")
 
         s.step("the toolbar button held")
-        s.click(program.wait("check box", "Overview"))
+        s.click(program.wait("page tab", "Overview"))
         program.wait_screen("Overview")
         rescan = program.wait("push button", "Rescan", states=("enabled",))
         x, y, w, h = rescan.box

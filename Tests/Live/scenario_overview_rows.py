@@ -40,7 +40,7 @@ def scenario():
             s.check(program.running(), f"the program is still running after a click on {title}")
             if number == 1:
                 s.screenshot("landed")
-            s.click(program.wait("check box", "Overview"))
+            s.click(program.wait("page tab", "Overview"))
             program.wait_screen("Overview")
             program.wait_report()
         s.step("quit")

@@ -26,7 +26,7 @@ def scenario():
         s.check(offered(program) & set(PYTHON), "Python's findings are offered before the change")
 
         s.step("change the settings")
-        s.click(program.wait("check box", "Settings"))
+        s.click(program.wait("page tab", "Settings"))
         program.wait_screen("Settings")
         s.click(s.reveal(program, "check box", "Scan Python"))
         program.wait("check box", "Scan Python")
@@ -62,7 +62,7 @@ def scenario():
         s.check(program.find("label", lambda n: n.startswith("Cargo registry, ")) is not None,
                 "the protected folder's finding is listed among the protected ones")
         s.screenshot("restarted")
-        s.click(program.wait("check box", "Settings"))
+        s.click(program.wait("page tab", "Settings"))
         program.wait_screen("Settings")
         s.check("checked" not in s.reveal(program, "check box", "Scan Python").states, "Scan Python stays off")
         s.check(s.reveal(program, "push button", "Stop protecting ~/.cargo/registry") is not None,

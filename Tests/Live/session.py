@@ -829,7 +829,7 @@ class Session:
     def clean_safe_only(self, program):
         """Starts the clean-up a user starts with the fewest choices: the Clean up screen, "Select
         safe only", the Clean button, and Return on the question that follows."""
-        self.click(program.wait("check box", "Clean up"))
+        self.click(program.wait("page tab", "Clean up"))
         program.wait_screen("Clean up")
         self.click(program.wait("push button", "Select safe only"))
         self.click(program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
@@ -979,6 +979,18 @@ def trash_list(home):
     out = subprocess.run(["trash-list"], env={**os.environ, "HOME": home, "XDG_DATA_HOME": f"{home}/.local/share"},
                          capture_output=True, text=True, timeout=PATIENCE).stdout
     return {line.split(" ", 2)[2] for line in out.splitlines() if line.count(" ") >= 2}
+
+
+def write_settled(folder, files):
+    """Writes `files` ({relative path: bytes}) under `folder`, each last changed a day ago: the
+    duplicate finder leaves files changed in the last minutes alone."""
+    day_ago = time.time() - 86_400
+    for name, data in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.utime(path, (day_ago, day_ago))
 
 
 def write_preferences(home, values):

@@ -15,7 +15,9 @@
 #include "System/Scheduler.h"
 #include "Updater.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -136,6 +138,33 @@ TEST_F(Shell, OnboardingShowsAsASheetThatOnlyItsFinishCloses)
     // The model opens it again, both ways bound.
     app->model().setShowOnboarding(true);
     EXPECT_TRUE(window.sheets().isPresented());
+}
+
+// A reader meets the first-run sheet as a dialog named after its greeting that announces the
+// sentence under it, with the keyboard on its scan button; the window taking the keyboard once it
+// maps (as a window manager may do after the sheet has shown) hands it to the sheet.
+TEST_F(Shell, TheOnboardingSheetReadsAsADialogWithTheKeyboardOnItsScan)
+{
+    preferences->setHasCompletedOnboarding(false);
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    MainWindow& window = app->mainWindow();
+    QDialog* sheet = window.sheets().sheet();
+    ASSERT_NE(sheet, nullptr);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(sheet);
+    EXPECT_EQ(reader->role(), QAccessible::Dialog);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Let's find what's eating your disk."));
+    EXPECT_TRUE(reader->text(QAccessible::Description)
+                    .startsWith(QStringLiteral("Plenwick looks at the places developer tools quietly fill up")));
+    auto* scan = sheet->findChild<QAbstractButton*>(QStringLiteral("onboarding.scan"));
+    ASSERT_NE(scan, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == scan; }, 2000));
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, 2000));
+    EXPECT_EQ(QApplication::focusWidget(), scan);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(app->model().showOnboarding());
 }
 
 // Counts a widget's paint events and notes what the test asks at the first one.

@@ -4,6 +4,7 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -42,6 +43,19 @@ AccentButton::AccentButton(const QString& text, AccentButtonStyle style, QWidget
     setText(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void AccentButton::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        PaintedButton::keyPressEvent(event);
+        return;
+    }
+    // Return presses the button the keyboard is on, not a default of the window around it; only
+    // a fresh press: a key held down since before the button took the keyboard presses nothing.
+    event->accept();
+    if (!event->isAutoRepeat())
+        click();
 }
 
 void AccentButton::setButtonStyle(AccentButtonStyle style)

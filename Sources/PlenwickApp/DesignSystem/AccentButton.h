@@ -4,7 +4,8 @@
 // hairline border), label text in Type.label, 16 × 9 pixels of padding, continuous corners of
 // radius 9. A pressed button shows at 75 % opacity at once, a disabled one at 45 %, so a button
 // that cannot act never looks as if it could. `AccentButton` is a QAbstractButton
-// painted with it: its whole rectangle is clickable, rounded corners included. GUI thread only.
+// painted with it: its whole rectangle is clickable, rounded corners included, and it is pressed
+// with Space or Return (a fresh press) while it has the keyboard. GUI thread only.
 //
 //     auto* clean = new AccentButton(text("Clean"), AccentButtonStyle{true});
 //     connect(clean, &QAbstractButton::clicked, model, &AppModel::requestClean);
@@ -54,6 +55,7 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
+    void keyPressEvent(QKeyEvent* event) override;
     qreal paintOpacity() const override
     {
         return isEnabled() ? AccentButtonStyle::opacity(isDown()) : AccentButtonStyle::kDisabledOpacity;

@@ -53,8 +53,17 @@ public:
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
+        const int r = row();
+        if (m_part >= 0 || !child || r < 0)
+            return -1;
+        if (auto* widget = qobject_cast<const QWidget*>(child->object())) {
+            for (int part = 0; part < list()->accessiblePartCount(r); ++part)
+                if (list()->accessiblePartWidget(r, part) == widget)
+                    return part;
+            return -1;
+        }
         const auto* element = dynamic_cast<const AccessibleRowElement*>(child);
-        if (m_part >= 0 || !element || !list() || element->list() != list() || element->key() != m_key)
+        if (!element || element->list() != list() || element->key() != m_key)
             return -1;
         return element->part();
     }
@@ -198,6 +207,11 @@ AccessibleElement AccessibleList::accessiblePart(int, int) const
     return {};
 }
 
+QWidget* AccessibleList::accessiblePartWidget(int, int) const
+{
+    return nullptr;
+}
+
 void AccessibleList::doAccessibleAction(int, int, const QString&) {}
 
 int AccessibleList::accessibleFocusRow() const
@@ -240,6 +254,9 @@ QAccessibleInterface* AccessibleList::accessibleInterface(int row, int part) con
 {
     if (!m_widget || row < 0 || row >= accessibleRowCount() || part >= accessiblePartCount(row))
         return nullptr;
+    if (part >= 0)
+        if (QWidget* widget = accessiblePartWidget(row, part))
+            return QAccessible::queryAccessibleInterface(widget);
     const std::pair<QString, int> id{accessibleRowKey(row), std::max(part, -1)};
     if (const auto made = m_elements.constFind(id); made != m_elements.constEnd())
         return QAccessible::accessibleInterface(*made);

@@ -7,7 +7,8 @@
 // box in a row, say). Row elements are made when an assistive technology first asks for them
 // and are kept by the row's key, so a reader that holds a row keeps it while the rows around it
 // change; those of rows that are gone are dropped when the list says its rows changed. The
-// widget's own child widgets, if it has any, are not exposed. GUI thread only.
+// widget's own child widgets, if it has any, are not exposed, unless a row names them as its
+// parts (accessiblePartWidget()). GUI thread only.
 //
 //     class Checklist : public QWidget, public AccessibleList {
 //         int accessibleRowCount() const override;
@@ -57,6 +58,10 @@ public:
     // A row's parts, children of its element (none by default).
     virtual int accessiblePartCount(int row) const;
     virtual AccessibleElement accessiblePart(int row, int part) const;
+    // A part that is a widget of its own (a line of controls placed over the row) and reads as
+    // that widget does, or null for a part accessiblePart() describes. Such a widget's element
+    // should give the row's element as its parent.
+    virtual QWidget* accessiblePartWidget(int row, int part) const;
     // Carries out `action` (one the element lists) on a row, or with `part` >= 0 on that part.
     virtual void doAccessibleAction(int row, int part, const QString& action);
     // The row the keyboard is on, or -1; it reads as focused while the widget has the focus.

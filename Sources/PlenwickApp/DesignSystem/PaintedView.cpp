@@ -57,7 +57,7 @@ class PaintedViewAccessible : public QAccessibleWidget {
 public:
     explicit PaintedViewAccessible(PaintedView* view)
         : QAccessibleWidget(view, view->accessibleDescription().decorative ? QAccessible::NoRole
-                                                                           : QAccessible::StaticText)
+                                                                           : view->accessibleDescription().role)
     {
     }
 
@@ -87,12 +87,58 @@ private:
     }
 };
 
+// A painted button given a role of its own: a page tab reads its checked state as the chosen
+// tab, a radio button as checked.
+class PaintedButtonAccessible : public QAccessibleWidget {
+public:
+    PaintedButtonAccessible(PaintedButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const auto* b = button();
+        if (role() == QAccessible::PageTab) {
+            s.selectable = true;
+            s.selected = b->isChecked();
+        } else if (b->isCheckable()) {
+            s.checkable = true;
+            s.checked = b->isChecked();
+        }
+        s.pressed = b->isDown();
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty())
+            return button()->text();
+        return own;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction()) {
+            if (button()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    PaintedButton* button() const { return static_cast<PaintedButton*>(widget()); }
+};
+
 QAccessibleInterface* designSystemFactory(const QString&, QObject* object)
 {
     if (QAccessibleInterface* list = accessibleListFactory(object))
         return list;
     if (auto* view = qobject_cast<PaintedView*>(object))
         return new PaintedViewAccessible(view);
+    if (auto* button = qobject_cast<PaintedButton*>(object); button && button->accessibleRole())
+        return new PaintedButtonAccessible(button, *button->accessibleRole());
     return nullptr;
 }
 
@@ -160,6 +206,30 @@ bool PaintedView::event(QEvent* event)
 PaintedButton::PaintedButton(QWidget* parent) : QAbstractButton(parent)
 {
     installDesignSystemAccessibility();
+}
+
+void PaintedButton::setAccessibleRole(QAccessible::Role role)
+{
+    if (m_accessibleRole == role)
+        return;
+    const bool first = !m_accessibleRole;
+    m_accessibleRole = role;
+    // Qt makes an element as soon as a change is told (a base class's constructor setting the
+    // text does): one made before the role was known would keep Qt's role. It goes, and the
+    // next reading makes one of this role.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this); made && made->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    if (!first)
+        return;
+    // Qt tells of a checked change; a tab is read as chosen, and a reader is told so too.
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        if (m_accessibleRole != QAccessible::PageTab || !QAccessible::isActive())
+            return;
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 Appearance PaintedButton::appearance() const

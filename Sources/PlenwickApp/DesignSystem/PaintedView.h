@@ -7,14 +7,19 @@
 // from Qt); its picture is also drawn again when its text or a state its drawing may read
 // changes (checked, pressed, enabled, focused, and hovered where Qt::WA_Hover asks for hover
 // repaints), so no subclass tracks those itself.
-// Decorative views are hidden from assistive technologies. GUI thread only.
+// Decorative views are hidden from assistive technologies. A painted button reads as Qt reads
+// any button (a push button, or a check box while checkable) unless it is given the role of what
+// it is for: a page tab (its checked state read as the chosen tab) or a radio button. GUI thread
+// only.
 
 #include "Desktop/Appearance.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLayout;
 
@@ -44,6 +49,7 @@ private:
 struct AccessibleDescription {
     bool decorative = false; // hidden: nothing to read
     QString text;            // read as the element's name when the caller set none
+    QAccessible::Role role = QAccessible::StaticText; // what it is, when not decorative
 };
 
 class PaintedView : public QWidget {
@@ -79,6 +85,12 @@ public:
     Appearance appearance() const;
     int renderCount() const { return m_cache.renderCount(); }
 
+    // What the button reads as to assistive technologies: QAccessible::PageTab or
+    // QAccessible::RadioButton for a checkable button that chooses one of several; none, Qt's own
+    // reading. Set once, before the button is first read.
+    void setAccessibleRole(QAccessible::Role role);
+    std::optional<QAccessible::Role> accessibleRole() const { return m_accessibleRole; }
+
 protected:
     virtual void draw(QPainter& painter, Appearance appearance) = 0;
     // The opacity the cached picture is copied with (a pressed look, without drawing again).
@@ -105,6 +117,7 @@ private:
 
     RenderCache m_cache;
     Look m_drawnLook;
+    std::optional<QAccessible::Role> m_accessibleRole;
 };
 
 // The height `layout` needs at `width`: its height for that width when something in it wraps,

@@ -1,11 +1,13 @@
 #include "DesignSystem/PopUpPicker.h"
 
+#include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <cmath>
@@ -19,6 +21,61 @@ constexpr qreal kFaceVertical = 5;
 constexpr qreal kFaceChevron = 9;
 constexpr qreal kFaceSpacing = 6;
 constexpr qreal kFaceRadius = 6;
+
+// The picker as a reader meets it, as every combo box of this desktop reads: named by its value,
+// labelled by the text that stands beside it (a relation a reader follows to say the label
+// first), its list of choices as its child, opened by its action.
+class PopUpPickerAccessible : public QAccessibleWidget {
+public:
+    explicit PopUpPickerAccessible(PopUpPicker* picker) : QAccessibleWidget(picker, QAccessible::ComboBox) {}
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(picker()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() == picker()->view() ? 0 : -1;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name || t == QAccessible::Value)
+            return picker()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = picker()->view()->isVisible();
+        s.hasPopup = true;
+        return s;
+    }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        auto found = QAccessibleWidget::relations(match);
+        if ((match & QAccessible::Label) && picker()->label()) {
+            if (QAccessibleInterface* label = QAccessible::queryAccessibleInterface(picker()->label()))
+                found.append({label, QAccessible::Label});
+        }
+        return found;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction() || name == pressAction())
+            picker()->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    PopUpPicker* picker() const { return static_cast<PopUpPicker*>(widget()); }
+};
 
 } // namespace
 
@@ -80,9 +137,15 @@ void PopUpStandIn::draw(QPainter& painter, Appearance appearance)
 
 PopUpPicker::PopUpPicker(std::optional<int> width, QWidget* parent) : QComboBox(parent), m_width(width)
 {
+    installAccessibleFactory<PopUpPicker, PopUpPickerAccessible>();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     restyle();
+}
+
+void PopUpPicker::setLabel(QWidget* label)
+{
+    m_label = label;
 }
 
 QSize PopUpPicker::sizeHint() const

@@ -6,6 +6,7 @@
 #include "DesignSystem/Palette.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <optional>
 
 namespace plenwick {
@@ -39,11 +40,16 @@ private:
 };
 
 // The interactive pop-up: a combo box whose closed face is the stand-in's, and whose list takes
-// the palette. Items carry their value as user data.
+// the palette. Items carry their value as user data. A reader hears it, as every combo box of the
+// desktop, by its value, after its label: the text beside it that setLabel() names.
 class PopUpPicker : public QComboBox {
     Q_OBJECT
 public:
     explicit PopUpPicker(std::optional<int> width = std::nullopt, QWidget* parent = nullptr);
+
+    // The text that labels the picker, for readers; null for none.
+    void setLabel(QWidget* label);
+    QWidget* label() const { return m_label; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -55,6 +61,7 @@ protected:
 private:
     void restyle();
     std::optional<int> m_width;
+    QPointer<QWidget> m_label;
 };
 
 // Holds a picker and its stand-in and shows the one the snapshot flag asks for.

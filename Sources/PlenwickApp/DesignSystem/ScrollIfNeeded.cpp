@@ -32,6 +32,13 @@ void ScrollIfNeeded::setAreaTakesFocus(bool takesFocus)
         m_area->setFocusPolicy(Qt::NoFocus);
 }
 
+void ScrollIfNeeded::setAreaName(const QString& name)
+{
+    m_areaName = name;
+    if (m_area)
+        m_area->setAccessibleName(name);
+}
+
 void ScrollIfNeeded::arrange()
 {
     const bool snapshotting = ViewEnvironment::isSnapshotting(this);
@@ -62,6 +69,7 @@ void ScrollIfNeeded::arrange()
         m_area->viewport()->setAutoFillBackground(false);
         if (!m_areaTakesFocus)
             m_area->setFocusPolicy(Qt::NoFocus);
+        m_area->setAccessibleName(m_areaName);
         m_area->setWidget(m_content);
         // The scroll area paints its widget's background; the content shows what lies behind.
         m_content->setAutoFillBackground(false);

@@ -28,6 +28,9 @@ public:
     // Whether the scroll area itself is a stop of the Tab chain (it is, as Qt makes it, unless
     // its content moves the focus through itself and keeps it in view).
     void setAreaTakesFocus(bool takesFocus);
+    // What a reader hears the scroll area called when the keyboard stops on it: what it holds
+    // (a screen's title, a list's heading).
+    void setAreaName(const QString& name);
 
     QSize sizeHint() const override;
 
@@ -44,6 +47,7 @@ private:
     QVBoxLayout* m_layout;
     QScrollArea* m_area = nullptr;
     bool m_areaTakesFocus = true;
+    QString m_areaName;
 };
 
 } // namespace plenwick

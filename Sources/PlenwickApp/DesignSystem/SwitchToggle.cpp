@@ -1,5 +1,6 @@
 #include "DesignSystem/SwitchToggle.h"
 
+#include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "InterfaceText.h"
@@ -46,22 +47,11 @@ private:
     SwitchToggle* toggle() const { return static_cast<SwitchToggle*>(widget()); }
 };
 
-QAccessibleInterface* switchFactory(const QString&, QObject* object)
-{
-    if (auto* toggle = qobject_cast<SwitchToggle*>(object))
-        return new SwitchAccessible(toggle);
-    return nullptr;
-}
-
 } // namespace
 
 SwitchToggle::SwitchToggle(const Binding<bool>& isOn, QWidget* parent) : PaintedButton(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(switchFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<SwitchToggle, SwitchAccessible>();
     setFixedSize(kSize);
     setFocusPolicy(Qt::StrongFocus);
     setBinding(isOn);

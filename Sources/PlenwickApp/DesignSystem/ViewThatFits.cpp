@@ -1,5 +1,6 @@
 #include "DesignSystem/ViewThatFits.h"
 
+#include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/PaintedView.h"
 
 #include <QAccessible>
@@ -37,22 +38,11 @@ private:
     QWidget* shown() const { return static_cast<ViewThatFits*>(widget())->chosen(); }
 };
 
-QAccessibleInterface* viewThatFitsFactory(const QString&, QObject* object)
-{
-    if (auto* view = qobject_cast<ViewThatFits*>(object))
-        return new ViewThatFitsAccessible(view);
-    return nullptr;
-}
-
 } // namespace
 
 ViewThatFits::ViewThatFits(const QList<QWidget*>& arrangements, QWidget* parent) : QWidget(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(viewThatFitsFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<ViewThatFits, ViewThatFitsAccessible>();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -15,6 +15,9 @@ int showMessageBox(const Alert& alert, QWidget* parent)
     box.setIcon(alert.style == Alert::Style::warning ? QMessageBox::Warning : QMessageBox::Information);
     box.setText(alert.message);
     box.setInformativeText(alert.informativeText);
+    // A reader hears the message as the alert's name (Qt's own reading) and the rest as what it
+    // asks.
+    box.setAccessibleDescription(alert.informativeText);
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < alert.buttons.size(); ++i)
         buttons.append(box.addButton(alert.buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));

@@ -43,9 +43,14 @@ void CleanSheet::follow()
     case Kind::none: break;
     }
     m_shown = phase.kind;
+    setFocusProxy(m_content);
     if (m_content) {
         m_layout->addWidget(m_content);
         ViewEnvironment::notify(m_content);
+        // The keyboard moves on with the content, to its default control: the one it was on has
+        // gone with the old content.
+        if (window()->isVisible())
+            m_content->setFocus(Qt::OtherFocusReason);
     }
 }
 

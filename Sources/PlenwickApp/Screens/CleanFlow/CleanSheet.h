@@ -1,7 +1,9 @@
 #pragma once
 // The one sheet of a clean-up: presented when the model's clean phase leaves none and kept,
 // the same window, while the phase moves on, its content switched in place (confirm, cleaning,
-// done). The root view presents and dismisses it; it only follows the phase. GUI thread only.
+// done), and with it the dialog's name, its question and the keyboard, which goes to the new
+// content's default control. The root view presents and dismisses it; it only follows the phase.
+// GUI thread only.
 //
 // Children by objectName: "CleanSheet" holding "ConfirmSheet", "CleaningSheet" or "DoneSheet".
 

@@ -1,10 +1,13 @@
 #include "Screens/CleanFlow/CleaningSheet.h"
 
+#include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/Dot.h"
+#include "DesignSystem/ProgressAccessible.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "InterfaceText.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
+#include "SheetPresenter.h"
 #include "Support/ByteFormat.h"
 
 #include <QHBoxLayout>
@@ -15,6 +18,8 @@ namespace plenwick {
 
 ProgressLine::ProgressLine(QWidget* parent) : PaintedView(parent)
 {
+    // A reader meets the bar as a progress bar, named by the sheet's heading.
+    installAccessibleFactory<ProgressLine, ProgressAccessible<ProgressLine>>();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(6);
 }
@@ -25,6 +30,7 @@ void ProgressLine::setFraction(double fraction)
         return;
     m_fraction = fraction;
     invalidate();
+    tellProgress(this, fraction);
 }
 
 void ProgressLine::draw(QPainter& painter, Appearance appearance)
@@ -60,6 +66,9 @@ CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : S
 
     m_bar = new ProgressLine(this);
     m_bar->setObjectName(QStringLiteral("cleaningProgress"));
+    // The sheet has no button: the keyboard, and a reader with it, waits on the bar.
+    m_bar->setFocusPolicy(Qt::TabFocus);
+    setFocusProxy(m_bar);
     addBlock(m_bar);
 
     auto* line = new QWidget(this);
@@ -75,10 +84,10 @@ CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : S
     lineLayout->addWidget(m_count, 0, Qt::AlignVCenter);
     addBlock(line);
 
-    auto* note = new StyledLabel(text(QStringLiteral("You can keep working. Anything already removed stays removed.")),
-                                 Type::bodySmall, Palette::tertiary, this);
-    note->setWraps(true);
-    addBlock(note);
+    m_note = new StyledLabel(text(QStringLiteral("You can keep working. Anything already removed stays removed.")),
+                             Type::bodySmall, Palette::tertiary, this);
+    m_note->setWraps(true);
+    addBlock(m_note);
     setProgress(progress);
 }
 
@@ -90,6 +99,9 @@ void CleaningSheet::setProgress(const CleanProgress& progress)
     m_current->setText(CleanFlowLogic::currentLine(progress));
     m_count->setText(text(QStringLiteral("%lld of %lld"),
                                          {qint64(progress.completed), qint64(progress.total)}));
+    m_bar->setAccessibleName(m_title->text());
+    m_bar->setAccessibleDescription(m_count->text());
+    SheetPresenter::describe(this, m_title->text(), m_note->text());
 }
 
 } // namespace plenwick

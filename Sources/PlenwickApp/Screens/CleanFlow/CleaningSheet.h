@@ -2,7 +2,9 @@
 // The clean sheet while a confirmed clean-up runs: "Removing <amount so far>", a bar of findings
 // handled out of all of them, the finding in hand ("Finishing up" between findings, one line,
 // shown whole as a tooltip when cut) and "<done> of <total>". It has no button and cannot be
-// dismissed; it reads nothing but the progress it is given. GUI thread only.
+// dismissed; it reads nothing but the progress it is given. A reader meets it as a dialog named
+// "Removing <amount>" that announces the closing sentence, with the keyboard on the bar, a
+// progress bar of the same name whose value is the share done. GUI thread only.
 //
 // Children by objectName: "CleaningSheet", "cleaningTitle", "cleaningProgress",
 // "cleaningCurrent", "cleaningCount".
@@ -41,6 +43,7 @@ private:
     ProgressLine* m_bar;
     StyledLabel* m_current;
     StyledLabel* m_count;
+    StyledLabel* m_note;
 };
 
 } // namespace plenwick

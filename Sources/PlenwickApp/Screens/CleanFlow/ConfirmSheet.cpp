@@ -12,11 +12,11 @@
 #include "Screens/Cleanup/CleanupLogic.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/SelectableText.h"
+#include "SheetPresenter.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -105,7 +105,6 @@ QWidget* guaranteeRow(const CleanFlowLogic::Guarantee& guarantee)
 ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent), m_model(model)
 {
     setObjectName(QStringLiteral("ConfirmSheet"));
-    setFocusPolicy(Qt::StrongFocus);
     const QList<CleanupItem> selected = model.selectedItems();
     const QList<AppModel::ModuleSelection> groups = model.selectionByModule();
     const QString amount = ByteFormat::short_(model.selectedBytes());
@@ -130,6 +129,9 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     }
     m_list = new ScrollIfNeeded(rows, kListMaxHeight);
     m_list->setObjectName(QStringLiteral("confirmList"));
+    // Every row holds its paths or command as selectable text, which takes the keyboard and is
+    // kept in view: the list itself is no stop of its own.
+    m_list->setAreaTakesFocus(false);
     auto* frame = new TintedBox(Palette::sunken, 11, QMargins(1, 1, 1, 1));
     frame->setEdge(Palette::hairline);
     frame->column()->addWidget(m_list);
@@ -171,10 +173,13 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     // 5. Buttons.
     auto* cancel = new AccentButton(plenwick::text(QStringLiteral("Cancel")), AccentButtonStyle{false});
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel = cancel;
     m_remove = new AccentButton(plenwick::text(QStringLiteral("Remove %@"), {amount}),
                                 AccentButtonStyle{true});
     m_remove->setObjectName(QStringLiteral("removeButton"));
     addButtons({cancel, m_remove});
+    setDefaultButton(m_remove);
+    SheetPresenter::describe(this, title->text(), subtitle->text());
     connect(cancel, &QAbstractButton::clicked, &model, [&model] {
         if (model.cleanPhase().kind != AppModel::CleanPhase::Kind::running)
             model.setCleanPhase(AppModel::CleanPhase::none());
@@ -197,27 +202,9 @@ void ConfirmSheet::refreshRemove()
     m_settingsProblem->setVisible(problem.has_value());
     m_remove->setEnabled(!problem
                          && CleanFlowLogic::removeEnabled(m_model.cleanPhase(), m_model.backgroundBusy(), m_model.phase()));
-}
-
-void ConfirmSheet::showEvent(QShowEvent* event)
-{
-    SheetFrame::showEvent(event);
-    // Keys reach the sheet (Return, Escape) without a click first.
-    if (!focusWidget() || !isAncestorOf(focusWidget()))
-        setFocus(Qt::OtherFocusReason);
-}
-
-void ConfirmSheet::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The destructive default takes only a fresh press: a key already held down when the
-        // sheet opened arrives here as repeats, and presses nothing.
-        if (!event->isAutoRepeat() && m_remove->isEnabled())
-            m_remove->click();
-        event->accept();
-        return;
-    }
-    SheetFrame::keyPressEvent(event);
+    // The sheet opens with the keyboard on Remove, or on Cancel while Remove cannot act: never
+    // on a disabled button, which would leave Return and a reader nowhere.
+    setFocusProxy(m_remove->isEnabled() ? static_cast<QWidget*>(m_remove) : m_cancel);
 }
 
 } // namespace plenwick

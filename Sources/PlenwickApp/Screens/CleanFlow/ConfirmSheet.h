@@ -5,10 +5,12 @@
 // each goes (deleted, to the Trash, by its tool), the guarantees that apply, the warranty note,
 // and "Cancel" (back to no clean phase) and "Remove" (the model's performClean(); the sheet
 // never closes itself). While the settings cannot be trusted (AppModel.preferencesSoundness)
-// it says why above the buttons, naming the file, and Remove stays disabled. Return presses
-// Remove only as a fresh press, never a key held down before the sheet opened; Escape cancels
-// (through the sheet's presenter). It reads the model and follows its phases and gate. GUI
-// thread only.
+// it says why above the buttons, naming the file, and Remove stays disabled. It opens with the
+// keyboard on Remove (on Cancel while Remove cannot act); Return presses the button the keyboard
+// is on, Remove by default, and only as a fresh press, never a key held down before the sheet
+// opened; Escape cancels (through the sheet's presenter). A reader meets it as a dialog named
+// after its question, the title, that announces the subtitle. It reads the model and follows its
+// phases and gate. GUI thread only.
 //
 // Children by objectName: "ConfirmSheet", "confirmTitle", "confirmSubtitle", "confirmList"
 // (the ScrollIfNeeded) with "groupHeader.<module>" and "itemRow.<id>" rows ("itemPaths",
@@ -33,16 +35,13 @@ public:
 
     ScrollIfNeeded* list() const { return m_list; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     void refreshRemove();
 
     AppModel& m_model;
     ScrollIfNeeded* m_list;
     StyledLabel* m_settingsProblem;
+    AccentButton* m_cancel;
     AccentButton* m_remove;
 };
 

@@ -13,13 +13,13 @@
 #include "InterfaceText.h"
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 #include "Screens/ScreenParts.h"
+#include "SheetPresenter.h"
 #include "Support/ByteFormat.h"
 #include "Support/HomePath.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -66,7 +66,6 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
     : SheetFrame(parent), m_model(model), m_receipt(receipt)
 {
     setObjectName(QStringLiteral("DoneSheet"));
-    setFocusPolicy(Qt::StrongFocus);
 
     // 1. Header.
     auto* header = column(10, QStringLiteral("doneHeader"));
@@ -76,6 +75,7 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
     auto* number = new BigNumber(amount.value, amount.unit, CleanFlowLogic::amountColour(receipt),
                                  text(QStringLiteral("removed")));
     number->setObjectName(QStringLiteral("doneAmount"));
+    m_amount = number;
     m_outcome = wrapping({}, Type::body, Palette::secondary, QStringLiteral("doneOutcome"));
     header->layout()->addWidget(m_badge);
     header->layout()->addWidget(number);
@@ -115,6 +115,8 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
                 wrapping(CleanFlowLogic::failureLine(entry), Type::bodySmall, Palette::warn, QStringLiteral("failureLine")));
         m_failureList = new ScrollIfNeeded(lines);
         m_failureList->setObjectName(QStringLiteral("failureList"));
+        // The lines take no keyboard: a list that scrolls is a stop of its own, named as its box.
+        m_failureList->setAreaName(Plural::itemsNeedingAttention(failures.size()));
         box->column()->addWidget(m_failureList);
         addBlock(box);
     }
@@ -138,6 +140,7 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
     footerLayout->addWidget(m_done, 0, Qt::AlignVCenter);
     addBlock(footer);
     connect(m_done, &QAbstractButton::clicked, &model, [&model] { model.setCleanPhase(AppModel::CleanPhase::none()); });
+    setDefaultButton(m_done);
 
     connect(&model, &AppModel::reportChanged, this, &DoneSheet::refresh);
     connect(&model, &AppModel::historySaveFailedChanged, this, &DoneSheet::refresh);
@@ -150,6 +153,7 @@ void DoneSheet::refresh()
     const CleanFlowLogic::Badge badge = CleanFlowLogic::badge(m_receipt, failed);
     m_badge->setSymbol(badge.symbol, badge.colour);
     m_outcome->setText(CleanFlowLogic::outcome(m_receipt, CleanFlowLogic::volumeState(m_model, m_receipt)));
+    SheetPresenter::describe(this, m_amount->accessibleDescription().text, m_outcome->text());
     const std::optional<QString> warning = CleanFlowLogic::historyWarning(
         m_receipt, failed, HomePath::display(m_model.historyDirectory(), m_model.services().home));
     m_warning->setText(warning.value_or(QString()));
@@ -207,19 +211,6 @@ void DoneSheet::showEvent(QShowEvent* event)
         host = host->parentWidget()->window();
     if (host && host != window())
         setAvailableHeight(host->height() - 2 * kWindowMargin);
-    if (!focusWidget() || !isAncestorOf(focusWidget()))
-        setFocus(Qt::OtherFocusReason);
-}
-
-void DoneSheet::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (!event->isAutoRepeat())
-            m_done->click();
-        event->accept();
-        return;
-    }
-    SheetFrame::keyPressEvent(event);
 }
 
 } // namespace plenwick

@@ -3,10 +3,11 @@
 // when something needs attention or nothing could be removed), the amount removed, what the
 // volume now shows as free, how each thing removed comes back (commands in a tinted box, other
 // ways below), every finding that needs attention with its reason, the history's warning, what
-// waits in the Trash, and "Done" (back to no clean phase; Return presses it, Escape closes the
-// sheet through its presenter). The list of findings that need attention scrolls inside the
-// sheet when the sheet would otherwise outgrow its window, so "Done" stays in reach. It follows
-// the model's report and history flag. GUI thread only.
+// waits in the Trash, and "Done" (back to no clean phase; the keyboard starts on it, Return
+// presses it, Escape closes the sheet through its presenter). A reader meets it as a dialog named
+// after the amount removed that announces the outcome sentence. The list of findings that need
+// attention scrolls inside the sheet when the sheet would otherwise outgrow its window, so "Done"
+// stays in reach. It follows the model's report and history flag. GUI thread only.
 //
 // Children by objectName: "DoneSheet", "doneBadge", "doneAmount", "doneOutcome",
 // "doneWaysBack" ("doneCommands", "doneOtherWays"), "doneFailures" ("failureList",
@@ -20,6 +21,7 @@ namespace plenwick {
 
 class AccentButton;
 class AppModel;
+class BigNumber;
 class ScrollIfNeeded;
 class StyledLabel;
 
@@ -58,7 +60,6 @@ public:
     ScrollIfNeeded* failureList() const { return m_failureList; }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -68,6 +69,7 @@ private:
     AppModel& m_model;
     Receipt m_receipt;
     DoneBadge* m_badge;
+    BigNumber* m_amount;
     StyledLabel* m_outcome;
     StyledLabel* m_warning;
     ScrollIfNeeded* m_failureList = nullptr;

@@ -2,7 +2,10 @@
 
 #include "DesignSystem/Palette.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -32,6 +35,30 @@ void SheetFrame::addButtons(const QList<QWidget*>& buttons)
     for (QWidget* button : buttons)
         layout->addWidget(button);
     m_layout->addWidget(row);
+}
+
+void SheetFrame::setDefaultButton(QAbstractButton* button)
+{
+    m_default = button;
+    setFocusProxy(button);
+}
+
+void SheetFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        PaintedView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    // The button the user moved the keyboard to is the one Return means (Cancel, say); the
+    // default only when the keyboard is on none.
+    auto* target = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (!target || !isAncestorOf(target))
+        target = m_default;
+    if (target && target->isEnabled())
+        target->click();
 }
 
 QSize SheetFrame::sizeHint() const

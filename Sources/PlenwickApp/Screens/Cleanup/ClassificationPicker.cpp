@@ -5,6 +5,7 @@
 #include "DesignSystem/Type.h"
 #include "InterfaceText.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,12 +14,15 @@
 namespace plenwick {
 
 ClassificationPicker::ClassificationPicker(const Binding<CleanupFilter>& filter, QWidget* parent)
-    : PaintedView(parent), m_filter(filter)
+    : PaintedView(parent), AccessibleList(this, QAccessible::PageTabList), m_filter(filter), m_told(filter.value())
 {
     setObjectName(QStringLiteral("classificationFilter"));
     setFixedWidth(kWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_filter.watch(this, [this] { invalidate(); });
+    m_filter.watch(this, [this] {
+        invalidate();
+        tellChoice();
+    });
     environmentChanged();
 }
 
@@ -28,13 +32,65 @@ void ClassificationPicker::environmentChanged()
     const bool still = isSnapshotting();
     setFocusPolicy(still ? Qt::NoFocus : Qt::StrongFocus);
     setAccessibleName(still ? QString() : text(QStringLiteral("Filter by classification")));
+    accessibleRowsChanged();
 }
 
-AccessibleDescription ClassificationPicker::accessibleDescription() const
+int ClassificationPicker::accessibleRowCount() const
 {
-    if (isSnapshotting())
-        return {true, {}};
-    return {false, displayName(m_filter.value())};
+    return isSnapshotting() ? 0 : int(allCases<CleanupFilter>().size());
+}
+
+QString ClassificationPicker::accessibleRowKey(int row) const
+{
+    return rawValue(allCases<CleanupFilter>().at(row));
+}
+
+AccessibleElement ClassificationPicker::accessibleRow(int row) const
+{
+    const CleanupFilter filter = allCases<CleanupFilter>().at(row);
+    AccessibleElement tab;
+    tab.role = QAccessible::PageTab;
+    tab.name = displayName(filter);
+    tab.state.focusable = true;
+    tab.state.selectable = true;
+    tab.state.selected = filter == m_filter.value();
+    tab.rect = segmentRect(filter);
+    tab.actions = {QAccessibleActionInterface::pressAction()};
+    return tab;
+}
+
+void ClassificationPicker::doAccessibleAction(int row, int, const QString& action)
+{
+    if (action == QAccessibleActionInterface::pressAction())
+        choose(allCases<CleanupFilter>().at(row));
+}
+
+int ClassificationPicker::accessibleFocusRow() const
+{
+    return isSnapshotting() ? -1 : int(allCases<CleanupFilter>().indexOf(m_filter.value()));
+}
+
+void ClassificationPicker::tellChoice()
+{
+    const CleanupFilter now = m_filter.value();
+    if (now == m_told)
+        return;
+    const QList<CleanupFilter> cases = allCases<CleanupFilter>();
+    const int before = int(cases.indexOf(std::exchange(m_told, now)));
+    const int after = int(cases.indexOf(now));
+    QAccessible::State selected;
+    selected.selected = true;
+    accessibleStateChanged(before, -1, selected);
+    accessibleStateChanged(after, -1, selected);
+    // The keyboard moves with the choice: a reader says the tab it is on now.
+    if (hasFocus())
+        accessibleRowEvent(after, -1, QAccessible::Focus);
+}
+
+void ClassificationPicker::focusInEvent(QFocusEvent* event)
+{
+    PaintedView::focusInEvent(event);
+    accessibleRowEvent(accessibleFocusRow(), -1, QAccessible::Focus);
 }
 
 QSize ClassificationPicker::sizeHint() const
@@ -87,6 +143,8 @@ void ClassificationPicker::choose(CleanupFilter filter)
         return;
     m_filter.setValue(filter);
     invalidate();
+    // A binding without change notification is told here.
+    tellChoice();
 }
 
 void ClassificationPicker::mousePressEvent(QMouseEvent* event)

@@ -128,6 +128,8 @@ void CleanupChecklist::setSelection(const QSet<QString>& selection)
     checked.checked = true;
     for (const QString& id : std::as_const(changed)) {
         updateEntry(id, true);
+        accessibleStateChanged(entryIndex(id), -1, checked);
+        accessibleRowEvent(entryIndex(id), -1, QAccessible::DescriptionChanged);
         accessibleStateChanged(entryIndex(id), 0, checked);
     }
 }
@@ -456,9 +458,18 @@ AccessibleElement CleanupChecklist::describeRow(int row) const
         return element;
     }
     AccessibleElement element = selectableRow(entry.title, m_inspected && *m_inspected == item->id);
-    element.description = QStringList{ByteFormat::short_(item->measurement.allocatedBytes),
-                                      displayName(item->classification), CleanupLogic::rowDetail(*item).text}
-                              .join(QStringLiteral(", "));
+    // The keyboard stands on the row, not on its check box: the row itself says whether its
+    // finding is in the clean-up, as a state and in words (not every bridge tells a reader that
+    // a list item can be checked, so "not checked" alone would go unsaid).
+    QStringList words{ByteFormat::short_(item->measurement.allocatedBytes), displayName(item->classification),
+                      CleanupLogic::rowDetail(*item).text};
+    if (item->classification != Classification::protected_) {
+        const bool selected = m_selection.contains(item->id);
+        element.state.checkable = true;
+        element.state.checked = selected;
+        words.prepend(engineText(selected ? PLENWICK_TEXT("Selected") : PLENWICK_TEXT("Not selected")));
+    }
+    element.description = words.join(QStringLiteral(", "));
     return element;
 }
 

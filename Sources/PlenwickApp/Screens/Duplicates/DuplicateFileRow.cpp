@@ -1,18 +1,53 @@
 #include "Screens/Duplicates/DuplicateFileRow.h"
 
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "InterfaceText.h"
+#include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Screens/SelectableText.h"
 #include "Support/TextMarker.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <algorithm>
 
 namespace plenwick {
+
+namespace {
+
+// A file line as a reader meets it: an item of its group's list, named by its path, saying when
+// it is the copy that stays; its controls are its children.
+class FileRowAccessible : public QAccessibleWidget {
+public:
+    explicit FileRowAccessible(DuplicateFileRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return row()->file().path;
+        if (t == QAccessible::Description)
+            return row()->isKeeper() ? plenwick::text(PLENWICK_TEXT("Keeping this copy")) : QString();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessibleInterface* parent() const override
+    {
+        // The line stands in its group's card: the group's element, not the whole list, holds it.
+        if (auto* list = qobject_cast<DuplicateGroupList*>(row()->parentWidget())) {
+            if (QAccessibleInterface* group = list->accessibleInterface(int(list->groupOf(row()))))
+                return group;
+        }
+        return QAccessibleWidget::parent();
+    }
+
+private:
+    DuplicateFileRow* row() const { return static_cast<DuplicateFileRow*>(widget()); }
+};
+
+} // namespace
 
 TickBox::TickBox(QWidget* parent) : PaintedButton(parent)
 {
@@ -49,6 +84,7 @@ void TickBox::changeEvent(QEvent* event)
 
 DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) : QWidget(parent), m_file(file)
 {
+    installAccessibleFactory<DuplicateFileRow, FileRowAccessible>();
     setObjectName(QStringLiteral("fileRow"));
     m_tick = new TickBox(this);
     m_tick->setObjectName(QStringLiteral("tickBox"));
@@ -60,6 +96,7 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
     m_path->setMinimumWidth(80);
     m_keep = new AccentButton(text("Keep this copy"), {}, this);
     m_keep->setObjectName(QStringLiteral("keepButton"));
+    m_keep->setAccessibleDescription(m_keep->text());
     // Both titles take the same width, so the buttons of every row line up.
     const AccentButtonStyle quiet;
     m_keep->setMinimumWidth(std::max(quiet.sizeFor(text("Keeping this copy")).width(),
@@ -114,6 +151,15 @@ void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool bus
     if (m_keep->text() != title) {
         m_keep->setText(title);
         m_keep->updateGeometry();
+        // Every keep button is named "Keep <path>": what it shows tells the kept copy apart.
+        m_keep->setAccessibleDescription(title);
+    }
+    if (m_keeper != keeper) {
+        m_keeper = keeper;
+        if (QAccessible::isActive()) {
+            QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        }
     }
     m_keep->setEnabled(!busy);
 }

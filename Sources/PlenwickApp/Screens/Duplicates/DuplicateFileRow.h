@@ -1,7 +1,9 @@
 #pragma once
 // One file of a duplicate group: a checkbox whose label is the file's path (selectable text in
 // the path style), the keep button ("Keep this copy", or "Keeping this copy" for the group's
-// keeper; accessible name "Keep <path>") and "Reveal". The row shows what it is told (ticked,
+// keeper; accessible name "Keep <path>", described by what it shows) and "Reveal". A reader meets
+// the row as an item of its group's list, named by the path and described as "Keeping this copy"
+// when it is the keeper. The row shows what it is told (ticked,
 // keeper, tickable, busy) and reports the user's clicks; the screen owns the state. A tick
 // redraws only this row. DuplicateGroupList hands one row to another file as the user scrolls
 // (bind()). GUI thread only.
@@ -46,6 +48,7 @@ public:
     // the checkbox and the path, as a tooltip and to assistive technology).
     void present(bool ticked, bool keeper, bool tickable, bool busy, const QString& whyStays = {});
     bool isTicked() const;
+    bool isKeeper() const { return m_keeper; }
 
 Q_SIGNALS:
     void tickToggled(bool on);
@@ -58,6 +61,7 @@ private:
     SelectableText* m_path;
     AccentButton* m_keep;
     AccentButton* m_reveal;
+    bool m_keeper = false;
 };
 
 } // namespace plenwick

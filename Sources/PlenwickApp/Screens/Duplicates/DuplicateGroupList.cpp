@@ -7,11 +7,12 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <limits>
 
 namespace plenwick {
 
 DuplicateGroupList::DuplicateGroupList(Presenter presenter, QWidget* parent)
-    : PaintedList(parent, QAccessible::NoRole), m_presenter(std::move(presenter))
+    : PaintedList(parent, QAccessible::Grouping), m_presenter(std::move(presenter))
 {
     setObjectName(QStringLiteral("groupCards"));
     setFocusPolicy(Qt::NoFocus);
@@ -51,6 +52,7 @@ void DuplicateGroupList::setGroups(const QList<DuplicateGroup>* groups)
     updateGeometry();
     update();
     placeRows();
+    accessibleRowsChanged();
 }
 
 const QString& DuplicateGroupList::header(qsizetype group) const
@@ -75,9 +77,43 @@ void DuplicateGroupList::paintRow(QPainter& painter, int row, const QRectF& fram
 AccessibleElement DuplicateGroupList::describeRow(int row) const
 {
     AccessibleElement element;
-    element.role = QAccessible::Grouping;
+    element.role = QAccessible::List;
     element.name = header(row);
     return element;
+}
+
+int DuplicateGroupList::accessiblePartCount(int row) const
+{
+    return int(std::count_if(m_placed.cbegin(), m_placed.cend(), [row](const Placed& p) { return p.group == row; }));
+}
+
+QWidget* DuplicateGroupList::accessiblePartWidget(int row, int part) const
+{
+    // The group's lines in view, in file order, however the pool handed them out.
+    const DuplicateFileRow* found = nullptr;
+    qsizetype before = -1;
+    for (int i = 0; i <= part; ++i) {
+        found = nullptr;
+        qsizetype next = std::numeric_limits<qsizetype>::max();
+        for (const Placed& placed : std::as_const(m_placed)) {
+            if (placed.group == row && placed.file > before && placed.file < next) {
+                next = placed.file;
+                found = placed.row;
+            }
+        }
+        if (!found)
+            return nullptr;
+        before = next;
+    }
+    return const_cast<DuplicateFileRow*>(found);
+}
+
+qsizetype DuplicateGroupList::groupOf(const DuplicateFileRow* row) const
+{
+    for (const Placed& placed : std::as_const(m_placed))
+        if (placed.row == row)
+            return placed.group;
+    return -1;
 }
 
 QSize DuplicateGroupList::sizeHint() const

@@ -4,8 +4,9 @@
 // file lines are DuplicateFileRow widgets from a small pool, placed over the cards in the scroll
 // area's view and handed to other files as the user scrolls. A report of thousands of groups
 // thus lays out by arithmetic and builds a few dozen widgets, not tens of thousands. The file
-// lines take the keyboard, the clicks and the screen reader themselves: the list takes no focus,
-// leaves presses and keys to its parent, and reads as an ordinary widget holding those lines.
+// lines take the keyboard and the clicks themselves: the list takes no focus and leaves presses
+// and keys to its parent. A reader meets each card as a list named by its header whose items are
+// the file lines in view (DuplicateFileRow), each with its controls.
 // The list shows and forwards; the screen owns the keepers and the selection and tells a row
 // what it shows through the presenter. GUI thread only.
 //
@@ -47,11 +48,15 @@ public:
     QList<DuplicateFileRow*> placedRows() const;
     // Where card `group` stands in this widget.
     QRect cardRect(qsizetype group) const { return rowRect(int(group)); }
+    // The group of a placed row, or -1.
+    qsizetype groupOf(const DuplicateFileRow* row) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     QString accessibleRowKey(int row) const override { return m_groups->at(row).hash; }
+    int accessiblePartCount(int row) const override;
+    QWidget* accessiblePartWidget(int row, int part) const override;
 
 Q_SIGNALS:
     void tickToggled(qsizetype group, const DuplicateFile& file, bool on);

@@ -34,6 +34,8 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
         Type::body, Palette::primary, this);
     sentence->setWraps(true);
     column->addWidget(sentence);
+    // Named after its question by its title; it announces the sentence under it.
+    setAccessibleDescription(sentence->text());
 
     auto* lines = new QWidget;
     lines->setObjectName(QStringLiteral("reviewPaths"));
@@ -44,6 +46,8 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
         linesLayout->addWidget(line);
     }
     m_list = new ScrollIfNeeded(lines, kListHeight, this);
+    // Each path takes the keyboard and is kept in view: the list is no stop of its own.
+    m_list->setAreaTakesFocus(false);
     column->addWidget(m_list);
 
     auto* row = new QHBoxLayout;
@@ -62,6 +66,9 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
 
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(move, &QAbstractButton::clicked, this, &QDialog::accept);
+    // The question opens with the keyboard on the answer that keeps everything.
+    setFocusProxy(cancel);
+    cancel->setFocus(Qt::OtherFocusReason);
     setAttribute(Qt::WA_DeleteOnClose);
 }
 

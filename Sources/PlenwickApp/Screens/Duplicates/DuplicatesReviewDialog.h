@@ -4,7 +4,8 @@
 // the paths in report order (scrolling within 240), then "Cancel" and "Move to Trash". It only
 // reports the user's answer; the screen acts on it. Shown with open(), never exec(), so the
 // event loop and the screen's running work go on. "Move to Trash" accepts it; "Cancel" and
-// Escape reject it. GUI thread only.
+// Escape reject it. A reader meets a dialog named after the question that announces the sentence
+// under it, with the keyboard on "Cancel". GUI thread only.
 //
 // Children by objectName: "reviewTitle", "reviewPaths" (the list's column), "reviewCancelButton",
 // "moveToTrashButton".

@@ -13,9 +13,11 @@
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -34,26 +36,49 @@ DynamicColor reviewText()
     return Palette::classificationText(Classification::review);
 }
 
-// The popup that hangs under the chip; closing it (a click elsewhere, Escape) tells the chip.
+// The window that hangs under the chip. It behaves as a popup (a press anywhere else, Escape or
+// the program leaving the foreground closes it; the press on the chip that closes it opens
+// nothing) but is a tool window: Qt's bridge to assistive technologies leaves popup windows out,
+// and a reader must find the details, named as the chip, with the keyboard on its list.
 class Popover : public PaintedView {
 public:
-    explicit Popover(QWidget* details)
+    Popover(QWidget* details, PartialScanChip* chip) : PaintedView(chip), m_chip(chip), m_name(chip->text())
     {
         setObjectName(QStringLiteral("partialScanPopover"));
-        setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         setAttribute(Qt::WA_DeleteOnClose);
+        setAccessibleName(m_name);
         auto* inner = new QWidget;
         auto* innerLayout = new QVBoxLayout(inner);
         const int inset = PartialScanChip::kPopoverInset;
         innerLayout->setContentsMargins(inset, inset, inset, inset);
         innerLayout->addWidget(details);
         m_scroll = new ScrollIfNeeded(inner, PartialScanChip::kPopoverMaxHeight, this);
+        m_scroll->setAreaName(m_name);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_scroll);
         setFixedWidth(PartialScanChip::kPopoverWidth);
         const int contentHeight = innerLayout->totalHeightForWidth(PartialScanChip::kPopoverWidth);
         setFixedHeight(std::min(contentHeight, PartialScanChip::kPopoverMaxHeight));
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                close();
+        });
+    }
+
+    AccessibleDescription accessibleDescription() const override { return {false, m_name, QAccessible::Window}; }
+
+    // The keyboard on the list of gaps (scrolled with the arrows), or on the first path in it.
+    void takeKeyboard()
+    {
+        raise();
+        activateWindow();
+        if (QScrollArea* area = m_scroll->scrollArea())
+            area->setFocus(Qt::PopupFocusReason);
+        else if (QWidget* first = nextInFocusChain(); first && isAncestorOf(first))
+            first->setFocus(Qt::PopupFocusReason);
     }
 
 protected:
@@ -63,7 +88,43 @@ protected:
         strokeInside(painter, QRectF(rect()), 0, Palette::hairline.resolved(appearance));
     }
 
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (!isVisible() || !target || target == this || isAncestorOf(target))
+            return false;
+        // The window under the details moving away from them, or its page scrolling, leaves
+        // them pointing at nothing: they close, as a popup would.
+        const bool chipMoves = (type == QEvent::Move || type == QEvent::Resize) && m_chip && target == m_chip->window();
+        if (type == QEvent::Wheel || chipMoves) {
+            close();
+            return false;
+        }
+        if (type != QEvent::MouseButtonPress)
+            return false;
+        // A press elsewhere closes the details; on the chip it is that press's whole work.
+        close();
+        return target == m_chip.data() || (m_chip && m_chip->isAncestorOf(target));
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() != Qt::Key_Escape) {
+            PaintedView::keyPressEvent(event);
+            return;
+        }
+        close();
+        // The keyboard goes back where it came from.
+        if (m_chip) {
+            m_chip->window()->activateWindow();
+            m_chip->setFocus(Qt::PopupFocusReason);
+        }
+    }
+
 private:
+    QPointer<PartialScanChip> m_chip;
+    QString m_name;
     ScrollIfNeeded* m_scroll;
 };
 
@@ -194,7 +255,7 @@ void PartialScanChip::setShowingDetails(bool showing)
         m_popover = nullptr;
         return;
     }
-    auto* popover = new Popover(new PartialScanDetails(m_report, m_home));
+    auto* popover = new Popover(new PartialScanDetails(m_report, m_home), this);
     ViewEnvironment::setAppearance(popover, ViewEnvironment::appearance(this));
     m_popover = popover;
     connect(popover, &QObject::destroyed, this, [this] { m_popover = nullptr; });
@@ -208,6 +269,7 @@ void PartialScanChip::setShowingDetails(bool showing)
     }
     popover->move(origin);
     popover->show();
+    popover->takeKeyboard();
 }
 
 } // namespace plenwick

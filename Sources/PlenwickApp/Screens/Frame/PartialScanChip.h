@@ -1,8 +1,10 @@
 #pragma once
 // The partial-scan chip and its details. The chip stands above a screen's content when the last
 // report has gaps (locations the scan could not measure or left out, storage categories it could
-// not measure): a warning-coloured capsule with the wording; clicking it opens a popup, 440
-// pixels wide and at most 420 high, that lists the gaps and scrolls when they are many. The
+// not measure): a warning-coloured capsule with the wording; clicking it opens a popover, 440
+// pixels wide and at most 420 high, that lists the gaps and scrolls when they are many: a tool
+// window of the chip's that closes as a popup does, named as the chip for readers, which takes
+// the keyboard and gives it back to the chip on Escape. The
 // details list the blocked storage categories first, then every unreachable location with its
 // reason, its path ("~" for the home folder, selectable) and its remedy. Both read the report
 // they are given; the scaffold gives them the model's current one. GUI thread only.

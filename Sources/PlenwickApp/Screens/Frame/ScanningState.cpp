@@ -2,8 +2,10 @@
 
 #include "AppClock.h"
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/FlowLayout.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/ProgressAccessible.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Symbols.h"
@@ -93,7 +95,8 @@ SweepDial::SweepDial(qint64 done, qint64 total, bool sweeping, qreal size, qreal
 {
     setObjectName(QStringLiteral("SweepDial"));
     setFixedSize(int(size), int(size));
-    setAccessibleName(text("%lld of %lld tools scanned", {done, total}));
+    installAccessibleFactory<SweepDial, ProgressAccessible<SweepDial>>();
+    setAccessibleName(spokenProgress(done, total));
     m_frames->setInterval(16);
     connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_arc->setDuration(500);
@@ -120,13 +123,20 @@ double SweepDial::fraction(qint64 done, qint64 total)
     return total == 0 ? 0.0 : double(done) / double(total);
 }
 
+QString SweepDial::spokenProgress(qint64 done, qint64 total)
+{
+    // The noun goes with the total: "1 of 1 tool scanned", "1 of 12 tools scanned".
+    return text("%lld of %lld tools scanned", total, {done, total});
+}
+
 void SweepDial::setProgress(qint64 done, qint64 total)
 {
     if (done == m_done && total == m_total)
         return;
     m_done = done;
     m_total = total;
-    setAccessibleName(text("%lld of %lld tools scanned", {done, total}));
+    setAccessibleName(spokenProgress(done, total));
+    tellProgress(this, fraction(done, total));
     const double target = fraction(done, total);
     m_arc->stop();
     if (ViewEnvironment::isSnapshotting(this) || !isVisible()) {
@@ -329,6 +339,7 @@ void SweepDial::paintEvent(QPaintEvent*)
 ModuleChip::ModuleChip(const QString& name, bool done, QWidget* parent) : PaintedView(parent), m_name(name), m_done(done)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    tellState();
 }
 
 void ModuleChip::setDone(bool done)
@@ -337,6 +348,13 @@ void ModuleChip::setDone(bool done)
         return;
     m_done = done;
     invalidate();
+    tellState();
+}
+
+void ModuleChip::tellState()
+{
+    // What the check or the dot shows, in words.
+    setAccessibleDescription(m_done ? text("Scanned") : text("Not scanned yet"));
 }
 
 QSize ModuleChip::sizeHint() const

@@ -31,7 +31,8 @@ class ScanEmblem;
 class StyledLabel;
 
 // The progress ring: a track, the turning sweep, the arc of done ÷ total from the top, and the
-// count over "OF <total>".
+// count over "OF <total>". A reader meets it as a progress bar named "<done> of <total> tools
+// scanned" whose value is the share done, told as it moves.
 class SweepDial : public QWidget {
     Q_OBJECT
 public:
@@ -44,11 +45,15 @@ public:
     static double sweepAngle(const QDateTime& now);
     // done ÷ total, 0 for a total of 0.
     static double fraction(qint64 done, qint64 total);
+    // What a reader hears the dial called: "<done> of <total> tools scanned", the noun in the
+    // form the total takes.
+    static QString spokenProgress(qint64 done, qint64 total);
 
     void setProgress(qint64 done, qint64 total);
     void setSweeping(bool sweeping);
     qint64 done() const { return m_done; }
     qint64 total() const { return m_total; }
+    double fraction() const { return fraction(m_done, m_total); }
     bool sweeping() const { return m_sweeping; }
     // Whether the frame timer runs now.
     bool isAnimatingSweep() const;
@@ -102,7 +107,8 @@ private:
     SweepMap m_sweepMap;
 };
 
-// One module's chip: a dot (pending) or a check (done) and its name, on a capsule.
+// One module's chip: a dot (pending) or a check (done) and its name, on a capsule. A reader
+// meets it as the module's name, described as "Scanned" or "Not scanned yet".
 class ModuleChip : public PaintedView {
     Q_OBJECT
 public:
@@ -111,11 +117,14 @@ public:
     bool done() const { return m_done; }
     QString name() const { return m_name; }
     QSize sizeHint() const override;
+    AccessibleDescription accessibleDescription() const override { return {false, m_name}; }
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
 
 private:
+    void tellState();
+
     QString m_name;
     bool m_done;
 };

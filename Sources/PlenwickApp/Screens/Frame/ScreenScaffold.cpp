@@ -52,6 +52,11 @@ ScreenScaffold::ScreenScaffold(AppModel& model, bool requiresReport, bool showsP
     refresh();
 }
 
+void ScreenScaffold::setPageName(const QString& name)
+{
+    m_scroll->setAreaName(name);
+}
+
 void ScreenScaffold::refresh()
 {
     const bool showsPanel = m_requiresReport && !m_model.report();

@@ -58,6 +58,9 @@ public:
                    QWidget* parent = nullptr);
 
     QWidget* content() const { return m_content; }
+    // What a reader hears the page called when the keyboard stops on it to scroll: the screen's
+    // title.
+    void setPageName(const QString& name);
     ScanningState* scanningPanel() const { return m_panel; }
     PartialScanChip* chip() const { return m_chip; }
     bool requiresReport() const { return m_requiresReport; }

@@ -12,6 +12,7 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceText.h"
 #include "Screens/Settings/SettingsLogic.h"
+#include "SheetPresenter.h"
 #include "Support/TextMarker.h"
 #include "System/FullDiskAccess.h"
 
@@ -117,11 +118,15 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
 
     auto* greeting = new QVBoxLayout;
     greeting->setSpacing(12);
-    greeting->addWidget(label(text("Let's find what's eating your disk."), Type::displayL, Palette::primary, true));
-    greeting->addWidget(label(text("Plenwick looks at the places developer tools quietly fill up, works out what each pile of "
-                              "bytes actually is, and tells you which ones are safe to remove."),
-                              Type::body, Palette::secondary, true));
+    StyledLabel* heading = label(text("Let's find what's eating your disk."), Type::displayL, Palette::primary, true);
+    greeting->addWidget(heading);
+    StyledLabel* offer =
+        label(text("Plenwick looks at the places developer tools quietly fill up, works out what each pile of "
+                   "bytes actually is, and tells you which ones are safe to remove."),
+              Type::body, Palette::secondary, true);
+    greeting->addWidget(offer);
     column->addLayout(greeting);
+    SheetPresenter::describe(this, heading->text(), offer->text());
 
     const Scanner::ModuleList& modules = m_services.modules ? *m_services.modules : Scanner::defaultModules();
     const QString home = m_services.home;

@@ -3,6 +3,8 @@
 // the mark and name, a greeting, the developer toolchains found on this machine (or the five it
 // looks for first), a note while Full Disk Access is off with the way to its settings, "Scan My
 // Mac" (also Return) and a line on privacy. It offers no cancel: finishing is the only way out.
+// A reader meets it as a dialog named after the greeting that announces the sentence under it,
+// with the keyboard on the scan button.
 // Detection runs while the page is built and is a pure function of a module list and a context
 // maker (SettingsLogic::detectToolchains). Full Disk Access is probed when the page is made and
 // again whenever the application becomes active. GUI thread only.

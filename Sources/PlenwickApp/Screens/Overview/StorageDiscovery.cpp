@@ -55,6 +55,8 @@ public:
     {
         setObjectName(objectNameOfMode(mode));
         setCheckable(true);
+        // One view of four is shown: a reader hears radio buttons, the shown one checked.
+        setAccessibleRole(QAccessible::RadioButton);
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -88,6 +90,7 @@ public:
         setText(OverviewLogic::scopeLabel(scope));
         setAccessibleName(text());
         setCheckable(true);
+        setAccessibleRole(QAccessible::RadioButton);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     SizeMap::Scope scope() const { return m_scope; }

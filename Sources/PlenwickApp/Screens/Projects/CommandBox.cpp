@@ -34,6 +34,8 @@ SelectablePathText::SelectablePathText(const QString& text, const DynamicColor& 
     setAutoFillBackground(false);
     viewport()->setCursor(Qt::IBeamCursor);
     setPlainText(text);
+    // Read-only text is read by its content: a reader that names the stop first hears it too.
+    setAccessibleName(text);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

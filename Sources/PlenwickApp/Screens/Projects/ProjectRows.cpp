@@ -1,6 +1,7 @@
 #include "Screens/Projects/ProjectRows.h"
 
 #include "DesignSystem/ViewEnvironment.h"
+#include "Route.h"
 #include "Screens/Projects/ProjectRow.h"
 
 #include <QKeyEvent>
@@ -13,6 +14,7 @@ namespace plenwick {
 ProjectRows::ProjectRows(QWidget* parent) : PaintedList(parent)
 {
     setObjectName(QStringLiteral("projectRows"));
+    setAccessibleName(routeTitle(Route::projects));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_behaviour.homeEnd = true;
     m_behaviour.pages = true;

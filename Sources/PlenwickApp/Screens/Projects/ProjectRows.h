@@ -8,8 +8,8 @@
 // tells the widget which path is selected. Rows whose texts are cut show them whole in a
 // tooltip. Each row drawn is kept as a picture until its values, its width, its look (selected,
 // first) or the appearance change, for the rows around the view only: a keystroke that moves
-// rows copies their pictures. For assistive technologies it is a list with one item per shown row (selectable, the
-// selected one saying so, each pressable). GUI thread only.
+// rows copies their pictures. For assistive technologies it is a list named "Projects" with one
+// item per shown row (selectable, the selected one saying so, each pressable). GUI thread only.
 //
 // objectName "projectRows".
 

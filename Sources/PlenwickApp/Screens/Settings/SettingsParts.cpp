@@ -1,11 +1,13 @@
 #include "Screens/Settings/SettingsParts.h"
 
+#include "DesignSystem/PopUpPicker.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/SymbolButton.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/ViewEnvironment.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -160,7 +162,13 @@ RuledRow* settingRow(const QString& title, const std::optional<QString>& detail,
     }
     row->row()->addLayout(texts, 1);
     row->row()->addSpacing(8);
-    control->setAccessibleName(title);
+    // The title names a control that shows no words of its own (a switch); a button keeps the
+    // words it shows, which say what it does ("Clear trend"), and a picker is labelled by it.
+    const auto* button = qobject_cast<QAbstractButton*>(control);
+    if (auto* slot = qobject_cast<PickerSlot*>(control))
+        slot->picker()->setLabel(titleLabel);
+    else if (!button || button->text().isEmpty())
+        control->setAccessibleName(title);
     row->row()->addWidget(control, 0, Qt::AlignVCenter);
     return row;
 }

@@ -91,8 +91,9 @@ private:
 };
 
 // The automation section's row: a title (and a wrapping detail under it, 2 apart) at the
-// leading edge, at least 8 pixels of space, then `control`, whose accessible name becomes the
-// title. Insets 16 by 10, items 11 apart. The detail label is "detail".
+// leading edge, at least 8 pixels of space, then `control`. The title names a control that shows
+// no words (a switch); a button with words keeps them as its name, and a picker (PickerSlot) is
+// labelled by the title. Insets 16 by 10, items 11 apart. The detail label is "detail".
 RuledRow* settingRow(const QString& title, const std::optional<QString>& detail, bool isFirst, QWidget* control);
 
 } // namespace plenwick

@@ -605,7 +605,6 @@ QWidget* SettingsView::automation()
     });
     m_parts->cadence = new PickerSlot(picker, new PopUpStandIn(QString(), 130));
     m_parts->cadenceRow = settingRow(text("How often"), std::nullopt, false, m_parts->cadence);
-    picker->setAccessibleName(text("How often"));
     rows->addWidget(m_parts->cadenceRow);
 
     m_parts->autoCleanRow = addSwitch("automation.autoClean", text("Clean safe items automatically"),
@@ -774,11 +773,12 @@ QWidget* SettingsView::languageSection()
     CardSurface* surface = card(QStringLiteral("languageSection"), column, 3, 14);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new StyledLabel(text("Interface language"), Type::body, Palette::primary), 1);
+    auto* label = new StyledLabel(text("Interface language"), Type::body, Palette::primary);
+    row->addWidget(label, 1);
     row->addSpacing(8);
     auto* picker = new PopUpPicker();
     picker->setObjectName(QStringLiteral("language.picker"));
-    picker->setAccessibleName(text("Interface language"));
+    picker->setLabel(label);
     picker->addItem(SettingsLogic::languageChoiceLabel(std::nullopt), QString());
     for (const QString& code : Preferences::availableLanguages())
         picker->addItem(SettingsLogic::languageName(code), code);

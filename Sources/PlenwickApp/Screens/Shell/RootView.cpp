@@ -10,6 +10,7 @@
 #include "Screens/CleanFlow/CleanSheet.h"
 #include "Screens/Cleanup/CleanupView.h"
 #include "Screens/Duplicates/DuplicatesView.h"
+#include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/History/HistoryView.h"
 #include "Screens/Overview/OverviewView.h"
 #include "Screens/Projects/ProjectsView.h"
@@ -136,15 +137,19 @@ private:
 
 QWidget* RootView::makeScreen(Route route, AppModel& model)
 {
+    QWidget* screen = nullptr;
     switch (route) {
-    case Route::overview: return new OverviewView(model);
-    case Route::projects: return new ProjectsView(model);
-    case Route::cleanup: return new CleanupView(model);
-    case Route::history: return new HistoryView(model);
-    case Route::duplicates: return new DuplicatesView(model);
-    case Route::settings: return new SettingsView(model);
+    case Route::overview: screen = new OverviewView(model); break;
+    case Route::projects: screen = new ProjectsView(model); break;
+    case Route::cleanup: screen = new CleanupView(model); break;
+    case Route::history: screen = new HistoryView(model); break;
+    case Route::duplicates: screen = new DuplicatesView(model); break;
+    case Route::settings: screen = new SettingsView(model); break;
     }
-    return nullptr;
+    // The keyboard can stop on the page to scroll it: a reader hears the screen's title there.
+    if (auto* scaffold = screen ? screen->findChild<ScreenScaffold*>() : nullptr)
+        scaffold->setPageName(routeTitle(route));
+    return screen;
 }
 
 RootView::ToolbarItem RootView::toolbarItem(const AppModel& model)

@@ -86,6 +86,8 @@ public:
     {
         setObjectName(QStringLiteral("sidebarRow.") + routeName(spec.route));
         setCheckable(true);
+        // A reader hears a tab among the screens' tabs, chosen while its screen shows.
+        setAccessibleRole(QAccessible::PageTab);
         setText(m_title);
         setAccessibleName(m_title);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -5,6 +5,7 @@
 
 #include "CleanupFixture.h"
 #include "InterfaceStrings.h"
+#include "Screens/Cleanup/ClassificationPicker.h"
 #include "Screens/Cleanup/CleanupChecklist.h"
 #include "Support/AppFixture.h"
 #include "Support/LanguageOverride.h"
@@ -175,6 +176,88 @@ TEST_F(CleanupAccessibility, PressingARowInspectsItAndTheRowReadsAsSelected)
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_FALSE(api->state().focused);
     EXPECT_TRUE(row(QStringLiteral("lost"))->state().focused);
+}
+
+// The keyboard stands on a row, not on its check box: the row itself says whether its finding is
+// in the clean-up, as its checked state and as the first words of its description, and follows
+// a toggle. A protected finding's row, which cannot be selected, says neither.
+TEST_F(CleanupAccessibility, ARowSaysWhetherItsFindingIsSelected)
+{
+    struct Case {
+        const char* title;
+        bool checkable;
+        bool checked;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"npm cache", true, true, "Selected, "},
+        {"Archives", true, false, "Not selected, "},
+        {"Device support", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QAccessibleInterface* r = row(QString::fromUtf8(c.title));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(bool(r->state().checkable), c.checkable);
+        EXPECT_EQ(bool(r->state().checked), c.checked);
+        const QString description = r->text(QAccessible::Description);
+        EXPECT_TRUE(description.startsWith(QString::fromUtf8(c.words))) << description.toStdString();
+        EXPECT_EQ(description.startsWith(QStringLiteral("Selected"))
+                      || description.startsWith(QStringLiteral("Not selected")),
+                  c.checkable);
+    }
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    list->setFocus();
+    QAccessibleInterface* archives = row(QStringLiteral("Archives"));
+    for (int i = 0; i < 20 && !archives->state().focused; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_TRUE(archives->state().focused);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(archives->state().checked);
+    EXPECT_TRUE(archives->text(QAccessible::Description).startsWith(QStringLiteral("Selected, ")));
+}
+
+// The classification filter reads as a list of tabs, the current one chosen and, while the
+// picker has the keyboard, focused; the arrows and a reader's press move the choice.
+TEST_F(CleanupAccessibility, TheClassificationFilterIsAListOfTabs)
+{
+    auto* picker = view->findChild<ClassificationPicker*>(QStringLiteral("classificationFilter"));
+    ASSERT_NE(picker, nullptr);
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->role(), QAccessible::PageTabList);
+    EXPECT_EQ(tabs->text(QAccessible::Name), QStringLiteral("Filter by classification"));
+    const auto chosen = [&] {
+        QStringList names;
+        for (int i = 0; i < tabs->childCount(); ++i)
+            if (tabs->child(i)->state().selected)
+                names.append(tabs->child(i)->text(QAccessible::Name));
+        return names;
+    };
+    ASSERT_EQ(tabs->childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface* tab = tabs->child(i);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->text(QAccessible::Name), displayName(allCases<CleanupFilter>().at(i)));
+        EXPECT_EQ(tab->parent(), tabs);
+        EXPECT_TRUE(picker->rect().contains(tab->rect().translated(-picker->mapToGlobal(QPoint(0, 0)))));
+    }
+    EXPECT_EQ(chosen(), QStringList{QStringLiteral("All")});
+
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    picker->setFocus();
+    EXPECT_EQ(tabs->focusChild(), tabs->child(0));
+    QTest::keyClick(picker, Qt::Key_Right);
+    EXPECT_EQ(picker->filter(), CleanupFilter::safe);
+    EXPECT_EQ(chosen(), QStringList{QStringLiteral("Safe")});
+    EXPECT_TRUE(tabs->child(1)->state().focused);
+    EXPECT_FALSE(tabs->child(0)->state().focused);
+
+    tabs->child(3)->actionInterface()->doAction(pressAction());
+    EXPECT_EQ(picker->filter(), CleanupFilter::protected_);
+    EXPECT_EQ(chosen(), QStringList{QStringLiteral("Protected")});
 }
 
 TEST_F(CleanupAccessibility, ASearchKeepsTheRowsThatStayAndDropsTheOthers)

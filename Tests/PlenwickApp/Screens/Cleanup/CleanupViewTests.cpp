@@ -23,6 +23,9 @@
 #include "SheetPresenter.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -286,6 +289,30 @@ protected:
                            Explanation(), RemovalStrategy::deletePaths({folder}));
     }
     QList<Receipt> history() const { return HistoryStore(model->historyDirectory()).loadChecked(); }
+
+    // A window with its root view and sheets, showing the confirmation of `item` alone; the
+    // rescan after a clean-up finds the volume with `freeAfter` bytes free.
+    QDialog* confirmInWindow(const CleanupItem& item, quint64 freeAfter)
+    {
+        AppModel& m = modelWith(reportOf({item}, diskWithFree(1 * GB)));
+        scan.open(reportOf({}, diskWithFree(freeAfter)));
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 700);
+        sheets = new SheetPresenter(window.get());
+        new RootView(m, sheets, window.get());
+        window->show();
+        m.setSelection({item.id});
+        m.requestClean();
+        return sheets->sheet();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CleanupViews::TearDown();
+    }
+
+    std::unique_ptr<QWidget> window;
+    SheetPresenter* sheets = nullptr;
 };
 
 TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
@@ -407,24 +434,18 @@ TEST_F(CleanFlowViews, CraftedPathsShowOneLineEach)
 TEST_F(CleanFlowViews, EscapeOnTheSheetsCancelsConfirmingAndClosesDoneButNeverStopsACleanUp)
 {
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
-    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
-    QWidget window;
-    window.resize(1000, 700);
-    SheetPresenter sheets(&window);
-    RootView root(m, &sheets, &window);
-    window.show();
+    ASSERT_NE(confirmInWindow(cache, 1 * GB), nullptr);
+    AppModel& m = *model;
     const auto shown = [&]() -> QWidget* {
-        auto* clean = qobject_cast<CleanSheet*>(sheets.content());
+        auto* clean = qobject_cast<CleanSheet*>(sheets->content());
         return clean ? clean->content() : nullptr;
     };
 
-    m.setSelection({cache.id});
-    m.requestClean();
     ASSERT_NE(shown(), nullptr);
     ASSERT_EQ(shown()->objectName(), QStringLiteral("ConfirmSheet"));
     QTest::keyClick(shown(), Qt::Key_Escape);
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
-    EXPECT_FALSE(sheets.isPresented());
+    EXPECT_FALSE(sheets->isPresented());
     EXPECT_TRUE(QFile::exists(cache.detail()));
     EXPECT_TRUE(history().isEmpty());
 
@@ -434,14 +455,83 @@ TEST_F(CleanFlowViews, EscapeOnTheSheetsCancelsConfirmingAndClosesDoneButNeverSt
     ASSERT_EQ(shown()->objectName(), QStringLiteral("CleaningSheet"));
     QTest::keyClick(shown(), Qt::Key_Escape);
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::running);
-    ASSERT_TRUE(sheets.isPresented());
+    ASSERT_TRUE(sheets->isPresented());
     EXPECT_EQ(shown()->objectName(), QStringLiteral("CleaningSheet"));
 
     m.setCleanPhase(AppModel::CleanPhase::finished(Receipt()));
     ASSERT_EQ(shown()->objectName(), QStringLiteral("DoneSheet"));
     QTest::keyClick(shown(), Qt::Key_Escape);
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
-    EXPECT_FALSE(sheets.isPresented());
+    EXPECT_FALSE(sheets->isPresented());
+}
+
+// Return means the button the keyboard is on: moved to Cancel, it cancels and removes nothing;
+// on Remove, a key held down since before presses nothing either.
+TEST_F(CleanFlowViews, ReturnOnCancelCancelsAndRemovesNothing)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    QDialog* dialog = confirmInWindow(cache, 1 * GB);
+    ASSERT_NE(dialog, nullptr);
+    AppModel& m = *model;
+    auto* cancel = child<QAbstractButton>(dialog, QStringLiteral("cancelButton"));
+    auto* remove = child<QAbstractButton>(dialog, QStringLiteral("removeButton"));
+    ASSERT_TRUE(cancel && remove);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(remove, &held);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::confirming);
+    cancel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cancel, Qt::Key_Return);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
+    QTest::qWait(50);
+    EXPECT_TRUE(QFile::exists(cache.detail()));
+    EXPECT_TRUE(history().isEmpty());
+}
+
+// A reader meets the clean flow as one dialog named after each sheet's heading, announcing what
+// the sheet asks or says, with the keyboard on its default control and never on the sheet's body.
+TEST_F(CleanFlowViews, TheCleanFlowReadsAsADialogNamedAfterEachHeadingWithTheKeyboardOnItsDefault)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    QDialog* dialog = confirmInWindow(cache, 1 * GB + 3 * MB);
+    ASSERT_NE(dialog, nullptr);
+    AppModel& m = *model;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(dialog);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::Dialog);
+    const auto focused = [] { return QAccessible::queryAccessibleInterface(QApplication::focusWidget()); };
+
+    // Confirming: the question, the complete list's summary, Remove.
+    EXPECT_EQ(reader->text(QAccessible::Name), child<StyledLabel>(dialog, QStringLiteral("confirmTitle"))->text());
+    EXPECT_EQ(reader->text(QAccessible::Description),
+              child<StyledLabel>(dialog, QStringLiteral("confirmSubtitle"))->text());
+    auto* remove = child<QAbstractButton>(dialog, QStringLiteral("removeButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == remove; }, 2000));
+    EXPECT_EQ(focused()->text(QAccessible::Name), remove->text());
+    EXPECT_EQ(child(dialog, QStringLiteral("ConfirmSheet"))->focusPolicy(), Qt::NoFocus);
+
+    // Cleaning: what has gone so far, the closing sentence, the bar.
+    remove->click();
+    ASSERT_EQ(m.cleanPhase().kind, CleanKind::running);
+    EXPECT_TRUE(reader->text(QAccessible::Name).startsWith(QStringLiteral("Removing ")));
+    EXPECT_EQ(reader->text(QAccessible::Description),
+              QStringLiteral("You can keep working. Anything already removed stays removed."));
+    ASSERT_EQ(QApplication::focusWidget(), child(dialog, QStringLiteral("cleaningProgress")));
+    EXPECT_EQ(focused()->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(focused()->text(QAccessible::Name), reader->text(QAccessible::Name));
+    EXPECT_TRUE(focused()->state().focusable);
+    ASSERT_NE(focused()->valueInterface(), nullptr);
+
+    // Done: the amount removed, the outcome, Done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.cleanPhase().kind == CleanKind::finished; }, 10000));
+    const Receipt receipt = m.cleanPhase().receipt;
+    EXPECT_EQ(reader->text(QAccessible::Name), ByteFormat::short_(receipt.bytesFreed()) + QStringLiteral(" removed"));
+    EXPECT_EQ(reader->text(QAccessible::Description),
+              child<StyledLabel>(dialog, QStringLiteral("doneOutcome"))->text());
+    QWidget* done = child(dialog, QStringLiteral("doneButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == done; }, 2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
 }
 
 TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)

@@ -17,6 +17,7 @@
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Operations/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
+#include "Screens/Duplicates/DuplicatesScreenLogic.h"
 #include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
@@ -24,6 +25,7 @@
 #include "Support/ScreenTestKit.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -384,6 +386,25 @@ TEST_F(DuplicatesScreen, EscapeClosesTheReviewAndKeepsTheSelection)
     EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
 }
 
+// A reader meets the review as a dialog named after its question that announces the sentence
+// under it, with the keyboard on the answer that keeps everything; the list of paths is no stop
+// of its own, each path is.
+TEST_F(DuplicatesScreen, TheReviewReadsAsItsQuestionWithTheKeyboardOnCancel)
+{
+    DuplicatesReviewDialog dialog(
+        {QStringLiteral("/home/user/Exports/a/App.ipa"), QStringLiteral("/home/user/Exports/b/App.ipa")});
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&dialog);
+    EXPECT_EQ(reader->role(), QAccessible::Dialog);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Move these duplicate archives to Trash?"));
+    EXPECT_EQ(reader->text(QAccessible::Description),
+              QStringLiteral("They are compared again, and one copy always stays. Empty the Trash to free the space."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("reviewCancelButton"));
+    EXPECT_EQ(dialog.findChild<QScrollArea*>()->focusPolicy(), Qt::NoFocus);
+}
+
 // A long review scrolls within 240 points, a short one takes only its lines; the dialog stays
 // 600 wide either way.
 TEST_F(DuplicatesScreen, TheReviewListScrollsWithin240)
@@ -476,15 +497,19 @@ TEST_F(DuplicatesScreen, ARowAskedForBeforeTheListShowsIsThere)
 }
 
 // The cards are rows of a painted list, but their file lines are the controls: the list takes
-// no focus, follows its scroll area, passes presses and keys on, and reads as an ordinary widget
-// holding the lines, each tick box named by its path.
+// no focus, follows its scroll area and passes presses and keys on. A reader meets each card as a
+// list named by its header holding its lines in view, each an item named by its path that says
+// when it is the copy that stays, with its tick box named by the path and its keep button telling
+// the kept copy apart.
 TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
 {
     const QList<DuplicateGroup> groups = fortyPairs();
     QScrollArea area;
     area.setWidgetResizable(true);
-    auto* list = new DuplicateGroupList(
-        [](const DuplicateGroup&, DuplicateFileRow* row) { row->present(false, false, true, false); });
+    // The second file of each pair is its group's keeper.
+    auto* list = new DuplicateGroupList([](const DuplicateGroup& group, DuplicateFileRow* row) {
+        row->present(false, row->file().path == group.files.last().path, true, false);
+    });
     area.setWidget(list);
     list->setGroups(&groups);
     area.resize(600, 300);
@@ -498,16 +523,43 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
     EXPECT_EQ(list->placedRows().last()->file().path, groups.last().files.last().path);
     EXPECT_NE(list->placedRows().first()->file().path, groups.first().files.first().path);
 
-    DuplicateFileRow* line = list->placedRows().last();
     QAccessibleInterface* cards = QAccessible::queryAccessibleInterface(list);
-    QAccessibleInterface* lineElement = QAccessible::queryAccessibleInterface(line);
-    QAccessibleInterface* tick =
-        QAccessible::queryAccessibleInterface(line->findChild<QWidget*>(QStringLiteral("tickBox")));
-    ASSERT_TRUE(cards && lineElement && tick);
-    EXPECT_EQ(cards->role(), QAccessible::Client);
-    EXPECT_GE(cards->indexOfChild(lineElement), 0);
-    EXPECT_GE(lineElement->indexOfChild(tick), 0);
-    EXPECT_EQ(tick->text(QAccessible::Name), line->file().path);
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(cards->role(), QAccessible::Grouping);
+    ASSERT_EQ(cards->childCount(), int(groups.size()));
+    QAccessibleInterface* group = cards->child(cards->childCount() - 1);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::List);
+    EXPECT_EQ(group->text(QAccessible::Name), DuplicatesScreenLogic::groupHeader(groups.last()));
+    // Its lines in file order, each held by the group.
+    ASSERT_EQ(group->childCount(), 2);
+    for (int file = 0; file < 2; ++file) {
+        SCOPED_TRACE(file);
+        const bool keeper = file == 1;
+        QAccessibleInterface* lineElement = group->child(file);
+        ASSERT_NE(lineElement, nullptr);
+        auto* line = qobject_cast<DuplicateFileRow*>(lineElement->object());
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->file().path, groups.last().files.at(file).path);
+        EXPECT_EQ(lineElement->role(), QAccessible::ListItem);
+        EXPECT_EQ(lineElement->text(QAccessible::Name), line->file().path);
+        EXPECT_EQ(lineElement->text(QAccessible::Description),
+                  keeper ? QStringLiteral("Keeping this copy") : QString());
+        EXPECT_EQ(lineElement->parent(), group);
+        EXPECT_EQ(group->indexOfChild(lineElement), file);
+        QAccessibleInterface* tick =
+            QAccessible::queryAccessibleInterface(line->findChild<QWidget*>(QStringLiteral("tickBox")));
+        QAccessibleInterface* keep =
+            QAccessible::queryAccessibleInterface(line->findChild<QWidget*>(QStringLiteral("keepButton")));
+        ASSERT_TRUE(tick && keep);
+        EXPECT_GE(lineElement->indexOfChild(tick), 0);
+        EXPECT_EQ(tick->text(QAccessible::Name), line->file().path);
+        EXPECT_EQ(keep->text(QAccessible::Name), QStringLiteral("Keep ") + line->file().path);
+        EXPECT_EQ(keep->text(QAccessible::Description),
+                  keeper ? QStringLiteral("Keeping this copy") : QStringLiteral("Keep this copy"));
+    }
+    // Groups out of view hold no lines.
+    EXPECT_EQ(cards->child(0)->childCount(), 0);
 
     struct PressCounter : QObject {
         int presses = 0;

@@ -140,6 +140,7 @@ TEST_F(ProjectsViewTest, ARowClickSelectsItsProject)
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), s("Projects"));
     ASSERT_EQ(list->childCount(), 3);
     EXPECT_TRUE(list->child(1)->state().selected);
     EXPECT_TRUE(list->child(0)->state().selectable);

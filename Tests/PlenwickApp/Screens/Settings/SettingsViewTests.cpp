@@ -23,6 +23,9 @@
 #include "System/StorageTrend.h"
 #include "Updater.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -484,6 +487,41 @@ TEST_F(SettingsScreen, AlertsLastRunAndClearingTheTrend)
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored(StorageTrend::storageKey).isUndefined(); }, 10000));
     click(QStringLiteral("automation.scheduledScans"));
     EXPECT_FALSE(shows(QStringLiteral("automation.lastRun")));
+}
+
+// A reader hears each control as what it is: a switch by its row's title, a button by the words
+// it shows ("Clear trend", not the row's "Storage trends"), a picker by its value, labelled by
+// the words beside it.
+TEST_F(SettingsScreen, ControlsReadAsTheirWordsAndPickersAsLabelledValues)
+{
+    preferences->setScheduledScansEnabled(true);
+    show();
+    const auto reader = [&](const QString& name) { return QAccessible::queryAccessibleInterface(find(name)); };
+    EXPECT_EQ(reader(QStringLiteral("automation.clearTrend"))->text(QAccessible::Name), QStringLiteral("Clear trend"));
+    EXPECT_EQ(reader(QStringLiteral("automation.lowDiskAlerts"))->text(QAccessible::Name),
+              QStringLiteral("Low disk alerts"));
+
+    struct Case {
+        const char* picker;
+        const char* label;
+    };
+    const Case cases[] = {{"language.picker", "Interface language"}, {"automation.cadence", "How often"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picker);
+        auto* picker = find<QComboBox>(QString::fromLatin1(c.picker));
+        ASSERT_NE(picker, nullptr);
+        QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(picker);
+        EXPECT_EQ(combo->role(), QAccessible::ComboBox);
+        EXPECT_EQ(combo->text(QAccessible::Name), picker->currentText());
+        EXPECT_EQ(combo->text(QAccessible::Value), picker->currentText());
+        const auto labels = combo->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.first().second, QAccessible::Label);
+        EXPECT_EQ(labels.first().first->text(QAccessible::Name), QString::fromUtf8(c.label));
+        ASSERT_EQ(combo->childCount(), 1);
+        EXPECT_EQ(combo->child(0)->object(), static_cast<QObject*>(picker->view()));
+        EXPECT_TRUE(combo->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    }
 }
 
 TEST_F(SettingsScreen, AScheduledRunThatBrokeOffIsShownAsFailedUntilARunEndsAnotherWay)

@@ -9,9 +9,11 @@
 #include "Screens/Shell/Sidebar.h"
 
 #include "DesignSystem/Palette.h"
+#include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
 #include "Support/LanguageOverride.h"
 
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <cmath>
 
@@ -213,6 +215,30 @@ TEST_F(ShellLogic, TheScanningPanelsLooksAndCount)
     EXPECT_TRUE(ScanningState::finished(AppModel::Phase::done()).isEmpty());
     EXPECT_EQ(SweepDial::fraction(0, 0), 0.0);
     EXPECT_EQ(SweepDial::fraction(7, 14), 0.5);
+
+    // What a reader hears the dial called: the noun goes with the total, in each language.
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const auto noCatalogues = qScopeGuard([] { CoreStrings::setApplicationCatalogues(QString()); });
+    using InterfaceLanguage =
+        testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>;
+    const struct {
+        const char* language;
+        qint64 done, total;
+        const char* spoken;
+    } spoken[] = {
+        {"en", 1, 1, "1 of 1 tool scanned"},
+        {"en", 0, 1, "0 of 1 tool scanned"},
+        {"en", 1, 12, "1 of 12 tools scanned"},
+        {"en", 0, 0, "0 of 0 tools scanned"},
+        {"de", 1, 1, "1 von 1 Werkzeug gescannt"},
+        {"fr", 1, 1, "1 sur 1 outil analysé"},
+        {"fr", 3, 12, "3 sur 12 outils analysés"},
+    };
+    for (const auto& c : spoken) {
+        SCOPED_TRACE(c.spoken);
+        InterfaceLanguage language(QString::fromLatin1(c.language));
+        EXPECT_EQ(SweepDial::spokenProgress(c.done, c.total), QString::fromUtf8(c.spoken));
+    }
 
     const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
     EXPECT_DOUBLE_EQ(SweepDial::sweepAngle(reference), 0.0);

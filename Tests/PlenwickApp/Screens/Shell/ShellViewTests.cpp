@@ -4,6 +4,7 @@
 #include "PlenwickApp.h"
 
 #include "AppCommands.h"
+#include "Demo/DemoReport.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -24,7 +25,10 @@
 #include "Updater.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +38,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace plenwick {
 namespace {
@@ -300,6 +305,86 @@ INSTANTIATE_TEST_SUITE_P(Table, RowsThatPoint,
                                            PointingRow{"largestItems", "mode.largestItems", "largestRow."}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every stop of the keyboard on every screen, as the root view makes them over the sample
+// report: a reader hears a name and a role that says what it is; the page that scrolls is named
+// after its screen.
+TEST_F(ShellViews, EveryStopOfTheKeyboardOnEveryScreenIsNamedAndSaysWhatItIs)
+{
+    AppModel& model = makeModel();
+    model.setReport(DemoReport::report());
+    const QSet<QAccessible::Role> controls{
+        QAccessible::Button,   QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::PageTab,
+        QAccessible::PageTabList, QAccessible::ComboBox, QAccessible::EditableText, QAccessible::List,
+        QAccessible::ListItem, QAccessible::ProgressBar, QAccessible::Link,     QAccessible::Grouping};
+    for (const Route route : allRoutes()) {
+        SCOPED_TRACE(routeName(route).toStdString());
+        std::unique_ptr<QWidget> screen(RootView::makeScreen(route, model));
+        screen->resize(1100, 800);
+        screen->show();
+        QCoreApplication::processEvents();
+        auto* page = child<QWidget>(screen.get(), QStringLiteral("scrollArea"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(page)->text(QAccessible::Name), routeTitle(route));
+        int stops = 0;
+        for (QWidget* widget : screen->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(screen.get()) || !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy())
+                continue;
+            ++stops;
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(widget);
+            ASSERT_NE(reader, nullptr);
+            const QString what = QStringLiteral("%1 '%2'").arg(QString::fromLatin1(widget->metaObject()->className()),
+                                                               widget->objectName());
+            EXPECT_FALSE(reader->text(QAccessible::Name).trimmed().isEmpty()) << what.toStdString();
+            // A page that scrolls is a container; selectable text reads as its words.
+            const auto* label = qobject_cast<QLabel*>(widget);
+            const bool fits = controls.contains(reader->role()) || qobject_cast<QAbstractScrollArea*>(widget)
+                              || (label && (label->textInteractionFlags() & Qt::TextSelectableByKeyboard));
+            EXPECT_TRUE(fits) << what.toStdString() << " reads as role " << int(reader->role());
+        }
+        EXPECT_GE(stops, 1);
+    }
+}
+
+// The sidebar's rows are tabs, the one of the screen shown chosen; the storage views are radio
+// buttons, the one shown checked.
+TEST_F(ShellViews, NavigationReadsAsTabsAndTheStorageViewsAsRadioButtons)
+{
+    AppModel& model = makeModel();
+    model.setReport(DemoReport::report());
+    Sidebar sidebar(model);
+    sidebar.show();
+    const auto tab = [&](Route route) {
+        return QAccessible::queryAccessibleInterface(child(&sidebar, QStringLiteral("sidebarRow.") + routeName(route)));
+    };
+    for (const Route shown : {Route::overview, Route::history}) {
+        model.setRoute(shown);
+        for (const Route route : allRoutes()) {
+            SCOPED_TRACE(routeName(route).toStdString());
+            EXPECT_EQ(tab(route)->role(), QAccessible::PageTab);
+            EXPECT_EQ(tab(route)->text(QAccessible::Name), routeTitle(route));
+            EXPECT_EQ(bool(tab(route)->state().selected), route == shown);
+            EXPECT_FALSE(tab(route)->state().checkable);
+        }
+    }
+
+    std::unique_ptr<QWidget> overview(RootView::makeScreen(Route::overview, model));
+    overview->resize(1100, 800);
+    overview->show();
+    QStringList modes;
+    QStringList checked;
+    for (QAbstractButton* button : overview->findChildren<QAbstractButton*>()) {
+        if (!button->objectName().startsWith(QStringLiteral("mode.")) || !button->isVisibleTo(overview.get()))
+            continue;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(button);
+        EXPECT_EQ(reader->role(), QAccessible::RadioButton) << button->text().toStdString();
+        modes.append(reader->text(QAccessible::Name));
+        if (reader->state().checked)
+            checked.append(reader->text(QAccessible::Name));
+    }
+    EXPECT_EQ(modes.size(), 4);
+    EXPECT_EQ(checked, QStringList{QStringLiteral("Size map")});
+}
+
 TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
 {
     AppModel& model = makeModel();
@@ -327,6 +412,27 @@ TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
     ASSERT_TRUE(QTest::qWaitFor([&] { return docker->done(); }, 5000));
     EXPECT_EQ(panel->dial()->done(), 1);
     EXPECT_EQ(panel->dial()->total(), 12);
+    // A reader meets the dial as a progress bar of the share done, and each chip by its module
+    // and whether it is done.
+    QAccessibleInterface* dial = QAccessible::queryAccessibleInterface(panel->dial());
+    EXPECT_EQ(dial->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(dial->text(QAccessible::Name), QStringLiteral("1 of 12 tools scanned"));
+    ASSERT_NE(dial->valueInterface(), nullptr);
+    EXPECT_EQ(dial->valueInterface()->currentValue().toInt(), 8);
+    EXPECT_EQ(dial->text(QAccessible::Value), QStringLiteral("8%"));
+    const struct {
+        const char* module;
+        const char* name;
+        const char* state;
+    } chips[] = {{"docker", "Docker", "Scanned"}, {"node", "Node", "Not scanned yet"}};
+    for (const auto& c : chips) {
+        SCOPED_TRACE(c.module);
+        QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(
+            child(panel, QStringLiteral("moduleChip.") + QLatin1String(c.module)));
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->text(QAccessible::Name), QLatin1String(c.name));
+        EXPECT_EQ(chip->text(QAccessible::Description), QLatin1String(c.state));
+    }
 
     QTest::mouseClick(child<QAbstractButton>(panel, QStringLiteral("cancelScanButton")), Qt::LeftButton);
     EXPECT_TRUE(scan.isCancelled(0));
@@ -366,7 +472,6 @@ TEST_F(ShellViews, ThePartialChipOpensItsScrollingDetails)
     QTest::mouseClick(chip, Qt::LeftButton);
     ASSERT_TRUE(chip->showingDetails());
     QWidget* popover = chip->popover();
-    EXPECT_TRUE(popover->windowFlags() & Qt::Popup);
     EXPECT_EQ(popover->width(), 440);
     EXPECT_EQ(popover->height(), 420);
     auto* path = child<QLabel>(popover, QStringLiteral("locationPath"));
@@ -379,6 +484,64 @@ TEST_F(ShellViews, ThePartialChipOpensItsScrollingDetails)
     // A report without gaps takes the chip away.
     model.setReport(reportOf({}));
     EXPECT_EQ(child(cleanup.get(), QStringLiteral("PartialScanChip")), nullptr);
+}
+
+// Qt's bridge to readers leaves popup windows out: the details are a tool window that a reader
+// finds among the program's windows, named as the chip, holding the keyboard on their named list;
+// they close as a popup does, and Escape gives the keyboard back to the chip.
+TEST_F(ShellViews, ThePartialDetailsReachAReaderAndGiveTheKeyboardBack)
+{
+    AppModel& model = makeModel();
+    model.setReport(partialReport(home(), 3));
+    std::unique_ptr<QWidget> cleanup(RootView::makeScreen(Route::cleanup, model));
+    cleanup->resize(900, 700);
+    cleanup->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(cleanup.get()));
+    auto* chip = child<PartialScanChip>(cleanup.get(), QStringLiteral("PartialScanChip"));
+    ASSERT_NE(chip, nullptr);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QWidget* popover = chip->popover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->windowType(), Qt::Tool);
+
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* details = QAccessible::queryAccessibleInterface(popover);
+    ASSERT_NE(details, nullptr);
+    EXPECT_GE(application->indexOfChild(details), 0);
+    EXPECT_EQ(details->role(), QAccessible::Window);
+    EXPECT_EQ(details->text(QAccessible::Name), chip->text());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->isAncestorOf(QApplication::focusWidget()); }, 2000));
+    QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    EXPECT_EQ(focused->text(QAccessible::Name), chip->text());
+    EXPECT_TRUE(focused->state().focusable);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chip->showingDetails(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == chip; }, 2000));
+
+    // A press elsewhere closes them; the press on the chip that closes them opens nothing.
+    const struct {
+        const char* where;
+        bool onChip;
+    } presses[] = {{"elsewhere", false}, {"on the chip", true}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.where);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        ASSERT_TRUE(chip->showingDetails());
+        QWidget* target = press.onChip ? static_cast<QWidget*>(chip) : cleanup.get();
+        const QPoint at = press.onChip ? chip->rect().center() : QPoint(5, cleanup->height() - 5);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chip->showingDetails(); }, 2000));
+        QTest::qWait(50);
+        EXPECT_FALSE(chip->showingDetails());
+    }
+    // The page scrolling under them leaves them pointing at nothing: they close too.
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(chip->showingDetails());
+    QWheelEvent wheel(QPointF(5, 5), cleanup->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(cleanup.get(), &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chip->showingDetails(); }, 2000));
 }
 
 TEST_F(ShellViews, OneSheetCarriesTheWholeCleanFlow)

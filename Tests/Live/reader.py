@@ -1,0 +1,132 @@
+"""What a screen reader meets, for the live scenarios: the object that holds the keyboard, the
+dialogs with the name and description a reader announces as they open, the roles that fit a stop
+of the keyboard, and keys pressed until the keyboard lands somewhere. Reads the tree through the
+session's Program (session.py), nothing else."""
+
+import session
+from session import Failure, wait_for
+
+# Roles a stop of the keyboard may have: each tells a user what the control does.
+CONTROL_ROLES = {
+    "push button", "toggle button", "check box", "radio button", "page tab", "page tab list", "text",
+    "password text", "combo box", "menu item", "link", "spin button", "slider", "list", "list item", "table",
+    "table cell", "tree", "tree item", "progress bar",
+}
+# Containers that take the keyboard to scroll what they hold; each must be named after it.
+SCROLLING_ROLES = {"filler", "panel", "scroll pane"}
+# The sidebar's rows, in order; each names its screen.
+ROUTES = ["Overview", "Clean up", "Projects", "History", "Duplicates", "Settings"]
+
+
+def stops(program, within=None):
+    """The showing objects that can take the keyboard."""
+    return [n for n in program.nodes(within) if "focusable" in n.states]
+
+
+def misfit(node):
+    """Why `node`, a stop of the keyboard, would leave a screen reader's user guessing, or None."""
+    if not node.name.strip():
+        return f"{node.role} at {node.box} has no name"
+    if node.role in CONTROL_ROLES or node.role in SCROLLING_ROLES:
+        return None
+    # Text that can be selected but not edited reads as a label with its text.
+    if node.role == "label" and "read-only" in node.states:
+        return None
+    return f"{node.role} {node.name!r} at {node.box} has a role that names no control"
+
+
+def misfits(program, where, within=None):
+    """Every stop of the keyboard that is nameless or has no fitting role, as "<where>: why"."""
+    return [f"{where}: {why}" for n in stops(program, within) for why in [misfit(n)] if why]
+
+
+def focused(program, within=None):
+    """The object that holds the keyboard now, or None."""
+    found = [n for n in program.nodes(within) if "focused" in n.states]
+    # A container and its active descendant may both say so, and a scroll area's viewport says
+    # what the area says: the innermost object that can take the keyboard is the one read.
+    found.sort(key=lambda n: ("focusable" in n.states, n.depth))
+    return found[-1] if found else None
+
+
+def wait_focus(program, what, predicate, timeout=None):
+    """The focused object once `predicate(node)` holds for it."""
+    return wait_for(f"the keyboard on {what}", lambda: (lambda n: n if n is not None and predicate(n) else None)(
+        focused(program)), timeout)
+
+
+def focus_lands(program, predicate, seconds=15):
+    """The focused object when `predicate(node)` comes to hold for it within `seconds`, else None
+    (for a check that lets the scenario go on)."""
+    try:
+        return wait_focus(program, "the expected object", predicate, timeout=seconds)
+    except Failure:
+        return None
+
+
+def press_until(s, program, key, predicate, limit=40):
+    """Presses `key` until the focused object satisfies `predicate`; that object, or None after
+    `limit` presses. Each object met on the way must be named and fit its role."""
+    for _ in range(limit):
+        s.key(key)
+        node = focused(program)
+        if node is None:
+            continue
+        why = misfit(node)
+        s.check(why is None, f"the keyboard, walking with {key}, met {why}")
+        if predicate(node):
+            return node
+    return None
+
+
+def dialog(program, timeout=None):
+    """The one dialog that shows now."""
+    return program.wait("dialog", timeout=timeout)
+
+
+def check_dialog(s, program, what, name, description):
+    """A dialog as a screen reader announces it: named `name` (a text or a test), described by
+    `description` (the same), the keyboard on a named control inside it, and every stop of the
+    keyboard in it named with a role that fits. The dialog, and the focused object."""
+    sheet = dialog(program)
+    named = name(sheet.name) if callable(name) else sheet.name == name
+    s.check(named, f"the {what} dialog is named after its heading, not {sheet.name!r}")
+    words = sheet.description()
+    described = description(words) if callable(description) else words == description
+    s.check(described, f"the {what} dialog announces its question, not {words!r}")
+    inside = {n.path for n in program.nodes(sheet)}
+    here = focus_lands(program, lambda n: n.path in inside)
+    s.check(here is not None and misfit(here) is None,
+            f"the keyboard lands on a named control of the {what} dialog, not on {here}")
+    missing = misfits(program, f"the {what} dialog", within=sheet)
+    s.check(not missing, f"every stop of the {what} dialog is named and fits its role:\n    " + "\n    ".join(missing))
+    return sheet, here
+
+
+# AT-SPI's relation types that the scenarios read.
+LABELLED_BY = 2
+
+
+def labels(program, node):
+    """The names of the objects that label `node` (its "labelled by" relation)."""
+    out = []
+    for kind, targets in node.call(session.ACCESSIBLE, "GetRelationSet"):
+        if int(kind) == LABELLED_BY:
+            out += [program.session.atspi.node(str(owner), str(path)).name for owner, path in targets]
+    return out
+
+
+def open_screen(s, program, title):
+    """Shows the screen `title` through its sidebar tab, as a user clicks it."""
+    nodes = program.nodes()
+    tab = session.pick(nodes, "page tab", title)
+    if not s.check(tab is not None, f"the sidebar's row {title} reads as a page tab"):
+        tab = session.pick(nodes, "check box", title) or program.wait("page tab", title)
+    s.click(tab)
+    return program.wait_screen(title)
+
+
+def route_tabs(program):
+    """The sidebar's tabs by title, each with its states."""
+    nodes = program.nodes()
+    return {title: session.pick(nodes, "page tab", title) for title in ROUTES}
