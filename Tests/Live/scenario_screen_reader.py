@@ -12,6 +12,7 @@ as what they are."""
 
 import re
 import sys
+import time
 
 import reader
 import session
@@ -51,14 +52,21 @@ def scanning_panel(s, program, git):
     s.step("the scanning panel")
     # git, held, keeps the scan, and the panel, up: every module but the projects reports.
     session.wait_for("the scan at git", git.asked)
-    dial = program.wait(None, lambda n: re.fullmatch(r"\d+ of \d+ tools? scanned", n) is not None)
+    is_dial = lambda n: re.fullmatch(r"\d+ of \d+ tools? scanned", n) is not None
+    # The other modules go on reporting while git is held, so the dial and its chips are read
+    # together: a reading counts once the dial's name is the same before and after the chips'.
+    for _ in range(50):
+        dial = program.wait(None, is_dial)
+        labels = [n for n in program.nodes(dial.parent()) if n.role == "label"]
+        chips = {n.name: n.description() for n in labels if n.description() in ("Scanned", "Not scanned yet")}
+        if program.wait(None, is_dial).name == dial.name:
+            break
+        time.sleep(0.1)
     done, total = (int(x) for x in re.findall(r"\d+", dial.name))
     noun = "tool" if total == 1 else "tools"
     s.check(dial.name == f"{done} of {total} {noun} scanned", f"the dial's name takes the total's number: {dial.name!r}")
     s.check(dial.role == "progress bar", f"the dial reads as a progress bar, not a {dial.role}")
     # One chip for each tool the dial counts, named after its module, saying whether it is done.
-    labels = [n for n in program.nodes(dial.parent()) if n.role == "label"]
-    chips = {n.name: n.description() for n in labels if n.description() in ("Scanned", "Not scanned yet")}
     s.check(len(chips) == total and all(name.strip() for name in chips),
             f"each of the {total} tools has a named chip that says whether it is done: {chips}, among "
             f"{[(n.name, n.description()) for n in labels]}")
