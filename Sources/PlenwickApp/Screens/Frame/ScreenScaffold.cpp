@@ -125,6 +125,14 @@ void ScreenScaffold::draw(QPainter& painter, Appearance appearance)
     painter.fillRect(rect(), Palette::canvas.resolved(appearance));
 }
 
+void ScreenScaffold::paintEvent(QPaintEvent*)
+{
+    // A flat colour is filled where it is asked for, straight onto the window: kept as a
+    // picture it would be an image of the whole page, made and cleared for every new screen.
+    QPainter painter(this);
+    draw(painter, appearance());
+}
+
 void ScreenScaffold::resizeEvent(QResizeEvent* event)
 {
     PaintedView::resizeEvent(event);

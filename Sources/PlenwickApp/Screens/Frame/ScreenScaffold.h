@@ -72,6 +72,7 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void environmentChanged() override;
 

@@ -44,7 +44,8 @@ protected:
     }
 };
 
-// The canvas behind the screens.
+// The canvas behind the screens, filled where it is asked for rather than kept as a picture of
+// the whole detail.
 class Detail : public PaintedView {
 public:
     using PaintedView::PaintedView;
@@ -53,6 +54,11 @@ protected:
     void draw(QPainter& painter, Appearance appearance) override
     {
         painter.fillRect(rect(), Palette::canvas.resolved(appearance));
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        draw(painter, appearance());
     }
 };
 
