@@ -744,10 +744,14 @@ void AppModel::runOffThread(QObject* context, const std::shared_ptr<std::atomic<
         } catch (...) {
             // Work that broke off hands nothing back.
         }
-        link->post<AppModel>([receiver, back = std::move(back)](AppModel& model) {
+        link->post<AppModel>([receiver, back = std::move(back)](AppModel& model) mutable {
             --model.m_screenWorkOut;
             if (receiver && back)
                 back();
+            else if (back)
+                // What was made for a screen that went (a whole history read) is freed off the
+                // GUI thread, not in this event.
+                model.m_work.start([unwanted = std::move(back)]() mutable { unwanted = nullptr; });
             model.quitStepEnded();
         });
     });
