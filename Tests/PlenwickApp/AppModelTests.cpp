@@ -165,6 +165,93 @@ TEST_F(AppModelRoads, EnteredTwiceOnlyTheSecondScanPublishes)
     EXPECT_EQ(phases.count(), 0);
 }
 
+// A scan's report is published in parts: a view told of it may hold it back while it prepares,
+// and the report, the selection and the done phase follow together once the last hold is let go,
+// or once the model has waited long enough. Without a hold it is published at once.
+TEST_F(AppModelRoads, AScanReportWaitsForTheViewsThatPrepareForIt)
+{
+    AppModel& model = makeModel();
+    std::vector<std::shared_ptr<void>> holds;
+    std::optional<ScanReport> told;
+    quint64 toldSerial = 0;
+    QObject::connect(&model, &AppModel::reportArriving, &model, [&] {
+        told = model.arrivingReport();
+        toldSerial = model.arrivingSerial();
+        holds.push_back(model.holdPublication());
+        holds.push_back(model.holdPublication());
+    });
+    const QFuture<void> scanned = model.startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+    scan.release(0, sampleReport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 5000));
+    EXPECT_EQ(*told, sampleReport());
+    EXPECT_EQ(toldSerial, model.reportSerial() + 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.report());
+    EXPECT_TRUE(model.phase().isScanning());
+    holds.pop_back();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.report()) << "one hold is still kept";
+
+    holds.clear();
+    ASSERT_TRUE(await(scanned));
+    EXPECT_EQ(model.report(), sampleReport());
+    EXPECT_EQ(model.reportSerial(), toldSerial);
+    EXPECT_EQ(model.phase(), AppModel::Phase::done());
+    EXPECT_EQ(model.selection(), (QSet<QString>{QStringLiteral("xcode.derivedData"), QStringLiteral("node.npm")}));
+    EXPECT_FALSE(model.arrivingReport());
+    EXPECT_EQ(model.holdPublication(), nullptr);
+
+    // A hold that is never let go keeps the report back for a moment only.
+    told.reset();
+    const QFuture<void> again = model.startScan();
+    ASSERT_TRUE(scan.waitStarted(2));
+    const ScanReport newer = reportOf({finding(QStringLiteral("rust.target"), ModuleID::rust, Classification::safe, 9)});
+    scan.release(1, newer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 5000));
+    ASSERT_TRUE(await(again));
+    EXPECT_EQ(model.report(), newer);
+    EXPECT_EQ(model.phase(), AppModel::Phase::done());
+}
+
+// A report still held back when a newer scan starts, or when the program quits, is never
+// published: the newer scan owns the model, and the older one's road ends.
+TEST_F(AppModelRoads, AHeldReportIsDroppedByANewerScanOrAQuit)
+{
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "newer scan");
+        AppModel& model = makeModel();
+        std::shared_ptr<void> hold;
+        QObject::connect(&model, &AppModel::reportArriving, &model, [&] { hold = model.holdPublication(); });
+        const QFuture<void> first = model.startScan();
+        ASSERT_TRUE(scan.waitStarted(quit ? 3 : 1));
+        scan.release(quit ? 2 : 0, sampleReport());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hold != nullptr; }, 5000));
+        QSignalSpy reports(&model, &AppModel::reportChanged);
+        if (quit) {
+            ASSERT_TRUE(await(model.prepareForQuit()));
+        } else {
+            const QFuture<void> second = model.runScan();
+            ASSERT_TRUE(scan.waitStarted(2));
+            hold.reset();
+            const ScanReport newer =
+                reportOf({finding(QStringLiteral("rust.target"), ModuleID::rust, Classification::safe, 9)});
+            scan.release(1, newer);
+            ASSERT_TRUE(await(second));
+            EXPECT_EQ(model.report(), newer);
+            EXPECT_EQ(reports.count(), 1);
+        }
+        ASSERT_TRUE(await(first));
+        hold.reset();
+        QCoreApplication::processEvents();
+        EXPECT_NE(model.report(), sampleReport());
+        EXPECT_FALSE(model.arrivingReport());
+        if (quit) {
+            EXPECT_EQ(reports.count(), 0);
+        }
+    }
+}
+
 struct DiskCase {
     const char* name;
     QStringList arguments;
