@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -103,6 +104,20 @@ void ScreenScaffold::sizePanel()
     } else {
         m_panel->setFixedHeight(panel);
     }
+}
+
+int ScreenScaffold::contentWidth(const std::function<int(int)>& contentHeightForWidth) const
+{
+    QScrollArea* area = m_scroll->scrollArea();
+    if (!area)
+        return m_column->width() - 2 * kHorizontalMargin;
+    int width = area->width() - 2 * kHorizontalMargin;
+    int above = 0;
+    if (m_chip)
+        above = m_chip->sizeHint().height() + kChipSpacing;
+    if (above + contentHeightForWidth(width) + 2 * kVerticalMargin > area->height())
+        width -= area->verticalScrollBar()->sizeHint().width();
+    return width;
 }
 
 QSize ScreenScaffold::sizeHint() const
