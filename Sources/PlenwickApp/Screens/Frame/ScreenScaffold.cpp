@@ -108,14 +108,15 @@ void ScreenScaffold::sizePanel()
 
 int ScreenScaffold::contentWidth(const std::function<int(int)>& contentHeightForWidth) const
 {
+    // The scaffold's own size is the page's, also before it was first shown.
+    int width = this->width() - 2 * kHorizontalMargin;
     QScrollArea* area = m_scroll->scrollArea();
     if (!area)
-        return m_column->width() - 2 * kHorizontalMargin;
-    int width = area->width() - 2 * kHorizontalMargin;
+        return width;
     int above = 0;
     if (m_chip)
         above = m_chip->sizeHint().height() + kChipSpacing;
-    if (above + contentHeightForWidth(width) + 2 * kVerticalMargin > area->height())
+    if (above + contentHeightForWidth(width) + 2 * kVerticalMargin > height())
         width -= area->verticalScrollBar()->sizeHint().width();
     return width;
 }

@@ -78,8 +78,8 @@ CardSurface* stretchingCard(const QString& name)
 
 } // namespace
 
-OverviewView::OverviewView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_mode(OverviewLogic::Mode::sizeMap)
+OverviewView::OverviewView(AppModel& model, QWidget* parent, Making making)
+    : QWidget(parent), m_model(model), m_making(making), m_mode(OverviewLogic::Mode::sizeMap)
 {
     setObjectName(routeName(Route::overview));
     m_holder = new QWidget;
@@ -100,16 +100,52 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent)
     m_prepare.setSingleShot(true);
     m_prepare.setInterval(0);
     connect(&m_prepare, &QTimer::timeout, this, [this] {
-        if (m_draft && prepareStep(*m_draft))
+        if (!m_draft)
+            return;
+        if (prepareStep(*m_draft)) {
             m_prepare.start();
+            return;
+        }
+        // Made ahead out of sight: in place at once, so that showing it is a copy.
+        if (m_making == Making::inSteps && !m_appeared)
+            install(std::exchange(m_draft, nullptr));
     });
     rebuild();
 }
 
 OverviewView::~OverviewView() = default;
 
+void OverviewView::showEvent(QShowEvent* event)
+{
+    if (!m_appeared) {
+        m_appeared = true;
+        // What was not made ahead is made now, before the first frame.
+        if (m_draft && m_making == Making::inSteps && m_draft->serial == m_model.reportSerial()) {
+            m_prepare.stop();
+            std::unique_ptr<Draft> draft = std::exchange(m_draft, nullptr);
+            while (draft->built < kBuildSteps)
+                buildStep(*draft);
+            install(std::move(draft));
+        }
+        // The scan line of a screen made ahead says how long ago the scan was as of now.
+        refreshHeader();
+        if (m_headerTimer.isActive())
+            m_headerTimer.start();
+    }
+    QWidget::showEvent(event);
+}
+
 void OverviewView::rebuild()
 {
+    // Made ahead and not shown yet: a new report is made in steps too.
+    if (m_making == Making::inSteps && !m_appeared) {
+        dropDraft();
+        if (m_model.report()) {
+            m_draft = startDraft(*m_model.report(), m_model.reportSerial());
+            m_prepare.start();
+            return;
+        }
+    }
     m_prepare.stop();
     std::unique_ptr<Draft> draft = std::move(m_draft);
     if (draft && draft->serial != m_model.reportSerial()) {

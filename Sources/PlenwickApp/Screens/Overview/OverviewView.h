@@ -47,7 +47,12 @@ public:
     // How many removable findings the list names one by one.
     static constexpr int kListed = 10;
 
-    explicit OverviewView(AppModel& model, QWidget* parent = nullptr);
+    // How a screen makes its sections before it is first shown: at once, or (a screen made
+    // ahead, out of sight) in steps at the event loop's turns, laid out and painted ahead at the
+    // size it was given; shown before it is done, it finishes at once.
+    enum class Making { atOnce, inSteps };
+
+    explicit OverviewView(AppModel& model, QWidget* parent = nullptr, Making making = Making::atOnce);
     ~OverviewView() override;
 
     ScreenScaffold* scaffold() const { return m_scaffold; }
@@ -55,10 +60,16 @@ public:
     QTimer* headerTimer() { return &m_headerTimer; }
 
     // The actions, as the buttons and links call them.
+    // Whether nothing is left to make before it is shown.
+    bool isMade() const { return !m_draft; }
+
     void reviewFindings();
     void seeEverything();
     void cleanSafe();
     void point(const CleanupItem& item);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The sections of one report, made beside the shown ones: in steps while a scan's report is
@@ -120,6 +131,8 @@ private:
     QList<StyledLabel*> m_scanLines;
     StorageDiscovery* m_discovery = nullptr;
     std::unique_ptr<Draft> m_draft;
+    Making m_making;
+    bool m_appeared = false;
     QTimer m_prepare;
     QImage m_stripe;
     QTimer m_headerTimer;
