@@ -198,8 +198,13 @@ void AppModel::setPhase(const Phase& value)
 void AppModel::setReport(const std::optional<ScanReport>& value)
 {
     assertThread();
+    installReport(value, ++m_lastSerial);
+}
+
+void AppModel::installReport(const std::optional<ScanReport>& value, quint64 serial)
+{
     m_report = value;
-    ++m_reportSerial;
+    m_reportSerial = serial;
     Q_EMIT reportChanged();
 }
 
@@ -391,6 +396,7 @@ void AppModel::scanReturned(const std::shared_ptr<CancellationFlag>& flag, const
         return;
     }
     m_arriving = report;
+    m_arrivingSerial = ++m_lastSerial;
     m_arrivingEnd = end;
     m_afterPublication = [this, end, report] {
         auto publish = [this, end] {
@@ -444,6 +450,7 @@ std::shared_ptr<void> AppModel::holdPublication()
 
 void AppModel::publicationHoldReleased(quint64 serial)
 {
+    // A hold on a report dropped or published meanwhile counts for none that arrived since.
     if (serial != arrivingSerial() || m_publicationHolds == 0 || --m_publicationHolds > 0)
         return;
     // Set once the event that let go has ended, so the window paints what it prepared first.
@@ -465,7 +472,7 @@ void AppModel::publishArriving()
     const ScanReport report = *std::exchange(m_arriving, std::nullopt);
     const std::function<void()> after = std::exchange(m_afterPublication, {});
     m_arrivingEnd = {};
-    setReport(report);
+    installReport(report, m_arrivingSerial);
     if (after)
         after();
 }

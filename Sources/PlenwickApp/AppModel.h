@@ -257,11 +257,11 @@ public:
     static constexpr int kPublicationWaitMs = 1000;
     // The report being published, while views prepare for it; none otherwise.
     const std::optional<ScanReport>& arrivingReport() const { return m_arriving; }
-    // Every report set counts one on: the count of the report set now, and the one the
-    // arriving report will have (0 while none arrives). A view tells by them whether the report
-    // set is the one it prepared for.
+    // Every report set, and every report that arrives, gets a number of its own: the number of
+    // the report set now, and the one the arriving report keeps once it is set (0 while none
+    // arrives). A view tells by them whether the report set is the one it prepared for.
     quint64 reportSerial() const { return m_reportSerial; }
-    quint64 arrivingSerial() const { return m_arriving ? m_reportSerial + 1 : 0; }
+    quint64 arrivingSerial() const { return m_arriving ? m_arrivingSerial : 0; }
     // Holds the arriving report back while the returned hold lives; null when none arrives.
     // GUI thread only, and let go there.
     std::shared_ptr<void> holdPublication();
@@ -420,6 +420,7 @@ private:
     // Forgets the arriving report, unpublished, and ends its scan's road.
     void dropArriving();
     void publicationHoldReleased(quint64 serial);
+    void installReport(const std::optional<ScanReport>& value, quint64 serial);
     bool answerCanRun();
     void scheduledRunFinished(const Scheduler::Outcome& outcome);
     // What a completed scheduled run says of its automatic clean: held back (the user is told
@@ -464,9 +465,11 @@ private:
     Phase m_phase;
     std::optional<ScanReport> m_report;
     quint64 m_reportSerial = 0;
-    // The scan's report on its way to publication, the holds on it, and what the scan's road
-    // does once it is set.
+    quint64 m_lastSerial = 0;
+    // The scan's report on its way to publication, its number, the holds on it, and what the
+    // scan's road does once it is set.
     std::optional<ScanReport> m_arriving;
+    quint64 m_arrivingSerial = 0;
     int m_publicationHolds = 0;
     std::function<void()> m_afterPublication;
     std::function<void()> m_arrivingEnd;
