@@ -109,8 +109,11 @@ void prepareEnvironment(const QString& home, const QString& scratch)
 {
     const QByteArray config = QFile::encodeName(scratch + QStringLiteral("/config"));
     const QByteArray runtime = QFile::encodeName(scratch + QStringLiteral("/runtime"));
+    // The history lives under the data folder: never in HOME, which is only read.
+    const QByteArray data = QFile::encodeName(scratch + QStringLiteral("/data"));
     QDir().mkpath(QString::fromLocal8Bit(config) + QStringLiteral("/Plenwick"));
     QDir().mkpath(QString::fromLocal8Bit(runtime));
+    QDir().mkpath(QString::fromLocal8Bit(data));
     QFile::setPermissions(QString::fromLocal8Bit(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Onboarding done, so the launch scan runs as on every later start.
     QFile preferences(QString::fromLocal8Bit(config) + QStringLiteral("/Plenwick/preferences.json"));
@@ -121,7 +124,7 @@ void prepareEnvironment(const QString& home, const QString& scratch)
     ::setenv("XDG_CONFIG_HOME", config.constData(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
     ::unsetenv("XDG_CACHE_HOME");
-    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("XDG_DATA_HOME", data.constData(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + scratch + QStringLiteral("/no-bus")).constData(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("PLENWICK_NO_INSTALL_PROMPT", "1", 1);
@@ -591,8 +594,9 @@ CancelFigure measureCancel(double fraction, double scanMs)
         scanStarted = Clock::now();
         if (model.phase().isScanning() && fraction >= 0)
             QTimer::singleShot(int(fraction * scanMs), &program, [&] {
-                // Only a scan still under way can be cancelled.
-                if (!model.phase().isScanning())
+                // Only a scan still under way can be cancelled: one whose report is already on
+                // its way to the window has ended, though the phase says scanning until it shows.
+                if (!model.phase().isScanning() || !model.scanCancellation())
                     return;
                 cancelledAt = Clock::now();
                 model.cancelScan();
