@@ -31,9 +31,11 @@
 //    100,000) in a home of its own: the time to the process's exit and its exit status;
 //  - "responsiveness.longEvent" (with --trace-events MS): during the launch scans, every event
 //    the GUI thread took at least MS to handle (MS of 2 or more) (its type, receiver, length and
-//    moment, and of that length the thread's processor time and its time ready to run but
-//    without a processor), and "responsiveness.busy": every stretch longer than MS in which the
-//    event loop did not wait.
+//    moment, and of that length the thread's processor time, its time ready to run but
+//    without a processor, where in the kernel it slept ("blockedIn", its stack sampled every
+//    millisecond) and the paints, polishes, layouts and shows inside it by widget ("inside")),
+//    and "responsiveness.busy": every stretch longer than MS in which the event loop did not
+//    wait.
 //
 // HOME is only read (the preferences and history go to a private folder beside a copy-free
 // configuration); nothing of the user's own home, caches or session bus is touched.
@@ -196,6 +198,12 @@ public:
         int type = 0;
         const char* className = "";
         QString objectName;
+        // Traced only: where in the kernel the GUI thread slept while the event lasted, in
+        // milliseconds per place (sampled every millisecond once the event ran 5 ms).
+        std::map<QString, double> blockedIn;
+        // Traced only: the widgets' paints, polishes, layouts and shows delivered inside it, in
+        // milliseconds per kind and receiver (a paint's own, without its children's).
+        std::map<QString, double> inside;
 
         double ms() const { return msSince(start, end); }
         QString what() const
@@ -222,6 +230,7 @@ public:
         m_busy.clear();
         if (traceMs <= 0)
             return;
+        startSampler();
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
         if (!m_hooked && dispatcher) {
             m_hooked = true;
@@ -252,7 +261,11 @@ public:
     {
         m_armed = false;
         m_trace = 0;
+        m_sampling = false;
+        if (m_sampler.joinable())
+            m_sampler.join();
     }
+    ~TracingApplication() override { disarm(); }
     Clock::time_point origin() const { return m_origin; }
     // Keeps a stretch of the GUI thread's work outside any event (the program's making, before
     // the event loop runs) among the events, so that a wait it caused is put down to it.
@@ -279,6 +292,8 @@ public:
     {
         if (m_armed && event->type() == QEvent::Paint && receiver->isWidgetType() && QThread::currentThread() == thread())
             m_painted = true;
+        if (m_armed && m_trace > 0 && m_depth > 0 && QThread::currentThread() == thread())
+            return notifyInside(receiver, event);
         if (!m_armed || m_depth > 0 || QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
         // Named before delivery: the receiver may be gone after it.
@@ -291,10 +306,18 @@ public:
         e.cpuMs = threadCpuMs();
         if (traced)
             e.queuedMs = threadQueuedMs();
+        if (traced)
+            m_eventStartNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(e.start.time_since_epoch()).count());
         ++m_depth;
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
         e.end = Clock::now();
+        if (traced) {
+            m_eventStartNs.store(0);
+            const std::lock_guard lock(m_samplesLock);
+            e.blockedIn = std::exchange(m_samples, {});
+            e.inside = std::exchange(m_inside, {});
+        }
         if (m_painted) {
             m_painted = false;
             if (onFrame)
@@ -306,6 +329,26 @@ public:
                 e.queuedMs = threadQueuedMs() - e.queuedMs;
             m_events.push_back(std::move(e));
         }
+        return result;
+    }
+
+    // An event delivered inside the one being timed: the widgets' own work is tallied.
+    bool notifyInside(QObject* receiver, QEvent* event)
+    {
+        const QEvent::Type type = event->type();
+        if (!receiver->isWidgetType()
+            || (type != QEvent::Paint && type != QEvent::Polish && type != QEvent::LayoutRequest
+                && type != QEvent::Show && type != QEvent::Resize && type != QEvent::StyleChange))
+            return QApplication::notify(receiver, event);
+        QString what = QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(type)) + QStringLiteral(" to ")
+            + QString::fromLatin1(receiver->metaObject()->className());
+        if (!receiver->objectName().isEmpty())
+            what += QStringLiteral(" \"") + receiver->objectName() + QStringLiteral("\"");
+        const auto start = Clock::now();
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        m_inside[what] += msSince(start);
         return result;
     }
 
@@ -332,6 +375,68 @@ public:
     }
 
 private:
+    // Samples the GUI thread's kernel stack while an event has lasted 5 ms and the thread is
+    // asleep: a long event with little processor time and little time on a run queue was waiting
+    // for something, and the stack says for what (a lock, memory mapping, a thread pool, a file).
+    void startSampler()
+    {
+        if (m_sampling)
+            return;
+        m_sampling = true;
+        const QString task = QStringLiteral("/proc/self/task/%1/").arg(::gettid());
+        m_sampler = std::thread([this, stat = QFile::encodeName(task + QStringLiteral("stat")),
+                                 stack = QFile::encodeName(task + QStringLiteral("stack"))] {
+            constexpr auto period = std::chrono::milliseconds(1);
+            while (m_sampling.load()) {
+                std::this_thread::sleep_for(period);
+                const qint64 start = m_eventStartNs.load();
+                if (start == 0
+                    || std::chrono::steady_clock::now().time_since_epoch() - std::chrono::nanoseconds(start)
+                        < std::chrono::milliseconds(5))
+                    continue;
+                const QByteArray state = readSmall(stat.constData());
+                const qsizetype close = state.lastIndexOf(')');
+                if (close < 0 || close + 2 >= state.size() || (state[close + 2] != 'S' && state[close + 2] != 'D'))
+                    continue;
+                // The first frames past the scheduler's own: the place it waits in.
+                QStringList frames;
+                for (const QByteArray& line : readSmall(stack.constData()).split('\n')) {
+                    const qsizetype space = line.indexOf(' ');
+                    QByteArray name = line.mid(space + 1);
+                    name = name.left(name.indexOf('+'));
+                    if (name.isEmpty() || name.startsWith("schedule") || name.startsWith("__schedule")
+                        || name.startsWith("io_schedule"))
+                        continue;
+                    frames.append(QString::fromLatin1(name));
+                    if (frames.size() == 4)
+                        break;
+                }
+                const QString where = frames.isEmpty() ? QStringLiteral("?") : frames.join(QStringLiteral(" < "));
+                // The event may have ended meanwhile: its samples were taken already.
+                if (m_eventStartNs.load() != start)
+                    continue;
+                const std::lock_guard lock(m_samplesLock);
+                m_samples[where] += 1.0;
+            }
+        });
+    }
+    static QByteArray readSmall(const char* path)
+    {
+        char text[4096];
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+        const ssize_t got = ::read(fd, text, sizeof text);
+        ::close(fd);
+        return got > 0 ? QByteArray(text, int(got)) : QByteArray();
+    }
+
+    std::atomic<bool> m_sampling{false};
+    std::thread m_sampler;
+    std::atomic<qint64> m_eventStartNs{0};
+    std::mutex m_samplesLock;
+    std::map<QString, double> m_samples;
+    std::map<QString, double> m_inside;
     bool m_armed = false;
     bool m_painted = false;
     double m_trace = 0;
@@ -437,6 +542,11 @@ struct ScanFigures {
     double firstFrameMs = -1;
     double processFirstFrameMs = -1;
     double scanMs = 0;
+    // When the scan started and ended, from the start of the program's making.
+    double scanStartAtMs = -1;
+    double scanEndAtMs = -1;
+    // The process's resident memory at the measurement's end, in MiB.
+    double residentMb = -1;
     // From the start (before the program is made: building it holds the loop up too) to the
     // scan's end; and of those, the calls posted once the first frame was whole (before it there
     // is no window to answer a person).
@@ -454,6 +564,18 @@ struct ScanFigures {
     std::vector<double> clickToPaint;
     int clicksUnanswered = 0;
 };
+
+// This process's resident memory now, in MiB.
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
 
 // How long the launch scan's measurement goes on after the scan's end.
 constexpr int afterScanMs = 1500;
@@ -552,8 +674,12 @@ ScanFigures measureLaunchScan(TracingApplication& app, double traceMs, std::opti
         if (spawned)
             figures.processFirstFrameMs = msSince(*spawned, *firstFrame);
     }
-    if (scanStart && scanEnd)
+    if (scanStart && scanEnd) {
         figures.scanMs = msSince(*scanStart, *scanEnd);
+        figures.scanStartAtMs = msSince(started, *scanStart);
+        figures.scanEndAtMs = msSince(started, *scanEnd);
+    }
+    figures.residentMb = residentMb();
     // Leave by the quit road, as a person would.
     bool quitDone = false;
     program.quit().then(&program, [&] { quitDone = true; });
@@ -784,6 +910,29 @@ QJsonObject spread(std::vector<double> values)
     return {{"median", round1(bench::median(values))}, {"min", round1(*least)}, {"max", round1(*most)}};
 }
 
+// Where an event's thread slept, in milliseconds per place, most first.
+QJsonObject blockedIn(const TracingApplication::Event& e)
+{
+    QJsonObject places;
+    for (const auto& [where, ms] : e.blockedIn)
+        places.insert(where, ms);
+    return places;
+}
+
+// The largest of the work delivered inside an event (at most eight, of 1 ms or more).
+QJsonObject largestInside(const TracingApplication::Event& e)
+{
+    std::vector<std::pair<double, QString>> all;
+    for (const auto& [what, ms] : e.inside)
+        if (ms >= 1)
+            all.emplace_back(ms, what);
+    std::sort(all.begin(), all.end(), std::greater<>());
+    QJsonObject largest;
+    for (size_t i = 0; i < all.size() && i < 8; ++i)
+        largest.insert(all[i].second, std::round(all[i].first * 10) / 10);
+    return largest;
+}
+
 // The child of one launch scan: measures it and prints its lines.
 int scanRun(int argc, char** argv, const QStringList& arguments)
 {
@@ -810,6 +959,8 @@ int scanRun(int argc, char** argv, const QStringList& arguments)
                                   {"ms", round1(e.ms())},
                                   {"cpuMs", round1(e.cpuMs)},
                                   {"queuedMs", round1(e.queuedMs)},
+                                  {"blockedIn", blockedIn(e)},
+                                  {"inside", largestInside(e)},
                                   {"event", e.what()}});
         }
         for (const auto& b : app.busy())
@@ -829,6 +980,9 @@ int scanRun(int argc, char** argv, const QStringList& arguments)
                           {"firstFrameMs", round1(f.firstFrameMs)},
                           {"processFirstFrameMs", round1(f.processFirstFrameMs)},
                           {"scanMs", std::round(f.scanMs)},
+                          {"scanStartAtMs", std::round(f.scanStartAtMs)},
+                          {"scanEndAtMs", std::round(f.scanEndAtMs)},
+                          {"residentMb", std::round(f.residentMb)},
                           {"loopWaitMaxMs", round1(f.longest.ms)},
                           {"loopWaitMaxCause", f.longest.causeText()},
                           {"loopWaitP99Ms", round1(percentile(waits, 0.99))},
