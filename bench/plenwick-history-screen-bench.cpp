@@ -18,6 +18,7 @@
 #include "Cleaning/HistoryStore.h"
 #include "InterfaceStrings.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/HeapPolicy.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Operations/DuplicatesOperation.h"
@@ -185,6 +186,8 @@ int main(int argc, char** argv)
 {
     picturekit::OffscreenPictures offscreen;
     QApplication app(argc, argv);
+    // The program's own heap, as it sets it when it starts.
+    HeapPolicy::apply();
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
     int receiptCount = 10000;
     int openCount = 100000;
