@@ -4,8 +4,8 @@
 // change and a row click; the screen opening on a history of O receipts (1 to 3 entries each):
 // its first paint (the reading state), the longest the event loop waits while the history is
 // read and drawn, and the time until it shows; then the duplicates screen showing M groups (its
-// first paint), one tick and a jump to a far group. One JSON line per step with the median in
-// milliseconds; every step includes drawing the window.
+// first paint), one tick and a jump to a far group. One JSON line per step with the median and
+// every run in milliseconds; every step includes drawing the window.
 //
 //     plenwick-history-screen-bench [--receipts N] [--open-receipts O] [--groups M]
 
@@ -18,6 +18,7 @@
 #include "Cleaning/HistoryStore.h"
 #include "InterfaceStrings.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/HeapPolicy.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Operations/DuplicatesOperation.h"
@@ -30,11 +31,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 
 using namespace plenwick;
@@ -43,7 +46,13 @@ namespace {
 
 void printLine(const QString& name, const std::vector<double>& seconds, const QJsonObject& extra = {})
 {
-    QJsonObject line{{"name", name}, {"medianMs", bench::median(seconds) * 1000.0}, {"runs", int(seconds.size())}};
+    // Every run's figure beside the median: the first opening in a process (nothing of it drawn
+    // yet) and the later ones differ, and a median of three hides which one was slow.
+    QJsonArray each;
+    for (const double s : seconds)
+        each.append(std::round(s * 10000.0) / 10.0);
+    QJsonObject line{{"name", name}, {"medianMs", bench::median(seconds) * 1000.0}, {"runs", int(seconds.size())},
+                     {"runsMs", each}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         line.insert(it.key(), it.value());
     bench::printJsonLine(line);
@@ -177,6 +186,8 @@ int main(int argc, char** argv)
 {
     picturekit::OffscreenPictures offscreen;
     QApplication app(argc, argv);
+    // The program's own heap, as it sets it when it starts.
+    HeapPolicy::apply();
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
     int receiptCount = 10000;
     int openCount = 100000;

@@ -198,7 +198,13 @@ void AppModel::setPhase(const Phase& value)
 void AppModel::setReport(const std::optional<ScanReport>& value)
 {
     assertThread();
+    installReport(value, ++m_lastSerial);
+}
+
+void AppModel::installReport(const std::optional<ScanReport>& value, quint64 serial)
+{
     m_report = value;
+    m_reportSerial = serial;
     Q_EMIT reportChanged();
 }
 
@@ -321,6 +327,8 @@ QFuture<void> AppModel::runScan()
     assertThread();
     if (m_quitting)
         return finishedFuture();
+    // A report still on its way is the older scan's: the newer one owns the model.
+    dropArriving();
     auto flag = CancellationFlag::make();
     setScanCancellation(flag);
     setScanWasCancelled(false);
@@ -387,18 +395,99 @@ void AppModel::scanReturned(const std::shared_ptr<CancellationFlag>& flag, const
         end();
         return;
     }
-    setReport(report);
-    auto publish = [this, end] {
-        selectAllSafe();
-        setPhase(Phase::done());
-        end();
+    m_arriving = report;
+    m_arrivingSerial = ++m_lastSerial;
+    m_arrivingEnd = end;
+    m_afterPublication = [this, end, report] {
+        auto publish = [this, end] {
+            selectAllSafe();
+            setPhase(Phase::done());
+            end();
+        };
+        if (!m_services.recordsDiskState) {
+            publish();
+            return;
+        }
+        recordStorageSample(report);
+        plenwick::afterward(m_services.notifier->checkLowDisk(report.disk), this, publish);
     };
-    if (!m_services.recordsDiskState) {
-        publish();
+    Q_EMIT reportArriving();
+    if (m_publicationHolds == 0) {
+        publishArriving();
         return;
     }
-    recordStorageSample(report);
-    plenwick::afterward(m_services.notifier->checkLowDisk(report.disk), this, publish);
+    if (!m_publicationWait) {
+        m_publicationWait = new QTimer(this);
+        m_publicationWait->setSingleShot(true);
+        m_publicationWait->setInterval(kPublicationWaitMs);
+        connect(m_publicationWait, &QTimer::timeout, this, &AppModel::publishArriving);
+    }
+    m_publicationWait->start();
+}
+
+// Lets go of its hold when it goes.
+struct AppModel::PublicationHold {
+    PublicationHold(AppModel* held, quint64 heldSerial) : model(held), serial(heldSerial) {}
+    PublicationHold(const PublicationHold&) = delete;
+    PublicationHold& operator=(const PublicationHold&) = delete;
+    QPointer<AppModel> model;
+    quint64 serial = 0;
+    ~PublicationHold()
+    {
+        if (model)
+            model->publicationHoldReleased(serial);
+    }
+};
+
+std::shared_ptr<void> AppModel::holdPublication()
+{
+    assertThread();
+    if (!m_arriving)
+        return nullptr;
+    ++m_publicationHolds;
+    return std::make_shared<PublicationHold>(this, arrivingSerial());
+}
+
+void AppModel::publicationHoldReleased(quint64 serial)
+{
+    // A hold on a report dropped or published meanwhile counts for none that arrived since.
+    if (serial != arrivingSerial() || m_publicationHolds == 0 || --m_publicationHolds > 0)
+        return;
+    // Set once the event that let go has ended, so the window paints what it prepared first.
+    QMetaObject::invokeMethod(this, &AppModel::publishArriving, Qt::QueuedConnection);
+}
+
+void AppModel::publishArriving()
+{
+    if (!m_arriving)
+        return;
+    // A newer scan or a quit has taken over meanwhile: nothing is published.
+    if (m_scanCancellation || m_quitting) {
+        dropArriving();
+        return;
+    }
+    if (m_publicationWait)
+        m_publicationWait->stop();
+    m_publicationHolds = 0;
+    const ScanReport report = *std::exchange(m_arriving, std::nullopt);
+    const std::function<void()> after = std::exchange(m_afterPublication, {});
+    m_arrivingEnd = {};
+    installReport(report, m_arrivingSerial);
+    if (after)
+        after();
+}
+
+void AppModel::dropArriving()
+{
+    if (!m_arriving)
+        return;
+    if (m_publicationWait)
+        m_publicationWait->stop();
+    m_publicationHolds = 0;
+    m_arriving.reset();
+    m_afterPublication = {};
+    if (const std::function<void()> end = std::exchange(m_arrivingEnd, {}))
+        end();
 }
 
 void AppModel::recordStorageSample(const ScanReport& report) const
@@ -744,10 +833,14 @@ void AppModel::runOffThread(QObject* context, const std::shared_ptr<std::atomic<
         } catch (...) {
             // Work that broke off hands nothing back.
         }
-        link->post<AppModel>([receiver, back = std::move(back)](AppModel& model) {
+        link->post<AppModel>([receiver, back = std::move(back)](AppModel& model) mutable {
             --model.m_screenWorkOut;
             if (receiver && back)
                 back();
+            else if (back)
+                // What was made for a screen that went (a whole history read) is freed off the
+                // GUI thread, not in this event.
+                model.m_work.start([unwanted = std::move(back)]() mutable { unwanted = nullptr; });
             model.quitStepEnded();
         });
     });
@@ -925,6 +1018,7 @@ QFuture<void> AppModel::prepareForQuit()
             m_duplicates->stopAll();
         m_recoveryRuns->stopAll();
         stopScreenWork();
+        dropArriving();
     }
     const QFuture<void> future = m_quitPromise->future();
     quitStepEnded();

@@ -44,6 +44,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <functional>
@@ -246,6 +247,25 @@ public:
     // Selects every safe finding of the report whose tool can run (nothing without a report).
     void selectAllSafe();
 
+    // --- Publication of a scan's report ---------------------------------------------------
+    // A scan's report is published in parts the window can follow: reportArriving() tells the
+    // views what is coming (arrivingReport()), a view that would otherwise build and paint a
+    // whole screen in one event holds the publication (holdPublication()) while it prepares in
+    // steps of its own, and once every hold is let go (at the latest after
+    // kPublicationWaitMs) the report is set as a scan publishes it. Without a hold it is set at
+    // once. A report set by setReport() directly is never held.
+    static constexpr int kPublicationWaitMs = 1000;
+    // The report being published, while views prepare for it; none otherwise.
+    const std::optional<ScanReport>& arrivingReport() const { return m_arriving; }
+    // Every report set, and every report that arrives, gets a number of its own: the number of
+    // the report set now, and the one the arriving report keeps once it is set (0 while none
+    // arrives). A view tells by them whether the report set is the one it prepared for.
+    quint64 reportSerial() const { return m_reportSerial; }
+    quint64 arrivingSerial() const { return m_arriving ? m_arrivingSerial : 0; }
+    // Holds the arriving report back while the returned hold lives; null when none arrives.
+    // GUI thread only, and let go there.
+    std::shared_ptr<void> holdPublication();
+
     // --- Selection and clean road -----------------------------------------------------------
     QList<CleanupItem> selectedItems() const;
     quint64 selectedBytes() const;
@@ -359,6 +379,7 @@ Q_SIGNALS:
     void backgroundBusyChanged();
     void phaseChanged();
     void reportChanged();
+    void reportArriving();
     void routeChanged();
     void selectionChanged();
     void pendingCleanupFilterChanged();
@@ -393,6 +414,13 @@ private:
 
     void moduleArrived(const std::shared_ptr<CancellationFlag>& flag, const std::shared_ptr<FinishedModules>& finished);
     void scanReturned(const std::shared_ptr<CancellationFlag>& flag, const ScanReport& report, const Promise& promise);
+    // Sets the arriving report and goes on with the scan's road; nothing when none arrives.
+    struct PublicationHold;
+    void publishArriving();
+    // Forgets the arriving report, unpublished, and ends its scan's road.
+    void dropArriving();
+    void publicationHoldReleased(quint64 serial);
+    void installReport(const std::optional<ScanReport>& value, quint64 serial);
     bool answerCanRun();
     void scheduledRunFinished(const Scheduler::Outcome& outcome);
     // What a completed scheduled run says of its automatic clean: held back (the user is told
@@ -436,6 +464,16 @@ private:
     bool m_backgroundBusy = false;
     Phase m_phase;
     std::optional<ScanReport> m_report;
+    quint64 m_reportSerial = 0;
+    quint64 m_lastSerial = 0;
+    // The scan's report on its way to publication, its number, the holds on it, and what the
+    // scan's road does once it is set.
+    std::optional<ScanReport> m_arriving;
+    quint64 m_arrivingSerial = 0;
+    int m_publicationHolds = 0;
+    std::function<void()> m_afterPublication;
+    std::function<void()> m_arrivingEnd;
+    QTimer* m_publicationWait = nullptr;
     Route m_route = Route::overview;
     QSet<QString> m_selection;
     std::optional<CleanupFilter> m_pendingCleanupFilter;

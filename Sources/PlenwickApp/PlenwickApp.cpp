@@ -8,6 +8,7 @@
 #include "Demo/DemoReport.h"
 #include "InterfaceStrings.h"
 #include "MainWindow.h"
+#include "Platform/HeapPolicy.h"
 #include "FirstRunInstaller.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Desktop/AppBundle.h"
@@ -129,6 +130,9 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options) : PlenwickApp(options, Se
 PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* parent)
     : QObject(parent), m_options(options), m_seams(std::move(seams))
 {
+    // Before the window and the engine allocate much: the GUI thread should not wait on the
+    // engine's threads to grow its heap (see HeapPolicy.h).
+    HeapPolicy::apply();
     // The symbols' outlines are made with path operations that cost more than the rest of the
     // first frame's drawing: they are made beside the window's construction, so that its first
     // paint finds them ready (the GUI thread, asking for one meanwhile, waits for that one only).

@@ -165,6 +165,155 @@ TEST_F(AppModelRoads, EnteredTwiceOnlyTheSecondScanPublishes)
     EXPECT_EQ(phases.count(), 0);
 }
 
+// A scan's report is published in parts: a view told of it may hold it back while it prepares,
+// and the report, the selection and the done phase follow together once the last hold is let go,
+// or once the model has waited long enough. Without a hold it is published at once.
+TEST_F(AppModelRoads, AScanReportWaitsForTheViewsThatPrepareForIt)
+{
+    AppModel& model = makeModel();
+    model.setSelection({QStringLiteral("kept")});
+    std::vector<std::shared_ptr<void>> holds;
+    std::optional<ScanReport> told;
+    quint64 toldSerial = 0;
+    QObject::connect(&model, &AppModel::reportArriving, &model, [&] {
+        told = model.arrivingReport();
+        toldSerial = model.arrivingSerial();
+        holds.push_back(model.holdPublication());
+        holds.push_back(model.holdPublication());
+    });
+    const QFuture<void> scanned = model.startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+    QSignalSpy reports(&model, &AppModel::reportChanged);
+    QSignalSpy selections(&model, &AppModel::selectionChanged);
+    QSignalSpy phases(&model, &AppModel::phaseChanged);
+    scan.release(0, sampleReport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 5000));
+    EXPECT_EQ(*told, sampleReport());
+    EXPECT_NE(toldSerial, 0u);
+    EXPECT_NE(toldSerial, model.reportSerial());
+    holds.pop_back();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.report()) << "one hold is still kept";
+    EXPECT_TRUE(model.phase().isScanning());
+    EXPECT_EQ(model.selection(), QSet<QString>{QStringLiteral("kept")});
+    EXPECT_EQ(reports.count() + selections.count() + phases.count(), 0);
+    EXPECT_FALSE(scanned.isFinished());
+
+    holds.clear();
+    ASSERT_TRUE(await(scanned));
+    EXPECT_EQ(model.report(), sampleReport());
+    EXPECT_EQ(model.reportSerial(), toldSerial);
+    EXPECT_EQ(model.phase(), AppModel::Phase::done());
+    EXPECT_EQ(model.selection(), (QSet<QString>{QStringLiteral("xcode.derivedData"), QStringLiteral("node.npm")}));
+    EXPECT_EQ(reports.count(), 1);
+    EXPECT_FALSE(model.arrivingReport());
+    EXPECT_EQ(model.arrivingSerial(), 0u);
+    EXPECT_EQ(model.holdPublication(), nullptr);
+
+    // A hold that is never let go keeps the report back for a moment only.
+    told.reset();
+    const QFuture<void> again = model.startScan();
+    ASSERT_TRUE(scan.waitStarted(2));
+    const ScanReport newer = reportOf({finding(QStringLiteral("rust.target"), ModuleID::rust, Classification::safe, 9)});
+    scan.release(1, newer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 5000));
+    EXPECT_FALSE(again.isFinished());
+    ASSERT_TRUE(await(again));
+    EXPECT_EQ(model.report(), newer);
+    EXPECT_EQ(model.phase(), AppModel::Phase::done());
+    EXPECT_EQ(model.selection(), QSet<QString>{QStringLiteral("rust.target")});
+}
+
+// A report still held back when a newer scan starts, or when the program quits, is never
+// published: the newer scan owns the model, and the older one's road ends. A hold on the dropped
+// report holds nothing that arrives after it.
+TEST_F(AppModelRoads, AHeldReportIsDroppedByANewerScanOrAQuit)
+{
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "newer scan");
+        AppModel& model = makeModel();
+        std::vector<std::shared_ptr<void>> holds;
+        QObject::connect(&model, &AppModel::reportArriving, &model, [&] { holds.push_back(model.holdPublication()); });
+        const QFuture<void> first = model.startScan();
+        ASSERT_TRUE(scan.waitStarted(quit ? 3 : 1));
+        scan.release(quit ? 2 : 0, sampleReport());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return holds.size() == 1; }, 5000));
+        QSignalSpy reports(&model, &AppModel::reportChanged);
+        if (quit) {
+            ASSERT_TRUE(await(model.prepareForQuit()));
+        } else {
+            const QFuture<void> second = model.runScan();
+            ASSERT_TRUE(scan.waitStarted(2));
+            ASSERT_TRUE(await(first)) << "the older scan's road ends with the newer one's start";
+            const ScanReport newer =
+                reportOf({finding(QStringLiteral("rust.target"), ModuleID::rust, Classification::safe, 9)});
+            scan.release(1, newer);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return holds.size() == 2; }, 5000));
+            holds.front().reset();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(model.report()) << "still held by the hold taken on it";
+            holds.back().reset();
+            ASSERT_TRUE(await(second));
+            EXPECT_EQ(model.report(), newer);
+            EXPECT_EQ(reports.count(), 1);
+        }
+        ASSERT_TRUE(await(first));
+        holds.clear();
+        QCoreApplication::processEvents();
+        EXPECT_NE(model.report(), sampleReport());
+        EXPECT_FALSE(model.arrivingReport());
+        if (quit) {
+            EXPECT_EQ(reports.count(), 0);
+            EXPECT_FALSE(model.report());
+        }
+    }
+}
+
+// A report set directly (a scheduled run's, the demo's) is set at once, never held and never
+// announced; one set while a scan's report is held leaves that hold as it was.
+TEST_F(AppModelRoads, AReportSetDirectlyIsNeverHeld)
+{
+    AppModel& model = makeModel();
+    int arrivals = 0;
+    std::shared_ptr<void> hold;
+    QObject::connect(&model, &AppModel::reportArriving, &model, [&] {
+        ++arrivals;
+        hold = model.holdPublication();
+    });
+    QSignalSpy reports(&model, &AppModel::reportChanged);
+    const ScanReport direct = reportOf({finding(QStringLiteral("go.cache"), ModuleID::go, Classification::safe, 5)});
+    model.setReport(direct);
+    EXPECT_EQ(reports.count(), 1);
+    EXPECT_EQ(model.report(), direct);
+    EXPECT_EQ(arrivals, 0);
+    EXPECT_FALSE(model.arrivingReport());
+    EXPECT_EQ(model.holdPublication(), nullptr);
+
+    const QFuture<void> scanned = model.startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+    scan.release(0, sampleReport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrivals == 1; }, 5000));
+    ASSERT_NE(hold, nullptr);
+    const quint64 arriving = model.arrivingSerial();
+    model.setReport(std::nullopt);
+    EXPECT_EQ(reports.count(), 2);
+    EXPECT_FALSE(model.report()) << "set at once, past the held one";
+    EXPECT_EQ(model.arrivingSerial(), arriving);
+    EXPECT_NE(model.reportSerial(), arriving);
+
+    // The scan's hold, let go, publishes at once: not only when the model stops waiting.
+    hold.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.report(), sampleReport());
+    EXPECT_EQ(model.reportSerial(), arriving);
+    ASSERT_TRUE(await(scanned));
+    EXPECT_EQ(model.phase(), AppModel::Phase::done());
+    EXPECT_EQ(arrivals, 1);
+}
+
 struct DiskCase {
     const char* name;
     QStringList arguments;

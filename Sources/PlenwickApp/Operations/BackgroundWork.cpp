@@ -57,8 +57,11 @@ void BackgroundWork::start(std::function<void()> work)
 {
     joinEnded();
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([work = std::move(work), ended] {
+    std::thread thread([work = std::move(work), ended]() mutable {
         work();
+        // What the work held (a long history, its index) is freed here, before the thread counts
+        // as ended: joining an ended thread on the owner's thread never waits for it.
+        work = nullptr;
         ended->store(true);
     });
     m_workers.push_back(Worker{std::move(thread), ended});

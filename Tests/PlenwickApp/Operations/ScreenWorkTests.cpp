@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace plenwick {
@@ -54,6 +57,55 @@ TEST_F(ScreenWorkTest, AQuitStopsTheWorkWaitsForItAndHandsNothingToAScreenThatWe
     ASSERT_TRUE(await(quit));
     EXPECT_TRUE(stopped.load());
     EXPECT_EQ(handed, 0);
+}
+
+// Says which thread freed it.
+struct Freed {
+    std::mutex lock;
+    std::optional<std::thread::id> on;
+    bool known()
+    {
+        const std::lock_guard guard(lock);
+        return on.has_value();
+    }
+};
+struct FreedMarker {
+    explicit FreedMarker(std::shared_ptr<Freed> where) : freed(std::move(where)) {}
+    FreedMarker(const FreedMarker&) = delete;
+    FreedMarker& operator=(const FreedMarker&) = delete;
+    std::shared_ptr<Freed> freed;
+    ~FreedMarker()
+    {
+        const std::lock_guard guard(freed->lock);
+        freed->on = std::this_thread::get_id();
+    }
+};
+
+// A long history takes a while to free: what a screen hands over for freeing, and what was made
+// for a screen that went before it came back, are freed on the model's threads, never in an
+// event of the GUI thread.
+TEST_F(ScreenWorkTest, WhatNoScreenTakesIsFreedOffTheGuiThread)
+{
+    makeModel();
+    const auto handedOver = std::make_shared<Freed>();
+    model->runOffThread(nullptr, nullptr, [held = std::make_shared<FreedMarker>(handedOver)] {
+        return std::function<void()>();
+    });
+
+    const auto madeForNobody = std::make_shared<Freed>();
+    auto screen = std::make_unique<QObject>();
+    std::promise<void> gone;
+    std::shared_future<void> screenGone = gone.get_future().share();
+    model->runOffThread(screen.get(), nullptr, [&, screenGone] {
+        screenGone.wait();
+        return std::function<void()>([made = std::make_shared<FreedMarker>(madeForNobody)] {});
+    });
+    screen.reset();
+    gone.set_value();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handedOver->known() && madeForNobody->known(); }, 10000));
+    EXPECT_NE(*handedOver->on, std::this_thread::get_id());
+    EXPECT_NE(*madeForNobody->on, std::this_thread::get_id());
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QTimeZone>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
 
 namespace plenwick {
@@ -247,30 +248,56 @@ double sweepIntegral(double f)
 
 QImage SweepDial::sweepFrame(const SweepMap& map, QColor accent, double angle)
 {
-    QImage frame(map.pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage frame;
+    sweepFrame(map, accent, angle, frame);
+    return frame;
+}
+
+void SweepDial::sweepFrame(const SweepMap& map, QColor accent, double angle, QImage& frame)
+{
+    if (frame.size() != map.pixels || frame.format() != QImage::Format_ARGB32_Premultiplied)
+        frame = QImage(map.pixels, QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(map.ratio);
     const double turned = angle / 360.0;
-    const double red = accent.redF();
-    const double green = accent.greenF();
-    const double blue = accent.blueF();
+    // Each colour channel at every opacity, rounded as the pixel loop would round it.
+    std::array<std::array<quint8, 256>, 3> channels;
+    const double shares[3] = {accent.redF(), accent.greenF(), accent.blueF()};
+    for (int c = 0; c < 3; ++c)
+        for (int a = 0; a < 256; ++a)
+            channels[size_t(c)][size_t(a)] = quint8(std::lround(shares[c] * a));
+    // Where a pixel's direction falls within the turn, for telling the clear part apart: the
+    // turn's start below the pixel's direction is one of two whole numbers.
+    const double base = std::floor(-turned);
+    // Far above the rounding of the sums below, far below a pixel's share of the turn.
+    constexpr double margin = 1e-7;
     const int width = map.pixels.width();
     for (int y = 0; y < map.pixels.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const size_t at = size_t(y) * size_t(width) + size_t(x);
-            double alpha = 0;
-            if (map.cover[at] > 0) {
-                // The opacity averaged over the directions the pixel spans, so the leading edge,
-                // where the sweep drops from its brightest to clear, is smooth.
-                const double f = double(map.turns[at]) - turned;
-                const double half = double(map.spans[at]) / 2;
-                alpha = (sweepIntegral(f + half) - sweepIntegral(f - half)) / (2 * half) * (map.cover[at] / 255.0);
+            if (map.cover[at] == 0) {
+                line[x] = 0;
+                continue;
             }
+            const double f = double(map.turns[at]) - turned;
+            const double half = double(map.spans[at]) / 2;
+            double within = f - base;
+            if (within >= 1)
+                within -= 1;
+            // The directions the pixel spans lie wholly in the clear part of one turn: both ends
+            // of the sum below are the same, and the pixel is exactly clear.
+            if (within - half > margin && within + half < kClearPart - margin) {
+                line[x] = 0;
+                continue;
+            }
+            // The opacity averaged over the directions the pixel spans, so the leading edge,
+            // where the sweep drops from its brightest to clear, is smooth.
+            const double alpha =
+                (sweepIntegral(f + half) - sweepIntegral(f - half)) / (2 * half) * (map.cover[at] / 255.0);
             const int a = int(std::lround(alpha * 255));
-            line[x] = qRgba(int(std::lround(red * a)), int(std::lround(green * a)), int(std::lround(blue * a)), a);
+            line[x] = qRgba(channels[0][size_t(a)], channels[1][size_t(a)], channels[2][size_t(a)], a);
         }
     }
-    return frame;
 }
 
 SweepDial::SweepMap SweepDial::sweepMap(qreal radius, qreal ratio)
@@ -328,8 +355,8 @@ void SweepDial::paintEvent(QPaintEvent*)
         const qreal radius = m_size / 2 - (m_line + 5);
         if (m_sweepMap.ratio != ratio)
             m_sweepMap = sweepMap(radius, ratio);
-        const QImage frame = sweepFrame(m_sweepMap, Palette::accent.resolved(appearance), sweepAngle(AppClock::now()));
-        painter.drawImage(QPointF(m_size / 2 - radius, m_size / 2 - radius), frame);
+        sweepFrame(m_sweepMap, Palette::accent.resolved(appearance), sweepAngle(AppClock::now()), m_sweep);
+        painter.drawImage(QPointF(m_size / 2 - radius, m_size / 2 - radius), m_sweep);
     }
     painter.drawImage(QPointF(0, 0), m_static);
 }

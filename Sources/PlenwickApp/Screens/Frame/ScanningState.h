@@ -82,6 +82,9 @@ public:
     // more than about a hundred lines to its thread pool and waits for it, and while a scan keeps
     // the processors busy that wait held up the GUI thread on every frame.
     static QImage sweepFrame(const SweepMap& map, QColor accent, double angle);
+    // The same into `frame`, which is kept when it already has the map's size: a frame is drawn
+    // every 16 ms, and only the pixels of the sweep's brightening part are worked out.
+    static void sweepFrame(const SweepMap& map, QColor accent, double angle, QImage& frame);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -105,6 +108,7 @@ private:
     mutable QImage m_static;
     mutable bool m_staticValid = false;
     SweepMap m_sweepMap;
+    QImage m_sweep;
 };
 
 // One module's chip: a dot (pending) or a check (done) and its name, on a capsule. A reader

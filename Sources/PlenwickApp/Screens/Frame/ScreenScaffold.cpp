@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -105,6 +106,21 @@ void ScreenScaffold::sizePanel()
     }
 }
 
+int ScreenScaffold::contentWidth(const std::function<int(int)>& contentHeightForWidth) const
+{
+    // The scaffold's own size is the page's, also before it was first shown.
+    int width = this->width() - 2 * kHorizontalMargin;
+    QScrollArea* area = m_scroll->scrollArea();
+    if (!area)
+        return width;
+    int above = 0;
+    if (m_chip)
+        above = m_chip->sizeHint().height() + kChipSpacing;
+    if (above + contentHeightForWidth(width) + 2 * kVerticalMargin > height())
+        width -= area->verticalScrollBar()->sizeHint().width();
+    return width;
+}
+
 QSize ScreenScaffold::sizeHint() const
 {
     return QSize(640, 480);
@@ -123,6 +139,14 @@ int ScreenScaffold::heightForWidth(int width) const
 void ScreenScaffold::draw(QPainter& painter, Appearance appearance)
 {
     painter.fillRect(rect(), Palette::canvas.resolved(appearance));
+}
+
+void ScreenScaffold::paintEvent(QPaintEvent*)
+{
+    // A flat colour is filled where it is asked for, straight onto the window: kept as a
+    // picture it would be an image of the whole page, made and cleared for every new screen.
+    QPainter painter(this);
+    draw(painter, appearance());
 }
 
 void ScreenScaffold::resizeEvent(QResizeEvent* event)

@@ -29,6 +29,8 @@
 
 #include "DesignSystem/PaintedView.h"
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace plenwick {
@@ -61,6 +63,10 @@ public:
     // What a reader hears the page called when the keyboard stops on it to scroll: the screen's
     // title.
     void setPageName(const QString& name);
+    // The width the content gets once shown, when at a width it is as tall as
+    // `contentHeightForWidth` says: the column's less its margins, and less the scroll bar when
+    // the page will scroll. A screen that makes its next content ahead lays it out at it.
+    int contentWidth(const std::function<int(int)>& contentHeightForWidth) const;
     ScanningState* scanningPanel() const { return m_panel; }
     PartialScanChip* chip() const { return m_chip; }
     bool requiresReport() const { return m_requiresReport; }
@@ -72,6 +78,7 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void environmentChanged() override;
 

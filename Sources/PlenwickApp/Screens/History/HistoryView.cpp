@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace plenwick {
 
@@ -267,6 +268,16 @@ void HistoryView::adopt(const std::optional<QList<Receipt>>& read, const Prepare
 HistoryView::~HistoryView()
 {
     m_stopIndexing->store(true);
+    // A long history and its index take a while to free: they go on a thread of the model's,
+    // not in the event that takes this screen away (nothing of this screen reads them after).
+    struct Held {
+        QList<Receipt> receipts;
+        std::optional<HistoryScreenLogic::SearchIndex> index;
+        std::shared_ptr<HistoryScreenLogic::SearchIndex> built;
+    };
+    auto held = std::make_shared<Held>(Held{std::exchange(m_receipts, {}), std::exchange(m_index, std::nullopt),
+                                            std::exchange(m_builtIndex, nullptr)});
+    m_model.runOffThread(nullptr, nullptr, [held = std::move(held)] { return std::function<void()>(); });
 }
 
 void HistoryView::startIndexing()
@@ -288,9 +299,12 @@ void HistoryView::startIndexing()
                              }
                              made->set_value();
                              // Back on the GUI thread, while this screen exists: only the index
-                             // of the receipts loaded last is taken.
-                             return std::function<void()>([this, built] {
-                                 if (m_builtIndex == built)
+                             // of the receipts loaded last is taken. It is not held on the way
+                             // (and told apart without being held), so an index nobody takes is
+                             // freed here, never on the GUI thread.
+                             return std::function<void()>([this, made = std::weak_ptr(built)] {
+                                 if (m_builtIndex && !made.owner_before(m_builtIndex)
+                                     && !m_builtIndex.owner_before(made))
                                      adoptIndex();
                              });
                          });

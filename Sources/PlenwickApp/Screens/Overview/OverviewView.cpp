@@ -17,7 +17,9 @@
 #include "Screens/Overview/StorageDiscovery.h"
 #include "Support/ByteFormat.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -76,8 +78,8 @@ CardSurface* stretchingCard(const QString& name)
 
 } // namespace
 
-OverviewView::OverviewView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_mode(OverviewLogic::Mode::sizeMap)
+OverviewView::OverviewView(AppModel& model, QWidget* parent, Making making)
+    : QWidget(parent), m_model(model), m_making(making), m_mode(OverviewLogic::Mode::sizeMap)
 {
     setObjectName(routeName(Route::overview));
     m_holder = new QWidget;
@@ -92,40 +94,212 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent)
     m_headerTimer.setInterval(kHeaderInterval);
     connect(&m_headerTimer, &QTimer::timeout, this, &OverviewView::refreshHeader);
     connect(&m_model, &AppModel::reportChanged, this, &OverviewView::rebuild);
+    connect(&m_model, &AppModel::reportArriving, this, &OverviewView::reportArriving);
+    // One step of the arriving report's sections at each turn of the event loop, so that the
+    // window answers and paints between them.
+    m_prepare.setSingleShot(true);
+    m_prepare.setInterval(0);
+    connect(&m_prepare, &QTimer::timeout, this, [this] {
+        if (!m_draft)
+            return;
+        if (prepareStep(*m_draft)) {
+            m_prepare.start();
+            return;
+        }
+        // Made ahead out of sight: in place at once, so that showing it is a copy.
+        if (m_making == Making::inSteps && !m_appeared)
+            install(std::exchange(m_draft, nullptr));
+    });
     rebuild();
 }
 
 OverviewView::~OverviewView() = default;
 
+void OverviewView::showEvent(QShowEvent* event)
+{
+    if (!m_appeared) {
+        m_appeared = true;
+        // What was not made ahead is made now, before the first frame.
+        if (m_draft && m_making == Making::inSteps && m_draft->serial == m_model.reportSerial()) {
+            m_prepare.stop();
+            std::unique_ptr<Draft> draft = std::exchange(m_draft, nullptr);
+            while (draft->built < kBuildSteps)
+                buildStep(*draft);
+            install(std::move(draft));
+        }
+        // The scan line of a screen made ahead says how long ago the scan was as of now.
+        refreshHeader();
+        if (m_headerTimer.isActive())
+            m_headerTimer.start();
+    }
+    QWidget::showEvent(event);
+}
+
 void OverviewView::rebuild()
+{
+    // Made ahead and not shown yet: a new report is made in steps too.
+    if (m_making == Making::inSteps && !m_appeared) {
+        dropDraft();
+        if (m_model.report()) {
+            m_draft = startDraft(*m_model.report(), m_model.reportSerial());
+            m_prepare.start();
+            return;
+        }
+    }
+    m_prepare.stop();
+    std::unique_ptr<Draft> draft = std::move(m_draft);
+    if (draft && draft->serial != m_model.reportSerial()) {
+        draft->sections->deleteLater();
+        draft.reset();
+    }
+    const std::optional<ScanReport>& report = m_model.report();
+    if (!report) {
+        if (m_sections) {
+            m_sections->hide();
+            m_sections->deleteLater();
+            m_sections = nullptr;
+        }
+        m_scanLines.clear();
+        m_discovery = nullptr;
+        m_headerTimer.stop();
+        return;
+    }
+    if (!draft)
+        draft = startDraft(*report, m_model.reportSerial());
+    while (draft->built < kBuildSteps)
+        buildStep(*draft);
+    install(std::move(draft));
+}
+
+void OverviewView::reportArriving()
+{
+    // Only a screen in view has a frame to keep: any other builds when the report is set.
+    if (!isVisible() || ViewEnvironment::isSnapshotting(this) || !m_model.arrivingReport())
+        return;
+    dropDraft();
+    m_draft = startDraft(*m_model.arrivingReport(), m_model.arrivingSerial());
+    m_draft->hold = m_model.holdPublication();
+    m_prepare.start();
+}
+
+void OverviewView::dropDraft()
+{
+    m_prepare.stop();
+    if (m_draft)
+        m_draft->sections->deleteLater();
+    m_draft.reset();
+}
+
+std::unique_ptr<OverviewView::Draft> OverviewView::startDraft(const ScanReport& report, quint64 serial)
+{
+    auto draft = std::make_unique<Draft>();
+    draft->serial = serial;
+    draft->report = report;
+    // Beside the shown sections and out of the holder's layout: out of sight until installed.
+    draft->sections = new QWidget(m_holder);
+    draft->sections->hide();
+    draft->sections->setObjectName(QStringLiteral("overviewSections"));
+    draft->layout = column(draft->sections, kSectionSpacing);
+    return draft;
+}
+
+void OverviewView::buildStep(Draft& draft)
+{
+    const ScanReport& report = draft.report;
+    switch (draft.built) {
+    case 0:
+        draft.layout->addWidget(makeHeader(report, draft.scanLines));
+        break;
+    case 1: {
+        auto* hero = new ViewThatFits({makeHero(report, true), makeHero(report, false)});
+        hero->setObjectName(QStringLiteral("hero"));
+        draft.layout->addWidget(hero);
+        break;
+    }
+    case 2:
+        draft.layout->addWidget(makeComposition(report));
+        break;
+    case 3: {
+        // The columns' wide arrangement first, on its own: the larger half of the section.
+        const QList<CleanupItem> removable = OverviewLogic::removable(report);
+        if (!removable.isEmpty()) {
+            draft.wideColumns = makeWideColumns(report, removable);
+            draft.wideColumns->setParent(draft.sections);
+            draft.wideColumns->hide();
+        }
+        break;
+    }
+    case 4:
+        draft.layout->addWidget(makeColumns(report, std::exchange(draft.wideColumns, nullptr)));
+        break;
+    case 5:
+        draft.discovery = new StorageDiscovery(m_model, report, m_mode.binding(), m_scope.binding());
+        draft.layout->addWidget(draft.discovery);
+        break;
+    }
+    ++draft.built;
+}
+
+bool OverviewView::prepareStep(Draft& draft)
+{
+    QElapsedTimer step;
+    step.start();
+    if (draft.built < kBuildSteps) {
+        buildStep(draft);
+        return true;
+    }
+    if (!draft.notified) {
+        ViewEnvironment::notify(draft.sections);
+        draft.notified = std::pair(ViewEnvironment::appearance(this), ViewEnvironment::isSnapshotting(this));
+        return true;
+    }
+    if (draft.width < 0) {
+        // Laid out at the width it will have once shown, so that what is painted ahead is kept.
+        QLayout* layout = draft.layout;
+        draft.width = m_scaffold->contentWidth([layout](int width) { return layoutHeightForWidth(layout, width); });
+        draft.sections->setGeometry(0, 0, draft.width, layoutHeightForWidth(layout, draft.width));
+        layout->activate();
+        return true;
+    }
+    // What the first frame will show of it: the page's visible height from where it is scrolled.
+    const int visible = std::min(draft.sections->height(), m_scaffold->height() + m_holder->visibleRegion().boundingRect().top());
+    const qreal ratio = devicePixelRatioF();
+    while (draft.paintedTo < visible) {
+        const int stripe = std::min(kStripeHeight, visible - draft.paintedTo);
+        const QSize pixels = (QSizeF(draft.width, kStripeHeight) * ratio).toSize();
+        if (m_stripe.size() != pixels)
+            m_stripe = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_stripe.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&m_stripe);
+            draft.sections->render(&painter, QPoint(0, -draft.paintedTo),
+                                   QRegion(0, draft.paintedTo, draft.width, stripe), QWidget::DrawChildren);
+        }
+        draft.paintedTo += stripe;
+        if (step.elapsed() >= kStepBudgetMs)
+            return true;
+    }
+    m_stripe = QImage();
+    // Ready: the report may be set now, and showing these sections is little more than a copy.
+    draft.hold.reset();
+    return false;
+}
+
+void OverviewView::install(std::unique_ptr<Draft> draft)
 {
     if (m_sections) {
         m_sections->hide();
         m_sections->deleteLater();
-        m_sections = nullptr;
     }
-    m_scanLines.clear();
-    m_discovery = nullptr;
-    m_headerTimer.stop();
-    const std::optional<ScanReport>& report = m_model.report();
-    if (!report)
-        return;
-
-    m_sections = new QWidget;
-    m_sections->setObjectName(QStringLiteral("overviewSections"));
-    auto* sections = column(m_sections, kSectionSpacing);
-    sections->addWidget(makeHeader(*report));
-    auto* hero = new ViewThatFits({makeHero(*report, true), makeHero(*report, false)});
-    hero->setObjectName(QStringLiteral("hero"));
-    sections->addWidget(hero);
-    sections->addWidget(makeComposition(*report));
-    sections->addWidget(makeColumns(*report));
-    m_discovery = new StorageDiscovery(m_model, *report, m_mode.binding(), m_scope.binding());
-    sections->addWidget(m_discovery);
+    m_sections = draft->sections;
+    m_scanLines = draft->scanLines;
+    m_discovery = draft->discovery;
     m_holderLayout->addWidget(m_sections);
     // Shown now, not at the layout's next turn, so that the new report is there at once.
     m_sections->show();
-    ViewEnvironment::notify(m_sections);
+    const std::pair environment(ViewEnvironment::appearance(this), ViewEnvironment::isSnapshotting(this));
+    if (draft->notified != environment)
+        ViewEnvironment::notify(m_sections);
     m_headerTimer.start();
 }
 
@@ -138,16 +312,18 @@ void OverviewView::refreshHeader()
         label->setText(line);
 }
 
-QWidget* OverviewView::makeHeader(const ScanReport& report)
+QWidget* OverviewView::makeHeader(const ScanReport& report, QList<StyledLabel*>& scanLines)
 {
     QWidget* header = report.isPartial()
-        ? new ViewThatFits({makeHeaderArrangement(report, true), makeHeaderArrangement(report, false)})
-        : makeHeaderArrangement(report, true);
+        ? new ViewThatFits(
+              {makeHeaderArrangement(report, true, scanLines), makeHeaderArrangement(report, false, scanLines)})
+        : makeHeaderArrangement(report, true, scanLines);
     header->setObjectName(QStringLiteral("header"));
     return header;
 }
 
-QWidget* OverviewView::makeHeaderArrangement(const ScanReport& report, bool sideBySide)
+QWidget* OverviewView::makeHeaderArrangement(const ScanReport& report, bool sideBySide,
+                                              QList<StyledLabel*>& scanLines)
 {
     auto* header = new QWidget;
     QBoxLayout* box = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout(header)) : new QVBoxLayout(header);
@@ -156,7 +332,7 @@ QWidget* OverviewView::makeHeaderArrangement(const ScanReport& report, bool side
     auto* line = new StyledLabel(OverviewLogic::scanLine(report, AppClock::now()), Type::bodySmall, Palette::secondary);
     line->setObjectName(QStringLiteral("scanLine"));
     line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_scanLines.append(line);
+    scanLines.append(line);
     if (sideBySide) {
         box->addWidget(line, 0, Qt::AlignVCenter);
         box->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -268,7 +444,7 @@ QWidget* OverviewView::makeLegend(const ScanReport& report, bool wide)
     return block;
 }
 
-QWidget* OverviewView::makeColumns(const ScanReport& report)
+QWidget* OverviewView::makeColumns(const ScanReport& report, QWidget* wide)
 {
     const QList<CleanupItem> removable = OverviewLogic::removable(report);
     if (removable.isEmpty()) {
@@ -277,6 +453,21 @@ QWidget* OverviewView::makeColumns(const ScanReport& report)
         column(alone, kColumnSpacing)->addWidget(makeRail(report, true));
         return alone;
     }
+    if (!wide)
+        wide = makeWideColumns(report, removable);
+    auto* stacked = new QWidget;
+    stacked->setObjectName(QStringLiteral("columnsStacked"));
+    auto* stack = column(stacked, kColumnSpacing);
+    stack->addWidget(makeRemovable(removable));
+    stack->addWidget(makeRail(report, true));
+
+    auto* columns = new ViewThatFits({wide, stacked});
+    columns->setObjectName(QStringLiteral("columns"));
+    return columns;
+}
+
+QWidget* OverviewView::makeWideColumns(const ScanReport& report, const QList<CleanupItem>& removable)
+{
     auto* wide = new QWidget;
     wide->setObjectName(QStringLiteral("columnsWide"));
     auto* row = new QHBoxLayout(wide);
@@ -288,16 +479,7 @@ QWidget* OverviewView::makeColumns(const ScanReport& report)
     auto* rail = makeRail(report, false);
     rail->setFixedWidth(kRailWidth);
     row->addWidget(rail, 0, Qt::AlignTop);
-
-    auto* stacked = new QWidget;
-    stacked->setObjectName(QStringLiteral("columnsStacked"));
-    auto* stack = column(stacked, kColumnSpacing);
-    stack->addWidget(makeRemovable(removable));
-    stack->addWidget(makeRail(report, true));
-
-    auto* columns = new ViewThatFits({wide, stacked});
-    columns->setObjectName(QStringLiteral("columns"));
-    return columns;
+    return wide;
 }
 
 QWidget* OverviewView::makeRemovable(const QList<CleanupItem>& removable)

@@ -18,12 +18,17 @@
 // and the panel's own ("storageDiscovery", see StorageDiscovery.h).
 
 #include "DesignSystem/Binding.h"
+#include "Desktop/Appearance.h"
 #include "Model/CleanupFilter.h"
 #include "Model/ScanReport.h"
 #include "Screens/Overview/SizeMap.h"
 
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
+#include <optional>
+#include <utility>
 
 class QVBoxLayout;
 
@@ -42,7 +47,12 @@ public:
     // How many removable findings the list names one by one.
     static constexpr int kListed = 10;
 
-    explicit OverviewView(AppModel& model, QWidget* parent = nullptr);
+    // How a screen makes its sections before it is first shown: at once, or (a screen made
+    // ahead, out of sight) in steps at the event loop's turns, laid out and painted ahead at the
+    // size it was given; shown before it is done, it finishes at once.
+    enum class Making { atOnce, inSteps };
+
+    explicit OverviewView(AppModel& model, QWidget* parent = nullptr, Making making = Making::atOnce);
     ~OverviewView() override;
 
     ScreenScaffold* scaffold() const { return m_scaffold; }
@@ -50,22 +60,62 @@ public:
     QTimer* headerTimer() { return &m_headerTimer; }
 
     // The actions, as the buttons and links call them.
+    // Whether nothing is left to make before it is shown.
+    bool isMade() const { return !m_draft; }
+
     void reviewFindings();
     void seeEverything();
     void cleanSafe();
     void point(const CleanupItem& item);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The sections of one report, made beside the shown ones: in steps while a scan's report is
+    // on its way (laid out and painted ahead too, so that showing them is little more than a
+    // copy), or all at once when a report is set.
+    struct Draft {
+        quint64 serial = 0;
+        ScanReport report;
+        QWidget* sections = nullptr;
+        QVBoxLayout* layout = nullptr;
+        QList<StyledLabel*> scanLines;
+        StorageDiscovery* discovery = nullptr;
+        QWidget* wideColumns = nullptr;
+        int built = 0;
+        int width = -1;
+        int paintedTo = 0;
+        // The environment it was told of, when it was.
+        std::optional<std::pair<Appearance, bool>> notified;
+        // Holds the report's publication back while the draft is made.
+        std::shared_ptr<void> hold;
+    };
+    static constexpr int kBuildSteps = 6;
+    // How long one step of making a draft ahead may take, and the stripe it paints at a time.
+    static constexpr int kStepBudgetMs = 6;
+    static constexpr int kStripeHeight = 64;
+
     void rebuild();
+    void reportArriving();
+    std::unique_ptr<Draft> startDraft(const ScanReport& report, quint64 serial);
+    void buildStep(Draft& draft);
+    // One step of making the arriving report's sections ahead; false once nothing is left.
+    bool prepareStep(Draft& draft);
+    void install(std::unique_ptr<Draft> draft);
+    void dropDraft();
     void refreshHeader();
     // The scan line and, for a partial report, its chip: side by side where both fit, else the
     // chip under the line, so that neither is cut.
-    QWidget* makeHeader(const ScanReport& report);
-    QWidget* makeHeaderArrangement(const ScanReport& report, bool sideBySide);
+    // Each arrangement's scan line goes into `scanLines`.
+    QWidget* makeHeader(const ScanReport& report, QList<StyledLabel*>& scanLines);
+    QWidget* makeHeaderArrangement(const ScanReport& report, bool sideBySide, QList<StyledLabel*>& scanLines);
     QWidget* makeHero(const ScanReport& report, bool wide);
     QWidget* makeComposition(const ScanReport& report);
     QWidget* makeLegend(const ScanReport& report, bool wide);
-    QWidget* makeColumns(const ScanReport& report);
+    // The columns; `wide`, when given, is their wide arrangement made already.
+    QWidget* makeColumns(const ScanReport& report, QWidget* wide = nullptr);
+    QWidget* makeWideColumns(const ScanReport& report, const QList<CleanupItem>& removable);
     QWidget* makeRemovable(const QList<CleanupItem>& removable);
     QWidget* makeRail(const ScanReport& report, bool stacked);
     QWidget* makeProtectedCard(const ScanReport& report);
@@ -80,6 +130,11 @@ private:
     // The scan line of each of the header's arrangements.
     QList<StyledLabel*> m_scanLines;
     StorageDiscovery* m_discovery = nullptr;
+    std::unique_ptr<Draft> m_draft;
+    Making m_making;
+    bool m_appeared = false;
+    QTimer m_prepare;
+    QImage m_stripe;
     QTimer m_headerTimer;
     Observable<QString> m_mode;
     Observable<SizeMap::Scope> m_scope{SizeMap::Scope::removable};

@@ -44,7 +44,8 @@ protected:
     }
 };
 
-// The canvas behind the screens.
+// The canvas behind the screens, filled where it is asked for rather than kept as a picture of
+// the whole detail.
 class Detail : public PaintedView {
 public:
     using PaintedView::PaintedView;
@@ -53,6 +54,11 @@ protected:
     void draw(QPainter& painter, Appearance appearance) override
     {
         painter.fillRect(rect(), Palette::canvas.resolved(appearance));
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        draw(painter, appearance());
     }
 };
 
@@ -215,6 +221,10 @@ RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
     layout->addWidget(m_splitter, 1);
 
     connect(&m_model, &AppModel::routeChanged, this, &RootView::showRoute);
+    m_prepare.setSingleShot(true);
+    m_prepare.setInterval(kPrepareDelayMs);
+    connect(&m_prepare, &QTimer::timeout, this, &RootView::prepareOverview);
+    connect(&m_model, &AppModel::reportChanged, this, &RootView::schedulePreparation);
     for (auto signal : {&AppModel::routeChanged, &AppModel::isScanningChanged, &AppModel::canScanChanged})
         connect(&m_model, signal, this, &RootView::refreshToolbar);
     connect(&m_model, &AppModel::cleanPhaseChanged, this, &RootView::followCleanPhase);
@@ -237,10 +247,44 @@ void RootView::showRoute()
         m_screen->setParent(nullptr);
         m_screen->deleteLater();
     }
+    const std::pair environment(ViewEnvironment::appearance(this), ViewEnvironment::isSnapshotting(this));
+    if (route == Route::overview && m_preparedOverview) {
+        // Made ahead and never shown: its first visit takes it as it is.
+        m_screen = std::exchange(m_preparedOverview, nullptr);
+        m_screenRoute = route;
+        m_detail->layout()->addWidget(m_screen);
+        m_screen->show();
+        if (m_preparedFor != environment)
+            ViewEnvironment::notify(m_screen);
+        return;
+    }
     m_screen = makeScreen(route, m_model);
     m_screenRoute = route;
     m_detail->layout()->addWidget(m_screen);
     ViewEnvironment::notify(m_screen);
+    schedulePreparation();
+}
+
+void RootView::schedulePreparation()
+{
+    if (m_model.route() != Route::overview && m_model.report() && !m_preparedOverview && m_sheets
+        && !ViewEnvironment::isSnapshotting(this))
+        m_prepare.start();
+}
+
+void RootView::prepareOverview()
+{
+    if (m_model.route() == Route::overview || !m_model.report() || m_preparedOverview)
+        return;
+    auto* overview = new OverviewView(m_model, m_detail, OverviewView::Making::inSteps);
+    overview->hide();
+    // At the size it will have in the detail, so that what it lays out and paints ahead is kept.
+    overview->setGeometry(m_detail->contentsRect());
+    if (QLayout* layout = overview->layout())
+        layout->activate();
+    ViewEnvironment::notify(overview);
+    m_preparedFor = std::pair(ViewEnvironment::appearance(this), ViewEnvironment::isSnapshotting(this));
+    m_preparedOverview = overview;
 }
 
 void RootView::refreshToolbar()

@@ -4,18 +4,26 @@
 // The screen is made by makeScreen() each time its route comes to show and, when another route
 // takes its place, taken out of the window at once and deleted once the event loop is back (the
 // route usually changes inside one of the leaving screen's own handlers), so every visit starts
-// from the screen's initial state. The root view
+// from the screen's initial state. The overview, the screen most often gone back to and the
+// largest to make, is made ahead while another screen shows and a report exists: out of sight,
+// in steps at the event loop's idle turns, laid out and painted at the detail's size, and never
+// shown before a visit takes it, so it too starts from its initial state. The root view
 // also presents the one clean sheet while the model's clean phase is open (through the window's
 // SheetPresenter), and keeps its window title at "<route title> — Plenwick". It keeps no state
 // of its own: it follows the model's signals. GUI thread only.
 //
 // Children by objectName: "RootView", "toolbar" with "rescanButton" or "cancelScanButton",
-// "splitter", "Sidebar", "detail" holding the screen (its route's name).
+// "splitter", "Sidebar", "detail" holding the screen (its route's name) and, hidden, the
+// overview made ahead.
 
 #include "AppModel.h"
+#include "Desktop/Appearance.h"
 #include "Route.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <utility>
 
 class QSplitter;
 class QStackedWidget;
@@ -57,9 +65,15 @@ public:
     QSplitter* splitter() const { return m_splitter; }
     // The screen shown now.
     QWidget* screen() const { return m_screen; }
+    // The overview made ahead, out of sight (none while the overview shows or no report exists).
+    QWidget* preparedOverview() const { return m_preparedOverview; }
+    // How long the window is left to itself after a change before the overview is made ahead.
+    static constexpr int kPrepareDelayMs = 150;
 
 private:
     void showRoute();
+    void schedulePreparation();
+    void prepareOverview();
     void refreshToolbar();
     void followCleanPhase();
 
@@ -70,6 +84,9 @@ private:
     QWidget* m_detail;
     QWidget* m_screen = nullptr;
     Route m_screenRoute = Route::overview;
+    QPointer<QWidget> m_preparedOverview;
+    std::pair<Appearance, bool> m_preparedFor{};
+    QTimer m_prepare;
     ToolbarButton* m_toolbarButton;
 };
 

@@ -4,10 +4,12 @@
 #include "Screens/Overview/OverviewView.h"
 
 #include "AppClock.h"
+#include "DesignSystem/PaintedView.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewThatFits.h"
 #include "Desktop/DateText.h"
 #include "OverviewFixture.h"
+#include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/Overview/OverviewLogic.h"
 #include "Screens/Overview/SizeMapView.h"
 #include "Screens/Overview/StorageDiscovery.h"
@@ -15,6 +17,9 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 namespace plenwick {
 namespace {
@@ -242,6 +247,51 @@ TEST_F(OverviewViews, ModeAndScopeSurviveANewReportAndStartAgainWithANewScreen)
     OverviewView again(*model);
     EXPECT_EQ(again.discovery()->mode(), OverviewLogic::Mode::sizeMap);
     EXPECT_EQ(again.discovery()->scope(), SizeMap::Scope::removable);
+}
+
+// A scan's report reaches an overview in view in parts: its sections are made, laid out and
+// painted in steps while the report waits, and when it is set they are shown in one go, their
+// pictures already drawn. The scanning panel stays until then.
+TEST_F(OverviewViews, AScanReportIsMadeAheadAndShownInOneGo)
+{
+    AppModel& m = makeModel();
+    view = std::make_unique<OverviewView>(m);
+    view->resize(1044, 820);
+    view->show();
+    QCoreApplication::processEvents();
+    int steps = 0;
+    bool panelMeanwhile = true;
+    QObject::connect(&m, &AppModel::reportArriving, view.get(), [&] {
+        // Counts the turns of the event loop the report waits for.
+        auto tick = std::make_shared<std::function<void()>>();
+        *tick = [&, tick] {
+            if (m.report())
+                return;
+            ++steps;
+            panelMeanwhile = panelMeanwhile && view->scaffold()->scanningPanel() != nullptr;
+            QTimer::singleShot(0, view.get(), *tick);
+        };
+        QTimer::singleShot(0, view.get(), *tick);
+    });
+    int renderedWhenSet = -1;
+    QObject::connect(&m, &AppModel::reportChanged, view.get(), [&] {
+        if (auto* ribbon = view->findChild<PaintedView*>(QStringLiteral("ribbon")))
+            renderedWhenSet = ribbon->renderCount();
+    });
+    const QFuture<void> scanned = m.startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+    scan.release(0, fullReport());
+    ASSERT_TRUE(await(scanned));
+    EXPECT_GE(steps, 3);
+    EXPECT_TRUE(panelMeanwhile);
+    EXPECT_GE(renderedWhenSet, 1) << "drawn ahead, before it was shown";
+    EXPECT_EQ(view->scaffold()->scanningPanel(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QWidget*> sections = view->findChildren<QWidget*>(QStringLiteral("overviewSections"));
+    ASSERT_EQ(sections.size(), 1);
+    EXPECT_TRUE(sections.first()->isVisible());
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("heroTitle"))->isVisible(), true);
+    EXPECT_EQ(view->discovery()->parentWidget(), sections.first());
 }
 
 TEST_F(OverviewViews, NoReportShowsNoSections)

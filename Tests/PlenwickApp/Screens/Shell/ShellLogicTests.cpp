@@ -292,6 +292,55 @@ TEST_F(ShellLogic, TheSweepBrightensTowardsItsLeadingEdgeAndTurnsWithTheAngle)
     EXPECT_EQ(frame.pixel(255, 255), 0u);
 }
 
+// The sweep worked out pixel by pixel, each pixel's opacity averaged over the directions it spans:
+// the picture every faster way of making a frame must give exactly.
+QImage sweepByDefinition(const SweepDial::SweepMap& map, QColor accent, double angle)
+{
+    const auto integral = [](double f) {
+        constexpr double clear = SweepDial::kClearPart;
+        const double whole = std::floor(f);
+        const double part = f - whole;
+        const double rise =
+            part > clear ? SweepDial::kLeadingAlpha * (part - clear) * (part - clear) / (2 * (1 - clear)) : 0;
+        return whole * (SweepDial::kLeadingAlpha * (1 - clear) / 2) + rise;
+    };
+    QImage frame(map.pixels, QImage::Format_ARGB32_Premultiplied);
+    const int width = map.pixels.width();
+    for (int y = 0; y < map.pixels.height(); ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = size_t(y) * size_t(width) + size_t(x);
+            double alpha = 0;
+            if (map.cover[at] > 0) {
+                const double f = double(map.turns[at]) - angle / 360.0;
+                const double half = double(map.spans[at]) / 2;
+                alpha = (integral(f + half) - integral(f - half)) / (2 * half) * (map.cover[at] / 255.0);
+            }
+            const int a = int(std::lround(alpha * 255));
+            frame.setPixel(x, y, qRgba(int(std::lround(accent.redF() * a)), int(std::lround(accent.greenF() * a)),
+                                       int(std::lround(accent.blueF() * a)), a));
+        }
+    }
+    return frame;
+}
+
+// A frame is made every 16 ms while a scan runs: only the pixels of the brightening part are
+// worked out, into the frame of the turn before, and the picture is exactly the definition's.
+TEST_F(ShellLogic, EveryFrameOfTheSweepIsExactlyItsDefinition)
+{
+    const QColor accent(61, 220, 151);
+    for (const qreal ratio : {1.0, 2.0}) {
+        const SweepDial::SweepMap map = SweepDial::sweepMap(64, ratio);
+        QImage kept;
+        for (const double angle : {0.0, 0.3, 37.5, 90.0, 179.99, 252.0, 270.0, 359.999, 725.0, -45.0}) {
+            SCOPED_TRACE(testing::Message() << angle << "° at " << ratio << "×");
+            const QImage expected = sweepByDefinition(map, accent, angle);
+            EXPECT_EQ(SweepDial::sweepFrame(map, accent, angle), expected);
+            SweepDial::sweepFrame(map, accent, angle, kept);
+            EXPECT_EQ(kept, expected);
+        }
+    }
+}
+
 TEST_F(ShellLogic, TheTrayLabelAndItsAccessibilityText)
 {
     struct Case {

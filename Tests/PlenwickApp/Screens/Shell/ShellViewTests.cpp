@@ -16,6 +16,9 @@
 #include "Screens/Frame/PartialScanChip.h"
 #include "Screens/Shell/RootView.h"
 #include "Screens/Frame/ScanningState.h"
+#include "Screens/Overview/OverviewLogic.h"
+#include "Screens/Overview/OverviewView.h"
+#include "Screens/Overview/StorageDiscovery.h"
 #include "Screens/Shell/Sidebar.h"
 #include "SheetPresenter.h"
 #include "InterfaceStrings.h"
@@ -383,6 +386,48 @@ TEST_F(ShellViews, NavigationReadsAsTabsAndTheStorageViewsAsRadioButtons)
     }
     EXPECT_EQ(modes.size(), 4);
     EXPECT_EQ(checked, QStringList{QStringLiteral("Size map")});
+}
+
+// The overview is made ahead while another screen shows: out of sight, in steps, laid out and
+// painted at the detail's size. A visit takes it as it is, from its initial state, and its first
+// frame draws nothing again; a new report meanwhile is made in steps too.
+TEST_F(ShellViews, TheOverviewIsMadeAheadAndTheNextVisitTakesIt)
+{
+    app = makeApp();
+    AppModel& model = app->model();
+    MainWindow& window = app->mainWindow();
+    window.resize(1280, 820);
+    window.show();
+    auto* root = qobject_cast<RootView*>(window.centralWidget());
+    model.setReport(partialReport(home()));
+    EXPECT_EQ(root->preparedOverview(), nullptr) << "nothing is made ahead of the screen shown";
+    model.setRoute(Route::projects);
+    EXPECT_EQ(root->preparedOverview(), nullptr) << "made at an idle moment, not in the route's change";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->preparedOverview() != nullptr; }, 5000));
+    auto* prepared = qobject_cast<OverviewView*>(root->preparedOverview());
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_FALSE(prepared->isMade()) << "made in steps";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prepared->isMade(); }, 5000));
+    EXPECT_FALSE(prepared->isVisible());
+    EXPECT_EQ(root->screen()->objectName(), QStringLiteral("projects"));
+
+    // A report set meanwhile is made in steps as well.
+    model.setReport(partialReport(home(), 3));
+    EXPECT_FALSE(prepared->isMade());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prepared->isMade(); }, 5000));
+    auto* ribbon = prepared->findChild<PaintedView*>(QStringLiteral("ribbon"));
+    ASSERT_NE(ribbon, nullptr);
+    const int drawn = ribbon->renderCount();
+    EXPECT_GE(drawn, 1) << "painted ahead";
+
+    QTest::mouseClick(child<QAbstractButton>(&window, QStringLiteral("sidebarRow.overview")), Qt::LeftButton);
+    EXPECT_EQ(root->screen(), prepared);
+    EXPECT_EQ(root->preparedOverview(), nullptr);
+    EXPECT_TRUE(prepared->isVisible());
+    EXPECT_EQ(prepared->discovery()->mode(), OverviewLogic::Mode::sizeMap);
+    (void)window.grab();
+    EXPECT_EQ(ribbon->renderCount(), drawn) << "its first frame draws nothing again";
+    EXPECT_TRUE(child(prepared, QStringLiteral("heroTitle"))->isVisible());
 }
 
 TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
