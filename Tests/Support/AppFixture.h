@@ -27,7 +27,7 @@ namespace plenwick::testkit {
 // The model's private steps that tests must reach directly.
 struct AppModelAccess {
     // A clean-up's progress as the cleaner's hop delivers it.
-    static void progress(AppModel& model, const CleanProgress& progress) { model.cleanProgressed(progress); }
+    static void progress(AppModel& model, const CleanProgress& progress) { model.m_cleaning->progressed(progress); }
 };
 
 // A scan operation whose calls block until released, one by one, with the report to return.

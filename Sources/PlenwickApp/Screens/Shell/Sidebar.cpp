@@ -320,8 +320,8 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
     barLayout->setContentsMargins(0, 0, 9, 0);
     barLayout->setSpacing(0);
     m_search = new SearchField(PLENWICK_TEXT("Search caches, projects…"),
-                               Binding<QString>::of(&m_model, &AppModel::searchQuery, &AppModel::setSearchQuery,
-                                                    &AppModel::searchQueryChanged),
+                               Binding<QString>::of<AppState>(&m_model, &AppState::searchQuery, &AppState::setSearchQuery,
+                                                    &AppState::searchQueryChanged),
                                PLENWICK_TEXT("Search caches and projects"), bar);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_hint = new StyledLabel(searchHint(), Type::numberS, Palette::tertiary, bar);

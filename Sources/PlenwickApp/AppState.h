@@ -1,0 +1,213 @@
+#pragma once
+// What the interface shows, and nothing that acts: the current scan report, the scan and clean
+// phases, the main window's route, the shared search text, the selection of findings and the
+// flags that keep one engine operation at a time, each with its change signal. A screen that only
+// reads takes this; the operations of the model write it; AppModel is this state and the face
+// that acts on it.
+//
+// GUI thread only (every setter asserts it). Every property has a change signal, emitted only
+// when the value changes, except `report`, `scanCancellation` and the two request counters,
+// which notify on every assignment.
+
+#include "Model/CleanupFilter.h"
+#include "Model/CleanupItem.h"
+#include "Model/ScanReport.h"
+#include "Route.h"
+#include "Cleaning/Cleaner.h"
+#include "Cleaning/Receipt.h"
+#include "System/CancellationFlag.h"
+#include "System/Preferences.h"
+#include "System/Scheduler.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace plenwick {
+
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    // The scan phase.
+    struct Phase {
+        enum class Kind { idle, scanning, done };
+        Kind kind = Kind::idle;
+        // While scanning: the modules whose results have arrived, in arrival order (an
+        // identifier stands twice when two scan modules share it).
+        QList<ModuleID> finished;
+
+        static Phase idle() { return {}; }
+        static Phase scanning(const QList<ModuleID>& finished = {}) { return {Kind::scanning, finished}; }
+        static Phase done() { return {Kind::done, {}}; }
+        bool isScanning() const { return kind == Kind::scanning; }
+        bool operator==(const Phase&) const = default;
+    };
+
+    // The clean flow's phase; every kind but `none` presents the clean sheet.
+    struct CleanPhase {
+        enum class Kind { none, confirming, running, finished };
+        Kind kind = Kind::none;
+        CleanProgress progress; // running only
+        Receipt receipt;        // finished only
+
+        static CleanPhase none() { return {}; }
+        static CleanPhase confirming() { return {Kind::confirming, {}, {}}; }
+        static CleanPhase running(const CleanProgress& progress) { return {Kind::running, progress, {}}; }
+        static CleanPhase finished(const Receipt& receipt) { return {Kind::finished, {}, receipt}; }
+        bool operator==(const CleanPhase&) const = default;
+    };
+
+    // One group of the confirm sheet: a module's selected findings, largest first.
+    struct ModuleSelection {
+        ModuleID module = ModuleID::xcode;
+        QList<CleanupItem> items;
+        quint64 bytes() const;
+        bool operator==(const ModuleSelection&) const = default;
+    };
+
+    explicit AppState(QObject* parent = nullptr) : QObject(parent) {}
+
+    // --- State, in declaration order --------------------------------------------------------
+    std::shared_ptr<CancellationFlag> scanCancellation() const { return m_scanCancellation; }
+    void setScanCancellation(const std::shared_ptr<CancellationFlag>& flag);
+    bool scanWasCancelled() const { return m_scanWasCancelled; }
+    void setScanWasCancelled(bool value);
+    QString searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString& value);
+    int searchFocusRequest() const { return m_searchFocusRequest; }
+    void setSearchFocusRequest(int value);
+    bool historySaveFailed() const { return m_historySaveFailed; }
+    void setHistorySaveFailed(bool value);
+    bool backgroundBusy() const { return m_backgroundBusy; }
+    void setBackgroundBusy(bool value);
+    Phase phase() const { return m_phase; }
+    void setPhase(const Phase& value);
+    const std::optional<ScanReport>& report() const { return m_report; }
+    void setReport(const std::optional<ScanReport>& value);
+    Route route() const { return m_route; }
+    void setRoute(Route value);
+    QSet<QString> selection() const { return m_selection; }
+    void setSelection(const QSet<QString>& value);
+    std::optional<CleanupFilter> pendingCleanupFilter() const { return m_pendingCleanupFilter; }
+    void setPendingCleanupFilter(const std::optional<CleanupFilter>& value);
+    CleanPhase cleanPhase() const { return m_cleanPhase; }
+    void setCleanPhase(const CleanPhase& value);
+    bool showOnboarding() const { return m_showOnboarding; }
+    void setShowOnboarding(bool value);
+    quint64 freeBytesBeforeClean() const { return m_freeBytesBeforeClean; }
+    void setFreeBytesBeforeClean(quint64 value);
+    int duplicateRefreshRequest() const { return m_duplicateRefreshRequest; }
+    void setDuplicateRefreshRequest(int value);
+    bool auxiliaryBusy() const { return m_auxiliaryBusy; }
+    void setAuxiliaryBusy(bool value);
+    // The last scheduled run broke off with an error (not a cancellation); false again once a
+    // later run ends any other way.
+    bool scheduledRunFailed() const { return m_scheduledRunFailed; }
+    void setScheduledRunFailed(bool value);
+    // Whether the settings can be trusted to say what a removal must leave alone, as last read
+    // (AppModel::checkPreferences). While its problem is set no clean-up runs and no duplicate
+    // moves; the confirm sheet and Settings say why.
+    const Preferences::Soundness& preferencesSoundness() const { return m_preferencesSoundness; }
+    void setPreferencesSoundness(const Preferences::Soundness& value);
+    // Why the last scheduled run's automatic clean removed nothing; none once a later run with
+    // automatic clean on got past the history (or cleaned).
+    const std::optional<Scheduler::HeldBack>& automaticCleanHeldBack() const { return m_automaticCleanHeldBack; }
+    void setAutomaticCleanHeldBack(const std::optional<Scheduler::HeldBack>& value);
+
+    // Every report set, and every report that arrives, gets a number of its own: the number of
+    // the report set now. A view tells by it whether the report set is the one it prepared for.
+    quint64 reportSerial() const { return m_reportSerial; }
+    // The number the next report (set or arriving) takes.
+    quint64 takeReportSerial() { return ++m_lastSerial; }
+    // Sets `value` under the number it took.
+    void installReport(const std::optional<ScanReport>& value, quint64 serial);
+
+    // --- Derived ----------------------------------------------------------------------------
+    // Nothing else under way: no duplicates work, no scheduled run, no scan, no clean phase.
+    bool canScan() const;
+    // A scan of the model runs or a scheduled run holds the engine.
+    bool isScanning() const;
+    // The report's findings of `classification`, largest first; equal sizes keep report order.
+    QList<CleanupItem> items(Classification classification) const;
+
+    // --- Selection --------------------------------------------------------------------------
+    QList<CleanupItem> selectedItems() const;
+    quint64 selectedBytes() const;
+    QList<ModuleSelection> selectionByModule() const;
+    // Selected review findings removed by deleting paths: what goes to the Trash.
+    quint64 selectedTrashBytes() const;
+    // Every other selected finding: deleted outright or removed by its tool.
+    quint64 selectedPermanentBytes() const;
+    // Adds or removes a finding; protected findings are ignored.
+    void toggle(const CleanupItem& item);
+    // Selects every safe finding of the report whose tool can run (nothing without a report).
+    void selectAllSafe();
+    // The name of the report's volume, unchanged (even empty); empty without disk figures.
+    QString volumeName() const;
+    // Growth of the volume's free space since the last clean-up started; the receipt is not read.
+    std::optional<quint64> freedOnDisk(const Receipt& receipt) const;
+
+    void assertThread() const;
+
+Q_SIGNALS:
+    void scanCancellationChanged();
+    void scanWasCancelledChanged();
+    void searchQueryChanged();
+    void searchFocusRequestChanged();
+    void historySaveFailedChanged();
+    void backgroundBusyChanged();
+    void phaseChanged();
+    void reportChanged();
+    // A scan's report is on its way (AppModel::arrivingReport).
+    void reportArriving();
+    void routeChanged();
+    void selectionChanged();
+    void pendingCleanupFilterChanged();
+    void cleanPhaseChanged();
+    void showOnboardingChanged();
+    void freeBytesBeforeCleanChanged();
+    void duplicateRefreshRequestChanged();
+    void auxiliaryBusyChanged();
+    void canScanChanged();
+    void isScanningChanged();
+    void scheduledRunFailedChanged();
+    void preferencesSoundnessChanged();
+    void automaticCleanHeldBackChanged();
+
+private:
+    // Stores an equal value silently; otherwise emits `changed`, then the derived signals.
+    template <typename T>
+    void assign(T& field, const T& value, void (AppState::*changed)());
+    // Emits canScanChanged / isScanningChanged when the derived values moved.
+    void derivedMayHaveChanged();
+
+    std::shared_ptr<CancellationFlag> m_scanCancellation;
+    bool m_scanWasCancelled = false;
+    QString m_searchQuery;
+    int m_searchFocusRequest = 0;
+    bool m_historySaveFailed = false;
+    bool m_backgroundBusy = false;
+    Phase m_phase;
+    std::optional<ScanReport> m_report;
+    quint64 m_reportSerial = 0;
+    quint64 m_lastSerial = 0;
+    Route m_route = Route::overview;
+    QSet<QString> m_selection;
+    std::optional<CleanupFilter> m_pendingCleanupFilter;
+    CleanPhase m_cleanPhase;
+    bool m_showOnboarding = false;
+    quint64 m_freeBytesBeforeClean = 0;
+    int m_duplicateRefreshRequest = 0;
+    bool m_auxiliaryBusy = false;
+    bool m_scheduledRunFailed = false;
+    Preferences::Soundness m_preferencesSoundness;
+    std::optional<Scheduler::HeldBack> m_automaticCleanHeldBack;
+
+    bool m_lastCanScan = true;
+    bool m_lastIsScanning = false;
+};
+
+} // namespace plenwick

@@ -1,0 +1,128 @@
+#include "Operations/CleaningOperation.h"
+
+#include "AppClock.h"
+#include "Awaiting.h"
+
+#include <QUuid>
+
+namespace plenwick {
+
+CleaningOperation::CleaningOperation(AppState& state, BackgroundWork& work, Services services)
+    : m_state(state), m_work(work), m_services(std::move(services))
+{
+}
+
+QFuture<void> CleaningOperation::perform()
+{
+    using CleanPhase = AppState::CleanPhase;
+    m_state.assertThread();
+    if (m_state.cleanPhase().kind != CleanPhase::Kind::confirming || m_state.backgroundBusy() ||
+        m_state.phase().isScanning() || m_quitting)
+        return finishedFuture();
+    const QList<CleanupItem> items = m_state.selectedItems();
+    if (items.isEmpty()) {
+        m_state.setCleanPhase(CleanPhase::none());
+        return finishedFuture();
+    }
+    // Settings that cannot be trusted may hide what the user protected: nothing goes on a guess,
+    // and the confirm sheet stays to say why. The guard below comes from this same reading.
+    if (!m_services.checkPreferences())
+        return finishedFuture();
+    const bool rehearsal = m_services.rehearses;
+    const HistoryStore history = m_services.history;
+    // The sheet follows at once; the history is read on the clean-up's own thread (a long history
+    // takes a while), and only once it proved readable is the scheduler stopped.
+    m_state.setCleanPhase(CleanPhase::running(CleanProgress{0, qint64(items.size()), QString(), 0}));
+    const SafetyGuard guard = m_services.guard();
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    m_out = true;
+    // Every hop goes through the model's link, so nothing reaches a model that went.
+    m_work.start([link = m_work.link(), self = this, cleaner = m_services.cleaner, load = m_services.loadHistory, items,
+                     guard, history, rehearsal, stop = m_stop, promise] {
+        // Only proves that the history can be read: a clean-up whose receipt cannot be kept
+        // removes nothing. A rehearsal keeps no receipt, so it needs none.
+        QList<Receipt> past;
+        if (!rehearsal) {
+            try {
+                past = load();
+            } catch (...) {
+                link->post<QObject>([self, promise](QObject&) { self->refused(promise); });
+                return;
+            }
+        }
+        // A project is measured again before its generated folders go: what earlier clean-ups
+        // did to its folder is not taken for use, as the scan that offered them did not.
+        Cleaner cleaning = *cleaner;
+        cleaning.projects.ownRemovals = std::make_shared<const OwnRemovals>(removalsRecorded(past));
+        if (!link->ask<QObject>([self](QObject&) {
+                self->mayStart();
+                return true;
+            }))
+            return;
+        // Nobody cancels a confirmed clean-up; quitting stops it between two entries.
+        const CancellationTest isCancelled = [stop] { return stop->load(); };
+        const Cleaner::ProgressCallback onProgress = [link, self](const CleanProgress& progress) {
+            link->post<QObject>([self, progress](QObject&) { self->progressed(progress); });
+        };
+        Receipt receipt = cleaning.clean(items, guard, rehearsal, isCancelled, onProgress);
+        if (rehearsal) {
+            // Dated by the interface's clock, which pictures of the sample fix at its own moment.
+            receipt.performedAt = AppClock::nowInWholeSeconds();
+        }
+        // Written here rather than on the GUI thread: the receipt is safe in the history even if
+        // the program quits before the model hears of it.
+        const bool appended = rehearsal || history.append(receipt);
+        link->post<QObject>([self, receipt, appended, promise](QObject&) { self->returned(receipt, appended, promise); });
+    });
+    return promise->future();
+}
+
+void CleaningOperation::mayStart()
+{
+    m_services.scheduler->stop();
+    const std::optional<ScanReport>& report = m_state.report();
+    m_state.setFreeBytesBeforeClean(report && report->disk ? report->disk->freeBytes : 0);
+}
+
+void CleaningOperation::refused(const Promise& promise)
+{
+    m_out = false;
+    m_state.setHistorySaveFailed(true);
+    m_state.setCleanPhase(
+        AppState::CleanPhase::finished(Receipt{QUuid::createUuid(), AppClock::nowInWholeSeconds(), {}, false}));
+    promise->finish();
+    Q_EMIT ended();
+}
+
+void CleaningOperation::progressed(const CleanProgress& progress)
+{
+    if (m_state.cleanPhase().kind == AppState::CleanPhase::Kind::running)
+        m_state.setCleanPhase(AppState::CleanPhase::running(progress));
+}
+
+void CleaningOperation::returned(const Receipt& receipt, bool appended, const Promise& promise)
+{
+    m_out = false;
+    m_state.setHistorySaveFailed(!appended);
+    if (m_quitting) {
+        m_state.setCleanPhase(AppState::CleanPhase::finished(receipt));
+        promise->finish();
+        Q_EMIT ended();
+        return;
+    }
+    plenwick::afterward(m_services.scanAgain(), this, [this, receipt, promise] {
+        m_state.setCleanPhase(AppState::CleanPhase::finished(receipt));
+        m_services.refreshSchedule();
+        promise->finish();
+    });
+}
+
+void CleaningOperation::quit()
+{
+    m_quitting = true;
+    m_stop->store(true);
+}
+
+} // namespace plenwick

@@ -1,0 +1,76 @@
+#pragma once
+// The clean road: a confirmed clean-up of the state's selection runs on a thread of the model's
+// BackgroundWork. It first proves that the history can be read (a clean-up whose receipt cannot
+// be kept removes nothing), then stops the scheduler, removes entry by entry through the guard
+// the model judged with, writes its receipt into the history from its own thread (safe even if
+// the program quits before the model hears of it), and once back on the GUI thread scans again
+// before the finished sheet shows. Nobody cancels a confirmed clean-up; quitting stops it
+// between two entries of the finding in hand.
+//
+// Made, used and destroyed on the GUI thread by the model, which joins its threads.
+
+#include "AppState.h"
+#include "Cleaning/HistoryStore.h"
+#include "Operations/BackgroundWork.h"
+#include "ScheduledRuns.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace plenwick {
+
+class CleaningOperation : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        std::shared_ptr<const Cleaner> cleaner;
+        // Reads the whole history with its checks, throwing when it cannot be read (worker).
+        std::function<QList<Receipt>()> loadHistory;
+        HistoryStore history;
+        // A rehearsal removes nothing from the disk and keeps its receipt out of the history.
+        bool rehearses = false;
+        std::shared_ptr<ScheduledRuns> scheduler;
+        // Reads the settings again (GUI thread); false when they cannot be trusted.
+        std::function<bool()> checkPreferences;
+        // The guard of a clean-up of the state's report, from the settings' last reading.
+        std::function<SafetyGuard()> guard;
+        // Scans again once the clean-up has returned.
+        std::function<QFuture<void>()> scanAgain;
+        // Starts the schedule again once the finished sheet shows.
+        std::function<void()> refreshSchedule;
+    };
+
+    CleaningOperation(AppState& state, BackgroundWork& work, Services services);
+
+    // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns.
+    QFuture<void> perform();
+    bool isRunning() const { return m_out; }
+    // The quit road: stops a clean-up under way between two entries; nothing more starts.
+    void quit();
+    // A clean-up's progress as the cleaner's hop delivers it.
+    void progressed(const CleanProgress& progress);
+
+Q_SIGNALS:
+    // A clean-up's road ended while the program quits: the quit road may now finish.
+    void ended();
+
+private:
+    using Promise = std::shared_ptr<QPromise<void>>;
+    void mayStart();
+    void refused(const Promise& promise);
+    void returned(const Receipt& receipt, bool appended, const Promise& promise);
+
+    AppState& m_state;
+    BackgroundWork& m_work;
+    Services m_services;
+    bool m_out = false;
+    bool m_quitting = false;
+    // The clean-up's cancellation test: true only once the program quits.
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
+};
+
+} // namespace plenwick
