@@ -22,8 +22,7 @@ namespace plenwick {
 
 AppModel::AppModel() : AppModel(Services()) {}
 
-AppModel::AppModel(Services services, QObject* parent)
-    : AppState(parent), m_services(std::move(services))
+AppModel::AppModel(Services services, QObject* parent) : AppState(parent), m_services(std::move(services))
 {
     if (m_services.home.isEmpty())
         m_services.home = HomePath::processHome();
@@ -42,18 +41,24 @@ AppModel::AppModel(Services services, QObject* parent)
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
     if (!m_services.toolRunner)
         m_services.toolRunner = ProcessRunner();
-    m_scanning = std::make_unique<ScanningOperation>(
-        *this, m_work,
-        ScanningOperation::Services{m_services.scanOperation, m_services.preferences, m_services.home,
-                                    m_services.reportHome, m_services.recordsDiskState, m_services.notifier});
+    m_scanning = std::make_unique<ScanningOperation>(*this, m_work,
+                                                     ScanningOperation::Services{m_services.scanOperation,
+                                                                                 m_services.preferences,
+                                                                                 m_services.home, m_services.reportHome,
+                                                                                 m_services.recordsDiskState,
+                                                                                 m_services.notifier});
     connect(m_scanning.get(), &ScanningOperation::ended, this, &AppModel::quitStepEnded);
-    m_cleaning = std::make_unique<CleaningOperation>(
-        *this, m_work,
-        CleaningOperation::Services{
-            m_services.cleaner, m_services.loadHistory, historyStore(), m_services.rehearsesCleanups,
-            m_services.scheduler, [this] { return checkPreferences(); },
-            [this] { return reportGuard(preferencesSoundness()); }, [this] { return runScan(); },
-            [this] { refreshSchedule(); }});
+    m_cleaning =
+        std::make_unique<CleaningOperation>(*this, m_work,
+                                            CleaningOperation::Services{m_services.cleaner, m_services.loadHistory,
+                                                                        historyStore(), m_services.rehearsesCleanups,
+                                                                        m_services.scheduler,
+                                                                        [this] { return checkPreferences(); },
+                                                                        [this] {
+                                                                            return reportGuard(preferencesSoundness());
+                                                                        },
+                                                                        [this] { return runScan(); },
+                                                                        [this] { refreshSchedule(); }});
     connect(m_cleaning.get(), &CleaningOperation::ended, this, &AppModel::quitStepEnded);
     m_screenWork = std::make_unique<ScreenWorkOperation>(*this, m_work, m_services.preferences, m_services.loadHistory);
     connect(m_screenWork.get(), &ScreenWorkOperation::ended, this, &AppModel::quitStepEnded);
@@ -106,7 +111,8 @@ QString AppModel::historyDirectory() const
 
 HistoryStore AppModel::historyStore() const
 {
-    return m_services.historyDirectory ? HistoryStore(*m_services.historyDirectory) : HistoryStore::ofHome(m_services.home);
+    return m_services.historyDirectory ? HistoryStore(*m_services.historyDirectory)
+                                       : HistoryStore::ofHome(m_services.home);
 }
 
 // --- Scan road -------------------------------------------------------------------------------
@@ -167,10 +173,12 @@ void AppModel::refreshSchedule()
             const auto link = weak.lock();
             return link && link->ask<AppModel>([](AppModel& model) { return model.answerCanRun(); });
         },
-        [weak, keep = ScanningOperation::userProtection(m_services.preferences, reportHome())](Scheduler::Outcome outcome) {
+        [weak,
+         keep = ScanningOperation::userProtection(m_services.preferences, reportHome())](Scheduler::Outcome outcome) {
             outcome.report = keep(std::move(outcome.report));
             if (const auto link = weak.lock())
-                link->post<AppModel>([outcome = std::move(outcome)](AppModel& model) { model.scheduledRunFinished(outcome); });
+                link->post<AppModel>(
+                    [outcome = std::move(outcome)](AppModel& model) { model.scheduledRunFinished(outcome); });
         });
 }
 

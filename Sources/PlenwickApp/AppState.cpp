@@ -166,7 +166,8 @@ void AppState::derivedMayHaveChanged()
 
 bool AppState::canScan() const
 {
-    return !m_auxiliaryBusy && !m_backgroundBusy && !m_phase.isScanning() && m_cleanPhase.kind == CleanPhase::Kind::none;
+    return !m_auxiliaryBusy && !m_backgroundBusy && !m_phase.isScanning()
+        && m_cleanPhase.kind == CleanPhase::Kind::none;
 }
 
 bool AppState::isScanning() const
@@ -178,7 +179,8 @@ QList<CleanupItem> AppState::items(Classification classification) const
 {
     if (!m_report)
         return {};
-    return m_report->largestFirst([classification](const CleanupItem& item) { return item.classification == classification; });
+    return m_report->largestFirst(
+        [classification](const CleanupItem& item) { return item.classification == classification; });
 }
 
 // --- Selection -------------------------------------------------------------------------------

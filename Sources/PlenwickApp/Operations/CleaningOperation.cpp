@@ -16,8 +16,8 @@ QFuture<void> CleaningOperation::perform()
 {
     using CleanPhase = AppState::CleanPhase;
     m_state.assertThread();
-    if (m_state.cleanPhase().kind != CleanPhase::Kind::confirming || m_state.backgroundBusy() ||
-        m_state.phase().isScanning() || m_quitting)
+    if (m_state.cleanPhase().kind != CleanPhase::Kind::confirming || m_state.backgroundBusy()
+        || m_state.phase().isScanning() || m_quitting)
         return finishedFuture();
     const QList<CleanupItem> items = m_state.selectedItems();
     if (items.isEmpty()) {
@@ -40,7 +40,7 @@ QFuture<void> CleaningOperation::perform()
     m_out = true;
     // Every hop goes through the model's link, so nothing reaches a model that went.
     m_work.start([link = m_work.link(), self = this, cleaner = m_services.cleaner, load = m_services.loadHistory, items,
-                     guard, history, rehearsal, stop = m_stop, promise] {
+                  guard, history, rehearsal, stop = m_stop, promise] {
         // Only proves that the history can be read: a clean-up whose receipt cannot be kept
         // removes nothing. A rehearsal keeps no receipt, so it needs none.
         QList<Receipt> past;
@@ -74,7 +74,8 @@ QFuture<void> CleaningOperation::perform()
         // Written here rather than on the GUI thread: the receipt is safe in the history even if
         // the program quits before the model hears of it.
         const bool appended = rehearsal || history.append(receipt);
-        link->post<QObject>([self, receipt, appended, promise](QObject&) { self->returned(receipt, appended, promise); });
+        link->post<QObject>(
+            [self, receipt, appended, promise](QObject&) { self->returned(receipt, appended, promise); });
     });
     return promise->future();
 }

@@ -66,7 +66,7 @@ QFuture<void> ScanningOperation::run()
     ++m_out;
     // Every hop goes through the model's link, so nothing reaches a model that went.
     m_work.start([link = m_work.link(), self = this, operation = m_services.scan, context, flag, finished, promise,
-                     keep = userProtection(m_services.preferences, m_services.reportHome)] {
+                  keep = userProtection(m_services.preferences, m_services.reportHome)] {
         // Everything the scan starts from here (its modules' threads, their walks, the tools it
         // runs) leaves the processors to the interface first.
         ThreadPriority::lowerCurrentThreadForEngineWork();
@@ -84,9 +84,8 @@ QFuture<void> ScanningOperation::run()
             // report that is shown.
             flag->cancel();
         }
-        link->post<QObject>([self, flag, report = std::move(report), promise](QObject&) {
-            self->returned(flag, report, promise);
-        });
+        link->post<QObject>(
+            [self, flag, report = std::move(report), promise](QObject&) { self->returned(flag, report, promise); });
     });
     return promise->future();
 }
@@ -179,7 +178,8 @@ void ScanningOperation::publicationHoldReleased(quint64 serial)
     if (serial != arrivingSerial() || m_publicationHolds == 0 || --m_publicationHolds > 0)
         return;
     // Set once the event that let go has ended, so the window paints what it prepared first.
-    QMetaObject::invokeMethod(&m_state, [this] { publishArriving(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_state, [this] { publishArriving(); }, Qt::QueuedConnection);
 }
 
 void ScanningOperation::publishArriving()
