@@ -69,8 +69,7 @@ private:
     QString m_text;
 };
 
-HistoryView::HistoryView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_modelThere(&model)
+HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model), m_modelThere(&model)
 {
     setObjectName(routeName(Route::history));
     auto* layout = new QVBoxLayout(this);
