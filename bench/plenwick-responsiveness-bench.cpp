@@ -38,7 +38,9 @@
 //    wait.
 //
 // HOME is only read (the preferences and history go to a private folder beside a copy-free
-// configuration); nothing of the user's own home, caches or session bus is touched.
+// configuration), but for the program's one-instance lock, which it keeps at a fixed place under
+// the home folder ("~/.local/state/Plenwick/instance.lock"): two runs on one HOME at once would
+// hand over to each other. Nothing of the user's own home, caches or session bus is touched.
 #include "AppModel.h"
 #include "BenchJson.h"
 #include "BenchSupport.h"
