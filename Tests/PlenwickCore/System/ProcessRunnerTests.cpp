@@ -948,7 +948,9 @@ TEST_F(ProcessRunnerTest, ARunDroppedWhileItsToolRunsEndsTheToolsTreeBeforeItLea
             throw Dropped{};
         return false;
     };
-    EXPECT_THROW(runner().run(QStringLiteral("tree"), {}, 20, dropOnceStarted), Dropped);
+    // The runner outlives the run: what ends the tree is the run leaving, not its supervisor going.
+    std::optional<ProcessRunner> r = runner();
+    EXPECT_THROW(r->run(QStringLiteral("tree"), {}, 20, dropOnceStarted), Dropped);
 
     const QString toolPid = pidIn(pidFile + QStringLiteral(".tool"));
     const QString childPid = pidIn(pidFile);
@@ -957,7 +959,9 @@ TEST_F(ProcessRunnerTest, ARunDroppedWhileItsToolRunsEndsTheToolsTreeBeforeItLea
     EXPECT_TRUE(goneWithin(toolPid, 0)) << "the tool " << toolPid.toStdString() << " outlived the dropped run";
     EXPECT_TRUE(goneWithin(childPid, 0)) << "the tool's child " << childPid.toStdString()
                                          << " outlived the dropped run";
-    // This test starts nothing else: any child of this process is the run's, left behind.
+    // This test starts nothing else: any child of this process is the run's, left behind, once
+    // the supervisor (this program's child for as long as its runner lives) has gone.
+    r.reset();
     int status = 0;
     const pid_t left = ::waitpid(-1, &status, WNOHANG);
     const int error = errno;
