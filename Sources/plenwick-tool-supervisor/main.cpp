@@ -155,7 +155,7 @@ std::int64_t nowMs()
 
 void sleepMs(int ms)
 {
-    timespec t {0, long(ms) * 1'000'000};
+    timespec t {ms / 1000, long(ms % 1000) * 1'000'000};
     while (call(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, long(&t), long(&t)) == -EINTR) {
     }
 }
