@@ -51,7 +51,9 @@ void printLine(const QString& name, const std::vector<double>& seconds, const QJ
     QJsonArray each;
     for (const double s : seconds)
         each.append(std::round(s * 10000.0) / 10.0);
-    QJsonObject line{{"name", name}, {"medianMs", bench::median(seconds) * 1000.0}, {"runs", int(seconds.size())},
+    QJsonObject line{{"name", name},
+                     {"medianMs", bench::median(seconds) * 1000.0},
+                     {"runs", int(seconds.size())},
                      {"runsMs", each}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         line.insert(it.key(), it.value());

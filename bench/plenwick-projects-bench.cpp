@@ -270,15 +270,20 @@ int main(int argc, char** argv)
         }
     }
 
-    ProjectDetector detector;
     if (!tools.isEmpty() && !TrustedPath::folder(tools).isTrusted()) {
         std::fprintf(stderr, "%s: the tool runner does not run programs from there (another account may change it); "
                              "put the stand-in git in a folder only root or you may write to\n",
                      PathCodec::encode(tools).constData());
         return 2;
     }
-    if (!tools.isEmpty())
-        detector.git.runner = ProcessRunner(QStringList{tools} + ProcessRunner::developerPaths());
+    // A detector of its own for each discovery, as each scan has: its tool supervisor starts with
+    // the discovery's first git run and ends with it, and what it and its tools cost is counted.
+    const auto makeDetector = [&tools] {
+        ProjectDetector detector;
+        if (!tools.isEmpty())
+            detector.git.runner = ProcessRunner(QStringList{tools} + ProcessRunner::developerPaths());
+        return detector;
+    };
     const int concurrency = ProjectDetector::measuringConcurrency();
 
     std::vector<CommandLine> lines;
@@ -295,7 +300,7 @@ int main(int argc, char** argv)
         HardlinkTracker hardlinks;
         double cpu = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        const QList<Project> projects = detector.discover(home, roots, 32, diagnostics, hardlinks);
+        const QList<Project> projects = makeDetector().discover(home, roots, 32, diagnostics, hardlinks);
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         cpus.push_back(cpuSeconds() - cpu);
         found = projects.size();
@@ -346,7 +351,7 @@ int main(int argc, char** argv)
             flag->cancel();
         });
         const auto start = std::chrono::steady_clock::now();
-        detector.discover(home, roots, 32, diagnostics, hardlinks, flag->checker());
+        makeDetector().discover(home, roots, 32, diagnostics, hardlinks, flag->checker());
         const auto end = std::chrono::steady_clock::now();
         canceller.join();
         const auto cancelledAt = start + std::chrono::milliseconds(cancelAfterMs);

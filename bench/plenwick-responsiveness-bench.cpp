@@ -38,7 +38,9 @@
 //    wait.
 //
 // HOME is only read (the preferences and history go to a private folder beside a copy-free
-// configuration); nothing of the user's own home, caches or session bus is touched.
+// configuration), but for the program's one-instance lock, which it keeps at a fixed place under
+// the home folder ("~/.local/state/Plenwick/instance.lock"): two runs on one HOME at once would
+// hand over to each other. Nothing of the user's own home, caches or session bus is touched.
 #include "AppModel.h"
 #include "BenchJson.h"
 #include "BenchSupport.h"
@@ -290,7 +292,8 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (m_armed && event->type() == QEvent::Paint && receiver->isWidgetType() && QThread::currentThread() == thread())
+        if (m_armed && event->type() == QEvent::Paint && receiver->isWidgetType()
+            && QThread::currentThread() == thread())
             m_painted = true;
         if (m_armed && m_trace > 0 && m_depth > 0 && QThread::currentThread() == thread())
             return notifyInside(receiver, event);
@@ -307,7 +310,8 @@ public:
         if (traced)
             e.queuedMs = threadQueuedMs();
         if (traced)
-            m_eventStartNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(e.start.time_since_epoch()).count());
+            m_eventStartNs.store(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(e.start.time_since_epoch()).count());
         ++m_depth;
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
@@ -337,11 +341,11 @@ public:
     {
         const QEvent::Type type = event->type();
         if (!receiver->isWidgetType()
-            || (type != QEvent::Paint && type != QEvent::Polish && type != QEvent::LayoutRequest
-                && type != QEvent::Show && type != QEvent::Resize && type != QEvent::StyleChange))
+            || (type != QEvent::Paint && type != QEvent::Polish && type != QEvent::LayoutRequest && type != QEvent::Show
+                && type != QEvent::Resize && type != QEvent::StyleChange))
             return QApplication::notify(receiver, event);
-        QString what = QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(type)) + QStringLiteral(" to ")
-            + QString::fromLatin1(receiver->metaObject()->className());
+        QString what = QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(type))
+            + QStringLiteral(" to ") + QString::fromLatin1(receiver->metaObject()->className());
         if (!receiver->objectName().isEmpty())
             what += QStringLiteral(" \"") + receiver->objectName() + QStringLiteral("\"");
         const auto start = Clock::now();
@@ -866,7 +870,8 @@ QList<QJsonObject> runFresh(const QString& self, const QString& home, QStringLis
     QTemporaryDir scratch;
     prepareEnvironment(home, scratch.path());
     arguments << QStringLiteral("--spawned-at")
-              << QString::number(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+              << QString::number(
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(self, arguments);
@@ -941,7 +946,8 @@ int scanRun(int argc, char** argv, const QStringList& arguments)
     std::optional<Clock::time_point> spawned;
     const QString spawnedAt = option(arguments, QStringLiteral("--spawned-at"));
     if (!spawnedAt.isEmpty())
-        spawned = Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(spawnedAt.toLongLong())));
+        spawned = Clock::time_point(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(spawnedAt.toLongLong())));
     const QString home = QDir::homePath();
 
     TracingApplication app(argc, argv);
@@ -1070,22 +1076,27 @@ int main(int argc, char** argv)
         int over50 = 0;
         int measured = 0;
         for (int run = 0; run < runs; ++run) {
-            for (const QJsonObject& line : runFresh(self, home,
-                                                    {QStringLiteral("--scan-run"), QStringLiteral("--run"),
-                                                     QString::number(run + 1), QStringLiteral("--trace-events"), traceMs})) {
+            for (const QJsonObject& line :
+                 runFresh(self, home,
+                          {QStringLiteral("--scan-run"), QStringLiteral("--run"), QString::number(run + 1),
+                           QStringLiteral("--trace-events"), traceMs})) {
                 if (line.value(QStringLiteral("bench")).toString() != QStringLiteral("responsiveness.scan"))
                     continue;
                 ++measured;
-                for (const char* key : {"firstFrameMs", "processFirstFrameMs", "scanMs", "loopWaitMaxMs",
-                                        "loopWaitMaxAfterFirstFrameMs", "endLoopWaitMaxMs", "longestEventMs",
-                                        "longestEventCpuMs", "reportPaintMs", "clickToPaintMaxMs"})
+                for (const char* key :
+                     {"firstFrameMs", "processFirstFrameMs", "scanMs", "loopWaitMaxMs", "loopWaitMaxAfterFirstFrameMs",
+                      "endLoopWaitMaxMs", "longestEventMs", "longestEventCpuMs", "reportPaintMs", "clickToPaintMaxMs"})
                     figures[QLatin1String(key)].push_back(line.value(QLatin1String(key)).toDouble());
                 if (std::max(line.value(QStringLiteral("loopWaitMaxMs")).toDouble(),
-                             line.value(QStringLiteral("endLoopWaitMaxMs")).toDouble()) > 50)
+                             line.value(QStringLiteral("endLoopWaitMaxMs")).toDouble())
+                    > 50)
                     ++over50;
             }
         }
-        QJsonObject summary{{"bench", "responsiveness.scanRuns"}, {"home", home}, {"runs", measured}, {"runsWaitingOver50Ms", over50}};
+        QJsonObject summary{{"bench", "responsiveness.scanRuns"},
+                            {"home", home},
+                            {"runs", measured},
+                            {"runsWaitingOver50Ms", over50}};
         for (const auto& [key, values] : figures)
             summary.insert(key, spread(values));
         bench::printJsonLine(summary);
@@ -1096,7 +1107,9 @@ int main(int argc, char** argv)
     if (plainScanMs <= 0 && (wanted("cancel") || wanted("quit"))) {
         std::vector<double> lengths;
         for (int run = 0; run < runs; ++run) {
-            for (const QJsonObject& line : runFresh(self, home, {QStringLiteral("--cancel-run"), QStringLiteral("--fraction"), QStringLiteral("-1")}))
+            for (const QJsonObject& line :
+                 runFresh(self, home,
+                          {QStringLiteral("--cancel-run"), QStringLiteral("--fraction"), QStringLiteral("-1")}))
                 if (line.contains(QStringLiteral("scanMs")))
                     lengths.push_back(line.value(QStringLiteral("scanMs")).toDouble());
         }
@@ -1109,10 +1122,10 @@ int main(int argc, char** argv)
         std::vector<double> answers;
         int endedFirst = 0;
         for (int run = 0; run < runs; ++run) {
-            for (const QJsonObject& line : runFresh(self, home,
-                                                    {QStringLiteral("--cancel-run"), QStringLiteral("--fraction"),
-                                                     QString::number(fraction), QStringLiteral("--scan-ms"),
-                                                     QString::number(plainScanMs)})) {
+            for (const QJsonObject& line :
+                 runFresh(self, home,
+                          {QStringLiteral("--cancel-run"), QStringLiteral("--fraction"), QString::number(fraction),
+                           QStringLiteral("--scan-ms"), QString::number(plainScanMs)})) {
                 if (line.value(QStringLiteral("scanEndedFirst")).toBool())
                     ++endedFirst;
                 else if (line.contains(QStringLiteral("toIdleMs")))

@@ -1,82 +1,186 @@
-// plenwick-tool-supervisor: runs one tool for Plenwick's tool runner and makes sure that
-// stopping it really ends everything it started.
+// plenwick-tool-supervisor: starts the tools of one of Plenwick's tool runners and makes sure
+// that stopping one really ends everything it started.
 //
-// The runner starts this program with posix_spawn, so starting a tool never copies the
-// runner's address space (a fork of a program with dozens of threads and tens of megabytes
-// write-protects every page of it, and every later write of every thread then pays a fault).
+// The runner starts this program once, with posix_spawn, and asks it for each tool over a
+// socket (Platform/ToolSupervisorProtocol.h). Starting a process costs several milliseconds of
+// processor time on some machines (a new address space, its page tables, the program's start),
+// as much as a small git command itself; a supervisor started anew for every tool doubled that
+// cost. So for each request this program makes a keeper: a process of its own, but one that
+// shares this program's memory (clone with CLONE_VM), which costs no copy and no program start.
+// The keeper does what a supervisor of one tool does:
+//
 // It declares itself a child subreaper (PR_SET_CHILD_SUBREAPER): a process the tool starts stays
-// below it even after leaving the tool's process group or session, and is re-parented here when
-// its own parent exits. The tool runs in a process group of its own, with default signal
-// handling, an empty signal mask and only the three standard streams. Its output and error go
-// into pipes that this program empties into the runner's two files (keeping at most the number
-// of bytes the runner asks for of each): when the tool has exited, what it wrote is moved over and
-// the pipes are closed, so a process it left behind that still writes there gets a broken pipe
-// rather than a file of the engine's to fill. A stop signals the tool's group and every process
-// re-parented here, waits a grace period, kills what is left, and reports only when the whole
-// tree is gone. A tool that exits by itself leaves whatever it started running, as any program
-// would.
+// below it even after leaving the tool's process group or session, and is re-parented to the
+// keeper when its own parent exits. The tool runs in a process group of its own, with default
+// signal handling, an empty signal mask, the nice value its runner's thread has, the runner's
+// working folder and only the three standard streams. Its output and error go into pipes that
+// the keeper empties into the runner's two files (keeping at most the number of bytes the runner
+// asks for of each): when the tool has exited, what it wrote is moved over and the pipes are
+// closed, so a process it left behind that still writes there gets a broken pipe rather than a
+// file of the engine's to fill. A stop signals the tool's group and every process re-parented to
+// the keeper, waits a grace period, kills what is left, and reports only when the whole tree is
+// gone. A tool that exits by itself leaves whatever it started running, as any program would.
 //
-// The protocol (arguments, descriptors, records) is in Platform/ToolSupervisorProtocol.h. The
-// program uses system calls and the C library only, and links nothing else.
+// Keepers share this program's memory, its C library's thread data included: a keeper makes
+// every system call itself (the `sys` functions below), never through a C library function that
+// could write errno or other thread data this program uses at the same time, and keeps its
+// buffers in its own block of memory. The supervisor keeps nothing a keeper needs: a keeper goes
+// on after the supervisor has gone.
+//
+// The program uses system calls and the C library only, and links nothing else.
 
 #include "Platform/ToolSupervisorProtocol.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include <dirent.h>
-#include <climits>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 namespace protocol = plenwick::toolsupervisor;
 
-void writeRecord(protocol::RecordKind kind, std::int32_t value)
+// System calls that report failure as the kernel does, a negative errno, and touch no thread data.
+namespace sys {
+
+long call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0)
 {
-    const protocol::Record record{kind, value};
-    ssize_t n;
-    do {
-        n = ::write(protocol::reportFd, &record, sizeof record);
-    } while (n < 0 && errno == EINTR);
+#if defined(__x86_64__)
+    long result;
+    register long r10 __asm__("r10") = d;
+    register long r8 __asm__("r8") = e;
+    register long r9 __asm__("r9") = f;
+    __asm__ volatile("syscall"
+                     : "=a"(result)
+                     : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8), "r"(r9)
+                     : "rcx", "r11", "memory");
+    return result;
+#elif defined(__aarch64__)
+    register long x8 __asm__("x8") = number;
+    register long x0 __asm__("x0") = a;
+    register long x1 __asm__("x1") = b;
+    register long x2 __asm__("x2") = c;
+    register long x3 __asm__("x3") = d;
+    register long x4 __asm__("x4") = e;
+    register long x5 __asm__("x5") = f;
+    __asm__ volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4), "r"(x5) : "memory");
+    return x0;
+#else
+    // Elsewhere through the C library, whose errno keepers then share: at worst a keeper
+    // reports another one's reason for a failure.
+    const long result = ::syscall(number, a, b, c, d, e, f);
+    return result == -1 ? -long(errno) : result;
+#endif
+}
+
+long read(int fd, void* data, std::size_t size)
+{
+    return call(SYS_read, fd, long(data), long(size));
+}
+
+long write(int fd, const void* data, std::size_t size)
+{
+    return call(SYS_write, fd, long(data), long(size));
+}
+
+long close(int fd)
+{
+    return call(SYS_close, fd);
+}
+
+long openat(int folder, const char* path, int flags)
+{
+    return call(SYS_openat, folder, long(path), flags, 0);
+}
+
+long fcntl(int fd, int command, long argument = 0)
+{
+    return call(SYS_fcntl, fd, command, argument);
+}
+
+long dup3(int from, int to, int flags)
+{
+    return call(SYS_dup3, from, to, flags);
+}
+
+long pipe2(int fds[2], int flags)
+{
+    return call(SYS_pipe2, long(fds), flags);
+}
+
+long ppoll(pollfd* fds, unsigned count, int timeoutMs)
+{
+    timespec timeout {timeoutMs / 1000, long(timeoutMs % 1000) * 1'000'000};
+    return call(SYS_ppoll, long(fds), count, timeoutMs < 0 ? 0 : long(&timeout), 0, 0);
+}
+
+long kill(pid_t pid, int signal)
+{
+    return call(SYS_kill, pid, signal);
+}
+
+long wait4(pid_t pid, int* status, int options)
+{
+    return call(SYS_wait4, pid, long(status), options, 0);
+}
+
+pid_t getpid()
+{
+    return pid_t(call(SYS_getpid));
 }
 
 std::int64_t nowMs()
 {
     timespec t {};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    call(SYS_clock_gettime, CLOCK_MONOTONIC, long(&t));
     return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
 void sleepMs(int ms)
 {
-    timespec t {0, long(ms) * 1'000'000};
-    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    timespec t {ms / 1000, long(ms % 1000) * 1'000'000};
+    while (call(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, long(&t), long(&t)) == -EINTR) {
     }
 }
 
-void closeFrom(unsigned first)
+void closeFrom(int first)
 {
 #ifdef SYS_close_range
-    if (::syscall(SYS_close_range, first, ~0U, 0) == 0)
+    if (call(SYS_close_range, first, long(~0U), 0) == 0)
         return;
 #endif
     rlimit limit {};
-    const unsigned end = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 1'048'576 ? unsigned(limit.rlim_cur)
-                                                                                                 : 1'048'576;
-    for (unsigned fd = first; fd < end; ++fd)
-        ::close(int(fd));
+    const int end = call(SYS_prlimit64, 0, RLIMIT_NOFILE, 0, long(&limit)) == 0 && limit.rlim_cur < 1'048'576
+        ? int(limit.rlim_cur)
+        : 1'048'576;
+    for (int fd = first; fd < end; ++fd)
+        close(fd);
+}
+
+} // namespace sys
+
+void writeRecord(int fd, protocol::RecordKind kind, std::int32_t value)
+{
+    const protocol::Record record{kind, value};
+    while (sys::write(fd, &record, sizeof record) == -EINTR) {
+    }
 }
 
 // Reads a whole decimal number from `text`.
@@ -89,18 +193,17 @@ long parseNumber(const char* text, const char** end)
     return value;
 }
 
-// Sends `signal` to every process whose parent is this one (those the tool left behind when
-// their parents exited are re-parented here), found by reading /proc. True when any was found.
-bool signalChildren(int signal)
+// Sends `signal` to every process whose parent is `self` (those the tool left behind when their
+// parents exited are re-parented to the keeper), found by reading /proc. True when any was found.
+bool signalChildren(pid_t self, int signal)
 {
-    const pid_t self = ::getpid();
-    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const long proc = sys::openat(AT_FDCWD, "/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (proc < 0)
         return false;
     bool found = false;
     alignas(8) char entries[8192];
     for (;;) {
-        const long length = ::syscall(SYS_getdents64, proc, entries, sizeof entries);
+        const long length = sys::call(SYS_getdents64, proc, long(entries), sizeof entries);
         if (length <= 0)
             break;
         for (long offset = 0; offset < length;) {
@@ -118,12 +221,12 @@ bool signalChildren(int signal)
             for (const char* c = suffix; *c; ++c)
                 path[at++] = *c;
             path[at] = '\0';
-            const int stat = ::open(path, O_RDONLY | O_CLOEXEC);
+            const long stat = sys::openat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
             if (stat < 0)
                 continue;
             char text[512];
-            const ssize_t n = ::read(stat, text, sizeof text - 1);
-            ::close(stat);
+            const long n = sys::read(int(stat), text, sizeof text - 1);
+            sys::close(int(stat));
             if (n <= 0)
                 continue;
             text[n] = '\0';
@@ -137,12 +240,12 @@ bool signalChildren(int signal)
                 continue;
             const long parent = parseNumber(close + 4, &end);
             if (parent == self) {
-                ::kill(pid_t(pid), signal);
+                sys::kill(pid_t(pid), signal);
                 found = true;
             }
         }
     }
-    ::close(proc);
+    sys::close(int(proc));
     return found;
 }
 
@@ -152,7 +255,7 @@ bool reapExited(pid_t tool, bool& toolReaped, int& toolStatus)
 {
     for (;;) {
         int status = 0;
-        const pid_t pid = ::waitpid(-1, &status, WNOHANG);
+        const long pid = sys::wait4(-1, &status, WNOHANG);
         if (pid > 0) {
             if (pid == tool) {
                 toolReaped = true;
@@ -160,82 +263,41 @@ bool reapExited(pid_t tool, bool& toolReaped, int& toolStatus)
             }
             continue;
         }
-        if (pid < 0 && errno == EINTR)
+        if (pid == -EINTR)
             continue;
-        return !(pid < 0 && errno == ECHILD);
+        return pid != -ECHILD;
     }
 }
 
 // Ends the tool's whole tree: terminate, `graceMs` to comply, then kill until nothing is left.
 // The tool's group is signalled only while the tool is unreaped, so its number cannot have been
 // taken by another process meanwhile.
-void stopTree(pid_t tool, bool toolReaped, int graceMs)
+void stopTree(pid_t self, pid_t tool, bool toolReaped, int graceMs)
 {
     const auto signalTree = [&](int signal) {
         if (!toolReaped) {
-            ::kill(-tool, signal);
-            ::kill(tool, signal); // it may have left its group
+            sys::kill(-tool, signal);
+            sys::kill(tool, signal); // it may have left its group
         }
-        signalChildren(signal);
+        signalChildren(self, signal);
     };
     signalTree(SIGTERM);
     signalTree(SIGCONT); // a member stopped by job control could not act on SIGTERM
-    const std::int64_t deadline = nowMs() + graceMs;
+    const std::int64_t deadline = sys::nowMs() + graceMs;
     int status = 0;
-    while (nowMs() < deadline) {
+    while (sys::nowMs() < deadline) {
         if (!reapExited(tool, toolReaped, status))
             return;
-        sleepMs(10);
+        sys::sleepMs(10);
     }
     for (;;) {
         signalTree(SIGKILL);
-        const pid_t pid = ::waitpid(-1, &status, 0);
-        if (pid < 0 && errno == ECHILD)
+        const long pid = sys::wait4(-1, &status, 0);
+        if (pid == -ECHILD)
             return;
         if (pid == tool)
             toolReaped = true;
     }
-}
-
-bool isOpen(int fd)
-{
-    return ::fcntl(fd, F_GETFD) >= 0;
-}
-
-// Starts the tool in a process group of its own, with every signal at its default and none
-// blocked, whatever the runner had set up for itself, its standard output and error the write
-// ends of `output` and `error`. 0, or the errno of the failed start (the C library reports a
-// failed exec as the start's own error).
-int startTool(const char* path, char* const* argv, const int output[2], const int error[2], pid_t* tool)
-{
-    posix_spawn_file_actions_t actions;
-    if (::posix_spawn_file_actions_init(&actions) != 0)
-        return ENOMEM;
-    posix_spawnattr_t attributes;
-    if (::posix_spawnattr_init(&attributes) != 0) {
-        ::posix_spawn_file_actions_destroy(&actions);
-        return ENOMEM;
-    }
-    int failure = ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    if (failure == 0)
-        failure = ::posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    if (failure == 0)
-        failure = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    if (failure == 0)
-        failure = ::posix_spawnattr_setpgroup(&attributes, 0);
-    if (failure == 0)
-        failure = ::posix_spawnattr_setsigdefault(&attributes, &all);
-    if (failure == 0)
-        failure = ::posix_spawnattr_setsigmask(&attributes, &none);
-    if (failure == 0)
-        failure = ::posix_spawn(tool, path, &actions, &attributes, argv, environ);
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
-    return failure;
 }
 
 // One of the tool's output streams: the pipe it writes into, the runner's file it goes to, and
@@ -245,26 +307,27 @@ struct Stream {
     int file = -1;
     long long written = 0;
     long long keep = 0; // bytes the file may take; the rest is read and dropped
+    char* buffer = nullptr; // the keeper's own, for copying by hand and for what is dropped
+    std::size_t bufferSize = 0;
 
     // Moves what the pipe holds into the file, at most `budget` bytes (a process the tool left
     // behind may write without end). False once the pipe has reached its end or failed.
     bool pump(long long budget)
     {
-        static char dropped[65536];
         while (budget > 0) {
-            const size_t want = size_t(budget < (long long)sizeof dropped ? budget : (long long)sizeof dropped);
-            ssize_t n;
+            const std::size_t want = std::size_t(budget < (long long)bufferSize ? budget : (long long)bufferSize);
+            long n;
             if (written < keep) {
-                const size_t room = size_t(keep - written < (long long)want ? keep - written : (long long)want);
-                n = ::splice(pipe, nullptr, file, nullptr, room, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-                if (n < 0 && errno == EINVAL) {
+                const std::size_t room = std::size_t(keep - written < (long long)want ? keep - written : (long long)want);
+                n = sys::call(SYS_splice, pipe, 0, file, 0, long(room), SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+                if (n == -EINVAL) {
                     // The file does not take splices: copy by hand.
-                    n = ::read(pipe, dropped, room);
-                    if (n > 0 && !writeAll(dropped, size_t(n)))
+                    n = sys::read(pipe, buffer, room);
+                    if (n > 0 && !writeAll(buffer, std::size_t(n)))
                         return false;
                 }
             } else {
-                n = ::read(pipe, dropped, want);
+                n = sys::read(pipe, buffer, want);
             }
             if (n > 0) {
                 written += n;
@@ -273,23 +336,23 @@ struct Stream {
             }
             if (n == 0)
                 return false;
-            if (errno == EINTR)
+            if (n == -EINTR)
                 continue;
-            return errno == EAGAIN;
+            return n == -EAGAIN;
         }
         return true;
     }
 
-    bool writeAll(const char* data, size_t size)
+    bool writeAll(const char* data, std::size_t size)
     {
         while (size > 0) {
-            const ssize_t n = ::write(file, data, size);
-            if (n < 0 && errno == EINTR)
+            const long n = sys::write(file, data, size);
+            if (n == -EINTR)
                 continue;
             if (n <= 0)
                 return false;
             data += n;
-            size -= size_t(n);
+            size -= std::size_t(n);
         }
         return true;
     }
@@ -297,7 +360,7 @@ struct Stream {
     void close()
     {
         if (pipe >= 0)
-            ::close(pipe);
+            sys::close(pipe);
         pipe = -1;
     }
 };
@@ -307,79 +370,220 @@ struct Stream {
 long long capacityOf(int pipe)
 {
 #ifdef F_GETPIPE_SZ
-    const int size = ::fcntl(pipe, F_GETPIPE_SZ);
+    const long size = sys::fcntl(pipe, F_GETPIPE_SZ);
     if (size > 0)
         return size;
 #endif
     return 1 << 20;
 }
 
-// Reads a whole decimal number; -1 when `text` is not one.
-long long parseCount(const char* text)
+// One request's keeper, at the start of the block of memory the supervisor maps for it: what
+// the supervisor received, then the keeper's own state and buffers, the payload and its
+// pointers; the keeper's stack is at the block's end, above a guard page.
+struct Keeper {
+    // The supervisor's, never touched by the keeper.
+    Keeper* next = nullptr;
+    std::size_t mappedBytes = 0;
+    pid_t pid = -1;
+
+    // The request.
+    protocol::Request request {};
+    int fds[protocol::requestDescriptorsMax] = {};
+    int fdCount = 0;
+
+    // The keeper's.
+    char* path = nullptr;
+    char** argv = nullptr;
+    char** envp = nullptr;
+    char* payload = nullptr;
+    int outputPipe = -1; // write ends, for the tool
+    int errorPipe = -1;
+    volatile int startError = 0; // set by the tool's side when it could not become the tool
+    alignas(16) char toolStack[32 * 1024];
+    char buffer[64 * 1024];
+};
+
+constexpr std::size_t keeperStackBytes = 256 * 1024;
+
+std::size_t pageSize()
 {
-    if (*text == '\0')
-        return -1;
-    long long value = 0;
-    for (; *text; ++text) {
-        if (*text < '0' || *text > '9' || value > (LLONG_MAX - 9) / 10)
-            return -1;
-        value = value * 10 + (*text - '0');
-    }
-    return value;
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? std::size_t(size) : 4096;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The tool's side of the start: in a child that shares the keeper's memory and holds it
+// suspended until it has become the tool (clone with CLONE_VFORK), as posix_spawn does.
+int becomeTool(void* argument)
 {
-    // Only the runner starts this program: with the protocol's token, a byte count and all of its
-    // descriptors.
-    if (argc < 5 || std::strcmp(argv[1], protocol::token) != 0 || !isOpen(protocol::controlFd)
-        || !isOpen(protocol::reportFd) || !isOpen(STDOUT_FILENO) || !isOpen(STDERR_FILENO))
-        return protocol::refusedStatus;
-    const long long keep = parseCount(argv[2]);
-    if (keep < 0)
-        return protocol::refusedStatus;
-    ::fcntl(protocol::controlFd, F_SETFD, FD_CLOEXEC);
-    ::fcntl(protocol::reportFd, F_SETFD, FD_CLOEXEC);
-    closeFrom(unsigned(protocol::reportFd) + 1);
+    Keeper& k = *static_cast<Keeper*>(argument);
+    long result = sys::call(SYS_setpgid, 0, 0);
+    if (result == 0) {
+        // Every signal at its default and none blocked, whatever the supervisor set up for itself.
+        // Four words of zeros read as SIG_DFL whichever layout the kernel's sigaction has.
+        const long defaultAction[4] = {};
+        for (int signal = 1; signal < 65; ++signal) {
+            if (signal != SIGKILL && signal != SIGSTOP)
+                sys::call(SYS_rt_sigaction, signal, long(defaultAction), 0, 8);
+        }
+        const unsigned long none = 0;
+        result = sys::call(SYS_rt_sigprocmask, SIG_SETMASK, long(&none), 0, 8);
+    }
+    if (result == 0)
+        result = sys::dup3(k.outputPipe, STDOUT_FILENO, 0);
+    if (result >= 0)
+        result = sys::dup3(k.errorPipe, STDERR_FILENO, 0);
+    if (result >= 0)
+        result = sys::call(SYS_execve, long(k.path), long(k.argv), long(k.envp));
+    k.startError = result < 0 ? int(-result) : EIO;
+    sys::call(SYS_exit, 127);
+    return 127;
+}
 
-    // Ignore what would end the supervisor before it has ended the tree; a signal meant for
-    // everything the program started reaches the tool through the stop instead.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    const int ignored[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGTTIN, SIGTTOU};
-    for (const int signal : ignored)
-        ::sigaction(signal, &ignore, nullptr);
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+// Puts the request's descriptors where the protocol has them, closing everything else of the
+// supervisor's the keeper took over. False when that cannot be done.
+bool placeDescriptors(Keeper& k)
+{
+    constexpr int targets[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, protocol::controlFd, protocol::reportFd, 5, 6};
+    // First above anything a target could name, so that putting one in place overwrites none.
+    int moved[protocol::requestDescriptorsMax];
+    for (int i = 0; i < k.fdCount; ++i) {
+        const long fd = sys::fcntl(k.fds[i], F_DUPFD_CLOEXEC, 64);
+        if (fd < 0)
+            return false;
+        moved[i] = int(fd);
+    }
+    for (int i = 0; i < k.fdCount; ++i) {
+        // The tool's three streams are what it inherits; the rest closes at its start.
+        if (sys::dup3(moved[i], targets[i], targets[i] <= STDERR_FILENO ? 0 : O_CLOEXEC) < 0)
+            return false;
+    }
+    sys::closeFrom(k.fdCount);
+    return true;
+}
+
+// Reads the payload (path, argv, environment) into the keeper's block and points at its texts.
+// 0, or the errno that says why it cannot be used.
+int readPayload(Keeper& k, int fd)
+{
+    const std::size_t size = std::size_t(k.request.payloadBytes);
+    std::size_t done = 0;
+    while (done < size) {
+        const long n = sys::call(SYS_pread64, fd, long(k.payload + done), long(size - done), long(done));
+        if (n == -EINTR)
+            continue;
+        if (n < 0)
+            return int(-n);
+        if (n == 0)
+            return EINVAL;
+        done += std::size_t(n);
+    }
+    k.payload[size] = '\0';
+    char* at = k.payload;
+    char* const end = k.payload + size;
+    const auto next = [&]() -> char* {
+        if (at >= end)
+            return nullptr;
+        char* text = at;
+        while (at < end && *at)
+            ++at;
+        if (at >= end)
+            return nullptr; // not NUL-terminated within the payload
+        ++at;
+        return text;
+    };
+    k.path = next();
+    if (!k.path || k.path[0] != '/')
+        return EINVAL;
+    for (std::uint32_t i = 0; i < k.request.argumentCount; ++i) {
+        if (!(k.argv[i] = next()))
+            return EINVAL;
+    }
+    k.argv[k.request.argumentCount] = nullptr;
+    for (std::uint32_t i = 0; i < k.request.variableCount; ++i) {
+        if (!(k.envp[i] = next()))
+            return EINVAL;
+    }
+    k.envp[k.request.variableCount] = nullptr;
+    return at == end ? 0 : EINVAL;
+}
+
+// A keeper: runs one tool and answers for it to the runner. Runs on its own stack in the
+// supervisor's memory; see the notes at the top.
+int keep(void* argument)
+{
+    Keeper& k = *static_cast<Keeper*>(argument);
+    if (!placeDescriptors(k))
+        return 0; // the report pipe closes unanswered: the supervisor could not do its work
+    const pid_t self = sys::getpid();
+    writeRecord(protocol::reportFd, protocol::accepted, self);
+
+    constexpr int payloadFd = 5;
+    constexpr int folderFd = 6;
+    int failure = readPayload(k, payloadFd);
+    sys::close(payloadFd);
+    if (failure == 0 && (k.request.flags & protocol::hasWorkingFolder) && sys::call(SYS_fchdir, folderFd) < 0)
+        failure = ENOTDIR;
+    sys::close(folderFd);
+    if (failure != 0) {
+        writeRecord(protocol::reportFd, protocol::launchFailed, failure);
+        return 0;
+    }
+    // The nice value of the runner's thread; a keeper made by a supervisor that a lower thread
+    // started may not rise again without privilege, and then runs the tool lower.
+    sys::call(SYS_setpriority, PRIO_PROCESS, 0, k.request.nice);
+    sys::call(SYS_prctl, PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+
+    // A run called off before its tool started starts nothing.
+    pollfd calledOff {protocol::controlFd, POLLIN, 0};
+    if (sys::ppoll(&calledOff, 1, 0) > 0) {
+        writeRecord(protocol::reportFd, protocol::stopped, 0);
+        return 0;
+    }
 
     int output[2];
     int error[2];
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-        writeRecord(protocol::launchFailed, errno);
+    long made = sys::pipe2(output, O_CLOEXEC);
+    if (made == 0) {
+        made = sys::pipe2(error, O_CLOEXEC);
+        if (made != 0) {
+            sys::close(output[0]);
+            sys::close(output[1]);
+        }
+    }
+    if (made != 0) {
+        writeRecord(protocol::reportFd, protocol::launchFailed, int(-made));
         return 0;
     }
-    if (::pipe2(error, O_CLOEXEC) != 0) {
-        writeRecord(protocol::launchFailed, errno);
+    k.outputPipe = output[1];
+    k.errorPipe = error[1];
+    k.startError = 0;
+    const int tool = ::clone(becomeTool, k.toolStack + sizeof k.toolStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &k);
+    // Only a failed clone writes errno, and this keeper reads it at once.
+    const int cloneError = tool < 0 ? (errno ? errno : EAGAIN) : 0;
+    sys::close(output[1]);
+    sys::close(error[1]);
+    if (tool < 0 || k.startError != 0) {
+        if (tool > 0) {
+            int status = 0;
+            while (sys::wait4(tool, &status, 0) == -EINTR) {
+            }
+        }
+        sys::close(output[0]);
+        sys::close(error[0]);
+        writeRecord(protocol::reportFd, protocol::launchFailed, tool < 0 ? cloneError : k.startError);
         return 0;
     }
-    pid_t tool = -1;
-    const int launchError = startTool(argv[3], argv + 4, output, error, &tool);
-    ::close(output[1]);
-    ::close(error[1]);
-    if (launchError != 0) {
-        writeRecord(protocol::launchFailed, launchError);
-        return 0;
-    }
-    // The tool holds its input now; its output reaches the files only through this program.
-    ::close(STDIN_FILENO);
-    Stream streams[2] = {{output[0], STDOUT_FILENO, 0, keep}, {error[0], STDERR_FILENO, 0, keep}};
+    // The tool holds its input now; its output reaches the files only through this keeper.
+    sys::close(STDIN_FILENO);
+    Stream streams[2] = {{output[0], STDOUT_FILENO, 0, k.request.keepBytes, k.buffer, sizeof k.buffer},
+                         {error[0], STDERR_FILENO, 0, k.request.keepBytes, k.buffer, sizeof k.buffer}};
     for (Stream& stream : streams)
-        ::fcntl(stream.pipe, F_SETFL, ::fcntl(stream.pipe, F_GETFL) | O_NONBLOCK);
-    writeRecord(protocol::started, tool);
+        sys::fcntl(stream.pipe, F_SETFL, sys::fcntl(stream.pipe, F_GETFL) | O_NONBLOCK);
+    writeRecord(protocol::reportFd, protocol::started, tool);
 
 #ifdef SYS_pidfd_open
-    const int toolExit = int(::syscall(SYS_pidfd_open, tool, 0));
+    const long opened = sys::call(SYS_pidfd_open, tool, 0);
+    const int toolExit = opened >= 0 ? int(opened) : -1;
 #else
     const int toolExit = -1;
 #endif
@@ -390,16 +594,16 @@ int main(int argc, char** argv)
                              {streams[0].pipe, POLLIN, 0},
                              {streams[1].pipe, POLLIN, 0},
                              {toolExit, POLLIN, 0}};
-        ::poll(watched, toolExit >= 0 ? 4 : 3, toolExit >= 0 ? 1000 : 10);
+        sys::ppoll(watched, toolExit >= 0 ? 4 : 3, toolExit >= 0 ? 1000 : 10);
         if (watched[0].revents != 0) {
             // A stop, or the runner is gone (the socket closed): either way the tree goes.
             std::int32_t graceMs = 0;
-            if (::read(protocol::controlFd, &graceMs, sizeof graceMs) != sizeof graceMs || graceMs < 0)
+            if (sys::read(protocol::controlFd, &graceMs, sizeof graceMs) != long(sizeof graceMs) || graceMs < 0)
                 graceMs = 0;
             for (Stream& stream : streams)
                 stream.close();
-            stopTree(tool, toolReaped, graceMs);
-            writeRecord(protocol::stopped, 0);
+            stopTree(self, tool, toolReaped, graceMs);
+            writeRecord(protocol::reportFd, protocol::stopped, 0);
             return 0;
         }
         for (int i = 0; i < 2; ++i) {
@@ -416,8 +620,248 @@ int main(int argc, char** argv)
                     stream.pump(capacityOf(stream.pipe));
                 stream.close();
             }
-            writeRecord(protocol::exited, toolStatus);
+            writeRecord(protocol::reportFd, protocol::exited, toolStatus);
             return 0;
         }
+    }
+}
+
+// The supervisor's side: the keepers it made and has not yet reaped, and blocks of the usual
+// size kept for the next keepers (mapping a block anew and giving it back cost page faults, and
+// a flush of every processor's view of the memory all keepers share).
+Keeper* keepers = nullptr;
+Keeper* spareBlocks = nullptr;
+int spareCount = 0;
+constexpr int spareMax = 32;
+// A block's room for its state and payload, when the payload is of the usual size.
+constexpr std::size_t usualDataBytes = 512 * 1024;
+
+// A block for a keeper whose state and payload take `dataPages`, with a guard page and a stack
+// above them; nothing when the system has no memory to give.
+Keeper* takeBlock(std::size_t dataPages, std::size_t mapped, bool usual)
+{
+    if (usual && spareBlocks) {
+        Keeper* block = spareBlocks;
+        spareBlocks = block->next;
+        --spareCount;
+        return block;
+    }
+    void* block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+    ::mprotect(static_cast<char*>(block) + dataPages, pageSize(), PROT_NONE);
+    return static_cast<Keeper*>(block);
+}
+
+void giveBack(Keeper* block, bool usual)
+{
+    if (usual && spareCount < spareMax) {
+        block->next = spareBlocks;
+        spareBlocks = block;
+        ++spareCount;
+        return;
+    }
+    ::munmap(block, block->mappedBytes);
+}
+
+std::size_t usualMappedBytes()
+{
+    const std::size_t page = pageSize();
+    return (usualDataBytes + page - 1) / page * page + page + keeperStackBytes;
+}
+
+void closeAll(const int* fds, int count)
+{
+    for (int i = 0; i < count; ++i)
+        ::close(fds[i]);
+}
+
+// Makes a keeper for one received request, or answers it with the reason it cannot.
+void serve(const protocol::Request& request, const int* fds, int fdCount)
+{
+    const int expected = (request.flags & protocol::hasWorkingFolder) ? protocol::requestDescriptorsMax
+                                                                      : protocol::requestDescriptorsMax - 1;
+    if (fdCount != expected) {
+        // Not a request of this protocol: unanswered, the runner learns the supervisor failed.
+        closeAll(fds, fdCount);
+        return;
+    }
+    const int report = fds[protocol::report];
+    const std::uint64_t texts = std::uint64_t(request.argumentCount) + request.variableCount;
+    if (request.payloadBytes > protocol::payloadBytesMax || texts >= request.payloadBytes || request.keepBytes < 0) {
+        writeRecord(report, protocol::launchFailed, EINVAL);
+        closeAll(fds, fdCount);
+        return;
+    }
+    // The keeper's block: its state, the payload and its pointers, a guard page, its stack.
+    const std::size_t page = pageSize();
+    const std::size_t data = sizeof(Keeper) + std::size_t(request.payloadBytes) + 1 + 2 * alignof(char*)
+        + (std::size_t(texts) + 2) * sizeof(char*);
+    const bool usual = data <= usualDataBytes;
+    const std::size_t dataPages = ((usual ? usualDataBytes : data) + page - 1) / page * page;
+    const std::size_t mapped = dataPages + page + keeperStackBytes;
+    Keeper* const block = takeBlock(dataPages, mapped, usual);
+    if (!block) {
+        writeRecord(report, protocol::launchFailed, ENOMEM);
+        closeAll(fds, fdCount);
+        return;
+    }
+    char* const base = reinterpret_cast<char*>(block);
+    Keeper* k = new (block) Keeper;
+    k->mappedBytes = mapped;
+    k->request = request;
+    k->fdCount = fdCount;
+    for (int i = 0; i < fdCount; ++i)
+        k->fds[i] = fds[i];
+    char* pointers = base + sizeof(Keeper);
+    pointers += (alignof(char*) - reinterpret_cast<std::uintptr_t>(pointers) % alignof(char*)) % alignof(char*);
+    k->argv = reinterpret_cast<char**>(pointers);
+    k->envp = k->argv + request.argumentCount + 1;
+    k->payload = reinterpret_cast<char*>(k->envp + request.variableCount + 1);
+
+    const int pid = ::clone(keep, base + mapped, CLONE_VM | SIGCHLD, k);
+    if (pid < 0) {
+        writeRecord(report, protocol::launchFailed, errno ? errno : EAGAIN);
+        closeAll(fds, fdCount);
+        giveBack(k, usual);
+        return;
+    }
+    // The keeper took its own copies of the descriptors.
+    closeAll(fds, fdCount);
+    k->pid = pid;
+    k->next = keepers;
+    keepers = k;
+}
+
+// Gives back the memory of a keeper that has been collected.
+void forget(pid_t pid)
+{
+    for (Keeper** at = &keepers; *at; at = &(*at)->next) {
+        if ((*at)->pid == pid) {
+            Keeper* gone = *at;
+            *at = gone->next;
+            giveBack(gone, gone->mappedBytes == usualMappedBytes());
+            return;
+        }
+    }
+}
+
+// Reaps the keepers that have ended and gives back their memory.
+void reapKeepers()
+{
+    for (;;) {
+        int status = 0;
+        const pid_t pid = ::waitpid(-1, &status, WNOHANG);
+        if (pid <= 0) {
+            if (pid < 0 && errno == EINTR)
+                continue;
+            return;
+        }
+        forget(pid);
+    }
+}
+
+bool isOpen(int fd)
+{
+    return ::fcntl(fd, F_GETFD) >= 0;
+}
+
+bool isRequestSocket(int fd)
+{
+    int type = 0;
+    socklen_t size = sizeof type;
+    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_SEQPACKET;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Only the runner starts this program: with the protocol's token and its request socket.
+    if (argc != 2 || std::strcmp(argv[1], protocol::token) != 0 || !isOpen(STDIN_FILENO) || !isOpen(STDOUT_FILENO)
+        || !isOpen(STDERR_FILENO) || !isRequestSocket(protocol::requestFd))
+        return protocol::refusedStatus;
+    ::fcntl(protocol::requestFd, F_SETFD, FD_CLOEXEC);
+    sys::closeFrom(protocol::requestFd + 1);
+
+    // Ignore what would end the supervisor or a keeper before it has ended its tree; a signal
+    // meant for everything the program started reaches each tool through its stop instead.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    const int ignored[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGTTIN, SIGTTOU};
+    for (const int signal : ignored)
+        ::sigaction(signal, &ignore, nullptr);
+
+    // Keepers that end are noticed as they end, and reaped.
+    sigset_t childSignals;
+    sigemptyset(&childSignals);
+    sigaddset(&childSignals, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &childSignals, nullptr);
+    const int ended = ::signalfd(-1, &childSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+
+    for (;;) {
+        pollfd watched[2] = {{protocol::requestFd, POLLIN, 0}, {ended, POLLIN, 0}};
+        if (::poll(watched, ended >= 0 ? 2 : 1, ended >= 0 ? -1 : 100) < 0 && errno != EINTR)
+            ::_exit(0);
+        if (ended >= 0 && watched[1].revents != 0) {
+            signalfd_siginfo info[8];
+            while (::read(ended, info, sizeof info) > 0) {
+            }
+        }
+        reapKeepers();
+        if (watched[0].revents == 0)
+            continue;
+
+        protocol::Request request {};
+        iovec part {&request, sizeof request};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * protocol::requestDescriptorsMax)];
+        msghdr message {};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(protocol::requestFd, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0) {
+            // The runner has gone. Its runs are over, or their keepers are stopping them now that
+            // their control sockets have closed: the supervisor collects them as they end, so that
+            // what they and their tools cost is counted as the runner's, and leaves without the C
+            // library's exit work, whose buffers live in the memory keepers share.
+            while (keepers) {
+                int status = 0;
+                const pid_t pid = ::waitpid(-1, &status, 0);
+                if (pid < 0 && errno == EINTR)
+                    continue;
+                if (pid < 0)
+                    break;
+                forget(pid);
+            }
+            ::_exit(0);
+        }
+        int fds[protocol::requestDescriptorsMax + 1];
+        int fdCount = 0;
+        bool tooMany = (message.msg_flags & MSG_CTRUNC) != 0;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+                continue;
+            const int count = int((header->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+            const int* received = reinterpret_cast<const int*>(CMSG_DATA(header));
+            for (int i = 0; i < count; ++i) {
+                int fd;
+                std::memcpy(&fd, received + i, sizeof fd);
+                if (fdCount < protocol::requestDescriptorsMax)
+                    fds[fdCount++] = fd;
+                else {
+                    ::close(fd);
+                    tooMany = true;
+                }
+            }
+        }
+        if (got != ssize_t(sizeof request) || tooMany || (message.msg_flags & MSG_TRUNC)) {
+            closeAll(fds, fdCount);
+            continue;
+        }
+        serve(request, fds, fdCount);
     }
 }

@@ -215,7 +215,8 @@ TEST_F(AppModelRoads, AScanReportWaitsForTheViewsThatPrepareForIt)
     told.reset();
     const QFuture<void> again = model.startScan();
     ASSERT_TRUE(scan.waitStarted(2));
-    const ScanReport newer = reportOf({finding(QStringLiteral("rust.target"), ModuleID::rust, Classification::safe, 9)});
+    const ScanReport newer =
+        reportOf({finding(QStringLiteral("rust.target"), ModuleID::rust, Classification::safe, 9)});
     scan.release(1, newer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.has_value(); }, 5000));
     EXPECT_FALSE(again.isFinished());

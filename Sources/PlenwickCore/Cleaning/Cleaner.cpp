@@ -66,11 +66,12 @@ QString replacedLine(const QString& path)
 Cleaner::Cleaner() : Cleaner(HomeLocations::forProcess(HomePath::processHome())) {}
 
 Cleaner::Cleaner(const HomeLocations& locations)
-    : run([dropped = ProcessRunner::removalCommandVariables(locations)](
+    // One runner for every command of this cleaner and its copies: its tool supervisor starts with
+    // the first command and serves the rest.
+    : run([dropped = ProcessRunner::removalCommandVariables(locations), runner = ProcessRunner()](
               const QString& executable, const QStringList& arguments, const QStringList& waitingPhrases,
               const CancellationTest& isCancelled, const QStringList& variables) {
-          return ProcessRunner().run(executable, arguments, commandTimeLimit, isCancelled, waitingPhrases, dropped,
-                                     variables);
+          return runner.run(executable, arguments, commandTimeLimit, isCancelled, waitingPhrases, dropped, variables);
       }),
       deleter(TreeDeleter::standard()), trash(Trash::standard())
 {

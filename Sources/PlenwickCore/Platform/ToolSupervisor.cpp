@@ -3,6 +3,7 @@
 #include "Platform/ToolSupervisorProtocol.h"
 #include "Platform/TrustedPath.h"
 #include "Support/CoreStrings.h"
+#include "Support/PathCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -27,6 +32,12 @@ namespace plenwick {
 namespace {
 
 namespace protocol = toolsupervisor;
+
+using Clock = std::chrono::steady_clock;
+
+// A run asks a supervisor that dropped it unanswered (one that died meanwhile, say) again, this
+// many times in all, before it gives up on the supervisor.
+constexpr int sendingsMax = 3;
 
 [[noreturn]] void throwErrno(int error, const char* what)
 {
@@ -56,6 +67,13 @@ int atOrAbove(int fd, int lowest)
     return moved;
 }
 
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
 std::string runningExecutableFolder()
 {
     std::string path(4096, '\0');
@@ -68,10 +86,71 @@ std::string runningExecutableFolder()
 }
 
 // Errors of posix_spawn that concern what was asked of the program started, not the program:
-// a tool's argument list or environment too large, or the system short of memory or processes.
+// the system short of memory or processes.
 bool concernsTheRequest(int error)
 {
     return error == E2BIG || error == ENOMEM || error == EAGAIN;
+}
+
+// Waits up to `interval` for `fd` to be ready for `events`; sleeps instead when it cannot be
+// watched.
+void awaitReady(int fd, short events, std::chrono::milliseconds interval)
+{
+    pollfd entry {fd, events, 0};
+    if (fd < 0 || (::poll(&entry, 1, int(interval.count())) < 0 && errno != EINTR)) {
+        const timespec t {time_t(interval.count() / 1000), long(interval.count() % 1000) * 1'000'000};
+        ::nanosleep(&t, nullptr);
+    }
+}
+
+int openProcess(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// The calling thread's nice value (Linux keeps one per thread), which the tools it runs take.
+int threadNice()
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
+    return errno == 0 ? nice : 0;
+}
+
+// The tool's path, argv and environment as the request's payload: a memory file the keeper reads.
+int writePayload(const ToolSupervisor::Spawn& spawn, std::uint32_t& argumentCount, std::uint32_t& variableCount,
+                 std::uint64_t& bytes)
+{
+    std::string payload(spawn.path);
+    payload.push_back('\0');
+    argumentCount = 0;
+    for (char* const* a = spawn.argv; a && *a; ++a, ++argumentCount)
+        payload.append(*a).push_back('\0');
+    variableCount = 0;
+    for (char* const* e = spawn.envp; e && *e; ++e, ++variableCount)
+        payload.append(*e).push_back('\0');
+    if (payload.size() > protocol::payloadBytesMax)
+        throwErrno(E2BIG, "could not start the tool");
+    const int fd = ::memfd_create("plenwick-tool-run", MFD_CLOEXEC);
+    if (fd < 0)
+        throwErrno(errno, "could not start the tool");
+    for (size_t done = 0; done < payload.size();) {
+        const ssize_t n = ::write(fd, payload.data() + done, payload.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            throwErrno(error, "could not start the tool");
+        }
+        done += size_t(n);
+    }
+    bytes = payload.size();
+    return fd;
 }
 
 } // namespace
@@ -119,75 +198,75 @@ const std::optional<std::string>& ToolSupervisor::installedSupervisor()
     return found;
 }
 
-ToolSupervisor::ToolSupervisor(const Spawn& spawn)
-{
-    if (!spawn.supervisor || !*spawn.supervisor)
-        throwSupervisorError(ENOENT);
-    // The supervisor's arguments: the protocol's token, the bytes to keep of each stream, the
-    // tool, the tool's own arguments.
-    std::string keep = std::to_string(spawn.keepBytes < 0 ? 0 : spawn.keepBytes);
-    std::vector<char*> arguments;
-    arguments.push_back(const_cast<char*>(spawn.supervisor));
-    arguments.push_back(const_cast<char*>(protocol::token));
-    arguments.push_back(keep.data());
-    arguments.push_back(const_cast<char*>(spawn.path));
-    for (char* const* a = spawn.argv; a && *a; ++a)
-        arguments.push_back(*a);
-    arguments.push_back(nullptr);
+ToolSupervisor::ToolSupervisor(QString program) : m_program(std::move(program)) {}
 
-    // The stop request goes over a socket: written with MSG_NOSIGNAL, it cannot raise SIGPIPE in
-    // this program when the supervisor has just exited on its own. All four ends are kept above
-    // the supervisor's fixed descriptors, so putting those in place overwrites none of them.
-    constexpr int firstFree = protocol::reportFd + 1;
-    int control[2];
-    int report[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0)
-        throwErrno(errno, "could not start the tool");
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        const int error = errno;
-        ::close(control[0]);
-        ::close(control[1]);
-        throwErrno(error, "could not start the tool");
+ToolSupervisor::~ToolSupervisor()
+{
+    const std::lock_guard lock(m_lock);
+    retire(false);
+}
+
+bool ToolSupervisor::available() const
+{
+    return m_program.isEmpty() ? installedSupervisor().has_value() : TrustedPath::program(m_program).isTrusted();
+}
+
+void ToolSupervisor::launch()
+{
+    QByteArray program;
+    if (m_program.isEmpty()) {
+        if (const std::optional<std::string>& installed = installedSupervisor())
+            program = QByteArray::fromStdString(*installed);
+    } else if (TrustedPath::program(m_program).isTrusted()) {
+        program = PathCodec::encode(m_program);
     }
-    for (int* fd : {&control[0], &control[1], &report[0], &report[1]})
+    if (program.isEmpty())
+        throwSupervisorError(ENOENT);
+
+    // Every end is kept above the supervisor's fixed descriptors, so putting those in place
+    // overwrites none of them.
+    constexpr int firstFree = protocol::requestFd + 1;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        throwErrno(errno, "could not start the tool supervisor");
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int* fd : {&pair[0], &pair[1], &null})
         *fd = atOrAbove(*fd, firstFree);
     const auto closeAll = [&] {
-        for (const int fd : {control[0], control[1], report[0], report[1]})
-            if (fd >= 0)
-                ::close(fd);
+        for (int* fd : {&pair[0], &pair[1], &null})
+            closeFd(*fd);
     };
-    if (control[0] < 0 || control[1] < 0 || report[0] < 0 || report[1] < 0) {
+    if (pair[0] < 0 || pair[1] < 0 || null < 0) {
         const int error = errno;
         closeAll();
-        throwErrno(error, "could not start the tool");
+        throwErrno(error, "could not start the tool supervisor");
     }
 
-    // The supervisor gets the tool's streams as 0-2, its own two descriptors, and nothing else;
-    // every signal at its default and none blocked, whatever this program set up for itself.
+    // The supervisor gets the null device as 0-2, its request socket, and nothing else; every
+    // signal at its default and none blocked, whatever this program set up for itself; and no
+    // environment: each tool brings its own.
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (::posix_spawn_file_actions_init(&actions) != 0) {
         closeAll();
-        throwErrno(ENOMEM, "could not start the tool");
+        throwErrno(ENOMEM, "could not start the tool supervisor");
     }
     if (::posix_spawnattr_init(&attributes) != 0) {
         ::posix_spawn_file_actions_destroy(&actions);
         closeAll();
-        throwErrno(ENOMEM, "could not start the tool");
+        throwErrno(ENOMEM, "could not start the tool supervisor");
     }
     sigset_t all;
     sigset_t none;
     sigfillset(&all);
     sigemptyset(&none);
-    int error = ::posix_spawn_file_actions_adddup2(&actions, spawn.standardInput, STDIN_FILENO);
+    int error = 0;
+    for (const int target : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (error == 0)
+            error = ::posix_spawn_file_actions_adddup2(&actions, null, target);
+    }
     if (error == 0)
-        error = ::posix_spawn_file_actions_adddup2(&actions, spawn.standardOutput, STDOUT_FILENO);
-    if (error == 0)
-        error = ::posix_spawn_file_actions_adddup2(&actions, spawn.standardError, STDERR_FILENO);
-    if (error == 0)
-        error = ::posix_spawn_file_actions_adddup2(&actions, control[0], protocol::controlFd);
-    if (error == 0)
-        error = ::posix_spawn_file_actions_adddup2(&actions, report[1], protocol::reportFd);
+        error = ::posix_spawn_file_actions_adddup2(&actions, pair[1], protocol::requestFd);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // A descriptor some library opened without close-on-exec never reaches the supervisor.
     if (error == 0)
@@ -199,167 +278,386 @@ ToolSupervisor::ToolSupervisor(const Spawn& spawn)
         error = ::posix_spawnattr_setsigdefault(&attributes, &all);
     if (error == 0)
         error = ::posix_spawnattr_setsigmask(&attributes, &none);
+    char* arguments[] = {program.data(), const_cast<char*>(protocol::token), nullptr};
+    char* environment[] = {nullptr};
+    pid_t pid = -1;
     if (error == 0)
-        error = ::posix_spawn(&m_supervisor, spawn.supervisor, &actions, &attributes, arguments.data(), spawn.envp);
+        error = ::posix_spawn(&pid, program.constData(), &actions, &attributes, arguments, environment);
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
-    ::close(control[0]);
-    ::close(report[1]);
+    closeFd(pair[1]);
+    closeFd(null);
     if (error != 0) {
-        m_supervisor = -1;
-        ::close(control[1]);
-        ::close(report[0]);
+        closeFd(pair[0]);
         if (concernsTheRequest(error))
-            throwErrno(error, "could not start the tool");
+            throwErrno(error, "could not start the tool supervisor");
         throwSupervisorError(error);
     }
-    m_control = control[1];
-    m_report = report[0];
-#ifdef SYS_pidfd_open
-    m_exitNotice = int(::syscall(SYS_pidfd_open, m_supervisor, 0));
-#endif
+    m_process = pid;
+    m_owner = ::getpid();
+    m_socket = pair[0];
+    m_processExit = openProcess(pid);
+    ++m_generation;
 }
 
-void ToolSupervisor::closeAll()
+bool ToolSupervisor::hasExited()
 {
-    for (int* fd : {&m_exitNotice, &m_control, &m_report}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(m_process, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    // ECHILD: collected already, where this program lets the system collect its children.
+    return r == m_process || r < 0;
+}
+
+void ToolSupervisor::retire(bool kill)
+{
+    if (m_process > 0 && m_owner == ::getpid()) {
+        if (kill)
+            ::kill(m_process, SIGKILL); // ours and not yet collected: its number is still its own
+        closeFd(m_socket);
+        // It exits as soon as it sees its socket close; one that cannot is not waited on forever.
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (!hasExited()) {
+            if (Clock::now() >= deadline) {
+                ::kill(m_process, SIGKILL);
+                int status = 0;
+                while (::waitpid(m_process, &status, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            awaitReady(m_processExit, POLLIN, std::chrono::milliseconds(20));
+        }
+    }
+    // A fork's child leaves its parent's supervisor to its parent.
+    closeFd(m_socket);
+    closeFd(m_processExit);
+    m_process = -1;
+}
+
+std::optional<std::uint64_t> ToolSupervisor::send(const void* request, std::size_t size, const int* fds, int fdCount)
+{
+    const std::lock_guard lock(m_lock);
+    if (m_process > 0 && m_owner != ::getpid())
+        retire(false);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_process <= 0)
+            launch();
+        iovec part {const_cast<void*>(request), size};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * protocol::requestDescriptorsMax)] = {};
+        msghdr message {};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = CMSG_SPACE(sizeof(int) * size_t(fdCount));
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int) * size_t(fdCount));
+        std::memcpy(CMSG_DATA(header), fds, sizeof(int) * size_t(fdCount));
+        ssize_t n;
+        do {
+            n = ::sendmsg(m_socket, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        if (n == ssize_t(size))
+            return m_generation;
+        // Its queue is full: the run tries again while it waits, within its time limit.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return std::nullopt;
+        if (n >= 0 || (errno != EPIPE && errno != ECONNRESET && errno != ENOTCONN && errno != ECONNREFUSED))
+            throwErrno(n < 0 ? errno : EIO, "could not start the tool");
+        // The supervisor has gone: a new one takes the request.
+        retire(false);
+    }
+    throwSupervisorError(EPIPE);
+}
+
+ToolSupervisor::Lost ToolSupervisor::dropped(std::uint64_t generation)
+{
+    const std::lock_guard lock(m_lock);
+    if (generation != m_generation || m_process <= 0)
+        return Lost::askAgain;
+    // A supervisor that exits closes what it holds before it has exited: give it a moment.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(200);
+    while (!hasExited()) {
+        if (Clock::now() >= deadline)
+            return Lost::refused;
+        awaitReady(m_processExit, POLLIN, std::chrono::milliseconds(20));
+    }
+    m_process = -1; // collected
+    retire(false);
+    return Lost::askAgain;
+}
+
+void ToolSupervisor::endUnanswering(std::uint64_t generation)
+{
+    const std::lock_guard lock(m_lock);
+    if (generation == m_generation && m_process > 0)
+        retire(true);
+}
+
+ToolSupervisor::Run ToolSupervisor::start(const Spawn& spawn)
+{
+    if (!available())
+        throwSupervisorError(ENOENT);
+    return Run(shared_from_this(), spawn);
+}
+
+ToolSupervisor::Run::Run(std::shared_ptr<ToolSupervisor> supervisor, const Spawn& spawn)
+    : m_supervisor(std::move(supervisor)), m_input(spawn.standardInput), m_output(spawn.standardOutput),
+      m_error(spawn.standardError), m_keepBytes(spawn.keepBytes < 0 ? 0 : spawn.keepBytes), m_nice(threadNice())
+{
+    try {
+        m_payload = writePayload(spawn, m_argumentCount, m_variableCount, m_payloadBytes);
+        // The tool starts where this program stands now, as a program it started itself would.
+        m_folder = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        trySend();
+    } catch (...) {
+        m_finished = true;
+        closeRun();
+        closeRequest();
+        throw;
     }
 }
 
-bool ToolSupervisor::readStart(std::chrono::milliseconds patience)
+ToolSupervisor::Run::Run(Run&& other) noexcept
+    : m_supervisor(std::move(other.m_supervisor)), m_input(other.m_input), m_output(other.m_output),
+      m_error(other.m_error), m_payload(std::exchange(other.m_payload, -1)), m_folder(std::exchange(other.m_folder, -1)),
+      m_argumentCount(other.m_argumentCount), m_variableCount(other.m_variableCount), m_payloadBytes(other.m_payloadBytes),
+      m_keepBytes(other.m_keepBytes), m_nice(other.m_nice), m_control(std::exchange(other.m_control, -1)),
+      m_report(std::exchange(other.m_report, -1)), m_keeperExit(std::exchange(other.m_keeperExit, -1)),
+      m_keeper(other.m_keeper), m_sentTo(other.m_sentTo), m_sendings(other.m_sendings), m_sent(other.m_sent),
+      m_accepted(other.m_accepted), m_started(other.m_started), m_finished(std::exchange(other.m_finished, true)),
+      m_waitStatus(other.m_waitStatus)
 {
-    pollfd entry {m_report, POLLIN, 0};
-    int ready;
-    do {
-        ready = ::poll(&entry, 1, int(patience.count()));
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0)
-        return false;
-    protocol::Record first {};
-    ssize_t got;
-    do {
-        got = ::read(m_report, &first, sizeof first);
-    } while (got < 0 && errno == EINTR);
-    if (got == sizeof first && first.kind == protocol::started) {
-        m_started = true;
-        return true;
-    }
-    // The tool never ran: the supervisor has exited or is about to. Without a word from it, the
-    // supervisor itself failed (refused the protocol, or could not run at all).
-    const bool launchFailed = got == sizeof first && first.kind == protocol::launchFailed;
-    collectSupervisor(std::chrono::seconds(5));
-    closeAll();
-    if (!launchFailed)
-        throwSupervisorError(EPROTO);
-    throwErrno(first.value, "could not start the tool");
 }
 
-ToolSupervisor::~ToolSupervisor()
+ToolSupervisor::Run::~Run()
 {
-    if (!m_finished && m_supervisor > 0) {
+    if (!m_finished && m_supervisor) {
         try {
             stop(std::chrono::milliseconds(0));
         } catch (...) {
         }
     }
-    closeAll();
+    closeRun();
+    closeRequest();
 }
 
-void ToolSupervisor::collectSupervisor(std::chrono::milliseconds patience)
+void ToolSupervisor::Run::closeRun()
 {
-    // A supervisor that cannot finish (a process stuck in the kernel) is not waited on forever.
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        int status = 0;
-        const pid_t pid = ::waitpid(m_supervisor, &status, WNOHANG);
-        if (pid == m_supervisor || (pid < 0 && errno != EINTR))
-            break;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(m_supervisor, SIGKILL);
-            while (::waitpid(m_supervisor, &status, 0) < 0 && errno == EINTR) {
-            }
-            break;
-        }
-        awaitSupervisor(std::chrono::milliseconds(20));
-    }
-    m_supervisor = -1;
-    m_finished = true;
+    closeFd(m_control);
+    closeFd(m_report);
+    closeFd(m_keeperExit);
 }
 
-bool ToolSupervisor::running()
+void ToolSupervisor::Run::closeRequest()
+{
+    closeFd(m_payload);
+    closeFd(m_folder);
+}
+
+bool ToolSupervisor::Run::trySend()
+{
+    if (m_sent)
+        return true;
+    if (m_sendings >= sendingsMax)
+        throwSupervisorError(EPROTO);
+    // A control socket and a report pipe for each sending: a request the supervisor dropped
+    // took the earlier ones with it.
+    int control[2];
+    int report[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0)
+        throwErrno(errno, "could not start the tool");
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(control[0]);
+        ::close(control[1]);
+        throwErrno(error, "could not start the tool");
+    }
+    ::fcntl(report[0], F_SETFL, ::fcntl(report[0], F_GETFL) | O_NONBLOCK);
+    protocol::Request request {};
+    request.argumentCount = m_argumentCount;
+    request.variableCount = m_variableCount;
+    request.payloadBytes = m_payloadBytes;
+    request.keepBytes = m_keepBytes;
+    request.nice = m_nice;
+    request.flags = m_folder >= 0 ? protocol::hasWorkingFolder : 0;
+    int fds[protocol::requestDescriptorsMax];
+    fds[protocol::toolInput] = m_input;
+    fds[protocol::toolOutput] = m_output;
+    fds[protocol::toolError] = m_error;
+    fds[protocol::control] = control[1];
+    fds[protocol::report] = report[1];
+    fds[protocol::payload] = m_payload;
+    fds[protocol::workingFolder] = m_folder;
+    std::optional<std::uint64_t> generation;
+    try {
+        generation = m_supervisor->send(&request, sizeof request, fds,
+                                        m_folder >= 0 ? protocol::requestDescriptorsMax : protocol::requestDescriptorsMax - 1);
+    } catch (...) {
+        for (const int fd : {control[0], control[1], report[0], report[1]})
+            ::close(fd);
+        throw;
+    }
+    // The keeper, or the supervisor until it makes one, holds the other ends now.
+    ::close(control[1]);
+    ::close(report[1]);
+    if (!generation) {
+        ::close(control[0]);
+        ::close(report[0]);
+        return false;
+    }
+    m_control = control[0];
+    m_report = report[0];
+    m_sentTo = *generation;
+    m_sent = true;
+    ++m_sendings;
+    return true;
+}
+
+bool ToolSupervisor::Run::readRecords()
+{
+    for (;;) {
+        protocol::Record records[8];
+        const ssize_t got = ::read(m_report, records, sizeof records);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        if (got < 0) {
+            const int error = errno;
+            m_finished = true;
+            throwErrno(error, "could not collect the tool's exit status");
+        }
+        if (got == 0) {
+            if (!m_accepted) {
+                // The supervisor dropped the request without a word: asked again of a new one
+                // when it has gone, a failure of the supervisor when it is there.
+                closeRun();
+                m_sent = false;
+                if (m_supervisor->dropped(m_sentTo) == Lost::askAgain)
+                    return true;
+                m_finished = true;
+                throwSupervisorError(EPROTO);
+            }
+            m_finished = true;
+            // The keeper broke off before the tool ran; or after, and its exit status went with it.
+            if (!m_started)
+                throwSupervisorError(EPROTO);
+            throwErrno(EIO, "could not collect the tool's exit status");
+        }
+        for (ssize_t i = 0; i < got / ssize_t(sizeof(protocol::Record)); ++i) {
+            const protocol::Record& record = records[i];
+            switch (record.kind) {
+            case protocol::accepted:
+                m_accepted = true;
+                m_keeper = pid_t(record.value);
+                closeRequest(); // the keeper holds its own copies
+                break;
+            case protocol::started:
+                m_started = true;
+                break;
+            case protocol::launchFailed:
+                m_finished = true;
+                throwErrno(record.value, "could not start the tool");
+            case protocol::exited:
+                m_finished = true;
+                m_waitStatus = record.value;
+                return false;
+            case protocol::stopped:
+            default:
+                // Nothing this run asked for.
+                m_finished = true;
+                throwErrno(EIO, "could not collect the tool's exit status");
+            }
+        }
+    }
+}
+
+bool ToolSupervisor::Run::running()
 {
     if (m_finished)
         return false;
-    if (!m_started && !readStart(std::chrono::milliseconds(0)))
+    if (!m_sent && !trySend())
         return true;
-    int status = 0;
-    pid_t r;
-    do {
-        r = ::waitpid(m_supervisor, &status, WNOHANG);
-    } while (r < 0 && errno == EINTR);
-    if (r == 0)
-        return true;
-    m_finished = true;
-    const int error = errno;
-    m_supervisor = -1; // gone: its id may already name another process
-    if (r < 0)
-        throwErrno(error, "could not collect the tool's exit status");
-    protocol::Record record {};
-    ssize_t got;
-    do {
-        got = ::read(m_report, &record, sizeof record);
-    } while (got < 0 && errno == EINTR);
-    if (got != sizeof record || record.kind != protocol::exited)
-        throwErrno(EIO, "could not collect the tool's exit status");
-    m_waitStatus = record.value;
-    return false;
+    return readRecords();
 }
 
-void ToolSupervisor::awaitSupervisor(std::chrono::milliseconds interval) const
-{
-    pollfd entry {m_exitNotice, POLLIN, 0};
-    if (m_exitNotice < 0 || (::poll(&entry, 1, int(interval.count())) < 0 && errno != EINTR)) {
-        const timespec t {0, long(interval.count()) * 1'000'000};
-        ::nanosleep(&t, nullptr);
-    }
-}
-
-void ToolSupervisor::awaitExit(std::chrono::milliseconds interval) const
-{
-    if (!m_started && m_report >= 0) {
-        // Its first record is what comes next.
-        pollfd entry {m_report, POLLIN, 0};
-        if (::poll(&entry, 1, int(interval.count())) < 0 && errno != EINTR) {
-            const timespec t {0, long(interval.count()) * 1'000'000};
-            ::nanosleep(&t, nullptr);
-        }
-        return;
-    }
-    awaitSupervisor(interval);
-}
-
-void ToolSupervisor::stop(std::chrono::milliseconds grace)
+void ToolSupervisor::Run::awaitExit(std::chrono::milliseconds interval) const
 {
     if (m_finished)
         return;
-    if (!m_started) {
-        try {
-            readStart(std::chrono::milliseconds(0));
-        } catch (const std::system_error&) {
-            return; // it failed to start the tool, and is gone
-        }
+    // Not yet handed over: the supervisor's queue was full, or it had to be started anew.
+    awaitReady(m_sent ? m_report : -1, POLLIN, interval);
+}
+
+void ToolSupervisor::Run::stop(std::chrono::milliseconds grace)
+{
+    if (m_finished || !m_sent) {
+        // Never handed over: nothing was started.
+        m_finished = true;
+        closeRun();
+        return;
     }
+    const auto settled = [&] {
+        try {
+            readRecords();
+        } catch (const std::system_error&) {
+            m_finished = true;
+        }
+        if (!m_sent)
+            m_finished = true; // dropped unanswered: nothing was started
+        return m_finished;
+    };
+    if (settled()) {
+        closeRun();
+        return;
+    }
+    // Asked whether or not the keeper has the request yet: one that sees it before the start
+    // starts nothing.
     const std::int32_t graceMs = std::int32_t(grace.count());
     ssize_t n;
     do {
         n = ::send(m_control, &graceMs, sizeof graceMs, MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
-    // The grace period, then as long as killing the rest takes. A supervisor that never reported
-    // the tool's start has had its chance once the grace period is over.
-    collectSupervisor(m_started ? grace + std::chrono::seconds(5) : grace);
+
+    const auto waitUntil = [&](Clock::time_point deadline, bool untilAccepted) {
+        while (!settled() && !(untilAccepted && m_accepted)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return;
+            awaitReady(m_report, POLLIN, std::min(left, std::chrono::milliseconds(20)));
+        }
+    };
+    if (!m_accepted) {
+        // The supervisor has had its chance once the grace period is over.
+        waitUntil(Clock::now() + grace, true);
+        if (!m_finished && !m_accepted) {
+            m_supervisor->endUnanswering(m_sentTo);
+            m_finished = true;
+            closeRun();
+            return;
+        }
+    }
+    // The grace period, then as long as killing the rest takes.
+    waitUntil(Clock::now() + grace + std::chrono::seconds(5), false);
+    if (!m_finished) {
+        // A keeper that cannot finish (a process stuck in the kernel) is not waited on forever.
+        // While its report pipe is open it lives, so the handle opened meanwhile is its own.
+        m_keeperExit = openProcess(m_keeper);
+        pollfd entry {m_report, POLLIN, 0};
+        if (::poll(&entry, 1, 0) >= 0 && !(entry.revents & POLLHUP)) {
+#ifdef SYS_pidfd_send_signal
+            if (m_keeperExit < 0 || ::syscall(SYS_pidfd_send_signal, m_keeperExit, SIGKILL, nullptr, 0) != 0)
+#endif
+                ::kill(m_keeper, SIGKILL);
+        }
+        waitUntil(Clock::now() + std::chrono::seconds(1), false);
+        m_finished = true;
+    }
+    closeRun();
 }
 
 } // namespace plenwick

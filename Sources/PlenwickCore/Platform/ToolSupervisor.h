@@ -1,19 +1,30 @@
 #pragma once
-// Runs one tool under a supervisor of ours, so that stopping the tool really ends everything it
-// started. The supervisor is a small program of ours ("plenwick-tool-supervisor", built and
-// installed beside this one, linking only the C library) started with posix_spawn: starting a
-// tool never copies this program's address space, whose every page a fork would write-protect
-// for all its threads. The supervisor declares itself a child subreaper
-// (PR_SET_CHILD_SUBREAPER): a process the tool starts stays below it even after leaving the
-// tool's process group or session, and is re-parented to the supervisor when its own parent
-// exits. A stop signals the tool's group and every process re-parented to the supervisor, waits
-// a grace period, kills what is left, and returns only when the whole tree is gone. A tool that
-// exits by itself leaves whatever it started running, as any program would.
+// The tool supervisor: a small program of ours ("plenwick-tool-supervisor", built and installed
+// beside this one, linking only the C library) under which every tool runs, so that stopping a
+// tool really ends everything it started. One supervisor process serves a tool runner and its
+// copies: started with posix_spawn (never a fork of this program, whose every page a fork would
+// write-protect for all its threads) at their first run, it takes each run over a socket and
+// hands it to a keeper of its own, which costs no new program and no new address space (see the
+// supervisor's main.cpp). The keeper is a child subreaper (PR_SET_CHILD_SUBREAPER): a process the
+// tool starts stays below it even after leaving the tool's process group or session, and is
+// re-parented to the keeper when its own parent exits. A stop signals the tool's group and every
+// process re-parented to the keeper, waits a grace period, kills what is left, and returns only
+// when the whole tree is gone. A tool that exits by itself leaves whatever it started running, as
+// any program would.
 //
-// One object per run, owned by the thread that started it; not for use from several threads at
-// once. The supervisor's location is found once per process (see installedSupervisor).
+// A supervisor that dies is started anew at the next run, and runs it had not yet taken are
+// asked again; one that does not take a run within the run's time limit or by its cancellation
+// is ended. The supervisor exits once the last runner holding it is gone; a keeper that still
+// runs a tool then (this program ended without stopping it) stops the tool's tree when its run's
+// control socket closes.
+//
+// A ToolSupervisor is shared by the runners that hold it and may be used from any thread; each
+// Run belongs to the thread that started it and is not for use from several threads at once. The
+// installed supervisor's location is found once per process (see installedSupervisor).
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QString>
@@ -24,20 +35,83 @@
 
 namespace plenwick {
 
-class ToolSupervisor {
+class ToolSupervisor : public std::enable_shared_from_this<ToolSupervisor> {
 public:
     struct Spawn {
-        const char* supervisor; // the supervisor program, absolute
-        const char* path;       // the tool's executable, absolute
-        char* const* argv;      // null-terminated
-        char* const* envp;      // null-terminated
+        const char* path;  // the tool's executable, absolute
+        char* const* argv; // null-terminated
+        char* const* envp; // null-terminated
         // What the tool gets as its standard input, and the files that receive its standard
-        // output and error (descriptors above 2).
+        // output and error.
         int standardInput;
         int standardOutput;
         int standardError;
         // The most bytes each file takes; what the tool writes beyond is dropped.
         long long keepBytes;
+    };
+
+    // One tool run: started by start(), ended by the tool's exit or by stop().
+    class Run {
+    public:
+        // A tool still running is stopped without grace.
+        ~Run();
+        Run(Run&& other) noexcept;
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        Run& operator=(Run&&) = delete;
+
+        // True while the tool is being started or runs. Once it has exited its wait status is
+        // kept (waitStatus). Throws std::system_error when the tool could not be started (E2BIG,
+        // ENOEXEC, … in the generic category), in category() when the supervisor broke off
+        // without starting it, and when the exit status cannot be collected: read as success it
+        // could report a tool that failed as one that worked. A supervisor that says nothing
+        // keeps this true: the caller's time limit and cancellation end it through stop().
+        bool running();
+        int waitStatus() const { return m_waitStatus; }
+
+        // Waits up to `interval` for the run's next step: the tool's start or its exit.
+        void awaitExit(std::chrono::milliseconds interval) const;
+
+        // Ends the tool and every process below it: asked to terminate, given `grace`, then
+        // killed. Returns when nothing of the tree is left. A supervisor that has not taken the
+        // run once `grace` has passed is ended, so that the next run gets one that answers.
+        void stop(std::chrono::milliseconds grace);
+
+    private:
+        friend class ToolSupervisor;
+        Run(std::shared_ptr<ToolSupervisor> supervisor, const Spawn& spawn);
+
+        // Hands the request to the supervisor when it can take it; false when it cannot yet.
+        bool trySend();
+        // Reads what the keeper has said; false once the run is over.
+        bool readRecords();
+        void closeRun();
+        void closeRequest();
+
+        std::shared_ptr<ToolSupervisor> m_supervisor;
+        // What the request carries besides the pipe and socket made for each sending of it.
+        int m_input = -1;
+        int m_output = -1;
+        int m_error = -1;
+        int m_payload = -1; // owned until the keeper has it
+        int m_folder = -1;  // owned until the keeper has it
+        std::uint32_t m_argumentCount = 0;
+        std::uint32_t m_variableCount = 0;
+        std::uint64_t m_payloadBytes = 0;
+        long long m_keepBytes = 0;
+        int m_nice = 0;
+
+        int m_control = -1; // our end of the control socket: a message (or its closing) asks for a stop
+        int m_report = -1;  // read end: the keeper's records
+        int m_keeperExit = -1; // the keeper's pidfd, once it has said who it is
+        pid_t m_keeper = -1;
+        std::uint64_t m_sentTo = 0; // the supervisor (by its generation) that has the request
+        int m_sendings = 0;
+        bool m_sent = false;
+        bool m_accepted = false;
+        bool m_started = false;
+        bool m_finished = false;
+        int m_waitStatus = 0;
     };
 
     // The supervisor program: beside the running executable, else in the helper folder an install
@@ -56,48 +130,51 @@ public:
     // work (as opposed to the tool failing to start): its message tells the user so.
     static const std::error_category& category();
 
-    // Starts the supervisor, which starts the tool in a process group of its own. Returns at once:
-    // whether the tool started shows in running(). Throws std::system_error when the system
-    // refuses a step, and in category() when the supervisor is missing or cannot be started.
-    explicit ToolSupervisor(const Spawn& spawn);
-    // A tool still running is stopped without grace.
+    // A supervisor of `program` (absolute; used only while the user can trust it), or of the
+    // installed one when `program` is empty. Starts nothing until the first run.
+    explicit ToolSupervisor(QString program = {});
+    // Lets the supervisor process go; it exits as soon as it sees that.
     ~ToolSupervisor();
     ToolSupervisor(const ToolSupervisor&) = delete;
     ToolSupervisor& operator=(const ToolSupervisor&) = delete;
 
-    // True while the tool is being started or runs. Once it has exited its wait status is kept
-    // (waitStatus). Throws std::system_error when the tool could not be started (E2BIG, ENOEXEC,
-    // … in the generic category), in category() when the supervisor broke off without starting
-    // it, and when the exit status cannot be collected: read as success it could report a tool
-    // that failed as one that worked. A supervisor that says nothing keeps this true: the
-    // caller's time limit and cancellation end it through stop().
-    bool running();
-    int waitStatus() const { return m_waitStatus; }
+    // Whether the supervisor program is there to be started: found, and one the user can trust.
+    bool available() const;
 
-    // Waits up to `interval` for the tool to exit, or to start (less when it does).
-    void awaitExit(std::chrono::milliseconds interval) const;
-
-    // Ends the tool and every process below it: asked to terminate, given `grace`, then killed.
-    // Returns when nothing of the tree is left. A supervisor that never said the tool started is
-    // killed once `grace` has passed.
-    void stop(std::chrono::milliseconds grace);
+    // Asks for `spawn` to run, starting the supervisor process first when none serves. Returns
+    // at once: whether the tool started shows in the run's running(). Throws std::system_error
+    // when the system refuses a step, and in category() when the supervisor is missing or cannot
+    // be started. The descriptors of `spawn` must stay open while the run lasts.
+    Run start(const Spawn& spawn);
 
 private:
-    void collectSupervisor(std::chrono::milliseconds patience);
-    // Waits up to `interval` for the supervisor process to end.
-    void awaitSupervisor(std::chrono::milliseconds interval) const;
-    // Reads the supervisor's first record when it has come within `patience`: true once the tool
-    // runs. Throws as running() does when the start failed.
-    bool readStart(std::chrono::milliseconds patience);
-    void closeAll();
+    // How a request that the supervisor dropped unanswered fares.
+    enum class Lost { askAgain, refused };
 
-    pid_t m_supervisor = -1;
-    int m_control = -1; // our end of the control socket: a message (or its closing) asks for a stop
-    int m_report = -1;  // read end: the supervisor's records
-    int m_exitNotice = -1;
-    bool m_started = false;
-    bool m_finished = false;
-    int m_waitStatus = 0;
+    // Sends one request over the request socket, starting the supervisor first when none
+    // serves (or the one that did has gone). The generation of the supervisor that has it, or
+    // nothing while its queue is full. Throws as start() does.
+    std::optional<std::uint64_t> send(const void* request, std::size_t size, const int* fds, int fdCount);
+    // A request `generation` had was dropped unanswered: it may be asked again when that
+    // supervisor has gone (or been replaced), not when it is there and refused it.
+    Lost dropped(std::uint64_t generation);
+    // `generation` did not take a run in time: it is ended, if it still serves.
+    void endUnanswering(std::uint64_t generation);
+    // Starts the supervisor process. Call with the lock held.
+    void launch();
+    // Lets the supervisor process go and collects it: closing its socket makes it exit, `kill`
+    // ends it at once. Call with the lock held.
+    void retire(bool kill);
+    // Whether the supervisor process has exited (then collected). Call with the lock held.
+    bool hasExited();
+
+    QString m_program; // empty: the installed one
+    std::mutex m_lock;
+    pid_t m_process = -1;
+    pid_t m_owner = -1;      // the process that started it: a fork's child starts its own
+    int m_socket = -1;       // our end of the request socket
+    int m_processExit = -1;  // the supervisor's pidfd
+    std::uint64_t m_generation = 0;
 };
 
 } // namespace plenwick

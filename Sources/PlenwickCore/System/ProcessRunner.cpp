@@ -260,7 +260,7 @@ public:
     int inFd = -1;
     int outFd = -1;
     int errFd = -1;
-    std::optional<ToolSupervisor> tool;
+    std::optional<ToolSupervisor::Run> tool;
 };
 
 enum class StopReason { cancelled, timedOut, waiting, outputTooLarge };
@@ -271,7 +271,7 @@ ProcessRunner::ProcessRunner() : ProcessRunner(developerPaths()) {}
 
 ProcessRunner::ProcessRunner(QStringList searchPath, qint64 outputCap, QString temporaryFolder, QString supervisor)
     : m_searchPath(std::move(searchPath)), m_outputCap(outputCap), m_temporaryFolder(std::move(temporaryFolder)),
-      m_supervisor(std::move(supervisor))
+      m_tools(std::make_shared<ToolSupervisor>(std::move(supervisor)))
 {
 }
 
@@ -364,9 +364,7 @@ ProcessRunner::Lookup ProcessRunner::find(const QString& name, const QStringList
 
 std::optional<QString> ProcessRunner::cannotRunTools() const
 {
-    const bool found = m_supervisor.isEmpty() ? ToolSupervisor::installedSupervisor().has_value()
-                                              : TrustedPath::program(m_supervisor).isTrusted();
-    if (found)
+    if (m_tools->available())
         return std::nullopt;
     return ToolSupervisor::missingSentence();
 }
@@ -467,13 +465,7 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
         throwErrno(EINVAL, "an argument or variable for the tool holds a NUL character");
 
     // The supervisor is looked for before anything is created: without it no tool runs at all.
-    QByteArray supervisor;
-    if (!m_supervisor.isEmpty()) {
-        if (TrustedPath::program(m_supervisor).isTrusted())
-            supervisor = enc(m_supervisor);
-    } else if (const std::optional<std::string>& installed = ToolSupervisor::installedSupervisor())
-        supervisor = QByteArray::fromStdString(*installed);
-    if (supervisor.isEmpty())
+    if (!m_tools->available())
         throw std::system_error(ENOENT, ToolSupervisor::category(), "could not find the tool supervisor");
 
     const QByteArray path = enc(*located);
@@ -518,8 +510,8 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
     // and an empty mask whatever this program set up for itself, and only the three standard
     // streams: a descriptor some library opened without close-on-exec never reaches it.
     // The supervisor keeps one byte past the cap of each stream, so a flood still shows as one.
-    scope.tool.emplace(ToolSupervisor::Spawn{supervisor.constData(), path.constData(), argv.data(), envp.data(), scope.inFd,
-                                             scope.outFd, scope.errFd, m_outputCap + 1});
+    scope.tool.emplace(m_tools->start(ToolSupervisor::Spawn{path.constData(), argv.data(), envp.data(), scope.inFd,
+                                                            scope.outFd, scope.errFd, m_outputCap + 1}));
 
     const auto start = Clock::now();
     qint64 errorBytesSeen = 0;

@@ -7,10 +7,12 @@
 // limit, a cancellation, a waiting prompt or runaway output stops the tool with everything it
 // started (even what left its group or session) before the run returns. The exit status is never
 // interpreted: a non-zero status is an ordinary result.
-// A runner holds only its configuration (search path, output cap, temporary folder); modules
-// and the Git inspector keep one as a field. `run` blocks the calling thread for as long as the
-// tool lives, so call it from a worker thread, never from the GUI thread. Runs on different
-// threads are independent.
+// A runner holds its configuration (search path, output cap, temporary folder) and the
+// supervisor its copies share: one supervisor process, started at their first run and gone with
+// the last copy, starts every tool they run. Modules and the Git inspector keep one as a field.
+// `run` blocks the calling thread for as long as the tool lives, so call it from a worker thread,
+// never from the GUI thread. Runs on different threads, through one runner or its copies, are
+// independent.
 
 #include "System/CancellationFlag.h"
 #include "System/ProcessError.h"
@@ -20,11 +22,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace plenwick {
 
 class HomeLocations;
+class ToolSupervisor;
 
 class ProcessRunner {
 public:
@@ -36,7 +40,8 @@ public:
     // Tests give their own search path (and a small output cap, and a temporary folder they
     // can inspect, and another supervisor program). An empty `temporaryFolder` means the
     // system's temporary folder; an empty `supervisor` the one installed with this program
-    // (ToolSupervisor::installedSupervisor).
+    // (ToolSupervisor::installedSupervisor). Each construction has a supervisor of its own,
+    // which its copies share.
     explicit ProcessRunner(QStringList searchPath, qint64 outputCap = defaultOutputCap,
                            QString temporaryFolder = {}, QString supervisor = {});
 
@@ -131,7 +136,7 @@ private:
     QStringList m_searchPath;
     qint64 m_outputCap;
     QString m_temporaryFolder;
-    QString m_supervisor;
+    std::shared_ptr<ToolSupervisor> m_tools;
 };
 
 } // namespace plenwick

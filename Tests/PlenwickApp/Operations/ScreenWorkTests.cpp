@@ -88,9 +88,8 @@ TEST_F(ScreenWorkTest, WhatNoScreenTakesIsFreedOffTheGuiThread)
 {
     makeModel();
     const auto handedOver = std::make_shared<Freed>();
-    model->runOffThread(nullptr, nullptr, [held = std::make_shared<FreedMarker>(handedOver)] {
-        return std::function<void()>();
-    });
+    model->runOffThread(nullptr, nullptr,
+                        [held = std::make_shared<FreedMarker>(handedOver)] { return std::function<void()>(); });
 
     const auto madeForNobody = std::make_shared<Freed>();
     auto screen = std::make_unique<QObject>();

@@ -87,26 +87,39 @@ TEST(ThreadPriority, OnlyTheCallingThreadIsLowered)
 }
 
 // The reason one call at the root of a scan is enough: the threads and the tools it starts
-// run at its priority.
+// run at its priority, also through a runner whose tool supervisor a thread of the window's
+// priority started.
 TEST(ThreadPriority, WhatLoweredWorkStartsRunsLoweredToo)
 {
     QTemporaryDir temporary;
     ASSERT_TRUE(temporary.isValid());
-    int thread = -100;
-    std::optional<ProcessResult> tool;
-    onFreshThread([&] {
-        ASSERT_TRUE(ThreadPriority::lowerCurrentThreadForEngineWork());
-        std::thread([&] { thread = ThreadPriority::currentNice(); }).join();
-        const ProcessRunner runner({QStringLiteral("/usr/bin"), QStringLiteral("/bin")}, ProcessRunner::defaultOutputCap,
-                                   temporary.path());
-        // The 19th field of /proc/<pid>/stat is the nice value; the command name "sh" holds no
-        // space that could shift the fields.
-        tool = runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cut -d' ' -f19 /proc/$$/stat")}, 30);
-    });
-    EXPECT_EQ(thread, ThreadPriority::engineNice());
-    ASSERT_TRUE(tool.has_value());
-    EXPECT_EQ(tool->status, 0) << tool->stderr_.toStdString();
-    EXPECT_EQ(tool->stdout_.trimmed().toInt(), ThreadPriority::engineNice());
+    const auto makeRunner = [&] {
+        return ProcessRunner({QStringLiteral("/usr/bin"), QStringLiteral("/bin")}, ProcessRunner::defaultOutputCap,
+                             temporary.path());
+    };
+    // The 19th field of /proc/<pid>/stat is the nice value; the command name "sh" holds no space
+    // that could shift the fields.
+    const QStringList niceOfTool{QStringLiteral("-c"), QStringLiteral("cut -d' ' -f19 /proc/$$/stat")};
+    for (const bool startedAbove : {false, true}) {
+        int thread = -100;
+        std::optional<ProcessResult> tool;
+        std::optional<ProcessRunner> runner;
+        if (startedAbove) {
+            runner = makeRunner();
+            runner->run(QStringLiteral("sh"), niceOfTool, 30);
+        }
+        onFreshThread([&] {
+            ASSERT_TRUE(ThreadPriority::lowerCurrentThreadForEngineWork());
+            std::thread([&] { thread = ThreadPriority::currentNice(); }).join();
+            if (!runner)
+                runner = makeRunner();
+            tool = runner->run(QStringLiteral("sh"), niceOfTool, 30);
+        });
+        EXPECT_EQ(thread, ThreadPriority::engineNice());
+        ASSERT_TRUE(tool.has_value());
+        EXPECT_EQ(tool->status, 0) << tool->stderr_.toStdString();
+        EXPECT_EQ(tool->stdout_.trimmed().toInt(), ThreadPriority::engineNice()) << "supervisor started above: " << startedAbove;
+    }
 }
 
 } // namespace

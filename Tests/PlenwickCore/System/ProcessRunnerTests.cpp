@@ -18,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <system_error>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -283,6 +285,162 @@ TEST_F(ProcessRunnerTest, ToolRunsUnderTheSupervisorProgramNotACopyOfThisOne)
     EXPECT_TRUE(result.stdout_.trimmed().endsWith(QStringLiteral("/plenwick-tool-supervisor")));
 }
 
+namespace {
+
+// A tool that prints the process id of its supervisor: its parent is its keeper, whose parent
+// the supervisor is.
+const char* const kSupervisorOfTool = "cut -d' ' -f4 /proc/$PPID/stat";
+
+QString supervisorOf(const ProcessRunner& runner)
+{
+    return runner.run(QStringLiteral("supervisor-of"), {}, 10).stdout_.trimmed();
+}
+
+} // namespace
+
+// One supervisor process starts every tool of a runner and its copies, started at the first run;
+// another runner has its own; a supervisor is gone once the last runner holding it is.
+TEST_F(ProcessRunnerTest, OneSupervisorServesARunnerAndItsCopiesUntilTheLastIsGone)
+{
+    tools.add(QStringLiteral("supervisor-of"), QString::fromLatin1(kSupervisorOfTool));
+    std::optional<ProcessRunner> first = runner();
+    const QString supervisor = supervisorOf(*first);
+    ASSERT_FALSE(supervisor.isEmpty());
+    EXPECT_EQ(supervisorOf(*first), supervisor);
+    std::optional<ProcessRunner> copy = *first;
+    EXPECT_EQ(supervisorOf(*copy), supervisor);
+    const ProcessRunner other = runner();
+    const QString otherSupervisor = supervisorOf(other);
+    EXPECT_NE(otherSupervisor, supervisor);
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(supervisor)).symLinkTarget(),
+              QFileInfo(QString::fromStdString(ToolSupervisor::installedSupervisor().value_or(""))).canonicalFilePath());
+
+    first.reset();
+    EXPECT_FALSE(processGone(supervisor));
+    copy.reset();
+    EXPECT_TRUE(processGone(supervisor)) << "the supervisor outlived its runners";
+    EXPECT_FALSE(processGone(otherSupervisor));
+}
+
+// A supervisor the system ends does not take the runner's tools with it: a run under way goes on
+// to its end, and the next run gets a new supervisor. One that stops answering (here: stopped)
+// holds a run no longer than its time limit, and is ended for a new one.
+TEST_F(ProcessRunnerTest, ASupervisorThatDiesOrHangsIsReplacedAndRunsGoOn)
+{
+    tools.add(QStringLiteral("supervisor-of"), QString::fromLatin1(kSupervisorOfTool));
+    const QString pidFile = tools.path() + QStringLiteral("/supervisor.pid");
+    tools.add(QStringLiteral("long-run"), QStringLiteral("%1 > '%2.tmp'\nmv '%2.tmp' '%2'\nsleep 0.4\necho finished")
+                                              .arg(QString::fromLatin1(kSupervisorOfTool), pidFile));
+    // Ended while a run is under way.
+    {
+        const ProcessRunner r = runner();
+        std::thread killer([&] {
+            const auto start = Clock::now();
+            while (pidIn(pidFile).isEmpty() && secondsSince(start) < 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::kill(pidIn(pidFile).toInt(), SIGKILL);
+        });
+        const ProcessResult result = r.run(QStringLiteral("long-run"), {}, 10);
+        killer.join();
+        EXPECT_EQ(result.stdout_, QStringLiteral("finished\n"));
+        const QString next = supervisorOf(r);
+        EXPECT_FALSE(next.isEmpty());
+        EXPECT_NE(next, pidIn(pidFile));
+    }
+    const struct {
+        const char* what;
+        int signal;
+    } cases[] = {{"ended between runs", SIGKILL}, {"stopped", SIGSTOP}};
+    for (const auto& c : cases) {
+        const ProcessRunner r = runner();
+        const QString supervisor = supervisorOf(r);
+        ASSERT_FALSE(supervisor.isEmpty()) << c.what;
+        ASSERT_EQ(::kill(supervisor.toInt(), c.signal), 0) << c.what;
+        if (c.signal == SIGSTOP) {
+            const auto start = Clock::now();
+            EXPECT_EQ(runExpectingError(r, QStringLiteral("supervisor-of"), {}, 0.3).kind(), ProcessError::Kind::timedOut);
+            EXPECT_LT(secondsSince(start), 5.0);
+            EXPECT_TRUE(goneWithin(supervisor, 0)) << "the stopped supervisor was kept";
+        }
+        const QString next = supervisorOf(r);
+        EXPECT_FALSE(next.isEmpty()) << c.what;
+        EXPECT_NE(next, supervisor) << c.what;
+    }
+}
+
+// Runs on many threads at once through one runner each get their own tool's output and status,
+// also while more are asked for than the supervisor takes at a time.
+TEST_F(ProcessRunnerTest, ManyRunsAtOnceThroughOneSupervisorEachGetTheirOwnResult)
+{
+    tools.add(QStringLiteral("echo-back"), QStringLiteral("echo \"$1\"\nexit $(($1 % 7))"));
+    const ProcessRunner r = runner();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 32; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2; ++i) {
+                const int n = t * 2 + i;
+                try {
+                    const ProcessResult result = r.run(QStringLiteral("echo-back"), {QString::number(n)}, 60);
+                    if (result.stdout_ != QString::number(n) + u'\n' || result.status != n % 7)
+                        ++wrong;
+                } catch (...) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+// A tool starts in the folder this program stands in when the run starts, as a program it
+// started itself would, wherever it stood when the supervisor started.
+TEST_F(ProcessRunnerTest, ToolStartsInThisProgramsWorkingFolderOfTheMoment)
+{
+    tools.add(QStringLiteral("where"), QStringLiteral("pwd -P"));
+    const ProcessRunner r = runner();
+    const QString before = QDir::currentPath();
+    EXPECT_EQ(r.run(QStringLiteral("where"), {}, 5).stdout_.trimmed(), QFileInfo(before).canonicalFilePath());
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const ProcessResult moved = r.run(QStringLiteral("where"), {}, 5);
+    QDir::setCurrent(before);
+    EXPECT_EQ(moved.stdout_.trimmed(), QFileInfo(elsewhere.path()).canonicalFilePath());
+}
+
+// This program ending without stopping its runs (killed here) leaves nothing behind: each keeper
+// stops its tool's tree once its run's socket closes, and the supervisor exits.
+TEST_F(ProcessRunnerTest, AProgramThatEndsMidRunLeavesNoProcessBehind)
+{
+    const QString pidFile = tools.path() + QStringLiteral("/pids");
+    tools.add(QStringLiteral("lingerer"),
+              QStringLiteral("sleep 30 &\necho \"$$ $! $(%1)\" > '%2.tmp'\nmv '%2.tmp' '%2'\nwait")
+                  .arg(QString::fromLatin1(kSupervisorOfTool), pidFile));
+    const ProcessRunner r = runner();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            r.run(QStringLiteral("lingerer"), {}, 60);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    const auto start = Clock::now();
+    while (pidIn(pidFile).isEmpty() && secondsSince(start) < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QStringList pids = pidIn(pidFile).split(u' ');
+    ASSERT_EQ(pids.size(), 3) << pidIn(pidFile).toStdString();
+    for (const QString& pid : pids)
+        EXPECT_TRUE(goneWithin(pid, 3)) << "process " << pid.toStdString() << " outlived the program";
+}
+
 TEST_F(ProcessRunnerTest, LocateTakesTheFirstFolderAndAbsolutePathsUnchanged)
 {
     FakeTools second;
@@ -543,11 +701,9 @@ TEST_F(ProcessRunnerTest, AnotherAccountTrustsItsOwnFoldersAndRootsOnly)
 
 TEST_F(ProcessRunnerTest, StatusThatCannotBeCollectedIsAnErrorNotSuccess)
 {
-    // With SIGCHLD ignored the kernel reaps the tool itself and its status is lost.
-    tools.add(QStringLiteral("tool"), QStringLiteral("sleep 0.05\nexit 3"));
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGCHLD, &ignore, &previous);
+    // The exit status comes from the tool's keeper (its parent): ended from outside before it
+    // could report, it takes the status with it.
+    tools.add(QStringLiteral("tool"), QStringLiteral("kill -9 $PPID\nsleep 0.05\nexit 3"));
     bool threw = false;
     try {
         const ProcessResult result = runner().run(QStringLiteral("tool"), {}, 5);
@@ -555,9 +711,23 @@ TEST_F(ProcessRunnerTest, StatusThatCannotBeCollectedIsAnErrorNotSuccess)
     } catch (const std::system_error&) {
         threw = true;
     }
-    ::sigaction(SIGCHLD, &previous, nullptr);
     EXPECT_TRUE(threw);
     EXPECT_TRUE(temporaryFolderEmpty());
+
+    // The status does not pass through this program's own wait: with SIGCHLD ignored here, which
+    // has the system collect this program's children unseen, the tool's own status still comes.
+    tools.add(QStringLiteral("failing"), QStringLiteral("sleep 0.05\nexit 3"));
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &previous);
+    std::optional<qint32> status;
+    try {
+        status = runner().run(QStringLiteral("failing"), {}, 5).status;
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_EQ(status, std::optional<qint32>(3));
 }
 
 TEST_F(ProcessRunnerTest, OutputFileSwappedForAFifoIsAnErrorNotAHang)
@@ -778,7 +948,9 @@ TEST_F(ProcessRunnerTest, ARunDroppedWhileItsToolRunsEndsTheToolsTreeBeforeItLea
             throw Dropped{};
         return false;
     };
-    EXPECT_THROW(runner().run(QStringLiteral("tree"), {}, 20, dropOnceStarted), Dropped);
+    // The runner outlives the run: what ends the tree is the run leaving, not its supervisor going.
+    std::optional<ProcessRunner> r = runner();
+    EXPECT_THROW(r->run(QStringLiteral("tree"), {}, 20, dropOnceStarted), Dropped);
 
     const QString toolPid = pidIn(pidFile + QStringLiteral(".tool"));
     const QString childPid = pidIn(pidFile);
@@ -787,7 +959,9 @@ TEST_F(ProcessRunnerTest, ARunDroppedWhileItsToolRunsEndsTheToolsTreeBeforeItLea
     EXPECT_TRUE(goneWithin(toolPid, 0)) << "the tool " << toolPid.toStdString() << " outlived the dropped run";
     EXPECT_TRUE(goneWithin(childPid, 0)) << "the tool's child " << childPid.toStdString()
                                          << " outlived the dropped run";
-    // This test starts nothing else: any child of this process is the run's, left behind.
+    // This test starts nothing else: any child of this process is the run's, left behind, once
+    // the supervisor (this program's child for as long as its runner lives) has gone.
+    r.reset();
     int status = 0;
     const pid_t left = ::waitpid(-1, &status, WNOHANG);
     const int error = errno;

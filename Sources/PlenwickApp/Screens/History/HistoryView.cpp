@@ -69,8 +69,7 @@ private:
     QString m_text;
 };
 
-HistoryView::HistoryView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model)
+HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model), m_modelThere(&model)
 {
     setObjectName(routeName(Route::history));
     auto* layout = new QVBoxLayout(this);
@@ -270,6 +269,9 @@ HistoryView::~HistoryView()
     m_stopIndexing->store(true);
     // A long history and its index take a while to free: they go on a thread of the model's,
     // not in the event that takes this screen away (nothing of this screen reads them after).
+    // Without a model they are freed here.
+    if (!m_modelThere)
+        return;
     struct Held {
         QList<Receipt> receipts;
         std::optional<HistoryScreenLogic::SearchIndex> index;

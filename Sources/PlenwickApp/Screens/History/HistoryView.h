@@ -13,6 +13,7 @@
 #include "DesignSystem/Binding.h"
 #include "Screens/History/HistoryScreenLogic.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -102,6 +103,9 @@ private:
     void refreshOutcomeControl();
 
     AppModel& m_model;
+    // Whether the model is still there when this screen goes: a screen taken away is deleted once
+    // the event loop is back, which may be after the model went.
+    QPointer<AppModel> m_modelThere;
     // Set: read this rather than the model's history.
     std::function<QList<Receipt>()> m_load;
 

@@ -262,7 +262,8 @@ bool OverviewView::prepareStep(Draft& draft)
         return true;
     }
     // What the first frame will show of it: the page's visible height from where it is scrolled.
-    const int visible = std::min(draft.sections->height(), m_scaffold->height() + m_holder->visibleRegion().boundingRect().top());
+    const int visible =
+        std::min(draft.sections->height(), m_scaffold->height() + m_holder->visibleRegion().boundingRect().top());
     const qreal ratio = devicePixelRatioF();
     while (draft.paintedTo < visible) {
         const int stripe = std::min(kStripeHeight, visible - draft.paintedTo);
@@ -314,16 +315,14 @@ void OverviewView::refreshHeader()
 
 QWidget* OverviewView::makeHeader(const ScanReport& report, QList<StyledLabel*>& scanLines)
 {
-    QWidget* header = report.isPartial()
-        ? new ViewThatFits(
-              {makeHeaderArrangement(report, true, scanLines), makeHeaderArrangement(report, false, scanLines)})
-        : makeHeaderArrangement(report, true, scanLines);
+    QWidget* header = report.isPartial() ? new ViewThatFits({makeHeaderArrangement(report, true, scanLines),
+                                                             makeHeaderArrangement(report, false, scanLines)})
+                                         : makeHeaderArrangement(report, true, scanLines);
     header->setObjectName(QStringLiteral("header"));
     return header;
 }
 
-QWidget* OverviewView::makeHeaderArrangement(const ScanReport& report, bool sideBySide,
-                                              QList<StyledLabel*>& scanLines)
+QWidget* OverviewView::makeHeaderArrangement(const ScanReport& report, bool sideBySide, QList<StyledLabel*>& scanLines)
 {
     auto* header = new QWidget;
     QBoxLayout* box = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout(header)) : new QVBoxLayout(header);

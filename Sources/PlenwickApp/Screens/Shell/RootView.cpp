@@ -152,10 +152,15 @@ QWidget* RootView::makeScreen(Route route, AppModel& model)
     case Route::duplicates: screen = new DuplicatesView(model); break;
     case Route::settings: screen = new SettingsView(model); break;
     }
+    namePage(screen, route);
+    return screen;
+}
+
+void RootView::namePage(QWidget* screen, Route route)
+{
     // The keyboard can stop on the page to scroll it: a reader hears the screen's title there.
     if (auto* scaffold = screen ? screen->findChild<ScreenScaffold*>() : nullptr)
         scaffold->setPageName(routeTitle(route));
-    return screen;
 }
 
 RootView::ToolbarItem RootView::toolbarItem(const AppModel& model)
@@ -278,6 +283,7 @@ void RootView::prepareOverview()
         return;
     auto* overview = new OverviewView(m_model, m_detail, OverviewView::Making::inSteps);
     overview->hide();
+    namePage(overview, Route::overview);
     // At the size it will have in the detail, so that what it lays out and paints ahead is kept.
     overview->setGeometry(m_detail->contentsRect());
     if (QLayout* layout = overview->layout())

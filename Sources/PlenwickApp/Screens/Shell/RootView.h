@@ -49,6 +49,8 @@ public:
     // The one factory of screens: the screen of `route` over `model` (snapshot mode uses it too).
     // A screen engineer replaces one line here.
     static QWidget* makeScreen(Route route, AppModel& model);
+    // Names the page of a screen made here, as a reader hears it where the keyboard stops on it.
+    static void namePage(QWidget* screen, Route route);
     // "Cancel scan" while scanning (on every route), "Rescan" on the overview, projects and
     // clean-up screens (enabled while the model can scan), else nothing.
     static ToolbarItem toolbarItem(const AppModel& model);

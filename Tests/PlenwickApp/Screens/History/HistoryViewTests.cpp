@@ -71,6 +71,19 @@ protected:
     }
 };
 
+// A screen the root view took away is deleted once the event loop is back, which may be after the
+// model went (at the end of a quit): its receipts are then freed where it goes.
+TEST_F(HistoryScreen, AScreenThatOutlivesItsModelGoesQuietly)
+{
+    record({{entry(QStringLiteral("node.npm"), RemovalMethod::trashed, 10)}});
+    makeView();
+    ASSERT_TRUE(shown("historyMain"));
+    model.reset();
+    view->deleteLater();
+    view.release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(HistoryScreen, AMissingHistoryShowsTheEmptyStateOnly)
 {
     makeView();

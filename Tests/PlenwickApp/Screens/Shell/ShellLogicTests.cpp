@@ -316,8 +316,9 @@ QImage sweepByDefinition(const SweepDial::SweepMap& map, QColor accent, double a
                 alpha = (integral(f + half) - integral(f - half)) / (2 * half) * (map.cover[at] / 255.0);
             }
             const int a = int(std::lround(alpha * 255));
-            frame.setPixel(x, y, qRgba(int(std::lround(accent.redF() * a)), int(std::lround(accent.greenF() * a)),
-                                       int(std::lround(accent.blueF() * a)), a));
+            frame.setPixel(x, y,
+                           qRgba(int(std::lround(accent.redF() * a)), int(std::lround(accent.greenF() * a)),
+                                 int(std::lround(accent.blueF() * a)), a));
         }
     }
     return frame;

@@ -425,6 +425,9 @@ TEST_F(ShellViews, TheOverviewIsMadeAheadAndTheNextVisitTakesIt)
     EXPECT_EQ(root->preparedOverview(), nullptr);
     EXPECT_TRUE(prepared->isVisible());
     EXPECT_EQ(prepared->discovery()->mode(), OverviewLogic::Mode::sizeMap);
+    // Named for a reader as a screen made on the visit is.
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(child(prepared, QStringLiteral("scrollArea")));
+    EXPECT_EQ(page->text(QAccessible::Name), routeTitle(Route::overview));
     (void)window.grab();
     EXPECT_EQ(ribbon->renderCount(), drawn) << "its first frame draws nothing again";
     EXPECT_TRUE(child(prepared, QStringLiteral("heroTitle"))->isVisible());
