@@ -8,7 +8,7 @@
 #include "LaunchOptions.h"
 #include "Screens/MenuBar/MenuBarItemProof.h"
 #include "PlenwickApp.h"
-#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/FrameLogic.h"
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
 
@@ -49,7 +49,7 @@ TEST(Snapshot, TheScanningPictureShowsHalfTheEnabledModulesFinished)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Snapshot::halfFinished(ScanningState::modules(c.disabled)), c.finished);
+        EXPECT_EQ(Snapshot::halfFinished(FrameLogic::panelModules(c.disabled)), c.finished);
     }
 }
 

@@ -86,25 +86,6 @@ QWidget* inset(QWidget* parent, QLayout* layout, int horizontal, int vertical)
 
 // --- MenuBarLabel -----------------------------------------------------------------------------
 
-QString MenuBarLabel::text(const AppModel& model)
-{
-    if (busy(model))
-        return QStringLiteral("\u00B7\u00B7\u00B7");
-    if (model.report() && model.report()->reclaimableBytes() >= kShownFrom)
-        return ByteFormat::short_(model.report()->reclaimableBytes());
-    return {};
-}
-
-QString MenuBarLabel::accessibilityLabel(const AppModel& model)
-{
-    if (busy(model))
-        return engineText(QStringLiteral("Plenwick, scanning"));
-    if (model.report() && model.report()->reclaimableBytes() >= kShownFrom)
-        return engineText(QStringLiteral("Plenwick, %@ reclaimable"),
-                                       {ByteFormat::short_(model.report()->reclaimableBytes())});
-    return engineText(QStringLiteral("Plenwick"));
-}
-
 MenuBarLabel::MenuBarLabel(AppModel& model, QWidget* parent) : PaintedView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("MenuBarLabel"));
@@ -117,14 +98,14 @@ MenuBarLabel::MenuBarLabel(AppModel& model, QWidget* parent) : PaintedView(paren
 
 QSize MenuBarLabel::sizeHint() const
 {
-    const QString shown = text(m_model);
+    const QString shown = MenuBarLogic::labelText(m_model);
     const qreal width = MenuBarMark::kSize.width() + (shown.isEmpty() ? 0 : 5 + Type::width(kLabelStyle, shown));
     return QSize(int(std::ceil(width)) + 8, 22);
 }
 
 AccessibleDescription MenuBarLabel::accessibleDescription() const
 {
-    return {false, accessibilityLabel(m_model)};
+    return {false, MenuBarLogic::accessibilityLabel(m_model)};
 }
 
 void MenuBarLabel::draw(QPainter& painter, Appearance appearance)
@@ -134,7 +115,7 @@ void MenuBarLabel::draw(QPainter& painter, Appearance appearance)
     const QRectF box(4, (height() - mark.height()) / 2.0, mark.width(), mark.height());
     paintMark(painter, MarkTable::builtIn().resolve({QStringLiteral("PlenwickMenuBarSymbol"), QStringLiteral("PlenwickSymbol")}),
               box, ink);
-    const QString shown = text(m_model);
+    const QString shown = MenuBarLogic::labelText(m_model);
     if (shown.isEmpty())
         return;
     painter.setPen(ink);
@@ -142,26 +123,6 @@ void MenuBarLabel::draw(QPainter& painter, Appearance appearance)
 }
 
 // --- MenuBarPopover ---------------------------------------------------------------------------
-
-MenuBarPopover::Summary MenuBarPopover::summary(const ScanReport& report)
-{
-    Summary s;
-    const quint64 reclaimable = report.reclaimableBytes();
-    if (reclaimable == 0) {
-        s.nothingWorthCleaning = true;
-        return s;
-    }
-    s.headline = ByteFormat::short_(reclaimable);
-    for (const ModuleResult& module : report.installedModules()) {
-        const quint64 bytes = module.reclaimableBytes();
-        if (bytes == 0)
-            continue;
-        s.segments.append({rawValue(module.moduleID), bytes, Palette::category(module.moduleID), false});
-        if (s.categories.size() < kListedCategories)
-            s.categories.append({module.moduleID, displayName(module.moduleID), ByteFormat::short_(bytes)});
-    }
-    return s;
-}
 
 MenuBarPopover::MenuBarPopover(AppModel& model, Actions actions, QWidget* parent)
     : PaintedView(parent), m_model(model), m_actions(std::move(actions))
@@ -236,7 +197,7 @@ QWidget* MenuBarPopover::stateSection()
         row->addWidget(label);
         return inset(this, row, 16, 16);
     }
-    const Summary s = summary(*m_model.report());
+    const Summary s = MenuBarLogic::summary(*m_model.report());
     auto* column = new QVBoxLayout;
     column->setSpacing(12);
     if (s.nothingWorthCleaning) {

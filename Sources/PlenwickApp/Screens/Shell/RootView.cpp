@@ -158,25 +158,10 @@ QWidget* RootView::makeScreen(Route route, AppModel& model)
     return screen;
 }
 
-RootView::ToolbarItem RootView::toolbarItem(const AppModel& model)
-{
-    if (model.isScanning())
-        return {ToolbarItem::Kind::cancelScan, plenwick::text(QStringLiteral("Cancel scan")), true};
-    const Route route = model.route();
-    if (route == Route::overview || route == Route::projects || route == Route::cleanup)
-        return {ToolbarItem::Kind::rescan, plenwick::text(QStringLiteral("Rescan")), model.canScan()};
-    return {};
-}
-
 void RootView::dismissCleanSheet(AppModel& model)
 {
     if (model.cleanPhase().kind != AppModel::CleanPhase::Kind::running)
         model.setCleanPhase(AppModel::CleanPhase::none());
-}
-
-QString RootView::titleFor(Route route)
-{
-    return routeTitle(route) + QStringLiteral(" — Plenwick");
 }
 
 RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
@@ -236,7 +221,7 @@ RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
 void RootView::showRoute()
 {
     const Route route = m_model.route();
-    setWindowTitle(titleFor(route));
+    setWindowTitle(ShellLogic::windowTitle(route));
     if (m_screen && m_screenRoute == route)
         return;
     if (m_screen) {
@@ -289,7 +274,7 @@ void RootView::prepareOverview()
 
 void RootView::refreshToolbar()
 {
-    const ToolbarItem item = toolbarItem(m_model);
+    const ToolbarItem item = ShellLogic::toolbarItem(m_model);
     m_toolbarButton->setItem(item, item.kind == ToolbarItem::Kind::rescan ? QStringLiteral("arrow.clockwise") : QString());
 }
 

@@ -1,6 +1,6 @@
 #include "Screens/Settings/SettingsLogic.h"
 
-#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/FrameLogic.h"
 
 #include "InterfaceStrings.h"
 #include "Modules/ScanModule.h"
@@ -56,7 +56,7 @@ TEST_F(SettingsLogicTest, TheSwitchesAndTheirCountListWhatTheScanningPanelLists)
 {
     // Linux keeps no Xcode data and no crash reports in the home folder: neither is offered.
     const QList<ModuleID> listed = SettingsLogic::listedModules();
-    EXPECT_EQ(listed, ScanningState::modules({}));
+    EXPECT_EQ(listed, FrameLogic::panelModules({}));
     EXPECT_FALSE(listed.contains(ModuleID::xcode));
     EXPECT_FALSE(listed.contains(ModuleID::system));
     EXPECT_EQ(listed.size(), 12);

@@ -675,10 +675,6 @@ TEST_F(ShellViews, TheTrayPanelRowsFollowTheModel)
     ASSERT_TRUE(scan.waitStarted(2));
     EXPECT_NE(tray.menu()->findChild<QAction*>(QStringLiteral("trayCancelScanAction")), nullptr);
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Plenwick, scanning"));
-    EXPECT_EQ(TrayItem::popoverOrigin(QRect(1900, 0, 20, 20), QSize(300, 400), QRect(0, 0, 1920, 1080)),
-              QPoint(1620, 20));
-    EXPECT_EQ(TrayItem::popoverOrigin(QRect(100, 1060, 20, 20), QSize(300, 400), QRect(0, 0, 1920, 1080)),
-              QPoint(0, 660));
 }
 
 // The desktop's preference as a portal would give it (1 dark, 2 light), changed by hand.
