@@ -183,8 +183,8 @@ Receipt issuesReceipt(const Receipt& dryRun, const QDateTime& performedAt)
     refused.moduleID = ModuleID::xcode;
     refused.title = QStringLiteral("DerivedData");
     refused.method = RemovalMethod::refused;
-    refused.note = engineText(QStringLiteral("The directory contains protected data: %@."),
-                                          {FormatArg(QStringLiteral(".git"))});
+    refused.note =
+        engineText(QStringLiteral("The directory contains protected data: %@."), {FormatArg(QStringLiteral(".git"))});
     ReceiptEntry failed;
     failed.itemID = QStringLiteral("snapshot.failed");
     failed.moduleID = ModuleID::python;

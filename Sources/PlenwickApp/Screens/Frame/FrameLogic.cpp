@@ -76,13 +76,28 @@ PanelLook panelLook(bool working, bool scanWasCancelled)
 {
     using plenwick::text;
     if (working)
-        return {PanelKind::working, QString(), text("Looking through your toolchains"),
-                text("Measuring what each cache actually occupies"), true, text("Cancel scan"), false};
+        return {PanelKind::working,
+                QString(),
+                text("Looking through your toolchains"),
+                text("Measuring what each cache actually occupies"),
+                true,
+                text("Cancel scan"),
+                false};
     if (scanWasCancelled)
-        return {PanelKind::cancelled, QStringLiteral("stop.circle"), text("Scan cancelled"),
-                text("Start a scan to see what occupies your disk."), false, text("Start scan"), true};
-    return {PanelKind::idle, QStringLiteral("magnifyingglass"), text("Ready to scan"),
-            text("Start a scan to see what occupies your disk."), false, text("Start scan"), true};
+        return {PanelKind::cancelled,
+                QStringLiteral("stop.circle"),
+                text("Scan cancelled"),
+                text("Start a scan to see what occupies your disk."),
+                false,
+                text("Start scan"),
+                true};
+    return {PanelKind::idle,
+            QStringLiteral("magnifyingglass"),
+            text("Ready to scan"),
+            text("Start a scan to see what occupies your disk."),
+            false,
+            text("Start scan"),
+            true};
 }
 
 QList<ModuleID> panelModules(const QSet<ModuleID>& disabled)

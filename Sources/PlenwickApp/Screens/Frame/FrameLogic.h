@@ -21,11 +21,11 @@ namespace plenwick::FrameLogic {
 struct PartialScanRow {
     enum class Kind { storage, location };
     Kind kind = Kind::storage;
-    QString id;     // the storage kind's raw value, or the location's index
-    QString text;   // storage: "<name>: <reason>"; location: the reason's label
+    QString id;              // the storage kind's raw value, or the location's index
+    QString text;            // storage: "<name>: <reason>"; location: the reason's label
     bool deliberate = false; // location: left out on purpose
-    QString path;   // location: the path, "~" for the home folder
-    QString remedy; // location
+    QString path;            // location: the path, "~" for the home folder
+    QString remedy;          // location
     bool operator==(const PartialScanRow&) const = default;
 };
 
@@ -54,7 +54,7 @@ struct PanelLook {
     QString title;    // localised
     QString sentence; // localised
     bool showsChips = false;
-    QString button;   // localised
+    QString button; // localised
     bool prominent = true;
     bool operator==(const PanelLook&) const = default;
 };

@@ -30,7 +30,6 @@ namespace plenwick {
 
 namespace {
 
-
 // A row that keeps `widget` (at most its maximum width) in the middle; unlike an alignment it
 // hands the widget the whole width it may take, so wrapping content gets its height for it.
 QHBoxLayout* centred(QWidget* widget)
@@ -92,7 +91,8 @@ private:
 
 SweepDial::SweepDial(qint64 done, qint64 total, bool sweeping, qreal size, qreal line, QWidget* parent)
     : QWidget(parent), m_done(done), m_total(total), m_sweeping(sweeping), m_size(size), m_line(line),
-      m_shownFraction(FrameLogic::progressFraction(done, total)), m_frames(new QTimer(this)), m_arc(new QVariantAnimation(this))
+      m_shownFraction(FrameLogic::progressFraction(done, total)), m_frames(new QTimer(this)),
+      m_arc(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("SweepDial"));
     setFixedSize(int(size), int(size));
@@ -201,7 +201,8 @@ void SweepDial::drawStatic(QPainter& painter, Appearance appearance) const
     const qreal top = (m_size - countHeight - 2 - captionHeight) / 2;
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, kCountStyle,
-               QPointF((m_size - Type::width(kCountStyle, count)) / 2, top + Type::metrics(kCountStyle).ascent()), count);
+               QPointF((m_size - Type::width(kCountStyle, count)) / 2, top + Type::metrics(kCountStyle).ascent()),
+               count);
     painter.setPen(Palette::tertiary.resolved(appearance));
     Type::draw(painter, kCaptionStyle,
                QPointF((m_size - Type::width(kCaptionStyle, caption)) / 2,
@@ -219,7 +220,8 @@ double sweepIntegral(double f)
     constexpr double perTurn = SweepDial::kLeadingAlpha * (1 - clear) / 2;
     const double whole = std::floor(f);
     const double part = f - whole;
-    const double rise = part > clear ? SweepDial::kLeadingAlpha * (part - clear) * (part - clear) / (2 * (1 - clear)) : 0;
+    const double rise =
+        part > clear ? SweepDial::kLeadingAlpha * (part - clear) * (part - clear) / (2 * (1 - clear)) : 0;
     return whole * perTurn + rise;
 }
 
@@ -342,7 +344,8 @@ void SweepDial::paintEvent(QPaintEvent*)
 
 // --- ModuleChip -------------------------------------------------------------------------------
 
-ModuleChip::ModuleChip(const QString& name, bool done, QWidget* parent) : PaintedView(parent), m_name(name), m_done(done)
+ModuleChip::ModuleChip(const QString& name, bool done, QWidget* parent)
+    : PaintedView(parent), m_name(name), m_done(done)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     tellState();

@@ -29,7 +29,6 @@ namespace {
 constexpr TextStyle kLabelStyle{11, QFont::Normal, TextStyle::Design::monospaced};
 constexpr TextStyle kHeadlineStyle{24, QFont::DemiBold, TextStyle::Design::standard, true};
 
-
 bool busy(const AppModel& model)
 {
     return model.isScanning();
@@ -113,7 +112,8 @@ void MenuBarLabel::draw(QPainter& painter, Appearance appearance)
     const QColor ink = Palette::primary.resolved(appearance);
     const QSize mark = MenuBarMark::kSize;
     const QRectF box(4, (height() - mark.height()) / 2.0, mark.width(), mark.height());
-    paintMark(painter, MarkTable::builtIn().resolve({QStringLiteral("PlenwickMenuBarSymbol"), QStringLiteral("PlenwickSymbol")}),
+    paintMark(painter,
+              MarkTable::builtIn().resolve({QStringLiteral("PlenwickMenuBarSymbol"), QStringLiteral("PlenwickSymbol")}),
               box, ink);
     const QString shown = MenuBarLogic::labelText(m_model);
     if (shown.isEmpty())
@@ -165,7 +165,8 @@ QWidget* MenuBarPopover::header()
     row->addWidget(new StyledLabel(QStringLiteral("Plenwick"), Type::label, Palette::primary));
     row->addStretch(1);
     if (m_model.report()) {
-        auto* time = new StyledLabel(DateText::shortTime(m_model.report()->finishedAt), Type::numberS, Palette::tertiary);
+        auto* time =
+            new StyledLabel(DateText::shortTime(m_model.report()->finishedAt), Type::numberS, Palette::tertiary);
         time->setObjectName(QStringLiteral("popoverTime"));
         row->addWidget(time);
     }
@@ -203,8 +204,9 @@ QWidget* MenuBarPopover::stateSection()
     if (s.nothingWorthCleaning) {
         auto* title = new StyledLabel(text("Nothing worth cleaning"), Type::title3, Palette::primary);
         title->setObjectName(QStringLiteral("stateText"));
-        auto* sentence = new StyledLabel(text("Your toolchains are lean. Plenwick is not going to invent a reason to run."),
-                                         Type::bodySmall, Palette::tertiary);
+        auto* sentence =
+            new StyledLabel(text("Your toolchains are lean. Plenwick is not going to invent a reason to run."),
+                            Type::bodySmall, Palette::tertiary);
         sentence->setWraps(true);
         column->addWidget(title);
         column->addWidget(sentence);
@@ -264,19 +266,21 @@ QWidget* MenuBarPopover::rows()
 {
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    auto* open = new ActionRow(QStringLiteral("openRow"), text("Open Plenwick"), QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    auto* open =
+        new ActionRow(QStringLiteral("openRow"), text("Open Plenwick"), QKeySequence(Qt::CTRL | Qt::Key_O), this);
     connect(open, &QAbstractButton::clicked, this, [this] {
         if (m_actions.openWindow)
             m_actions.openWindow();
     });
     column->addWidget(open);
     if (busy(m_model)) {
-        auto* cancel =
-            new ActionRow(QStringLiteral("cancelScanRow"), text("Cancel scan"), QKeySequence(Qt::CTRL | Qt::Key_Period), this);
+        auto* cancel = new ActionRow(QStringLiteral("cancelScanRow"), text("Cancel scan"),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Period), this);
         connect(cancel, &QAbstractButton::clicked, this, [this] { m_model.cancelScan(); });
         column->addWidget(cancel);
     } else {
-        auto* scan = new ActionRow(QStringLiteral("scanAgainRow"), text("Scan again"), QKeySequence(Qt::CTRL | Qt::Key_R), this);
+        auto* scan =
+            new ActionRow(QStringLiteral("scanAgainRow"), text("Scan again"), QKeySequence(Qt::CTRL | Qt::Key_R), this);
         scan->setEnabled(m_model.canScan());
         connect(scan, &QAbstractButton::clicked, this, [this] { m_model.startScan(); });
         column->addWidget(scan);

@@ -23,7 +23,8 @@ QString accessibilityLabel(const AppModel& model)
     if (model.isScanning())
         return engineText(QStringLiteral("Plenwick, scanning"));
     if (model.report() && model.report()->reclaimableBytes() >= kShownFrom)
-        return engineText(QStringLiteral("Plenwick, %@ reclaimable"), {ByteFormat::short_(model.report()->reclaimableBytes())});
+        return engineText(QStringLiteral("Plenwick, %@ reclaimable"),
+                          {ByteFormat::short_(model.report()->reclaimableBytes())});
     return engineText(QStringLiteral("Plenwick"));
 }
 

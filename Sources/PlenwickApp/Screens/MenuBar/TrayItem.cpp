@@ -16,7 +16,6 @@ namespace plenwick {
 
 namespace {
 
-
 } // namespace
 
 bool TrayItem::isAvailable()

@@ -10,8 +10,8 @@ QWidget* SettingsView::automation()
     CardSurface* surface = card(QStringLiteral("automation"), rows, 0, 0);
     auto addSwitch = [&](const char* name, const QString& title, const std::optional<QString>& detail, bool first,
                          bool State::*field, void (SettingsView::*set)(bool)) {
-        auto* toggle = new SwitchToggle(bind([this, field] { return m_state.*field; },
-                                             [this, set](bool on) { (this->*set)(on); }));
+        auto* toggle = new SwitchToggle(
+            bind([this, field] { return m_state.*field; }, [this, set](bool on) { (this->*set)(on); }));
         toggle->setObjectName(QString::fromUtf8(name));
         RuledRow* row = settingRow(title, detail, first, toggle);
         rows->addWidget(row);
@@ -37,24 +37,25 @@ QWidget* SettingsView::automation()
     m_parts->autoCleanRow = addSwitch("automation.autoClean", text("Clean safe items automatically"),
                                       text("Toolchain caches only — never a project"), false, &State::autoClean,
                                       &SettingsView::setAutoClean);
-    addSwitch("automation.lowDiskAlerts", text("Low disk alerts"), text("Below 20 GB, checked after scans; at most daily"), false,
-              &State::lowDiskAlerts, &SettingsView::setLowDiskAlerts);
+    addSwitch("automation.lowDiskAlerts", text("Low disk alerts"),
+              text("Below 20 GB, checked after scans; at most daily"), false, &State::lowDiskAlerts,
+              &SettingsView::setLowDiskAlerts);
 
     auto* clear = new AccentButton(text("Clear trend"), AccentButtonStyle{false});
     clear->setObjectName(QStringLiteral("automation.clearTrend"));
     connect(clear, &QAbstractButton::clicked, this, &SettingsView::clearTrend);
-    rows->addWidget(settingRow(text("Storage trends"), text("Daily capacity totals, kept locally for 90 days"), false, clear));
+    rows->addWidget(
+        settingRow(text("Storage trends"), text("Daily capacity totals, kept locally for 90 days"), false, clear));
 
-    addSwitch("automation.openAtLogin", text("Open at login"), text("The schedule only runs while Plenwick does"), false,
-              &State::launchesAtLogin, &SettingsView::setLaunchesAtLogin);
+    addSwitch("automation.openAtLogin", text("Open at login"), text("The schedule only runs while Plenwick does"),
+              false, &State::launchesAtLogin, &SettingsView::setLaunchesAtLogin);
 
     m_parts->loginError = wrapping(QString(), Type::bodySmall, Palette::warn);
     m_parts->loginError->setObjectName(QStringLiteral("automation.loginError"));
     m_parts->lastRun = wrapping(QString(), Type::bodySmall, Palette::tertiary);
     m_parts->lastRun->setObjectName(QStringLiteral("automation.lastRun"));
-    m_parts->runFailed =
-        wrapping(text("The last scheduled run stopped with an error. The next one tries again."), Type::bodySmall,
-                 Palette::warn);
+    m_parts->runFailed = wrapping(text("The last scheduled run stopped with an error. The next one tries again."),
+                                  Type::bodySmall, Palette::warn);
     m_parts->runFailed->setObjectName(QStringLiteral("automation.runFailed"));
     connect(&m_model, &AppModel::scheduledRunFailedChanged, this, &SettingsView::refresh);
     m_parts->heldBack = wrapping(QString(), Type::bodySmall, Palette::warn);

@@ -34,9 +34,9 @@ QWidget* SettingsView::permissions()
 
     auto* hint = new QHBoxLayout;
     hint->setSpacing(12);
-    hint->addWidget(
-        wrapping(text("Granted it just now? macOS applies it when Plenwick reopens."), Type::bodySmall, Palette::warn),
-        1, Qt::AlignTop);
+    hint->addWidget(wrapping(text("Granted it just now? macOS applies it when Plenwick reopens."), Type::bodySmall,
+                             Palette::warn),
+                    1, Qt::AlignTop);
     hint->addSpacing(8);
     auto* reopen = new AccentButton(text("Quit and Reopen"), AccentButtonStyle{true});
     reopen->setObjectName(QStringLiteral("permissions.quitAndReopen"));

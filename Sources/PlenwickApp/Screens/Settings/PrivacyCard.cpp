@@ -22,7 +22,8 @@ QWidget* SettingsView::privacy()
         contacts->addWidget(host);
         auto* update = new QHBoxLayout;
         update->setSpacing(8);
-        update->addWidget(new SymbolView(QStringLiteral("arrow.triangle.2.circlepath"), 10, Palette::tertiary, QSize(14, 14)),
+        update->addWidget(new SymbolView(QStringLiteral("arrow.triangle.2.circlepath"), 10, Palette::tertiary,
+                                         QSize(14, 14)),
                           0, Qt::AlignTop);
         update->addWidget(wrapping(text("Update checks, which stay off until you turn them on."), Type::bodySmall,
                                    Palette::secondary),
@@ -42,8 +43,10 @@ QWidget* SettingsView::privacy()
     for (const QString& sentence :
          {text("None of these requests carries anything about your files."),
           text("Git evidence uses local refs and never contacts remotes. Duplicate hashes stay on this Mac too."),
-          text("History keeps paths and results until you remove its local file. Storage trends keep daily totals for 90 days."),
-          text("Developer tools and later regeneration can contact their own registries. Close active workloads before cleanup.")})
+          text("History keeps paths and results until you remove its local file. Storage trends keep daily totals for "
+               "90 days."),
+          text("Developer tools and later regeneration can contact their own registries. Close active workloads before "
+               "cleanup.")})
         detail->addWidget(wrapping(sentence, Type::bodySmall, Palette::secondary));
     m_parts->privacyMore->addContent(boxOf(detail));
     column->addWidget(m_parts->privacyMore);

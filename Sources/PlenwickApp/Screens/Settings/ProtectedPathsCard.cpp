@@ -14,8 +14,8 @@ QWidget* SettingsView::protectedSection()
 
     auto* builtIn = new QVBoxLayout;
     builtIn->setSpacing(7);
-    auto* caption = new EyebrowRow({text("built in"), QStringLiteral("\u00B7"), text("protected.anywhere")}, 4,
-                                   Palette::tertiary);
+    auto* caption =
+        new EyebrowRow({text("built in"), QStringLiteral("\u00B7"), text("protected.anywhere")}, 4, Palette::tertiary);
     caption->setObjectName(QStringLiteral("protected.caption"));
     builtIn->addWidget(caption);
     auto* names = new QWidget;

@@ -58,7 +58,8 @@ QString SettingsView::preferencesFile() const
 
 Binding<bool> SettingsView::bind(std::function<bool()> get, std::function<void(bool)> set)
 {
-    return Binding<bool>([get = std::move(get)] { return get(); }, [set = std::move(set)](const bool& value) { set(value); },
+    return Binding<bool>([get = std::move(get)] { return get(); },
+                         [set = std::move(set)](const bool& value) { set(value); },
                          [this](QObject* context, std::function<void()> callback) {
                              return QObject::connect(&m_changed, &ChangeNotifier::changed, context,
                                                      [callback = std::move(callback)] { callback(); });
@@ -124,9 +125,11 @@ void SettingsView::refresh()
     parts.protectedError->setVisible(m_state.protectedError.has_value());
     refreshSettingsHealth();
 
-    const SettingsLogic::AccessState access = SettingsLogic::accessState(m_state.fullDiskAccess, m_state.sentToSettings);
+    const SettingsLogic::AccessState access =
+        SettingsLogic::accessState(m_state.fullDiskAccess, m_state.sentToSettings);
     const bool granted = access == SettingsLogic::AccessState::granted;
-    parts.accessSymbol->setName(granted ? QStringLiteral("checkmark.shield") : QStringLiteral("exclamationmark.shield"));
+    parts.accessSymbol->setName(granted ? QStringLiteral("checkmark.shield")
+                                        : QStringLiteral("exclamationmark.shield"));
     parts.accessSymbol->setColor(granted ? Palette::accent : Palette::warn);
     const SettingsLogic::AccessTexts texts =
         SettingsLogic::accessTexts(granted, SettingsLogic::unreadableFolders(m_model.report()));

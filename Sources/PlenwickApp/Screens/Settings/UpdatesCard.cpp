@@ -25,8 +25,8 @@ QWidget* SettingsView::updates()
                  Type::bodySmall, Palette::tertiary));
     checks->addLayout(texts, 1);
     checks->addSpacing(8);
-    auto* toggle = new SwitchToggle(bind([this] { return m_state.automaticUpdateChecks; },
-                                         [this](bool on) { setAutomaticUpdateChecks(on); }));
+    auto* toggle = new SwitchToggle(
+        bind([this] { return m_state.automaticUpdateChecks; }, [this](bool on) { setAutomaticUpdateChecks(on); }));
     toggle->setObjectName(QStringLiteral("updates.automaticChecks"));
     toggle->setAccessibleName(text("Check for updates automatically"));
     checks->addWidget(toggle, 0, Qt::AlignTop);

@@ -145,12 +145,24 @@ QWidget* RootView::makeScreen(Route route, AppModel& model)
 {
     QWidget* screen = nullptr;
     switch (route) {
-    case Route::overview: screen = new OverviewView(model); break;
-    case Route::projects: screen = new ProjectsView(model); break;
-    case Route::cleanup: screen = new CleanupView(model); break;
-    case Route::history: screen = new HistoryView(model); break;
-    case Route::duplicates: screen = new DuplicatesView(model); break;
-    case Route::settings: screen = new SettingsView(model); break;
+    case Route::overview:
+        screen = new OverviewView(model);
+        break;
+    case Route::projects:
+        screen = new ProjectsView(model);
+        break;
+    case Route::cleanup:
+        screen = new CleanupView(model);
+        break;
+    case Route::history:
+        screen = new HistoryView(model);
+        break;
+    case Route::duplicates:
+        screen = new DuplicatesView(model);
+        break;
+    case Route::settings:
+        screen = new SettingsView(model);
+        break;
     }
     // The keyboard can stop on the page to scroll it: a reader hears the screen's title there.
     if (auto* scaffold = screen ? screen->findChild<ScreenScaffold*>() : nullptr)
@@ -275,7 +287,8 @@ void RootView::prepareOverview()
 void RootView::refreshToolbar()
 {
     const ToolbarItem item = ShellLogic::toolbarItem(m_model);
-    m_toolbarButton->setItem(item, item.kind == ToolbarItem::Kind::rescan ? QStringLiteral("arrow.clockwise") : QString());
+    m_toolbarButton->setItem(item,
+                             item.kind == ToolbarItem::Kind::rescan ? QStringLiteral("arrow.clockwise") : QString());
 }
 
 void RootView::followCleanPhase()

@@ -42,7 +42,6 @@ constexpr qreal kRowEnd = 8;
 // The widest figures a row shows, for the room the column keeps for them.
 const QString kWidestBytes = QStringLiteral("888.8 MB");
 
-
 struct RowSpec {
     Route route;
     QString title;
@@ -380,16 +379,25 @@ bool Sidebar::eventFilter(QObject* watched, QEvent* event)
     const qsizetype here = rows.indexOf(row);
     qsizetype target = -1;
     switch (key->key()) {
-    case Qt::Key_Up: target = std::max<qsizetype>(0, here - 1); break;
-    case Qt::Key_Down: target = std::min(rows.size() - 1, here + 1); break;
-    case Qt::Key_Home: target = 0; break;
-    case Qt::Key_End: target = rows.size() - 1; break;
+    case Qt::Key_Up:
+        target = std::max<qsizetype>(0, here - 1);
+        break;
+    case Qt::Key_Down:
+        target = std::min(rows.size() - 1, here + 1);
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = rows.size() - 1;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!key->isAutoRepeat())
             row->click();
         return true;
-    default: return false; // Space presses the row as Qt's buttons do
+    default:
+        return false; // Space presses the row as Qt's buttons do
     }
     if (here < 0 || rows.isEmpty())
         return false;

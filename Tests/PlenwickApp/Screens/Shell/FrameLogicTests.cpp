@@ -50,9 +50,10 @@ TEST_F(FrameLogicTest, TheChipSaysWhetherGapsWereDeliberate)
                      {QStringLiteral("/mnt/more"), Reason::differentVolume, QStringLiteral("r")}}),
          unmeasured},
         {"a blocked storage row alone",
-         reportWith({}, {StorageCategory(StorageCategory::Kind::developer, 10, true),
-                         StorageCategory(StorageCategory::Kind::documents, 0, false,
-                                         QStringLiteral("Needs Full Disk Access to measure"))}),
+         reportWith({},
+                    {StorageCategory(StorageCategory::Kind::developer, 10, true),
+                     StorageCategory(StorageCategory::Kind::documents, 0, false,
+                                     QStringLiteral("Needs Full Disk Access to measure"))}),
          unmeasured},
     };
     for (const Case& c : cases) {
@@ -75,10 +76,11 @@ TEST_F(FrameLogicTest, TheChipSaysWhetherGapsWereDeliberate)
     EXPECT_EQ(mixed.at(1).path, QStringLiteral("~/Library/Mail"));
 
     // Blocked storage rows come before the locations.
-    const QList<FrameLogic::PartialScanRow> both = FrameLogic::partialScanRows(
-        reportWith({{home + QStringLiteral("/x"), Reason::missing, QStringLiteral("r")}},
-                   {StorageCategory(StorageCategory::Kind::documents, 0, false, QStringLiteral("Needs Full Disk Access to measure"))}),
-        home);
+    const QList<FrameLogic::PartialScanRow> both =
+        FrameLogic::partialScanRows(reportWith({{home + QStringLiteral("/x"), Reason::missing, QStringLiteral("r")}},
+                                               {StorageCategory(StorageCategory::Kind::documents, 0, false,
+                                                                QStringLiteral("Needs Full Disk Access to measure"))}),
+                                    home);
     ASSERT_EQ(both.size(), 2);
     EXPECT_EQ(both.at(0).kind, FrameLogic::PartialScanRow::Kind::storage);
     EXPECT_EQ(both.at(1).kind, FrameLogic::PartialScanRow::Kind::location);
@@ -91,11 +93,10 @@ TEST_F(FrameLogicTest, ThePanelFillsTheVisiblePageButNeverLessThanItsMinimum)
         bool snapshotting;
         int height;
     } cases[] = {
-        {400, false, 420}, // below the minimum
-        {464, false, 420}, // the minimum plus both margins
-        {465, false, 421}, // one above it
-        {900, false, 856},
-        {900, true, 640},  // a snapshot's page is as tall as its content
+        {400, false, 420},                   // below the minimum
+        {464, false, 420},                   // the minimum plus both margins
+        {465, false, 421},                   // one above it
+        {900, false, 856}, {900, true, 640}, // a snapshot's page is as tall as its content
         {300, true, 640},
     };
     for (const auto& c : cases) {
@@ -135,8 +136,16 @@ TEST_F(FrameLogicTest, TheScanningPanelsLooksAndCount)
         everything.insert(id);
     // Xcode's and the logs' identifiers have no place on Linux: listed nowhere, counted never.
     const Case cases[] = {
-        {"shared identifier counts once", {}, {ModuleID::node, ModuleID::python, ModuleID::node, ModuleID::python}, 2, 12},
-        {"disabled identifier is neither counted nor listed", {ModuleID::docker}, {ModuleID::docker, ModuleID::node}, 1, 11},
+        {"shared identifier counts once",
+         {},
+         {ModuleID::node, ModuleID::python, ModuleID::node, ModuleID::python},
+         2,
+         12},
+        {"disabled identifier is neither counted nor listed",
+         {ModuleID::docker},
+         {ModuleID::docker, ModuleID::node},
+         1,
+         11},
         {"an identifier with no place here", {}, {ModuleID::xcode, ModuleID::system, ModuleID::go}, 1, 12},
         {"none enabled", everything, {ModuleID::node}, 0, 0},
     };
@@ -144,7 +153,8 @@ TEST_F(FrameLogicTest, TheScanningPanelsLooksAndCount)
         SCOPED_TRACE(c.name);
         const QList<ModuleID> listed = FrameLogic::panelModules(c.disabled);
         EXPECT_EQ(listed.size(), c.total);
-        EXPECT_EQ(FrameLogic::finishedCount(listed, FrameLogic::finishedModules(AppModel::Phase::scanning(c.finished))), c.done);
+        EXPECT_EQ(FrameLogic::finishedCount(listed, FrameLogic::finishedModules(AppModel::Phase::scanning(c.finished))),
+                  c.done);
     }
     EXPECT_EQ(FrameLogic::panelModules({}).first(), ModuleID::docker);
     EXPECT_FALSE(FrameLogic::panelModules({}).contains(ModuleID::system));
@@ -162,12 +172,9 @@ TEST_F(FrameLogicTest, TheScanningPanelsLooksAndCount)
         qint64 done, total;
         const char* spoken;
     } spoken[] = {
-        {"en", 1, 1, "1 of 1 tool scanned"},
-        {"en", 0, 1, "0 of 1 tool scanned"},
-        {"en", 1, 12, "1 of 12 tools scanned"},
-        {"en", 0, 0, "0 of 0 tools scanned"},
-        {"de", 1, 1, "1 von 1 Werkzeug gescannt"},
-        {"fr", 1, 1, "1 sur 1 outil analysé"},
+        {"en", 1, 1, "1 of 1 tool scanned"},       {"en", 0, 1, "0 of 1 tool scanned"},
+        {"en", 1, 12, "1 of 12 tools scanned"},    {"en", 0, 0, "0 of 0 tools scanned"},
+        {"de", 1, 1, "1 von 1 Werkzeug gescannt"}, {"fr", 1, 1, "1 sur 1 outil analysé"},
         {"fr", 3, 12, "3 sur 12 outils analysés"},
     };
     for (const auto& c : spoken) {
@@ -252,8 +259,9 @@ QImage sweepByDefinition(const SweepDial::SweepMap& map, QColor accent, double a
                 alpha = (integral(f + half) - integral(f - half)) / (2 * half) * (map.cover[at] / 255.0);
             }
             const int a = int(std::lround(alpha * 255));
-            frame.setPixel(x, y, qRgba(int(std::lround(accent.redF() * a)), int(std::lround(accent.greenF() * a)),
-                                       int(std::lround(accent.blueF() * a)), a));
+            frame.setPixel(x, y,
+                           qRgba(int(std::lround(accent.redF() * a)), int(std::lround(accent.greenF() * a)),
+                                 int(std::lround(accent.blueF() * a)), a));
         }
     }
     return frame;

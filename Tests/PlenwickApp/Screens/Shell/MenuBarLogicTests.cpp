@@ -30,7 +30,8 @@ TEST_F(MenuBarLogicTest, TheTrayLabelAndItsAccessibilityText)
     };
     const Case cases[] = {
         {"below the threshold", 999'999'999ULL, 0, QString(), QStringLiteral("Plenwick")},
-        {"at the threshold", 1'000'000'000ULL, 0, QStringLiteral("1.0 GB"), QStringLiteral("Plenwick, 1.0 GB reclaimable")},
+        {"at the threshold", 1'000'000'000ULL, 0, QStringLiteral("1.0 GB"),
+         QStringLiteral("Plenwick, 1.0 GB reclaimable")},
         {"all protected", 0, 40'000'000'000ULL, QString(), QStringLiteral("Plenwick")},
     };
     for (const Case& c : cases) {
@@ -40,7 +41,8 @@ TEST_F(MenuBarLogicTest, TheTrayLabelAndItsAccessibilityText)
         if (c.reclaimable)
             items.append(finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, c.reclaimable));
         if (c.protectedBytes)
-            items.append(finding(QStringLiteral("xcode.archives"), ModuleID::xcode, Classification::protected_, c.protectedBytes));
+            items.append(finding(QStringLiteral("xcode.archives"), ModuleID::xcode, Classification::protected_,
+                                 c.protectedBytes));
         model.setReport(reportOf(items));
         EXPECT_EQ(MenuBarLogic::labelText(model), c.text);
         EXPECT_EQ(MenuBarLogic::accessibilityLabel(model), c.accessible);
@@ -55,7 +57,8 @@ TEST_F(MenuBarLogicTest, TheTrayLabelAndItsAccessibilityText)
 TEST_F(MenuBarLogicTest, TheTrayPanelSummarisesTheFirstFiveCategories)
 {
     QList<CleanupItem> items;
-    const QList<ModuleID> six{ModuleID::xcode, ModuleID::docker, ModuleID::node, ModuleID::python, ModuleID::rust, ModuleID::go};
+    const QList<ModuleID> six{ModuleID::xcode,  ModuleID::docker, ModuleID::node,
+                              ModuleID::python, ModuleID::rust,   ModuleID::go};
     for (qsizetype i = 0; i < six.size(); ++i)
         items.append(finding(rawValue(six.at(i)) + QStringLiteral(".a"), six.at(i), Classification::safe,
                              quint64(6 - i) * 1'000'000'000ULL));
@@ -63,8 +66,8 @@ TEST_F(MenuBarLogicTest, TheTrayPanelSummarisesTheFirstFiveCategories)
     ScanReport report = reportOf(items);
     // An uninstalled module's bytes count in the headline but not in the rows.
     report.modules.append(ModuleResult(ModuleID::homebrew,
-                                       {finding(QStringLiteral("homebrew.a"), ModuleID::homebrew, Classification::review,
-                                                500'000'000ULL)},
+                                       {finding(QStringLiteral("homebrew.a"), ModuleID::homebrew,
+                                                Classification::review, 500'000'000ULL)},
                                        {}, false));
     const MenuBarLogic::Summary summary = MenuBarLogic::summary(report);
     EXPECT_FALSE(summary.nothingWorthCleaning);
@@ -75,8 +78,8 @@ TEST_F(MenuBarLogicTest, TheTrayPanelSummarisesTheFirstFiveCategories)
     EXPECT_EQ(summary.categories.first().bytes, QStringLiteral("6.0 GB"));
     EXPECT_EQ(summary.categories.last().id, ModuleID::rust);
 
-    const MenuBarLogic::Summary lean =
-        MenuBarLogic::summary(reportOf({finding(QStringLiteral("ai.a"), ModuleID::ai, Classification::protected_, 10)}));
+    const MenuBarLogic::Summary lean = MenuBarLogic::summary(
+        reportOf({finding(QStringLiteral("ai.a"), ModuleID::ai, Classification::protected_, 10)}));
     EXPECT_TRUE(lean.nothingWorthCleaning);
     EXPECT_TRUE(lean.segments.isEmpty());
     EXPECT_TRUE(lean.categories.isEmpty());

@@ -115,7 +115,8 @@ TEST_F(ShellLogicTest, TheFooterSplitsTheVolumeAndColoursTheFreeText)
         SCOPED_TRACE(c.name);
         QList<CleanupItem> items{finding(QStringLiteral("node.a"), ModuleID::node, Classification::safe, c.safe),
                                  finding(QStringLiteral("node.b"), ModuleID::node, Classification::review, c.review)};
-        const auto footer = ShellLogic::sidebarFooter(reportOf(items, DiskInfo{QStringLiteral("Data"), c.total, c.free}));
+        const auto footer =
+            ShellLogic::sidebarFooter(reportOf(items, DiskInfo{QStringLiteral("Data"), c.total, c.free}));
         ASSERT_TRUE(footer.has_value());
         ASSERT_EQ(footer->segments.size(), 3);
         EXPECT_EQ(footer->segments.at(0).id, QStringLiteral("used"));
@@ -126,7 +127,9 @@ TEST_F(ShellLogicTest, TheFooterSplitsTheVolumeAndColoursTheFreeText)
         EXPECT_EQ(footer->freeColour, c.colour);
         EXPECT_EQ(footer->volumeName, QStringLiteral("Data"));
     }
-    EXPECT_EQ(ShellLogic::sidebarFooter(reportOf({}, DiskInfo{QStringLiteral("Data"), 1'000'000'000'000ULL, 84'800'000'000ULL}))->freeText,
+    EXPECT_EQ(ShellLogic::sidebarFooter(
+                  reportOf({}, DiskInfo{QStringLiteral("Data"), 1'000'000'000'000ULL, 84'800'000'000ULL}))
+                  ->freeText,
               QStringLiteral("84.8 GB free of 1.0 TB"));
     EXPECT_FALSE(ShellLogic::sidebarFooter(reportOf({})).has_value());
     EXPECT_FALSE(ShellLogic::sidebarFooter(std::nullopt).has_value());
