@@ -15,6 +15,7 @@
 #include "Screens/MenuBar/MenuBar.h"
 #include "Screens/Onboarding/Onboarding.h"
 #include "Screens/Shell/RootView.h"
+#include "Screens/Frame/FrameLogic.h"
 #include "Screens/Frame/ScanningState.h"
 #include "Support/CoreStrings.h"
 #include "System/FullDiskAccess.h"
@@ -123,7 +124,7 @@ const QList<Picture>& pictures()
         {QStringLiteral("scanning"),
          [](Stage& stage) -> std::unique_ptr<QWidget> {
              stage.model.setPhase(AppModel::Phase::scanning(
-                 halfFinished(ScanningState::modules(stage.model.preferences().disabledModules()))));
+                 halfFinished(FrameLogic::panelModules(stage.model.preferences().disabledModules()))));
              return std::make_unique<Canvas>(std::make_unique<ScanningState>(stage.model), Qt::AlignCenter);
          },
          {kScanningWidth, kScanningHeight}},
@@ -182,8 +183,8 @@ Receipt issuesReceipt(const Receipt& dryRun, const QDateTime& performedAt)
     refused.moduleID = ModuleID::xcode;
     refused.title = QStringLiteral("DerivedData");
     refused.method = RemovalMethod::refused;
-    refused.note = engineText(QStringLiteral("The directory contains protected data: %@."),
-                                          {FormatArg(QStringLiteral(".git"))});
+    refused.note =
+        engineText(QStringLiteral("The directory contains protected data: %@."), {FormatArg(QStringLiteral(".git"))});
     ReceiptEntry failed;
     failed.itemID = QStringLiteral("snapshot.failed");
     failed.moduleID = ModuleID::python;

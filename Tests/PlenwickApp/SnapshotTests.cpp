@@ -8,7 +8,7 @@
 #include "LaunchOptions.h"
 #include "Screens/MenuBar/MenuBarItemProof.h"
 #include "PlenwickApp.h"
-#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/FrameLogic.h"
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
 
@@ -40,16 +40,16 @@ TEST(Snapshot, TheScanningPictureShowsHalfTheEnabledModulesFinished)
          {},
          modules({ModuleID::docker, ModuleID::node, ModuleID::python, ModuleID::android, ModuleID::homebrew,
                   ModuleID::ide})},
-        {"3 enabled", {ModuleID::xcode, ModuleID::docker, ModuleID::python, ModuleID::android, ModuleID::homebrew,
-                       ModuleID::ide, ModuleID::rust, ModuleID::go, ModuleID::system, ModuleID::projects,
-                       ModuleID::tools},
+        {"3 enabled",
+         {ModuleID::xcode, ModuleID::docker, ModuleID::python, ModuleID::android, ModuleID::homebrew, ModuleID::ide,
+          ModuleID::rust, ModuleID::go, ModuleID::system, ModuleID::projects, ModuleID::tools},
          modules({ModuleID::node})},
         {"1 enabled", allButXcode, {}},
         {"none enabled", QSet<ModuleID>(all.begin(), all.end()), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Snapshot::halfFinished(ScanningState::modules(c.disabled)), c.finished);
+        EXPECT_EQ(Snapshot::halfFinished(FrameLogic::panelModules(c.disabled)), c.finished);
     }
 }
 
@@ -106,8 +106,8 @@ TEST(Snapshot, TheIssuesReceiptEndsWithARefusalAndAFailure)
     failed.moduleID = ModuleID::python;
     failed.title = QStringLiteral("uv cache");
     failed.method = RemovalMethod::failed;
-    failed.note = QStringLiteral(
-        "uv's cache is in use by another uv process, such as a uv run that is still running. Stop it, then clean again.");
+    failed.note = QStringLiteral("uv's cache is in use by another uv process, such as a uv run that is still running. "
+                                 "Stop it, then clean again.");
     EXPECT_EQ(issues.entries[1], refused);
     EXPECT_EQ(issues.entries[2], failed);
     EXPECT_EQ(issues.bytesFreed(), 10u);
@@ -121,9 +121,10 @@ TEST(Snapshot, ThePictureTableNamesFourteenPicturesInDrawingOrder)
     QStringList stems;
     for (const Snapshot::Picture& picture : Snapshot::pictures())
         stems << picture.stem;
-    EXPECT_EQ(stems, (QStringList{"overview", "projects", "cleanup", "history", "duplicates", "settings", "scanning",
-                                  "sheet-done-issues", "sheet-confirm", "sheet-cleaning", "sheet-done", "onboarding",
-                                  "menubar", "menubar-item"}));
+    EXPECT_EQ(stems,
+              (QStringList{"overview", "projects", "cleanup", "history", "duplicates", "settings", "scanning",
+                           "sheet-done-issues", "sheet-confirm", "sheet-cleaning", "sheet-done", "onboarding",
+                           "menubar", "menubar-item"}));
     for (const Snapshot::Picture& picture : Snapshot::pictures().mid(0, 6))
         EXPECT_EQ(picture.frame, (Snapshot::Frame{1040, std::nullopt})) << qPrintable(picture.stem);
     EXPECT_EQ(Snapshot::pictures().at(6).frame, (Snapshot::Frame{900, 620}));
@@ -162,10 +163,7 @@ protected:
         return model;
     }
 
-    bool historyExists() const
-    {
-        return QFile::exists(HistoryStore(model->historyDirectory()).url);
-    }
+    bool historyExists() const { return QFile::exists(HistoryStore(model->historyDirectory()).url); }
 
     static constexpr quint64 kSafeBytes = 19'453'678'386ULL;
 };

@@ -130,41 +130,13 @@ private:
 
 } // namespace
 
-QList<PartialScanDetails::Row> PartialScanDetails::rows(const ScanReport& report, const QString& home)
-{
-    QList<Row> rows;
-    const QString format = plenwick::text(QStringLiteral("%@: %@"));
-    for (const StorageCategory& category : report.storage) {
-        if (const auto reason = category.blockedReason()) {
-            Row row;
-            row.kind = Row::Kind::storage;
-            row.id = category.id();
-            row.text = CoreStrings::format(format, {displayName(category.kind), *reason});
-            rows.append(row);
-        }
-    }
-    const QList<UnreachableLocation> locations = report.unreachable();
-    for (qsizetype i = 0; i < locations.size(); ++i) {
-        const UnreachableLocation& location = locations.at(i);
-        Row row;
-        row.kind = Row::Kind::location;
-        row.id = QString::number(i);
-        row.text = label(location.reason);
-        row.deliberate = isDeliberate(location.reason);
-        row.path = HomePath::display(location.path, home);
-        row.remedy = location.remedy();
-        rows.append(row);
-    }
-    return rows;
-}
-
 PartialScanDetails::PartialScanDetails(const ScanReport& report, const QString& home, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PartialScanDetails"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kRowSpacing);
-    for (const Row& row : rows(report, home)) {
+    for (const Row& row : FrameLogic::partialScanRows(report, home)) {
         if (row.kind == Row::Kind::storage) {
             auto* text = new StyledLabel(row.text, Type::bodySmall, Palette::secondary, this);
             text->setObjectName(QStringLiteral("storageRow.") + row.id);
@@ -192,24 +164,12 @@ PartialScanDetails::PartialScanDetails(const ScanReport& report, const QString& 
     }
 }
 
-QString PartialScanChip::wording(const ScanReport& report)
-{
-    bool deliberateOnly = true;
-    for (const StorageCategory& category : report.storage)
-        deliberateOnly = deliberateOnly && !category.blockedReason();
-    for (const UnreachableLocation& location : report.unreachable())
-        deliberateOnly = deliberateOnly && isDeliberate(location.reason);
-    return plenwick::text(deliberateOnly
-                                           ? PLENWICK_TEXT("Partial scan — some locations were left out on purpose")
-                                           : PLENWICK_TEXT("Partial scan — some locations could not be measured"));
-}
-
 PartialScanChip::PartialScanChip(const ScanReport& report, const QString& home, QWidget* parent)
     : PaintedButton(parent), m_report(report), m_home(home)
 {
     setObjectName(QStringLiteral("PartialScanChip"));
     setCursor(Qt::PointingHandCursor);
-    setText(wording(report));
+    setText(FrameLogic::partialScanWording(report));
     setAccessibleName(text());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] { setShowingDetails(!showingDetails()); });
@@ -218,7 +178,7 @@ PartialScanChip::PartialScanChip(const ScanReport& report, const QString& home, 
 void PartialScanChip::setReport(const ScanReport& report)
 {
     m_report = report;
-    setText(wording(report));
+    setText(FrameLogic::partialScanWording(report));
     setAccessibleName(text());
     updateGeometry();
     invalidate();

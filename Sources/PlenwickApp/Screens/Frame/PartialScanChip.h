@@ -7,7 +7,7 @@
 // the keyboard and gives it back to the chip on Escape. The
 // details list the blocked storage categories first, then every unreachable location with its
 // reason, its path ("~" for the home folder, selectable) and its remedy. Both read the report
-// they are given; the scaffold gives them the model's current one. GUI thread only.
+// they are given (FrameLogic decides what they say); the scaffold gives them the model's current one. GUI thread only.
 //
 // Children by objectName: the chip is "PartialScanChip"; its popup "partialScanPopover"
 // holds "PartialScanDetails", whose rows are "storageRow.<kind>" and "locationRow.<index>",
@@ -15,6 +15,7 @@
 
 #include "DesignSystem/PaintedView.h"
 #include "Model/ScanReport.h"
+#include "Screens/Frame/FrameLogic.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -24,19 +25,7 @@ namespace plenwick {
 class PartialScanDetails : public QWidget {
     Q_OBJECT
 public:
-    struct Row {
-        enum class Kind { storage, location };
-        Kind kind = Kind::storage;
-        QString id;     // the storage kind's raw value, or the location's index
-        QString text;   // storage: "<name>: <reason>"; location: the reason's label
-        bool deliberate = false; // location: left out on purpose
-        QString path;   // location: the path, "~" for the home folder
-        QString remedy; // location
-        bool operator==(const Row&) const = default;
-    };
-
-    // Blocked storage categories in report order, then unreachable locations in report order.
-    static QList<Row> rows(const ScanReport& report, const QString& home);
+    using Row = FrameLogic::PartialScanRow;
 
     static constexpr int kRowSpacing = 12;
     static constexpr int kLineSpacing = 3;
@@ -47,10 +36,6 @@ public:
 class PartialScanChip : public PaintedButton {
     Q_OBJECT
 public:
-    // "Partial scan — some locations were left out on purpose" when every gap is a location
-    // left out deliberately, else "Partial scan — some locations could not be measured".
-    static QString wording(const ScanReport& report);
-
     static constexpr int kPopoverWidth = 440;
     static constexpr int kPopoverMaxHeight = 420;
     static constexpr int kPopoverInset = 16;

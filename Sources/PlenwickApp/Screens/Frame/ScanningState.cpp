@@ -30,7 +30,6 @@ namespace plenwick {
 
 namespace {
 
-
 // A row that keeps `widget` (at most its maximum width) in the middle; unlike an alignment it
 // hands the widget the whole width it may take, so wrapping content gets its height for it.
 QHBoxLayout* centred(QWidget* widget)
@@ -92,12 +91,13 @@ private:
 
 SweepDial::SweepDial(qint64 done, qint64 total, bool sweeping, qreal size, qreal line, QWidget* parent)
     : QWidget(parent), m_done(done), m_total(total), m_sweeping(sweeping), m_size(size), m_line(line),
-      m_shownFraction(fraction(done, total)), m_frames(new QTimer(this)), m_arc(new QVariantAnimation(this))
+      m_shownFraction(FrameLogic::progressFraction(done, total)), m_frames(new QTimer(this)),
+      m_arc(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("SweepDial"));
     setFixedSize(int(size), int(size));
     installAccessibleFactory<SweepDial, ProgressAccessible<SweepDial>>();
-    setAccessibleName(spokenProgress(done, total));
+    setAccessibleName(FrameLogic::spokenProgress(done, total));
     m_frames->setInterval(16);
     connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_arc->setDuration(500);
@@ -109,36 +109,15 @@ SweepDial::SweepDial(qint64 done, qint64 total, bool sweeping, qreal size, qreal
     });
 }
 
-double SweepDial::sweepAngle(const QDateTime& now)
-{
-    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-    const double t = double(reference.msecsTo(now)) / 1000.0;
-    double phase = std::fmod(t, kPeriodSeconds);
-    if (phase < 0)
-        phase += kPeriodSeconds;
-    return 360.0 * (phase / kPeriodSeconds);
-}
-
-double SweepDial::fraction(qint64 done, qint64 total)
-{
-    return total == 0 ? 0.0 : double(done) / double(total);
-}
-
-QString SweepDial::spokenProgress(qint64 done, qint64 total)
-{
-    // The noun goes with the total: "1 of 1 tool scanned", "1 of 12 tools scanned".
-    return text("%lld of %lld tools scanned", total, {done, total});
-}
-
 void SweepDial::setProgress(qint64 done, qint64 total)
 {
     if (done == m_done && total == m_total)
         return;
     m_done = done;
     m_total = total;
-    setAccessibleName(spokenProgress(done, total));
-    tellProgress(this, fraction(done, total));
-    const double target = fraction(done, total);
+    setAccessibleName(FrameLogic::spokenProgress(done, total));
+    tellProgress(this, FrameLogic::progressFraction(done, total));
+    const double target = FrameLogic::progressFraction(done, total);
     m_arc->stop();
     if (ViewEnvironment::isSnapshotting(this) || !isVisible()) {
         m_shownFraction = target;
@@ -222,7 +201,8 @@ void SweepDial::drawStatic(QPainter& painter, Appearance appearance) const
     const qreal top = (m_size - countHeight - 2 - captionHeight) / 2;
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, kCountStyle,
-               QPointF((m_size - Type::width(kCountStyle, count)) / 2, top + Type::metrics(kCountStyle).ascent()), count);
+               QPointF((m_size - Type::width(kCountStyle, count)) / 2, top + Type::metrics(kCountStyle).ascent()),
+               count);
     painter.setPen(Palette::tertiary.resolved(appearance));
     Type::draw(painter, kCaptionStyle,
                QPointF((m_size - Type::width(kCaptionStyle, caption)) / 2,
@@ -240,7 +220,8 @@ double sweepIntegral(double f)
     constexpr double perTurn = SweepDial::kLeadingAlpha * (1 - clear) / 2;
     const double whole = std::floor(f);
     const double part = f - whole;
-    const double rise = part > clear ? SweepDial::kLeadingAlpha * (part - clear) * (part - clear) / (2 * (1 - clear)) : 0;
+    const double rise =
+        part > clear ? SweepDial::kLeadingAlpha * (part - clear) * (part - clear) / (2 * (1 - clear)) : 0;
     return whole * perTurn + rise;
 }
 
@@ -355,7 +336,7 @@ void SweepDial::paintEvent(QPaintEvent*)
         const qreal radius = m_size / 2 - (m_line + 5);
         if (m_sweepMap.ratio != ratio)
             m_sweepMap = sweepMap(radius, ratio);
-        sweepFrame(m_sweepMap, Palette::accent.resolved(appearance), sweepAngle(AppClock::now()), m_sweep);
+        sweepFrame(m_sweepMap, Palette::accent.resolved(appearance), FrameLogic::sweepAngle(AppClock::now()), m_sweep);
         painter.drawImage(QPointF(m_size / 2 - radius, m_size / 2 - radius), m_sweep);
     }
     painter.drawImage(QPointF(0, 0), m_static);
@@ -363,7 +344,8 @@ void SweepDial::paintEvent(QPaintEvent*)
 
 // --- ModuleChip -------------------------------------------------------------------------------
 
-ModuleChip::ModuleChip(const QString& name, bool done, QWidget* parent) : PaintedView(parent), m_name(name), m_done(done)
+ModuleChip::ModuleChip(const QString& name, bool done, QWidget* parent)
+    : PaintedView(parent), m_name(name), m_done(done)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     tellState();
@@ -413,37 +395,6 @@ void ModuleChip::draw(QPainter& painter, Appearance appearance)
 }
 
 // --- ScanningState ----------------------------------------------------------------------------
-
-ScanningState::Look ScanningState::look(bool working, bool scanWasCancelled)
-{
-    if (working)
-        return {Kind::working, QString(), text("Looking through your toolchains"),
-                text("Measuring what each cache actually occupies"), true, text("Cancel scan"), false};
-    if (scanWasCancelled)
-        return {Kind::cancelled, QStringLiteral("stop.circle"), text("Scan cancelled"),
-                text("Start a scan to see what occupies your disk."), false, text("Start scan"), true};
-    return {Kind::idle, QStringLiteral("magnifyingglass"), text("Ready to scan"),
-            text("Start a scan to see what occupies your disk."), false, text("Start scan"), true};
-}
-
-QList<ModuleID> ScanningState::modules(const QSet<ModuleID>& disabled)
-{
-    QList<ModuleID> list = HomeLocations::modulesWithPlaceHere();
-    list.removeIf([&disabled](ModuleID id) { return disabled.contains(id); });
-    return list;
-}
-
-QSet<ModuleID> ScanningState::finished(const AppModel::Phase& phase)
-{
-    if (!phase.isScanning())
-        return {};
-    return QSet<ModuleID>(phase.finished.begin(), phase.finished.end());
-}
-
-int ScanningState::done(const QList<ModuleID>& modules, const QSet<ModuleID>& finished)
-{
-    return int(std::count_if(modules.begin(), modules.end(), [&](ModuleID id) { return finished.contains(id); }));
-}
 
 ScanningState::ScanningState(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
@@ -505,19 +456,19 @@ ScanningState::ScanningState(AppModel& model, QWidget* parent) : QWidget(parent)
 
 ScanningState::Look ScanningState::currentLook() const
 {
-    return look(m_model.isScanning(), m_model.scanWasCancelled());
+    return FrameLogic::panelLook(m_model.isScanning(), m_model.scanWasCancelled());
 }
 
 void ScanningState::refresh()
 {
     const Look shown = currentLook();
     const bool working = shown.kind == Kind::working;
-    const QList<ModuleID> listed = modules(m_model.preferences().disabledModules());
-    const QSet<ModuleID> arrived = finished(m_model.phase());
+    const QList<ModuleID> listed = FrameLogic::panelModules(m_model.preferences().disabledModules());
+    const QSet<ModuleID> arrived = FrameLogic::finishedModules(m_model.phase());
     m_emblem->setVisible(!working);
     m_emblem->setSymbol(shown.symbol);
     m_dial->setVisible(working);
-    m_dial->setProgress(done(listed, arrived), listed.size());
+    m_dial->setProgress(FrameLogic::finishedCount(listed, arrived), listed.size());
     m_dial->setSweeping(working && !MotionPreference::reduceMotion());
     m_title->setText(shown.title);
     m_sentence->setText(shown.sentence);

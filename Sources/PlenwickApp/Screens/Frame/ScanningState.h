@@ -13,6 +13,7 @@
 
 #include "AppModel.h"
 #include "DesignSystem/PaintedView.h"
+#include "Screens/Frame/FrameLogic.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -36,24 +37,15 @@ class StyledLabel;
 class SweepDial : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qreal kPeriodSeconds = 2.4;
+    static constexpr qreal kPeriodSeconds = FrameLogic::kSweepPeriodSeconds;
 
     SweepDial(qint64 done, qint64 total, bool sweeping, qreal size, qreal line, QWidget* parent = nullptr);
-
-    // The sweep's rotation in degrees at `now`: 360 × ((t mod 2.4) ÷ 2.4), t in seconds since
-    // 2001-01-01 00:00:00 UTC.
-    static double sweepAngle(const QDateTime& now);
-    // done ÷ total, 0 for a total of 0.
-    static double fraction(qint64 done, qint64 total);
-    // What a reader hears the dial called: "<done> of <total> tools scanned", the noun in the
-    // form the total takes.
-    static QString spokenProgress(qint64 done, qint64 total);
 
     void setProgress(qint64 done, qint64 total);
     void setSweeping(bool sweeping);
     qint64 done() const { return m_done; }
     qint64 total() const { return m_total; }
-    double fraction() const { return fraction(m_done, m_total); }
+    double fraction() const { return FrameLogic::progressFraction(m_done, m_total); }
     bool sweeping() const { return m_sweeping; }
     // Whether the frame timer runs now.
     bool isAnimatingSweep() const;
@@ -136,27 +128,8 @@ private:
 class ScanningState : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { working, cancelled, idle };
-    struct Look {
-        Kind kind = Kind::idle;
-        QString symbol;   // the emblem's symbol; empty while working (the dial)
-        QString title;    // localised
-        QString sentence; // localised
-        bool showsChips = false;
-        QString button;   // localised
-        bool prominent = true;
-        bool operator==(const Look&) const = default;
-    };
-
-    // The look for whether the model is scanning and whether its last scan was cancelled.
-    static Look look(bool working, bool scanWasCancelled);
-    // Every module in declaration order whose tools can keep data on this system, less the
-    // disabled ones.
-    static QList<ModuleID> modules(const QSet<ModuleID>& disabled);
-    // The modules that have reported in a scanning phase (none in any other phase).
-    static QSet<ModuleID> finished(const AppModel::Phase& phase);
-    // How many of `modules` have finished.
-    static int done(const QList<ModuleID>& modules, const QSet<ModuleID>& finished);
+    using Kind = FrameLogic::PanelKind;
+    using Look = FrameLogic::PanelLook;
 
     static constexpr int kMaxWidth = 600;
     static constexpr int kChipsMaxWidth = 540;

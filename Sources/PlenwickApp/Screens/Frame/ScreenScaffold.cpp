@@ -14,18 +14,6 @@
 
 namespace plenwick {
 
-int ScreenScaffold::panelHeight(int visibleHeight, bool snapshotting)
-{
-    if (snapshotting)
-        return kSnapshotPanelMinimumHeight;
-    return std::max(visibleHeight - 2 * kVerticalMargin, kPanelMinimumHeight);
-}
-
-bool ScreenScaffold::showsChip(bool requiresReport, bool showsPartialChip, const AppModel& model)
-{
-    return requiresReport && showsPartialChip && model.report() && model.report()->isPartial();
-}
-
 ScreenScaffold::ScreenScaffold(AppModel& model, bool requiresReport, bool showsPartialChip, QWidget* content,
                                QWidget* parent)
     : PaintedView(parent), m_model(model), m_requiresReport(requiresReport), m_showsPartialChip(showsPartialChip),
@@ -68,7 +56,7 @@ void ScreenScaffold::refresh()
         delete m_panel;
         m_panel = nullptr;
     }
-    const bool chipShown = !showsPanel && showsChip(m_requiresReport, m_showsPartialChip, m_model);
+    const bool chipShown = !showsPanel && FrameLogic::showsChip(m_requiresReport, m_showsPartialChip, m_model.report());
     if (chipShown) {
         if (m_chip) {
             m_chip->setReport(*m_model.report());
@@ -97,7 +85,7 @@ void ScreenScaffold::sizePanel()
     if (!m_panel)
         return;
     const bool snapshotting = ViewEnvironment::isSnapshotting(this);
-    const int panel = panelHeight(height(), snapshotting);
+    const int panel = FrameLogic::panelHeight(height(), snapshotting);
     if (snapshotting) {
         m_panel->setMinimumHeight(panel);
         m_panel->setMaximumHeight(QWIDGETSIZE_MAX);

@@ -28,6 +28,7 @@
 // "screenColumn", "ScanningState", "PartialScanChip".
 
 #include "DesignSystem/PaintedView.h"
+#include "Screens/Frame/FrameLogic.h"
 
 #include <functional>
 
@@ -44,16 +45,10 @@ class ScreenScaffold : public PaintedView {
     Q_OBJECT
 public:
     static constexpr int kHorizontalMargin = 26;
-    static constexpr int kVerticalMargin = 22;
+    static constexpr int kVerticalMargin = FrameLogic::kVerticalMargin;
     static constexpr int kChipSpacing = 16;
-    static constexpr int kPanelMinimumHeight = 420;
-    static constexpr int kSnapshotPanelMinimumHeight = 640;
-
-    // The scanning panel's height for a visible page height: the page less both margins, never
-    // below 420; while snapshotting 640 (the page is as tall as its content).
-    static int panelHeight(int visibleHeight, bool snapshotting);
-    // Whether the chip shows for these flags and the model's report.
-    static bool showsChip(bool requiresReport, bool showsPartialChip, const AppModel& model);
+    static constexpr int kPanelMinimumHeight = FrameLogic::kPanelMinimumHeight;
+    static constexpr int kSnapshotPanelMinimumHeight = FrameLogic::kSnapshotPanelMinimumHeight;
 
     // Takes over `content`.
     ScreenScaffold(AppModel& model, bool requiresReport, bool showsPartialChip, QWidget* content,

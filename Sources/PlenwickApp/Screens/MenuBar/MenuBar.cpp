@@ -29,7 +29,6 @@ namespace {
 constexpr TextStyle kLabelStyle{11, QFont::Normal, TextStyle::Design::monospaced};
 constexpr TextStyle kHeadlineStyle{24, QFont::DemiBold, TextStyle::Design::standard, true};
 
-
 bool busy(const AppModel& model)
 {
     return model.isScanning();
@@ -86,25 +85,6 @@ QWidget* inset(QWidget* parent, QLayout* layout, int horizontal, int vertical)
 
 // --- MenuBarLabel -----------------------------------------------------------------------------
 
-QString MenuBarLabel::text(const AppModel& model)
-{
-    if (busy(model))
-        return QStringLiteral("\u00B7\u00B7\u00B7");
-    if (model.report() && model.report()->reclaimableBytes() >= kShownFrom)
-        return ByteFormat::short_(model.report()->reclaimableBytes());
-    return {};
-}
-
-QString MenuBarLabel::accessibilityLabel(const AppModel& model)
-{
-    if (busy(model))
-        return engineText(QStringLiteral("Plenwick, scanning"));
-    if (model.report() && model.report()->reclaimableBytes() >= kShownFrom)
-        return engineText(QStringLiteral("Plenwick, %@ reclaimable"),
-                                       {ByteFormat::short_(model.report()->reclaimableBytes())});
-    return engineText(QStringLiteral("Plenwick"));
-}
-
 MenuBarLabel::MenuBarLabel(AppModel& model, QWidget* parent) : PaintedView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("MenuBarLabel"));
@@ -117,14 +97,14 @@ MenuBarLabel::MenuBarLabel(AppModel& model, QWidget* parent) : PaintedView(paren
 
 QSize MenuBarLabel::sizeHint() const
 {
-    const QString shown = text(m_model);
+    const QString shown = MenuBarLogic::labelText(m_model);
     const qreal width = MenuBarMark::kSize.width() + (shown.isEmpty() ? 0 : 5 + Type::width(kLabelStyle, shown));
     return QSize(int(std::ceil(width)) + 8, 22);
 }
 
 AccessibleDescription MenuBarLabel::accessibleDescription() const
 {
-    return {false, accessibilityLabel(m_model)};
+    return {false, MenuBarLogic::accessibilityLabel(m_model)};
 }
 
 void MenuBarLabel::draw(QPainter& painter, Appearance appearance)
@@ -132,9 +112,10 @@ void MenuBarLabel::draw(QPainter& painter, Appearance appearance)
     const QColor ink = Palette::primary.resolved(appearance);
     const QSize mark = MenuBarMark::kSize;
     const QRectF box(4, (height() - mark.height()) / 2.0, mark.width(), mark.height());
-    paintMark(painter, MarkTable::builtIn().resolve({QStringLiteral("PlenwickMenuBarSymbol"), QStringLiteral("PlenwickSymbol")}),
+    paintMark(painter,
+              MarkTable::builtIn().resolve({QStringLiteral("PlenwickMenuBarSymbol"), QStringLiteral("PlenwickSymbol")}),
               box, ink);
-    const QString shown = text(m_model);
+    const QString shown = MenuBarLogic::labelText(m_model);
     if (shown.isEmpty())
         return;
     painter.setPen(ink);
@@ -142,26 +123,6 @@ void MenuBarLabel::draw(QPainter& painter, Appearance appearance)
 }
 
 // --- MenuBarPopover ---------------------------------------------------------------------------
-
-MenuBarPopover::Summary MenuBarPopover::summary(const ScanReport& report)
-{
-    Summary s;
-    const quint64 reclaimable = report.reclaimableBytes();
-    if (reclaimable == 0) {
-        s.nothingWorthCleaning = true;
-        return s;
-    }
-    s.headline = ByteFormat::short_(reclaimable);
-    for (const ModuleResult& module : report.installedModules()) {
-        const quint64 bytes = module.reclaimableBytes();
-        if (bytes == 0)
-            continue;
-        s.segments.append({rawValue(module.moduleID), bytes, Palette::category(module.moduleID), false});
-        if (s.categories.size() < kListedCategories)
-            s.categories.append({module.moduleID, displayName(module.moduleID), ByteFormat::short_(bytes)});
-    }
-    return s;
-}
 
 MenuBarPopover::MenuBarPopover(AppModel& model, Actions actions, QWidget* parent)
     : PaintedView(parent), m_model(model), m_actions(std::move(actions))
@@ -204,7 +165,8 @@ QWidget* MenuBarPopover::header()
     row->addWidget(new StyledLabel(QStringLiteral("Plenwick"), Type::label, Palette::primary));
     row->addStretch(1);
     if (m_model.report()) {
-        auto* time = new StyledLabel(DateText::shortTime(m_model.report()->finishedAt), Type::numberS, Palette::tertiary);
+        auto* time =
+            new StyledLabel(DateText::shortTime(m_model.report()->finishedAt), Type::numberS, Palette::tertiary);
         time->setObjectName(QStringLiteral("popoverTime"));
         row->addWidget(time);
     }
@@ -236,14 +198,15 @@ QWidget* MenuBarPopover::stateSection()
         row->addWidget(label);
         return inset(this, row, 16, 16);
     }
-    const Summary s = summary(*m_model.report());
+    const Summary s = MenuBarLogic::summary(*m_model.report());
     auto* column = new QVBoxLayout;
     column->setSpacing(12);
     if (s.nothingWorthCleaning) {
         auto* title = new StyledLabel(text("Nothing worth cleaning"), Type::title3, Palette::primary);
         title->setObjectName(QStringLiteral("stateText"));
-        auto* sentence = new StyledLabel(text("Your toolchains are lean. Plenwick is not going to invent a reason to run."),
-                                         Type::bodySmall, Palette::tertiary);
+        auto* sentence =
+            new StyledLabel(text("Your toolchains are lean. Plenwick is not going to invent a reason to run."),
+                            Type::bodySmall, Palette::tertiary);
         sentence->setWraps(true);
         column->addWidget(title);
         column->addWidget(sentence);
@@ -303,19 +266,21 @@ QWidget* MenuBarPopover::rows()
 {
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    auto* open = new ActionRow(QStringLiteral("openRow"), text("Open Plenwick"), QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    auto* open =
+        new ActionRow(QStringLiteral("openRow"), text("Open Plenwick"), QKeySequence(Qt::CTRL | Qt::Key_O), this);
     connect(open, &QAbstractButton::clicked, this, [this] {
         if (m_actions.openWindow)
             m_actions.openWindow();
     });
     column->addWidget(open);
     if (busy(m_model)) {
-        auto* cancel =
-            new ActionRow(QStringLiteral("cancelScanRow"), text("Cancel scan"), QKeySequence(Qt::CTRL | Qt::Key_Period), this);
+        auto* cancel = new ActionRow(QStringLiteral("cancelScanRow"), text("Cancel scan"),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Period), this);
         connect(cancel, &QAbstractButton::clicked, this, [this] { m_model.cancelScan(); });
         column->addWidget(cancel);
     } else {
-        auto* scan = new ActionRow(QStringLiteral("scanAgainRow"), text("Scan again"), QKeySequence(Qt::CTRL | Qt::Key_R), this);
+        auto* scan =
+            new ActionRow(QStringLiteral("scanAgainRow"), text("Scan again"), QKeySequence(Qt::CTRL | Qt::Key_R), this);
         scan->setEnabled(m_model.canScan());
         connect(scan, &QAbstractButton::clicked, this, [this] { m_model.startScan(); });
         column->addWidget(scan);

@@ -14,6 +14,7 @@
 #include "DesignSystem/PaintedView.h"
 #include "DesignSystem/Ribbon.h"
 #include "Model/ScanReport.h"
+#include "Screens/MenuBar/MenuBarLogic.h"
 
 #include <functional>
 
@@ -26,12 +27,7 @@ class AppModel;
 class MenuBarLabel : public PaintedView {
     Q_OBJECT
 public:
-    static constexpr quint64 kShownFrom = 1'000'000'000ULL;
-
-    // "···" while busy, the short reclaimable amount from 1,000,000,000 bytes on, else "".
-    static QString text(const AppModel& model);
-    // "Plenwick, scanning", "Plenwick, 12.3 GB reclaimable" or "Plenwick".
-    static QString accessibilityLabel(const AppModel& model);
+    static constexpr quint64 kShownFrom = MenuBarLogic::kShownFrom;
 
     explicit MenuBarLabel(AppModel& model, QWidget* parent = nullptr);
 
@@ -49,23 +45,10 @@ class MenuBarPopover : public PaintedView {
     Q_OBJECT
 public:
     static constexpr int kWidth = 300;
-    static constexpr int kListedCategories = 5;
+    static constexpr int kListedCategories = MenuBarLogic::kListedCategories;
 
-    struct Category {
-        ModuleID id = ModuleID::xcode;
-        QString name;
-        QString bytes;
-        bool operator==(const Category&) const = default;
-    };
-    struct Summary {
-        bool nothingWorthCleaning = false;
-        QString headline; // the short reclaimable amount
-        QList<Ribbon::Segment> segments;
-        QList<Category> categories; // the first five
-        bool operator==(const Summary&) const = default;
-    };
-    // What the panel says of a report when nothing is running.
-    static Summary summary(const ScanReport& report);
+    using Category = MenuBarLogic::Category;
+    using Summary = MenuBarLogic::Summary;
 
     // What the rows ask of the application.
     struct Actions {

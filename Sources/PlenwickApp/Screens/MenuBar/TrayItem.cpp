@@ -16,23 +16,11 @@ namespace plenwick {
 
 namespace {
 
-
 } // namespace
 
 bool TrayItem::isAvailable()
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
-}
-
-QPoint TrayItem::popoverOrigin(const QRect& anchor, const QSize& size, const QRect& screen)
-{
-    QPoint origin(anchor.center().x() - size.width() / 2, anchor.bottom() + 1);
-    // A tray at the foot of the screen: open upwards.
-    if (origin.y() + size.height() > screen.bottom() + 1)
-        origin.setY(anchor.top() - size.height());
-    origin.setX(std::clamp(origin.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
-    origin.setY(std::clamp(origin.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
-    return origin;
 }
 
 TrayItem::TrayItem(AppModel& model, MenuBarPopover::Actions actions, QObject* parent)
@@ -82,7 +70,7 @@ void TrayItem::togglePopover(const QRect& anchor)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(1920, 1080));
-    popover->move(popoverOrigin(anchor, popover->size(), area));
+    popover->move(MenuBarLogic::popoverOrigin(anchor, popover->size(), area));
     m_popover = popover;
     popover->show();
 }
@@ -99,7 +87,7 @@ void TrayItem::refreshIcon()
 
 void TrayItem::refresh()
 {
-    m_icon->setToolTip(MenuBarLabel::accessibilityLabel(m_model));
+    m_icon->setToolTip(MenuBarLogic::accessibilityLabel(m_model));
     m_menu->clear();
     QAction* open = m_menu->addAction(text("Open Plenwick"));
     open->setObjectName(QStringLiteral("trayOpenAction"));

@@ -28,9 +28,6 @@ class TrayItem : public QObject {
 public:
     // Whether the desktop shows tray items now.
     static bool isAvailable();
-    // The top-left corner of a `size` popup under `anchor` (the icon's rectangle, or a point at
-    // the cursor), moved inside `screen`.
-    static QPoint popoverOrigin(const QRect& anchor, const QSize& size, const QRect& screen);
 
     TrayItem(AppModel& model, MenuBarPopover::Actions actions, QObject* parent = nullptr);
     ~TrayItem() override;
@@ -43,7 +40,7 @@ public:
     QMenu* menu() const { return m_menu; }
     // The popup while it is open, else nullptr.
     MenuBarPopover* popover() const { return m_popover; }
-    // Opens the popup at `anchor` (see popoverOrigin), or closes it when it is open.
+    // Opens the popup at `anchor` (see MenuBarLogic::popoverOrigin), or closes it when it is open.
     void togglePopover(const QRect& anchor);
 
 private:

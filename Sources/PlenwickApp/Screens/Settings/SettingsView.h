@@ -9,7 +9,9 @@
 // (AppModel.preferencesSoundness) the protected paths card says why, naming the file and the
 // entry, with "Resume clean-ups" once a damaged file was kept aside or the protected paths or
 // the switched-off modules cannot be read as intended; the automation card says when a
-// scheduled run's automatic clean was held back or a run failed. GUI thread only.
+// scheduled run's automatic clean was held back or a run failed. This file and its .cpp keep the
+// frame and the refresh; each card is built, and acts, in a file of its own (SettingsCards.h
+// names them). GUI thread only.
 //
 // Children by objectName: "settings" (the screen); the cards "modules", "projectFolders",
 // "protectedSection", "permissions", "automation", "updates", "languageSection", "privacy";

@@ -145,12 +145,24 @@ QWidget* RootView::makeScreen(Route route, AppModel& model)
 {
     QWidget* screen = nullptr;
     switch (route) {
-    case Route::overview: screen = new OverviewView(model); break;
-    case Route::projects: screen = new ProjectsView(model); break;
-    case Route::cleanup: screen = new CleanupView(model); break;
-    case Route::history: screen = new HistoryView(model); break;
-    case Route::duplicates: screen = new DuplicatesView(model); break;
-    case Route::settings: screen = new SettingsView(model); break;
+    case Route::overview:
+        screen = new OverviewView(model);
+        break;
+    case Route::projects:
+        screen = new ProjectsView(model);
+        break;
+    case Route::cleanup:
+        screen = new CleanupView(model);
+        break;
+    case Route::history:
+        screen = new HistoryView(model);
+        break;
+    case Route::duplicates:
+        screen = new DuplicatesView(model);
+        break;
+    case Route::settings:
+        screen = new SettingsView(model);
+        break;
     }
     namePage(screen, route);
     return screen;
@@ -163,25 +175,10 @@ void RootView::namePage(QWidget* screen, Route route)
         scaffold->setPageName(routeTitle(route));
 }
 
-RootView::ToolbarItem RootView::toolbarItem(const AppModel& model)
-{
-    if (model.isScanning())
-        return {ToolbarItem::Kind::cancelScan, plenwick::text(QStringLiteral("Cancel scan")), true};
-    const Route route = model.route();
-    if (route == Route::overview || route == Route::projects || route == Route::cleanup)
-        return {ToolbarItem::Kind::rescan, plenwick::text(QStringLiteral("Rescan")), model.canScan()};
-    return {};
-}
-
 void RootView::dismissCleanSheet(AppModel& model)
 {
     if (model.cleanPhase().kind != AppModel::CleanPhase::Kind::running)
         model.setCleanPhase(AppModel::CleanPhase::none());
-}
-
-QString RootView::titleFor(Route route)
-{
-    return routeTitle(route) + QStringLiteral(" — Plenwick");
 }
 
 RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
@@ -241,7 +238,7 @@ RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
 void RootView::showRoute()
 {
     const Route route = m_model.route();
-    setWindowTitle(titleFor(route));
+    setWindowTitle(ShellLogic::windowTitle(route));
     if (m_screen && m_screenRoute == route)
         return;
     if (m_screen) {
@@ -295,8 +292,9 @@ void RootView::prepareOverview()
 
 void RootView::refreshToolbar()
 {
-    const ToolbarItem item = toolbarItem(m_model);
-    m_toolbarButton->setItem(item, item.kind == ToolbarItem::Kind::rescan ? QStringLiteral("arrow.clockwise") : QString());
+    const ToolbarItem item = ShellLogic::toolbarItem(m_model);
+    m_toolbarButton->setItem(item,
+                             item.kind == ToolbarItem::Kind::rescan ? QStringLiteral("arrow.clockwise") : QString());
 }
 
 void RootView::followCleanPhase()

@@ -19,6 +19,7 @@
 #include "AppModel.h"
 #include "Desktop/Appearance.h"
 #include "Route.h"
+#include "Screens/Shell/ShellLogic.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -37,28 +38,16 @@ class ToolbarButton;
 class RootView : public QWidget {
     Q_OBJECT
 public:
-    // The toolbar's one item.
-    struct ToolbarItem {
-        enum class Kind { none, rescan, cancelScan };
-        Kind kind = Kind::none;
-        QString text; // localised
-        bool enabled = false;
-        bool operator==(const ToolbarItem&) const = default;
-    };
+    using ToolbarItem = ShellLogic::ToolbarItem;
 
     // The one factory of screens: the screen of `route` over `model` (snapshot mode uses it too).
     // A screen engineer replaces one line here.
     static QWidget* makeScreen(Route route, AppModel& model);
     // Names the page of a screen made here, as a reader hears it where the keyboard stops on it.
     static void namePage(QWidget* screen, Route route);
-    // "Cancel scan" while scanning (on every route), "Rescan" on the overview, projects and
-    // clean-up screens (enabled while the model can scan), else nothing.
-    static ToolbarItem toolbarItem(const AppModel& model);
     // A dismissal of the clean sheet from outside (Escape, the window's close): back to no clean
     // phase, except while the clean-up runs.
     static void dismissCleanSheet(AppModel& model);
-    // "<route title> — Plenwick", the title localised now.
-    static QString titleFor(Route route);
 
     // `sheets`: where the clean sheet is presented (none: no sheet, as in snapshots).
     RootView(AppModel& model, SheetPresenter* sheets = nullptr, QWidget* parent = nullptr);

@@ -42,7 +42,6 @@ constexpr qreal kRowEnd = 8;
 // The widest figures a row shows, for the room the column keeps for them.
 const QString kWidestBytes = QStringLiteral("888.8 MB");
 
-
 struct RowSpec {
     Route route;
     QString title;
@@ -243,51 +242,6 @@ protected:
 
 } // namespace
 
-Route Sidebar::routeAfterTyping(const QString& query, Route route)
-{
-    if (query.isEmpty() || route == Route::projects || route == Route::cleanup)
-        return route;
-    return Route::cleanup;
-}
-
-std::optional<Sidebar::Footer> Sidebar::footer(const std::optional<ScanReport>& report)
-{
-    if (!report || !report->disk)
-        return std::nullopt;
-    const DiskInfo& disk = *report->disk;
-    const quint64 used = disk.usedBytes();
-    const quint64 reclaimable = report->reclaimableBytes();
-    const quint64 everythingElse = used - std::min(reclaimable, used);
-    const double freeShare = double(disk.freeBytes) / double(std::max<quint64>(disk.totalBytes, 1));
-    Footer f;
-    f.volumeName = disk.displayName();
-    f.totalBytes = disk.totalBytes;
-    f.segments = {{QStringLiteral("used"), everythingElse, Palette::strong, false},
-                  {QStringLiteral("safe"), report->bytes(Classification::safe), Palette::accent, false},
-                  {QStringLiteral("review"), report->bytes(Classification::review), Palette::warn, false}};
-    f.freeText = plenwick::text("%@ free of %@",
-                                     {ByteFormat::short_(disk.freeBytes), ByteFormat::short_(disk.totalBytes)});
-    f.freeColour = freeShare < 0.15 ? Palette::classificationText(Classification::review) : Palette::tertiary;
-    return f;
-}
-
-std::optional<std::pair<QString, DynamicColor>> Sidebar::trailing(Route route, const std::optional<ScanReport>& report)
-{
-    if (!report)
-        return std::nullopt;
-    if (route == Route::cleanup)
-        return std::make_pair(ByteFormat::short_(report->bytes(Classification::safe)),
-                              Palette::classificationText(Classification::safe));
-    if (route == Route::projects)
-        return std::make_pair(QString::number(report->projects.size()), Palette::tertiary);
-    return std::nullopt;
-}
-
-QString Sidebar::searchHint()
-{
-    return QKeySequence(Qt::CTRL | Qt::Key_K).toString(QKeySequence::NativeText);
-}
-
 int Sidebar::startWidth()
 {
     qreal needed = 0;
@@ -324,7 +278,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
                                                     &AppState::searchQueryChanged),
                                PLENWICK_TEXT("Search caches and projects"), bar);
     m_search->setObjectName(QStringLiteral("searchField"));
-    m_hint = new StyledLabel(searchHint(), Type::numberS, Palette::tertiary, bar);
+    m_hint = new StyledLabel(ShellLogic::searchHint(), Type::numberS, Palette::tertiary, bar);
     m_hint->setObjectName(QStringLiteral("searchHint"));
     m_hint->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     barLayout->addWidget(m_search, 1);
@@ -425,16 +379,25 @@ bool Sidebar::eventFilter(QObject* watched, QEvent* event)
     const qsizetype here = rows.indexOf(row);
     qsizetype target = -1;
     switch (key->key()) {
-    case Qt::Key_Up: target = std::max<qsizetype>(0, here - 1); break;
-    case Qt::Key_Down: target = std::min(rows.size() - 1, here + 1); break;
-    case Qt::Key_Home: target = 0; break;
-    case Qt::Key_End: target = rows.size() - 1; break;
+    case Qt::Key_Up:
+        target = std::max<qsizetype>(0, here - 1);
+        break;
+    case Qt::Key_Down:
+        target = std::min(rows.size() - 1, here + 1);
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = rows.size() - 1;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!key->isAutoRepeat())
             row->click();
         return true;
-    default: return false; // Space presses the row as Qt's buttons do
+    default:
+        return false; // Space presses the row as Qt's buttons do
     }
     if (here < 0 || rows.isEmpty())
         return false;
@@ -448,7 +411,7 @@ void Sidebar::refreshReport()
 {
     const std::optional<ScanReport>& report = m_model.report();
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
-        it.value()->setTrailing(trailing(it.key(), report));
+        it.value()->setTrailing(ShellLogic::rowTrailing(it.key(), report));
 
     while (QLayoutItem* item = m_sourcesLayout->takeAt(0)) {
         delete item->widget();
@@ -471,7 +434,7 @@ void Sidebar::refreshReport()
 
     delete m_footer;
     m_footer = nullptr;
-    if (const auto f = footer(report)) {
+    if (const auto f = ShellLogic::sidebarFooter(report)) {
         m_footer = new DiskFooter(*f, m_footerSlot);
         m_footerSlot->layout()->addWidget(m_footer);
     }
@@ -481,7 +444,7 @@ void Sidebar::refreshQuery()
 {
     const QString query = m_model.searchQuery();
     m_hint->setVisible(query.isEmpty());
-    const Route next = routeAfterTyping(query, m_model.route());
+    const Route next = ShellLogic::routeAfterTyping(query, m_model.route());
     if (next != m_model.route())
         m_model.setRoute(next);
 }

@@ -19,6 +19,7 @@
 #include "DesignSystem/Ribbon.h"
 #include "Model/ScanReport.h"
 #include "Route.h"
+#include "Screens/Shell/ShellLogic.h"
 
 #include <QHash>
 #include <optional>
@@ -45,25 +46,7 @@ public:
     // not fit even then is cut, and its row's tooltip names it whole.
     static int startWidth();
 
-    struct Footer {
-        QString volumeName;
-        QList<Ribbon::Segment> segments; // "used", "safe", "review"
-        quint64 totalBytes = 0;
-        QString freeText;
-        DynamicColor freeColour;
-        bool operator==(const Footer&) const = default;
-    };
-
-    // The route after the search text became `query` on `route`: clean-up for a non-empty query
-    // outside the projects and clean-up screens, else `route` unchanged.
-    static Route routeAfterTyping(const QString& query, Route route);
-    // The capacity footer of a report; none without a report or without disk figures.
-    static std::optional<Footer> footer(const std::optional<ScanReport>& report);
-    // A navigation row's trailing text and colour; none before the first report and for rows
-    // without one.
-    static std::optional<std::pair<QString, DynamicColor>> trailing(Route route, const std::optional<ScanReport>& report);
-    // The hint beside the empty search field: the search shortcut as the desktop writes it.
-    static QString searchHint();
+    using Footer = ShellLogic::SidebarFooter;
 
     explicit Sidebar(AppModel& model, QWidget* parent = nullptr);
 

@@ -1,6 +1,6 @@
 #include "Screens/Settings/SettingsLogic.h"
 
-#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/FrameLogic.h"
 
 #include "InterfaceStrings.h"
 #include "Modules/ScanModule.h"
@@ -27,13 +27,15 @@ TEST_F(SettingsLogicTest, AModuleShowsItsSizeNotInstalledOrNothing)
 {
     ScanReport report;
     report.modules = {
-        ModuleResult(ModuleID::docker, {testkit::finding(QStringLiteral("a"), ModuleID::docker, Classification::safe, 2'500'000'000),
-                                        testkit::finding(QStringLiteral("b"), ModuleID::docker, Classification::review, 700'000'000)},
+        ModuleResult(ModuleID::docker,
+                     {testkit::finding(QStringLiteral("a"), ModuleID::docker, Classification::safe, 2'500'000'000),
+                      testkit::finding(QStringLiteral("b"), ModuleID::docker, Classification::review, 700'000'000)},
                      {}, true),
         ModuleResult(ModuleID::go, {}, {}, true),
         ModuleResult(ModuleID::rust, {}, {}, false),
         // A second result of an identifier is never read: the first one speaks for it.
-        ModuleResult(ModuleID::go, {testkit::finding(QStringLiteral("c"), ModuleID::go, Classification::safe, 9)}, {}, true),
+        ModuleResult(ModuleID::go, {testkit::finding(QStringLiteral("c"), ModuleID::go, Classification::safe, 9)}, {},
+                     true),
     };
     struct Case {
         std::optional<ScanReport> report;
@@ -41,22 +43,19 @@ TEST_F(SettingsLogicTest, AModuleShowsItsSizeNotInstalledOrNothing)
         std::optional<QString> status;
     };
     const QList<Case> cases{
-        {std::nullopt, ModuleID::docker, std::nullopt},
-        {report, ModuleID::docker, QStringLiteral("3.2 GB")},
-        {report, ModuleID::go, QStringLiteral("0 B")},
-        {report, ModuleID::rust, QStringLiteral("not installed")},
+        {std::nullopt, ModuleID::docker, std::nullopt}, {report, ModuleID::docker, QStringLiteral("3.2 GB")},
+        {report, ModuleID::go, QStringLiteral("0 B")},  {report, ModuleID::rust, QStringLiteral("not installed")},
         {report, ModuleID::xcode, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SettingsLogic::moduleStatus(c.report, c.id), c.status) << rawValue(c.id).toStdString();
-
 }
 
 TEST_F(SettingsLogicTest, TheSwitchesAndTheirCountListWhatTheScanningPanelLists)
 {
     // Linux keeps no Xcode data and no crash reports in the home folder: neither is offered.
     const QList<ModuleID> listed = SettingsLogic::listedModules();
-    EXPECT_EQ(listed, ScanningState::modules({}));
+    EXPECT_EQ(listed, FrameLogic::panelModules({}));
     EXPECT_FALSE(listed.contains(ModuleID::xcode));
     EXPECT_FALSE(listed.contains(ModuleID::system));
     EXPECT_EQ(listed.size(), 12);
@@ -107,7 +106,8 @@ TEST_F(SettingsLogicTest, AProjectFolderIsAcceptedOnlyInsideTheHomeWithoutLinksO
         {"missing", home + QStringLiteral("/gone"), home, std::nullopt},
         {"inside a home reached through a link", linkedHome + QStringLiteral("/Projects"), linkedHome,
          QStringLiteral("Projects")},
-        {"a link inside a home reached through a link", linkedHome + QStringLiteral("/out/code"), linkedHome, std::nullopt},
+        {"a link inside a home reached through a link", linkedHome + QStringLiteral("/out/code"), linkedHome,
+         std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SettingsLogic::acceptedRoot(c.chosen, c.home), c.root) << c.what;
@@ -135,14 +135,15 @@ TEST_F(SettingsLogicTest, RootsAndPathsKeepTheirOrders)
                                           QStringLiteral("src")),
               QStringList{QStringLiteral("dev")});
     // Case-sensitive code points, composed first: "Zeta" before "alpha", "é" written either way in one place.
-    EXPECT_EQ(SettingsLogic::sortedPaths({QStringLiteral("/w/alpha"), QStringLiteral("/w/Zeta"), QStringLiteral("/w/e\u0301"),
-                                          QStringLiteral("/w/f")}),
+    EXPECT_EQ(SettingsLogic::sortedPaths({QStringLiteral("/w/alpha"), QStringLiteral("/w/Zeta"),
+                                          QStringLiteral("/w/e\u0301"), QStringLiteral("/w/f")}),
               (QStringList{QStringLiteral("/w/Zeta"), QStringLiteral("/w/alpha"), QStringLiteral("/w/f"),
                            QStringLiteral("/w/e\u0301")}));
     // Linux's key and password stores in place of the other system's Keychains.
-    EXPECT_EQ(SettingsLogic::builtInNames(), (QStringList{QStringLiteral(".aws"), QStringLiteral(".git"), QStringLiteral(".gnupg"),
-                                                          QStringLiteral(".kube"), QStringLiteral(".password-store"),
-                                                          QStringLiteral(".ssh"), QStringLiteral("keyrings")}));
+    EXPECT_EQ(SettingsLogic::builtInNames(),
+              (QStringList{QStringLiteral(".aws"), QStringLiteral(".git"), QStringLiteral(".gnupg"),
+                           QStringLiteral(".kube"), QStringLiteral(".password-store"), QStringLiteral(".ssh"),
+                           QStringLiteral("keyrings")}));
 }
 
 TEST_F(SettingsLogicTest, TextsOfScheduleUpdatesLanguageAndAccess)
@@ -152,15 +153,18 @@ TEST_F(SettingsLogicTest, TextsOfScheduleUpdatesLanguageAndAccess)
     EXPECT_EQ(SettingsLogic::scheduleDetail(true, SchedulerCadence::weekly), QStringLiteral("every week"));
     EXPECT_EQ(SettingsLogic::lastUpdateCheckLabel(std::nullopt), QStringLiteral("Not checked yet"));
     const QDateTime when = QDateTime::fromSecsSinceEpoch(1'789'300'000, QTimeZone::utc());
-    EXPECT_EQ(SettingsLogic::lastUpdateCheckLabel(when), QStringLiteral("Last checked ") + DateText::abbreviatedDateShortTime(when));
-    EXPECT_EQ(SettingsLogic::contactedHost(QStringLiteral("updates.example.org")), QStringLiteral("updates.example.org"));
+    EXPECT_EQ(SettingsLogic::lastUpdateCheckLabel(when),
+              QStringLiteral("Last checked ") + DateText::abbreviatedDateShortTime(when));
+    EXPECT_EQ(SettingsLogic::contactedHost(QStringLiteral("updates.example.org")),
+              QStringLiteral("updates.example.org"));
     EXPECT_EQ(SettingsLogic::contactedHost(std::nullopt), QStringLiteral("the release host"));
 
     QStringList names;
     for (const QString& code : Preferences::availableLanguages())
         names.append(SettingsLogic::languageName(code));
-    EXPECT_EQ(names, (QStringList{QStringLiteral("English"), QStringLiteral("Português (Portugal)"), QStringLiteral("Español"),
-                                  QStringLiteral("Français"), QStringLiteral("Deutsch")}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("English"), QStringLiteral("Português (Portugal)"), QStringLiteral("Español"),
+                           QStringLiteral("Français"), QStringLiteral("Deutsch")}));
     EXPECT_EQ(SettingsLogic::languageName(QStringLiteral("xx")), QStringLiteral("xx"));
     EXPECT_EQ(SettingsLogic::languageChoiceLabel(std::nullopt), QStringLiteral("Same as macOS"));
 
@@ -255,7 +259,9 @@ TEST_F(SettingsLogicTest, DetectionNamesEachFoundIdentifierOnceInModuleOrderAndN
         {"CocoaPods alone stands for Xcode", {xcode, pods}, {ModuleID::xcode}},
         {"Python with its runtimes is one", {python, runtimes}, {ModuleID::python}},
         {"projects never", {projects}, {}},
-        {"in identifier order whatever the module order", {go, python, pods}, {ModuleID::xcode, ModuleID::python, ModuleID::go}},
+        {"in identifier order whatever the module order",
+         {go, python, pods},
+         {ModuleID::xcode, ModuleID::python, ModuleID::go}},
         {"none", {xcode}, {}},
     };
     for (const Case& c : cases) {
@@ -266,7 +272,8 @@ TEST_F(SettingsLogicTest, DetectionNamesEachFoundIdentifierOnceInModuleOrderAndN
     EXPECT_EQ(runtimes->asked, 0); // the first present module of an identifier ends its search
 
     EXPECT_EQ(SettingsLogic::shownToolchains({}),
-              (QList<ModuleID>{ModuleID::docker, ModuleID::node, ModuleID::python, ModuleID::android, ModuleID::homebrew}));
+              (QList<ModuleID>{ModuleID::docker, ModuleID::node, ModuleID::python, ModuleID::android,
+                               ModuleID::homebrew}));
     // Data that exists is named, whatever system it belongs to.
     EXPECT_EQ(SettingsLogic::shownToolchains({ModuleID::xcode}), QList<ModuleID>{ModuleID::xcode});
     EXPECT_EQ(SettingsLogic::shownToolchains({ModuleID::go}), QList<ModuleID>{ModuleID::go});

@@ -1,0 +1,141 @@
+#include "Screens/Settings/SettingsCards.h"
+
+namespace plenwick {
+
+using namespace SettingsCards;
+
+QWidget* SettingsView::automation()
+{
+    QVBoxLayout* rows = nullptr;
+    CardSurface* surface = card(QStringLiteral("automation"), rows, 0, 0);
+    auto addSwitch = [&](const char* name, const QString& title, const std::optional<QString>& detail, bool first,
+                         bool State::*field, void (SettingsView::*set)(bool)) {
+        auto* toggle = new SwitchToggle(
+            bind([this, field] { return m_state.*field; }, [this, set](bool on) { (this->*set)(on); }));
+        toggle->setObjectName(QString::fromUtf8(name));
+        RuledRow* row = settingRow(title, detail, first, toggle);
+        rows->addWidget(row);
+        return row;
+    };
+
+    RuledRow* schedule = addSwitch("automation.scheduledScans", text("Scan on a schedule"), QString(), true,
+                                   &State::scheduledScans, &SettingsView::setScheduledScans);
+    m_parts->scheduleDetail = schedule->findChild<StyledLabel*>(QStringLiteral("detail"));
+
+    auto* picker = new PopUpPicker(130);
+    picker->setObjectName(QStringLiteral("automation.cadence"));
+    for (SchedulerCadence cadence : allCases<SchedulerCadence>())
+        picker->addItem(displayName(cadence), rawValue(cadence));
+    connect(picker, &QComboBox::activated, this, [this, picker](int index) {
+        if (const auto cadence = fromRaw<SchedulerCadence>(picker->itemData(index).toString()))
+            setCadence(*cadence);
+    });
+    m_parts->cadence = new PickerSlot(picker, new PopUpStandIn(QString(), 130));
+    m_parts->cadenceRow = settingRow(text("How often"), std::nullopt, false, m_parts->cadence);
+    rows->addWidget(m_parts->cadenceRow);
+
+    m_parts->autoCleanRow = addSwitch("automation.autoClean", text("Clean safe items automatically"),
+                                      text("Toolchain caches only — never a project"), false, &State::autoClean,
+                                      &SettingsView::setAutoClean);
+    addSwitch("automation.lowDiskAlerts", text("Low disk alerts"),
+              text("Below 20 GB, checked after scans; at most daily"), false, &State::lowDiskAlerts,
+              &SettingsView::setLowDiskAlerts);
+
+    auto* clear = new AccentButton(text("Clear trend"), AccentButtonStyle{false});
+    clear->setObjectName(QStringLiteral("automation.clearTrend"));
+    connect(clear, &QAbstractButton::clicked, this, &SettingsView::clearTrend);
+    rows->addWidget(
+        settingRow(text("Storage trends"), text("Daily capacity totals, kept locally for 90 days"), false, clear));
+
+    addSwitch("automation.openAtLogin", text("Open at login"), text("The schedule only runs while Plenwick does"),
+              false, &State::launchesAtLogin, &SettingsView::setLaunchesAtLogin);
+
+    m_parts->loginError = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->loginError->setObjectName(QStringLiteral("automation.loginError"));
+    m_parts->lastRun = wrapping(QString(), Type::bodySmall, Palette::tertiary);
+    m_parts->lastRun->setObjectName(QStringLiteral("automation.lastRun"));
+    m_parts->runFailed = wrapping(text("The last scheduled run stopped with an error. The next one tries again."),
+                                  Type::bodySmall, Palette::warn);
+    m_parts->runFailed->setObjectName(QStringLiteral("automation.runFailed"));
+    connect(&m_model, &AppModel::scheduledRunFailedChanged, this, &SettingsView::refresh);
+    m_parts->heldBack = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->heldBack->setObjectName(QStringLiteral("automation.heldBack"));
+    connect(&m_model, &AppModel::automaticCleanHeldBackChanged, this, &SettingsView::refresh);
+    return section(new SectionLabel(PLENWICK_TEXT("Automation")), surface,
+                   {m_parts->loginError, m_parts->lastRun, m_parts->runFailed, m_parts->heldBack});
+}
+
+void SettingsView::setScheduledScans(bool on)
+{
+    const Preferences& preferences = m_model.preferences();
+    m_state.scheduledScans = on;
+    preferences.setScheduledScansEnabled(on);
+    if (!on) {
+        m_state.autoClean = false;
+        preferences.setAutoCleanEnabled(false);
+    }
+    changed();
+    // The restart waits for the permission question; the scheduler reads the stored setting when
+    // it starts, so a late answer applies the latest choice.
+    AppModel* model = &m_model;
+    QTimer::singleShot(0, model, [model, on] {
+        const auto notifier = model->services().notifier;
+        if (on && notifier)
+            afterward(notifier->requestPermissionIfNeeded(), model, [model] { model->refreshSchedule(); });
+        else
+            model->refreshSchedule();
+    });
+}
+
+void SettingsView::setCadence(SchedulerCadence cadence)
+{
+    m_state.cadence = cadence;
+    m_model.preferences().setCadence(cadence);
+    changed();
+    m_model.refreshSchedule();
+}
+
+void SettingsView::setAutoClean(bool on)
+{
+    m_state.autoClean = on;
+    m_model.preferences().setAutoCleanEnabled(on);
+    changed();
+}
+
+void SettingsView::setLowDiskAlerts(bool on)
+{
+    m_state.lowDiskAlerts = on;
+    m_model.preferences().setLowDiskAlertsEnabled(on);
+    changed();
+    AppModel* model = &m_model;
+    if (on)
+        QTimer::singleShot(0, model, [model] {
+            if (const auto notifier = model->services().notifier)
+                notifier->requestPermissionIfNeeded();
+        });
+}
+
+void SettingsView::clearTrend()
+{
+    m_model.clearStorageTrend();
+}
+
+void SettingsView::setLaunchesAtLogin(bool on)
+{
+    m_state.launchesAtLogin = on;
+    const std::shared_ptr<LoginItem> loginItem = m_model.loginItem();
+    try {
+        if (on)
+            loginItem->registerItem();
+        else
+            loginItem->unregisterItem();
+        m_state.loginError.reset();
+    } catch (const LoginItemError& error) {
+        m_state.loginError = error.description();
+    }
+    // The switch ends on what the system holds, not on what was asked.
+    m_state.launchesAtLogin = loginItem->status() == LoginItem::Status::enabled;
+    changed();
+}
+
+} // namespace plenwick

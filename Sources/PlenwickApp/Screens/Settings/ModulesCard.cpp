@@ -1,0 +1,72 @@
+#include "Screens/Settings/SettingsCards.h"
+
+namespace plenwick {
+
+using namespace SettingsCards;
+
+QWidget* SettingsView::modules()
+{
+    auto* header = new QHBoxLayout;
+    header->addWidget(new SectionLabel(PLENWICK_TEXT("What Plenwick scans")));
+    header->addStretch(1);
+    m_parts->moduleCount = SectionLabel::literal(QString());
+    m_parts->moduleCount->setObjectName(QStringLiteral("modules.count"));
+    header->addWidget(m_parts->moduleCount);
+
+    QVBoxLayout* rows = nullptr;
+    CardSurface* surface = card(QStringLiteral("modules"), rows, 0, 0);
+    bool first = true;
+    for (ModuleID id : SettingsLogic::listedModules()) {
+        auto* row = new RuledRow(first, QMargins(16, 9, 16, 9), 11);
+        first = false;
+        row->row()->addWidget(new Dot(Palette::category(id), 8));
+        row->row()->addWidget(new StyledLabel(displayName(id), Type::body, Palette::primary), 1);
+        row->row()->addSpacing(8);
+        auto* status = new StyledLabel(QString(), Type::numberS, Palette::tertiary);
+        status->setObjectName(QStringLiteral("modules.status.") + rawValue(id));
+        row->row()->addWidget(status);
+        auto* toggle = new SwitchToggle(bind([this, id] { return !m_state.disabled.contains(id); },
+                                             [this, id](bool on) { setModuleEnabled(id, on); }));
+        toggle->setObjectName(QStringLiteral("modules.switch.") + rawValue(id));
+        toggle->setAccessibleName(text("Scan %@", {displayName(id)}));
+        row->row()->addWidget(toggle);
+        rows->addWidget(row);
+        m_parts->moduleRows.append({id, status});
+    }
+    refreshModuleStatuses();
+    m_parts->moduleError = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->moduleError->setObjectName(QStringLiteral("modules.error"));
+    m_parts->moduleError->setVisible(false);
+    return section(boxOf(header), surface, {m_parts->moduleError});
+}
+
+void SettingsView::refreshModuleStatuses()
+{
+    for (const Parts::ModuleRow& row : m_parts->moduleRows) {
+        const auto status = SettingsLogic::moduleStatus(m_model.report(), row.id);
+        row.status->setText(status.value_or(QString()));
+        row.status->setVisible(status.has_value());
+    }
+}
+
+void SettingsView::setModuleEnabled(ModuleID id, bool enabled)
+{
+    QSet<ModuleID> disabled = m_state.disabled;
+    if (enabled)
+        disabled.remove(id);
+    else
+        disabled.insert(id);
+    // A change the file did not take (its list cannot be read as intended, or the file refused
+    // the write) leaves the switch as the file has it, and says so.
+    const Preferences& preferences = m_model.preferences();
+    if (preferences.setDisabledModules(disabled)) {
+        m_state.disabled = disabled;
+        m_state.moduleError.reset();
+    } else {
+        m_state.disabled = preferences.disabledModules();
+        m_state.moduleError = text("Could not save this change to %@.", {preferencesFile()});
+    }
+    changed();
+}
+
+} // namespace plenwick

@@ -1,0 +1,78 @@
+#include "Screens/Settings/SettingsCards.h"
+
+namespace plenwick {
+
+using namespace SettingsCards;
+
+QWidget* SettingsView::projectFolders()
+{
+    QVBoxLayout* column = nullptr;
+    CardSurface* surface = card(QStringLiteral("projectFolders"), column, 12, 14);
+    column->addWidget(wrapping(text("Changes apply on the next scan."), Type::bodySmall, Palette::tertiary));
+    m_parts->noProjectFolders = wrapping(text("No project folders selected."), Type::bodySmall, Palette::secondary);
+    column->addWidget(m_parts->noProjectFolders);
+    m_parts->projectChips = new QWidget;
+    m_parts->projectChips->setLayout(new FlowLayout(6, 6, Qt::AlignLeft));
+    m_parts->projectChips->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_parts->projectChips);
+    m_parts->rootError = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->rootError->setObjectName(QStringLiteral("projectFolders.error"));
+    column->addWidget(m_parts->rootError);
+    auto* add = new AccentButton(text("Add project folder…"), AccentButtonStyle{false});
+    add->setObjectName(QStringLiteral("projectFolders.add"));
+    connect(add, &QAbstractButton::clicked, this, &SettingsView::addProjectFolder);
+    column->addWidget(add, 0, Qt::AlignLeft);
+    return section(new SectionLabel(PLENWICK_TEXT("Project folders")), surface);
+}
+
+void SettingsView::rebuildProjectChips()
+{
+    if (m_parts->projectChipsShown == m_state.projectRoots)
+        return;
+    m_parts->projectChipsShown = m_state.projectRoots;
+    QList<PathChip*> chips;
+    for (const QString& root : m_state.projectRoots) {
+        auto* chip = new PathChip(SettingsLogic::shownRoot(root), QString(), Palette::tertiary,
+                                  text("Stop scanning %@", {root}), [this, root] { removeProjectRoot(root); });
+        chip->setObjectName(QStringLiteral("projectFolders.chip.") + root);
+        chips.append(chip);
+    }
+    replaceChips(m_parts->projectChips, chips);
+}
+
+void SettingsView::addProjectFolder()
+{
+    const auto chosen = m_model.folderChooser()->chooseFolder(this, {});
+    if (!chosen)
+        return;
+    const auto root = SettingsLogic::acceptedRoot(*chosen, home());
+    if (!root) {
+        m_state.rootError = text("Choose a folder inside your home folder, on the same volume.");
+        changed();
+        return;
+    }
+    m_state.rootError.reset();
+    m_state.projectRoots = SettingsLogic::addingRoot(m_state.projectRoots, *root);
+    storeProjectRoots();
+}
+
+void SettingsView::removeProjectRoot(const QString& root)
+{
+    m_state.projectRoots = SettingsLogic::removingRoot(m_state.projectRoots, root);
+    storeProjectRoots();
+}
+
+void SettingsView::storeProjectRoots()
+{
+    const Preferences& preferences = m_model.preferences();
+    preferences.setProjectRoots(m_state.projectRoots);
+    // The store reports nothing: a write it did not take shows as what it holds, and says so.
+    const QStringList stored = preferences.projectRoots();
+    if (sortedUnique(stored) != sortedUnique(m_state.projectRoots)) {
+        m_state.projectRoots = stored;
+        m_state.rootError = text("Could not save this change to %@.", {preferencesFile()});
+    }
+    changed();
+}
+
+} // namespace plenwick

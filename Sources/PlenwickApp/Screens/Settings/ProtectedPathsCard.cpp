@@ -1,0 +1,143 @@
+#include "Screens/Settings/SettingsCards.h"
+
+namespace plenwick {
+
+using namespace SettingsCards;
+
+QWidget* SettingsView::protectedSection()
+{
+    QVBoxLayout* column = nullptr;
+    CardSurface* surface = card(QStringLiteral("protectedSection"), column, 12, 14);
+    column->addWidget(
+        wrapping(text("Never removed. Commands that could touch them are refused too. Scan again after a change."),
+                 Type::bodySmall, Palette::tertiary));
+
+    auto* builtIn = new QVBoxLayout;
+    builtIn->setSpacing(7);
+    auto* caption =
+        new EyebrowRow({text("built in"), QStringLiteral("\u00B7"), text("protected.anywhere")}, 4, Palette::tertiary);
+    caption->setObjectName(QStringLiteral("protected.caption"));
+    builtIn->addWidget(caption);
+    auto* names = new QWidget;
+    auto* namesFlow = new FlowLayout(6, 6, Qt::AlignLeft, names);
+    namesFlow->setContentsMargins(0, 0, 0, 0);
+    for (const QString& name : SettingsLogic::builtInNames()) {
+        auto* chip = new PathChip(name, QStringLiteral("lock"), Palette::info, QString(), {});
+        chip->setObjectName(QStringLiteral("protected.builtIn.") + name);
+        namesFlow->addWidget(chip);
+    }
+    builtIn->addWidget(names);
+    column->addWidget(boxOf(builtIn));
+
+    m_parts->protectedChips = new QWidget;
+    m_parts->protectedChips->setLayout(new FlowLayout(6, 6, Qt::AlignLeft));
+    m_parts->protectedChips->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_parts->protectedChips);
+    m_parts->protectedError = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->protectedError->setObjectName(QStringLiteral("protected.error"));
+    column->addWidget(m_parts->protectedError);
+    column->addWidget(settingsHealth());
+    auto* add = new AccentButton(text("Add a protected path"), AccentButtonStyle{false});
+    add->setObjectName(QStringLiteral("protected.add"));
+    add->setSymbol(QStringLiteral("plus"));
+    connect(add, &QAbstractButton::clicked, this, &SettingsView::addProtectedPath);
+    column->addWidget(add, 0, Qt::AlignLeft);
+    return section(new SectionLabel(PLENWICK_TEXT("Protected paths")), surface);
+}
+
+// Why nothing can be removed while the settings cannot be trusted, the way back after a damaged
+// file was kept aside, and the list's entries that are not paths.
+QWidget* SettingsView::settingsHealth()
+{
+    auto* box = new QVBoxLayout;
+    box->setSpacing(8);
+    m_parts->settingsProblem = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->settingsProblem->setObjectName(QStringLiteral("protected.problem"));
+    box->addWidget(m_parts->settingsProblem);
+    m_parts->resume = new AccentButton(text("Resume clean-ups"), AccentButtonStyle{false});
+    m_parts->resume->setObjectName(QStringLiteral("protected.resume"));
+    connect(m_parts->resume, &QAbstractButton::clicked, this, [this] {
+        m_model.resumeCleanups();
+        // The lists now read as they were written back.
+        const Preferences::Snapshot preferences = m_model.preferences().read();
+        m_state.disabled = preferences.disabledModules();
+        m_state.protectedPaths = SettingsLogic::sortedPaths(preferences.protectedPaths().values());
+        m_state.moduleError.reset();
+        m_state.protectedError.reset();
+        changed();
+    });
+    box->addWidget(m_parts->resume, 0, Qt::AlignLeft);
+    m_parts->ignoredEntries = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->ignoredEntries->setObjectName(QStringLiteral("protected.ignored"));
+    box->addWidget(m_parts->ignoredEntries);
+    connect(&m_model, &AppModel::preferencesSoundnessChanged, this, &SettingsView::refresh);
+    return boxOf(box);
+}
+
+void SettingsView::refreshSettingsHealth()
+{
+    const Preferences::Soundness& soundness = m_model.preferencesSoundness();
+    m_parts->settingsProblem->setText(soundness.problem.value_or(QString()));
+    m_parts->settingsProblem->setVisible(soundness.problem.has_value());
+    m_parts->resume->setVisible(soundness.canResume());
+    const bool ignores = !soundness.ignoredEntries.isEmpty();
+    m_parts->ignoredEntries->setText(
+        ignores ? text("Some settings in %@ cannot be read as intended and count as unset: %@",
+                       {preferencesFile(), soundness.ignoredEntries.join(QStringLiteral(", "))})
+                : QString());
+    m_parts->ignoredEntries->setVisible(ignores);
+    m_parts->settingsProblem->parentWidget()->setVisible(soundness.problem || ignores);
+}
+
+void SettingsView::rebuildProtectedChips()
+{
+    if (m_parts->protectedChipsShown == m_state.protectedPaths)
+        return;
+    m_parts->protectedChipsShown = m_state.protectedPaths;
+    QList<PathChip*> chips;
+    for (const QString& path : m_state.protectedPaths) {
+        const QString shown = HomePath::display(path, home());
+        auto* chip = new PathChip(shown, QStringLiteral("lock"), Palette::tertiary, text("Stop protecting %@", {shown}),
+                                  [this, path] { removeProtectedPath(path); });
+        chip->setObjectName(QStringLiteral("protected.chip.") + path);
+        chips.append(chip);
+    }
+    replaceChips(m_parts->protectedChips, chips);
+}
+
+void SettingsView::addProtectedPath()
+{
+    FolderChooser::Request request;
+    request.title = text("Choose a folder Plenwick should never touch.");
+    request.acceptLabel = text("Protect");
+    const auto chosen = m_model.folderChooser()->chooseFolder(this, request);
+    if (!chosen)
+        return;
+    const Preferences& preferences = m_model.preferences();
+    QSet<QString> expected = preferences.protectedPaths();
+    expected.insert(Preferences::standardizedPath(*chosen, home()));
+    preferences.addProtectedPath(*chosen);
+    readProtectedPathsBack(expected);
+}
+
+void SettingsView::removeProtectedPath(const QString& path)
+{
+    const Preferences& preferences = m_model.preferences();
+    QSet<QString> expected = preferences.protectedPaths();
+    expected.remove(path);
+    preferences.removeProtectedPath(path);
+    readProtectedPathsBack(expected);
+}
+
+void SettingsView::readProtectedPathsBack(const QSet<QString>& expected)
+{
+    const QSet<QString> stored = m_model.preferences().protectedPaths();
+    m_state.protectedPaths = SettingsLogic::sortedPaths(stored.values());
+    if (stored != expected)
+        m_state.protectedError = text("Could not save this change to %@.", {preferencesFile()});
+    else
+        m_state.protectedError.reset();
+    changed();
+}
+
+} // namespace plenwick

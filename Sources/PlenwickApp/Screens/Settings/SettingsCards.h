@@ -1,0 +1,145 @@
+#pragma once
+// What the settings screen's section cards share, for the files of this folder only: the widgets
+// the refresh keeps in step with the state (SettingsView::Parts) and the small builders of a
+// card. Each card's builder, its actions and what it reads back live in a file of their own
+// (ModulesCard, ProjectFoldersCard, ProtectedPathsCard, PermissionsCard, AutomationCard,
+// UpdatesCard, LanguageCard, PrivacyCard); SettingsView.cpp keeps the frame and the refresh. GUI
+// thread only.
+
+#include "Screens/Settings/SettingsView.h"
+
+#include "AppModel.h"
+#include "Awaiting.h"
+#include "DesignSystem/PopUpPicker.h"
+#include "DesignSystem/AccentButton.h"
+#include "DesignSystem/CardSurface.h"
+#include "DesignSystem/Dot.h"
+#include "DesignSystem/FlowLayout.h"
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/SectionLabel.h"
+#include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/SwitchToggle.h"
+#include "DesignSystem/SymbolButton.h"
+#include "DesignSystem/Type.h"
+#include "DesignSystem/WhyDisclosure.h"
+#include "Desktop/DateText.h"
+#include "InterfaceText.h"
+#include "Platform/DefaultsStore.h"
+#include "Desktop/FolderChooser.h"
+#include "Desktop/LoginItem.h"
+#include "Route.h"
+#include "Screens/ScreenParts.h"
+#include "Screens/Frame/ScreenScaffold.h"
+#include "Screens/Settings/SettingsLogic.h"
+#include "Screens/Settings/SettingsParts.h"
+#include "Support/HomePath.h"
+#include "Support/TextMarker.h"
+#include "System/FullDiskAccess.h"
+#include "Notifier.h"
+#include "Updater.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace plenwick {
+
+namespace SettingsCards {
+
+using ScreenParts::wrapping;
+
+// A card of radius 13 around a column with `spacing` and `inset` on every side.
+inline CardSurface* card(const QString& name, QVBoxLayout*& column, int spacing, int inset)
+{
+    auto* surface = new CardSurface(13);
+    surface->setObjectName(name);
+    column = ScreenParts::column(surface, spacing, inset);
+    return surface;
+}
+
+inline QWidget* boxOf(QLayout* layout)
+{
+    auto* box = new QWidget;
+    layout->setContentsMargins(0, 0, 0, 0);
+    box->setLayout(layout);
+    return box;
+}
+
+// Puts `chips` in place of the chips `holder`'s flow held, hiding the holder when there are none.
+inline void replaceChips(QWidget* holder, const QList<PathChip*>& chips)
+{
+    QLayout* flow = holder->layout();
+    while (QLayoutItem* item = flow->takeAt(0)) {
+        if (QWidget* chip = item->widget()) {
+            chip->hide();
+            chip->setParent(nullptr);
+            chip->deleteLater();
+        }
+        delete item;
+    }
+    for (PathChip* chip : chips) {
+        flow->addWidget(chip);
+        chip->show(); // at once, not a turn of the event loop later
+    }
+    holder->setVisible(!chips.isEmpty());
+}
+
+inline QStringList sortedUnique(QStringList list)
+{
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    return list;
+}
+
+} // namespace SettingsCards
+
+// The widgets the refresh keeps in step with the state.
+struct SettingsView::Parts {
+    struct ModuleRow {
+        ModuleID id;
+        StyledLabel* status;
+    };
+    QList<ModuleRow> moduleRows;
+    SectionLabel* moduleCount = nullptr;
+
+    QWidget* projectChips = nullptr;
+    std::optional<QStringList> projectChipsShown;
+    StyledLabel* noProjectFolders = nullptr;
+    StyledLabel* rootError = nullptr;
+
+    QWidget* protectedChips = nullptr;
+    std::optional<QStringList> protectedChipsShown;
+    StyledLabel* protectedError = nullptr;
+    StyledLabel* moduleError = nullptr;
+    StyledLabel* settingsProblem = nullptr;
+    AccentButton* resume = nullptr;
+    StyledLabel* ignoredEntries = nullptr;
+
+    SymbolView* accessSymbol = nullptr;
+    StyledLabel* accessTitle = nullptr;
+    StyledLabel* accessExplanation = nullptr;
+    AccentButton* openSettings = nullptr;
+    QWidget* hintRow = nullptr;
+
+    StyledLabel* scheduleDetail = nullptr;
+    QWidget* cadenceRow = nullptr;
+    QWidget* autoCleanRow = nullptr;
+    PickerSlot* cadence = nullptr;
+    StyledLabel* loginError = nullptr;
+    StyledLabel* lastRun = nullptr;
+    StyledLabel* runFailed = nullptr;
+    StyledLabel* heldBack = nullptr;
+
+    StyledLabel* lastCheck = nullptr;
+    AccentButton* checkNow = nullptr;
+
+    PickerSlot* language = nullptr;
+    QWidget* restartNote = nullptr;
+
+    WhyDisclosure* privacyMore = nullptr;
+    QList<SwitchToggle*> switches;
+};
+
+} // namespace plenwick
