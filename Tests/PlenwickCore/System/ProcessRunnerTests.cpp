@@ -801,13 +801,18 @@ TEST_F(ProcessRunnerTest, SetVariablesReplaceInheritedOnesButNotTheRunnersOwn)
 
 TEST_F(ProcessRunnerTest, ToolThatIgnoresTerminateIsKilledAfterTheGracePeriod)
 {
-    tools.add(QStringLiteral("stubborn"), QStringLiteral("trap '' TERM\nsleep 20"));
+    // The tool says when it ignores the request to terminate: a shell that a loaded machine starts
+    // slowly may meet the request before that, and then ends at once without any grace to measure.
+    const QString ignoring = tools.path() + QStringLiteral("/ignoring");
+    tools.add(QStringLiteral("stubborn"), QStringLiteral("trap '' TERM\n: > '%1'\nsleep 20").arg(ignoring));
     const auto start = Clock::now();
-    const ProcessError error = runExpectingError(runner(), QStringLiteral("stubborn"), {}, 0.1);
+    const ProcessError error = runExpectingError(runner(), QStringLiteral("stubborn"), {}, 0.3);
     const double elapsed = secondsSince(start);
     EXPECT_EQ(error.kind(), ProcessError::Kind::timedOut);
     EXPECT_EQ(error.description(), QStringLiteral("The command did not finish in time and was stopped."));
-    EXPECT_GE(elapsed, 0.55);
+    if (!QFile::exists(ignoring))
+        GTEST_SKIP() << "the tool's shell had not started within the time limit, so no grace was given";
+    EXPECT_GE(elapsed, 0.75);
     EXPECT_LT(elapsed, 5.0);
     EXPECT_TRUE(temporaryFolderEmpty());
 }
