@@ -6,8 +6,9 @@
 // a flush of whatever came before, so that no way is charged for another's deferred writes. One
 // JSON line per way: the median seconds of the rounds and its ratio to rm; the cleaner's line also
 // gives how soon the cleaning sheet's figure first moved and the longest it then stood still
-// while the tree went (the removal's reports, as the sheet receives them). A fourth line times the
-// guard's walk of the tree alone, the part of the cleaner's time that rm has no counterpart for.
+// while the tree went (the removal's reports, as the sheet receives them), and its ratio to rm and
+// the guard's walk together. A fourth line times the guard's walk of the tree alone, the part of
+// the cleaner's time that rm has no counterpart for.
 //
 //   plenwick-clean-bench [--files N] [--rounds R] [--dir PARENT]
 
@@ -197,6 +198,7 @@ int main(int argc, char** argv)
     }
 
     const double rm = bench::median(times[0]);
+    const double walk = bench::median(guardWalks);
     const auto runsOf = [](const std::vector<double>& seconds) {
         std::string runs;
         for (const double t : seconds)
@@ -206,9 +208,12 @@ int main(int argc, char** argv)
     for (int way = 0; way < 3; ++way) {
         std::string sheet;
         if (way == 2) {
-            char figures[160];
-            std::snprintf(figures, sizeof figures, ",\"first_update_s\":%.3f,\"longest_still_s\":%.3f,\"goal_still_s\":0.25",
-                          bench::median(firstUpdates), bench::median(longestStills));
+            char figures[200];
+            std::snprintf(figures, sizeof figures,
+                          ",\"ratio_to_rm_and_walk\":%.3f,\"first_update_s\":%.3f,\"longest_still_s\":%.3f,"
+                          "\"goal_still_s\":0.25",
+                          bench::median(times[way]) / (rm + walk), bench::median(firstUpdates),
+                          bench::median(longestStills));
             sheet = figures;
         }
         std::printf("{\"bench\":\"clean\",\"what\":\"%s\",\"files\":%d,\"rounds\":%d,\"median_s\":%.3f,"
@@ -218,6 +223,6 @@ int main(int argc, char** argv)
     }
     std::printf("{\"bench\":\"clean\",\"what\":\"SafetyGuard::treeVerdict\",\"files\":%d,\"rounds\":%d,\"median_s\":%.3f,"
                 "\"ratio_to_rm\":%.3f,\"runs_s\":[%s]}\n",
-                files, rounds, bench::median(guardWalks), bench::median(guardWalks) / rm, runsOf(guardWalks).c_str());
+                files, rounds, walk, walk / rm, runsOf(guardWalks).c_str());
     return 0;
 }

@@ -124,6 +124,20 @@ QString TempHome::write(const QString& relative, const QByteArray& contents) con
     return p;
 }
 
+QString TempHome::sparseFile(const QString& relative, qint64 size) const
+{
+    const QString p = abs(relative);
+    makeParent(p);
+    const QByteArray tail(4096, 'x');
+    const int fd = ::open(enc(p).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        if (::pwrite(fd, tail.constData(), size_t(tail.size()), size - tail.size()) != ssize_t(tail.size()))
+            std::fprintf(stderr, "could not write the end of %s\n", enc(p).constData());
+        ::close(fd);
+    }
+    return p;
+}
+
 QString TempHome::hardlink(const QString& existingRelative, const QString& relative) const
 {
     const QString p = abs(relative);

@@ -34,6 +34,8 @@ public:
     QString file(const QString& relative, qint64 size = 0) const;
     // Creates a file holding `contents`.
     QString write(const QString& relative, const QByteArray& contents) const;
+    // A file of `size` bytes (at least 4096) holding data only in its last 4096: a hole before it.
+    QString sparseFile(const QString& relative, qint64 size) const;
     // A hard link `relative` to the existing `existingRelative`.
     QString hardlink(const QString& existingRelative, const QString& relative) const;
     // A symbolic link `relative` whose target is `target` as given (relative or absolute).

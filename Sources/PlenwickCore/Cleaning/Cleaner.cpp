@@ -1,6 +1,7 @@
 #include "Cleaning/Cleaner.h"
 
 #include "Cleaning/PinnedCommand.h"
+#include "Cleaning/TreeCensus.h"
 #include "Platform/RemovalError.h"
 #include "Projects/ProjectCleanup.h"
 #include "Sizing/HardlinkTracker.h"
@@ -211,7 +212,9 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
     bool anythingWent = false;
     quint64 removed = 0;
     quint64 files = 0;
+    qsizetype reached = 0;
     for (const QString& path : paths) {
+        const bool laterPathsFollow = ++reached < paths.size();
         if (stopRequested()) {
             failures.append(removalFailureLine(path, safety.home, stoppedReason()));
             continue;
@@ -224,9 +227,11 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
             claimWhatStays(path);
             continue;
         }
-        // Both are asked, always: the tree check walks the whole path.
+        // Both are asked, always: the tree check walks the whole path, and what it sees of each
+        // file is what the deletion counts, rather than reading every status twice.
         const SafetyVerdict pathVerdict = safety.verdictForDeleting(path);
-        const SafetyVerdict treeVerdict = safety.treeVerdict(path);
+        TreeCensus census;
+        const SafetyVerdict treeVerdict = safety.treeVerdict(path, deleting ? &census : nullptr);
         if (!pathVerdict.isAllowed() || !treeVerdict.isAllowed()) {
             const SafetyVerdict& first = pathVerdict.isAllowed() ? treeVerdict : pathVerdict;
             failures.append(path + QStringLiteral(": ") + first.reason().value_or(QString()));
@@ -245,6 +250,8 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
                 watch.isCancelled = isCancelled;
                 watch.interval = progressInterval;
                 watch.hardlinks = &tracker;
+                watch.census = &census;
+                watch.laterPathsFollow = laterPathsFollow;
                 if (onRemoving)
                     watch.onProgress = [&](const TreeDeleter::Tally& soFar) {
                         onRemoving(addSaturating(removed, soFar.bytes), files + soFar.files);

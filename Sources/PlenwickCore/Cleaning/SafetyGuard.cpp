@@ -2,6 +2,7 @@
 
 #include "Support/UniqueFd.h"
 #include "Platform/DirectoryListing.h"
+#include "Cleaning/TreeCensus.h"
 #include "Platform/TreeAccess.h"
 #include "Support/PathCodec.h"
 #include "Support/ProtectedNames.h"
@@ -239,8 +240,8 @@ public:
     // The refusal an entry's name alone earns, by its path.
     using NameVerdict = std::function<std::optional<SafetyVerdict>(const QByteArray& entryPath)>;
 
-    TreeWalk(const TreeAccess& access, const TreeRoot& root, NameVerdict protectedName)
-        : m_access(access), m_root(root), m_protectedName(std::move(protectedName))
+    TreeWalk(const TreeAccess& access, const TreeRoot& root, NameVerdict protectedName, TreeCensus* census)
+        : m_access(access), m_root(root), m_protectedName(std::move(protectedName)), m_census(census)
     {
     }
 
@@ -291,6 +292,15 @@ private:
     std::optional<SafetyVerdict> enter(UniqueFd fd, QByteArray folderPath)
     {
         Folder folder{std::move(fd), std::move(folderPath), {}, 0};
+        if (m_census) {
+            // The folder's own status before its listing: a change after it shows as a new change
+            // time to the removal, which then reads that folder afresh.
+            struct stat st {};
+            if (::fstat(folder.fd.get(), &st) == 0)
+                m_census->beginFolder(st);
+            else
+                m_census->skipFolder();
+        }
         std::optional<SafetyVerdict> refusal;
         const bool listed = m_access.list(folder.fd.get(), [&](const char* name) {
             struct stat st {};
@@ -311,6 +321,8 @@ private:
                 else
                     folder.subfolders.emplace_back(name);
             }
+            if (!refusal && m_census)
+                m_census->add(name, st);
             return !refusal;
         });
         if (refusal)
@@ -324,6 +336,7 @@ private:
     const TreeAccess& m_access;
     const TreeRoot& m_root;
     NameVerdict m_protectedName;
+    TreeCensus* m_census;
     std::vector<Folder> m_stack;
 };
 
@@ -751,7 +764,7 @@ std::optional<SafetyVerdict> SafetyGuard::protectedNameVerdict(const QByteArray&
     return SafetyVerdict::refused(PLENWICK_TEXT("The directory contains protected data: %@."), {PathCodec::displayable(name)});
 }
 
-SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
+SafetyVerdict SafetyGuard::treeVerdict(const QString& path, TreeCensus* census) const
 {
     // Without a real home folder the volume test compares against nothing meaningful.
     if (!hasUsableHome())
@@ -772,7 +785,7 @@ SafetyVerdict SafetyGuard::treeVerdict(const QString& path) const
         return *refusal;
     if (!S_ISDIR(root.status.st_mode))
         return SafetyVerdict::allowed();
-    return TreeWalk(access, root, protectedName).verdict();
+    return TreeWalk(access, root, protectedName, census).verdict();
 }
 
 bool SafetyGuard::isInsideVendoredPackage(const QString& path) const

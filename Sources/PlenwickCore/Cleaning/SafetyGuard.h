@@ -25,6 +25,7 @@ namespace plenwick {
 struct CleanupItem;
 struct PinnedCommand;
 class TreeAccess;
+class TreeCensus;
 
 class SafetyGuard {
 public:
@@ -77,7 +78,9 @@ public:
     // mount, and stops at the first refusal. A path with "..", a zero byte or no leading "/"
     // is refused unwalked; so is a tree any folder of which cannot be listed to its end, or whose
     // mounts cannot be told, or whose walk fails of itself (out of descriptors, too deep).
-    SafetyVerdict treeVerdict(const QString& path) const;
+    // `census`, when given, keeps what the walk saw of every entry for the removal that follows
+    // an allowed verdict (after a refusal it holds only part of the tree).
+    SafetyVerdict treeVerdict(const QString& path, TreeCensus* census = nullptr) const;
 
     // True for names shaped like an application's reverse-domain identifier
     // ("com.vendor.tool", also with ".savedState", ".plist", ".binarycookies"), except Apple's.

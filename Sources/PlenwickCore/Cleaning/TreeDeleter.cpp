@@ -1,5 +1,7 @@
 #include "Cleaning/TreeDeleter.h"
 
+#include "Cleaning/TreeCensus.h"
+
 #include "Platform/BeneathHome.h"
 #include "Platform/MountId.h"
 #include "Platform/RemovalError.h"
@@ -34,6 +36,21 @@ quint64 blockBytes(const struct stat& st)
     return st.st_blocks > 0 ? quint64(st.st_blocks) * 512 : 0;
 }
 
+// What the removal knows of a file that went: from its status, read just before, or from what
+// the guard's walk saw of it (its links counted before anything of the tree went).
+struct FileSeen {
+    quint64 bytes = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool severalLinks = false;
+    bool fromCensus = false;
+};
+
+FileSeen seenIn(const struct stat& st)
+{
+    return FileSeen{blockBytes(st), quint64(st.st_dev), quint64(st.st_ino), st.st_nlink > 1, false};
+}
+
 // What a watched removal counts and asks as it goes; an unwatched one has none and stats nothing
 // it does not need.
 class Counter {
@@ -42,10 +59,13 @@ public:
         : m_watch(watch), m_tally(tally), m_lastReport(std::chrono::steady_clock::now())
     {
         HardlinkTracker* tracker = m_watch ? m_watch->hardlinks : nullptr;
-        m_linksSeen = tracker && tracker->count() > 0;
+        // What an earlier path of the finding took may be linked from this one: claim everything.
+        m_claimAll = tracker && tracker->count() > 0;
     }
 
     bool counts() const { return m_tally != nullptr; }
+    // What the guard's walk saw of the tree, when the watcher has it.
+    const TreeCensus* census() const { return m_watch ? m_watch->census : nullptr; }
 
     // True once the watcher asked to stop; asked before every entry.
     bool stopRequested()
@@ -58,20 +78,27 @@ public:
     }
     bool stopped() const { return m_stopped; }
 
-    // An entry that is not a folder went; `st` is its status from before, when it was taken.
-    void fileWent(const struct stat* st)
+    // An entry that is not a folder went; `seen` is what was known of it before, when anything.
+    void fileWent(const FileSeen* seen)
     {
         if (!m_tally)
             return;
-        if (st) {
-            quint64 bytes = blockBytes(*st);
-            HardlinkTracker* tracker = m_watch->hardlinks;
-            // Once a file with several links went, its last link reads as a single one: every
-            // later file is claimed too, so that last link is not counted again.
-            if (tracker && (st->st_nlink > 1 || m_linksSeen)) {
-                m_linksSeen = true;
-                if (!tracker->claim(quint64(st->st_dev), quint64(st->st_ino)))
-                    bytes = 0;
+        if (seen) {
+            quint64 bytes = seen->bytes;
+            if (HardlinkTracker* tracker = m_watch->hardlinks) {
+                if (!seen->fromCensus && census() && !m_claimAll)
+                    treeChangedSinceTheGuardLooked(*tracker);
+                // Once a file with several links went, its last link reads as a single one: every
+                // later file whose status is read now is claimed too, so that last link is not
+                // counted again. The guard's walk counted the links before anything went.
+                if (seen->severalLinks || m_claimAll || (m_linksSeen && !seen->fromCensus)) {
+                    m_linksSeen = m_linksSeen || seen->severalLinks;
+                    if (!tracker->claim(seen->device, seen->inode))
+                        bytes = 0;
+                } else if (seen->fromCensus) {
+                    m_censusDevice = seen->device;
+                    m_countedUnclaimed.push_back(seen->inode);
+                }
             }
             m_tally->bytes += bytes;
         }
@@ -88,7 +115,33 @@ public:
         looked();
     }
 
+    // The removal is over (or stopped). When later paths of the finding follow, what went
+    // unclaimed is claimed now: a file linked into one of them meanwhile reads as singly linked
+    // there, and must not count again.
+    void finish()
+    {
+        if (m_watch && m_watch->laterPathsFollow && m_watch->hardlinks)
+            claimWhatWentUnclaimed(*m_watch->hardlinks);
+    }
+
 private:
+    // A file the guard did not see as it is now: the tree changed since, and a file counted as
+    // singly linked then may have been linked again since, from here. Whatever went unclaimed is
+    // claimed now, and every later file is, so no file counts twice.
+    void treeChangedSinceTheGuardLooked(HardlinkTracker& tracker)
+    {
+        m_claimAll = true;
+        claimWhatWentUnclaimed(tracker);
+    }
+
+    void claimWhatWentUnclaimed(HardlinkTracker& tracker)
+    {
+        for (const quint64 inode : m_countedUnclaimed)
+            tracker.claim(m_censusDevice, inode);
+        m_countedUnclaimed.clear();
+        m_countedUnclaimed.shrink_to_fit();
+    }
+
     void looked()
     {
         if (++m_sinceLook < kEntriesPerClockLook || !m_watch->onProgress)
@@ -104,6 +157,9 @@ private:
     const TreeDeleter::Watch* m_watch;
     TreeDeleter::Tally* m_tally;
     bool m_linksSeen = false;
+    bool m_claimAll = false;
+    std::vector<quint64> m_countedUnclaimed; // files counted from the guard's walk, not claimed
+    quint64 m_censusDevice = 0;
     bool m_stopped = false;
     quint64 m_sinceLook = 0;
     std::chrono::steady_clock::time_point m_lastReport;
@@ -116,11 +172,12 @@ public:
     {
     }
 
-    // Empties the directory open on `root` (which holds `rootBytes` itself), then removes it from
+    // Empties the directory open on `root` (whose status is `rootStatus`), then removes it from
     // `parent` by `name`. Returns early, leaving what is left, once the counter says stop.
-    void run(int parent, const std::string& name, UniqueFd root, quint64 inode, quint64 rootBytes)
+    void run(int parent, const std::string& name, UniqueFd root, const struct stat& rootStatus)
     {
-        m_stack.push_back(Frame{std::move(root), inode, name, {}, false, rootBytes});
+        m_stack.push_back(Frame{std::move(root), quint64(rootStatus.st_ino), name, {}, false, blockBytes(rootStatus),
+                                censusOf(rootStatus)});
         list(m_stack.back());
         while (!m_stack.empty()) {
             if (m_counter.stopped())
@@ -147,7 +204,14 @@ private:
         std::vector<std::string> subdirectories;
         bool listedAgain;
         quint64 bytes; // its own, counted when it goes
+        TreeCensus::Cursor seen; // what the guard saw listed in it, while it is unchanged since
     };
+
+    TreeCensus::Cursor censusOf(const struct stat& folder) const
+    {
+        const TreeCensus* census = m_counter.census();
+        return census ? census->folder(folder) : TreeCensus::Cursor();
+    }
 
     void fail(int error, const std::string& where)
     {
@@ -162,19 +226,29 @@ private:
     void list(Frame& frame)
     {
         const int fd = frame.fd.get();
-        const bool listed = listDirectory(fd, m_buffer, [&](const char* name, unsigned char type) {
+        const bool listed = listDirectory(fd, m_buffer, [&](const char* name, unsigned char type, quint64 inode) {
             if (m_counter.stopRequested())
                 return false;
-            struct stat st {};
+            // What the guard saw of this very entry, so that its status need not be read again.
+            std::optional<FileSeen> seen;
+            if (const TreeCensus::Entry* known = frame.seen.next(name, inode);
+                known && (type == DT_UNKNOWN || (type == DT_DIR) == known->isFolder())) {
+                if (type == DT_UNKNOWN)
+                    type = known->isFolder() ? DT_DIR : DT_REG;
+                if (!known->isFolder() && known->bytes())
+                    seen = FileSeen{*known->bytes(), m_device, inode, known->hasSeveralLinks(), true};
+            }
             // A counted removal needs each file's size; an uncounted one only an unknown type.
-            const bool examined = type == DT_UNKNOWN || (m_counter.counts() && type != DT_DIR);
+            const bool examined = type == DT_UNKNOWN || (m_counter.counts() && type != DT_DIR && !seen);
             if (examined) {
+                struct stat st {};
                 if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                     if (errno != ENOENT)
                         fail(errno, pathOf(name));
                     return true;
                 }
                 type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+                seen = seenIn(st);
             }
             if (type == DT_DIR) {
                 frame.subdirectories.emplace_back(name);
@@ -188,7 +262,7 @@ private:
                     fail(errno, pathOf(name));
                 return true;
             }
-            m_counter.fileWent(examined ? &st : nullptr);
+            m_counter.fileWent(seen ? &*seen : nullptr);
             return true;
         });
         if (!listed && !m_counter.stopped())
@@ -233,7 +307,7 @@ private:
         }
         m_path += '/';
         m_path += name;
-        m_stack.push_back(Frame{std::move(child), quint64(st.st_ino), name, {}, false, blockBytes(st)});
+        m_stack.push_back(Frame{std::move(child), quint64(st.st_ino), name, {}, false, blockBytes(st), censusOf(st)});
         if (m_stack.size() > kMaxOpenLevels)
             m_stack[m_stack.size() - 1 - kMaxOpenLevels].fd.reset();
         list(m_stack.back());
@@ -261,6 +335,8 @@ private:
                     && quint64(st.st_dev) == m_device) {
                     done.fd = std::move(again);
                     done.listedAgain = true;
+                    // What came since the guard looked is read afresh.
+                    done.seen = TreeCensus::Cursor();
                     list(done);
                     return true;
                 }
@@ -318,7 +394,13 @@ public:
                        Tally& tally) const override
     {
         Counter counter(&watch, &tally);
-        removeWith(home, path, identity, counter);
+        try {
+            removeWith(home, path, identity, counter);
+        } catch (...) {
+            counter.finish();
+            throw;
+        }
+        counter.finish();
     }
 
 private:
@@ -333,7 +415,8 @@ private:
         if (!S_ISDIR(st.st_mode)) {
             if (::unlinkat(parent, name, 0) != 0)
                 throw RemovalError::system(errno, path, path);
-            counter.fileWent(&st);
+            const FileSeen seen = seenIn(st);
+            counter.fileWent(&seen);
             return;
         }
 
@@ -354,7 +437,7 @@ private:
             throw RemovalError::replaced(path);
 
         Walk walk(PathCodec::encode(path).toStdString(), quint64(opened.st_dev), mount, counter);
-        walk.run(parent, entry.name, std::move(root), quint64(opened.st_ino), blockBytes(opened));
+        walk.run(parent, entry.name, std::move(root), opened);
         if (const auto failure = walk.firstError())
             throw RemovalError::system(failure->first, path, PathCodec::decode(QByteArray::fromStdString(failure->second)));
     }

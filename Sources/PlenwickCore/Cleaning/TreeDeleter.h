@@ -9,7 +9,9 @@
 //
 // A removal that is watched counts what goes as it goes (the space each entry held, a file with
 // several links counted once, as the sizer counts it), tells its watcher now and then, and stops
-// between two entries when asked: an entry goes whole or stays.
+// between two entries when asked: an entry goes whole or stays. Given what the guard's walk just
+// saw of the tree, it takes each file's size from there instead of reading its status again,
+// wherever the folder and the entry are still the ones the walk saw.
 //
 // An interface so that tests can put a failing deleter in the cleaner's place; the standard one
 // keeps no state. `remove` blocks; any thread, never the GUI thread.
@@ -25,6 +27,7 @@
 namespace plenwick {
 
 class HardlinkTracker;
+class TreeCensus;
 
 class TreeDeleter {
 public:
@@ -44,6 +47,12 @@ public:
         std::chrono::milliseconds interval{100};
         // Shared by the paths of one finding: a file linked from several of them counts once.
         HardlinkTracker* hardlinks = nullptr;
+        // What the guard's walk of this very path saw, moments before; none: every file's status
+        // is read as it goes.
+        const TreeCensus* census = nullptr;
+        // Later paths of the finding follow, sharing `hardlinks`: by the end, every file counted
+        // is claimed there, so that one linked into them meanwhile does not count again.
+        bool laterPathsFollow = false;
     };
 
     virtual ~TreeDeleter() = default;

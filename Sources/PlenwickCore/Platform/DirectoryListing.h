@@ -48,20 +48,23 @@ struct ListingBuffer {
     static constexpr size_t size() { return kSize; }
 };
 
-// One entry handed to a listing's visitor, with its type when the visitor takes one.
+// One entry handed to a listing's visitor, with its type and inode when the visitor takes them.
 template <typename Visit>
-bool visitEntry(Visit& visit, const char* name, unsigned char type)
+bool visitEntry(Visit& visit, const char* name, unsigned char type, quint64 inode)
 {
-    if constexpr (std::is_invocable_v<Visit&, const char*, unsigned char>)
+    if constexpr (std::is_invocable_v<Visit&, const char*, unsigned char, quint64>)
+        return visit(name, type, inode);
+    else if constexpr (std::is_invocable_v<Visit&, const char*, unsigned char>)
         return visit(name, type);
     else
         return visit(name);
 }
 
-// Calls visit(name), or visit(name, type) with the entry's DT_* type (DT_UNKNOWN when the file
-// system does not say), for every entry of the open directory except "." and "..", in the order
-// the file system lists them, until visit answers false. False when the listing itself failed
-// (errno tells why).
+// Calls visit(name), visit(name, type) with the entry's DT_* type (DT_UNKNOWN when the file
+// system does not say), or visit(name, type, inode) with the inode the listing gives (which a
+// file system may not keep equal to the entry's status), for every entry of the open directory
+// except "." and "..", in the order the file system lists them, until visit answers false. False
+// when the listing itself failed (errno tells why).
 template <typename Visit>
 bool listDirectory(int fd, const ListingBuffer& buffer, Visit&& visit)
 {
@@ -80,7 +83,8 @@ bool listDirectory(int fd, const ListingBuffer& buffer, Visit&& visit)
             offset += entry->d_reclen;
             if (isDotOrDotDot(entry->d_name))
                 continue;
-            if (!visitEntry(visit, static_cast<const char*>(entry->d_name), static_cast<unsigned char>(entry->d_type)))
+            if (!visitEntry(visit, static_cast<const char*>(entry->d_name), static_cast<unsigned char>(entry->d_type),
+                            quint64(entry->d_ino)))
                 return true;
         }
     }
@@ -105,7 +109,8 @@ bool listDirectory(int fd, const ListingBuffer& buffer, Visit&& visit)
         }
         if (isDotOrDotDot(entry->d_name))
             continue;
-        if (!visitEntry(visit, static_cast<const char*>(entry->d_name), static_cast<unsigned char>(entry->d_type))) {
+        if (!visitEntry(visit, static_cast<const char*>(entry->d_name), static_cast<unsigned char>(entry->d_type),
+                        quint64(entry->d_ino))) {
             ::closedir(dir);
             return true;
         }

@@ -138,9 +138,14 @@ protected:
 
 TEST_F(PerformTest, ASafeFindingIsDeletedAndCountsWhatEachPathHeld)
 {
+    // Counted as the sizer counts: a sparse file by what it holds, a file linked twice once.
     const QString a = home.file(s("Library/Caches/a/data"), 10000);
+    const QString sparse = home.sparseFile(s("Library/Caches/a/image"), 8 << 20);
+    const QString again = home.hardlink(s("Library/Caches/a/data"), s("Library/Caches/a/deeper/again"));
     const QString b = home.file(s("Library/Caches/b"), 3000);
-    const quint64 expected = testkit::allocatedBytes(home.abs(s("Library/Caches/a"))) + testkit::allocatedBytes(b);
+    ASSERT_LT(testkit::allocatedBytes(sparse), quint64(1 << 20));
+    const quint64 expected = testkit::allocatedBytes(home.abs(s("Library/Caches/a"))) - testkit::allocatedBytes(again)
+        + testkit::allocatedBytes(b);
     const CleanupItem item = pathFinding(s("system.a"), Classification::safe, {home.abs(s("Library/Caches/a")), b});
 
     const ReceiptEntry entry = perform(item);

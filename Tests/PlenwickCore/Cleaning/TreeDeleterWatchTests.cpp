@@ -1,6 +1,8 @@
 // The tree deleter watched: what it counts as it goes, what it tells its watcher, and how it stops.
 #include "Cleaning/TreeDeleter.h"
 
+#include "Cleaning/SafetyGuard.h"
+#include "Cleaning/TreeCensus.h"
 #include "Platform/RemovalError.h"
 #include "Sizing/DirectorySizer.h"
 #include "Sizing/HardlinkTracker.h"
@@ -13,6 +15,8 @@
 
 #include <chrono>
 #include <functional>
+
+#include <unistd.h>
 
 namespace plenwick {
 
@@ -28,6 +32,14 @@ TreeDeleter::Tally removeWatched(const TempHome& home, const QString& path, cons
     TreeDeleter::Tally tally;
     TreeDeleter::standard()->removeWatched(home.path(), path, *PathIdentity::read(path), watch, tally);
     return tally;
+}
+
+// What the guard's walk of `path` saw, as the cleaner takes it right before the removal.
+std::unique_ptr<TreeCensus> censusOf(const TempHome& home, const QString& path)
+{
+    auto census = std::make_unique<TreeCensus>();
+    EXPECT_TRUE(SafetyGuard(home.path()).treeVerdict(path, census.get()).isAllowed());
+    return census;
 }
 
 // `count` files of 5000 bytes spread over folders of 100.
@@ -58,6 +70,12 @@ TEST(TreeDeleterWatchTests, WhatGoesIsCountedAsTheSizerMeasuresIt)
              return home.abs(s("Library/Caches/t"));
          }},
         {"one file", [](const TempHome& home) { return home.file(s("Library/Caches/one"), 12345); }},
+        {"a sparse file, a mebibyte long with one page of data",
+         [](const TempHome& home) {
+             home.sparseFile(s("Library/Caches/t/image"), 1 << 20);
+             home.file(s("Library/Caches/t/dense"), 9000);
+             return home.abs(s("Library/Caches/t"));
+         }},
         {"a file linked twice inside, and one linked from outside",
          [](const TempHome& home) {
              home.file(s("Library/Caches/t/twice"), 40000);
@@ -67,45 +85,159 @@ TEST(TreeDeleterWatchTests, WhatGoesIsCountedAsTheSizerMeasuresIt)
              return home.abs(s("Library/Caches/t"));
          }},
     };
-    for (const CountCase& c : cases) {
+    // Each both ways: reading every file's status as it goes, and taking what the guard saw.
+    for (const bool withCensus : {false, true}) {
+        for (const CountCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (withCensus ? ", with the guard's census" : ""));
+            TempHome home;
+            const QString path = c.make(home);
+            HardlinkTracker measuring;
+            const DirectoryMeasurement before = DirectorySizer().measure(path, &measuring);
+
+            HardlinkTracker tracker;
+            TreeDeleter::Watch watch;
+            watch.hardlinks = &tracker;
+            const std::unique_ptr<TreeCensus> census = withCensus ? censusOf(home, path) : nullptr;
+            watch.census = census.get();
+            const TreeDeleter::Tally tally = removeWatched(home, path, watch);
+            EXPECT_FALSE(exists(path));
+            EXPECT_FALSE(tally.stopped);
+            EXPECT_EQ(tally.bytes, before.allocatedBytes);
+            EXPECT_EQ(qint64(tally.directories), before.directoryCount);
+        }
+    }
+}
+
+TEST(TreeDeleterWatchTests, WhatChangedSinceTheGuardLookedIsReadAfresh)
+{
+    // Each change lands between the guard's walk and the removal; what goes is counted as it is
+    // then, not as the guard saw it, and a file linked twice by then still counts once. A
+    // folder's own files go before its subfolders are entered.
+    const auto moveOver = [](const TempHome& home, const char* from, const char* to) {
+        ASSERT_EQ(::rename(QFile::encodeName(home.abs(s(from))).constData(), QFile::encodeName(home.abs(s(to))).constData()),
+                  0);
+    };
+    const auto unlinked = [](const TempHome& home, const char* relative) {
+        ASSERT_EQ(::unlink(QFile::encodeName(home.abs(s(relative))).constData()), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const TempHome&)> change;
+    } cases[] = {
+        {"a file replaced by a larger one",
+         [&](const TempHome& home) {
+             home.file(s("Library/Caches/t/new"), 90000);
+             moveOver(home, "Library/Caches/t/new", "Library/Caches/t/a/small");
+         }},
+        {"a file added", [](const TempHome& home) { home.file(s("Library/Caches/t/a/added"), 30000); }},
+        {"a file removed", [&](const TempHome& home) { unlinked(home, "Library/Caches/t/a/b/big"); }},
+        // Where the file system hands the freed inode to the new file, only the folder's change
+        // time tells them apart.
+        {"a file removed and written again under its name, smaller",
+         [&](const TempHome& home) {
+             unlinked(home, "Library/Caches/t/a/b/big");
+             home.file(s("Library/Caches/t/a/b/big"), 100);
+         }},
+        {"a file linked again from a folder that goes after it",
+         [](const TempHome& home) { home.hardlink(s("Library/Caches/t/top"), s("Library/Caches/t/a/b/again")); }},
+        {"a file linked again from a folder that goes before it",
+         [](const TempHome& home) { home.hardlink(s("Library/Caches/t/a/b/big"), s("Library/Caches/t/again")); }},
+        {"a folder replaced by a file",
+         [&](const TempHome& home) {
+             unlinked(home, "Library/Caches/t/c/only");
+             ASSERT_EQ(::rmdir(QFile::encodeName(home.abs(s("Library/Caches/t/c"))).constData()), 0);
+             home.file(s("Library/Caches/t/c"), 20000);
+         }},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempHome home;
-        const QString path = c.make(home);
+        home.file(s("Library/Caches/t/top"), 6000);
+        home.file(s("Library/Caches/t/a/small"), 10);
+        home.file(s("Library/Caches/t/a/b/big"), 70000);
+        home.file(s("Library/Caches/t/c/only"), 5000);
+        const QString path = home.abs(s("Library/Caches/t"));
+        const std::unique_ptr<TreeCensus> census = censusOf(home, path);
+        c.change(home);
         HardlinkTracker measuring;
         const DirectoryMeasurement before = DirectorySizer().measure(path, &measuring);
 
         HardlinkTracker tracker;
         TreeDeleter::Watch watch;
         watch.hardlinks = &tracker;
+        watch.census = census.get();
         const TreeDeleter::Tally tally = removeWatched(home, path, watch);
         EXPECT_FALSE(exists(path));
-        EXPECT_FALSE(tally.stopped);
         EXPECT_EQ(tally.bytes, before.allocatedBytes);
-        EXPECT_EQ(qint64(tally.directories), before.directoryCount);
     }
+}
+
+TEST(TreeDeleterWatchTests, AFileWrittenInPlaceCountsWhatTheGuardSawOfIt)
+{
+    // The guard's walk read every file's status moments before; the removal does not read it
+    // again, so a file grown in place since (its folder unchanged) counts what it held then.
+    TempHome home;
+    const QString grown = home.file(s("Library/Caches/t/a/grown"), 4096);
+    home.file(s("Library/Caches/t/a/other"), 8192);
+    const QString path = home.abs(s("Library/Caches/t"));
+    const DirectoryMeasurement seen = DirectorySizer().measure(path);
+    const std::unique_ptr<TreeCensus> census = censusOf(home, path);
+    QFile file(grown);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(QByteArray(1 << 20, 'y')), 1 << 20);
+    file.close();
+    ASSERT_GT(DirectorySizer().measure(path).allocatedBytes, seen.allocatedBytes);
+
+    TreeDeleter::Watch watch;
+    watch.census = census.get();
+    EXPECT_EQ(removeWatched(home, path, watch).bytes, seen.allocatedBytes);
 }
 
 TEST(TreeDeleterWatchTests, AFileLinkedFromTwoPathsOfAFindingCountsOnce)
 {
-    TempHome home;
-    home.file(s("Library/Caches/a/shared"), 60000);
-    home.file(s("Library/Caches/a/own"), 3000);
-    home.hardlink(s("Library/Caches/a/shared"), s("Library/Caches/b/shared"));
-    home.file(s("Library/Caches/b/own"), 3000);
-    const QString a = home.abs(s("Library/Caches/a"));
-    const QString b = home.abs(s("Library/Caches/b"));
-    HardlinkTracker measuring;
-    const quint64 expected = DirectorySizer().measure(a, &measuring).allocatedBytes
-        + DirectorySizer().measure(b, &measuring).allocatedBytes;
-    const quint64 twice = DirectorySizer().measure(a).allocatedBytes + DirectorySizer().measure(b).allocatedBytes;
-    ASSERT_GT(twice, expected);
+    // Paths a and b go one after the other, as the cleaner removes a finding's paths. The link
+    // left in b reads as a single one once a's is gone: it is still not counted again.
+    const struct {
+        const char* name;
+        bool withCensus;
+        bool linkedAfterTheGuardLookedAtA;
+    } cases[] = {
+        {"every status read as it goes", false, false},
+        {"with the guard's census", true, false},
+        {"with the guard's census, linked into b after the guard looked at a", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        home.file(s("Library/Caches/a/shared"), 60000);
+        home.file(s("Library/Caches/a/own"), 3000);
+        home.file(s("Library/Caches/b/own"), 3000);
+        const QString a = home.abs(s("Library/Caches/a"));
+        const QString b = home.abs(s("Library/Caches/b"));
+        const auto link = [&] { home.hardlink(s("Library/Caches/a/shared"), s("Library/Caches/b/shared")); };
+        if (!c.linkedAfterTheGuardLookedAtA)
+            link();
+        const std::unique_ptr<TreeCensus> censusOfA = c.withCensus ? censusOf(home, a) : nullptr;
+        if (c.linkedAfterTheGuardLookedAtA)
+            link();
+        HardlinkTracker measuring;
+        const quint64 expected = DirectorySizer().measure(a, &measuring).allocatedBytes
+            + DirectorySizer().measure(b, &measuring).allocatedBytes;
+        const quint64 twice = DirectorySizer().measure(a).allocatedBytes + DirectorySizer().measure(b).allocatedBytes;
+        ASSERT_GT(twice, expected);
 
-    // The link left in b reads as a single one once a's is gone: it is still not counted again.
-    HardlinkTracker tracker;
-    TreeDeleter::Watch watch;
-    watch.hardlinks = &tracker;
-    const quint64 freed = removeWatched(home, a, watch).bytes + removeWatched(home, b, watch).bytes;
-    EXPECT_EQ(freed, expected);
+        HardlinkTracker tracker;
+        TreeDeleter::Watch watch;
+        watch.hardlinks = &tracker;
+        watch.census = censusOfA.get();
+        watch.laterPathsFollow = true;
+        quint64 freed = removeWatched(home, a, watch).bytes;
+        const std::unique_ptr<TreeCensus> censusOfB = c.withCensus ? censusOf(home, b) : nullptr;
+        watch.census = censusOfB.get();
+        watch.laterPathsFollow = false;
+        freed += removeWatched(home, b, watch).bytes;
+        EXPECT_EQ(freed, expected);
+    }
 }
 
 TEST(TreeDeleterWatchTests, AStopComesBetweenTwoEntriesAndWhatWentIsCounted)
