@@ -18,9 +18,14 @@
 
 namespace plenwick {
 
-PaintedList::PaintedList(QWidget* parent, QAccessible::Role role) : QWidget(parent), AccessibleList(this, role)
+PaintedList::PaintedList(QWidget* parent) : PaintedList(parent, Shape{})
 {
-    setFocusPolicy(Qt::StrongFocus);
+}
+
+PaintedList::PaintedList(QWidget* parent, Shape shape, QAccessible::Role role)
+    : QWidget(parent), AccessibleList(this, role), m_shape(shape)
+{
+    setFocusPolicy(m_shape.rowsActivate ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 int PaintedList::partAt(int, const QPointF&) const
@@ -67,7 +72,7 @@ void PaintedList::updateRow(int row)
 
 void PaintedList::revealRow(int row)
 {
-    RowGeometry::reveal(this, rowRect(row), m_behaviour.revealMargin);
+    RowGeometry::reveal(this, rowRect(row), kRevealMargin);
 }
 
 QRect PaintedList::viewedRect(int overscan) const
@@ -88,6 +93,14 @@ void PaintedList::watchScrollArea()
         connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { viewChanged(); });
         connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { viewChanged(); });
     }
+}
+
+bool PaintedList::announceKeyboardRow(int row)
+{
+    if (row < 0 || row >= rowCount() || !hasFocus())
+        return false;
+    accessibleRowEvent(row, -1, QAccessible::Focus);
+    return true;
 }
 
 AccessibleElement PaintedList::selectableRow(const QString& name, bool selected)
@@ -123,7 +136,7 @@ void PaintedList::paintEvent(QPaintEvent* event)
         return;
     const Appearance appearance = ViewEnvironment::appearance(this);
     const QRectF exposed(event->rect());
-    const int focused = m_behaviour.focusRing && hasFocus() ? focusRow() : -1;
+    const int focused = hasFocus() ? focusRow() : -1;
     const auto paintRows = [&](QPainter& painter) {
         // Only the rows the exposed part reaches: in the screen's scrolling, the rows in view.
         const int first = rowFrom(exposed.top());
@@ -143,36 +156,32 @@ void PaintedList::paintEvent(QPaintEvent* event)
         }
     };
     QPainter painter(this);
-    if (!m_behaviour.cardRadius) {
+    if (!m_shape.cardRadius) {
         paintRows(painter);
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(event->rect());
-    cardSurface(painter, QRectF(rect()), *m_behaviour.cardRadius, appearance, paintRows);
+    cardSurface(painter, QRectF(rect()), *m_shape.cardRadius, appearance, paintRows);
 }
 
 void PaintedList::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_behaviour.clicksActivate)
+    if (event->button() != Qt::LeftButton || !m_shape.rowsActivate)
         return QWidget::mousePressEvent(event);
-    const int row = rowAt(event->position());
-    if (m_behaviour.clickOnRelease) {
-        m_pressed = row;
-        event->accept();
-        return;
-    }
-    if (row >= 0)
-        activateRow(row, partAt(row, event->position()), Activation::mouse);
+    m_pressedRow = rowAt(event->position());
+    m_pressedPart = m_pressedRow >= 0 ? partAt(m_pressedRow, event->position()) : -1;
+    event->accept();
 }
 
 void PaintedList::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!m_behaviour.clickOnRelease || event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !m_shape.rowsActivate)
         return QWidget::mouseReleaseEvent(event);
-    const int pressed = std::exchange(m_pressed, -1);
-    if (pressed >= 0 && rowAt(event->position()) == pressed)
-        activateRow(pressed, partAt(pressed, event->position()), Activation::mouse);
+    const int row = std::exchange(m_pressedRow, -1);
+    // As a button's click: the release on what the press stood on.
+    if (row >= 0 && rowAt(event->position()) == row && partAt(row, event->position()) == m_pressedPart)
+        activateRow(row, m_pressedPart, Activation::mouse);
     event->accept();
 }
 
@@ -204,24 +213,12 @@ std::optional<int> PaintedList::navigationTarget(int key) const
         return near >= 0 ? near : focusableFrom(target, direction);
     };
     switch (key) {
-    case Qt::Key_Up: return current < 0 ? (m_behaviour.upStartsAtEnd ? last : first) : stepped(-1);
+    case Qt::Key_Up: return current < 0 ? last : stepped(-1);
     case Qt::Key_Down: return current < 0 ? first : stepped(1);
-    case Qt::Key_Home:
-        if (m_behaviour.homeEnd)
-            return first;
-        break;
-    case Qt::Key_End:
-        if (m_behaviour.homeEnd)
-            return last;
-        break;
-    case Qt::Key_PageUp:
-        if (m_behaviour.pages)
-            return current < 0 ? first : paged(-1);
-        break;
-    case Qt::Key_PageDown:
-        if (m_behaviour.pages)
-            return current < 0 ? first : paged(1);
-        break;
+    case Qt::Key_Home: return first;
+    case Qt::Key_End: return last;
+    case Qt::Key_PageUp: return current < 0 ? first : paged(-1);
+    case Qt::Key_PageDown: return current < 0 ? first : paged(1);
     default: break;
     }
     return std::nullopt;
@@ -229,15 +226,22 @@ std::optional<int> PaintedList::navigationTarget(int key) const
 
 void PaintedList::keyPressEvent(QKeyEvent* event)
 {
-    if (m_behaviour.passKeysWithoutRows && focusableFrom(0, 1) < 0)
+    if (!m_shape.rowsActivate || focusableFrom(0, 1) < 0)
         return QWidget::keyPressEvent(event);
     if (const std::optional<int> target = navigationTarget(event->key())) {
-        if (*target >= 0)
-            moveToRow(*target);
+        if (*target >= 0) {
+            setKeyboardRow(*target);
+            revealRow(*target);
+        }
         event->accept();
         return;
     }
-    if (rowKeyPressed(event, focusRow())) {
+    const int key = event->key();
+    const int row = focusRow();
+    if (row >= 0 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        // A key held down activates once.
+        if (!event->isAutoRepeat())
+            activateRow(row, key == Qt::Key_Space && m_shape.checkBoxes ? 0 : -1, Activation::keyboard);
         event->accept();
         return;
     }
@@ -255,15 +259,14 @@ bool PaintedList::event(QEvent* event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), text, this, m_behaviour.toolTipKeepsToRow ? rowRect(row) : QRect());
+            QToolTip::showText(help->globalPos(), text, this, rowRect(row));
         }
         return true;
     }
     case QEvent::FocusIn:
     case QEvent::FocusOut:
         // Only the keyboard's row wears the ring.
-        if (m_behaviour.focusRing)
-            updateRow(focusRow());
+        updateRow(focusRow());
         break;
     case QEvent::Show:
         watchScrollArea();

@@ -8,6 +8,19 @@
 // differs: how many rows there are and where each stands, how one is painted, which of its parts a
 // point hits, what a row says to assistive technologies and what activating it does.
 //
+// Every list takes the keyboard and the pointer the same way. Up and Down step to the neighbouring
+// row that takes the keyboard (Down with no keyboard row goes to the first, Up to the last; a step
+// past an end stays), Home and End go to the first and last, Page Up and Page Down a view's height
+// of rows less one; the row reached becomes the keyboard's row and is scrolled into view with a
+// margin. Return activates the keyboard's row, and so does Space, unless the rows carry check
+// boxes, which Space toggles; a key held down activates once. The keyboard's row wears a ring while
+// the list has the focus. A click is a press and a release on the same part of the same row, as a
+// button's. A tooltip stays while the pointer stays on its row. Keys the list cannot use (all of
+// them while no row takes the keyboard) go on to the parent, the screen's scroll area. What a
+// list's shape changes is its Shape: a card under the rows, check boxes, or rows that are not
+// controls themselves but hold child widgets taking their own clicks and keys (the list then
+// takes no focus and leaves presses and keys to its parent).
+//
 // The subclass keeps its rows' geometry (it may lay them out lazily) and answers rowFrame(), top
 // to bottom without gaps. Rows that cannot take the keyboard (a group's heading) are skipped by
 // the arrows. A list is one element with a row element per row for assistive technologies
@@ -23,6 +36,8 @@
 //         AccessibleElement describeRow(int row) const override;
 //         QString accessibleRowKey(int row) const override;
 //         void activateRow(int row, int part, Activation how) override;
+//         int focusRow() const override;
+//         void setKeyboardRow(int row) override;
 //     };
 
 #include "DesignSystem/AccessibleList.h"
@@ -43,31 +58,23 @@ public:
     // What brought a row's activation about.
     enum class Activation { mouse, keyboard, accessibility };
 
-    // How the list takes the keyboard and the pointer; each list keeps the ways it had.
-    struct Behaviour {
+    // What a list's shape changes in how it is drawn and used.
+    struct Shape {
         // The rows sit on a card of this radius, painted with them; none: the rows alone.
         std::optional<qreal> cardRadius;
-        // The keyboard's row wears a ring while the list has the focus.
-        bool focusRing = false;
-        // Home and End go to the first and last row; Page Up and Page Down move by a page.
-        bool homeEnd = false;
-        bool pages = false;
-        // Up with no keyboard row goes to the last row (else the first).
-        bool upStartsAtEnd = true;
-        // Without rows the arrows go on to the parent (else the list keeps them).
-        bool passKeysWithoutRows = true;
-        // A click is a press and a release on the same row (else the press activates).
-        bool clickOnRelease = false;
-        // A press on a row activates it; else presses go on to the parent (rows whose controls
-        // are child widgets, which take their own clicks).
-        bool clicksActivate = true;
-        // A tooltip stays while the pointer stays on its row.
-        bool toolTipKeepsToRow = false;
-        // The margin kept around a row scrolled into view.
-        int revealMargin = 8;
+        // A row that takes the keyboard carries a check box as its part 0: Space toggles it
+        // (activates that part), Return activates the row.
+        bool checkBoxes = false;
+        // The rows are the list's controls. A list whose rows hold child widgets that take their
+        // own clicks and keys says false: it takes no focus and no press, and activates nothing.
+        bool rowsActivate = true;
     };
 
-    explicit PaintedList(QWidget* parent = nullptr, QAccessible::Role role = QAccessible::List);
+    // The margin kept around a row the keyboard reaches, scrolled into view.
+    static constexpr int kRevealMargin = 8;
+
+    explicit PaintedList(QWidget* parent = nullptr);
+    PaintedList(QWidget* parent, Shape shape, QAccessible::Role role = QAccessible::List);
 
     // The row under `point` (this widget's coordinates), or -1.
     int rowAt(const QPointF& point) const;
@@ -104,11 +111,9 @@ protected:
     virtual int focusRow() const { return -1; }
     // Can the keyboard stand on row `row`?
     virtual bool rowTakesFocus(int) const { return true; }
-    // The arrows (Home, End, the pages) reached row `row`: make it the keyboard's row and
-    // reveal it, in the order the list needs.
-    virtual void moveToRow(int row) = 0;
-    // A key the navigation does not take, with the keyboard on `row` (-1: none); true when used.
-    virtual bool rowKeyPressed(QKeyEvent*, int) { return false; }
+    // The keyboard reached row `row`: make it the keyboard's row (in a list whose keyboard row is
+    // its selection, select it). The list then scrolls it into view.
+    virtual void setKeyboardRow(int row) = 0;
     // The whole texts of row `row` that it shows cut, for a tooltip; empty: none.
     virtual QString rowToolTip(int, const QPoint&) const { return {}; }
     // What the user sees of the list may have changed (a scroll, a resize, a move, the list shown,
@@ -118,11 +123,13 @@ protected:
     // The last row whose top is at or above `y` (the first row above them all), or -1 without rows.
     int rowFrom(qreal y) const;
 
+    // Tells assistive technologies that the keyboard's row is now `row`, while the list has the
+    // focus; true when it told them.
+    bool announceKeyboardRow(int row);
+
     // An element for a row that can be selected, takes the keyboard and is pressed to activate.
     static AccessibleElement selectableRow(const QString& name, bool selected);
     void updateRow(int row);
-
-    Behaviour m_behaviour;
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -139,9 +146,12 @@ private:
     // Follows the scroll area the list stands in, which moves its content, not this widget.
     void watchScrollArea();
 
-    int m_pressed = -1;
+    // The row and part a press stands on, until its release.
+    int m_pressedRow = -1;
+    int m_pressedPart = -1;
     int m_paintedRows = 0;
     QPointer<QScrollArea> m_scrollArea;
+    const Shape m_shape;
 };
 
 } // namespace plenwick

@@ -21,11 +21,12 @@ namespace plenwick {
 namespace {
 
 // Rows of the given heights, 200 wide, named "row N"; rows listed as headings take no keyboard.
-// A box at x 4 to 18 of every row is part 0. Return activates the keyboard's row.
+// A box at x 4 to 18 of every row is part 0.
 class TestRows : public PaintedList {
 public:
-    explicit TestRows(QList<int> heights, QSet<int> headings = {}, QAccessible::Role role = QAccessible::List)
-        : PaintedList(nullptr, role), heights(std::move(heights)), headings(std::move(headings))
+    explicit TestRows(QList<int> heights, QSet<int> headings = {}, QAccessible::Role role = QAccessible::List,
+                      Shape shape = {})
+        : PaintedList(nullptr, shape, role), heights(std::move(heights)), headings(std::move(headings))
     {
         setAccessibleName(QStringLiteral("Rows"));
         int total = 0;
@@ -35,7 +36,6 @@ public:
         }
         setFixedSize(200, total);
     }
-    Behaviour& behaviour() { return m_behaviour; }
     using PaintedList::rowFrom;
 
     int rowCount() const override { return int(heights.size()); }
@@ -54,14 +54,7 @@ public:
     void activateRow(int row, int part, Activation how) override { activations.append({row, part, how}); }
     int focusRow() const override { return selected; }
     bool rowTakesFocus(int row) const override { return !headings.contains(row); }
-    void moveToRow(int row) override { selected = row; }
-    bool rowKeyPressed(QKeyEvent* event, int row) override
-    {
-        if (event->key() != Qt::Key_Return || row < 0)
-            return false;
-        activateRow(row, -1, Activation::keyboard);
-        return true;
-    }
+    void setKeyboardRow(int row) override { selected = row; }
     void viewChanged() override { ++viewChanges; }
 
     struct Activated {
@@ -138,106 +131,113 @@ TEST_F(PaintedLists, APaintDrawsOnlyTheRowsItIsAskedFor)
     }
 }
 
-// Six rows 20 high, row 2 a heading; what each key does from where the keyboard stands.
-TEST_F(PaintedLists, TheKeyboardMovesAsTheListTakesIt)
+// Six rows 20 high, row 2 a heading; what each key does from where the keyboard stands, and
+// what it activates (Space the check box where the rows carry them); a list whose rows do not
+// activate takes no key.
+TEST_F(PaintedLists, TheKeyboardMovesAndActivatesAsTheListsShapeSays)
 {
+    using Shape = PaintedList::Shape;
     struct Case {
         const char* name;
-        std::function<void(PaintedList::Behaviour&)> behaviour;
+        Shape shape;
         int from;
         Qt::Key key;
         int to;
         bool taken;
+        QList<TestRows::Activated> activated;
+        bool held = false;
     };
-    const auto plain = [](PaintedList::Behaviour&) {};
-    const auto full = [](PaintedList::Behaviour& b) { b.homeEnd = b.pages = true; };
+    const Shape boxes{.cardRadius = std::nullopt, .checkBoxes = true, .rowsActivate = true};
+    const Shape controls{.cardRadius = std::nullopt, .checkBoxes = false, .rowsActivate = false};
     const Case cases[] = {
-        {"down from none", plain, -1, Qt::Key_Down, 0, true},
-        {"up from none", plain, -1, Qt::Key_Up, 5, true},
-        {"up from none, first", [](PaintedList::Behaviour& b) { b.upStartsAtEnd = false; }, -1, Qt::Key_Up, 0, true},
-        {"down over a heading", plain, 1, Qt::Key_Down, 3, true},
-        {"up over a heading", plain, 3, Qt::Key_Up, 1, true},
-        {"down at the end", plain, 5, Qt::Key_Down, 5, true},
-        {"up at the start", plain, 0, Qt::Key_Up, 0, true},
-        {"home", full, 4, Qt::Key_Home, 0, true},
-        {"end", full, 1, Qt::Key_End, 5, true},
-        {"home not taken", plain, 4, Qt::Key_Home, 4, false},
-        {"page down", full, 0, Qt::Key_PageDown, 5, true},
-        {"page up", full, 5, Qt::Key_PageUp, 0, true},
-        {"page down not taken", plain, 0, Qt::Key_PageDown, 0, false},
-        {"another key", full, 1, Qt::Key_A, 1, false},
+        {"down from none", {}, -1, Qt::Key_Down, 0, true, {}},
+        {"up from none", {}, -1, Qt::Key_Up, 5, true, {}},
+        {"down over a heading", {}, 1, Qt::Key_Down, 3, true, {}},
+        {"up over a heading", {}, 3, Qt::Key_Up, 1, true, {}},
+        {"down at the end", {}, 5, Qt::Key_Down, 5, true, {}},
+        {"up at the start", {}, 0, Qt::Key_Up, 0, true, {}},
+        {"home", {}, 4, Qt::Key_Home, 0, true, {}},
+        {"end", {}, 1, Qt::Key_End, 5, true, {}},
+        {"page down", {}, 0, Qt::Key_PageDown, 5, true, {}},
+        {"page up", {}, 5, Qt::Key_PageUp, 0, true, {}},
+        {"page down from none", {}, -1, Qt::Key_PageDown, 0, true, {}},
+        {"return", {}, 3, Qt::Key_Return, 3, true, {{3, -1, Activation::keyboard}}},
+        {"enter", {}, 3, Qt::Key_Enter, 3, true, {{3, -1, Activation::keyboard}}},
+        {"space", {}, 3, Qt::Key_Space, 3, true, {{3, -1, Activation::keyboard}}},
+        {"space held", {}, 3, Qt::Key_Space, 3, true, {}, true},
+        {"return with no row", {}, -1, Qt::Key_Return, -1, false, {}},
+        {"space, check boxes", boxes, 3, Qt::Key_Space, 3, true, {{3, 0, Activation::keyboard}}},
+        {"return, check boxes", boxes, 3, Qt::Key_Return, 3, true, {{3, -1, Activation::keyboard}}},
+        {"another key", {}, 1, Qt::Key_A, 1, false, {}},
+        {"rows of controls", controls, 1, Qt::Key_Down, 1, false, {}},
+        {"rows of controls, return", controls, 1, Qt::Key_Return, 1, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestRows rows({20, 20, 20, 20, 20, 20}, {2});
-        c.behaviour(rows.behaviour());
+        TestRows rows({20, 20, 20, 20, 20, 20}, {2}, QAccessible::List, c.shape);
         rows.show();
         rows.selected = c.from;
-        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, QString(), c.held);
         QCoreApplication::sendEvent(&rows, &press);
         EXPECT_EQ(rows.selected, c.to);
         EXPECT_EQ(press.isAccepted(), c.taken);
+        EXPECT_EQ(rows.activations, c.activated);
     }
+    EXPECT_EQ(TestRows({20}).focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(TestRows({20}, {}, QAccessible::List, controls).focusPolicy(), Qt::NoFocus);
 }
 
-TEST_F(PaintedLists, WithoutRowsForTheKeyboardTheArrowsGoOnUnlessTheListKeepsThem)
+TEST_F(PaintedLists, WithoutRowsForTheKeyboardTheKeysGoOn)
 {
-    for (const bool pass : {true, false}) {
-        SCOPED_TRACE(pass);
-        TestRows rows({20, 20}, {0, 1});
-        rows.behaviour().passKeysWithoutRows = pass;
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-        QCoreApplication::sendEvent(&rows, &down);
-        EXPECT_EQ(down.isAccepted(), !pass);
+    TestRows rows({20, 20}, {0, 1});
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&rows, &press);
+        EXPECT_FALSE(press.isAccepted());
         EXPECT_EQ(rows.selected, -1);
     }
 }
 
-// A press, a release on the same row or another, Return, an assistive technology's press: what
-// each activates under each way of taking clicks.
-TEST_F(PaintedLists, ClicksKeysAndAssistiveTechnologiesActivateRows)
+// A press and a release, on the same row and part or not, on a list whose rows activate or not:
+// a click is a button's, the release on what the press stood on.
+TEST_F(PaintedLists, AClickIsAPressAndAReleaseOnTheSamePartOfTheSameRow)
 {
     struct Case {
         const char* name;
-        bool clickOnRelease;
-        bool clicksActivate;
-        int pressRow;
-        int releaseRow;
+        bool rowsActivate;
+        QPointF press;
+        QPointF release;
         QList<TestRows::Activated> activated;
         bool pressTaken;
     };
     const Case cases[] = {
-        {"press", false, true, 1, 2, {{1, -1, Activation::mouse}}, true},
-        {"click on release", true, true, 1, 1, {{1, -1, Activation::mouse}}, true},
-        {"released elsewhere", true, true, 1, 2, {}, true},
-        {"pressed outside", true, true, -1, 1, {}, true},
-        {"clicks go on", false, false, 1, 1, {}, false},
-        {"clicks go on, release", true, false, 1, 1, {}, false},
+        {"a click", true, {100, 30}, {150, 35}, {{1, -1, Activation::mouse}}, true},
+        {"a click on the box", true, {10, 30}, {12, 32}, {{1, 0, Activation::mouse}}, true},
+        {"released on another row", true, {100, 30}, {100, 50}, {}, true},
+        {"pressed on the box, released beside it", true, {10, 30}, {100, 30}, {}, true},
+        {"pressed outside", true, {210, 10}, {100, 30}, {}, true},
+        {"rows of controls", false, {100, 30}, {100, 30}, {}, false},
     };
-    const auto at = [](int row) { return row < 0 ? QPointF(210, 10) : QPointF(100, 20 * row + 10); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestRows rows({20, 20, 20});
-        rows.behaviour().clickOnRelease = c.clickOnRelease;
-        rows.behaviour().clicksActivate = c.clicksActivate;
-        QMouseEvent press(QEvent::MouseButtonPress, at(c.pressRow), rows.mapToGlobal(at(c.pressRow)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        TestRows rows({20, 20, 20}, {}, QAccessible::List, PaintedList::Shape{.cardRadius = std::nullopt, .checkBoxes = false, .rowsActivate = c.rowsActivate});
+        QMouseEvent press(QEvent::MouseButtonPress, c.press, rows.mapToGlobal(c.press), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(&rows, &press);
         EXPECT_EQ(press.isAccepted(), c.pressTaken);
-        QMouseEvent release(QEvent::MouseButtonRelease, at(c.releaseRow), rows.mapToGlobal(at(c.releaseRow)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        EXPECT_TRUE(rows.activations.isEmpty()); // nothing before the release
+        QMouseEvent release(QEvent::MouseButtonRelease, c.release, rows.mapToGlobal(c.release), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&rows, &release);
         EXPECT_EQ(rows.activations, c.activated);
     }
 
     TestRows rows({20, 20, 20});
     rows.show();
-    rows.selected = 2;
-    QTest::keyClick(&rows, Qt::Key_Return);
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&rows);
     list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(rows.activations,
-              (QList<TestRows::Activated>{{2, -1, Activation::keyboard}, {1, -1, Activation::accessibility}}));
+    EXPECT_EQ(rows.activations, (QList<TestRows::Activated>{{1, -1, Activation::accessibility}}));
 }
 
 TEST_F(PaintedLists, RowsReadAsSelectableItemsWithTheirFrames)

@@ -14,7 +14,6 @@
 #include "Support/TextMarker.h"
 
 #include <QHelpEvent>
-#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -56,13 +55,11 @@ void drawLine(QPainter& painter, const TextStyle& style, qreal x, qreal top, con
 
 } // namespace
 
-CleanupChecklist::CleanupChecklist(QWidget* parent) : PaintedList(parent)
+CleanupChecklist::CleanupChecklist(QWidget* parent)
+    : PaintedList(parent, Shape{.cardRadius = kRadius, .checkBoxes = true})
 {
     setObjectName(QStringLiteral("checklist"));
     setAccessibleName(routeTitle(Route::cleanup));
-    m_behaviour.cardRadius = kRadius;
-    m_behaviour.focusRing = true;
-    m_behaviour.passKeysWithoutRows = false;
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
@@ -421,10 +418,9 @@ void CleanupChecklist::activateRow(int row, int part, Activation how)
     Q_EMIT inspectRequested(*item);
 }
 
-void CleanupChecklist::moveToRow(int row)
+void CleanupChecklist::setKeyboardRow(int row)
 {
     focusEntry(row);
-    revealRow(row);
     update();
 }
 
@@ -434,8 +430,7 @@ void CleanupChecklist::focusEntry(int index)
     if (!item || item->id == m_focused)
         return;
     m_focused = item->id;
-    if (hasFocus())
-        accessibleRowEvent(index, -1, QAccessible::Focus);
+    announceKeyboardRow(index);
 }
 
 QString CleanupChecklist::accessibleRowKey(int row) const
@@ -496,23 +491,6 @@ AccessibleElement CleanupChecklist::accessiblePart(int row, int) const
     else
         box.actions = {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()};
     return box;
-}
-
-bool CleanupChecklist::rowKeyPressed(QKeyEvent* event, int row)
-{
-    const int key = event->key();
-    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
-        return false;
-    if (row < 0 || event->isAutoRepeat())
-        return true;
-    const CleanupItem& item = *itemAt(m_entries[row]);
-    if (key == Qt::Key_Space) {
-        if (item.classification != Classification::protected_)
-            Q_EMIT toggleRequested(item);
-    } else {
-        Q_EMIT inspectRequested(item);
-    }
-    return true;
 }
 
 QString CleanupChecklist::rowToolTip(int row, const QPoint&) const

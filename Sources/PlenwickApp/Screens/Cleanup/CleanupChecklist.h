@@ -7,8 +7,9 @@
 // are painted. The card grows with its rows; the screen's scroll area scrolls it.
 //
 // Input: a click on a check box asks to toggle that finding (never for a protected one); a click
-// anywhere else on a row asks to inspect it. As one keyboard list, Up and Down move a focus row
-// (a click moves it too), Space toggles it and Return inspects it. Elided details show in full
+// anywhere else on a row asks to inspect it. It takes the keyboard as every painted list with
+// check boxes does: the keys move a focus row over the findings (a click moves it too), Space
+// toggles its check box and Return inspects it. Elided details show in full
 // as tooltips. For assistive technologies it is a list named after the screen: a heading per
 // group (its module and its amounts) and an item per finding (its title; inspecting it is its
 // press action) holding a check box "Select <title>" that reads "Selected" or "Not selected"
@@ -80,8 +81,7 @@ protected:
     void activateRow(int row, int part, Activation how) override;
     int focusRow() const override { return entryIndex(m_focused); }
     bool rowTakesFocus(int row) const override { return m_entries[row].item >= 0; }
-    void moveToRow(int row) override;
-    bool rowKeyPressed(QKeyEvent* event, int row) override;
+    void setKeyboardRow(int row) override;
     QString rowToolTip(int row, const QPoint& point) const override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -12,11 +12,9 @@
 namespace plenwick {
 
 DuplicateGroupList::DuplicateGroupList(Presenter presenter, QWidget* parent)
-    : PaintedList(parent, QAccessible::Grouping), m_presenter(std::move(presenter))
+    : PaintedList(parent, Shape{.cardRadius = std::nullopt, .checkBoxes = false, .rowsActivate = false}, QAccessible::Grouping), m_presenter(std::move(presenter))
 {
     setObjectName(QStringLiteral("groupCards"));
-    setFocusPolicy(Qt::NoFocus);
-    m_behaviour.clicksActivate = false;
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_tops = {0};
 }

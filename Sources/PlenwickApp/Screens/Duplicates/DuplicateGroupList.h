@@ -71,7 +71,7 @@ protected:
     // The cards do nothing themselves: their file lines are the controls.
     void activateRow(int, int, Activation) override {}
     bool rowTakesFocus(int) const override { return false; }
-    void moveToRow(int) override {}
+    void setKeyboardRow(int) override {}
     void viewChanged() override { placeRows(); }
 
 private:

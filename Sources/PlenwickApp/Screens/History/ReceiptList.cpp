@@ -172,15 +172,12 @@ void ReceiptRow::paint(QPainter& painter, const QRectF& rect, const Receipt& rec
     }
 }
 
-ReceiptRows::ReceiptRows(QWidget* parent) : PaintedList(parent)
+ReceiptRows::ReceiptRows(QWidget* parent) : PaintedList(parent, Shape{.cardRadius = kCardRadius})
 {
     setObjectName(QStringLiteral("receiptRows"));
     setAccessibleName(plenwick::text("Every clean"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    m_behaviour.cardRadius = kCardRadius;
-    m_behaviour.focusRing = true;
-    m_behaviour.homeEnd = true;
 }
 
 void ReceiptRows::setReceipts(const QList<Receipt>* receipts)
@@ -211,8 +208,8 @@ void ReceiptRows::setSelected(std::optional<qsizetype> selected)
     }
     m_selected = selected;
     const qsizetype row = selected ? m_shown.indexOf(*selected) : -1;
-    if (row >= 0)
-        accessibleRowEvent(int(row), -1, hasFocus() ? QAccessible::Focus : QAccessible::Selection);
+    if (row >= 0 && !announceKeyboardRow(int(row)))
+        accessibleRowEvent(int(row), -1, QAccessible::Selection);
 }
 
 QString ReceiptRows::accessibleRowKey(int row) const
@@ -254,11 +251,9 @@ QString ReceiptRows::accessibleText(int row) const
     return parts.join(QStringLiteral(", "));
 }
 
-void ReceiptRows::moveToRow(int row)
+void ReceiptRows::setKeyboardRow(int row)
 {
-    const int current = focusRow();
-    revealRow(row);
-    if (row != current)
+    if (row != focusRow())
         Q_EMIT rowClicked(m_shown.at(row));
 }
 

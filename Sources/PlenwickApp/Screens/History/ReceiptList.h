@@ -4,10 +4,10 @@
 // needs attention), and "Show all (…)" when the list is cut. The rows are painted, and only
 // those in view: a search that lists ten thousand receipts makes no ten thousand widgets. Each
 // receipt's row texts and height are worked out once per load, when first needed. A click on a
-// row reports the receipt's position. As one keyboard list, Up, Down, Home and End report the
-// neighbouring, first or last row as a click would; the selected row carries the focus ring
-// while the list has focus, and assistive technologies see a list of rows with the selected one
-// marked. GUI thread only.
+// row reports the receipt's position. It takes the keyboard as every painted list does, its
+// keyboard row the selected row: the keys that move to a row report it as a click would, and the
+// selected row carries the focus ring while the list has focus. Assistive technologies see a list
+// of rows with the selected one marked. GUI thread only.
 //
 // Children by objectName: "receiptRows" (the card), "showAllReceipts".
 
@@ -88,7 +88,7 @@ protected:
     AccessibleElement describeRow(int row) const override;
     void activateRow(int row, int part, Activation how) override;
     int focusRow() const override { return m_selected ? int(m_shown.indexOf(*m_selected)) : -1; }
-    void moveToRow(int row) override;
+    void setKeyboardRow(int row) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -4,7 +4,6 @@
 #include "Route.h"
 #include "Screens/Projects/ProjectRow.h"
 
-#include <QKeyEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
@@ -16,12 +15,6 @@ ProjectRows::ProjectRows(QWidget* parent) : PaintedList(parent)
     setObjectName(QStringLiteral("projectRows"));
     setAccessibleName(routeTitle(Route::projects));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_behaviour.homeEnd = true;
-    m_behaviour.pages = true;
-    m_behaviour.upStartsAtEnd = false;
-    m_behaviour.clickOnRelease = true;
-    m_behaviour.toolTipKeepsToRow = true;
-    m_behaviour.revealMargin = 1;
 }
 
 void ProjectRows::setRows(const QList<Row>& rows)
@@ -77,6 +70,8 @@ void ProjectRows::setSelectedPath(const std::optional<QString>& path)
     }
     announceSelection(before);
     announceSelection(path);
+    if (path)
+        announceKeyboardRow(indexOf(*path));
 }
 
 const ProjectRows::Row* ProjectRows::row(const QString& path) const
@@ -164,20 +159,10 @@ void ProjectRows::paintEvent(QPaintEvent* event)
         m_pictures.removeIf([this](const auto& entry) { return !m_painted.contains(entry.key()); });
 }
 
-void ProjectRows::moveToRow(int row)
+void ProjectRows::setKeyboardRow(int row)
 {
     if (row != focusRow())
         activate(row);
-    revealRow(row);
-}
-
-bool ProjectRows::rowKeyPressed(QKeyEvent* event, int row)
-{
-    const int key = event->key();
-    if (row < 0 || (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space))
-        return false;
-    activate(row);
-    return true;
 }
 
 void ProjectRows::activateRow(int row, int, Activation)

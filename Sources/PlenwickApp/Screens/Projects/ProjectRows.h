@@ -2,10 +2,10 @@
 // The rows of the projects list as one widget: as tall as the shown rows, it draws only the rows
 // its paint is asked for, so a list of hundreds of projects in the screen's scrolling costs what
 // the rows in view cost. It holds every project's row values in report order and which folders
-// the search shows, keyed by path: a keystroke only changes the shown set. A click, Return or
-// Space on a row reports the row's path; Up, Down, Page Up, Page Down, Home and End report the
-// path of the row they move to, and bring it into view. The screen decides the selection and
-// tells the widget which path is selected. Rows whose texts are cut show them whole in a
+// the search shows, keyed by path: a keystroke only changes the shown set. It takes the keyboard
+// as every painted list does, its keyboard row the selected row: a click, Return or Space on a row
+// reports the row's path, and so do the keys that move to a row. The screen decides the selection
+// and tells the widget which path is selected. Rows whose texts are cut show them whole in a
 // tooltip. Each row drawn is kept as a picture until its values, its width, its look (selected,
 // first) or the appearance change, for the rows around the view only: a keystroke that moves
 // rows copies their pictures. For assistive technologies it is a list named "Projects" with one
@@ -71,8 +71,7 @@ protected:
     AccessibleElement describeRow(int row) const override;
     void activateRow(int row, int part, Activation how) override;
     int focusRow() const override { return m_selected ? indexOf(*m_selected) : -1; }
-    void moveToRow(int row) override;
-    bool rowKeyPressed(QKeyEvent* event, int row) override;
+    void setKeyboardRow(int row) override;
     QString rowToolTip(int row, const QPoint& point) const override;
     void paintEvent(QPaintEvent* event) override;
 
