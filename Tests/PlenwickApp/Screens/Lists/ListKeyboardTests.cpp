@@ -233,5 +233,35 @@ TEST_F(Lists, EveryListTakesTheKeysOneWay)
     }
 }
 
+// With the focus in the list, the keyboard's row wears the ring (it is drawn otherwise than the
+// same row without the focus) and reads as the list's focused element, also after the keys move
+// it; a list of controls takes no focus at all.
+TEST_F(Lists, TheKeyboardsRowWearsTheRingWhileTheListHasTheFocus)
+{
+    for (const List which : {List::projects, List::history, List::checklist}) {
+        SCOPED_TRACE(nameOf(which));
+        PaintedList* list = make(which, 1);
+        list->show();
+        list->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+        list->setFocus();
+        ASSERT_TRUE(list->hasFocus());
+        const QRect row = list->rowRect(which == List::checklist ? 2 : 1); // the checklist's first row is a heading
+        const QImage with = list->grab(row).toImage();
+        list->clearFocus();
+        EXPECT_NE(list->grab(row).toImage(), with);
+
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
+        ASSERT_TRUE(element && element->focusChild());
+        const QRect reached = list->rowRect(which == List::checklist ? 4 : 2);
+        EXPECT_EQ(element->focusChild()->rect(), QRect(list->mapToGlobal(reached.topLeft()), reached.size()));
+        made.reset();
+    }
+    PaintedList* controls = make(List::duplicates, -1);
+    EXPECT_EQ(controls->focusPolicy(), Qt::NoFocus);
+}
+
 } // namespace
 } // namespace plenwick
