@@ -18,9 +18,7 @@
 
 namespace plenwick {
 
-PaintedList::PaintedList(QWidget* parent) : PaintedList(parent, Shape{})
-{
-}
+PaintedList::PaintedList(QWidget* parent) : PaintedList(parent, Shape{}) {}
 
 PaintedList::PaintedList(QWidget* parent, Shape shape, QAccessible::Role role)
     : QWidget(parent), AccessibleList(this, role), m_shape(shape)
@@ -213,13 +211,20 @@ std::optional<int> PaintedList::navigationTarget(int key) const
         return near >= 0 ? near : focusableFrom(target, direction);
     };
     switch (key) {
-    case Qt::Key_Up: return current < 0 ? last : stepped(-1);
-    case Qt::Key_Down: return current < 0 ? first : stepped(1);
-    case Qt::Key_Home: return first;
-    case Qt::Key_End: return last;
-    case Qt::Key_PageUp: return current < 0 ? first : paged(-1);
-    case Qt::Key_PageDown: return current < 0 ? first : paged(1);
-    default: break;
+    case Qt::Key_Up:
+        return current < 0 ? last : stepped(-1);
+    case Qt::Key_Down:
+        return current < 0 ? first : stepped(1);
+    case Qt::Key_Home:
+        return first;
+    case Qt::Key_End:
+        return last;
+    case Qt::Key_PageUp:
+        return current < 0 ? first : paged(-1);
+    case Qt::Key_PageDown:
+        return current < 0 ? first : paged(1);
+    default:
+        break;
     }
     return std::nullopt;
 }
@@ -281,7 +286,8 @@ bool PaintedList::event(QEvent* event)
             m_scrollArea->verticalScrollBar()->disconnect(this);
         m_scrollArea = nullptr;
         break;
-    default: break;
+    default:
+        break;
     }
     if (event->type() == EnvironmentChangeEvent::eventType()) {
         // A picture sees the whole list, the screen only what is in view.

@@ -86,9 +86,9 @@ TEST_F(PaintedLists, APointHitsTheRowAndPartItStandsOn)
         int part;
     };
     const Case cases[] = {
-        {{50, 0}, 0, -1},     {{50, 19}, 0, -1}  , {{50, 20}, 1, -1},  {{10, 25}, 1, 0},
-        {{199, 49}, 1, -1},   {{4, 55}, 2, 0},     {{18, 55}, 2, -1},  {{50, 60}, -1, -1}, // below the last
-        {{200, 10}, -1, -1},  {{-1, 10}, -1, -1},  {{50, -1}, -1, -1},
+        {{50, 0}, 0, -1},    {{50, 19}, 0, -1},  {{50, 20}, 1, -1},  {{10, 25}, 1, 0},
+        {{199, 49}, 1, -1},  {{4, 55}, 2, 0},    {{18, 55}, 2, -1},  {{50, 60}, -1, -1}, // below the last
+        {{200, 10}, -1, -1}, {{-1, 10}, -1, -1}, {{50, -1}, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.point.x() << "," << c.point.y());
@@ -221,7 +221,10 @@ TEST_F(PaintedLists, AClickIsAPressAndAReleaseOnTheSamePartOfTheSameRow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestRows rows({20, 20, 20}, {}, QAccessible::List, PaintedList::Shape{.cardRadius = std::nullopt, .checkBoxes = false, .rowsActivate = c.rowsActivate});
+        TestRows rows({20, 20, 20}, {}, QAccessible::List,
+                      PaintedList::Shape{.cardRadius = std::nullopt,
+                                         .checkBoxes = false,
+                                         .rowsActivate = c.rowsActivate});
         QMouseEvent press(QEvent::MouseButtonPress, c.press, rows.mapToGlobal(c.press), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(&rows, &press);
@@ -262,8 +265,7 @@ TEST_F(PaintedLists, RowsReadAsSelectableItemsWithTheirFrames)
         EXPECT_TRUE(element->state().selectable);
         EXPECT_EQ(element->state().selected, row == 1);
         EXPECT_EQ(element->state().focused, row == 1);
-        EXPECT_EQ(element->actionInterface()->actionNames(),
-                  QStringList{QAccessibleActionInterface::pressAction()});
+        EXPECT_EQ(element->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         EXPECT_EQ(list->childAt(element->rect().center().x(), element->rect().center().y()), element);
     }
     EXPECT_EQ(list->focusChild(), list->child(1));

@@ -31,8 +31,8 @@ constexpr qsizetype kRememberedTitles = 50'000;
 qreal headerHeight()
 {
     static const qreal height =
-        std::ceil(std::max({Type::lineHeight(Type::eyebrow), Type::lineHeight(Type::numberS), 7.0})) +
-        2 * CleanupChecklist::kVerticalPadding;
+        std::ceil(std::max({Type::lineHeight(Type::eyebrow), Type::lineHeight(Type::numberS), 7.0}))
+        + 2 * CleanupChecklist::kVerticalPadding;
     return height;
 }
 
@@ -225,8 +225,8 @@ qreal CleanupChecklist::textWidth(qreal width, Classification classification) co
 
 qreal CleanupChecklist::textWidthBeside(qreal width, qreal badge)
 {
-    const qreal fixed = 2 * kHorizontalPadding + kCheckBox + kRowSpacing + kRowSpacing + kMinimumSpacer + kRowSpacing +
-                        badge + kRowSpacing + kSizeFrame + kRowSpacing + kInfoSize;
+    const qreal fixed = 2 * kHorizontalPadding + kCheckBox + kRowSpacing + kRowSpacing + kMinimumSpacer + kRowSpacing
+        + badge + kRowSpacing + kSizeFrame + kRowSpacing + kInfoSize;
     return std::max<qreal>(40, width - fixed);
 }
 
@@ -357,7 +357,7 @@ void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appea
     hairline(painter, bounds, Edge::top, Palette::hairline.resolved(appearance));
 
     const DynamicColor boxColour = isProtected ? Palette::strong.withOpacity(0.4)
-                                   : selected  ? Palette::accent
+        : selected                             ? Palette::accent
                                                : Palette::strong;
     Symbols::paint(painter, selected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
                    checkBoxFrame(entry), boxColour.resolved(appearance));
@@ -377,16 +377,19 @@ void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appea
 
     const qreal centre = bounds.center().y();
     qreal right = bounds.right() - kHorizontalPadding;
-    Symbols::paint(painter, QStringLiteral("info.circle"), QRectF(right - kInfoSize, centre - kInfoSize / 2, kInfoSize, kInfoSize),
+    Symbols::paint(painter, QStringLiteral("info.circle"),
+                   QRectF(right - kInfoSize, centre - kInfoSize / 2, kInfoSize, kInfoSize),
                    (inspected ? Palette::accent : Palette::tertiary).resolved(appearance));
     right -= kInfoSize + kRowSpacing;
     const QString size = ByteFormat::short_(item.measurement.allocatedBytes);
     painter.setPen(Palette::primary.resolved(appearance));
-    drawLine(painter, Type::numberM, right - Type::width(Type::numberM, size), centre - Type::lineHeight(Type::numberM) / 2,
-             size);
+    drawLine(painter, Type::numberM, right - Type::width(Type::numberM, size),
+             centre - Type::lineHeight(Type::numberM) / 2, size);
     right -= kSizeFrame + kRowSpacing;
     const QSizeF badge = ClassificationBadge::sizeFor(item.classification);
-    ClassificationBadge::paint(painter, QRectF(right - badge.width(), centre - badge.height() / 2, badge.width(), badge.height()),
+    ClassificationBadge::paint(painter,
+                               QRectF(right - badge.width(), centre - badge.height() / 2, badge.width(),
+                                      badge.height()),
                                item.classification, appearance);
 }
 
@@ -449,7 +452,8 @@ AccessibleElement CleanupChecklist::describeRow(int row) const
         AccessibleElement element;
         element.role = QAccessible::Heading;
         element.name = displayName(m_groups[entry.group].moduleID);
-        element.description = CleanupLogic::headerSummary(m_sums[entry.group].selected, m_sums[entry.group].reclaimable);
+        element.description =
+            CleanupLogic::headerSummary(m_sums[entry.group].selected, m_sums[entry.group].reclaimable);
         return element;
     }
     AccessibleElement element = selectableRow(entry.title, m_inspected && *m_inspected == item->id);

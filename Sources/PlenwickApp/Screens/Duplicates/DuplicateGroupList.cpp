@@ -12,7 +12,9 @@
 namespace plenwick {
 
 DuplicateGroupList::DuplicateGroupList(Presenter presenter, QWidget* parent)
-    : PaintedList(parent, Shape{.cardRadius = std::nullopt, .checkBoxes = false, .rowsActivate = false}, QAccessible::Grouping), m_presenter(std::move(presenter))
+    : PaintedList(parent, Shape{.cardRadius = std::nullopt, .checkBoxes = false, .rowsActivate = false},
+                  QAccessible::Grouping),
+      m_presenter(std::move(presenter))
 {
     setObjectName(QStringLiteral("groupCards"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -156,9 +158,8 @@ DuplicateFileRow* DuplicateGroupList::rowFor(const QString& path)
 QList<DuplicateFileRow*> DuplicateGroupList::placedRows() const
 {
     QList<Placed> placed = m_placed;
-    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        return std::pair(a.group, a.file) < std::pair(b.group, b.file);
-    });
+    std::sort(placed.begin(), placed.end(),
+              [](const Placed& a, const Placed& b) { return std::pair(a.group, a.file) < std::pair(b.group, b.file); });
     QList<DuplicateFileRow*> rows;
     rows.reserve(placed.size());
     for (const Placed& each : std::as_const(placed))

@@ -106,12 +106,13 @@ ReceiptRow ReceiptRow::make(const Receipt& receipt, int width)
         row.attention = Plural::itemsNeedingAttention(failures);
     if (!row.trashed.isEmpty() || !row.attention.isEmpty()) {
         const qreal line = Type::lineHeight(Type::bodySmall);
-        const qreal both = Type::width(Type::bodySmall, row.trashed) + kFlowSpacing + Type::width(Type::bodySmall, row.attention);
+        const qreal both =
+            Type::width(Type::bodySmall, row.trashed) + kFlowSpacing + Type::width(Type::bodySmall, row.attention);
         const bool twoLines = !row.trashed.isEmpty() && !row.attention.isEmpty() && both > textWidth;
         row.flowHeight = ceiling(twoLines ? 2 * line + kFlowLineSpacing : line);
     }
     row.height = 2 * kVerticalInset + firstLineHeight() + kLineSpacing + row.summaryHeight
-                 + (row.flowHeight > 0 ? kLineSpacing + row.flowHeight : 0);
+        + (row.flowHeight > 0 ? kLineSpacing + row.flowHeight : 0);
     return row;
 }
 

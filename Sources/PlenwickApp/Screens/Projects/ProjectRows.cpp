@@ -126,13 +126,17 @@ const QImage& ProjectRows::picture(const Row& row, bool first, bool selected, in
                                    Appearance appearance)
 {
     Picture& kept = m_pictures[row.path];
-    if (!kept.image.isNull() && kept.width == width && qFuzzyCompare(kept.ratio, ratio)
-        && kept.appearance == appearance && kept.first == first && kept.selected == selected)
+    if (!kept.image.isNull() && kept.width == width && qFuzzyCompare(kept.ratio, ratio) && kept.appearance == appearance
+        && kept.first == first && kept.selected == selected)
         return kept.image;
     const int height = ProjectRow::rowHeight();
     kept = Picture{QImage((QSizeF(width, height) * ratio).toSize().expandedTo(QSize(1, 1)),
                           QImage::Format_ARGB32_Premultiplied),
-                   width, ratio, appearance, first, selected};
+                   width,
+                   ratio,
+                   appearance,
+                   first,
+                   selected};
     kept.image.setDevicePixelRatio(ratio);
     kept.image.fill(Qt::transparent);
     QPainter painter(&kept.image);
@@ -147,7 +151,8 @@ void ProjectRows::paintRow(QPainter& painter, int row, const QRectF& frame, Appe
     const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
     const qreal ratio = std::max(devicePixelRatioF(), device ? device->devicePixelRatioF() : 1.0);
     const Row& values = shownRow(row);
-    painter.drawImage(frame.topLeft(), picture(values, row == 0, m_selected == values.path, width(), ratio, appearance));
+    painter.drawImage(frame.topLeft(),
+                      picture(values, row == 0, m_selected == values.path, width(), ratio, appearance));
     m_painted.insert(values.path);
 }
 

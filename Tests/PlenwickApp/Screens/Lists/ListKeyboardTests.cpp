@@ -30,10 +30,14 @@ enum class List { projects, history, checklist, duplicates };
 const char* nameOf(List list)
 {
     switch (list) {
-    case List::projects: return "projects";
-    case List::history: return "history";
-    case List::checklist: return "checklist";
-    case List::duplicates: return "duplicates";
+    case List::projects:
+        return "projects";
+    case List::history:
+        return "history";
+    case List::checklist:
+        return "checklist";
+    case List::duplicates:
+        return "duplicates";
     }
     return "";
 }
@@ -109,15 +113,15 @@ protected:
         }
         case List::checklist: {
             auto* rows = own(new CleanupChecklist);
-            rows->setGroups({ModuleResult(ModuleID::xcode,
-                                          {finding(QStringLiteral("a"), ModuleID::xcode, Classification::safe, 4 * GB),
-                                           finding(QStringLiteral("b"), ModuleID::xcode, Classification::protected_,
-                                                   3 * GB)},
-                                          {}, true),
-                             ModuleResult(ModuleID::node,
-                                          {finding(QStringLiteral("c"), ModuleID::node, Classification::safe, 2 * GB),
-                                           finding(QStringLiteral("d"), ModuleID::node, Classification::review, GB)},
-                                          {}, true)});
+            rows->setGroups(
+                {ModuleResult(ModuleID::xcode,
+                              {finding(QStringLiteral("a"), ModuleID::xcode, Classification::safe, 4 * GB),
+                               finding(QStringLiteral("b"), ModuleID::xcode, Classification::protected_, 3 * GB)},
+                              {}, true),
+                 ModuleResult(ModuleID::node,
+                              {finding(QStringLiteral("c"), ModuleID::node, Classification::safe, 2 * GB),
+                               finding(QStringLiteral("d"), ModuleID::node, Classification::review, GB)},
+                              {}, true)});
             rows->resize(800, rows->heightForWidth(800));
             // The keyboard's row has no setter of its own: a click on the row puts it there.
             if (from >= 0) {
@@ -207,7 +211,7 @@ TEST_F(Lists, EveryListTakesTheKeysOneWay)
         {checklist, 3, Qt::Key_PageUp, 0, true, {}},
         {checklist, 2, Qt::Key_Return, 2, true, {"inspect c"}},
         {checklist, 2, Qt::Key_Space, 2, true, {"toggle c"}},
-        {checklist, 1, Qt::Key_Space, 1, true, {}}, // protected
+        {checklist, 1, Qt::Key_Space, 1, true, {}},     // protected
         {checklist, -1, Qt::Key_Return, -1, false, {}}, // was kept
         // The duplicates: the file lines are the controls; the list leaves every key to them.
         {duplicates, -1, Qt::Key_Down, -1, false, {}},
