@@ -16,6 +16,7 @@
 #include "Cleaning/Cleaner.h"
 #include "Cleaning/TreeDeleter.h"
 #include "Support/PathCodec.h"
+#include "Sizing/PathIdentities.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -172,9 +173,10 @@ int main(int argc, char** argv)
         }
         ::syncfs(volume);
         // The finding as a scan would have made it: its identity read now, before the clock runs.
-        const CleanupItem finding(QStringLiteral("bench.tree"), ModuleID::tools, QStringLiteral("Bench tree"), QString(),
-                                  DirectoryMeasurement(), Classification::safe, Explanation(),
-                                  RemovalStrategy::deletePaths({trees[2]}));
+        const CleanupItem finding =
+            withPathIdentities(CleanupItem(QStringLiteral("bench.tree"), ModuleID::tools, QStringLiteral("Bench tree"),
+                                           QString(), DirectoryMeasurement(), Classification::safe, Explanation(),
+                                           RemovalStrategy::deletePaths({trees[2]})));
         guardWalks.push_back(bench::secondsOf([&] { (void)guard.treeVerdict(trees[2]); }));
         for (int k = 0; k < 3; ++k) {
             const int way = (k + round) % 3;

@@ -8,7 +8,7 @@
 
 #include "BenchJson.h"
 
-#include "Sizing/MeasurementBenchmark.h"
+#include "Checks/MeasurementBenchmark.h"
 #include "Support/PathCodec.h"
 
 #include <QString>

@@ -19,11 +19,11 @@
 #include "BenchJson.h"
 #include "BenchSupport.h"
 
-#include "Platform/TrustedPath.h"
+#include "Tools/TrustedPath.h"
 #include "Projects/ProjectDetector.h"
 #include "Sizing/HardlinkTracker.h"
 #include "Support/PathCodec.h"
-#include "System/ScanDiagnostics.h"
+#include "Model/ScanDiagnostics.h"
 
 #include <QDir>
 #include <QFile>

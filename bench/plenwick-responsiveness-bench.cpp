@@ -49,7 +49,7 @@
 #include "Desktop/QuitSignals.h"
 #include "Desktop/SingleInstance.h"
 #include "PlenwickApp.h"
-#include "System/Preferences.h"
+#include "Settings/Preferences.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>

@@ -11,7 +11,7 @@
 #include "Discovery/DuplicateScanner.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"
-#include "System/FullDiskAccess.h"
+#include "Platform/FullDiskAccess.h"
 #include "Updater.h"
 
 #include <QDesktopServices>

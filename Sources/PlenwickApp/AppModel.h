@@ -24,7 +24,7 @@
 #include "Operations/ScreenWorkOperation.h"
 #include "ScheduledRuns.h"
 #include "Cleaning/HistoryStore.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 
 #include <QFuture>
 #include <QPromise>

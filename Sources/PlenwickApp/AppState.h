@@ -15,9 +15,9 @@
 #include "Route.h"
 #include "Cleaning/Cleaner.h"
 #include "Cleaning/Receipt.h"
-#include "System/CancellationFlag.h"
-#include "System/Preferences.h"
-#include "System/Scheduler.h"
+#include "Support/CancellationFlag.h"
+#include "Settings/Preferences.h"
+#include "Scheduling/Scheduler.h"
 
 #include <QList>
 #include <QObject>

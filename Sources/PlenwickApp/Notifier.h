@@ -10,9 +10,9 @@
 #include "Cleaning/Receipt.h"
 #include "Model/ScanReport.h"
 #include "Desktop/DesktopNotifier.h"
-#include "System/Scheduler.h"
-#include "System/DiskInfo.h"
-#include "System/Preferences.h"
+#include "Scheduling/Scheduler.h"
+#include "Model/DiskInfo.h"
+#include "Settings/Preferences.h"
 
 #include <QDateTime>
 #include <QFuture>

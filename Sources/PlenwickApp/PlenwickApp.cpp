@@ -24,7 +24,7 @@
 #include "SheetPresenter.h"
 #include "Snapshot.h"
 #include "Support/CoreStrings.h"
-#include "System/Scheduler.h"
+#include "Scheduling/Scheduler.h"
 #include "Updater.h"
 
 #include <QApplication>

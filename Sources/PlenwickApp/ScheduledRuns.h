@@ -4,7 +4,7 @@
 // side of the hooks (canRun, then exactly one onFinish per true answer) from threads of their own.
 // Every call returns at once and may be made on the GUI thread.
 
-#include "System/Scheduler.h"
+#include "Scheduling/Scheduler.h"
 
 #include <functional>
 #include <memory>

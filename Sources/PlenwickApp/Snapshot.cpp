@@ -18,7 +18,7 @@
 #include "Screens/Frame/FrameLogic.h"
 #include "Screens/Frame/ScanningState.h"
 #include "Support/CoreStrings.h"
-#include "System/FullDiskAccess.h"
+#include "Platform/FullDiskAccess.h"
 #include "ViewPicture.h"
 
 #include <QBuffer>

@@ -29,10 +29,10 @@
 #include "Modules/SystemNoiseModule.h"
 #include "Modules/XcodeModule.h"
 #include "Cleaning/PinnedCommand.h"
-#include "Platform/ToolSupervisor.h"
+#include "Tools/ToolSupervisor.h"
 #include "Projects/ProjectCleanup.h"
 #include "Support/HomePath.h"
-#include "System/DiskInfo.h"
+#include "Platform/DiskFigures.h"
 
 namespace plenwick {
 
@@ -330,7 +330,7 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
 
     ScanReport report;
     report.modules = ranked(all);
-    report.disk = DiskInfo::current(HomePath::processHome());
+    report.disk = DiskFigures::current(HomePath::processHome());
     quint64 developerBytes = 0;
     for (const ModuleResult& result : std::as_const(report.modules)) {
         for (const CleanupItem& item : result.items)

@@ -21,10 +21,10 @@
 #include "Modules/ScanContext.h"
 #include "Modules/ScanModule.h"
 #include "Projects/ProjectDetector.h"
-#include "System/FullDiskAccess.h"
-#include "System/ProcessRunner.h"
-#include "System/Preferences.h"
-#include "System/StorageSurvey.h"
+#include "Platform/FullDiskAccess.h"
+#include "Tools/ProcessRunner.h"
+#include "Settings/Preferences.h"
+#include "Storage/StorageSurvey.h"
 
 namespace plenwick {
 

@@ -2,7 +2,7 @@
 // that stopping one really ends everything it started.
 //
 // The runner starts this program once, with posix_spawn, and asks it for each tool over a
-// socket (Platform/ToolSupervisorProtocol.h). Starting a process costs several milliseconds of
+// socket (Tools/ToolSupervisorProtocol.h). Starting a process costs several milliseconds of
 // processor time on some machines (a new address space, its page tables, the program's start),
 // as much as a small git command itself; a supervisor started anew for every tool doubled that
 // cost. So for each request this program makes a keeper: a process of its own, but one that
@@ -29,7 +29,7 @@
 //
 // The program uses system calls and the C library only, and links nothing else.
 
-#include "Platform/ToolSupervisorProtocol.h"
+#include "Tools/ToolSupervisorProtocol.h"
 
 #include <cerrno>
 #include <climits>

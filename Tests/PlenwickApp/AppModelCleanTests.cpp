@@ -6,6 +6,7 @@
 #include "Support/AppFixture.h"
 #include "Support/QtValues.h"
 #include "Support/SettingsShapes.h"
+#include "Sizing/PathIdentities.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -97,8 +98,9 @@ protected:
         environment->home.file(QStringLiteral("Library/Caches/") + name + QStringLiteral("/blob"), 4096);
         DirectoryMeasurement measurement;
         measurement.allocatedBytes = bytes;
-        return CleanupItem(QStringLiteral("tools.") + name, ModuleID::tools, name, QString(), measurement,
-                           Classification::safe, Explanation(), RemovalStrategy::deletePaths({folder}));
+        return withPathIdentities(CleanupItem(QStringLiteral("tools.") + name, ModuleID::tools, name, QString(),
+                                              measurement, Classification::safe, Explanation(),
+                                              RemovalStrategy::deletePaths({folder})));
     }
 
     // A model showing `items` (all selected) with the confirm sheet open.
@@ -126,9 +128,10 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             environment->home.file(QStringLiteral("Library/Caches/%1/part-%2/file-%3").arg(name).arg(i / 100).arg(i), 100);
-        return CleanupItem(QStringLiteral("tools.") + name, ModuleID::tools, name, QString(), DirectoryMeasurement(),
-                           Classification::safe, Explanation(),
-                           RemovalStrategy::deletePaths({environment->home.abs(QStringLiteral("Library/Caches/") + name)}));
+        return withPathIdentities(CleanupItem(QStringLiteral("tools.") + name, ModuleID::tools, name, QString(),
+                                              DirectoryMeasurement(), Classification::safe, Explanation(),
+                                              RemovalStrategy::deletePaths(
+                                                  {environment->home.abs(QStringLiteral("Library/Caches/") + name)})));
     }
 };
 
@@ -247,10 +250,12 @@ TEST_F(CleanRoad, EachSettingsShapeLetsTheCleanUpRunOrStopsIt)
         environment->home.write(QStringLiteral(".config/Plenwick/preferences.json"), shape.contents);
         auto s = services();
         s.preferences = Preferences(std::make_shared<FileDefaultsStore>(file), home());
-        s.scanOperation = [preferences = s.preferences, home = home()](const ScanContext&, const AppModel::ModuleFinished&) {
+        s.scanOperation = [preferences = s.preferences, home = home()](const ScanContext&,
+                                                                       const AppModel::ModuleFinished&) {
             const auto finding = [](const QString& id, ModuleID module, const QString& path) {
-                return CleanupItem(id, module, id, QString(), DirectoryMeasurement(), Classification::safe, Explanation(),
-                                   RemovalStrategy::deletePaths({path}));
+                return withPathIdentities(CleanupItem(id, module, id, QString(), DirectoryMeasurement(),
+                                                      Classification::safe, Explanation(),
+                                                      RemovalStrategy::deletePaths({path})));
             };
             QList<CleanupItem> items{finding(QStringLiteral("node.npm"), ModuleID::node, home + QStringLiteral("/.npm/_cacache"))};
             if (!preferences.disabledModules().contains(ModuleID::python))

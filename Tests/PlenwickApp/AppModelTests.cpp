@@ -7,7 +7,7 @@
 #include "PlenwickApp.h"
 #include "Support/AppFixture.h"
 #include "Support/QtValues.h"
-#include "System/StorageTrend.h"
+#include "Storage/StorageTrend.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -12,7 +12,7 @@
 #include "Support/CoreStrings.h"
 #include "Support/PrivateBus.h"
 #include "Support/QtValues.h"
-#include "System/Scheduler.h"
+#include "Scheduling/Scheduler.h"
 #include "Updater.h"
 
 #include <QAccessible>

@@ -18,7 +18,7 @@
 #include "Modules/NodeModule.h"
 #include "Modules/PythonModule.h"
 #include "Platform/DefaultsStore.h"
-#include "Platform/ToolSupervisor.h"
+#include "Tools/ToolSupervisor.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/CountingDefaultsStore.h"

@@ -1,7 +1,7 @@
 #include "TestKit.h"
 
 #include "Support/DescriptorIO.h"
-#include "Platform/TrustedPath.h"
+#include "Tools/TrustedPath.h"
 #include "Sizing/DirectorySizer.h"
 #include "Support/PathCodec.h"
 

@@ -11,7 +11,7 @@
 #include "Screens/Shell/RootView.h"
 #include "Screens/Overview/StorageDiscovery.h"
 #include "Support/Findings.h"
-#include "System/StorageTrend.h"
+#include "Storage/StorageTrend.h"
 
 namespace plenwick {
 namespace {

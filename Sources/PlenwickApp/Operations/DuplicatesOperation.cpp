@@ -1,7 +1,7 @@
 #include "Operations/DuplicatesOperation.h"
 
 #include "InterfaceText.h"
-#include "System/Preferences.h"
+#include "Settings/Preferences.h"
 
 #include <algorithm>
 

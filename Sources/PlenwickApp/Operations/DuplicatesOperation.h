@@ -12,7 +12,7 @@
 #include "Cleaning/SafetyGuard.h"
 #include "Discovery/DuplicateReport.h"
 #include "Operations/BackgroundWork.h"
-#include "System/CancellationFlag.h"
+#include "Support/CancellationFlag.h"
 
 #include <QHash>
 #include <QList>

@@ -13,8 +13,8 @@
 
 #include "Operations/BackgroundWork.h"
 #include "Projects/ProjectRecovery.h"
-#include "System/CancellationFlag.h"
-#include "System/ProcessRunner.h"
+#include "Support/CancellationFlag.h"
+#include "Tools/ProcessRunner.h"
 
 #include <QHash>
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "Awaiting.h"
 #include "Cleaning/ProtectedFindings.h"
 #include "Platform/ThreadPriority.h"
-#include "System/StorageTrend.h"
+#include "Storage/StorageTrend.h"
 
 #include <QPointer>
 

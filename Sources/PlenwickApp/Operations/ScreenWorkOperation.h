@@ -9,8 +9,8 @@
 
 #include "Cleaning/Receipt.h"
 #include "Operations/BackgroundWork.h"
-#include "System/Preferences.h"
-#include "System/StorageTrend.h"
+#include "Settings/Preferences.h"
+#include "Storage/StorageTrend.h"
 
 #include <QList>
 #include <QObject>

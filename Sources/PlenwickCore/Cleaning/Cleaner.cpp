@@ -9,7 +9,7 @@
 #include "Support/HomePath.h"
 #include "Support/Plural.h"
 #include "Support/Saturating.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 
 #include <QSet>
 #include <algorithm>

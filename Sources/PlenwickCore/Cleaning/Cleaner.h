@@ -25,8 +25,8 @@
 #include "Projects/ProjectDetector.h"
 #include "Sizing/DirectorySizer.h"
 #include "Support/CalendarClock.h"
-#include "System/CancellationFlag.h"
-#include "System/ProcessResult.h"
+#include "Support/CancellationFlag.h"
+#include "Tools/ProcessResult.h"
 
 #include <QList>
 #include <QString>

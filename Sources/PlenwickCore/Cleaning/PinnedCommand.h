@@ -14,9 +14,9 @@
 // such as env would look it up by its own rules).
 // A plain value, built and used on any thread.
 
-#include "Cleaning/SafetyVerdict.h"
+#include "Model/SafetyVerdict.h"
 #include "Model/CleanupItem.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 
 #include <QString>
 #include <QStringList>

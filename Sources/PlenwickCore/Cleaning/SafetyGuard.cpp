@@ -10,10 +10,11 @@
 #include "Cleaning/PinnedCommand.h"
 #include "Model/CleanupItem.h"
 #include "Projects/ProjectDetector.h"
+#include "Support/BundleIdentifier.h"
 #include "Support/HomePath.h"
 #include "Support/PathBelow.h"
 #include "Support/TextMarker.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 
 #include <QFile>
 
@@ -812,30 +813,6 @@ bool SafetyGuard::isInsideVendoredPackage(const QString& path) const
             return true;
     }
     return false;
-}
-
-bool SafetyGuard::looksLikeBundleIdentifier(const QString& name)
-{
-    QString n = name;
-    for (const char* suffix : {".savedState", ".plist", ".binarycookies"}) {
-        const QString s = QString::fromLatin1(suffix);
-        if (n.endsWith(s))
-            n.chop(s.size());
-    }
-    if (n.startsWith(QLatin1String("com.apple.")) || n == QLatin1String("com.apple"))
-        return false;
-    const QStringList parts = n.split(u'.', Qt::KeepEmptyParts);
-    if (parts.size() < 3)
-        return false;
-    for (const QString& part : parts) {
-        if (part.isEmpty())
-            return false;
-        for (const char32_t c : part.toUcs4()) {
-            if (!(QChar::isLetter(c) || QChar::isNumber(c) || c == U'-' || c == U'_'))
-                return false;
-        }
-    }
-    return true;
 }
 
 } // namespace plenwick

@@ -8,7 +8,7 @@
 // an immutable value and may be asked from any thread at the same time. Answers depend on the
 // disk at the moment of asking: ask again right before each removal.
 
-#include "Cleaning/SafetyVerdict.h"
+#include "Model/SafetyVerdict.h"
 #include "Platform/HomeLocations.h"
 
 #include <QByteArray>
@@ -81,10 +81,6 @@ public:
     // `census`, when given, keeps what the walk saw of every entry for the removal that follows
     // an allowed verdict (after a refusal it holds only part of the tree).
     SafetyVerdict treeVerdict(const QString& path, TreeCensus* census = nullptr) const;
-
-    // True for names shaped like an application's reverse-domain identifier
-    // ("com.vendor.tool", also with ".savedState", ".plist", ".binarycookies"), except Apple's.
-    static bool looksLikeBundleIdentifier(const QString& name);
 
     // Places under the home folder where deletion may happen, in order.
     static const QStringList& allowedRoots();

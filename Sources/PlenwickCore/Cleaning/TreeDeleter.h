@@ -17,7 +17,7 @@
 // keeps no state. `remove` blocks; any thread, never the GUI thread.
 
 #include "Support/PathIdentity.h"
-#include "System/CancellationFlag.h"
+#include "Support/CancellationFlag.h"
 
 #include <QString>
 #include <chrono>

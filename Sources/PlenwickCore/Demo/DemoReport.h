@@ -23,7 +23,7 @@
 #include "Model/StorageCategory.h"
 #include "Projects/Project.h"
 #include "Projects/Worktree.h"
-#include "System/DiskInfo.h"
+#include "Model/DiskInfo.h"
 
 namespace plenwick {
 

@@ -8,7 +8,7 @@
 
 #include "Discovery/DuplicateFile.h"
 #include "Support/UniqueFd.h"
-#include "System/CancellationFlag.h"
+#include "Support/CancellationFlag.h"
 
 #include <QByteArray>
 #include <QString>

@@ -17,9 +17,9 @@
 #include "Cleaning/Receipt.h"
 #include "Cleaning/SafetyGuard.h"
 #include "Discovery/DuplicateReport.h"
-#include "Platform/OpenFileProbe.h"
+#include "Discovery/OpenFileProbe.h"
 #include "Support/CalendarClock.h"
-#include "System/CancellationFlag.h"
+#include "Support/CancellationFlag.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -16,8 +16,8 @@
 // lsof would find these very reads. Internal to the duplicate finder.
 
 #include "Discovery/DuplicateFile.h"
-#include "Platform/OpenFileProbe.h"
-#include "System/CancellationFlag.h"
+#include "Discovery/OpenFileProbe.h"
+#include "Support/CancellationFlag.h"
 
 #include <QHash>
 #include <QSet>

@@ -11,7 +11,7 @@
 // the GUI thread.
 
 #include "Discovery/DuplicateFile.h"
-#include "System/CancellationFlag.h"
+#include "Support/CancellationFlag.h"
 
 #include <QList>
 #include <QString>

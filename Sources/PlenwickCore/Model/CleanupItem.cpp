@@ -29,13 +29,6 @@ CleanupItem::CleanupItem(const QString& id, ModuleID moduleID, const QString& ti
       classification(classification), explanation(explanation), removal(removal), projectPath(projectPath),
       clears(clears)
 {
-    // A command finding has nothing of its own to compare before removal, even with `clears`.
-    for (const QString& path : removal.affectedPaths()) {
-        if (pathIdentities.contains(path))
-            continue;
-        if (const auto identity = PathIdentity::read(path))
-            pathIdentities.insert(path, *identity);
-    }
 }
 
 QString CleanupItem::title() const

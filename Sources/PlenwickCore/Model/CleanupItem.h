@@ -1,9 +1,10 @@
 #pragma once
 // One finding of a scan: something on disk, or held by a tool, that can be measured, explained
 // and perhaps removed. It carries everything later stages need without looking at the disk
-// again, including the identity each path to be deleted had when the finding was made, so the
-// cleaner can refuse a path that has since been replaced. Built inside a module's scan task,
-// then copied freely between the scanner, the cleaner and the screens.
+// again, including the identity each path to be deleted had when the scan measured it, so the
+// cleaner can refuse a path that has since been replaced. A plain value that never looks at the
+// disk itself: built inside a module's scan task, which records the identities there
+// (Sizing/PathIdentities.h), then copied freely between the scanner, the cleaner and the screens.
 
 #include <QHash>
 #include <QString>
@@ -70,6 +71,9 @@ struct CleanupItem {
     Explanation explanation;
     RemovalStrategy removal;
     std::optional<QString> projectPath;
+    // The identity of each path the removal deletes, as the scan measured it, keyed by the path's
+    // exact text. The cleaner deletes only a path whose identity is here and still the same, so a
+    // finding with none for a path never removes it.
     QHash<QString, PathIdentity> pathIdentities;
     std::optional<QString> clears;
     // For a command finding: the place its command acts on, as the scan found it (the tool's own
@@ -81,9 +85,8 @@ struct CleanupItem {
     std::optional<QString> toolUnavailable;
 
     CleanupItem() = default;
-    // Stores the English title and detail and the other fields unchanged, and reads the identity
-    // of every path the removal deletes (lstat, first occurrence wins); a path that cannot be
-    // examined gets no identity. Touches the disk, so build findings in the scanning task.
+    // Stores the English title and detail and the other fields unchanged; records no path
+    // identities (whoever measured the paths adds them: `withPathIdentities`). No disk access.
     CleanupItem(const QString& id, ModuleID moduleID, const QString& title, const QString& detail,
                 const DirectoryMeasurement& measurement, Classification classification,
                 const Explanation& explanation, const RemovalStrategy& removal,

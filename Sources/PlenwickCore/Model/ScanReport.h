@@ -20,7 +20,7 @@
 #include "Model/UnreachableLocation.h"
 #include "Projects/Project.h"
 #include "Projects/ProjectRelations.h"
-#include "System/DiskInfo.h"
+#include "Model/DiskInfo.h"
 
 namespace plenwick {
 

@@ -3,6 +3,7 @@
 #include "Modules/ScanContext.h"
 #include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
+#include "Sizing/PathIdentities.h"
 
 namespace plenwick {
 
@@ -120,9 +121,9 @@ std::optional<CleanupItem> AndroidModule::emulatorImages(const ScanContext& cont
     const QString detail =
         CoreStrings::format(CoreStrings::counted(QStringLiteral("%d virtual devices · %@"), devices),
                             {devices, CacheSpec::detail(location)});
-    return CleanupItem(CacheSpec::identifier(id(), QStringLiteral("avd")), id(), PLENWICK_TEXT("Emulator images"),
-                       detail, *measurement, Classification::review, explanation,
-                       RemovalStrategy::deletePaths(places));
+    return withPathIdentities(CleanupItem(CacheSpec::identifier(id(), QStringLiteral("avd")), id(),
+                                          PLENWICK_TEXT("Emulator images"), detail, *measurement,
+                                          Classification::review, explanation, RemovalStrategy::deletePaths(places)));
 }
 
 std::optional<CleanupItem> AndroidModule::systemImages(const ScanContext& context) const
@@ -142,9 +143,9 @@ std::optional<CleanupItem> AndroidModule::systemImages(const ScanContext& contex
                        "a rebuild."),
         Regeneration::action(PLENWICK_TEXT("Re-download in Android Studio's SDK Manager")),
         {Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
-    return CleanupItem(CacheSpec::identifier(id(), QStringLiteral("systemImages")), id(),
-                       PLENWICK_TEXT("SDK system images"), CacheSpec::detail(location), *measurement,
-                       Classification::review, explanation, RemovalStrategy::deletePaths(places));
+    return withPathIdentities(CleanupItem(CacheSpec::identifier(id(), QStringLiteral("systemImages")), id(),
+                                          PLENWICK_TEXT("SDK system images"), CacheSpec::detail(location), *measurement,
+                                          Classification::review, explanation, RemovalStrategy::deletePaths(places)));
 }
 
 } // namespace plenwick

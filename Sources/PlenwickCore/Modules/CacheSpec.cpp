@@ -4,6 +4,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
+#include "Sizing/PathIdentities.h"
 
 namespace plenwick {
 
@@ -38,8 +39,8 @@ std::optional<CleanupItem> CacheSpec::item(const ScanContext& context, ModuleID 
         item.actsOn = path;
         return item;
     }
-    return CleanupItem(identifier(module, key), module, title, detail(path), *measurement, classification,
-                       explanation, RemovalStrategy::deletePaths(places));
+    return withPathIdentities(CleanupItem(identifier(module, key), module, title, detail(path), *measurement,
+                                          classification, explanation, RemovalStrategy::deletePaths(places)));
 }
 
 bool CacheSpec::anyExists(const QList<CacheSpec>& specs, const ScanContext& context)

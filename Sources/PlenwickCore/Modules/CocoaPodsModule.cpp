@@ -4,6 +4,7 @@
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
+#include "Sizing/PathIdentities.h"
 
 namespace plenwick {
 
@@ -34,9 +35,10 @@ ModuleResult CocoaPodsModule::scan(const ScanContext& context) const
                            "next install."),
             Regeneration::command(QStringLiteral("pod install")),
             {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("cocoapods.cache"), id(), PLENWICK_TEXT("CocoaPods cache"),
-                                 HomePath::display(cache), *measurement, Classification::safe, explanation,
-                                 RemovalStrategy::deletePaths({cache})));
+        items.append(
+            withPathIdentities(CleanupItem(QStringLiteral("cocoapods.cache"), id(), PLENWICK_TEXT("CocoaPods cache"),
+                                           HomePath::display(cache), *measurement, Classification::safe, explanation,
+                                           RemovalStrategy::deletePaths({cache}))));
     }
 
     const QString repos = context.path(kRepos);

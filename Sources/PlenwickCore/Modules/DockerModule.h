@@ -12,7 +12,7 @@
 
 #include "Modules/DockerUsage.h"
 #include "Modules/ScanModule.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 
 namespace plenwick {
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "Modules/ScanModule.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 
 namespace plenwick {
 

@@ -1,10 +1,11 @@
 #include "Modules/LeftoversModule.h"
 
-#include "Cleaning/SafetyGuard.h"
+#include "Support/BundleIdentifier.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/Saturating.h"
 #include "Support/TextMarker.h"
+#include "Sizing/PathIdentities.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -91,7 +92,7 @@ std::optional<QString> LeftoversModule::bundleIdentifier(const QString& name)
         if (identifier.endsWith(suffix))
             identifier.chop(suffix.size());
     }
-    if (!SafetyGuard::looksLikeBundleIdentifier(identifier))
+    if (!looksLikeBundleIdentifier(identifier))
         return std::nullopt;
     return identifier;
 }
@@ -227,9 +228,10 @@ ModuleResult LeftoversModule::scan(const ScanContext& context) const
             PLENWICK_TEXT("The application that wrote these folders is not installed on this Mac. Uninstalling an app "
                            "leaves them behind and nothing else removes them."),
             std::nullopt, facts);
-        items.append(CleanupItem(QStringLiteral("leftovers.") + identifier, id(), title,
-                                 identifier + QStringLiteral(" \u00b7 ") + folderNames.join(QStringLiteral(", ")),
-                                 measurement, Classification::review, explanation, RemovalStrategy::deletePaths(paths)));
+        items.append(withPathIdentities(
+            CleanupItem(QStringLiteral("leftovers.") + identifier, id(), title,
+                        identifier + QStringLiteral(" \u00b7 ") + folderNames.join(QStringLiteral(", ")), measurement,
+                        Classification::review, explanation, RemovalStrategy::deletePaths(paths))));
     }
 
     std::stable_sort(items.begin(), items.end(),

@@ -4,6 +4,7 @@
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
+#include "Sizing/PathIdentities.h"
 
 namespace plenwick {
 
@@ -105,9 +106,10 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
             PLENWICK_TEXT("It is a download cache. Yarn fetches these archives again when an install needs them."),
             Regeneration::command(QStringLiteral("yarn install")),
             {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("node.yarnCache"), id(), PLENWICK_TEXT("Yarn cache"),
-                                 HomePath::display(yarnCaches.first()), *measurement, Classification::safe,
-                                 explanation, RemovalStrategy::deletePaths(yarnCaches)));
+        items.append(
+            withPathIdentities(CleanupItem(QStringLiteral("node.yarnCache"), id(), PLENWICK_TEXT("Yarn cache"),
+                                           HomePath::display(yarnCaches.first()), *measurement, Classification::safe,
+                                           explanation, RemovalStrategy::deletePaths(yarnCaches))));
     }
 
     const QString bunCache = context.path(kBunCache);
@@ -118,9 +120,10 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
             PLENWICK_TEXT("It is a download cache. Bun downloads a package again the next time an install needs it."),
             Regeneration::command(QStringLiteral("bun install")),
             {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("node.bunCache"), id(), PLENWICK_TEXT("Bun install cache"),
-                                 HomePath::display(bunCache), *measurement, Classification::safe, explanation,
-                                 RemovalStrategy::deletePaths({bunCache})));
+        items.append(
+            withPathIdentities(CleanupItem(QStringLiteral("node.bunCache"), id(), PLENWICK_TEXT("Bun install cache"),
+                                           HomePath::display(bunCache), *measurement, Classification::safe, explanation,
+                                           RemovalStrategy::deletePaths({bunCache}))));
     }
 
     return ModuleResult(id(), items, {}, true);

@@ -2,7 +2,7 @@
 
 #include "Modules/ScanContext.h"
 #include "Support/TextMarker.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 
 namespace plenwick {
 

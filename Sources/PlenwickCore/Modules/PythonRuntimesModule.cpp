@@ -3,6 +3,7 @@
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
+#include "Sizing/PathIdentities.h"
 
 #include <algorithm>
 
@@ -49,11 +50,11 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
             Regeneration::command(QStringLiteral("mkvirtualenv <name> && pip install -r requirements.txt")),
             {Fact(PLENWICK_TEXT("Environments"), QString::number(environments)),
              Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(
+        items.append(withPathIdentities(CleanupItem(
             QStringLiteral("python.virtualenvs"), id(), PLENWICK_TEXT("Shared virtualenvs"),
             CoreStrings::format(CoreStrings::counted(QStringLiteral("%d environments \u00b7 %@"), environments),
                                 {environments, HomePath::display(virtualenvs)}),
-            *measurement, Classification::review, explanation, RemovalStrategy::deletePaths(environmentPaths)));
+            *measurement, Classification::review, explanation, RemovalStrategy::deletePaths(environmentPaths))));
     }
 
     const QStringList versionFolders = context.places(kPyenvVersions);
@@ -77,9 +78,10 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
             Regeneration::command(QStringLiteral("pyenv install <version>")),
             {Fact(PLENWICK_TEXT("Versions"), QString::number(versions.size())),
              Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
-        items.append(CleanupItem(QStringLiteral("python.pyenv"), id(), PLENWICK_TEXT("pyenv versions"),
-                                 versions.join(QStringLiteral(", ")), *measurement, Classification::review, explanation,
-                                 RemovalStrategy::deletePaths(versionFolders)));
+        items.append(
+            withPathIdentities(CleanupItem(QStringLiteral("python.pyenv"), id(), PLENWICK_TEXT("pyenv versions"),
+                                           versions.join(QStringLiteral(", ")), *measurement, Classification::review,
+                                           explanation, RemovalStrategy::deletePaths(versionFolders))));
     }
 
     return ModuleResult(id(), items, {}, true);

@@ -19,8 +19,8 @@
 #include "Platform/HomeLocations.h"
 #include "Sizing/HardlinkTracker.h"
 #include "Support/CalendarClock.h"
-#include "System/CancellationFlag.h"
-#include "System/ScanDiagnostics.h"
+#include "Support/CancellationFlag.h"
+#include "Model/ScanDiagnostics.h"
 
 namespace plenwick {
 

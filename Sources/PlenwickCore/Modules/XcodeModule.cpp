@@ -5,6 +5,7 @@
 #include "Support/HomePath.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
+#include "Sizing/PathIdentities.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,9 +76,10 @@ std::optional<CleanupItem> derivedDataFinding(const ScanContext& context, Module
         {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified)),
          Fact(PLENWICK_TEXT("Projects affected"), plain(projects)),
          Fact(PLENWICK_TEXT("Files"), ByteFormat::count(measurement->fileCount))});
-    return CleanupItem(QStringLiteral("xcode.derivedData"), module, PLENWICK_TEXT("DerivedData"),
-                       HomePath::display(derivedData) + QStringLiteral(" \u00b7 ") + projectsPhrase, *measurement,
-                       Classification::safe, explanation, RemovalStrategy::deletePaths({derivedData}));
+    return withPathIdentities(CleanupItem(QStringLiteral("xcode.derivedData"), module, PLENWICK_TEXT("DerivedData"),
+                                          HomePath::display(derivedData) + QStringLiteral(" \u00b7 ") + projectsPhrase,
+                                          *measurement, Classification::safe, explanation,
+                                          RemovalStrategy::deletePaths({derivedData})));
 }
 
 // Archives older than the age limit: a phase of its own because it picks folders by date and
@@ -110,10 +112,11 @@ std::optional<CleanupItem> oldArchivesFinding(const ScanContext& context, Module
         std::nullopt,
         {Fact(PLENWICK_TEXT("Older than 90 days"), plain(old)),
          Fact(PLENWICK_TEXT("Newer folders kept"), plain(all - old))});
-    return CleanupItem(QStringLiteral("xcode.archives"), module, PLENWICK_TEXT("Archives older than 90 days"),
-                       CoreStrings::localizedf(QStringLiteral("%@ of %@ \u00b7 %@"), Plural::archiveFolders(old),
-                                               plain(all), HomePath::display(archives)),
-                       archivesTotal, Classification::review, explanation, RemovalStrategy::deletePaths(oldArchives));
+    return withPathIdentities(
+        CleanupItem(QStringLiteral("xcode.archives"), module, PLENWICK_TEXT("Archives older than 90 days"),
+                    CoreStrings::localizedf(QStringLiteral("%@ of %@ \u00b7 %@"), Plural::archiveFolders(old),
+                                            plain(all), HomePath::display(archives)),
+                    archivesTotal, Classification::review, explanation, RemovalStrategy::deletePaths(oldArchives)));
 }
 
 // Device symbol caches: their own phase because they count the iOS versions they hold.
@@ -134,10 +137,13 @@ std::optional<CleanupItem> deviceSupportFinding(const ScanContext& context, Modu
         Regeneration::action(PLENWICK_TEXT("Connect the device again")),
         {Fact(PLENWICK_TEXT("iOS versions"), plain(versions)),
          Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
-    return CleanupItem(QStringLiteral("xcode.deviceSupport"), module, PLENWICK_TEXT("iOS DeviceSupport"),
-                       CoreStrings::localizedf(QStringLiteral("%@ cached for debugging"),
-                                               CoreStrings::format(CoreStrings::counted(QStringLiteral("%d iOS versions"), versions), {versions})),
-                       *measurement, Classification::safe, explanation, RemovalStrategy::deletePaths({deviceSupport}));
+    return withPathIdentities(
+        CleanupItem(QStringLiteral("xcode.deviceSupport"), module, PLENWICK_TEXT("iOS DeviceSupport"),
+                    CoreStrings::localizedf(QStringLiteral("%@ cached for debugging"),
+                                            CoreStrings::format(CoreStrings::counted(QStringLiteral("%d iOS versions"),
+                                                                                     versions),
+                                                                {versions})),
+                    *measurement, Classification::safe, explanation, RemovalStrategy::deletePaths({deviceSupport})));
 }
 
 // The package fetch cache: a phase of its own because its way back is a command, not Xcode.
@@ -156,9 +162,10 @@ std::optional<CleanupItem> packageCacheFinding(const ScanContext& context, Modul
                        "downloads what it needs again."),
         Regeneration::command(QStringLiteral("swift package resolve")),
         {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
-    return CleanupItem(QStringLiteral("xcode.spm"), module, PLENWICK_TEXT("Swift Package Manager cache"),
-                       HomePath::display(packageCache), *measurement, Classification::safe, explanation,
-                       RemovalStrategy::deletePaths({packageCache}));
+    return withPathIdentities(CleanupItem(QStringLiteral("xcode.spm"), module,
+                                          PLENWICK_TEXT("Swift Package Manager cache"), HomePath::display(packageCache),
+                                          *measurement, Classification::safe, explanation,
+                                          RemovalStrategy::deletePaths({packageCache})));
 }
 
 // Retired simulators: apart because only the folders of the devices the tool listed as
@@ -211,9 +218,10 @@ std::optional<CleanupItem> simulatorCachesFinding(const ScanContext& context, Mo
                        "you created."),
         Regeneration::action(PLENWICK_TEXT("Launch a simulator")),
         {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
-    return CleanupItem(QStringLiteral("xcode.simulators.caches"), module, PLENWICK_TEXT("Simulator caches"),
-                       HomePath::display(simulatorCaches), *measurement, Classification::safe, explanation,
-                       RemovalStrategy::deletePaths({simulatorCaches}));
+    return withPathIdentities(CleanupItem(QStringLiteral("xcode.simulators.caches"), module,
+                                          PLENWICK_TEXT("Simulator caches"), HomePath::display(simulatorCaches),
+                                          *measurement, Classification::safe, explanation,
+                                          RemovalStrategy::deletePaths({simulatorCaches})));
 }
 
 } // namespace

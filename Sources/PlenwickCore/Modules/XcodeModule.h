@@ -7,7 +7,7 @@
 // list; it holds only its tool configuration, so one scan may run on any thread and several at once.
 
 #include "Modules/ScanModule.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 
 #include <QString>
 #include <QStringList>

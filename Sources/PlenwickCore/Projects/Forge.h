@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 
 namespace plenwick {
 

@@ -24,8 +24,8 @@
 
 #include "Projects/GitState.h"
 #include "Projects/Worktree.h"
-#include "System/CancellationFlag.h"
-#include "System/ProcessRunner.h"
+#include "Support/CancellationFlag.h"
+#include "Tools/ProcessRunner.h"
 
 namespace plenwick {
 

@@ -8,6 +8,7 @@
 #include "Support/Plural.h"
 #include "Support/Saturating.h"
 #include "Support/TextMarker.h"
+#include "Sizing/PathIdentities.h"
 
 namespace plenwick::ProjectCleanup {
 
@@ -128,10 +129,10 @@ std::optional<CleanupItem> offer(const Project& project, const QDateTime& now, c
 
     const Explanation explanation(whatItIs, next.join(u' '), why, primaryRegeneration(rebuildable),
                                   facts(project, now, labels));
-    return CleanupItem(QStringLiteral("projects.") + project.path, ModuleID::projects, project.name, detail,
-                       offerMeasurement(project, rebuildable),
-                       safe ? Classification::safe : Classification::review, explanation,
-                       RemovalStrategy::deletePaths(paths), project.path, std::nullopt);
+    return withPathIdentities(CleanupItem(QStringLiteral("projects.") + project.path, ModuleID::projects, project.name,
+                                          detail, offerMeasurement(project, rebuildable),
+                                          safe ? Classification::safe : Classification::review, explanation,
+                                          RemovalStrategy::deletePaths(paths), project.path, std::nullopt));
 }
 
 } // namespace

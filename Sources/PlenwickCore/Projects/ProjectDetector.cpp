@@ -25,7 +25,7 @@
 #include "Sizing/HardlinkTracker.h"
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
-#include "System/ScanDiagnostics.h"
+#include "Model/ScanDiagnostics.h"
 
 namespace plenwick {
 

@@ -22,7 +22,7 @@
 #include "Projects/Project.h"
 #include "Sizing/DirectorySizer.h"
 #include "Support/CalendarClock.h"
-#include "System/CancellationFlag.h"
+#include "Support/CancellationFlag.h"
 
 namespace plenwick {
 

@@ -4,7 +4,7 @@
 #include "Projects/RecoveryGuard.h"
 #include "Support/CoreStrings.h"
 #include "Support/RemoteURL.h"
-#include "System/ProcessError.h"
+#include "Tools/ProcessError.h"
 
 namespace plenwick {
 

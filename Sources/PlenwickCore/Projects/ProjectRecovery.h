@@ -16,8 +16,8 @@
 #include "Projects/Project.h"
 #include "Projects/RecoveryCommand.h"
 #include "Projects/RecoveryFailure.h"
-#include "System/CancellationFlag.h"
-#include "System/ProcessRunner.h"
+#include "Support/CancellationFlag.h"
+#include "Tools/ProcessRunner.h"
 
 namespace plenwick {
 

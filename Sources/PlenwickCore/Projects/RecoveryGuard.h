@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "Cleaning/SafetyVerdict.h"
+#include "Model/SafetyVerdict.h"
 #include "Projects/RecoveryCommand.h"
 
 namespace plenwick::RecoveryGuard {

@@ -17,7 +17,7 @@
 
 #include "Model/DirectoryMeasurement.h"
 #include "Sizing/HardlinkTracker.h"
-#include "System/CancellationFlag.h"
+#include "Support/CancellationFlag.h"
 
 namespace plenwick {
 

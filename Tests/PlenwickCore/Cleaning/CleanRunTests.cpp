@@ -12,6 +12,7 @@
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
+#include "Sizing/PathIdentities.h"
 
 #include <QDir>
 #include <QTimeZone>
@@ -34,8 +35,9 @@ namespace {
 
 CleanupItem pathFinding(const QString& id, Classification classification, const QStringList& paths)
 {
-    return CleanupItem(id, ModuleID::system, s("Title ") + id, s("Detail"), DirectoryMeasurement(), classification,
-                       Explanation(s("What"), s("Next")), RemovalStrategy::deletePaths(paths));
+    return withPathIdentities(CleanupItem(id, ModuleID::system, s("Title ") + id, s("Detail"), DirectoryMeasurement(),
+                                          classification, Explanation(s("What"), s("Next")),
+                                          RemovalStrategy::deletePaths(paths)));
 }
 
 class CleanRun : public ::testing::Test {

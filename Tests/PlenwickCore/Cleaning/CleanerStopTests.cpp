@@ -6,7 +6,8 @@
 #include "Support/LanguageOverride.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
+#include "Sizing/PathIdentities.h"
 
 #include <QFile>
 
@@ -31,8 +32,9 @@ CleanupItem pathFinding(Classification classification, const QStringList& paths)
 {
     DirectoryMeasurement measured;
     measured.allocatedBytes = 1;
-    return CleanupItem(s("system.tool"), ModuleID::system, s("Tool cache"), s("Detail"), measured, classification,
-                       Explanation(s("What"), s("Next")), RemovalStrategy::deletePaths(paths));
+    return withPathIdentities(CleanupItem(s("system.tool"), ModuleID::system, s("Tool cache"), s("Detail"), measured,
+                                          classification, Explanation(s("What"), s("Next")),
+                                          RemovalStrategy::deletePaths(paths)));
 }
 
 class CleanerStop : public ::testing::Test {

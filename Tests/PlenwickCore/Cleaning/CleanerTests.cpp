@@ -6,6 +6,7 @@
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
+#include "Sizing/PathIdentities.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,8 +36,9 @@ const Regeneration kWayBack = Regeneration::automatic(s("Rebuilt by the tool whe
 
 CleanupItem pathFinding(const QString& id, Classification classification, const QStringList& paths, quint64 bytes = 4242)
 {
-    return CleanupItem(id, ModuleID::system, s("Title ") + id, s("Detail"), measured(bytes), classification,
-                       Explanation(s("What"), s("Next"), std::nullopt, kWayBack), RemovalStrategy::deletePaths(paths));
+    return withPathIdentities(CleanupItem(id, ModuleID::system, s("Title ") + id, s("Detail"), measured(bytes),
+                                          classification, Explanation(s("What"), s("Next"), std::nullopt, kWayBack),
+                                          RemovalStrategy::deletePaths(paths)));
 }
 
 // A command finding as a module makes it: held to `actsOn`, measured at `clears`.
@@ -284,6 +286,31 @@ TEST_F(PerformTest, WhatTheScanCouldNotExamineOrWhatChangedModeIsNeverRemoved)
     EXPECT_EQ(entry.pathFailures, std::nullopt);
     EXPECT_TRUE(exists(later));
     EXPECT_TRUE(exists(changed));
+}
+
+// A finding built in memory carries no identities (only the scan that measured its paths records
+// them): however present and unchanged its paths are, none of them is removed.
+TEST_F(PerformTest, AFindingWithoutRecordedIdentitiesRemovesNothing)
+{
+    const QString folder = home.dir(s("Library/Caches/tool"));
+    const QString file = home.file(s("Library/Caches/tool/data"), 4000);
+    const QString other = home.file(s("Library/Caches/other"), 100);
+    for (const Classification classification : {Classification::safe, Classification::review}) {
+        SCOPED_TRACE(rawValue(classification).toStdString());
+        const CleanupItem item(s("system.tool"), ModuleID::system, s("Title"), s("Detail"), measured(4242),
+                               classification, Explanation(s("What"), s("Next"), std::nullopt, kWayBack),
+                               RemovalStrategy::deletePaths({folder, other}));
+        ASSERT_TRUE(item.pathIdentities.isEmpty());
+
+        const ReceiptEntry entry = perform(item);
+        EXPECT_EQ(entry.method, RemovalMethod::refused);
+        EXPECT_EQ(entry.bytes, 0u);
+        EXPECT_EQ(entry.note,
+                  std::optional<QString>(folder + s(": replaced or missing since scan\n") + other
+                                         + s(": replaced or missing since scan")));
+        EXPECT_TRUE(exists(file));
+        EXPECT_TRUE(exists(other));
+    }
 }
 
 TEST_F(PerformTest, EveryPathRefusedByTheGuard)

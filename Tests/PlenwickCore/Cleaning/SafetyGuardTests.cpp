@@ -680,47 +680,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, TreeVerdictFaults, ::testing::Values(
     FaultCase{"the tree's own mount cannot be told", "deep/.ssh", "", "", ".", "Could not validate the directory tree."}),
     faultCaseName);
 
-// ---------------------------------------------------------------------------------------------
-// Names of application folders.
-
-struct BundleCase {
-    const char* name;
-    bool expected;
-};
-
-std::ostream& operator<<(std::ostream& out, const BundleCase& c)
-{
-    return out << c.name;
-}
-
-class BundleIdentifier : public ::testing::TestWithParam<BundleCase> {};
-
-TEST_P(BundleIdentifier, RecognisesReverseDomainNames)
-{
-    const BundleCase c = GetParam();
-    EXPECT_EQ(SafetyGuard::looksLikeBundleIdentifier(QString::fromUtf8(c.name)), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, BundleIdentifier, ::testing::Values(
-    BundleCase{"com.vendor.tool", true},
-    BundleCase{"com.vendor.tool.savedState", true},
-    BundleCase{"com.vendor.tool.plist", true},
-    BundleCase{"com.vendor.tool.binarycookies", true},
-    BundleCase{"org.vendor.tool", true},
-    BundleCase{"io.vendor-x.tool_2", true},
-    BundleCase{"com.vëndor.tööl", true},
-    BundleCase{"com.vendor", false},
-    BundleCase{"com.vendor.plist", false},
-    BundleCase{"com..vendor.tool", false},
-    BundleCase{".com.vendor.tool", false},
-    BundleCase{"com.apple.Safari", false},
-    BundleCase{"com.apple", false},
-    BundleCase{"com.apple.savedState", false},
-    BundleCase{"Com.Apple.Tool", true},
-    BundleCase{"com.vendor.my tool", false},
-    BundleCase{"com.vendor.tool!", false},
-    BundleCase{"Tool", false}));
-
 TEST(SafetyGuardTest, TablesHoldTheirEntries)
 {
     EXPECT_EQ(SafetyGuard::allowedRoots().size(), 29);

@@ -21,48 +21,16 @@ CleanupItem itemRemovedBy(const RemovalStrategy& removal, const std::optional<QS
 
 } // namespace
 
-TEST(CleanupItem, RecordsTheIdentityOfEveryExaminablePathKeyedByItsText)
+// A finding is a plain value: building one reads nothing from the disk, so paths that exist get no
+// identity from it and paths that do not exist build just as well.
+TEST(CleanupItem, BuildingAFindingReadsNothingFromTheDisk)
 {
     testkit::TempHome home;
-    const QString first = home.dir(QStringLiteral("one"));
-    const QString second = home.dir(QStringLiteral("two"));
-    const QString missing = home.abs(QStringLiteral("gone"));
-    const CleanupItem item = itemRemovedBy(RemovalStrategy::deletePaths({first, missing, second}));
-
-    EXPECT_EQ(item.pathIdentities.size(), 2);
-    EXPECT_EQ(item.pathIdentities.value(first), PathIdentity::read(first).value());
-    EXPECT_EQ(item.pathIdentities.value(second), PathIdentity::read(second).value());
-    EXPECT_FALSE(item.pathIdentities.contains(missing));
-}
-
-TEST(CleanupItem, APathNamedTwiceKeepsTheFirstIdentity)
-{
-    testkit::TempHome home;
-    const QString path = home.dir(QStringLiteral("cache"));
-    const CleanupItem item = itemRemovedBy(RemovalStrategy::deletePaths({path, path}));
-    EXPECT_EQ(item.pathIdentities.size(), 1);
-    EXPECT_TRUE(item.pathIdentities.contains(path));
-}
-
-TEST(CleanupItem, KeysAreTheExactTextsGiven)
-{
-    testkit::TempHome home;
-    const QString path = home.dir(QStringLiteral("cache"));
-    const QString spelledDifferently = path + QStringLiteral("/.");
-    const CleanupItem item = itemRemovedBy(RemovalStrategy::deletePaths({spelledDifferently}));
-    EXPECT_EQ(item.pathIdentities.keys(), QStringList{spelledDifferently});
-}
-
-TEST(CleanupItem, ACommandFindingRecordsNoIdentitiesEvenWhenItClearsALocation)
-{
-    testkit::TempHome home;
-    const QString cache = home.dir(QStringLiteral("Library/Caches/Homebrew"));
-    const CleanupItem item =
-        itemRemovedBy(RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QStringLiteral("brew"), QStringLiteral("cleanup")}),
-                      cache);
+    const QString existing = home.dir(QStringLiteral("cache"));
+    const QString missing = home.abs(QStringLiteral("nowhere/at/all"));
+    const CleanupItem item = itemRemovedBy(RemovalStrategy::deletePaths({existing, missing}));
     EXPECT_TRUE(item.pathIdentities.isEmpty());
-    EXPECT_TRUE(item.removal.affectedPaths().isEmpty());
-    EXPECT_EQ(item.clears, cache);
+    EXPECT_EQ(item.removal.affectedPaths(), (QStringList{existing, missing}));
 }
 
 // What a finished scan chooses for the user: safe findings, except a command whose tool cannot run

@@ -1,6 +1,6 @@
 #include "Platform/ThreadPriority.h"
 
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
-#include "System/ScanDiagnostics.h"
+#include "Model/ScanDiagnostics.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "Platform/ThreadPriority.h"
 
 #include "Support/TaskGroup.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 #include "Support/TestKit.h"
 
 #include <QDir>

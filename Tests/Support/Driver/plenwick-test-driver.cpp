@@ -37,16 +37,16 @@
 #include "Cleaning/HistoryStore.h"
 #include "Platform/InstanceLock.h"
 #include "Platform/LockedFile.h"
-#include "Platform/OpenFileProbe.h"
+#include "Discovery/OpenFileProbe.h"
 #include "Platform/RemovalError.h"
-#include "Platform/ToolSupervisor.h"
+#include "Tools/ToolSupervisor.h"
 #include "Projects/ProjectDetector.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 #include "Platform/Trash.h"
 #include "Cleaning/TreeDeleter.h"
 #include "Support/PathCodec.h"
-#include "System/Scheduler.h"
-
+#include "Scheduling/Scheduler.h"
+#include "Sizing/PathIdentities.h"
 
 #include <csignal>
 #include <cstdio>
@@ -98,9 +98,10 @@ int run(const QStringList& args)
         const QString home = args.at(1);
         const Classification classification =
             args.at(2) == QLatin1String("safe") ? Classification::safe : Classification::review;
-        const CleanupItem item(QStringLiteral("driver.item"), ModuleID::tools, QStringLiteral("Driver item"), QString(),
-                               DirectoryMeasurement(), classification, Explanation(),
-                               RemovalStrategy::deletePaths(args.mid(3)));
+        const CleanupItem item =
+            withPathIdentities(CleanupItem(QStringLiteral("driver.item"), ModuleID::tools,
+                                           QStringLiteral("Driver item"), QString(), DirectoryMeasurement(),
+                                           classification, Explanation(), RemovalStrategy::deletePaths(args.mid(3))));
         Cleaner cleaner;
         cleaner.trash = Trash::freedesktop(home + QStringLiteral("/.local/share"));
         const ReceiptEntry entry = cleaner.perform(item, SafetyGuard(home), false);
@@ -186,11 +187,13 @@ int run(const QStringList& args)
         scheduler.historyDirectory = args.at(2);
         scheduler.scan = [home](const ScanContext&) {
             ScanReport report;
-            report.modules.append(ModuleResult(
-                ModuleID::python,
-                {CleanupItem(QStringLiteral("python.pip"), ModuleID::python, QStringLiteral("pip"), QString(), DirectoryMeasurement(),
-                             Classification::safe, Explanation(), RemovalStrategy::deletePaths({home + QStringLiteral("/.cache/pip")}))},
-                {}, true));
+            report.modules.append(
+                ModuleResult(ModuleID::python,
+                             {withPathIdentities(
+                                 CleanupItem(QStringLiteral("python.pip"), ModuleID::python, QStringLiteral("pip"),
+                                             QString(), DirectoryMeasurement(), Classification::safe, Explanation(),
+                                             RemovalStrategy::deletePaths({home + QStringLiteral("/.cache/pip")})))},
+                             {}, true));
             return report;
         };
         const Scheduler::Outcome outcome = scheduler.run(CalendarClock().now(), neverCancelled());

@@ -15,7 +15,7 @@
 
 #include "DesignSystem/Binding.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
-#include "System/CancellationFlag.h"
+#include "Support/CancellationFlag.h"
 
 #include <QPointer>
 #include <QWidget>

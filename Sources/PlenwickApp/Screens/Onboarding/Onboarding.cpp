@@ -14,7 +14,7 @@
 #include "Screens/Settings/SettingsLogic.h"
 #include "SheetPresenter.h"
 #include "Support/TextMarker.h"
-#include "System/FullDiskAccess.h"
+#include "Platform/FullDiskAccess.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -12,7 +12,7 @@
 #include "Model/ScanReport.h"
 #include "Screens/Overview/SizeMap.h"
 #include "Support/TextMarker.h"
-#include "System/StorageTrend.h"
+#include "Storage/StorageTrend.h"
 
 #include <QDateTime>
 #include <QList>

@@ -13,7 +13,7 @@
 #include "Screens/Overview/OverviewParts.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/Overview/SizeMapView.h"
-#include "System/StorageTrend.h"
+#include "Storage/StorageTrend.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -28,7 +28,7 @@
 
 #include "Screens/Projects/ProjectsScreenLogic.h"
 #include "DesignSystem/Binding.h"
-#include "System/ProcessRunner.h"
+#include "Tools/ProcessRunner.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -34,7 +34,7 @@
 #include "Screens/Settings/SettingsParts.h"
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
-#include "System/FullDiskAccess.h"
+#include "Platform/FullDiskAccess.h"
 #include "Notifier.h"
 #include "Updater.h"
 

@@ -8,7 +8,7 @@
 #include "Model/ModuleID.h"
 #include "Model/ScanReport.h"
 #include "Scanner.h"
-#include "System/SchedulerCadence.h"
+#include "Settings/SchedulerCadence.h"
 
 #include <QDateTime>
 #include <QList>

@@ -24,7 +24,7 @@
 
 #include "DesignSystem/Binding.h"
 #include "Model/ModuleID.h"
-#include "System/SchedulerCadence.h"
+#include "Settings/SchedulerCadence.h"
 
 #include <QSet>
 #include <QStringList>

@@ -21,6 +21,7 @@
 #include "Support/Plural.h"
 #include "Support/QtValues.h"
 #include "SheetPresenter.h"
+#include "Sizing/PathIdentities.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -285,8 +286,9 @@ protected:
         environment->home.file(QStringLiteral("Library/Caches/") + name + QStringLiteral("/blob"), 4096);
         DirectoryMeasurement measurement;
         measurement.allocatedBytes = bytes;
-        return CleanupItem(QStringLiteral("tools.") + name, ModuleID::tools, name, folder, measurement, classification,
-                           Explanation(), RemovalStrategy::deletePaths({folder}));
+        return withPathIdentities(CleanupItem(QStringLiteral("tools.") + name, ModuleID::tools, name, folder,
+                                              measurement, classification, Explanation(),
+                                              RemovalStrategy::deletePaths({folder})));
     }
     QList<Receipt> history() const { return HistoryStore(model->historyDirectory()).loadChecked(); }
 

@@ -4,7 +4,7 @@
 #include "Support/AppFixture.h"
 #include "Support/PresentModule.h"
 #include "Support/ScreenTestKit.h"
-#include "System/FullDiskAccess.h"
+#include "Platform/FullDiskAccess.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 #include "Modules/ScanModule.h"
 #include "Support/CoreStrings.h"
 #include "Desktop/DateText.h"
-#include "System/Preferences.h"
+#include "Settings/Preferences.h"
 #include "Support/Findings.h"
 #include "Support/LanguageOverride.h"
 #include "Support/TestKit.h"

@@ -19,8 +19,8 @@
 #include "Support/CountingDefaultsStore.h"
 #include "Support/LanguageOverride.h"
 #include "Support/ScreenTestKit.h"
-#include "System/FullDiskAccess.h"
-#include "System/StorageTrend.h"
+#include "Platform/FullDiskAccess.h"
+#include "Storage/StorageTrend.h"
 #include "Updater.h"
 
 #include <QAbstractItemView>

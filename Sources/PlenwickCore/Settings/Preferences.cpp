@@ -1,0 +1,468 @@
+#include "Settings/Preferences.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
+
+#include "Projects/ProjectDetector.h"
+#include "Support/ByteFormat.h"
+#include "Support/CoreStrings.h"
+#include "Support/HomePath.h"
+
+namespace plenwick {
+
+namespace {
+
+QStringList sortedUnique(const QStringList& list)
+{
+    QStringList result = list;
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+// A value as it stands in the file, on one line. A document holds only objects and arrays, so
+// the value goes in a one-element array whose brackets are then taken off.
+QString compactJson(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+QStringList sorted(const QSet<QString>& set)
+{
+    QStringList result(set.begin(), set.end());
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+} // namespace
+
+Preferences::Preferences(std::shared_ptr<DefaultsStore> defaults, const QString& home)
+    : defaults(std::move(defaults)), m_home(home)
+{
+}
+
+const Preferences& Preferences::shared()
+{
+    static const Preferences preferences(std::make_shared<FileDefaultsStore>(FileDefaultsStore::standardPath()));
+    return preferences;
+}
+
+const QStringList& Preferences::availableLanguages()
+{
+    static const QStringList languages{QStringLiteral("en"), QStringLiteral("pt-PT"), QStringLiteral("es"),
+                                       QStringLiteral("fr"), QStringLiteral("de")};
+    return languages;
+}
+
+QString Preferences::home() const
+{
+    return m_home.isEmpty() ? HomePath::processHome() : m_home;
+}
+
+// --- One reading ---------------------------------------------------------------------------
+
+namespace {
+
+// Every text in `value`, at any depth of lists and of objects' values: what a damaged list may
+// have meant.
+void collectTexts(const QJsonValue& value, QStringList& into)
+{
+    if (value.isString()) {
+        into.append(value.toString());
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            collectTexts(element, into);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectTexts(it.value(), into);
+    }
+}
+
+// How a list that says what a removal must leave alone reads: every text found in it, and what
+// makes it unreadable as intended, a sentence naming the setting, the file and the entry.
+struct ProtectiveList {
+    QStringList texts;
+    std::optional<QString> damage;
+};
+
+ProtectiveList protectiveList(const QString& key, const QList<QJsonValue>& occurrences, const QString& file)
+{
+    ProtectiveList list;
+    for (const QJsonValue& occurrence : occurrences)
+        collectTexts(occurrence, list.texts);
+    if (occurrences.size() > 1) {
+        list.damage = CoreStrings::localizedf(QStringLiteral("The setting %@ is given more than once in %@, so Plenwick "
+                                                             "removes nothing until you have checked it and resumed clean-ups."),
+                                              key, file);
+        return list;
+    }
+    if (occurrences.isEmpty())
+        return list;
+    const QJsonValue& value = occurrences.first();
+    if (!value.isArray()) {
+        list.damage = CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ is not a list, so Plenwick removes "
+                                                             "nothing until you have checked it and resumed clean-ups."),
+                                              key, file);
+        return list;
+    }
+    for (const QJsonValue& element : value.toArray()) {
+        if (!element.isString()) {
+            list.damage = CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that is not text, %@, "
+                                                                 "so Plenwick removes nothing until you have checked it and "
+                                                                 "resumed clean-ups."),
+                                                  key, file, compactJson(element));
+            return list;
+        }
+    }
+    return list;
+}
+
+// Whether `value` has the kind the setting `key` holds; keys the settings do not know pass.
+bool hasItsKind(const QString& key, const QJsonValue& value)
+{
+    const std::optional<QJsonValue> stored = value;
+    if (key == Preferences::projectRootsKey || key == Preferences::appleLanguagesKey)
+        return DefaultsStore::textListOf(stored).has_value();
+    if (key == Preferences::lowDiskAlertsKey || key == Preferences::autoCleanKey || key == Preferences::scheduledScansKey
+        || key == Preferences::onboardedKey)
+        return value.isBool();
+    if (key == Preferences::lowDiskThresholdKey || key == Preferences::notifyThresholdKey)
+        return DefaultsStore::unsignedNumberOf(stored).has_value();
+    if (key == Preferences::cadenceKey || key == Preferences::languageKey || key == DefaultsStore::keptAsideKey)
+        return value.isString();
+    if (key == Preferences::lastScheduledRunKey)
+        return DefaultsStore::dateOf(stored).has_value();
+    return true;
+}
+
+} // namespace
+
+Preferences::Snapshot Preferences::read() const
+{
+    Snapshot snapshot;
+    snapshot.m_reading = defaults->read();
+    const DefaultsStore::Reading& reading = snapshot.m_reading;
+    Soundness& result = snapshot.m_soundness;
+    const QString file = defaults->location();
+    switch (reading.state) {
+    case DefaultsStore::Reading::State::unreadable:
+        result.problem = CoreStrings::localizedf(
+            QStringLiteral("Plenwick cannot read its settings file %@, so it removes nothing until it can."), file);
+        return snapshot;
+    case DefaultsStore::Reading::State::damaged:
+        result.problem = CoreStrings::localizedf(
+            QStringLiteral("Plenwick's settings file %@ is damaged, so it removes nothing. The next change of a "
+                           "setting keeps it aside and starts a new one."),
+            file);
+        return snapshot;
+    case DefaultsStore::Reading::State::tooLarge:
+        result.problem = CoreStrings::localizedf(
+            QStringLiteral("Plenwick's settings file %@ is too large to be its settings (%@), so it removes nothing "
+                           "and changes no setting until the file is moved away."),
+            file, ByteFormat::short_(quint64(std::max<qint64>(reading.size, 0))));
+        return snapshot;
+    case DefaultsStore::Reading::State::sound: break;
+    }
+
+    const ProtectiveList paths = protectiveList(protectedPathsKey, snapshot.occurrences(protectedPathsKey), file);
+    const ProtectiveList modules = protectiveList(disabledModulesKey, snapshot.occurrences(disabledModulesKey), file);
+    result.protectedPaths = QSet<QString>(paths.texts.cbegin(), paths.texts.cend());
+    result.protectionDamaged = paths.damage || modules.damage;
+
+    for (auto it = reading.values.begin(); it != reading.values.end(); ++it) {
+        if (!hasItsKind(it.key(), it.value()))
+            result.ignoredEntries.append(it.key());
+    }
+    for (auto it = reading.repeated.begin(); it != reading.repeated.end(); ++it) {
+        if (it.key() != protectedPathsKey && it.key() != disabledModulesKey)
+            result.ignoredEntries.append(it.key());
+    }
+    std::sort(result.ignoredEntries.begin(), result.ignoredEntries.end());
+
+    if (const std::optional<QJsonValue> keptAside = snapshot.value(DefaultsStore::keptAsideKey);
+        keptAside && keptAside->isString())
+        result.keptAsideAs = keptAside->toString();
+    if (paths.damage) {
+        result.problem = paths.damage;
+    } else if (modules.damage) {
+        result.problem = modules.damage;
+    } else if (result.keptAsideAs) {
+        result.problem = CoreStrings::localizedf(
+            QStringLiteral("Plenwick's settings file %@ was damaged and has been kept as %@. Protected paths may be "
+                           "missing: Plenwick removes nothing until you have checked them and resumed clean-ups."),
+            file, *result.keptAsideAs);
+    }
+    return snapshot;
+}
+
+std::optional<QJsonValue> Preferences::Snapshot::value(const QString& key) const
+{
+    if (!m_reading.values.contains(key))
+        return std::nullopt;
+    return m_reading.values.value(key);
+}
+
+QList<QJsonValue> Preferences::Snapshot::occurrences(const QString& key) const
+{
+    if (const auto repeated = m_reading.repeated.constFind(key); repeated != m_reading.repeated.cend())
+        return *repeated;
+    if (const std::optional<QJsonValue> one = value(key))
+        return {*one};
+    return {};
+}
+
+bool Preferences::Snapshot::flag(const QString& key) const
+{
+    return DefaultsStore::booleanOf(value(key)).value_or(false);
+}
+
+QSet<ModuleID> Preferences::Snapshot::disabledModules() const
+{
+    // Every module named anywhere in the list, also in what of it cannot be read as intended:
+    // a module the user switched off stays off.
+    QStringList names;
+    for (const QJsonValue& occurrence : occurrences(disabledModulesKey))
+        collectTexts(occurrence, names);
+    QSet<ModuleID> modules;
+    for (const QString& name : std::as_const(names)) {
+        if (const auto id = fromRaw<ModuleID>(name))
+            modules.insert(*id);
+    }
+    return modules;
+}
+
+QStringList Preferences::Snapshot::projectRoots() const
+{
+    return DefaultsStore::textListOf(value(projectRootsKey)).value_or(ProjectDetector::defaultRoots());
+}
+
+bool Preferences::Snapshot::lowDiskAlertsEnabled() const { return flag(lowDiskAlertsKey); }
+quint64 Preferences::Snapshot::lowDiskThreshold() const
+{
+    return DefaultsStore::unsignedNumberOf(value(lowDiskThresholdKey)).value_or(defaultThreshold);
+}
+bool Preferences::Snapshot::autoCleanEnabled() const { return flag(autoCleanKey); }
+bool Preferences::Snapshot::scheduledScansEnabled() const { return flag(scheduledScansKey); }
+
+SchedulerCadence Preferences::Snapshot::cadence() const
+{
+    if (const auto stored = DefaultsStore::textOf(value(cadenceKey))) {
+        if (const auto cadence = fromRaw<SchedulerCadence>(*stored))
+            return *cadence;
+    }
+    return SchedulerCadence::weekly;
+}
+
+std::optional<QDateTime> Preferences::Snapshot::lastScheduledRun() const
+{
+    return DefaultsStore::dateOf(value(lastScheduledRunKey));
+}
+
+quint64 Preferences::Snapshot::notifyThreshold() const
+{
+    return DefaultsStore::unsignedNumberOf(value(notifyThresholdKey)).value_or(defaultThreshold);
+}
+bool Preferences::Snapshot::hasCompletedOnboarding() const { return flag(onboardedKey); }
+
+std::optional<QString> Preferences::Snapshot::preferredLanguage() const
+{
+    const auto stored = DefaultsStore::textOf(value(languageKey));
+    if (stored && availableLanguages().contains(*stored))
+        return stored;
+    return std::nullopt;
+}
+
+// --- Protection and the guard ----------------------------------------------------------------
+
+Preferences::Soundness Preferences::soundness() const
+{
+    return read().soundness();
+}
+
+bool Preferences::resumeCleanups() const
+{
+    const Snapshot now = read();
+    const Soundness& soundness = now.soundness();
+    // Settings that cannot be read at all are nothing to resume from.
+    if (now.m_reading.state != DefaultsStore::Reading::State::sound)
+        return false;
+    if (soundness.protectionDamaged || !now.m_reading.repeated.isEmpty()) {
+        // Written back as they read: everything the damaged lists could have meant stays.
+        QJsonObject repairs;
+        if (protectiveList(protectedPathsKey, now.occurrences(protectedPathsKey), QString()).damage)
+            repairs.insert(protectedPathsKey, QJsonArray::fromStringList(sorted(soundness.protectedPaths)));
+        if (protectiveList(disabledModulesKey, now.occurrences(disabledModulesKey), QString()).damage) {
+            QStringList names;
+            for (ModuleID id : now.disabledModules())
+                names.append(rawValue(id));
+            repairs.insert(disabledModulesKey, QJsonArray::fromStringList(sortedUnique(names)));
+        }
+        return defaults->repair(repairs);
+    }
+    if (soundness.keptAsideAs)
+        return defaults->remove(DefaultsStore::keptAsideKey);
+    return true;
+}
+
+Preferences::Vouchers Preferences::Vouchers::of(const ScanReport& report, bool withLeftovers)
+{
+    return Vouchers{report.vouchedProjectPaths(), withLeftovers ? report.vouchedLeftoverPaths() : QSet<QString>()};
+}
+
+SafetyGuard Preferences::guard(const QString& home, const Soundness& protection, const Vouchers& vouchers)
+{
+    return SafetyGuard(home, protection.protectedPaths, vouchers.projectArtifacts, vouchers.appLeftovers);
+}
+
+SafetyGuard Preferences::removalGuard(const QString& home, const Vouchers& vouchers) const
+{
+    const Soundness protection = soundness();
+    if (protection.problem)
+        throw PreferencesError(*protection.problem);
+    return guard(home, protection, vouchers);
+}
+
+// --- Properties ------------------------------------------------------------------------------
+
+QSet<ModuleID> Preferences::disabledModules() const
+{
+    return read().disabledModules();
+}
+
+bool Preferences::setDisabledModules(const QSet<ModuleID>& modules) const
+{
+    // A list that cannot be read as intended is replaced only once the user has seen it.
+    if (protectiveList(disabledModulesKey, read().occurrences(disabledModulesKey), QString()).damage)
+        return false;
+    QStringList names;
+    for (ModuleID id : modules)
+        names.append(rawValue(id));
+    return defaults->setTextList(disabledModulesKey, sortedUnique(names));
+}
+
+QStringList Preferences::projectRoots() const
+{
+    return read().projectRoots();
+}
+
+void Preferences::setProjectRoots(const QStringList& roots) const
+{
+    defaults->setTextList(projectRootsKey, sortedUnique(roots));
+}
+
+QSet<QString> Preferences::protectedPaths() const
+{
+    return soundness().protectedPaths;
+}
+
+bool Preferences::setProtectedPaths(const QSet<QString>& paths) const
+{
+    return changeProtectedPaths([&](QSet<QString>& stored) { stored = paths; });
+}
+
+QString Preferences::standardizedPath(const QString& path, const QString& home)
+{
+    return HomePath::standardized(path, home);
+}
+
+bool Preferences::changeProtectedPaths(const std::function<void(QSet<QString>&)>& change) const
+{
+    const Snapshot now = read();
+    // A list that cannot be read as intended: writing a list over it would lose whatever the
+    // user meant by it. (A damaged file the store keeps aside itself; one it cannot read it
+    // refuses to write over.)
+    if (protectiveList(protectedPathsKey, now.occurrences(protectedPathsKey), QString()).damage)
+        return false;
+    QSet<QString> paths = now.protectedPaths();
+    change(paths);
+    return defaults->setTextList(protectedPathsKey, sorted(paths));
+}
+
+bool Preferences::addProtectedPath(const QString& path) const
+{
+    const QString standardized = standardizedPath(path, home());
+    return changeProtectedPaths([&](QSet<QString>& paths) { paths.insert(standardized); });
+}
+
+bool Preferences::removeProtectedPath(const QString& path) const
+{
+    return changeProtectedPaths([&](QSet<QString>& paths) { paths.remove(path); });
+}
+
+bool Preferences::lowDiskAlertsEnabled() const { return read().lowDiskAlertsEnabled(); }
+void Preferences::setLowDiskAlertsEnabled(bool enabled) const { defaults->setBoolean(lowDiskAlertsKey, enabled); }
+
+quint64 Preferences::lowDiskThreshold() const
+{
+    return read().lowDiskThreshold();
+}
+void Preferences::setLowDiskThreshold(quint64 bytes) const { defaults->setUnsignedNumber(lowDiskThresholdKey, bytes); }
+
+bool Preferences::autoCleanEnabled() const { return read().autoCleanEnabled(); }
+void Preferences::setAutoCleanEnabled(bool enabled) const { defaults->setBoolean(autoCleanKey, enabled); }
+
+bool Preferences::scheduledScansEnabled() const { return read().scheduledScansEnabled(); }
+void Preferences::setScheduledScansEnabled(bool enabled) const { defaults->setBoolean(scheduledScansKey, enabled); }
+
+SchedulerCadence Preferences::cadence() const
+{
+    return read().cadence();
+}
+void Preferences::setCadence(SchedulerCadence cadence) const { defaults->setText(cadenceKey, rawValue(cadence)); }
+
+std::optional<QDateTime> Preferences::lastScheduledRun() const { return read().lastScheduledRun(); }
+
+void Preferences::setLastScheduledRun(const std::optional<QDateTime>& when) const
+{
+    if (when && when->isValid())
+        defaults->setDate(lastScheduledRunKey, *when);
+    else
+        defaults->remove(lastScheduledRunKey);
+}
+
+quint64 Preferences::notifyThreshold() const
+{
+    return read().notifyThreshold();
+}
+void Preferences::setNotifyThreshold(quint64 bytes) const { defaults->setUnsignedNumber(notifyThresholdKey, bytes); }
+
+bool Preferences::hasCompletedOnboarding() const { return read().hasCompletedOnboarding(); }
+void Preferences::setHasCompletedOnboarding(bool done) const { defaults->setBoolean(onboardedKey, done); }
+
+std::optional<QString> Preferences::preferredLanguage() const
+{
+    return read().preferredLanguage();
+}
+
+void Preferences::setPreferredLanguage(const std::optional<QString>& language) const
+{
+    const std::optional<QString> current = preferredLanguage();
+    if (!language) {
+        if (!current)
+            return;
+        defaults->remove(languageKey);
+        defaults->remove(appleLanguagesKey);
+    } else {
+        if (current == language)
+            return;
+        if (availableLanguages().contains(*language)) {
+            defaults->setText(languageKey, *language);
+            defaults->setTextList(appleLanguagesKey, QStringList{*language});
+        } else {
+            defaults->remove(languageKey);
+            defaults->remove(appleLanguagesKey);
+        }
+    }
+    applyLanguage();
+}
+
+void Preferences::applyLanguage() const
+{
+    CoreStrings::setOverrideLanguage(preferredLanguage());
+}
+
+} // namespace plenwick

@@ -1,0 +1,222 @@
+#pragma once
+// The typed view of the program's own settings in the user-defaults store. Nothing is cached:
+// every property reads or writes the store when it is used, defaults apply on reading and are
+// never written back, and a stored value of the wrong type reads as the default. Whoever needs
+// several settings at once takes one Snapshot (one reading of the store) rather than reading it
+// once per key. A small value holding a shared store; copy it freely. Safe from any thread (the
+// store guards itself); two writers of the same list key race as read-modify-write, and only the
+// settings screen writes those.
+//
+// The settings are read strictly. A key given more than once, a value of another type than its
+// key holds, or an entry of a list that is not what the list holds makes the file damaged for
+// that key. Such a key reads as unset, except the two that say what a removal must leave alone,
+// the protected paths and the switched-off modules: their damage stops every removal (Soundness)
+// until the user has seen it and resumed clean-ups, and meanwhile they read as every text found
+// in them, so that protection never shrinks on a guess.
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Cleaning/SafetyGuard.h"
+#include "Model/ModuleID.h"
+#include "Model/ScanReport.h"
+#include "Platform/DefaultsStore.h"
+#include "Settings/SchedulerCadence.h"
+
+namespace plenwick {
+
+// Settings that cannot be trusted to say what a removal must leave alone: carries the
+// user-facing sentence that says why and names the file.
+class PreferencesError : public std::exception {
+public:
+    explicit PreferencesError(QString sentence) : m_sentence(std::move(sentence)), m_bytes(m_sentence.toUtf8()) {}
+    const QString& sentence() const { return m_sentence; }
+    const char* what() const noexcept override { return m_bytes.constData(); }
+
+private:
+    QString m_sentence;
+    QByteArray m_bytes;
+};
+
+class Preferences {
+public:
+    // The keys, exactly as stored.
+    static inline const QString disabledModulesKey = QStringLiteral("plenwick.disabledModules");
+    static inline const QString projectRootsKey = QStringLiteral("plenwick.projectRoots");
+    static inline const QString protectedPathsKey = QStringLiteral("plenwick.protectedPaths");
+    static inline const QString lowDiskAlertsKey = QStringLiteral("plenwick.lowDiskAlerts");
+    static inline const QString lowDiskThresholdKey = QStringLiteral("plenwick.lowDiskThreshold");
+    static inline const QString autoCleanKey = QStringLiteral("plenwick.autoClean");
+    static inline const QString scheduledScansKey = QStringLiteral("plenwick.scheduledScans");
+    static inline const QString cadenceKey = QStringLiteral("plenwick.cadence");
+    static inline const QString lastScheduledRunKey = QStringLiteral("plenwick.lastScheduledRun");
+    static inline const QString notifyThresholdKey = QStringLiteral("plenwick.notifyThresholdBytes");
+    static inline const QString onboardedKey = QStringLiteral("plenwick.onboarded");
+    static inline const QString languageKey = QStringLiteral("plenwick.language");
+    // The platform's language list of the application, written beside the language.
+    static inline const QString appleLanguagesKey = QStringLiteral("AppleLanguages");
+
+    // Both byte thresholds read this unless the store holds another number: 20 GB.
+    static constexpr quint64 defaultThreshold = 20'000'000'000ULL;
+
+    // `home` is the user's home folder (where a leading "~" of a protected path points, and the
+    // home of the guards built here); the process's home folder unless a test passes its own.
+    explicit Preferences(std::shared_ptr<DefaultsStore> defaults, const QString& home = QString());
+
+    // A Preferences over the standard file store, created once on first use.
+    static const Preferences& shared();
+
+    // The interface languages offered, in order.
+    static const QStringList& availableLanguages();
+
+    std::shared_ptr<DefaultsStore> defaults;
+
+    // What the settings say every removal must leave alone, from one reading of the store, and
+    // whether they can be trusted to say it: the one protection value that every removal road
+    // (the user's clean-up, the scheduled automatic clean, the duplicates trash), the report's
+    // protected findings and the settings screen read. Nothing is removed while `problem` is set:
+    // a list that cannot be read is no proof that nothing is protected.
+    struct Soundness {
+        // Every path the settings may mean to protect: each text of the protected-path list, and
+        // each text found in what of it cannot be read as intended (a list given twice, an entry
+        // wrapped in a list or an object, a text in place of the list).
+        QSet<QString> protectedPaths;
+        // The other settings that cannot be read as intended (given more than once, or holding a
+        // value of another type), by key: they count as unset.
+        QStringList ignoredEntries;
+        // Why nothing may be removed now, a sentence naming the file (and the setting and entry
+        // at fault): it cannot be read, it is damaged or too large, a damaged one was kept aside
+        // and the user has not yet looked, or the protected paths or the switched-off modules
+        // cannot be read as intended. None when the settings can be trusted.
+        std::optional<QString> problem;
+        // The copy of a damaged settings file that a write kept aside, until the user resumes.
+        std::optional<QString> keptAsideAs;
+        // The protected paths or the switched-off modules cannot be read as intended; resuming
+        // clean-ups repairs them.
+        bool protectionDamaged = false;
+        bool isSound() const { return !problem; }
+        // The user may resume clean-ups from here (resumeCleanups()).
+        bool canResume() const { return keptAsideAs.has_value() || protectionDamaged; }
+        bool operator==(const Soundness&) const = default;
+    };
+
+    // The settings as one reading of the store found them, every key by the rules of its
+    // property below. Made by read(); a value, any thread.
+    class Snapshot {
+    public:
+        QSet<ModuleID> disabledModules() const;
+        QStringList projectRoots() const;
+        QSet<QString> protectedPaths() const { return m_soundness.protectedPaths; }
+        bool lowDiskAlertsEnabled() const;
+        quint64 lowDiskThreshold() const;
+        bool autoCleanEnabled() const;
+        bool scheduledScansEnabled() const;
+        SchedulerCadence cadence() const;
+        std::optional<QDateTime> lastScheduledRun() const;
+        quint64 notifyThreshold() const;
+        bool hasCompletedOnboarding() const;
+        std::optional<QString> preferredLanguage() const;
+        const Soundness& soundness() const { return m_soundness; }
+
+    private:
+        friend class Preferences;
+        // A key's one stored value; none when absent or given more than once.
+        std::optional<QJsonValue> value(const QString& key) const;
+        bool flag(const QString& key) const;
+        // Every value the key was given, in the file's order.
+        QList<QJsonValue> occurrences(const QString& key) const;
+        DefaultsStore::Reading m_reading;
+        Soundness m_soundness;
+    };
+    // One reading of the store.
+    Snapshot read() const;
+
+    QSet<ModuleID> disabledModules() const;
+    // False when nothing was stored: the store refused, or the stored list cannot be read as
+    // intended (the user resumes clean-ups first).
+    bool setDisabledModules(const QSet<ModuleID>& modules) const;
+
+    // The stored list unchanged; the default roots when the key is absent.
+    QStringList projectRoots() const;
+    // Written without duplicates, sorted ascending.
+    void setProjectRoots(const QStringList& roots) const;
+
+    // Soundness::protectedPaths of a fresh reading.
+    QSet<QString> protectedPaths() const;
+    // False, as below, when nothing was stored.
+    bool setProtectedPaths(const QSet<QString>& paths) const;
+    // Adds the standardised form of `path` ("~" expanded, "." and ".." resolved, no trailing "/").
+    // Writes nothing (false) while the stored list cannot be read as intended: the user resumes
+    // clean-ups first, and nothing the file says is lost meanwhile.
+    bool addProtectedPath(const QString& path) const;
+    // Removes exactly `path`, as stored; as addProtectedPath otherwise.
+    bool removeProtectedPath(const QString& path) const;
+
+    // Soundness of a fresh reading.
+    Soundness soundness() const;
+    // The user has looked at the settings: a damaged protected-path or switched-off-module list
+    // is written back as it reads (every text found in it, the file as it was kept aside
+    // first), keys given more than once go, and a damaged file kept aside is let go of, so that
+    // removals may run again (other problems still stop them). False when the store refused.
+    bool resumeCleanups() const;
+
+    bool lowDiskAlertsEnabled() const;
+    void setLowDiskAlertsEnabled(bool enabled) const;
+    quint64 lowDiskThreshold() const;
+    void setLowDiskThreshold(quint64 bytes) const;
+    bool autoCleanEnabled() const;
+    void setAutoCleanEnabled(bool enabled) const;
+    bool scheduledScansEnabled() const;
+    void setScheduledScansEnabled(bool enabled) const;
+    SchedulerCadence cadence() const;
+    void setCadence(SchedulerCadence cadence) const;
+    std::optional<QDateTime> lastScheduledRun() const;
+    // None removes the key.
+    void setLastScheduledRun(const std::optional<QDateTime>& when) const;
+    quint64 notifyThreshold() const;
+    void setNotifyThreshold(quint64 bytes) const;
+    bool hasCompletedOnboarding() const;
+    void setHasCompletedOnboarding(bool done) const;
+
+    // The stored language when it is one of availableLanguages(); none otherwise.
+    std::optional<QString> preferredLanguage() const;
+    // Stores the language (and the one-element "AppleLanguages" list) or removes both, then
+    // points the engine's text override at what is stored. Does nothing when unchanged.
+    void setPreferredLanguage(const std::optional<QString>& language) const;
+    // Points the engine's text override at the preferred language.
+    void applyLanguage() const;
+
+    // What a scan vouched for: the generated folders of its projects and the paths of its
+    // application leftovers that a guard may let go.
+    struct Vouchers {
+        QSet<QString> projectArtifacts;
+        QSet<QString> appLeftovers;
+        // The report's rebuildable generated folders, and its leftovers unless left out.
+        static Vouchers of(const ScanReport& report, bool withLeftovers = true);
+    };
+    // The one guard maker: the guard of a removal under `home`, protecting the paths of
+    // `protection`, letting go what `vouchers` vouch for. Every road builds its guard here; it
+    // does not look at `protection`'s problem (the roads that remove do, before they ask).
+    static SafetyGuard guard(const QString& home, const Soundness& protection, const Vouchers& vouchers = {});
+    // The guard of a removal that runs now: one reading of the settings, then guard(). Throws
+    // PreferencesError, with that reading's problem, while the settings cannot be trusted.
+    SafetyGuard removalGuard(const QString& home, const Vouchers& vouchers = {}) const;
+
+    // The standardised form addProtectedPath stores, with `home` for a leading "~"
+    // (HomePath::standardized).
+    static QString standardizedPath(const QString& path, const QString& home);
+
+private:
+    // Changes the stored protected paths; nothing (false) while they cannot be read as intended.
+    bool changeProtectedPaths(const std::function<void(QSet<QString>&)>& change) const;
+    QString home() const;
+    QString m_home;
+};
+
+} // namespace plenwick

@@ -1,0 +1,1181 @@
+#include "Scheduling/Scheduler.h"
+
+#include "Cleaning/HistoryStore.h"
+#include "Modules/SystemNoiseModule.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/InstanceLock.h"
+#include "Platform/ThreadPriority.h"
+#include "Scanner.h"
+#include "Support/Findings.h"
+#include "Support/LanguageOverride.h"
+#include "Support/PathCodec.h"
+#include "Support/QtValues.h"
+#include "Support/SettingsShapes.h"
+#include "Support/TestKit.h"
+#include "Sizing/PathIdentities.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace plenwick {
+namespace {
+
+using namespace std::chrono_literals;
+using testkit::itemIDs;
+using testkit::s;
+using testkit::exists;
+using Result = BackgroundActivity::Result;
+
+// Polls `condition` every millisecond for up to `timeout`.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// What the scheduler's threads report, kept for the test to wait on.
+template <typename T>
+class Events {
+public:
+    void add(T value)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_values.append(std::move(value));
+        m_changed.notify_all();
+    }
+    QList<T> values() const
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return m_values;
+    }
+    qsizetype count() const { return values().size(); }
+    bool waitFor(qsizetype n) const
+    {
+        std::unique_lock<std::mutex> locker(m_lock);
+        return m_changed.wait_for(locker, 10s, [&] { return m_values.size() >= n; });
+    }
+
+private:
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    QList<T> m_values;
+};
+
+// An activity the test fires by hand, as the platform would when a run is due.
+class FakeActivity final : public BackgroundActivity {
+public:
+    using BackgroundActivity::BackgroundActivity;
+
+    void schedule(Block block) override
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_block = std::move(block);
+    }
+    void invalidate() override { m_invalidated = true; }
+
+    bool isScheduled() const
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return bool(m_block);
+    }
+    bool isInvalidated() const { return m_invalidated; }
+
+    // Calls the block; the future holds how the run ended once the block completes.
+    std::shared_future<Result> fire()
+    {
+        BackgroundActivity::Block block;
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            block = m_block;
+        }
+        auto promise = std::make_shared<std::promise<Result>>();
+        auto once = std::make_shared<std::once_flag>();
+        std::shared_future<Result> future = promise->get_future().share();
+        block([promise, once](Result result) { std::call_once(*once, [&] { promise->set_value(result); }); });
+        return future;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    Block m_block;
+    std::atomic<bool> m_invalidated{false};
+};
+
+// The overdue check's 20-second wait, held until the test lets sleepers go.
+class Sleeps {
+public:
+    void sleep(double seconds)
+    {
+        std::unique_lock<std::mutex> locker(m_lock);
+        m_asked.append(seconds);
+        ++m_sleeping;
+        m_changed.notify_all();
+        m_changed.wait_for(locker, 20s, [&] { return m_permits > 0 || m_open; });
+        if (m_permits > 0)
+            --m_permits;
+        --m_sleeping;
+    }
+    bool waitSleeping(int n)
+    {
+        std::unique_lock<std::mutex> locker(m_lock);
+        return m_changed.wait_for(locker, 10s, [&] { return m_sleeping >= n; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        ++m_permits;
+        m_changed.notify_all();
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    QList<double> asked() const
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return m_asked;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    QList<double> m_asked;
+    int m_sleeping = 0;
+    int m_permits = 0;
+    bool m_open = false;
+};
+
+// A report of `items`, one module result each; `duration` tells the test which scan made it.
+ScanReport reportOf(const QList<CleanupItem>& items, double duration)
+{
+    ScanReport report;
+    for (const CleanupItem& item : items)
+        report.modules.append(ModuleResult(item.moduleID, {item}, {}, true));
+    report.duration = duration;
+    return report;
+}
+
+CleanupItem finding(const QString& id, ModuleID module, Classification classification, const RemovalStrategy& removal,
+                    const std::optional<QString>& projectPath = std::nullopt)
+{
+    DirectoryMeasurement measurement;
+    measurement.allocatedBytes = 4096;
+    return withPathIdentities(
+        CleanupItem(id, module, s("Title ") + id, s("Detail"), measurement, classification,
+                    Explanation(s("What"), s("Next"), std::nullopt, Regeneration::automatic(s("Comes back."))), removal,
+                    projectPath));
+}
+
+CleanupItem pathFinding(const QString& id, const QString& path, Classification classification = Classification::safe,
+                        ModuleID module = ModuleID::system, const std::optional<QString>& projectPath = std::nullopt)
+{
+    return finding(id, module, classification, RemovalStrategy::deletePaths({path}), projectPath);
+}
+
+// npm's cache finding, held to `home`'s ~/.npm as the Node module holds it.
+CleanupItem npmFinding(const QString& home = s("/h"))
+{
+    CleanupItem item = finding(s("node.npmCache"), ModuleID::node, Classification::safe,
+                               RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
+    item.actsOn = home + s("/.npm");
+    return item;
+}
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    SchedulerTest() { scheduler = makeScheduler(); }
+
+    ~SchedulerTest() override
+    {
+        allow = false;
+        scheduler->stop();
+        sleeps.open();
+        gateOpen = true;
+        EXPECT_TRUE(scheduler->waitForThreads(20s));
+        InstanceLock::release();
+    }
+
+    // A scheduler over the test's preferences and home, with every seam the test's own.
+    std::shared_ptr<Scheduler> makeScheduler()
+    {
+        auto made = std::make_shared<Scheduler>(Preferences(store, home.path()));
+        made->home = home.path();
+        made->historyDirectory = historyFolder();
+        made->clock = [this] { return QDateTime::fromMSecsSinceEpoch(clockMs.load(), QTimeZone::utc()); };
+        made->sleep = [this](double seconds) { sleeps.sleep(seconds); };
+        made->makeActivity = [this](const QString& identifier) {
+            auto activity = std::make_shared<FakeActivity>(identifier);
+            activities.add(activity);
+            return activity;
+        };
+        made->scan = [this](const ScanContext& context) {
+            const int n = scans++;
+            return scanBody ? scanBody(context, n) : reportOf({}, n + 1);
+        };
+        made->cleaner.trash = Trash::freedesktop(home.abs(s(".local/share")));
+        made->cleaner.run = [this](const QString& executable, const QStringList& arguments, const QStringList&) {
+            commands.add(QStringList{executable} + arguments);
+            // Asked where it would act, npm names the place it was held to.
+            if (arguments.value(0) == s("config"))
+                return ProcessResult{0, arguments.last(), QString()};
+            if (onCommand)
+                onCommand();
+            return ProcessResult{0, QString(), QString()};
+        };
+        return made;
+    }
+
+    Preferences preferences() const { return scheduler->preferences; }
+    QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(clockMs.load(), QTimeZone::utc()); }
+    QString historyFolder() const { return home.abs(s("Library/Application Support/Plenwick")); }
+    QString historyFile() const { return historyFolder() + s("/history.json"); }
+    QList<Receipt> history() const { return HistoryStore(historyFolder()).loadChecked(); }
+
+    // Scheduled scans on, automatic clean as given, and a last run `ago` seconds back (none: never).
+    void schedule(bool autoClean, std::optional<qint64> ago)
+    {
+        preferences().setScheduledScansEnabled(true);
+        preferences().setAutoCleanEnabled(autoClean);
+        preferences().setLastScheduledRun(ago ? std::optional<QDateTime>(now().addSecs(-*ago)) : std::nullopt);
+    }
+
+    void start()
+    {
+        scheduler->start(
+            [this] {
+                ++asked;
+                return allow.load();
+            },
+            [this](Scheduler::Outcome outcome) { outcomes.add(std::move(outcome)); });
+    }
+
+    std::shared_ptr<FakeActivity> activity(qsizetype index) const { return activities.values().value(index); }
+
+    // A scan body that returns `first` and then `second`.
+    void scansReturn(const QList<CleanupItem>& first, const QList<CleanupItem>& second = {})
+    {
+        scanBody = [first, second](const ScanContext&, int n) { return reportOf(n == 0 ? first : second, n + 1); };
+    }
+
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    testkit::TempHome home;
+    testkit::VariableScope homeVariable{"HOME", PathCodec::encode(home.path())};
+    testkit::VariableScope runtimeFolder{"XDG_RUNTIME_DIR", PathCodec::encode(home.abs(s("run")))};
+    // The history's default place, should a run fall back on it.
+    testkit::VariableScope dataFolder{"XDG_DATA_HOME", PathCodec::encode(home.abs(s(".local/share")))};
+    std::shared_ptr<InMemoryDefaultsStore> store = std::make_shared<InMemoryDefaultsStore>();
+    std::atomic<qint64> clockMs{QDateTime(QDate(2024, 3, 1), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch()};
+
+    Sleeps sleeps;
+    Events<std::shared_ptr<FakeActivity>> activities;
+    Events<Scheduler::Outcome> outcomes;
+    Events<QStringList> commands;
+    std::function<ScanReport(const ScanContext&, int)> scanBody;
+    std::function<void()> onCommand;
+    std::atomic<int> scans{0};
+    std::atomic<int> asked{0};
+    std::atomic<bool> allow{true};
+    std::atomic<bool> gateOpen{false};
+    std::shared_ptr<Scheduler> scheduler;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The rules.
+
+TEST(SchedulerRules, OnlySafeFindingsOutsideProjectsAreCleanedAutomaticallyCommandsIncluded)
+{
+    CleanupItem toolMissing = npmFinding();
+    toolMissing.toolUnavailable = s("Could not find npm on this computer.");
+    const struct {
+        const char* name;
+        CleanupItem item;
+        bool expected;
+    } cases[] = {
+        {"safe path", pathFinding(s("system.a"), s("/h/Library/Caches/a")), true},
+        {"safe command", npmFinding(), true},
+        {"safe command whose tool cannot run", toolMissing, false},
+        {"review", pathFinding(s("system.a"), s("/h/Library/Caches/a"), Classification::review), false},
+        {"protected", pathFinding(s("system.a"), s("/h/Library/Caches/a"), Classification::protected_), false},
+        {"projects module", pathFinding(s("projects.a"), s("/h/p/node_modules"), Classification::safe, ModuleID::projects),
+         false},
+        {"project path", pathFinding(s("node.a"), s("/h/p/node_modules"), Classification::safe, ModuleID::node, s("/h/p")),
+         false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Scheduler::isAutoCleanable(c.item), c.expected) << c.name;
+}
+
+TEST_F(SchedulerTest, OverdueByTheStoredScheduleAndCadence)
+{
+    const struct {
+        const char* name;
+        bool scheduled;
+        std::optional<const char*> cadence;
+        std::optional<qint64> ago; // seconds before now; none: never run
+        bool expected;
+    } cases[] = {
+        {"never run", true, std::nullopt, std::nullopt, true},
+        {"a last run one second in the future", true, "weekly", -1, true},
+        {"exactly a week", true, "weekly", 604'800, true},
+        {"a second short of a week", true, "weekly", 604'799, false},
+        {"just run", true, "weekly", 0, false},
+        {"scheduled scans off, never run", false, std::nullopt, std::nullopt, false},
+        {"scheduled scans off, long overdue", false, "daily", 864'000, false},
+        {"capitals read as weekly, a week", true, "WEEKLY", 604'800, true},
+        {"capitals read as weekly, short of a week", true, "WEEKLY", 604'799, false},
+        {"unknown reads as weekly, a week", true, "hourly", 604'800, true},
+        {"unknown reads as weekly, short of a week", true, "hourly", 604'799, false},
+        {"daily", true, "daily", 86'400, true},
+        {"daily, short", true, "daily", 86'399, false},
+        {"monthly", true, "monthly", 2'592'000, true},
+        {"monthly, short", true, "monthly", 2'591'999, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences().setScheduledScansEnabled(c.scheduled);
+        if (c.cadence)
+            store->setText(Preferences::cadenceKey, s(*c.cadence));
+        else
+            store->remove(Preferences::cadenceKey);
+        preferences().setLastScheduledRun(c.ago ? std::optional<QDateTime>(now().addSecs(-*c.ago)) : std::nullopt);
+        EXPECT_EQ(scheduler->isOverdue(now()), c.expected);
+        if (c.scheduled) {
+            EXPECT_EQ(Scheduler::isOverdue(preferences().lastScheduledRun(), preferences().cadence(), now()), c.expected);
+        }
+    }
+
+    // A stored last run that is no date reads as never run.
+    preferences().setScheduledScansEnabled(true);
+    store->setText(Preferences::lastScheduledRunKey, s("yesterday"));
+    EXPECT_TRUE(scheduler->isOverdue(now()));
+}
+
+TEST_F(SchedulerTest, TheActivityRepeatsAtTheStoredCadence)
+{
+    const struct {
+        std::optional<const char*> cadence;
+        double interval;
+        double tolerance;
+    } cases[] = {
+        {std::nullopt, 604'800, 302'400}, {"daily", 86'400, 43'200},   {"weekly", 604'800, 302'400},
+        {"monthly", 2'592'000, 1'296'000}, {"WEEKLY", 604'800, 302'400}, {"hourly", 604'800, 302'400},
+    };
+    schedule(false, 0);
+    qsizetype made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cadence.value_or("absent"));
+        if (c.cadence)
+            store->setText(Preferences::cadenceKey, s(*c.cadence));
+        else
+            store->remove(Preferences::cadenceKey);
+        start();
+        ASSERT_EQ(activities.count(), ++made);
+        const auto current = activity(made - 1);
+        EXPECT_EQ(current->identifier, s("com.plenwick.scheduled-scan"));
+        EXPECT_EQ(current->interval, c.interval);
+        EXPECT_EQ(current->tolerance, c.tolerance);
+        EXPECT_TRUE(current->repeats);
+        EXPECT_TRUE(current->isScheduled());
+        EXPECT_FALSE(current->isInvalidated());
+        if (made > 1) {
+            EXPECT_TRUE(activity(made - 2)->isInvalidated());
+        }
+    }
+    // Just run: no overdue check was started.
+    EXPECT_TRUE(scheduler->waitForThreads(0ms));
+    EXPECT_TRUE(sleeps.asked().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// One run, called directly.
+
+TEST_F(SchedulerTest, WithoutAutomaticCleanARunScansOnceAndRecordsTheTimeItWasGiven)
+{
+    const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+    scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+    schedule(false, 1'000'000);
+    const QDateTime given = now().addSecs(-30);
+
+    const Scheduler::Outcome outcome = scheduler->run(given, neverCancelled());
+    EXPECT_EQ(scans.load(), 1);
+    EXPECT_EQ(outcome.report.duration, 1);
+    EXPECT_EQ(outcome.receipt, std::nullopt);
+    EXPECT_FALSE(outcome.wasCancelled);
+    EXPECT_FALSE(outcome.historySaveFailed);
+    EXPECT_EQ(preferences().lastScheduledRun(), given);
+    EXPECT_TRUE(exists(cache));
+    EXPECT_FALSE(exists(historyFile()));
+}
+
+TEST_F(SchedulerTest, ARunCancelledInItsFirstScanKeepsThePreviousTimeAndRemovesNothing)
+{
+    const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+    const auto flag = CancellationFlag::make();
+    const QList<CleanupItem> items{pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))};
+    scanBody = [&](const ScanContext& context, int n) {
+        flag->cancel();
+        EXPECT_TRUE(context.isCancelled());
+        return reportOf(items, n + 1);
+    };
+    schedule(true, 1'000'000);
+    const auto previous = preferences().lastScheduledRun();
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), flag->checker());
+    EXPECT_EQ(scans.load(), 1);
+    EXPECT_EQ(outcome.report, reportOf(items, 1));
+    EXPECT_EQ(outcome.receipt, std::nullopt);
+    EXPECT_TRUE(outcome.wasCancelled);
+    EXPECT_EQ(preferences().lastScheduledRun(), previous);
+    EXPECT_TRUE(exists(cache));
+    EXPECT_FALSE(exists(historyFile()));
+}
+
+TEST_F(SchedulerTest, AHistoryThatCannotBeReadIsLeftAsItWasAndNothingIsRemoved)
+{
+    const struct {
+        const char* name;
+        bool folder;
+        QByteArray contents;
+    } cases[] = {
+        {"not a history", false, "[{\"id\": 12, \"truncated"},
+        {"a receipt twice", false, QByteArray()}, // filled below
+        {"a folder in its place", true, QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempHome local;
+        scheduler->historyDirectory = local.abs(s("Plenwick"));
+        const QString file = local.abs(s("Plenwick/history.json"));
+        QByteArray contents = c.contents;
+        if (c.folder) {
+            local.dir(s("Plenwick/history.json"));
+        } else {
+            if (contents.isEmpty()) {
+                // One stored receipt repeated: the file decodes but breaks the history's rules.
+                const Receipt receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {}, false};
+                ASSERT_TRUE(HistoryStore(local.abs(s("Plenwick"))).append(receipt));
+                const QByteArray one = testkit::readBytes(file).trimmed();
+                contents = "[" + one.mid(1, one.size() - 2) + "," + one.mid(1, one.size() - 2) + "]";
+            }
+            local.write(s("Plenwick/history.json"), contents);
+        }
+        const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+        scans = 0;
+        scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+        schedule(true, std::nullopt);
+
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        EXPECT_EQ(scans.load(), 1);
+        EXPECT_EQ(outcome.receipt, std::nullopt);
+        EXPECT_FALSE(outcome.wasCancelled);
+        EXPECT_FALSE(outcome.historySaveFailed);
+        EXPECT_EQ(outcome.heldBack, (Scheduler::HeldBack{Scheduler::HeldBack::Cause::history, file}));
+        EXPECT_EQ(preferences().lastScheduledRun(), now());
+        EXPECT_TRUE(exists(cache));
+        if (c.folder)
+            EXPECT_TRUE(QFileInfo(file).isDir());
+        else
+            EXPECT_EQ(testkit::readBytes(file), contents);
+    }
+}
+
+TEST_F(SchedulerTest, FindingsForReviewProtectedOrInProjectsAreNeverCleanedAutomatically)
+{
+    const struct {
+        const char* name;
+        Classification classification;
+        ModuleID module;
+        std::optional<const char*> project;
+    } cases[] = {
+        {"review", Classification::review, ModuleID::system, std::nullopt},
+        {"protected", Classification::protected_, ModuleID::system, std::nullopt},
+        {"projects module", Classification::safe, ModuleID::projects, std::nullopt},
+        {"in a project", Classification::safe, ModuleID::node, "Projects/app"},
+    };
+    schedule(true, std::nullopt);
+    QList<CleanupItem> items;
+    for (const auto& c : cases) {
+        const QString relative = s("Library/Caches/") + s(c.name);
+        home.file(relative + s("/data"), 3000);
+        items.append(pathFinding(rawValue(c.module) + s(".") + QString::number(items.size()), home.abs(relative),
+                                 c.classification, c.module,
+                                 c.project ? std::optional<QString>(home.abs(s(*c.project))) : std::nullopt));
+    }
+    for (const CleanupItem& item : items) {
+        SCOPED_TRACE(item.id.toStdString());
+        scans = 0;
+        scansReturn({item});
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        EXPECT_EQ(scans.load(), 1);
+        EXPECT_EQ(outcome.receipt, std::nullopt);
+        EXPECT_TRUE(exists(item.removal.affectedPaths().first()));
+    }
+    EXPECT_FALSE(exists(historyFile()));
+}
+
+TEST_F(SchedulerTest, TheSafeFindingsOutsideProjectsGoTheirReceiptIsKeptAndTheHomeIsScannedAgain)
+{
+    home.file(s("Library/Caches/tool/data"), 5000);
+    home.file(s("Library/Caches/kept/data"), 5000);
+    const QList<CleanupItem> first{
+        pathFinding(s("system.kept"), home.abs(s("Library/Caches/kept")), Classification::review),
+        pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool"))),
+        npmFinding(home.path()),
+    };
+    const QList<CleanupItem> second{first.first()};
+    scansReturn(first, second);
+    schedule(true, std::nullopt);
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+    EXPECT_EQ(scans.load(), 2);
+    EXPECT_EQ(outcome.report, reportOf(second, 2));
+    ASSERT_TRUE(outcome.receipt);
+    EXPECT_EQ(itemIDs(*outcome.receipt), (QStringList{s("system.tool"), s("node.npmCache")}));
+    EXPECT_EQ(outcome.receipt->entries.at(0).method, RemovalMethod::deleted);
+    EXPECT_EQ(outcome.receipt->entries.at(1).method, RemovalMethod::command);
+    EXPECT_FALSE(outcome.receipt->wasDryRun);
+    EXPECT_FALSE(outcome.wasCancelled);
+    EXPECT_FALSE(outcome.historySaveFailed);
+    const QString npmCache = home.abs(s(".npm"));
+    EXPECT_EQ(commands.values(),
+              (QList<QStringList>{{s("npm"), s("config"), s("get"), s("cache"), s("--cache"), npmCache},
+                                  {s("npm"), s("cache"), s("clean"), s("--force"), s("--cache"), npmCache}}));
+    EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool"))));
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/kept/data"))));
+    EXPECT_EQ(history(), QList<Receipt>{*outcome.receipt});
+    EXPECT_EQ(preferences().lastScheduledRun(), now());
+}
+
+TEST_F(SchedulerTest, TheAutomaticCleanTrustsOnlyTheRebuildableFoldersOfTheProjectsItsOwnScanFound)
+{
+    // Safe findings outside projects whose paths lie in project folders: the guard lets such a
+    // path go only as a rebuildable generated folder of a project the run's first scan found.
+    const auto project = [this](const char* folder, const QList<std::pair<const char*, ArtifactCategory>>& artifacts) {
+        QList<ProjectArtifact> made;
+        for (const auto& [name, category] : artifacts) {
+            const QString relative = s(folder) + u'/' + s(name);
+            home.file(relative + s("/data"), 3000);
+            made.append(ProjectArtifact{home.abs(relative), s(name), category, DirectoryMeasurement(),
+                                        Regeneration::action(s("Build it again"))});
+        }
+        return Project(home.abs(s(folder)), s(folder), {}, std::nullopt, DirectoryMeasurement(), made, std::nullopt,
+                       std::nullopt);
+    };
+    const Project app = project("Projects/app", {{"node_modules", ArtifactCategory::dependencies},
+                                                 {"build", ArtifactCategory::build},
+                                                 {"vendor", ArtifactCategory::sourceAndHistory}});
+    const Project later = project("Projects/later", {{"dist", ArtifactCategory::build}});
+    home.file(s("Projects/app/src/main.js"), 100);
+    const QStringList relatives{s("Projects/app/node_modules"), s("Projects/app/build"), s("Projects/app/vendor"),
+                                s("Projects/app/src"), s("Projects/later/dist")};
+    QList<CleanupItem> items;
+    for (const QString& relative : relatives)
+        items.append(pathFinding(s("system.") + QString::number(items.size()), home.abs(relative)));
+    scanBody = [&](const ScanContext&, int n) {
+        ScanReport report = reportOf(n == 0 ? items : QList<CleanupItem>{}, n + 1);
+        report.projects = {n == 0 ? app : later};
+        return report;
+    };
+    schedule(true, std::nullopt);
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+    ASSERT_TRUE(outcome.receipt);
+    ASSERT_EQ(outcome.receipt->entries.size(), relatives.size());
+    const QString notAllowed = s("not inside a location Plenwick is allowed to clean");
+    const QList<std::optional<QString>> expected{std::nullopt, std::nullopt, notAllowed, notAllowed, notAllowed};
+    for (qsizetype i = 0; i < relatives.size(); ++i) {
+        SCOPED_TRACE(relatives.at(i).toStdString());
+        const ReceiptEntry& entry = outcome.receipt->entries.at(i);
+        EXPECT_EQ(entry.method, expected.at(i) ? RemovalMethod::refused : RemovalMethod::deleted);
+        EXPECT_EQ(entry.note, expected.at(i));
+        EXPECT_EQ(exists(home.abs(relatives.at(i))), bool(expected.at(i)));
+    }
+}
+
+TEST_F(SchedulerTest, AProtectedPathStopsTheAutomaticCleanAsItStopsTheUsers)
+{
+    home.file(s("Library/Caches/tool/data"), 5000);
+    preferences().setProtectedPaths({home.abs(s("Library/Caches/tool"))});
+    scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+    schedule(true, std::nullopt);
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+    ASSERT_TRUE(outcome.receipt);
+    ASSERT_EQ(outcome.receipt->entries.size(), 1);
+    EXPECT_EQ(outcome.receipt->entries.first().method, RemovalMethod::refused);
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/data"))));
+    EXPECT_EQ(history().size(), 1);
+}
+
+// A command finding whose tool the scan found missing (or refused as untrusted) is not tried: no
+// failure is recorded for it, and the outcome names it with the reason.
+TEST_F(SchedulerTest, TheAutomaticCleanPassesOverACommandWhoseToolCannotRun)
+{
+    home.file(s("Library/Caches/tool/data"), 5000);
+    CleanupItem npm = npmFinding(home.path());
+    npm.toolUnavailable = s("Could not find npm on this computer.");
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "alone" : "beside a path finding");
+        scans = 0;
+        scansReturn(alone ? QList<CleanupItem>{npm}
+                          : QList<CleanupItem>{npm, pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+        schedule(true, std::nullopt);
+
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        const QList<Scheduler::PassedOver> passedOver{{s("node.npmCache"), npm.title(), s("Could not find npm on this computer.")}};
+        EXPECT_EQ(outcome.passedOver, passedOver);
+        EXPECT_TRUE(commands.values().isEmpty());
+        if (alone) {
+            EXPECT_EQ(outcome.receipt, std::nullopt);
+            EXPECT_EQ(scans.load(), 1);
+            EXPECT_FALSE(exists(historyFile()));
+        } else {
+            ASSERT_TRUE(outcome.receipt);
+            EXPECT_EQ(itemIDs(*outcome.receipt), QStringList{s("system.tool")});
+            EXPECT_EQ(history(), QList<Receipt>{*outcome.receipt});
+        }
+    }
+}
+
+TEST_F(SchedulerTest, CancellingDuringTheCleanUpKeepsItsReceiptAndStillScansAgain)
+{
+    home.file(s("Library/Caches/tool/data"), 5000);
+    const auto flag = CancellationFlag::make();
+    onCommand = [&] { flag->cancel(); };
+    scansReturn({npmFinding(home.path()), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+    schedule(true, std::nullopt);
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), flag->checker());
+    EXPECT_EQ(scans.load(), 2);
+    EXPECT_EQ(outcome.report.duration, 2);
+    ASSERT_TRUE(outcome.receipt);
+    EXPECT_EQ(itemIDs(*outcome.receipt), QStringList{s("node.npmCache")});
+    EXPECT_TRUE(outcome.wasCancelled);
+    EXPECT_FALSE(outcome.historySaveFailed);
+    EXPECT_EQ(history(), QList<Receipt>{*outcome.receipt});
+    EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/data"))));
+    EXPECT_EQ(preferences().lastScheduledRun(), now());
+}
+
+// The history was fit when the clean-up began and stopped taking receipts during it: what went
+// is gone, and the outcome says its receipt was not kept.
+TEST_F(SchedulerTest, AReceiptTheHistoryCannotStoreIsReportedAndStillCarried)
+{
+    home.file(s("Library/Caches/tool/data"), 5000);
+    // The append's lock cannot be taken once the command has run: a folder in the lock file's place.
+    onCommand = [&] {
+        const QString lock = home.abs(s("Library/Application Support/Plenwick/.history.json.lock"));
+        QFile::remove(lock);
+        QDir().mkpath(lock);
+    };
+    scansReturn({npmFinding(home.path()), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+    schedule(true, std::nullopt);
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+    ASSERT_TRUE(outcome.receipt);
+    EXPECT_EQ(itemIDs(*outcome.receipt), (QStringList{s("node.npmCache"), s("system.tool")}));
+    EXPECT_TRUE(outcome.historySaveFailed);
+    EXPECT_FALSE(outcome.wasCancelled);
+    EXPECT_EQ(outcome.heldBack, std::nullopt);
+    EXPECT_EQ(scans.load(), 2);
+    EXPECT_FALSE(exists(historyFile()));
+}
+
+// Nobody watches an automatic clean: when its receipt could not be kept, nothing goes at all,
+// and the outcome says why.
+TEST_F(SchedulerTest, AnAutomaticCleanWhoseReceiptCouldNotBeKeptRemovesNothingAndSaysWhy)
+{
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+    } cases[] = {
+        // The stored total is already the largest amount: no append can add a byte.
+        {"a history whose total is full",
+         [&] {
+             ReceiptEntry full;
+             full.itemID = s("system.earlier");
+             full.title = s("Earlier");
+             full.bytes = std::numeric_limits<quint64>::max();
+             ASSERT_TRUE(HistoryStore(historyFolder()).append(Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {full}, false}));
+         }},
+        {"a history whose lock cannot be taken",
+         [&] { home.dir(s("Library/Application Support/Plenwick/.history.json.lock")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(historyFolder()).removeRecursively());
+        c.prepare();
+        const QByteArray before = testkit::readBytes(historyFile());
+        const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+        scans = 0;
+        const qsizetype ran = commands.count();
+        scansReturn({npmFinding(home.path()), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+        schedule(true, std::nullopt);
+
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        EXPECT_EQ(outcome.heldBack, (Scheduler::HeldBack{Scheduler::HeldBack::Cause::history, historyFile()}));
+        EXPECT_EQ(outcome.receipt, std::nullopt);
+        EXPECT_FALSE(outcome.wasCancelled);
+        EXPECT_EQ(scans.load(), 1);
+        EXPECT_EQ(commands.count(), ran);
+        EXPECT_TRUE(exists(cache));
+        EXPECT_EQ(testkit::readBytes(historyFile()), before);
+        EXPECT_EQ(preferences().lastScheduledRun(), now());
+    }
+}
+
+// Every shape of settings file, on the automatic clean: a shape that says what stays lets the
+// clean run and keeps that; one that cannot be read as intended holds the clean back with its
+// own sentence and removes nothing (a damaged file reads automatic clean as off). The scan
+// leaves out what the settings switch off, as the scanner does.
+TEST(SchedulerSettingsShapes, EachShapeLetsTheAutomaticCleanRunOrHoldsItBack)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    for (const testkit::SettingsShape& shape : testkit::settingsShapes()) {
+        SCOPED_TRACE(shape.name);
+        testkit::TempHome home;
+        testkit::VariableScope runtimeFolder{"XDG_RUNTIME_DIR", PathCodec::encode(home.abs(s("run")))};
+        const QString pip = home.file(s(".cache/pip/http/data"), 5000);
+        const QString npm = home.file(s(".npm/_cacache/data"), 5000);
+        const QString file = home.write(s(".config/Plenwick/preferences.json"), shape.contents);
+        auto scheduler = std::make_shared<Scheduler>(Preferences(std::make_shared<FileDefaultsStore>(file), home.path()));
+        scheduler->home = home.path();
+        scheduler->historyDirectory = home.abs(s("history"));
+        scheduler->scan = [&](const ScanContext&) {
+            QList<CleanupItem> items{pathFinding(s("node.npm"), home.abs(s(".npm/_cacache")), Classification::safe, ModuleID::node)};
+            if (!scheduler->preferences.disabledModules().contains(ModuleID::python))
+                items.append(pathFinding(s("python.pip"), home.abs(s(".cache/pip")), Classification::safe, ModuleID::python));
+            return reportOf(items, 1);
+        };
+
+        const Scheduler::Outcome outcome = scheduler->run(QDateTime::currentDateTimeUtc(), neverCancelled());
+        EXPECT_EQ(exists(pip), shape.pipStays);
+        EXPECT_EQ(exists(npm), shape.npmStays);
+        if (!shape.problem) {
+            ASSERT_TRUE(outcome.receipt);
+            EXPECT_EQ(outcome.heldBack, std::nullopt);
+            EXPECT_EQ(HistoryStore(home.abs(s("history"))).loadChecked().size(), 1);
+        } else {
+            EXPECT_EQ(outcome.receipt, std::nullopt);
+            EXPECT_FALSE(exists(home.abs(s("history/history.json"))));
+            if (shape.unreadable) {
+                EXPECT_EQ(outcome.heldBack, std::nullopt) << "automatic clean reads as off";
+            } else {
+                EXPECT_EQ(outcome.heldBack,
+                          (Scheduler::HeldBack{Scheduler::HeldBack::Cause::settings, QString::fromUtf8(*shape.problem).arg(file)}));
+            }
+        }
+        InstanceLock::release();
+    }
+}
+
+// An automatic clean on a volume filled to a few kilobytes: the room its receipt would take
+// cannot be kept, so it removes nothing and says why. Run in a mount namespace of its own, on a
+// small tmpfs there, by the test driver.
+TEST(SchedulerRoom, AVolumeWithoutRoomForTheReceiptHoldsTheAutomaticCleanBack)
+{
+    testkit::TempHome home;
+    testkit::openUpFolders(home.path());
+    const QString pip = home.file(s(".cache/pip/http/data"), 5000);
+    home.write(s(".config/Plenwick/preferences.json"), "{\"plenwick.autoClean\": true}");
+    const QString volume = home.dir(s("volume"));
+    const QString script = s("mount -t tmpfs -o size=256k plenwick-test \"$1\" || exit 97; "
+                             "dd if=/dev/zero of=\"$1/filler\" bs=4096 2>/dev/null; "
+                             "truncate -s -8k \"$1/filler\" || exit 98; "
+                             "exec \"$2\" auto-clean \"$3\" \"$1/history\"");
+    const testkit::ProgramOutput run =
+        testkit::runProgram(s("unshare"), {s("--mount"), s("--propagation"), s("private"), s("--"), s("/bin/sh"), s("-c"),
+                                           script, s("sh"), volume, testkit::driverPath(), home.path()});
+    if (run.status == 97 || run.status < 0 || run.err.contains("unshare failed"))
+        GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), "held-back room") << run.err.toStdString();
+    EXPECT_TRUE(exists(pip));
+    // Made and gone with its namespace: nothing of it is left in the test's own.
+    EXPECT_FALSE(exists(home.abs(s("volume/history"))));
+}
+
+// Settings that cannot say what is protected hold the automatic clean back: nothing is removed on
+// a guess, and the outcome carries the settings' own sentence.
+TEST_F(SchedulerTest, SettingsThatCannotBeTrustedHoldTheAutomaticCleanBack)
+{
+    const struct {
+        const char* name;
+        QString key;
+        QJsonValue value;
+    } cases[] = {
+        {"a text in place of the protected list", Preferences::protectedPathsKey, QJsonValue(s("~/Library/Caches/tool"))},
+        {"a damaged file kept aside and not yet looked at", DefaultsStore::keptAsideKey,
+         QJsonValue(s("/cfg/preferences.json.damaged-20260101T000000Z"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->setObject(c.key, c.value);
+        const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+        scans = 0;
+        scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+        schedule(true, std::nullopt);
+
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        ASSERT_TRUE(outcome.heldBack);
+        EXPECT_EQ(outcome.heldBack->cause, Scheduler::HeldBack::Cause::settings);
+        EXPECT_EQ(outcome.heldBack->detail, preferences().soundness().problem);
+        EXPECT_EQ(outcome.receipt, std::nullopt);
+        EXPECT_EQ(scans.load(), 1);
+        EXPECT_TRUE(exists(cache));
+        EXPECT_FALSE(exists(historyFile()));
+        store->remove(c.key);
+    }
+}
+
+// The settings file was damaged with automatic clean and a protected path in it: the run reads
+// automatic clean as off and removes nothing, and the time it records keeps the damaged file
+// aside whole, so the protected path is not lost for good.
+TEST_F(SchedulerTest, ARunOverADamagedSettingsFileRemovesNothingAndKeepsTheFileAside)
+{
+    const QByteArray damaged = "{\"plenwick.scheduledScans\": true, \"plenwick.autoClean\": true, "
+                               "\"plenwick.protectedPaths\": [\"" + PathCodec::encode(home.abs(s("Library/Caches/tool")))
+                               + "\"], \"plenwick.cad";
+    const QString file = home.write(s(".config/Plenwick/preferences.json"), damaged);
+    scheduler = makeScheduler();
+    scheduler->preferences = Preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+    const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+    scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+    EXPECT_EQ(outcome.receipt, std::nullopt);
+    EXPECT_EQ(scans.load(), 1);
+    EXPECT_TRUE(exists(cache));
+    const Preferences::Soundness soundness = preferences().soundness();
+    ASSERT_TRUE(soundness.keptAsideAs);
+    EXPECT_EQ(testkit::readBytes(*soundness.keptAsideAs), damaged);
+    EXPECT_FALSE(soundness.isSound());
+    EXPECT_THROW(preferences().removalGuard(home.path()), PreferencesError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs through start: the activity, the overdue check and the two hooks.
+
+TEST_F(SchedulerTest, APermissionRefusedDefersTheActivityAndNothingRuns)
+{
+    schedule(true, 0);
+    allow = false;
+    start();
+    ASSERT_EQ(activities.count(), 1);
+    const auto fired = activity(0)->fire();
+    ASSERT_EQ(fired.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(fired.get(), Result::deferred);
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_TRUE(scheduler->waitForThreads(10s));
+    EXPECT_EQ(scans.load(), 0);
+    EXPECT_EQ(outcomes.count(), 0);
+    EXPECT_FALSE(scheduler->isRunUnderWay());
+    EXPECT_EQ(preferences().lastScheduledRun(), now());
+}
+
+TEST_F(SchedulerTest, AFiringRunsAndFinishesWithOneOutcome)
+{
+    // The run is engine work, at the engine's priority; the thread that started it keeps its own.
+    const int starterNice = ThreadPriority::currentNice();
+    std::atomic<int> runNice{-100};
+    scanBody = [&](const ScanContext&, int n) {
+        runNice = ThreadPriority::currentNice();
+        return reportOf({}, n + 1);
+    };
+    schedule(false, 604'800);
+    start();
+    // Overdue: a check sleeps meanwhile; the activity gets there first.
+    ASSERT_TRUE(sleeps.waitSleeping(1));
+    const auto fired = activity(0)->fire();
+    ASSERT_TRUE(outcomes.waitFor(1));
+    ASSERT_EQ(fired.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(fired.get(), Result::finished);
+    EXPECT_EQ(outcomes.values().first().report.duration, 1);
+    EXPECT_EQ(runNice.load(), std::max(starterNice, ThreadPriority::engineNice()));
+    EXPECT_EQ(ThreadPriority::currentNice(), starterNice);
+    EXPECT_FALSE(scheduler->isRunUnderWay());
+    EXPECT_EQ(preferences().lastScheduledRun(), now());
+
+    // The check wakes to a run that is no longer overdue and asks nothing.
+    sleeps.release();
+    EXPECT_TRUE(scheduler->waitForThreads(10s));
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(outcomes.count(), 1);
+}
+
+TEST_F(SchedulerTest, TwoStartsMakeTwoChecksAndTheSecondAsksNothingOnceTheFirstRecordedItsRun)
+{
+    schedule(false, std::nullopt);
+    start();
+    start();
+    ASSERT_TRUE(sleeps.waitSleeping(2));
+    EXPECT_EQ(sleeps.asked(), (QList<double>{20, 20}));
+    EXPECT_EQ(asked.load(), 0);
+
+    sleeps.release();
+    ASSERT_TRUE(outcomes.waitFor(1));
+    EXPECT_EQ(preferences().lastScheduledRun(), now());
+    sleeps.release();
+    EXPECT_TRUE(scheduler->waitForThreads(10s));
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(scans.load(), 1);
+    EXPECT_EQ(outcomes.count(), 1);
+}
+
+TEST_F(SchedulerTest, StopCancelsTheRunUnderWayAndReturnsWithoutWaitingForIt)
+{
+    schedule(false, 0);
+    scanBody = [this](const ScanContext& context, int n) {
+        EXPECT_TRUE(eventually([&] { return context.isCancelled() && gateOpen.load(); }));
+        return reportOf({}, n + 1);
+    };
+    start();
+    const auto fired = activity(0)->fire();
+    ASSERT_TRUE(eventually([&] { return scans.load() == 1; }));
+    EXPECT_TRUE(scheduler->isRunUnderWay());
+
+    auto stopping = std::async(std::launch::async, [&] { scheduler->stop(); });
+    ASSERT_EQ(stopping.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(activity(0)->isInvalidated());
+    EXPECT_EQ(outcomes.count(), 0); // the run is still in its scan
+
+    gateOpen = true;
+    ASSERT_TRUE(outcomes.waitFor(1));
+    EXPECT_TRUE(outcomes.values().first().wasCancelled);
+    EXPECT_EQ(outcomes.values().first().receipt, std::nullopt);
+    ASSERT_EQ(fired.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(fired.get(), Result::finished);
+    EXPECT_FALSE(scheduler->isRunUnderWay());
+    EXPECT_EQ(preferences().lastScheduledRun(), now());
+}
+
+TEST_F(SchedulerTest, StopDoesNotEndACheckThatSleeps)
+{
+    schedule(false, std::nullopt);
+    start();
+    ASSERT_TRUE(sleeps.waitSleeping(1));
+    scheduler->stop();
+    EXPECT_TRUE(activity(0)->isInvalidated());
+    sleeps.release();
+    ASSERT_TRUE(outcomes.waitFor(1));
+    EXPECT_FALSE(outcomes.values().first().wasCancelled);
+    EXPECT_TRUE(scheduler->waitForThreads(10s));
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(outcomes.count(), 1);
+}
+
+TEST_F(SchedulerTest, SwitchingScheduledScansOffCancelsTheRunUnderWayAndRegistersNothing)
+{
+    schedule(false, 0);
+    scanBody = [](const ScanContext& context, int n) {
+        EXPECT_TRUE(eventually([&] { return context.isCancelled(); }));
+        return reportOf({}, n + 1);
+    };
+    start();
+    const auto fired = activity(0)->fire();
+    ASSERT_TRUE(eventually([&] { return scans.load() == 1; }));
+
+    preferences().setScheduledScansEnabled(false);
+    start();
+    ASSERT_TRUE(outcomes.waitFor(1));
+    EXPECT_TRUE(outcomes.values().first().wasCancelled);
+    EXPECT_TRUE(activity(0)->isInvalidated());
+    EXPECT_EQ(activities.count(), 1);
+    EXPECT_TRUE(scheduler->waitForThreads(10s));
+    EXPECT_TRUE(sleeps.asked().isEmpty());
+}
+
+TEST_F(SchedulerTest, CancelReachesTheLaterOfTwoOverlappingRuns)
+{
+    // The activity fires while an overdue run is under way and the application allows both: the
+    // first run to end must not take the second run's flag with it.
+    schedule(false, std::nullopt);
+    scanBody = [this](const ScanContext& context, int n) {
+        if (n == 0)
+            EXPECT_TRUE(eventually([&] { return gateOpen.load(); }));
+        else
+            eventually([&] { return context.isCancelled(); }, 3s);
+        return reportOf({}, n + 1);
+    };
+    start();
+    ASSERT_TRUE(sleeps.waitSleeping(1));
+    const auto fired = activity(0)->fire();
+    ASSERT_TRUE(eventually([&] { return scans.load() == 1; }));
+    sleeps.release();
+    ASSERT_TRUE(eventually([&] { return scans.load() == 2; }));
+
+    gateOpen = true;
+    ASSERT_TRUE(outcomes.waitFor(1));
+    EXPECT_EQ(outcomes.values().at(0).report.duration, 1);
+    EXPECT_FALSE(outcomes.values().at(0).wasCancelled);
+    EXPECT_TRUE(scheduler->isRunUnderWay());
+
+    scheduler->cancelCurrentRun();
+    ASSERT_TRUE(outcomes.waitFor(2));
+    EXPECT_EQ(outcomes.values().at(1).report.duration, 2);
+    EXPECT_TRUE(outcomes.values().at(1).wasCancelled);
+    EXPECT_FALSE(scheduler->isRunUnderWay());
+}
+
+TEST_F(SchedulerTest, ARunThatThrowsStillEndsWithOneFinishReportedAsFailedNotCancelled)
+{
+    const struct {
+        const char* name;
+        int throwingScan;
+        bool standardException;
+        qsizetype receipts; // stored before the failure
+    } cases[] = {
+        {"first scan, standard exception", 0, true, 0},
+        {"first scan, anything else", 0, false, 0},
+        {"second scan, after the clean-up", 1, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempHome local;
+        scheduler->historyDirectory = local.abs(s("Plenwick"));
+        scans = 0;
+        scanBody = [&](const ScanContext&, int n) -> ScanReport {
+            if (n == c.throwingScan) {
+                if (c.standardException)
+                    throw std::runtime_error("scan failed");
+                throw 42;
+            }
+            home.file(s("Library/Caches/tool/data"), 5000);
+            return reportOf({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))}, n + 1);
+        };
+        const qsizetype before = outcomes.count();
+        schedule(true, 0);
+        start();
+        const auto fired = activity(activities.count() - 1)->fire();
+        ASSERT_TRUE(outcomes.waitFor(before + 1));
+        EXPECT_TRUE(scheduler->waitForThreads(10s));
+        EXPECT_EQ(outcomes.count(), before + 1);
+        const Scheduler::Outcome outcome = outcomes.values().last();
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_FALSE(outcome.wasCancelled);
+        EXPECT_EQ(outcome.report, ScanReport());
+        EXPECT_EQ(outcome.receipt, std::nullopt);
+        EXPECT_FALSE(outcome.historySaveFailed);
+        EXPECT_FALSE(scheduler->isRunUnderWay());
+        ASSERT_EQ(fired.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(fired.get(), Result::finished);
+        EXPECT_EQ(HistoryStore(local.abs(s("Plenwick"))).loadChecked().size(), c.receipts);
+
+        // Called directly, the run lets the failure through.
+        scans = 0;
+        EXPECT_ANY_THROW(scheduler->run(now(), neverCancelled()));
+    }
+}
+
+TEST_F(SchedulerTest, TheLastOwnerMayLetGoWhileARunIsUnderWay)
+{
+    schedule(false, 0);
+    scanBody = [this](const ScanContext&, int n) {
+        EXPECT_TRUE(eventually([&] { return gateOpen.load(); }));
+        return reportOf({}, n + 1);
+    };
+    start();
+    const auto current = activity(0);
+    const auto fired = current->fire();
+    ASSERT_TRUE(eventually([&] { return scans.load() == 1; }));
+
+    const std::weak_ptr<Scheduler> weak = scheduler;
+    scheduler = makeScheduler(); // the test's own reference goes
+    EXPECT_FALSE(weak.expired()); // the run holds it
+    gateOpen = true;
+    ASSERT_TRUE(outcomes.waitFor(1));
+    ASSERT_EQ(fired.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(eventually([&] { return weak.expired(); }));
+    EXPECT_TRUE(current->isInvalidated());
+
+    // A firing after the scheduler is gone finishes without asking anything.
+    EXPECT_EQ(current->fire().get(), Result::finished);
+    EXPECT_EQ(asked.load(), 1);
+}
+
+TEST_F(SchedulerTest, AnotherProcessHoldingTheInstanceLockLeavesTheSchedulerIdle)
+{
+    InstanceLock::release();
+    const QString path = InstanceLock::standardPath();
+    ASSERT_TRUE(path.startsWith(home.path()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QProcess holder;
+    holder.start(s("sh"), {s("-c"), s("exec 9>>\"$0\" && flock -n 9 && echo held && exec sleep 30"), path});
+    ASSERT_TRUE(holder.waitForReadyRead(5000));
+
+    schedule(true, std::nullopt);
+    start();
+    EXPECT_EQ(activities.count(), 0);
+    EXPECT_TRUE(scheduler->waitForThreads(0ms));
+    EXPECT_TRUE(sleeps.asked().isEmpty());
+    EXPECT_TRUE(scheduler->isOverdue(now()));
+
+    holder.kill();
+    holder.waitForFinished();
+    start();
+    EXPECT_EQ(activities.count(), 1);
+    EXPECT_TRUE(sleeps.waitSleeping(1));
+    EXPECT_TRUE(InstanceLock::isHeld());
+}
+
+TEST_F(SchedulerTest, AScheduledRunOnAHomeWithAutomaticCleanRemovesASafeFindingAndKeepsOneReceipt)
+{
+    // The real clock, activity, cleaner and history folder of this home; the scan runs one real
+    // module over it; only the 20-second wait is skipped.
+    scheduler = std::make_shared<Scheduler>(Preferences(store, home.path()));
+    const Preferences settings = preferences();
+    scheduler->scan = [settings](const ScanContext& context) {
+        return Scanner({std::make_shared<SystemNoiseModule>()}, settings).scan(context, true);
+    };
+    scheduler->sleep = [](double) {};
+    const QString crash = home.file(s("Library/Logs/DiagnosticReports/tool.crash"), 20000);
+    settings.setScheduledScansEnabled(true);
+    settings.setAutoCleanEnabled(true);
+    const QDateTime before = CalendarClock().nowInWholeSeconds();
+
+    start();
+    ASSERT_TRUE(outcomes.waitFor(1));
+    scheduler->stop();
+    EXPECT_TRUE(scheduler->waitForThreads(10s));
+    EXPECT_EQ(outcomes.count(), 1);
+    EXPECT_EQ(asked.load(), 1);
+
+    const Scheduler::Outcome outcome = outcomes.values().first();
+    EXPECT_FALSE(outcome.wasCancelled);
+    EXPECT_FALSE(outcome.historySaveFailed);
+    ASSERT_TRUE(outcome.receipt);
+    EXPECT_EQ(itemIDs(*outcome.receipt), QStringList{s("system.diagnostics")});
+    EXPECT_EQ(outcome.receipt->entries.first().method, RemovalMethod::deleted);
+    EXPECT_FALSE(exists(crash));
+    EXPECT_TRUE(outcome.report.allItems().isEmpty());
+    // Where Linux keeps a program's data, and nowhere under ~/Library.
+    EXPECT_EQ(HistoryStore().url, home.abs(s(".local/share/Plenwick/history.json")));
+    EXPECT_EQ(HistoryStore().loadChecked(), QList<Receipt>{*outcome.receipt});
+    EXPECT_FALSE(exists(home.abs(s("Library/Application Support"))));
+    ASSERT_TRUE(settings.lastScheduledRun());
+    EXPECT_GE(*settings.lastScheduledRun(), before);
+}
+
+} // namespace
+} // namespace plenwick

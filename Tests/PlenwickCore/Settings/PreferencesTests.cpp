@@ -1,0 +1,319 @@
+#include "Settings/Preferences.h"
+
+#include "Support/CoreStrings.h"
+#include "Support/LanguageOverride.h"
+#include "Support/QtValues.h"
+#include "Support/SettingsShapes.h"
+#include "Support/TestKit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTimeZone>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <limits>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace plenwick {
+namespace {
+
+using testkit::s;
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    testkit::LanguageOverride language{std::nullopt}; // the setter under test changes it
+    std::shared_ptr<InMemoryDefaultsStore> store = std::make_shared<InMemoryDefaultsStore>();
+    testkit::TempHome home;
+    Preferences preferences{store, home.path()};
+};
+
+const QStringList kDefaultRoots{"Projects", "Developer", "Code", "code", "src", "dev", "work", "repos",
+                                "Documents/GitHub", "Sites"};
+
+void expectEveryDefault(const Preferences& p)
+{
+    EXPECT_TRUE(p.disabledModules().isEmpty());
+    EXPECT_EQ(p.projectRoots(), kDefaultRoots);
+    EXPECT_TRUE(p.protectedPaths().isEmpty());
+    EXPECT_FALSE(p.lowDiskAlertsEnabled());
+    EXPECT_EQ(p.lowDiskThreshold(), 20'000'000'000ULL);
+    EXPECT_FALSE(p.autoCleanEnabled());
+    EXPECT_FALSE(p.scheduledScansEnabled());
+    EXPECT_EQ(p.cadence(), SchedulerCadence::weekly);
+    EXPECT_EQ(p.lastScheduledRun(), std::nullopt);
+    EXPECT_EQ(p.notifyThreshold(), 20'000'000'000ULL);
+    EXPECT_FALSE(p.hasCompletedOnboarding());
+    EXPECT_EQ(p.preferredLanguage(), std::nullopt);
+}
+
+TEST_F(PreferencesTest, AFreshStoreReadsEveryDefaultAndWritesNothing)
+{
+    expectEveryDefault(preferences);
+    const QString keys[] = {Preferences::disabledModulesKey, Preferences::projectRootsKey, Preferences::cadenceKey,
+                            Preferences::lowDiskThresholdKey, Preferences::languageKey};
+    for (const QString& key : keys)
+        EXPECT_FALSE(store->object(key).has_value()) << key.toStdString();
+}
+
+TEST_F(PreferencesTest, AValueOfTheWrongTypeReadsAsTheDefault)
+{
+    const std::pair<QString, QJsonValue> wrong[] = {
+        {Preferences::disabledModulesKey, QJsonValue(3)},
+        {Preferences::projectRootsKey, QJsonArray{QStringLiteral("src"), 3}},
+        {Preferences::protectedPathsKey, QJsonValue(true)},
+        {Preferences::lowDiskAlertsKey, QJsonValue(QStringLiteral("true"))},
+        {Preferences::lowDiskThresholdKey, QJsonValue(QStringLiteral("5000"))},
+        {Preferences::autoCleanKey, QJsonValue(1)},
+        {Preferences::scheduledScansKey, QJsonArray{true}},
+        {Preferences::cadenceKey, QJsonValue(2)},
+        {Preferences::lastScheduledRunKey, QJsonValue(QStringLiteral("2026-01-01T00:00:00Z"))},
+        {Preferences::notifyThresholdKey, QJsonValue(-5)},
+        {Preferences::onboardedKey, QJsonValue(QStringLiteral("yes"))},
+        {Preferences::languageKey, QJsonArray{QStringLiteral("de")}},
+    };
+    for (const auto& [key, value] : wrong)
+        store->setObject(key, value);
+    expectEveryDefault(preferences);
+    // Each is said, by key; the two lists a removal depends on stop it (their own test below).
+    QStringList said{Preferences::autoCleanKey,     Preferences::cadenceKey,         Preferences::languageKey,
+                     Preferences::lastScheduledRunKey, Preferences::lowDiskAlertsKey, Preferences::lowDiskThresholdKey,
+                     Preferences::notifyThresholdKey, Preferences::onboardedKey,   Preferences::projectRootsKey,
+                     Preferences::scheduledScansKey};
+    said.sort();
+    EXPECT_EQ(preferences.soundness().ignoredEntries, said);
+}
+
+TEST_F(PreferencesTest, ListsAreWrittenSortedWithoutDuplicates)
+{
+    preferences.setProjectRoots({"src", "Code", "src"});
+    EXPECT_EQ(store->textList(Preferences::projectRootsKey), QStringList({"Code", "src"}));
+    preferences.setProjectRoots({});
+    EXPECT_EQ(store->textList(Preferences::projectRootsKey), QStringList());
+    EXPECT_EQ(preferences.projectRoots(), QStringList()); // stored empty, not absent
+
+    store->setTextList(Preferences::disabledModulesKey, {"rust", "nonsense", "ai"});
+    EXPECT_EQ(preferences.disabledModules(), QSet<ModuleID>({ModuleID::rust, ModuleID::ai}));
+    preferences.setDisabledModules({ModuleID::rust, ModuleID::docker, ModuleID::ai});
+    EXPECT_EQ(store->textList(Preferences::disabledModulesKey), QStringList({"ai", "docker", "rust"}));
+}
+
+TEST_F(PreferencesTest, CadenceReadsOnlyItsThreeRawValues)
+{
+    store->setText(Preferences::cadenceKey, QStringLiteral("Daily"));
+    EXPECT_EQ(preferences.cadence(), SchedulerCadence::weekly);
+    store->setText(Preferences::cadenceKey, QStringLiteral("daily"));
+    EXPECT_EQ(preferences.cadence(), SchedulerCadence::daily);
+    preferences.setCadence(SchedulerCadence::monthly);
+    EXPECT_EQ(store->text(Preferences::cadenceKey), QStringLiteral("monthly"));
+}
+
+TEST_F(PreferencesTest, ThresholdsAndDatesRoundTrip)
+{
+    preferences.setLowDiskThreshold(123'456'789'012ULL);
+    preferences.setNotifyThreshold(0);
+    EXPECT_EQ(preferences.lowDiskThreshold(), 123'456'789'012ULL);
+    EXPECT_EQ(preferences.notifyThreshold(), 0U);
+    // The largest amount is kept as a number that rounds up past it, yet still reads back.
+    preferences.setLowDiskThreshold(std::numeric_limits<quint64>::max());
+    EXPECT_EQ(preferences.lowDiskThreshold(), std::numeric_limits<quint64>::max());
+
+    const QDateTime when(QDate(2026, 12, 1), QTime(6, 30, 15, 250), QTimeZone::utc());
+    preferences.setLastScheduledRun(when);
+    EXPECT_EQ(preferences.lastScheduledRun(), when);
+    preferences.setLastScheduledRun(std::nullopt);
+    EXPECT_FALSE(store->object(Preferences::lastScheduledRunKey).has_value());
+    EXPECT_EQ(preferences.lastScheduledRun(), std::nullopt);
+}
+
+TEST_F(PreferencesTest, ProtectedPathsAreStandardisedOnAddAndRemovedExactly)
+{
+    preferences.addProtectedPath(QStringLiteral("~/./Projects//keep/"));
+    const QString stored = home.path() + QStringLiteral("/Projects/keep");
+    EXPECT_EQ(preferences.protectedPaths(), QSet<QString>({stored}));
+    preferences.addProtectedPath(QStringLiteral("/srv/a/../b"));
+    EXPECT_EQ(store->textList(Preferences::protectedPathsKey), QStringList({"/srv/b", stored}));
+
+    preferences.removeProtectedPath(QStringLiteral("~/Projects/keep"));
+    EXPECT_EQ(preferences.protectedPaths().size(), 2);
+    preferences.removeProtectedPath(stored);
+    EXPECT_EQ(preferences.protectedPaths(), QSet<QString>({"/srv/b"}));
+}
+
+TEST_F(PreferencesTest, TheLanguageSetterStoresBothKeysAndSetsTheTextOverride)
+{
+    preferences.setPreferredLanguage(QStringLiteral("pt-PT"));
+    EXPECT_EQ(store->text(Preferences::languageKey), QStringLiteral("pt-PT"));
+    EXPECT_EQ(store->textList(Preferences::appleLanguagesKey), QStringList({"pt-PT"}));
+    EXPECT_EQ(CoreStrings::overrideLanguage(), QStringLiteral("pt-PT"));
+    EXPECT_EQ(preferences.preferredLanguage(), QStringLiteral("pt-PT"));
+
+    // A language that is not offered removes both keys and clears the override.
+    preferences.setPreferredLanguage(QStringLiteral("it"));
+    EXPECT_FALSE(store->object(Preferences::languageKey).has_value());
+    EXPECT_FALSE(store->object(Preferences::appleLanguagesKey).has_value());
+    EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
+
+    // None while nothing is stored changes nothing, not even the override.
+    CoreStrings::setOverrideLanguage(QStringLiteral("fr"));
+    preferences.setPreferredLanguage(std::nullopt);
+    EXPECT_EQ(CoreStrings::overrideLanguage(), QStringLiteral("fr"));
+
+    preferences.setPreferredLanguage(QStringLiteral("de"));
+    preferences.setPreferredLanguage(std::nullopt);
+    EXPECT_FALSE(store->object(Preferences::languageKey).has_value());
+    EXPECT_FALSE(store->object(Preferences::appleLanguagesKey).has_value());
+    EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
+}
+
+TEST_F(PreferencesTest, AnUnsupportedStoredLanguageReadsAsNone)
+{
+    store->setText(Preferences::languageKey, QStringLiteral("PT-pt"));
+    EXPECT_EQ(preferences.preferredLanguage(), std::nullopt);
+    CoreStrings::setOverrideLanguage(QStringLiteral("es"));
+    preferences.applyLanguage();
+    EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
+}
+
+// One guard maker for every road: the home it is given, the protected paths of one reading, and
+// what the caller's scan vouched for.
+TEST_F(PreferencesTest, TheOneGuardMakerTakesTheHomeTheReadingAndTheVouchers)
+{
+    store->setTextList(Preferences::protectedPathsKey, {"~/keep", home.abs("Projects/precious")});
+    const Preferences::Vouchers vouchers{{home.abs("Projects/app/node_modules")}, {home.abs("Library/Old")}};
+    const SafetyGuard guard = Preferences::guard(home.path(), preferences.soundness(), vouchers);
+    EXPECT_EQ(guard.home, home.path());
+    EXPECT_EQ(guard.protectedPaths, QSet<QString>({"~/keep", home.abs("Projects/precious")})); // exactly as stored
+    EXPECT_EQ(guard.projectArtifacts, QSet<QString>({home.abs("Projects/app/node_modules")}));
+    EXPECT_EQ(guard.appLeftovers, QSet<QString>({home.abs("Library/Old")}));
+    const SafetyGuard removal = preferences.removalGuard(s("/elsewhere"), vouchers);
+    EXPECT_EQ(removal.home, s("/elsewhere"));
+    EXPECT_EQ(removal.protectedPaths, guard.protectedPaths);
+    EXPECT_EQ(removal.appLeftovers, guard.appLeftovers);
+
+    ScanReport report;
+    report.modules.append(ModuleResult(ModuleID::leftovers,
+                                       {CleanupItem(s("leftovers.a"), ModuleID::leftovers, s("A"), QString(), DirectoryMeasurement(),
+                                                    Classification::review, Explanation(),
+                                                    RemovalStrategy::deletePaths({home.abs("Library/Caches/com.a.b")}))},
+                                       {}, true));
+    EXPECT_EQ(Preferences::Vouchers::of(report).appLeftovers, QSet<QString>({home.abs("Library/Caches/com.a.b")}));
+    EXPECT_TRUE(Preferences::Vouchers::of(report, false).appLeftovers.isEmpty());
+}
+
+// Every shape a settings file may have, read once: what its texts name is protected (or kept
+// switched off), and whatever cannot be read as intended stops every removal with a sentence
+// that names the file, the setting and the entry.
+TEST(PreferencesShapes, EachShapeProtectsWhatItsTextsNameAndSaysWhyItStops)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    for (const testkit::SettingsShape& shape : testkit::settingsShapes()) {
+        SCOPED_TRACE(shape.name);
+        testkit::TempHome home;
+        const QString file = home.write(s(".config/Plenwick/preferences.json"), shape.contents);
+        const Preferences preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+
+        const Preferences::Snapshot reading = preferences.read();
+        EXPECT_EQ(reading.protectedPaths(), shape.protects);
+        EXPECT_EQ(reading.disabledModules(), shape.disabled);
+        EXPECT_EQ(reading.autoCleanEnabled(), !shape.unreadable);
+        const std::optional<QString> problem =
+            shape.problem ? std::optional<QString>(QString::fromUtf8(*shape.problem).arg(file)) : std::nullopt;
+        EXPECT_EQ(reading.soundness().problem, problem);
+        EXPECT_EQ(reading.soundness().canResume(), problem && !shape.unreadable);
+        if (problem) {
+            EXPECT_THROW(preferences.removalGuard(home.path()), PreferencesError);
+        } else {
+            EXPECT_NO_THROW(preferences.removalGuard(home.path()));
+        }
+        // What the guard of a reading protects: every path the file may have meant.
+        const SafetyGuard guard = Preferences::guard(home.path(), reading.soundness());
+        EXPECT_EQ(guard.isProtected(home.abs(".cache/pip")), shape.protects.contains(s("~/.cache/pip")));
+        EXPECT_FALSE(guard.isProtected(home.abs(".npm/_cacache")));
+
+        // A damaged list is never written over by a change of it; nothing the file says is lost.
+        const QByteArray before = testkit::readBytes(file);
+        if (problem && !shape.unreadable) {
+            if (shape.disabled.isEmpty()) {
+                EXPECT_FALSE(preferences.addProtectedPath(home.abs("Work")));
+            } else {
+                EXPECT_FALSE(preferences.setDisabledModules({ModuleID::go}));
+            }
+            EXPECT_EQ(testkit::readBytes(file), before);
+            // Once the user has seen it and resumes, the lists are written back as they read,
+            // the file as it was kept aside whole, and removals may run.
+            ASSERT_TRUE(preferences.resumeCleanups());
+            const Preferences::Snapshot resumed = preferences.read();
+            EXPECT_TRUE(resumed.soundness().isSound()) << resumed.soundness().problem.value_or(QString()).toStdString();
+            EXPECT_EQ(resumed.protectedPaths(), shape.protects);
+            EXPECT_EQ(resumed.disabledModules(), shape.disabled);
+            EXPECT_TRUE(resumed.autoCleanEnabled());
+            const QStringList kept = QDir(home.abs(".config/Plenwick")).entryList({s("preferences.json.damaged-*")}, QDir::Files);
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(testkit::readBytes(home.abs(".config/Plenwick/") + kept.first()), before);
+        }
+    }
+}
+
+// The settings are read once per reading, whatever is asked of it, and the file is judged by its
+// size before it is read: a sparse file of 2 GB is refused at once, in little memory, and never
+// written over.
+TEST(PreferencesFile, AFileFarLargerThanAnySettingsIsRefusedByItsSize)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    testkit::TempHome home;
+    const QString file = home.write(s(".config/Plenwick/preferences.json"), "{}");
+    ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), off_t(2) << 30), 0);
+    const Preferences preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+    struct rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+    const Preferences::Soundness soundness = preferences.soundness();
+    EXPECT_EQ(soundness.problem,
+              s("Plenwick's settings file %1 is too large to be its settings (2.1 GB), so it removes nothing and changes "
+                "no setting until the file is moved away.")
+                  .arg(file));
+    EXPECT_FALSE(soundness.canResume());
+    expectEveryDefault(preferences);
+    EXPECT_FALSE(preferences.defaults->setBoolean(Preferences::autoCleanKey, true));
+    EXPECT_FALSE(preferences.resumeCleanups());
+    struct rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024); // kilobytes
+    EXPECT_EQ(QFileInfo(file).size(), qint64(2) << 30);
+}
+
+TEST(PreferencesFile, ASecondStoreOverTheSameFileReadsEveryTypeTheFirstWrote)
+{
+    testkit::TempHome config;
+    const QString file = config.abs(QStringLiteral("Plenwick/preferences.json"));
+    Preferences writer(std::make_shared<FileDefaultsStore>(file), config.path());
+    writer.setProjectRoots({"work"});              // a one-element list stays a list
+    writer.setProtectedPaths({});                  // an empty list stays a list
+    writer.setLowDiskAlertsEnabled(true);
+    writer.setLowDiskThreshold(50'000'000'000ULL);
+    writer.setCadence(SchedulerCadence::daily);
+    const QDateTime when(QDate(2026, 12, 14), QTime(9, 0), QTimeZone::utc());
+    writer.setLastScheduledRun(when);
+    writer.setDisabledModules({ModuleID::go});
+
+    Preferences reader(std::make_shared<FileDefaultsStore>(file), config.path());
+    EXPECT_EQ(reader.projectRoots(), QStringList({"work"}));
+    EXPECT_TRUE(reader.protectedPaths().isEmpty());
+    EXPECT_TRUE(reader.defaults->object(Preferences::protectedPathsKey).has_value());
+    EXPECT_TRUE(reader.lowDiskAlertsEnabled());
+    EXPECT_EQ(reader.lowDiskThreshold(), 50'000'000'000ULL);
+    EXPECT_EQ(reader.cadence(), SchedulerCadence::daily);
+    EXPECT_EQ(reader.lastScheduledRun(), when);
+    EXPECT_EQ(reader.disabledModules(), QSet<ModuleID>({ModuleID::go}));
+    EXPECT_FALSE(reader.autoCleanEnabled());
+
+    // And a change through the second is seen by the first at once: nothing is cached.
+    reader.setAutoCleanEnabled(true);
+    EXPECT_TRUE(writer.autoCleanEnabled());
+    // The settings folder the store made is the user's alone.
+    EXPECT_EQ(QFileInfo(config.abs(QStringLiteral("Plenwick"))).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+} // namespace
+} // namespace plenwick
