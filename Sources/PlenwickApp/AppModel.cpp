@@ -9,20 +9,36 @@
 #include "Desktop/FolderChooser.h"
 #include "Desktop/LoginItem.h"
 #include "Discovery/DuplicateScanner.h"
+#include "Notifier.h"
+#include "Operations/BackgroundWork.h"
+#include "Operations/CleaningOperation.h"
+#include "Operations/DuplicatesOperation.h"
+#include "Operations/ProjectRelationsWork.h"
+#include "Operations/RecoveryRuns.h"
+#include "Operations/ScanningOperation.h"
+#include "Operations/ScreenWorkOperation.h"
+#include "ScheduledRuns.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"
 #include "System/FullDiskAccess.h"
 #include "Updater.h"
 
 #include <QDesktopServices>
+#include <type_traits>
 
 namespace plenwick {
+
+static_assert(std::is_same_v<AppModel::ScanOperation, ScanningOperation::Scan>);
+static_assert(std::is_same_v<AppModel::HistoryRead, ScreenWorkOperation::HistoryRead>);
+static_assert(std::is_same_v<AppModel::ScreenWork, ScreenWorkOperation::Work>);
 
 // --- Life ------------------------------------------------------------------------------------
 
 AppModel::AppModel() : AppModel(Services()) {}
 
-AppModel::AppModel(Services services, QObject* parent) : AppState(parent), m_services(std::move(services))
+AppModel::AppModel(Services services, QObject* parent)
+    : AppState(parent), m_services(std::move(services)), m_work(std::make_unique<BackgroundWork>(this)),
+      m_projectRelations(std::make_unique<ProjectRelationsWork>(*m_work))
 {
     if (m_services.home.isEmpty())
         m_services.home = HomePath::processHome();
@@ -41,7 +57,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppState(parent), m_ser
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
     if (!m_services.toolRunner)
         m_services.toolRunner = ProcessRunner();
-    m_scanning = std::make_unique<ScanningOperation>(*this, m_work,
+    m_scanning = std::make_unique<ScanningOperation>(*this, *m_work,
                                                      ScanningOperation::Services{m_services.scanOperation,
                                                                                  m_services.preferences,
                                                                                  m_services.home, m_services.reportHome,
@@ -49,7 +65,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppState(parent), m_ser
                                                                                  m_services.notifier});
     connect(m_scanning.get(), &ScanningOperation::ended, this, &AppModel::quitStepEnded);
     m_cleaning =
-        std::make_unique<CleaningOperation>(*this, m_work,
+        std::make_unique<CleaningOperation>(*this, *m_work,
                                             CleaningOperation::Services{m_services.cleaner, m_services.loadHistory,
                                                                         historyStore(), m_services.rehearsesCleanups,
                                                                         m_services.scheduler,
@@ -60,18 +76,19 @@ AppModel::AppModel(Services services, QObject* parent) : AppState(parent), m_ser
                                                                         [this] { return runScan(); },
                                                                         [this] { refreshSchedule(); }});
     connect(m_cleaning.get(), &CleaningOperation::ended, this, &AppModel::quitStepEnded);
-    m_screenWork = std::make_unique<ScreenWorkOperation>(*this, m_work, m_services.preferences, m_services.loadHistory);
+    m_screenWork =
+        std::make_unique<ScreenWorkOperation>(*this, *m_work, m_services.preferences, m_services.loadHistory);
     connect(m_screenWork.get(), &ScreenWorkOperation::ended, this, &AppModel::quitStepEnded);
-    m_recoveryRuns = std::make_unique<RecoveryRuns>(m_work, *m_services.toolRunner);
+    m_recoveryRuns = std::make_unique<RecoveryRuns>(*m_work, *m_services.toolRunner);
     connect(m_recoveryRuns.get(), &RecoveryRuns::runEnded, this, &AppModel::quitStepEnded);
-    connect(&m_projectRelations, &ProjectRelationsWork::ended, this, &AppModel::quitStepEnded);
+    connect(m_projectRelations.get(), &ProjectRelationsWork::ended, this, &AppModel::quitStepEnded);
     setShowOnboarding(!m_services.preferences.hasCompletedOnboarding());
     setPreferencesSoundness(m_services.preferences.soundness());
 }
 
 AppModel::~AppModel()
 {
-    m_work.close();
+    m_work->close();
     m_cleaning->quit();
     if (scanCancellation())
         scanCancellation()->cancel();
@@ -80,7 +97,7 @@ AppModel::~AppModel()
         m_duplicates->stopAll();
     m_recoveryRuns->stopAll();
     m_screenWork->stopAll();
-    m_work.joinAll();
+    m_work->joinAll();
 }
 
 AppModel::ScanOperation AppModel::standardScanOperation(const Preferences& preferences,
@@ -155,6 +172,16 @@ QFuture<void> AppModel::runScan()
     return m_scanning->run();
 }
 
+const std::optional<ScanReport>& AppModel::arrivingReport() const
+{
+    return m_scanning->arrivingReport();
+}
+
+quint64 AppModel::arrivingSerial() const
+{
+    return m_scanning->arrivingSerial();
+}
+
 std::shared_ptr<void> AppModel::holdPublication()
 {
     return m_scanning->holdPublication();
@@ -167,7 +194,7 @@ void AppModel::refreshSchedule()
     assertThread();
     if (m_quitting)
         return;
-    const std::weak_ptr<Link> weak = m_work.link();
+    const std::weak_ptr<BackgroundWork::Link> weak = m_work->link();
     m_services.scheduler->start(
         [weak] {
             const auto link = weak.lock();
@@ -310,16 +337,16 @@ DuplicatesOperation& AppModel::duplicates()
 {
     assertThread();
     if (!m_duplicates)
-        return adopt(std::make_unique<DuplicatesOperation>(m_work, completed({})));
+        return adopt(std::make_unique<DuplicatesOperation>(*m_work, completed({})));
     return *m_duplicates;
 }
 
-DuplicatesOperation& AppModel::installDuplicates(DuplicatesOperation::Services services)
+DuplicatesOperation& AppModel::installDuplicates(DuplicatesServices services)
 {
     assertThread();
     if (m_duplicates)
         m_duplicates->stopAll();
-    return adopt(std::make_unique<DuplicatesOperation>(m_work, completed(std::move(services))));
+    return adopt(std::make_unique<DuplicatesOperation>(*m_work, completed(std::move(services))));
 }
 
 DuplicatesOperation& AppModel::adopt(std::unique_ptr<DuplicatesOperation> operation)
@@ -330,7 +357,7 @@ DuplicatesOperation& AppModel::adopt(std::unique_ptr<DuplicatesOperation> operat
     return *m_duplicates;
 }
 
-DuplicatesOperation::Services AppModel::completed(DuplicatesOperation::Services services) const
+DuplicatesServices AppModel::completed(DuplicatesServices services) const
 {
     if (services.home.isEmpty())
         services.home = m_services.home;
@@ -457,10 +484,10 @@ void AppModel::quitStepEnded()
         return;
     if ((m_duplicates && m_duplicates->isRunning()) || !m_recoveryRuns->runningPaths().isEmpty())
         return;
-    if (m_projectRelations.isRunning())
+    if (m_projectRelations->isRunning())
         return;
     // Every worker has posted its last call by now and is at most a few instructions from its end.
-    m_work.joinAll();
+    m_work->joinAll();
     m_quitPromise->finish();
 }
 

@@ -8,6 +8,7 @@
 #include "Demo/DemoReport.h"
 #include "InterfaceStrings.h"
 #include "MainWindow.h"
+#include "Notifier.h"
 #include "Platform/HeapPolicy.h"
 #include "FirstRunInstaller.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -69,7 +70,8 @@ void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences
     if (languages.isEmpty())
         InterfaceStrings::setLanguage(std::nullopt);
     else
-        InterfaceStrings::setLanguage(AppBundle::preferredLocalizations(AppBundle::localisations(), languages, {}).first());
+        InterfaceStrings::setLanguage(
+            AppBundle::preferredLocalizations(AppBundle::localisations(), languages, {}).first());
     // Qt's own words (key names in shortcut captions, its dialogs) follow the interface.
     QtTranslations::install(InterfaceStrings::shownLanguage());
 }
@@ -190,15 +192,17 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
             return m_model->services().notifier->requestPermissionIfNeeded();
         };
     if (!steps.ejectLaunchVolumeIfRequested && !steps.offerInstallIfNeeded) {
-        m_installer = std::make_unique<FirstRunInstaller>(
-            options, FirstRunInstaller::standardSeams(
-                         m_model->preferences().defaults,
-                         [this](const QString& program, const QStringList& arguments) {
-                             // The new copy is in place either way: this one ends, as the move promised.
-                             if (!relaunch(program, arguments))
-                                 quit();
-                         },
-                         [this](const Alert& alert) { return m_model->showAlert(alert); }));
+        m_installer =
+            std::make_unique<FirstRunInstaller>(options,
+                                                FirstRunInstaller::standardSeams(
+                                                    m_model->preferences().defaults,
+                                                    [this](const QString& program, const QStringList& arguments) {
+                                                        // The new copy is in place either way: this one ends, as the
+                                                        // move promised.
+                                                        if (!relaunch(program, arguments))
+                                                            quit();
+                                                    },
+                                                    [this](const Alert& alert) { return m_model->showAlert(alert); }));
         steps.ejectLaunchVolumeIfRequested = [this] { return m_installer->ejectLaunchVolumeIfRequested(); };
         steps.offerInstallIfNeeded = [this] { return m_installer->offerIfNeeded(); };
     }
@@ -340,8 +344,8 @@ bool PlenwickApp::relaunch(const QString& program, const QStringList& arguments)
         return false;
     if (m_singleInstance)
         m_singleInstance->release();
-    const bool started = m_seams.startDetached ? m_seams.startDetached(program, arguments)
-                                               : QProcess::startDetached(program, arguments);
+    const bool started =
+        m_seams.startDetached ? m_seams.startDetached(program, arguments) : QProcess::startDetached(program, arguments);
     if (!started) {
         if (m_singleInstance)
             m_singleInstance->claim();
@@ -373,8 +377,9 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     // force each appearance themselves.
     std::unique_ptr<SystemAppearance> appearance;
     if (!options.isSnapshot()) {
-        appearance = std::make_unique<SystemAppearance>(
-            std::make_unique<PortalColorSchemeSource>(QDBusConnection::sessionBus()), SystemAppearance::Start::asking);
+        appearance =
+            std::make_unique<SystemAppearance>(std::make_unique<PortalColorSchemeSource>(QDBusConnection::sessionBus()),
+                                               SystemAppearance::Start::asking);
         ViewEnvironment::setSystemAppearance(appearance.get());
         MotionPreference::ask(QDBusConnection::sessionBus(), &app);
     }
