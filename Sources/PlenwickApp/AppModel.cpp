@@ -5,9 +5,6 @@
 #include "Cleaning/HistoryStore.h"
 #include "Demo/DemoReport.h"
 #include "Desktop/DesktopNotifier.h"
-#include "Desktop/FileRevealer.h"
-#include "Desktop/FolderChooser.h"
-#include "Desktop/LoginItem.h"
 #include "Discovery/DuplicateScanner.h"
 #include "Notifier.h"
 #include "Operations/BackgroundWork.h"
@@ -20,10 +17,8 @@
 #include "ScheduledRuns.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"
-#include "System/FullDiskAccess.h"
 #include "Updater.h"
 
-#include <QDesktopServices>
 #include <type_traits>
 
 namespace plenwick {
@@ -37,7 +32,9 @@ static_assert(std::is_same_v<AppModel::ScreenWork, ScreenWorkOperation::Work>);
 AppModel::AppModel() : AppModel(Services()) {}
 
 AppModel::AppModel(Services services, QObject* parent)
-    : AppState(parent), m_services(std::move(services)), m_work(std::make_unique<BackgroundWork>(this)),
+    : AppState(parent), m_services(std::move(services)),
+      m_desktop(m_services.desktop, []() -> Updater& { return Updater::shared(); }),
+      m_work(std::make_unique<BackgroundWork>(this)),
       m_projectRelations(std::make_unique<ProjectRelationsWork>(*m_work))
 {
     if (m_services.home.isEmpty())
@@ -393,64 +390,49 @@ DuplicatesServices AppModel::completed(DuplicatesServices services) const
 std::shared_ptr<FileRevealer> AppModel::fileRevealer()
 {
     assertThread();
-    if (!m_services.fileRevealer)
-        m_services.fileRevealer = FileRevealer::standard();
-    return m_services.fileRevealer;
+    return m_desktop.fileRevealer();
 }
 
 std::shared_ptr<FolderChooser> AppModel::folderChooser()
 {
     assertThread();
-    if (!m_services.folderChooser)
-        m_services.folderChooser = FolderChooser::standard();
-    return m_services.folderChooser;
+    return m_desktop.folderChooser();
 }
 
 std::shared_ptr<LoginItem> AppModel::loginItem()
 {
     assertThread();
-    if (!m_services.loginItem)
-        m_services.loginItem = LoginItem::standard();
-    return m_services.loginItem;
+    return m_desktop.loginItem();
 }
 
 Updater& AppModel::updater()
 {
     assertThread();
-    if (!m_services.updater)
-        m_services.updater = &Updater::shared();
-    return *m_services.updater;
+    return m_desktop.updater();
 }
 
 bool AppModel::probeFullDiskAccess()
 {
     assertThread();
-    if (!m_services.fullDiskAccess)
-        m_services.fullDiskAccess = [] { return FullDiskAccess().isGranted(); };
-    return m_services.fullDiskAccess();
+    return m_desktop.probeFullDiskAccess();
 }
 
 void AppModel::openURL(const QUrl& url)
 {
     assertThread();
-    if (!m_services.openURL)
-        m_services.openURL = [](const QUrl& address) { QDesktopServices::openUrl(address); };
-    m_services.openURL(url);
+    m_desktop.openURL(url);
 }
 
 void AppModel::relaunch()
 {
     assertThread();
-    if (m_services.relaunch)
-        m_services.relaunch();
+    m_desktop.relaunch();
 }
 
 int AppModel::showAlert(const Alert& alert)
 {
     assertThread();
-    if (!m_services.showAlert)
-        m_services.showAlert = messageBoxes();
-    return m_services.showAlert(alert);
+    return m_desktop.showAlert(alert);
 }
 
 // --- Quitting --------------------------------------------------------------------------------

@@ -13,7 +13,7 @@
 // GUI thread when their road has ended (at once when they do nothing).
 
 #include "AppState.h"
-#include "Desktop/Alert.h"
+#include "Desktop/DesktopServices.h"
 #include "System/ProcessRunner.h"
 
 #include <QFuture>
@@ -89,27 +89,10 @@ public:
         // recovery runs (RecoveryRuns). None: the standard runner.
         std::optional<ProcessRunner> toolRunner;
 
-        // The desktop, as the screens reach it; the program's own where left out, made when
-        // first asked for (fileRevealer() and the rest), so a model that never shows them
-        // touches nothing outside itself.
-        // Null: the file manager on the session bus.
-        std::shared_ptr<FileRevealer> fileRevealer;
-        // Null: the desktop portal's chooser, else the modal folder dialog.
-        std::shared_ptr<FolderChooser> folderChooser;
-        // Null: the autostart entry of the running program.
-        std::shared_ptr<LoginItem> loginItem;
-        // Null: Updater::shared().
-        Updater* updater = nullptr;
-        // Whether the program may read every protected folder (blocking). Empty: FullDiskAccess's
-        // platform probe.
-        std::function<bool()> fullDiskAccess;
-        // Empty: the desktop's handler of the address.
-        std::function<void(const QUrl&)> openURL;
-        // "Quit and Reopen": empty does nothing (the program sets its own).
-        std::function<void()> relaunch;
-        // Puts a question or a warning to the user. Empty: a message box with no window (the
-        // program sets its own, over its window).
-        ShowAlert showAlert;
+        // The desktop, as the screens reach it (DesktopServices): the program's own where left
+        // out, made when first asked for, so a model that never shows them touches nothing
+        // outside itself.
+        DesktopServices::Given desktop;
     };
 
     // The program's own services.
@@ -215,7 +198,8 @@ public:
     ProjectRelationsWork& projectRelations() { return *m_projectRelations; }
 
     // --- The desktop ------------------------------------------------------------------------
-    // The services of Services' desktop part, the program's own where the start left one out.
+    // The model's DesktopServices: those of Services' desktop part, the program's own where the
+    // start left one out.
     std::shared_ptr<FileRevealer> fileRevealer();
     std::shared_ptr<FolderChooser> folderChooser();
     std::shared_ptr<LoginItem> loginItem();
@@ -268,6 +252,7 @@ private:
     DuplicatesOperation& adopt(std::unique_ptr<DuplicatesOperation> operation);
 
     Services m_services;
+    DesktopServices m_desktop;
     std::unique_ptr<BackgroundWork> m_work;
     // Declared after the work, so gone before it: the model joins the threads first.
     std::unique_ptr<ScanningOperation> m_scanning;

@@ -149,13 +149,13 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
     AppModel::Services services = servicesFor(options, std::move(m_seams.services));
     // "Quit and Reopen": a fresh copy of this program, with none of this run's switches; this one
     // ends even when the new copy could not start.
-    if (!services.relaunch)
-        services.relaunch = [this] {
+    if (!services.desktop.relaunch)
+        services.desktop.relaunch = [this] {
             if (!relaunch(QCoreApplication::applicationFilePath(), {}))
                 quit();
         };
-    if (!services.showAlert)
-        services.showAlert = messageBoxes([this]() -> QWidget* { return m_window.get(); });
+    if (!services.desktop.showAlert)
+        services.desktop.showAlert = messageBoxes([this]() -> QWidget* { return m_window.get(); });
     m_model = std::make_unique<AppModel>(std::move(services));
     m_window = std::make_unique<MainWindow>();
     auto* root = new RootView(*m_model, &m_window->sheets());

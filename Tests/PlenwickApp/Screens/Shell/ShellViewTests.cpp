@@ -73,7 +73,7 @@ protected:
         seams.steps.exit = [this](int status) { exits.append(status); };
         seams.singleInstance = std::make_unique<SingleInstance>(SingleInstance::Lock{[] { return true; }, [] {}},
                                                                 socketDir.filePath(QStringLiteral("s")));
-        seams.services.updater = &updater;
+        seams.services.desktop.updater = &updater;
         seams.hasTray = [] { return false; };
         return std::make_unique<PlenwickApp>(LaunchOptions::parse({QStringLiteral("plenwick")}, {}), std::move(seams));
     }
