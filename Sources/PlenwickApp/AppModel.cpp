@@ -7,11 +7,11 @@
 #include "Desktop/DesktopNotifier.h"
 #include "Discovery/DuplicateScanner.h"
 #include "Notifier.h"
-#include "Operations/BackgroundWork.h"
+#include "Operations/BackgroundThreads.h"
 #include "Operations/CleaningOperation.h"
 #include "Operations/DuplicatesOperation.h"
-#include "Operations/ProjectRelationsWork.h"
-#include "Operations/RecoveryRuns.h"
+#include "Operations/ProjectRelationsOperation.h"
+#include "Operations/RecoveryOperation.h"
 #include "Operations/ScanningOperation.h"
 #include "Operations/ScreenWorkOperation.h"
 #include "ScheduledRuns.h"
@@ -34,8 +34,8 @@ AppModel::AppModel() : AppModel(Services()) {}
 AppModel::AppModel(Services services, QObject* parent)
     : AppState(parent), m_services(std::move(services)),
       m_desktop(m_services.desktop, []() -> Updater& { return Updater::shared(); }),
-      m_work(std::make_unique<BackgroundWork>(this)),
-      m_projectRelations(std::make_unique<ProjectRelationsWork>(*m_work))
+      m_threads(std::make_unique<BackgroundThreads>(this)),
+      m_projectRelations(std::make_unique<ProjectRelationsOperation>(*m_threads))
 {
     if (m_services.home.isEmpty())
         m_services.home = HomePath::processHome();
@@ -54,7 +54,7 @@ AppModel::AppModel(Services services, QObject* parent)
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
     if (!m_services.toolRunner)
         m_services.toolRunner = ProcessRunner();
-    m_scanning = std::make_unique<ScanningOperation>(*this, *m_work,
+    m_scanning = std::make_unique<ScanningOperation>(*this, *m_threads,
                                                      ScanningOperation::Services{m_services.scanOperation,
                                                                                  m_services.preferences,
                                                                                  m_services.home, m_services.reportHome,
@@ -62,7 +62,7 @@ AppModel::AppModel(Services services, QObject* parent)
                                                                                  m_services.notifier});
     connect(m_scanning.get(), &ScanningOperation::ended, this, &AppModel::quitStepEnded);
     m_cleaning =
-        std::make_unique<CleaningOperation>(*this, *m_work,
+        std::make_unique<CleaningOperation>(*this, *m_threads,
                                             CleaningOperation::Services{m_services.cleaner, m_services.loadHistory,
                                                                         historyStore(), m_services.rehearsesCleanups,
                                                                         m_services.scheduler,
@@ -74,27 +74,27 @@ AppModel::AppModel(Services services, QObject* parent)
                                                                         [this] { refreshSchedule(); }});
     connect(m_cleaning.get(), &CleaningOperation::ended, this, &AppModel::quitStepEnded);
     m_screenWork =
-        std::make_unique<ScreenWorkOperation>(*this, *m_work, m_services.preferences, m_services.loadHistory);
+        std::make_unique<ScreenWorkOperation>(*this, *m_threads, m_services.preferences, m_services.loadHistory);
     connect(m_screenWork.get(), &ScreenWorkOperation::ended, this, &AppModel::quitStepEnded);
-    m_recoveryRuns = std::make_unique<RecoveryRuns>(*m_work, *m_services.toolRunner);
-    connect(m_recoveryRuns.get(), &RecoveryRuns::runEnded, this, &AppModel::quitStepEnded);
-    connect(m_projectRelations.get(), &ProjectRelationsWork::ended, this, &AppModel::quitStepEnded);
+    m_recovery = std::make_unique<RecoveryOperation>(*m_threads, *m_services.toolRunner);
+    connect(m_recovery.get(), &RecoveryOperation::runEnded, this, &AppModel::quitStepEnded);
+    connect(m_projectRelations.get(), &ProjectRelationsOperation::ended, this, &AppModel::quitStepEnded);
     setShowOnboarding(!m_services.preferences.hasCompletedOnboarding());
     setPreferencesSoundness(m_services.preferences.soundness());
 }
 
 AppModel::~AppModel()
 {
-    m_work->close();
+    m_threads->close();
     m_cleaning->quit();
     if (scanCancellation())
         scanCancellation()->cancel();
     m_services.scheduler->stop();
     if (m_duplicates)
         m_duplicates->stopAll();
-    m_recoveryRuns->stopAll();
+    m_recovery->stopAll();
     m_screenWork->stopAll();
-    m_work->joinAll();
+    m_threads->joinAll();
 }
 
 AppModel::ScanOperation AppModel::standardScanOperation(const Preferences& preferences,
@@ -191,7 +191,7 @@ void AppModel::refreshSchedule()
     assertThread();
     if (m_quitting)
         return;
-    const std::weak_ptr<BackgroundWork::Link> weak = m_work->link();
+    const std::weak_ptr<BackgroundThreads::Link> weak = m_threads->link();
     m_services.scheduler->start(
         [weak] {
             const auto link = weak.lock();
@@ -334,7 +334,7 @@ DuplicatesOperation& AppModel::duplicates()
 {
     assertThread();
     if (!m_duplicates)
-        return adopt(std::make_unique<DuplicatesOperation>(*m_work, completed({})));
+        return adopt(std::make_unique<DuplicatesOperation>(*m_threads, completed({})));
     return *m_duplicates;
 }
 
@@ -343,7 +343,7 @@ DuplicatesOperation& AppModel::installDuplicates(DuplicatesServices services)
     assertThread();
     if (m_duplicates)
         m_duplicates->stopAll();
-    return adopt(std::make_unique<DuplicatesOperation>(*m_work, completed(std::move(services))));
+    return adopt(std::make_unique<DuplicatesOperation>(*m_threads, completed(std::move(services))));
 }
 
 DuplicatesOperation& AppModel::adopt(std::unique_ptr<DuplicatesOperation> operation)
@@ -449,7 +449,7 @@ QFuture<void> AppModel::prepareForQuit()
         m_services.scheduler->stop();
         if (m_duplicates)
             m_duplicates->stopAll();
-        m_recoveryRuns->stopAll();
+        m_recovery->stopAll();
         m_screenWork->quit();
         m_scanning->quit();
     }
@@ -464,12 +464,12 @@ void AppModel::quitStepEnded()
         return;
     if (m_scanning->isRunning() || m_cleaning->isRunning() || backgroundBusy() || m_screenWork->isRunning())
         return;
-    if ((m_duplicates && m_duplicates->isRunning()) || !m_recoveryRuns->runningPaths().isEmpty())
+    if ((m_duplicates && m_duplicates->isRunning()) || !m_recovery->runningPaths().isEmpty())
         return;
     if (m_projectRelations->isRunning())
         return;
     // Every worker has posted its last call by now and is at most a few instructions from its end.
-    m_work->joinAll();
+    m_threads->joinAll();
     m_quitPromise->finish();
 }
 

@@ -6,7 +6,7 @@
 // road. A screen that only reads takes the AppState.
 //
 // Made once by the application on the GUI thread and used there only (every member asserts it).
-// Every operation runs on the threads of the model's BackgroundWork, which it joins; their
+// Every operation runs on the threads of the model's BackgroundThreads, which it joins; their
 // progress and results come back as queued calls on the model, taken only while still current,
 // and dropped once the model is gone. The scheduler's hooks reach it the same way from the
 // scheduler's threads. The operations the interface awaits return a future that finishes on the
@@ -30,7 +30,7 @@ namespace testkit {
 struct AppModelAccess;
 }
 
-class BackgroundWork;
+class BackgroundThreads;
 class CleaningOperation;
 class DuplicatesOperation;
 class FileRevealer;
@@ -38,8 +38,8 @@ class FolderChooser;
 class HistoryStore;
 class LoginItem;
 class Notifier;
-class ProjectRelationsWork;
-class RecoveryRuns;
+class ProjectRelationsOperation;
+class RecoveryOperation;
 class ScanContext;
 class ScanningOperation;
 class ScheduledRuns;
@@ -86,7 +86,7 @@ public:
         // Whether a published manual scan records a storage sample and checks the low-disk alert.
         bool recordsDiskState = true;
         // How the program runs developer tools: the projects screen's forge and its guided
-        // recovery runs (RecoveryRuns). None: the standard runner.
+        // recovery runs (RecoveryOperation). None: the standard runner.
         std::optional<ProcessRunner> toolRunner;
 
         // The desktop, as the screens reach it (DesktopServices): the program's own where left
@@ -193,9 +193,9 @@ public:
     // services take the model's defaults. A late result of the one it replaces is dropped.
     DuplicatesOperation& installDuplicates(DuplicatesServices services);
     // The guided recovery runs of the projects screen, kept while screens come and go.
-    RecoveryRuns& recoveryRuns() { return *m_recoveryRuns; }
+    RecoveryOperation& recovery() { return *m_recovery; }
     // The relations among the report's projects, for the projects screen.
-    ProjectRelationsWork& projectRelations() { return *m_projectRelations; }
+    ProjectRelationsOperation& projectRelations() { return *m_projectRelations; }
 
     // --- The desktop ------------------------------------------------------------------------
     // The model's DesktopServices: those of Services' desktop part, the program's own where the
@@ -253,14 +253,14 @@ private:
 
     Services m_services;
     DesktopServices m_desktop;
-    std::unique_ptr<BackgroundWork> m_work;
+    std::unique_ptr<BackgroundThreads> m_threads;
     // Declared after the work, so gone before it: the model joins the threads first.
     std::unique_ptr<ScanningOperation> m_scanning;
     std::unique_ptr<CleaningOperation> m_cleaning;
     std::unique_ptr<ScreenWorkOperation> m_screenWork;
     std::unique_ptr<DuplicatesOperation> m_duplicates;
-    std::unique_ptr<RecoveryRuns> m_recoveryRuns;
-    std::unique_ptr<ProjectRelationsWork> m_projectRelations;
+    std::unique_ptr<RecoveryOperation> m_recovery;
+    std::unique_ptr<ProjectRelationsOperation> m_projectRelations;
 
     bool m_quitting = false;
     Promise m_quitPromise;

@@ -2,7 +2,7 @@
 // The duplicates screen's work, an operation the application model owns rather than the screen,
 // so that a comparison or a move to the Trash finishes properly when the user leaves the route:
 // the receipt still reaches the history and AppModel.auxiliaryBusy still returns to false. The
-// finder runs on a thread of the model's BackgroundWork; its results come back as queued calls
+// finder runs on a thread of the model's BackgroundThreads; its results come back as queued calls
 // on this operation (dropped once it is gone) and are announced with the run's number, so only
 // the screen that started a run (and only while it exists) takes them. Any throw from the work (memory, a platform
 // error) ends the run as cleanly as a normal end. The quit road stops the runs and waits for them: a move already made
@@ -11,7 +11,7 @@
 #include "Cleaning/Receipt.h"
 #include "Cleaning/SafetyGuard.h"
 #include "Discovery/DuplicateReport.h"
-#include "Operations/BackgroundWork.h"
+#include "Operations/BackgroundThreads.h"
 #include "System/CancellationFlag.h"
 
 #include <QHash>
@@ -52,7 +52,7 @@ public:
     using Services = DuplicatesServices;
 
     // Every service must be given (AppModel fills in its own where a caller leaves one out).
-    DuplicatesOperation(BackgroundWork& work, Services services);
+    DuplicatesOperation(BackgroundThreads& threads, Services services);
     ~DuplicatesOperation() override;
 
     // "2 copies moved to Trash; 1 refused or failed. Recorded in History." (or "History could not
@@ -97,8 +97,8 @@ private:
     // operation, unless it went meanwhile (the model replaced it, or is going).
     void spawn(std::function<std::function<void(DuplicatesOperation&)>()> work);
 
-    BackgroundWork& m_work;
-    const std::shared_ptr<BackgroundWork::Link> m_link = std::make_shared<BackgroundWork::Link>(this);
+    BackgroundThreads& m_threads;
+    const std::shared_ptr<BackgroundThreads::Link> m_link = std::make_shared<BackgroundThreads::Link>(this);
     Services m_services;
     quint64 m_nextRun = 1;
     int m_running = 0;

@@ -10,8 +10,8 @@
 #include "Screens/Projects/ProjectList.h"
 #include "Screens/Projects/ProjectsEmptyState.h"
 #include "Screens/Projects/ProjectsHero.h"
-#include "Operations/ProjectRelationsWork.h"
-#include "Operations/RecoveryRuns.h"
+#include "Operations/ProjectRelationsOperation.h"
+#include "Operations/RecoveryOperation.h"
 #include "Screens/Projects/RecoverySection.h"
 #include "Screens/Frame/ScreenScaffold.h"
 
@@ -108,7 +108,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
       m_clock(dependencies.clock ? dependencies.clock : std::function<QDateTime()>(&AppClock::now)),
       m_home(dependencies.home.isEmpty() ? model.services().home : dependencies.home),
       m_reportHome(dependencies.home.isEmpty() ? model.reportHome() : dependencies.home),
-      m_runner(*model.services().toolRunner), m_runs(&model.recoveryRuns()), m_forge(detectForge(m_runner))
+      m_runner(*model.services().toolRunner), m_runs(&model.recovery()), m_forge(detectForge(m_runner))
 {
     setObjectName(routeName(Route::projects));
 
@@ -156,7 +156,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
     connect(m_detail, &ProjectDetail::runRequested, this, &ProjectsView::confirm);
     connect(&m_model, &AppModel::reportChanged, this, [this] { refresh(Trigger::report); });
     connect(&m_model, &AppModel::searchQueryChanged, this, [this] { refresh(Trigger::search); });
-    connect(m_runs, &RecoveryRuns::changed, this, &ProjectsView::updateDetail);
+    connect(m_runs, &RecoveryOperation::changed, this, &ProjectsView::updateDetail);
 
     refresh(Trigger::none);
 }
@@ -222,13 +222,13 @@ void ProjectsView::updateRelations()
     const quint64 generation = ++m_relationsGeneration;
     const QList<Project> projects = m_model.report()->projects;
     if (projects.size() <= kImmediateRelations) {
-        m_state.relations = ProjectRelationsWork::now(projects);
+        m_state.relations = ProjectRelationsOperation::now(projects);
         ++m_relationUpdates;
         return;
     }
     // Until they arrive, the marks of the last relations stand.
     m_model.projectRelations().relate(projects, this,
-                                      [this, generation](const ProjectRelationsWork::Relations& relations) {
+                                      [this, generation](const ProjectRelationsOperation::Relations& relations) {
                                           takeRelations(generation, relations);
                                       });
 }
