@@ -12,7 +12,7 @@
 #include "Platform/HeapPolicy.h"
 #include "FirstRunInstaller.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Desktop/AppBundle.h"
+#include "ProgramFacts.h"
 #include "Desktop/Appearance.h"
 #include "Desktop/MotionPreference.h"
 #include "Screens/MenuBar/TrayItem.h"
@@ -52,7 +52,7 @@ QStringList storedLanguages(const Preferences& preferences)
 void PlenwickApp::setStartLanguages(const LaunchOptions& options, const Preferences& preferences)
 {
     CoreStrings::setPreferredLanguages(
-        AppBundle::startLanguages(options.arguments, storedLanguages(preferences), CoreStrings::systemLanguages()));
+        ProgramFacts::startLanguages(options.arguments, storedLanguages(preferences), CoreStrings::systemLanguages()));
 }
 
 void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences& preferences)
@@ -60,7 +60,7 @@ void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
     CoreStrings::setOverrideLanguage(preferences.preferredLanguage());
     // The command line's list leads the stored one, as it leads the engine's preferred list.
-    QStringList languages = AppBundle::startLanguages(options.arguments, storedLanguages(preferences), {});
+    QStringList languages = ProgramFacts::startLanguages(options.arguments, storedLanguages(preferences), {});
     if (options.isSnapshot() && options.appleLanguagesGiven) {
         languages = options.snapshotLanguages().value_or(languages);
         if (!languages.isEmpty())
@@ -71,7 +71,7 @@ void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences
         InterfaceStrings::setLanguage(std::nullopt);
     else
         InterfaceStrings::setLanguage(
-            AppBundle::preferredLocalizations(AppBundle::localisations(), languages, {}).first());
+            ProgramFacts::preferredLocalizations(ProgramFacts::localisations(), languages, {}).first());
     // Qt's own words (key names in shortcut captions, its dialogs) follow the interface.
     QtTranslations::install(InterfaceStrings::shownLanguage());
 }
@@ -120,9 +120,9 @@ std::function<QDateTime()> PlenwickApp::clockFor(const LaunchOptions& options)
 
 void PlenwickApp::printLocaleProbe()
 {
-    const StringBundle bundle = AppBundle::localisations();
-    const QStringList preferred = AppBundle::preferredLocalizations(bundle, CoreStrings::preferredLanguages(), {});
-    const QByteArray line = AppBundle::probeLine(bundle, preferred).toUtf8() + '\n';
+    const StringBundle bundle = ProgramFacts::localisations();
+    const QStringList preferred = ProgramFacts::preferredLocalizations(bundle, CoreStrings::preferredLanguages(), {});
+    const QByteArray line = ProgramFacts::probeLine(bundle, preferred).toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
 }
@@ -364,8 +364,8 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     // The application's name is also the class of its windows on X11, which the installed
     // desktop entry's StartupWMClass names; on Wayland the desktop id ties the windows to it.
     QApplication::setApplicationName(QStringLiteral("Plenwick"));
-    QApplication::setApplicationVersion(AppBundle::version());
-    QGuiApplication::setDesktopFileName(AppBundle::desktopId());
+    QApplication::setApplicationVersion(ProgramFacts::version());
+    QGuiApplication::setDesktopFileName(ProgramFacts::desktopId());
     // The program ends through its quit road only, never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
     applyLanguages(options, Preferences::shared());
@@ -392,7 +392,7 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     // The installed icon when the theme has it, else the program draws its own: once the first
     // frame is out, as drawing it takes longer than the frame may wait.
     if (!options.probeLocale && !options.isSnapshot())
-        QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(AppIcon::icon(AppBundle::desktopId())); });
+        QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(AppIcon::icon(ProgramFacts::desktopId())); });
     return app.exec();
 }
 

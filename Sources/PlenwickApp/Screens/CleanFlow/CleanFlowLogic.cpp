@@ -1,6 +1,6 @@
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 
-#include "Desktop/AppBundle.h"
+#include "ProgramFacts.h"
 #include "InterfaceText.h"
 #include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
@@ -56,7 +56,7 @@ bool removeEnabled(const AppState::CleanPhase& cleanPhase, bool backgroundBusy, 
 
 std::optional<QUrl> termsAddress()
 {
-    const std::optional<QVariant> value = AppBundle::infoValue(QStringLiteral("PlenwickTermsURL"));
+    const std::optional<QVariant> value = ProgramFacts::infoValue(QStringLiteral("PlenwickTermsURL"));
     if (!value)
         return std::nullopt;
     const QUrl url(value->toString(), QUrl::StrictMode);

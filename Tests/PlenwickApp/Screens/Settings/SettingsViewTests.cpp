@@ -9,7 +9,7 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
 #include "InterfaceStrings.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "Desktop/FolderChooser.h"
 #include "Desktop/LoginItem.h"
 #include "Screens/Frame/ScreenScaffold.h"
