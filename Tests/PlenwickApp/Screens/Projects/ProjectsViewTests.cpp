@@ -15,7 +15,7 @@
 #include "Screens/Projects/ProjectRows.h"
 #include "Screens/Projects/ProjectsEmptyState.h"
 #include "Operations/RecoveryOperation.h"
-#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/ScanningPanel.h"
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Support/AppFixture.h"
 #include "ViewPicture.h"
