@@ -1,7 +1,7 @@
 #include "AppCommands.h"
 
 #include "AppModel.h"
-#include "Desktop/AppBundle.h"
+#include "ProgramFacts.h"
 #include "InterfaceText.h"
 #include "Support/TextMarker.h"
 #include "Updater.h"
@@ -16,7 +16,6 @@
 namespace plenwick {
 
 namespace {
-
 
 } // namespace
 
@@ -33,16 +32,25 @@ AppCommands::AppCommands(AppModel& model, Updater& updater, Window window, QMenu
     // "Check for Updates…" is left out entirely, not merely disabled, when no feed is declared.
     const bool updates = checkForUpdatesShown(m_updater);
     const Item items[] = {
-        {PLENWICK_TEXT("File"), "openPlenwickAction", PLENWICK_TEXT("Open Plenwick"), QKeySequence(Qt::CTRL | Qt::Key_O), &AppCommands::openPlenwick},
-        {PLENWICK_TEXT("File"), "settingsAction", PLENWICK_TEXT("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), &AppCommands::showSettings},
+        {PLENWICK_TEXT("File"), "openPlenwickAction", PLENWICK_TEXT("Open Plenwick"),
+         QKeySequence(Qt::CTRL | Qt::Key_O), &AppCommands::openPlenwick},
+        {PLENWICK_TEXT("File"), "settingsAction", PLENWICK_TEXT("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+         &AppCommands::showSettings},
         {PLENWICK_TEXT("File"), "", QString(), {}, nullptr},
-        {PLENWICK_TEXT("File"), "quitAction", PLENWICK_TEXT("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &AppCommands::quit},
-        {PLENWICK_TEXT("Scan"), "scanAgainAction", PLENWICK_TEXT("Scan again"), QKeySequence(Qt::CTRL | Qt::Key_R), &AppCommands::scanAgain},
-        {PLENWICK_TEXT("Scan"), "cancelScanAction", PLENWICK_TEXT("Cancel scan"), QKeySequence(Qt::CTRL | Qt::Key_Period), &AppCommands::cancelScan},
+        {PLENWICK_TEXT("File"), "quitAction", PLENWICK_TEXT("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         &AppCommands::quit},
+        {PLENWICK_TEXT("Scan"), "scanAgainAction", PLENWICK_TEXT("Scan again"), QKeySequence(Qt::CTRL | Qt::Key_R),
+         &AppCommands::scanAgain},
+        {PLENWICK_TEXT("Scan"), "cancelScanAction", PLENWICK_TEXT("Cancel scan"),
+         QKeySequence(Qt::CTRL | Qt::Key_Period), &AppCommands::cancelScan},
         {PLENWICK_TEXT("Scan"), "", QString(), {}, nullptr},
-        {PLENWICK_TEXT("Scan"), "searchAction", PLENWICK_TEXT("Search caches and projects"), QKeySequence(Qt::CTRL | Qt::Key_K),
-         &AppCommands::searchCachesAndProjects},
-        {PLENWICK_TEXT("Help"), updates ? "checkForUpdatesAction" : nullptr, PLENWICK_TEXT("Check for Updates…"), {}, &AppCommands::checkForUpdates},
+        {PLENWICK_TEXT("Scan"), "searchAction", PLENWICK_TEXT("Search caches and projects"),
+         QKeySequence(Qt::CTRL | Qt::Key_K), &AppCommands::searchCachesAndProjects},
+        {PLENWICK_TEXT("Help"),
+         updates ? "checkForUpdatesAction" : nullptr,
+         PLENWICK_TEXT("Check for Updates…"),
+         {},
+         &AppCommands::checkForUpdates},
         {PLENWICK_TEXT("Help"), "aboutAction", PLENWICK_TEXT("About Plenwick"), {}, &AppCommands::showAbout},
     };
     QHash<QString, QMenu*> menus;
@@ -157,7 +165,7 @@ void AppCommands::showAbout()
     about->setObjectName(QStringLiteral("about"));
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->setWindowTitle(text("About Plenwick"));
-    about->setText(QStringLiteral("Plenwick ") + AppBundle::version());
+    about->setText(QStringLiteral("Plenwick ") + ProgramFacts::version());
     about->setInformativeText(creditsText());
     about->setStandardButtons(QMessageBox::Ok);
     about->open();

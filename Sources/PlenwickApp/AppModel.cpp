@@ -5,24 +5,37 @@
 #include "Cleaning/HistoryStore.h"
 #include "Demo/DemoReport.h"
 #include "Desktop/DesktopNotifier.h"
-#include "Desktop/FileRevealer.h"
-#include "Desktop/FolderChooser.h"
-#include "Desktop/LoginItem.h"
 #include "Discovery/DuplicateScanner.h"
+#include "Notifier.h"
+#include "Operations/BackgroundThreads.h"
+#include "Operations/CleaningOperation.h"
+#include "Operations/DuplicatesOperation.h"
+#include "Operations/ProjectRelationsOperation.h"
+#include "Operations/RecoveryOperation.h"
+#include "Operations/ScanningOperation.h"
+#include "Operations/ScreenWorkOperation.h"
+#include "ScheduledRuns.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"
-#include "Platform/FullDiskAccess.h"
 #include "Updater.h"
 
-#include <QDesktopServices>
+#include <type_traits>
 
 namespace plenwick {
+
+static_assert(std::is_same_v<AppModel::ScanOperation, ScanningOperation::Scan>);
+static_assert(std::is_same_v<AppModel::HistoryRead, ScreenWorkOperation::HistoryRead>);
+static_assert(std::is_same_v<AppModel::ScreenWork, ScreenWorkOperation::Work>);
 
 // --- Life ------------------------------------------------------------------------------------
 
 AppModel::AppModel() : AppModel(Services()) {}
 
-AppModel::AppModel(Services services, QObject* parent) : AppState(parent), m_services(std::move(services))
+AppModel::AppModel(Services services, QObject* parent)
+    : AppState(parent), m_services(std::move(services)),
+      m_desktop(m_services.desktop, []() -> Updater& { return Updater::shared(); }),
+      m_threads(std::make_unique<BackgroundThreads>(this)),
+      m_projectRelations(std::make_unique<ProjectRelationsOperation>(*m_threads))
 {
     if (m_services.home.isEmpty())
         m_services.home = HomePath::processHome();
@@ -41,7 +54,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppState(parent), m_ser
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
     if (!m_services.toolRunner)
         m_services.toolRunner = ProcessRunner();
-    m_scanning = std::make_unique<ScanningOperation>(*this, m_work,
+    m_scanning = std::make_unique<ScanningOperation>(*this, *m_threads,
                                                      ScanningOperation::Services{m_services.scanOperation,
                                                                                  m_services.preferences,
                                                                                  m_services.home, m_services.reportHome,
@@ -49,7 +62,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppState(parent), m_ser
                                                                                  m_services.notifier});
     connect(m_scanning.get(), &ScanningOperation::ended, this, &AppModel::quitStepEnded);
     m_cleaning =
-        std::make_unique<CleaningOperation>(*this, m_work,
+        std::make_unique<CleaningOperation>(*this, *m_threads,
                                             CleaningOperation::Services{m_services.cleaner, m_services.loadHistory,
                                                                         historyStore(), m_services.rehearsesCleanups,
                                                                         m_services.scheduler,
@@ -60,27 +73,28 @@ AppModel::AppModel(Services services, QObject* parent) : AppState(parent), m_ser
                                                                         [this] { return runScan(); },
                                                                         [this] { refreshSchedule(); }});
     connect(m_cleaning.get(), &CleaningOperation::ended, this, &AppModel::quitStepEnded);
-    m_screenWork = std::make_unique<ScreenWorkOperation>(*this, m_work, m_services.preferences, m_services.loadHistory);
+    m_screenWork =
+        std::make_unique<ScreenWorkOperation>(*this, *m_threads, m_services.preferences, m_services.loadHistory);
     connect(m_screenWork.get(), &ScreenWorkOperation::ended, this, &AppModel::quitStepEnded);
-    m_recoveryRuns = std::make_unique<RecoveryRuns>(m_work, *m_services.toolRunner);
-    connect(m_recoveryRuns.get(), &RecoveryRuns::runEnded, this, &AppModel::quitStepEnded);
-    connect(&m_projectRelations, &ProjectRelationsWork::ended, this, &AppModel::quitStepEnded);
+    m_recovery = std::make_unique<RecoveryOperation>(*m_threads, *m_services.toolRunner);
+    connect(m_recovery.get(), &RecoveryOperation::runEnded, this, &AppModel::quitStepEnded);
+    connect(m_projectRelations.get(), &ProjectRelationsOperation::ended, this, &AppModel::quitStepEnded);
     setShowOnboarding(!m_services.preferences.hasCompletedOnboarding());
     setPreferencesSoundness(m_services.preferences.soundness());
 }
 
 AppModel::~AppModel()
 {
-    m_work.close();
+    m_threads->close();
     m_cleaning->quit();
     if (scanCancellation())
         scanCancellation()->cancel();
     m_services.scheduler->stop();
     if (m_duplicates)
         m_duplicates->stopAll();
-    m_recoveryRuns->stopAll();
+    m_recovery->stopAll();
     m_screenWork->stopAll();
-    m_work.joinAll();
+    m_threads->joinAll();
 }
 
 AppModel::ScanOperation AppModel::standardScanOperation(const Preferences& preferences,
@@ -155,6 +169,16 @@ QFuture<void> AppModel::runScan()
     return m_scanning->run();
 }
 
+const std::optional<ScanReport>& AppModel::arrivingReport() const
+{
+    return m_scanning->arrivingReport();
+}
+
+quint64 AppModel::arrivingSerial() const
+{
+    return m_scanning->arrivingSerial();
+}
+
 std::shared_ptr<void> AppModel::holdPublication()
 {
     return m_scanning->holdPublication();
@@ -167,7 +191,7 @@ void AppModel::refreshSchedule()
     assertThread();
     if (m_quitting)
         return;
-    const std::weak_ptr<Link> weak = m_work.link();
+    const std::weak_ptr<BackgroundThreads::Link> weak = m_threads->link();
     m_services.scheduler->start(
         [weak] {
             const auto link = weak.lock();
@@ -310,16 +334,16 @@ DuplicatesOperation& AppModel::duplicates()
 {
     assertThread();
     if (!m_duplicates)
-        return adopt(std::make_unique<DuplicatesOperation>(m_work, completed({})));
+        return adopt(std::make_unique<DuplicatesOperation>(*m_threads, completed({})));
     return *m_duplicates;
 }
 
-DuplicatesOperation& AppModel::installDuplicates(DuplicatesOperation::Services services)
+DuplicatesOperation& AppModel::installDuplicates(DuplicatesServices services)
 {
     assertThread();
     if (m_duplicates)
         m_duplicates->stopAll();
-    return adopt(std::make_unique<DuplicatesOperation>(m_work, completed(std::move(services))));
+    return adopt(std::make_unique<DuplicatesOperation>(*m_threads, completed(std::move(services))));
 }
 
 DuplicatesOperation& AppModel::adopt(std::unique_ptr<DuplicatesOperation> operation)
@@ -330,7 +354,7 @@ DuplicatesOperation& AppModel::adopt(std::unique_ptr<DuplicatesOperation> operat
     return *m_duplicates;
 }
 
-DuplicatesOperation::Services AppModel::completed(DuplicatesOperation::Services services) const
+DuplicatesServices AppModel::completed(DuplicatesServices services) const
 {
     if (services.home.isEmpty())
         services.home = m_services.home;
@@ -366,64 +390,49 @@ DuplicatesOperation::Services AppModel::completed(DuplicatesOperation::Services 
 std::shared_ptr<FileRevealer> AppModel::fileRevealer()
 {
     assertThread();
-    if (!m_services.fileRevealer)
-        m_services.fileRevealer = FileRevealer::standard();
-    return m_services.fileRevealer;
+    return m_desktop.fileRevealer();
 }
 
 std::shared_ptr<FolderChooser> AppModel::folderChooser()
 {
     assertThread();
-    if (!m_services.folderChooser)
-        m_services.folderChooser = FolderChooser::standard();
-    return m_services.folderChooser;
+    return m_desktop.folderChooser();
 }
 
 std::shared_ptr<LoginItem> AppModel::loginItem()
 {
     assertThread();
-    if (!m_services.loginItem)
-        m_services.loginItem = LoginItem::standard();
-    return m_services.loginItem;
+    return m_desktop.loginItem();
 }
 
 Updater& AppModel::updater()
 {
     assertThread();
-    if (!m_services.updater)
-        m_services.updater = &Updater::shared();
-    return *m_services.updater;
+    return m_desktop.updater();
 }
 
 bool AppModel::probeFullDiskAccess()
 {
     assertThread();
-    if (!m_services.fullDiskAccess)
-        m_services.fullDiskAccess = [] { return FullDiskAccess().isGranted(); };
-    return m_services.fullDiskAccess();
+    return m_desktop.probeFullDiskAccess();
 }
 
 void AppModel::openURL(const QUrl& url)
 {
     assertThread();
-    if (!m_services.openURL)
-        m_services.openURL = [](const QUrl& address) { QDesktopServices::openUrl(address); };
-    m_services.openURL(url);
+    m_desktop.openURL(url);
 }
 
 void AppModel::relaunch()
 {
     assertThread();
-    if (m_services.relaunch)
-        m_services.relaunch();
+    m_desktop.relaunch();
 }
 
 int AppModel::showAlert(const Alert& alert)
 {
     assertThread();
-    if (!m_services.showAlert)
-        m_services.showAlert = messageBoxes();
-    return m_services.showAlert(alert);
+    return m_desktop.showAlert(alert);
 }
 
 // --- Quitting --------------------------------------------------------------------------------
@@ -440,7 +449,7 @@ QFuture<void> AppModel::prepareForQuit()
         m_services.scheduler->stop();
         if (m_duplicates)
             m_duplicates->stopAll();
-        m_recoveryRuns->stopAll();
+        m_recovery->stopAll();
         m_screenWork->quit();
         m_scanning->quit();
     }
@@ -455,12 +464,12 @@ void AppModel::quitStepEnded()
         return;
     if (m_scanning->isRunning() || m_cleaning->isRunning() || backgroundBusy() || m_screenWork->isRunning())
         return;
-    if ((m_duplicates && m_duplicates->isRunning()) || !m_recoveryRuns->runningPaths().isEmpty())
+    if ((m_duplicates && m_duplicates->isRunning()) || !m_recovery->runningPaths().isEmpty())
         return;
-    if (m_projectRelations.isRunning())
+    if (m_projectRelations->isRunning())
         return;
     // Every worker has posted its last call by now and is at most a few instructions from its end.
-    m_work.joinAll();
+    m_threads->joinAll();
     m_quitPromise->finish();
 }
 

@@ -6,24 +6,14 @@
 // road. A screen that only reads takes the AppState.
 //
 // Made once by the application on the GUI thread and used there only (every member asserts it).
-// Every operation runs on the threads of the model's BackgroundWork, which it joins; their
+// Every operation runs on the threads of the model's BackgroundThreads, which it joins; their
 // progress and results come back as queued calls on the model, taken only while still current,
 // and dropped once the model is gone. The scheduler's hooks reach it the same way from the
 // scheduler's threads. The operations the interface awaits return a future that finishes on the
 // GUI thread when their road has ended (at once when they do nothing).
 
 #include "AppState.h"
-#include "Desktop/Alert.h"
-#include "Notifier.h"
-#include "Operations/BackgroundWork.h"
-#include "Operations/CleaningOperation.h"
-#include "Operations/DuplicatesOperation.h"
-#include "Operations/ProjectRelationsWork.h"
-#include "Operations/RecoveryRuns.h"
-#include "Operations/ScanningOperation.h"
-#include "Operations/ScreenWorkOperation.h"
-#include "ScheduledRuns.h"
-#include "Cleaning/HistoryStore.h"
+#include "Desktop/DesktopServices.h"
 #include "Tools/ProcessRunner.h"
 
 #include <QFuture>
@@ -40,18 +30,31 @@ namespace testkit {
 struct AppModelAccess;
 }
 
+class BackgroundThreads;
+class CleaningOperation;
+class DuplicatesOperation;
 class FileRevealer;
 class FolderChooser;
+class HistoryStore;
 class LoginItem;
+class Notifier;
+class ProjectRelationsOperation;
+class RecoveryOperation;
+class ScanContext;
+class ScanningOperation;
+class ScheduledRuns;
+class ScreenWorkOperation;
 class Updater;
+struct DuplicatesServices;
+struct StorageSample;
 
 class AppModel : public AppState {
     Q_OBJECT
 public:
-    using ModuleFinished = ScanningOperation::ModuleFinished;
+    using ModuleFinished = std::function<void(const ModuleResult&)>;
     // What every scan of the model runs: blocking, on a thread of the model; the callback may be
-    // called from any thread, at the same time for two modules.
-    using ScanOperation = ScanningOperation::Scan;
+    // called from any thread, at the same time for two modules (ScanningOperation::Scan).
+    using ScanOperation = std::function<ScanReport(const ScanContext&, const ModuleFinished&)>;
 
     // What the model works through. Every member has a default: the program's own.
     struct Services {
@@ -83,30 +86,13 @@ public:
         // Whether a published manual scan records a storage sample and checks the low-disk alert.
         bool recordsDiskState = true;
         // How the program runs developer tools: the projects screen's forge and its guided
-        // recovery runs (RecoveryRuns). None: the standard runner.
+        // recovery runs (RecoveryOperation). None: the standard runner.
         std::optional<ProcessRunner> toolRunner;
 
-        // The desktop, as the screens reach it; the program's own where left out, made when
-        // first asked for (fileRevealer() and the rest), so a model that never shows them
-        // touches nothing outside itself.
-        // Null: the file manager on the session bus.
-        std::shared_ptr<FileRevealer> fileRevealer;
-        // Null: the desktop portal's chooser, else the modal folder dialog.
-        std::shared_ptr<FolderChooser> folderChooser;
-        // Null: the autostart entry of the running program.
-        std::shared_ptr<LoginItem> loginItem;
-        // Null: Updater::shared().
-        Updater* updater = nullptr;
-        // Whether the program may read every protected folder (blocking). Empty: FullDiskAccess's
-        // platform probe.
-        std::function<bool()> fullDiskAccess;
-        // Empty: the desktop's handler of the address.
-        std::function<void(const QUrl&)> openURL;
-        // "Quit and Reopen": empty does nothing (the program sets its own).
-        std::function<void()> relaunch;
-        // Puts a question or a warning to the user. Empty: a message box with no window (the
-        // program sets its own, over its window).
-        ShowAlert showAlert;
+        // The desktop, as the screens reach it (DesktopServices): the program's own where left
+        // out, made when first asked for, so a model that never shows them touches nothing
+        // outside itself.
+        DesktopServices::Given desktop;
     };
 
     // The program's own services.
@@ -155,14 +141,13 @@ public:
     // views what is coming (arrivingReport()), a view that would otherwise build and paint a
     // whole screen in one event holds the publication (holdPublication()) while it prepares in
     // steps of its own, and once every hold is let go (at the latest after
-    // kPublicationWaitMs) the report is set as a scan publishes it. Without a hold it is set at
-    // once. A report set by setReport() directly is never held.
-    static constexpr int kPublicationWaitMs = ScanningOperation::kPublicationWaitMs;
+    // ScanningOperation::kPublicationWaitMs) the report is set as a scan publishes it. Without a
+    // hold it is set at once. A report set by setReport() directly is never held.
     // The report being published, while views prepare for it; none otherwise.
-    const std::optional<ScanReport>& arrivingReport() const { return m_scanning->arrivingReport(); }
+    const std::optional<ScanReport>& arrivingReport() const;
     // The number the arriving report keeps once it is set (0 while none arrives); reportSerial()
     // is the number of the report set now.
-    quint64 arrivingSerial() const { return m_scanning->arrivingSerial(); }
+    quint64 arrivingSerial() const;
     // Holds the arriving report back while the returned hold lives; null when none arrives.
     // GUI thread only, and let go there.
     std::shared_ptr<void> holdPublication();
@@ -176,7 +161,7 @@ public:
     // --- History ----------------------------------------------------------------------------
     // What a read of the history gave: its receipts, newest first, or none when it could not be
     // read.
-    using HistoryRead = ScreenWorkOperation::HistoryRead;
+    using HistoryRead = std::optional<QList<Receipt>>;
     // Reads the history with `load` (empty: the services' loadHistory) on a thread of the
     // model's, and hands what it gave to `done` on the GUI thread, unless `context` went
     // meanwhile. A quit waits for a read under way.
@@ -185,7 +170,7 @@ public:
 
     // --- Work of the screens ----------------------------------------------------------------
     // What a screen hands to the model's threads: it returns what then runs on the GUI thread.
-    using ScreenWork = ScreenWorkOperation::Work;
+    using ScreenWork = std::function<std::function<void()>()>;
     // Runs `work` on a thread of the model's and what it returns on the GUI thread, unless
     // `context` (may be null: nothing comes back) went meanwhile. `stop` (may be null) is set once
     // the program quits or the model goes; a quit waits for the work to end.
@@ -206,14 +191,15 @@ public:
     DuplicatesOperation& duplicates();
     // Puts an operation with `services` in place (tests, benches), before any run; missing
     // services take the model's defaults. A late result of the one it replaces is dropped.
-    DuplicatesOperation& installDuplicates(DuplicatesOperation::Services services);
+    DuplicatesOperation& installDuplicates(DuplicatesServices services);
     // The guided recovery runs of the projects screen, kept while screens come and go.
-    RecoveryRuns& recoveryRuns() { return *m_recoveryRuns; }
+    RecoveryOperation& recovery() { return *m_recovery; }
     // The relations among the report's projects, for the projects screen.
-    ProjectRelationsWork& projectRelations() { return m_projectRelations; }
+    ProjectRelationsOperation& projectRelations() { return *m_projectRelations; }
 
     // --- The desktop ------------------------------------------------------------------------
-    // The services of Services' desktop part, the program's own where the start left one out.
+    // The model's DesktopServices: those of Services' desktop part, the program's own where the
+    // start left one out.
     std::shared_ptr<FileRevealer> fileRevealer();
     std::shared_ptr<FolderChooser> folderChooser();
     std::shared_ptr<LoginItem> loginItem();
@@ -252,7 +238,6 @@ public:
 private:
     friend struct testkit::AppModelAccess;
 
-    using Link = BackgroundWork::Link;
     using Promise = std::shared_ptr<QPromise<void>>;
 
     bool answerCanRun();
@@ -262,19 +247,20 @@ private:
     void noteAutomaticClean(const Scheduler::Outcome& outcome);
     // `services` with the model's own in place of those left out: its home, history folder and
     // preferences.
-    DuplicatesOperation::Services completed(DuplicatesOperation::Services services) const;
+    DuplicatesServices completed(DuplicatesServices services) const;
     // An operation the model now owns: its busy state and its ends reach the model.
     DuplicatesOperation& adopt(std::unique_ptr<DuplicatesOperation> operation);
 
     Services m_services;
-    BackgroundWork m_work{this};
+    DesktopServices m_desktop;
+    std::unique_ptr<BackgroundThreads> m_threads;
     // Declared after the work, so gone before it: the model joins the threads first.
     std::unique_ptr<ScanningOperation> m_scanning;
     std::unique_ptr<CleaningOperation> m_cleaning;
     std::unique_ptr<ScreenWorkOperation> m_screenWork;
     std::unique_ptr<DuplicatesOperation> m_duplicates;
-    std::unique_ptr<RecoveryRuns> m_recoveryRuns;
-    ProjectRelationsWork m_projectRelations{m_work};
+    std::unique_ptr<RecoveryOperation> m_recovery;
+    std::unique_ptr<ProjectRelationsOperation> m_projectRelations;
 
     bool m_quitting = false;
     Promise m_quitPromise;

@@ -8,10 +8,11 @@
 #include "Demo/DemoReport.h"
 #include "InterfaceStrings.h"
 #include "MainWindow.h"
+#include "Notifier.h"
 #include "Platform/HeapPolicy.h"
 #include "FirstRunInstaller.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Desktop/AppBundle.h"
+#include "ProgramFacts.h"
 #include "Desktop/Appearance.h"
 #include "Desktop/MotionPreference.h"
 #include "Screens/MenuBar/TrayItem.h"
@@ -51,7 +52,7 @@ QStringList storedLanguages(const Preferences& preferences)
 void PlenwickApp::setStartLanguages(const LaunchOptions& options, const Preferences& preferences)
 {
     CoreStrings::setPreferredLanguages(
-        AppBundle::startLanguages(options.arguments, storedLanguages(preferences), CoreStrings::systemLanguages()));
+        ProgramFacts::startLanguages(options.arguments, storedLanguages(preferences), CoreStrings::systemLanguages()));
 }
 
 void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences& preferences)
@@ -59,7 +60,7 @@ void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
     CoreStrings::setOverrideLanguage(preferences.preferredLanguage());
     // The command line's list leads the stored one, as it leads the engine's preferred list.
-    QStringList languages = AppBundle::startLanguages(options.arguments, storedLanguages(preferences), {});
+    QStringList languages = ProgramFacts::startLanguages(options.arguments, storedLanguages(preferences), {});
     if (options.isSnapshot() && options.appleLanguagesGiven) {
         languages = options.snapshotLanguages().value_or(languages);
         if (!languages.isEmpty())
@@ -69,7 +70,8 @@ void PlenwickApp::applyLanguages(const LaunchOptions& options, const Preferences
     if (languages.isEmpty())
         InterfaceStrings::setLanguage(std::nullopt);
     else
-        InterfaceStrings::setLanguage(AppBundle::preferredLocalizations(AppBundle::localisations(), languages, {}).first());
+        InterfaceStrings::setLanguage(
+            ProgramFacts::preferredLocalizations(ProgramFacts::localisations(), languages, {}).first());
     // Qt's own words (key names in shortcut captions, its dialogs) follow the interface.
     QtTranslations::install(InterfaceStrings::shownLanguage());
 }
@@ -118,9 +120,9 @@ std::function<QDateTime()> PlenwickApp::clockFor(const LaunchOptions& options)
 
 void PlenwickApp::printLocaleProbe()
 {
-    const StringBundle bundle = AppBundle::localisations();
-    const QStringList preferred = AppBundle::preferredLocalizations(bundle, CoreStrings::preferredLanguages(), {});
-    const QByteArray line = AppBundle::probeLine(bundle, preferred).toUtf8() + '\n';
+    const StringBundle bundle = ProgramFacts::localisations();
+    const QStringList preferred = ProgramFacts::preferredLocalizations(bundle, CoreStrings::preferredLanguages(), {});
+    const QByteArray line = ProgramFacts::probeLine(bundle, preferred).toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
 }
@@ -147,13 +149,13 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
     AppModel::Services services = servicesFor(options, std::move(m_seams.services));
     // "Quit and Reopen": a fresh copy of this program, with none of this run's switches; this one
     // ends even when the new copy could not start.
-    if (!services.relaunch)
-        services.relaunch = [this] {
+    if (!services.desktop.relaunch)
+        services.desktop.relaunch = [this] {
             if (!relaunch(QCoreApplication::applicationFilePath(), {}))
                 quit();
         };
-    if (!services.showAlert)
-        services.showAlert = messageBoxes([this]() -> QWidget* { return m_window.get(); });
+    if (!services.desktop.showAlert)
+        services.desktop.showAlert = messageBoxes([this]() -> QWidget* { return m_window.get(); });
     m_model = std::make_unique<AppModel>(std::move(services));
     m_window = std::make_unique<MainWindow>();
     auto* root = new RootView(*m_model, &m_window->sheets());
@@ -190,15 +192,17 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
             return m_model->services().notifier->requestPermissionIfNeeded();
         };
     if (!steps.ejectLaunchVolumeIfRequested && !steps.offerInstallIfNeeded) {
-        m_installer = std::make_unique<FirstRunInstaller>(
-            options, FirstRunInstaller::standardSeams(
-                         m_model->preferences().defaults,
-                         [this](const QString& program, const QStringList& arguments) {
-                             // The new copy is in place either way: this one ends, as the move promised.
-                             if (!relaunch(program, arguments))
-                                 quit();
-                         },
-                         [this](const Alert& alert) { return m_model->showAlert(alert); }));
+        m_installer =
+            std::make_unique<FirstRunInstaller>(options,
+                                                FirstRunInstaller::standardSeams(
+                                                    m_model->preferences().defaults,
+                                                    [this](const QString& program, const QStringList& arguments) {
+                                                        // The new copy is in place either way: this one ends, as the
+                                                        // move promised.
+                                                        if (!relaunch(program, arguments))
+                                                            quit();
+                                                    },
+                                                    [this](const Alert& alert) { return m_model->showAlert(alert); }));
         steps.ejectLaunchVolumeIfRequested = [this] { return m_installer->ejectLaunchVolumeIfRequested(); };
         steps.offerInstallIfNeeded = [this] { return m_installer->offerIfNeeded(); };
     }
@@ -340,8 +344,8 @@ bool PlenwickApp::relaunch(const QString& program, const QStringList& arguments)
         return false;
     if (m_singleInstance)
         m_singleInstance->release();
-    const bool started = m_seams.startDetached ? m_seams.startDetached(program, arguments)
-                                               : QProcess::startDetached(program, arguments);
+    const bool started =
+        m_seams.startDetached ? m_seams.startDetached(program, arguments) : QProcess::startDetached(program, arguments);
     if (!started) {
         if (m_singleInstance)
             m_singleInstance->claim();
@@ -360,8 +364,8 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     // The application's name is also the class of its windows on X11, which the installed
     // desktop entry's StartupWMClass names; on Wayland the desktop id ties the windows to it.
     QApplication::setApplicationName(QStringLiteral("Plenwick"));
-    QApplication::setApplicationVersion(AppBundle::version());
-    QGuiApplication::setDesktopFileName(AppBundle::desktopId());
+    QApplication::setApplicationVersion(ProgramFacts::version());
+    QGuiApplication::setDesktopFileName(ProgramFacts::desktopId());
     // The program ends through its quit road only, never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
     applyLanguages(options, Preferences::shared());
@@ -373,8 +377,9 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     // force each appearance themselves.
     std::unique_ptr<SystemAppearance> appearance;
     if (!options.isSnapshot()) {
-        appearance = std::make_unique<SystemAppearance>(
-            std::make_unique<PortalColorSchemeSource>(QDBusConnection::sessionBus()), SystemAppearance::Start::asking);
+        appearance =
+            std::make_unique<SystemAppearance>(std::make_unique<PortalColorSchemeSource>(QDBusConnection::sessionBus()),
+                                               SystemAppearance::Start::asking);
         ViewEnvironment::setSystemAppearance(appearance.get());
         MotionPreference::ask(QDBusConnection::sessionBus(), &app);
     }
@@ -387,7 +392,7 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     // The installed icon when the theme has it, else the program draws its own: once the first
     // frame is out, as drawing it takes longer than the frame may wait.
     if (!options.probeLocale && !options.isSnapshot())
-        QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(AppIcon::icon(AppBundle::desktopId())); });
+        QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(AppIcon::icon(ProgramFacts::desktopId())); });
     return app.exec();
 }
 

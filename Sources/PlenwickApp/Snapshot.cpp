@@ -16,7 +16,7 @@
 #include "Screens/Onboarding/Onboarding.h"
 #include "Screens/Shell/RootView.h"
 #include "Screens/Frame/FrameLogic.h"
-#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/ScanningPanel.h"
 #include "Support/CoreStrings.h"
 #include "Platform/FullDiskAccess.h"
 #include "ViewPicture.h"
@@ -125,7 +125,7 @@ const QList<Picture>& pictures()
          [](Stage& stage) -> std::unique_ptr<QWidget> {
              stage.model.setPhase(AppModel::Phase::scanning(
                  halfFinished(FrameLogic::panelModules(stage.model.preferences().disabledModules()))));
-             return std::make_unique<Canvas>(std::make_unique<ScanningState>(stage.model), Qt::AlignCenter);
+             return std::make_unique<Canvas>(std::make_unique<ScanningPanel>(stage.model), Qt::AlignCenter);
          },
          {kScanningWidth, kScanningHeight}},
         naturalPicture(QStringLiteral("sheet-done-issues"),

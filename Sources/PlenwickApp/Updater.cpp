@@ -1,6 +1,6 @@
 #include "Updater.h"
 
-#include "Desktop/AppBundle.h"
+#include "ProgramFacts.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -34,8 +34,7 @@ Updater::~Updater() = default;
 Updater& Updater::shared()
 {
     // No build of ours declares a feed, so no controller is ever asked for.
-    static Updater* updater =
-        new Updater(&AppBundle::infoValue, QCoreApplication::arguments(), ControllerFactory());
+    static Updater* updater = new Updater(&ProgramFacts::infoValue, QCoreApplication::arguments(), ControllerFactory());
     return *updater;
 }
 

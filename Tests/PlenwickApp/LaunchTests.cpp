@@ -2,7 +2,7 @@
 #include "LaunchOptions.h"
 #include "LaunchTask.h"
 #include "PlenwickApp.h"
-#include "Desktop/AppBundle.h"
+#include "ProgramFacts.h"
 #include "Desktop/QtTranslations.h"
 #include "Snapshot.h"
 #include "InterfaceStrings.h"
@@ -42,14 +42,14 @@ TEST(LaunchOptions, SwitchesAreWholeCaseSensitiveArgumentsWithTheirValueAfterThe
 {
     const SwitchCase cases[] = {
         {"nothing", argv({}), false, std::nullopt, false, false, std::nullopt},
-        {"probe with snapshot", argv({"--probe-locale", "--snapshot", "out"}), true, QStringLiteral("out"), false, false,
-         std::nullopt},
+        {"probe with snapshot", argv({"--probe-locale", "--snapshot", "out"}), true, QStringLiteral("out"), false,
+         false, std::nullopt},
         {"snapshot last: no snapshot mode", argv({"--demo-data", "--snapshot"}), false, std::nullopt, true, false,
          std::nullopt},
         {"another switch taken as the folder", argv({"--snapshot", "--validation"}), false,
          QStringLiteral("--validation"), false, true, std::nullopt},
-        {"first occurrence wins", argv({"--snapshot", "a", "--snapshot", "b"}), false, QStringLiteral("a"), false, false,
-         std::nullopt},
+        {"first occurrence wins", argv({"--snapshot", "a", "--snapshot", "b"}), false, QStringLiteral("a"), false,
+         false, std::nullopt},
         {"no equals form", argv({"--snapshot=out", "--eject-after-launch=/media/x"}), false, std::nullopt, false, false,
          std::nullopt},
         {"case matters", argv({"--Demo-Data", "--VALIDATION", "--Probe-Locale"}), false, std::nullopt, false, false,
@@ -100,9 +100,9 @@ TEST(LaunchOptions, SnapshotLanguagesComeFromAnOldStyleList)
 
 // --- The locale probe ------------------------------------------------------------------------------
 
-TEST(AppBundle, ThePreferredLocalisationsFollowTheStoredListThenTheSystem)
+TEST(ProgramFacts, ThePreferredLocalisationsFollowTheStoredListThenTheSystem)
 {
-    const StringBundle bundle = AppBundle::localisations();
+    const StringBundle bundle = ProgramFacts::localisations();
     EXPECT_EQ(bundle.localisations(),
               (QStringList{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
                            QStringLiteral("pt-PT")}));
@@ -118,16 +118,18 @@ TEST(AppBundle, ThePreferredLocalisationsFollowTheStoredListThenTheSystem)
         {{}, {"ja", "ko"}, {"en"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppBundle::preferredLocalizations(bundle, c.stored, c.system), c.expected);
+        EXPECT_EQ(ProgramFacts::preferredLocalizations(bundle, c.stored, c.system), c.expected);
     // Each interface catalogue answers the probe with its own code.
-    EXPECT_EQ(AppBundle::probeLine(bundle, {QStringLiteral("de"), QStringLiteral("en")}), QStringLiteral("de,en de"));
-    EXPECT_EQ(AppBundle::probeLine(bundle, {QStringLiteral("pt-PT")}), QStringLiteral("pt-PT pt-PT"));
+    EXPECT_EQ(ProgramFacts::probeLine(bundle, {QStringLiteral("de"), QStringLiteral("en")}),
+              QStringLiteral("de,en de"));
+    EXPECT_EQ(ProgramFacts::probeLine(bundle, {QStringLiteral("pt-PT")}), QStringLiteral("pt-PT pt-PT"));
 
-    const StringBundle unprobed({StringBundle::Catalogue(QStringLiteral("en"), {{QStringLiteral("Scan"), {QStringLiteral("Scan"), {}}}})});
-    EXPECT_EQ(AppBundle::probeLine(unprobed, {QStringLiteral("en")}), QStringLiteral("en MISSING"));
+    const StringBundle unprobed(
+        {StringBundle::Catalogue(QStringLiteral("en"), {{QStringLiteral("Scan"), {QStringLiteral("Scan"), {}}}})});
+    EXPECT_EQ(ProgramFacts::probeLine(unprobed, {QStringLiteral("en")}), QStringLiteral("en MISSING"));
 }
 
-TEST(AppBundle, TheStartLanguagesAreLedByTheCommandLineListThenTheStoredOneThenTheSystem)
+TEST(ProgramFacts, TheStartLanguagesAreLedByTheCommandLineListThenTheStoredOneThenTheSystem)
 {
     const QStringList system{QStringLiteral("en-US"), QStringLiteral("en")};
     struct Case {
@@ -138,7 +140,10 @@ TEST(AppBundle, TheStartLanguagesAreLedByTheCommandLineListThenTheStoredOneThenT
     };
     const Case cases[] = {
         {"argument list", argv({"-AppleLanguages", "(de)"}), {"fr"}, {"de", "fr", "en-US", "en"}},
-        {"quoted list of two", argv({"--demo-data", "-AppleLanguages", "(\"pt-PT\", en)"}), {}, {"pt-PT", "en", "en-US"}},
+        {"quoted list of two",
+         argv({"--demo-data", "-AppleLanguages", "(\"pt-PT\", en)"}),
+         {},
+         {"pt-PT", "en", "en-US"}},
         {"stored list", argv({}), {"fr", "es"}, {"fr", "es", "en-US", "en"}},
         {"neither", argv({}), {}, {"en-US", "en"}},
         {"malformed list", argv({"-AppleLanguages", "de"}), {"fr"}, {"fr", "en-US", "en"}},
@@ -148,7 +153,7 @@ TEST(AppBundle, TheStartLanguagesAreLedByTheCommandLineListThenTheStoredOneThenT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AppBundle::startLanguages(c.arguments, c.stored, system), c.expected);
+        EXPECT_EQ(ProgramFacts::startLanguages(c.arguments, c.stored, system), c.expected);
     }
 }
 
@@ -193,9 +198,10 @@ TEST(PlenwickApp, AGermanStartListReachesEngineTextsInterfaceTextsAndCountedPhra
         // A stored French list, as Settings leaves it, without any switch.
         defaults->setTextList(Preferences::appleLanguagesKey, {QStringLiteral("fr")});
         const StartLanguages start(argv({}), preferences);
-        const QStringList expected{QStringLiteral("0 fichier"), QStringLiteral("1 fichier"), QStringLiteral("2 fichiers"),
-                                   QStringLiteral("1000000 de fichiers")};
-        EXPECT_EQ((QStringList{Plural::files(0), Plural::files(1), Plural::files(2), Plural::files(1000000)}), expected);
+        const QStringList expected{QStringLiteral("0 fichier"), QStringLiteral("1 fichier"),
+                                   QStringLiteral("2 fichiers"), QStringLiteral("1000000 de fichiers")};
+        EXPECT_EQ((QStringList{Plural::files(0), Plural::files(1), Plural::files(2), Plural::files(1000000)}),
+                  expected);
     }
     CoreStrings::setOverrideLanguage(previousOverride);
     InterfaceStrings::setLanguage(previousInterface);
@@ -246,12 +252,24 @@ TEST(PlenwickApp, LanguagesAtStartFollowThePreferencesAndInSnapshotModeTheSwitch
         {"chosen", QStringLiteral("fr"), {"fr"}, argv({}), QStringLiteral("fr"), QStringLiteral("fr")},
         // The switch leads the interface's list in every mode; the engine's override only in
         // snapshot mode.
-        {"switch outside snapshot mode", QStringLiteral("fr"), {"fr"}, argv({"-AppleLanguages", "(de)"}),
-         QStringLiteral("fr"), QStringLiteral("de")},
-        {"switch in snapshot mode", QStringLiteral("fr"), {"fr"}, argv({"--snapshot", "out", "-AppleLanguages", "(de, en)"}),
-         QStringLiteral("de"), QStringLiteral("de")},
-        {"empty list in snapshot mode", QStringLiteral("fr"), {"fr"}, argv({"--snapshot", "out", "-AppleLanguages", "()"}),
-         QStringLiteral("fr"), QStringLiteral("fr")},
+        {"switch outside snapshot mode",
+         QStringLiteral("fr"),
+         {"fr"},
+         argv({"-AppleLanguages", "(de)"}),
+         QStringLiteral("fr"),
+         QStringLiteral("de")},
+        {"switch in snapshot mode",
+         QStringLiteral("fr"),
+         {"fr"},
+         argv({"--snapshot", "out", "-AppleLanguages", "(de, en)"}),
+         QStringLiteral("de"),
+         QStringLiteral("de")},
+        {"empty list in snapshot mode",
+         QStringLiteral("fr"),
+         {"fr"},
+         argv({"--snapshot", "out", "-AppleLanguages", "()"}),
+         QStringLiteral("fr"),
+         QStringLiteral("fr")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,8 +357,12 @@ TEST_F(LaunchOrder, EachModeRunsItsStepsInOrder)
         {"normal start", argv({}), true, true, {"eject", "offer", "scan", "report", "permission", "schedule"}},
         {"scheduled scans off", argv({}), true, false, {"eject", "offer", "scan", "report", "schedule"}},
         {"onboarding not done", argv({}), false, true, {"eject", "offer", "permission", "schedule"}},
-        {"pictures not all written", argv({"--snapshot", "out"}), false, true,
-         {"scan", "report", "render out", "exit 1"}, 1},
+        {"pictures not all written",
+         argv({"--snapshot", "out"}),
+         false,
+         true,
+         {"scan", "report", "render out", "exit 1"},
+         1},
         {"validation", argv({"--validation"}), true, true, {"eject", "offer", "scan", "report"}},
         // Scheduled runs would scan and clean the real disk under the sample.
         {"demo data", argv({"--demo-data"}), true, true, {"eject", "offer", "scan", "report"}},

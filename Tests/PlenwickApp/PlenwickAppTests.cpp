@@ -61,7 +61,7 @@ protected:
         // The pictures themselves are the end-to-end check's; here only the start's road counts.
         seams.steps.renderSnapshot = [](AppModel&, const QString&) { return QtFuture::makeReadyFuture(0); };
         seams.singleInstance = std::make_unique<SingleInstance>(lock.lock(), socketDir.filePath(QStringLiteral("s")));
-        seams.services.updater = &updater;
+        seams.services.desktop.updater = &updater;
         seams.hasTray = [this] { return tray; };
         seams.startDetached = [this](const QString& program, const QStringList& arguments) {
             started.append(QStringList{program} + arguments);
@@ -209,7 +209,7 @@ TEST_F(Shell, TheMoveOfferIsPutThroughTheModelsAlert)
     const testkit::VariableScope appImage("APPIMAGE", QFile::encodeName(program));
     QList<Alert> alerts;
     app = makeApp({QStringLiteral("plenwick")}, [&](AppModel::Services& services) {
-        services.showAlert = [&](const Alert& alert) {
+        services.desktop.showAlert = [&](const Alert& alert) {
             alerts.append(alert);
             return 1; // "Not Now"
         };
@@ -250,8 +250,8 @@ TEST_F(Shell, OnboardingCanAlwaysBeLeft)
         {"the window's close button", false, [&](PlenwickApp& a) { closeByWindowManager(&a.mainWindow()); }, true},
         {"the sheet's close button", false,
          [&](PlenwickApp& a) { closeByWindowManager(a.mainWindow().sheets().sheet()); }, true},
-        {"the window's close button with a tray", true,
-         [&](PlenwickApp& a) { closeByWindowManager(&a.mainWindow()); }, false},
+        {"the window's close button with a tray", true, [&](PlenwickApp& a) { closeByWindowManager(&a.mainWindow()); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,8 +312,9 @@ TEST_F(Shell, CommandEnablementFollowsTheModel)
              ASSERT_TRUE(s.canRunFromAnotherThread());
          },
          false, true},
-        {"clean-up phase open", [](AppModel& m, testkit::FakeSchedule&) { m.setCleanPhase(AppModel::CleanPhase::confirming()); },
-         false, false},
+        {"clean-up phase open",
+         [](AppModel& m, testkit::FakeSchedule&) { m.setCleanPhase(AppModel::CleanPhase::confirming()); }, false,
+         false},
         {"duplicates busy", [](AppModel& m, testkit::FakeSchedule&) { m.setAuxiliaryBusy(true); }, false, false},
     };
     for (const EnablementCase& c : cases) {
@@ -457,7 +458,8 @@ TEST_F(Shell, TheProgramEndsWithZeroOnATerminateSignalWhileStartingOrShown)
         SCOPED_TRACE(shownFor);
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(PLENWICK_PROGRAM), {QStringLiteral("--demo-data"), QStringLiteral("--validation")});
+        program.start(QStringLiteral(PLENWICK_PROGRAM),
+                      {QStringLiteral("--demo-data"), QStringLiteral("--validation")});
         ASSERT_TRUE(program.waitForStarted(10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return catches(program.processId(), SIGTERM); }, 20000));
         QTest::qWait(shownFor);
@@ -502,7 +504,8 @@ TEST_F(Shell, ASecondStartHandsOverToTheFirstAndScriptRunsNeverClaim)
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->mainWindow().isVisible(); }, 5000));
 
     // A probe or picture run neither asks for the lock nor hands over.
-    auto pictures = makeApp({QStringLiteral("plenwick"), QStringLiteral("--snapshot"), socketDir.filePath(QStringLiteral("pictures"))});
+    auto pictures = makeApp(
+        {QStringLiteral("plenwick"), QStringLiteral("--snapshot"), socketDir.filePath(QStringLiteral("pictures"))});
     const int before = lock.acquired;
     scan.open({});
     ASSERT_TRUE(pictures->start());
@@ -567,12 +570,13 @@ TEST_F(Shell, RelaunchStartsARealProgram)
 {
     testkit::FakeTools tools;
     const QString marker = socketDir.filePath(QStringLiteral("marker"));
-    const QString program = tools.add(QStringLiteral("plenwick-next"), QStringLiteral("echo \"$@\" > '%1'").arg(marker));
+    const QString program =
+        tools.add(QStringLiteral("plenwick-next"), QStringLiteral("echo \"$@\" > '%1'").arg(marker));
     PlenwickApp::Seams seams;
     seams.services = services();
     seams.steps.exit = [this](int status) { exits.append(status); };
     seams.singleInstance = std::make_unique<SingleInstance>(lock.lock(), socketDir.filePath(QStringLiteral("s")));
-    seams.services.updater = &updater;
+    seams.services.desktop.updater = &updater;
     app = std::make_unique<PlenwickApp>(LaunchOptions::parse({QStringLiteral("plenwick")}, {}), std::move(seams));
     ASSERT_TRUE(app->start());
     EXPECT_TRUE(app->relaunch(program, {QStringLiteral("--eject-after-launch"), QStringLiteral("/media/x")}));
@@ -589,7 +593,8 @@ TEST_F(Shell, AStartWithoutASchedulerGetsTheEnginesOverItsOwnPreferencesHomeAndH
     EXPECT_EQ(PlenwickApp::servicesFor(options, given).scheduler, given.scheduler);
 
     given.scheduler.reset();
-    const auto runs = std::dynamic_pointer_cast<SchedulerRuns<Scheduler>>(PlenwickApp::servicesFor(options, given).scheduler);
+    const auto runs =
+        std::dynamic_pointer_cast<SchedulerRuns<Scheduler>>(PlenwickApp::servicesFor(options, given).scheduler);
     ASSERT_TRUE(runs);
     const Scheduler& scheduler = *runs->scheduler();
     EXPECT_EQ(scheduler.preferences.defaults, preferences->defaults);
@@ -598,7 +603,8 @@ TEST_F(Shell, AStartWithoutASchedulerGetsTheEnginesOverItsOwnPreferencesHomeAndH
     EXPECT_EQ(scheduler.historyDirectory, std::nullopt);
 
     given.historyDirectory = home() + QStringLiteral("/elsewhere");
-    const auto elsewhere = std::dynamic_pointer_cast<SchedulerRuns<Scheduler>>(PlenwickApp::servicesFor(options, given).scheduler);
+    const auto elsewhere =
+        std::dynamic_pointer_cast<SchedulerRuns<Scheduler>>(PlenwickApp::servicesFor(options, given).scheduler);
     ASSERT_TRUE(elsewhere);
     EXPECT_EQ(elsewhere->scheduler()->historyDirectory, given.historyDirectory);
 }

@@ -6,6 +6,10 @@
 // real home folder, real caches or the user's session bus.
 
 #include "AppModel.h"
+#include "Modules/ScanContext.h"
+#include "Notifier.h"
+#include "Operations/CleaningOperation.h"
+#include "ScheduledRuns.h"
 #include "Support/Findings.h"
 #include "Desktop/DesktopNotifier.h"
 #include "Support/TestKit.h"
@@ -284,7 +288,10 @@ protected:
     }
 
     // Runs the event loop until `future` has finished.
-    static bool await(const QFuture<void>& future) { return QTest::qWaitFor([&] { return future.isFinished(); }, 10000); }
+    static bool await(const QFuture<void>& future)
+    {
+        return QTest::qWaitFor([&] { return future.isFinished(); }, 10000);
+    }
 
     QString home() const { return environment->home.path(); }
 

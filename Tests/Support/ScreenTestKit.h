@@ -48,7 +48,7 @@ protected:
     AppModel::Services services() override
     {
         AppModel::Services s = AppFixture::services();
-        s.fileRevealer = revealer;
+        s.desktop.fileRevealer = revealer;
         return s;
     }
 

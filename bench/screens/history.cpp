@@ -56,16 +56,19 @@ QList<Receipt> sampleHistory(int count)
     for (int i = 0; i < count; ++i) {
         Receipt r;
         r.id = QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-%1}").arg(i + 1, 12, 10, QLatin1Char('0')));
-        r.performedAt = QDateTime::fromSecsSinceEpoch(anchor.toSecsSinceEpoch() - qint64(i) * 86400 * 9 - 3600 * (i % 5),
-                                                      QTimeZone::utc());
+        r.performedAt =
+            QDateTime::fromSecsSinceEpoch(anchor.toSecsSinceEpoch() - qint64(i) * 86400 * 9 - 3600 * (i % 5),
+                                          QTimeZone::utc());
         if (i == 0) {
-            ReceiptEntry trashed = entry(QStringLiteral("Library/Developer/Xcode/DerivedData"), QStringLiteral("DerivedData"),
-                                         ModuleID::xcode, RemovalMethod::trashed, 8'400'000'000);
+            ReceiptEntry trashed =
+                entry(QStringLiteral("Library/Developer/Xcode/DerivedData"), QStringLiteral("DerivedData"),
+                      ModuleID::xcode, RemovalMethod::trashed, 8'400'000'000);
             trashed.classification = Classification::safe;
             trashed.regeneratedBy = Regeneration::automatic(QStringLiteral("Xcode rebuilds it on the next build."));
-            trashed.trashedPaths = QStringList{DemoReport::home() + QStringLiteral("/.local/share/Trash/files/DerivedData")};
-            ReceiptEntry failed = entry(QStringLiteral(".gradle/caches"), QStringLiteral("Gradle caches"), ModuleID::android,
-                                        RemovalMethod::failed, 0);
+            trashed.trashedPaths =
+                QStringList{DemoReport::home() + QStringLiteral("/.local/share/Trash/files/DerivedData")};
+            ReceiptEntry failed = entry(QStringLiteral(".gradle/caches"), QStringLiteral("Gradle caches"),
+                                        ModuleID::android, RemovalMethod::failed, 0);
             failed.note = QStringLiteral("The folder is in use by another process.");
             ReceiptEntry command = entry(QStringLiteral("docker.builder"), QStringLiteral("Docker build cache"),
                                          ModuleID::docker, RemovalMethod::command, 3'100'000'000);
@@ -100,9 +103,8 @@ QString writeHistory(const QString& name, const QByteArray& bytes)
 HistoryView* history(ScreenStage& stage, const std::optional<QString>& folder)
 {
     auto* view = new HistoryView(stage.model());
-    view->setHistoryLoad([store = HistoryStore(folder.value_or(historyFolder(QStringLiteral("none"))))] {
-        return store.loadChecked();
-    });
+    view->setHistoryLoad(
+        [store = HistoryStore(folder.value_or(historyFolder(QStringLiteral("none"))))] { return store.loadChecked(); });
     view->load();
     return view;
 }
@@ -114,26 +116,44 @@ HistoryView* loaded(ScreenStage& stage, const QString& name, int count)
 
 const ScreenStates::Registrar historyStates(QStringLiteral("history"), [] {
     return QList<ScreenState>{
-        {QStringLiteral("empty"), kDetailWidth, std::nullopt, {},
+        {QStringLiteral("empty"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) { return history(s, std::nullopt); }},
-        {QStringLiteral("unreadable"), kDetailWidth, std::nullopt, {},
+        {QStringLiteral("unreadable"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) { return history(s, writeHistory(QStringLiteral("unreadable"), "{ broken")); }},
-        {QStringLiteral("list"), kDetailWidth, std::nullopt, {},
+        {QStringLiteral("list"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) { return loaded(s, QStringLiteral("list"), 11); }},
-        {QStringLiteral("noMatch"), kDetailWidth, std::nullopt, {},
+        {QStringLiteral("noMatch"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) {
              HistoryView* view = loaded(s, QStringLiteral("noMatch"), 3);
              view->setQuery(QStringLiteral("terraform"));
              return view;
          }},
-        {QStringLiteral("receipt"), kDetailWidth, std::nullopt, {},
+        {QStringLiteral("receipt"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) {
              HistoryView* view = loaded(s, QStringLiteral("receipt"), 2);
              view->select(0);
              return view;
          }},
         // The sample's Trash locations are not there: the window says so.
-        {QStringLiteral("trashGone"), kDetailWidth, std::nullopt, {},
+        {QStringLiteral("trashGone"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) {
              HistoryView* view = loaded(s, QStringLiteral("trashGone"), 2);
              view->select(0);
@@ -142,8 +162,11 @@ const ScreenStates::Registrar historyStates(QStringLiteral("history"), [] {
              return view;
          },
          // Nothing of a picture reaches the desktop's file manager.
-         [](AppModel::Services& services) { services.fileRevealer = std::make_shared<InertRevealer>(); }},
-        {QStringLiteral("chipFiltered"), kDetailWidth, std::nullopt, {},
+         [](AppModel::Services& services) { services.desktop.fileRevealer = std::make_shared<InertRevealer>(); }},
+        {QStringLiteral("chipFiltered"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) {
              HistoryView* view = loaded(s, QStringLiteral("chip"), 4);
              view->setOutcome(QStringLiteral("command"));

@@ -69,11 +69,11 @@ void click(QWidget* view, const QString& name)
 // answers outside the home, an updater that was checked three hours ago.
 void changedDesktop(AppModel::Services& services)
 {
-    services.fullDiskAccess = [] { return false; };
-    services.openURL = [](const QUrl&) {};
-    services.loginItem = std::make_shared<RefusingLoginItem>();
-    services.folderChooser = std::make_shared<FixedChooser>();
-    services.updater = &configuredUpdater();
+    services.desktop.fullDiskAccess = [] { return false; };
+    services.desktop.openURL = [](const QUrl&) {};
+    services.desktop.loginItem = std::make_shared<RefusingLoginItem>();
+    services.desktop.folderChooser = std::make_shared<FixedChooser>();
+    services.desktop.updater = &configuredUpdater();
 }
 
 QWidget* changedSettings(ScreenStage& stage)
@@ -97,8 +97,8 @@ QWidget* changedSettings(ScreenStage& stage)
 std::function<void(AppModel::Services&)> onboardingDesktop(bool found)
 {
     return [found](AppModel::Services& services) {
-        services.fullDiskAccess = [found] { return found; };
-        services.openURL = [](const QUrl&) {};
+        services.desktop.fullDiskAccess = [found] { return found; };
+        services.desktop.openURL = [](const QUrl&) {};
     };
 }
 
@@ -127,9 +127,11 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
              preferences.setCadence(SchedulerCadence::daily);
              preferences.setLastScheduledRun(DemoReport::anchor().addSecs(-20 * 3600));
              preferences.setDisabledModules({ModuleID::android, ModuleID::ai});
-             preferences.setProjectRoots({QStringLiteral("Developer"), QStringLiteral("work/clients/northwind/services")});
+             preferences.setProjectRoots(
+                 {QStringLiteral("Developer"), QStringLiteral("work/clients/northwind/services")});
              preferences.addProtectedPath(DemoReport::home() + QStringLiteral("/Work/contracts"));
-             preferences.addProtectedPath(QStringLiteral("/Volumes/Archive/very/long/path/to/a/folder/kept/safe/forever"));
+             preferences.addProtectedPath(
+                 QStringLiteral("/Volumes/Archive/very/long/path/to/a/folder/kept/safe/forever"));
          },
          changedSettings, changedDesktop},
         {QStringLiteral("unreadableFolders"), kDetailWidth, std::nullopt,
@@ -138,7 +140,8 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
              ModuleResult system(ModuleID::system, {}, {}, true);
              for (const char* folder : {"/Private", "/.cache/locked"})
                  system.unreachable.append(UnreachableLocation(DemoReport::home() + QString::fromLatin1(folder),
-                                                               UnreachableLocation::Reason::permissionDenied, QString()));
+                                                               UnreachableLocation::Reason::permissionDenied,
+                                                               QString()));
              report.modules.append(system);
              s.model().setReport(report);
              s.model().setPhase(AppModel::Phase::done());
@@ -151,13 +154,22 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
                                     QJsonArray{DemoReport::home() + QStringLiteral("/Work/contracts"), 1});
              s.defaults().setObject(Preferences::cadenceKey, 3);
              s.defaults().setText(DefaultsStore::keptAsideKey,
-                                  DemoReport::home() + QStringLiteral("/.config/Plenwick/preferences.json.damaged-20260310T091500Z"));
+                                  DemoReport::home()
+                                      + QStringLiteral("/.config/Plenwick/preferences.json.damaged-20260310T091500Z"));
          },
          [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }},
-        {QStringLiteral("onboarding"), Onboarding::kWidth, std::nullopt, {},
-         [](ScreenStage& s) { return onboarding(s, true); }, onboardingDesktop(true)},
-        {QStringLiteral("onboardingNothingFound"), Onboarding::kWidth, std::nullopt, {},
-         [](ScreenStage& s) { return onboarding(s, false); }, onboardingDesktop(false)},
+        {QStringLiteral("onboarding"),
+         Onboarding::kWidth,
+         std::nullopt,
+         {},
+         [](ScreenStage& s) { return onboarding(s, true); },
+         onboardingDesktop(true)},
+        {QStringLiteral("onboardingNothingFound"),
+         Onboarding::kWidth,
+         std::nullopt,
+         {},
+         [](ScreenStage& s) { return onboarding(s, false); },
+         onboardingDesktop(false)},
     };
 });
 

@@ -12,7 +12,7 @@
 #include "Screens/MenuBar/MenuBar.h"
 #include "Screens/Frame/PartialScanChip.h"
 #include "Screens/Shell/RootView.h"
-#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/ScanningPanel.h"
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/Shell/Sidebar.h"
 
@@ -26,8 +26,8 @@ constexpr int kDetailWidth = 1044; // the default window less the sidebar's idea
 
 void scanning(ScreenStage& stage)
 {
-    stage.model().setPhase(AppModel::Phase::scanning({ModuleID::xcode, ModuleID::node, ModuleID::docker, ModuleID::xcode,
-                                                      ModuleID::rust}));
+    stage.model().setPhase(AppModel::Phase::scanning(
+        {ModuleID::xcode, ModuleID::node, ModuleID::docker, ModuleID::xcode, ModuleID::rust}));
 }
 
 // The elevated surface a popup or a panel stands on.
@@ -57,25 +57,36 @@ const ScreenStates::Registrar shell(QStringLiteral("shell"), [] {
     QList<ScreenState> states{
         {QStringLiteral("window"), 1280, 820, [](ScreenStage& s) { s.publishSampleReport(); },
          [](ScreenStage& s) { return new RootView(s.model()); }},
-        {QStringLiteral("windowFirstScan"), 1280, 820, scanning, [](ScreenStage& s) { return new RootView(s.model()); }},
-        {QStringLiteral("sidebarBeforeReport"), 0, 760, {},
-         [](ScreenStage& s) { return new Sidebar(s.model()); }},
+        {QStringLiteral("windowFirstScan"), 1280, 820, scanning,
+         [](ScreenStage& s) { return new RootView(s.model()); }},
+        {QStringLiteral("sidebarBeforeReport"), 0, 760, {}, [](ScreenStage& s) { return new Sidebar(s.model()); }},
         {QStringLiteral("sidebarReport"), 0, 760, [](ScreenStage& s) { s.publishSampleReport(); },
          [](ScreenStage& s) { return new Sidebar(s.model()); }},
-        {QStringLiteral("scanningIdle"), kDetailWidth, std::nullopt, {},
+        {QStringLiteral("scanningIdle"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) { return screen(Route::overview, s); }},
         {QStringLiteral("scanningWorking"), kDetailWidth, std::nullopt, scanning,
          [](ScreenStage& s) { return screen(Route::overview, s); }},
         {QStringLiteral("scanningCancelled"), kDetailWidth, std::nullopt,
          [](ScreenStage& s) { s.model().setScanWasCancelled(true); },
          [](ScreenStage& s) { return screen(Route::projects, s); }},
-        {QStringLiteral("partialChip"), 0, std::nullopt, {},
+        {QStringLiteral("partialChip"),
+         0,
+         std::nullopt,
+         {},
          [](ScreenStage&) { return inset(new PartialScanChip(DemoReport::report(), DemoReport::home()), 12); }},
-        {QStringLiteral("partialDetails"), PartialScanChip::kPopoverWidth, std::nullopt, {},
+        {QStringLiteral("partialDetails"),
+         PartialScanChip::kPopoverWidth,
+         std::nullopt,
+         {},
          [](ScreenStage&) {
-             return inset(new PartialScanDetails(DemoReport::report(), DemoReport::home()), PartialScanChip::kPopoverInset);
+             return inset(new PartialScanDetails(DemoReport::report(), DemoReport::home()),
+                          PartialScanChip::kPopoverInset);
          }},
-        {QStringLiteral("trayReport"), MenuBarPopover::kWidth, std::nullopt, [](ScreenStage& s) { s.publishSampleReport(); },
+        {QStringLiteral("trayReport"), MenuBarPopover::kWidth, std::nullopt,
+         [](ScreenStage& s) { s.publishSampleReport(); },
          [](ScreenStage& s) { return new MenuBarPopover(s.model(), {}); }},
         {QStringLiteral("trayScanning"), MenuBarPopover::kWidth, std::nullopt,
          [](ScreenStage& s) {
@@ -83,18 +94,29 @@ const ScreenStates::Registrar shell(QStringLiteral("shell"), [] {
              scanning(s);
          },
          [](ScreenStage& s) { return new MenuBarPopover(s.model(), {}); }},
-        {QStringLiteral("trayNoReport"), MenuBarPopover::kWidth, std::nullopt, {},
+        {QStringLiteral("trayNoReport"),
+         MenuBarPopover::kWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) { return new MenuBarPopover(s.model(), {}); }},
         {QStringLiteral("label"), 0, std::nullopt, [](ScreenStage& s) { s.publishSampleReport(); },
          [](ScreenStage& s) { return new MenuBarLabel(s.model()); }},
-        {QStringLiteral("labelScanning"), 0, std::nullopt, scanning, [](ScreenStage& s) { return new MenuBarLabel(s.model()); }},
+        {QStringLiteral("labelScanning"), 0, std::nullopt, scanning,
+         [](ScreenStage& s) { return new MenuBarLabel(s.model()); }},
         {QStringLiteral("confirmSheet"), 0, std::nullopt, [](ScreenStage& s) { s.publishSampleReport(); },
          [](ScreenStage& s) { return new ConfirmSheet(s.model()); }},
-        {QStringLiteral("cleaningSheet"), 0, std::nullopt, {},
+        {QStringLiteral("cleaningSheet"),
+         0,
+         std::nullopt,
+         {},
          [](ScreenStage&) {
              return new CleaningSheet(CleanProgress{3, 7, QStringLiteral("Derived data"), 12'400'000'000ULL});
          }},
-        {QStringLiteral("doneSheet"), 0, std::nullopt, {}, [](ScreenStage& s) { return new DoneSheet(s.model(), Receipt()); }},
+        {QStringLiteral("doneSheet"),
+         0,
+         std::nullopt,
+         {},
+         [](ScreenStage& s) { return new DoneSheet(s.model(), Receipt()); }},
     };
     for (const Route route : allRoutes())
         states.append({QStringLiteral("standIn.") + routeName(route), kDetailWidth, std::nullopt,

@@ -1,6 +1,6 @@
 #include "Desktop/LoginItem.h"
 
-#include "Desktop/AppBundle.h"
+#include "ProgramFacts.h"
 #include "Support/HomePath.h"
 
 #include <QCoreApplication>
@@ -21,7 +21,7 @@ namespace {
 // desktop's list of programs started at login shows it as that program.
 QString fileName()
 {
-    return AppBundle::desktopId() + QStringLiteral(".desktop");
+    return ProgramFacts::desktopId() + QStringLiteral(".desktop");
 }
 
 // The name earlier versions wrote: still read, and replaced or removed with the new one.
@@ -147,8 +147,8 @@ QString AutostartLoginItem::execArgument(const QString& path)
 
 QByteArray AutostartLoginItem::desktopEntry(const QString& executable)
 {
-    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Plenwick\nIcon=") + AppBundle::desktopId()
-        + QStringLiteral("\nExec=");
+    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Plenwick\nIcon=")
+        + ProgramFacts::desktopId() + QStringLiteral("\nExec=");
     // A line break in a path would end the key; the format writes it as an escape.
     entry += execArgument(executable).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     entry += QLatin1Char('\n');
@@ -186,7 +186,7 @@ void AutostartLoginItem::unregisterItem()
 LoginItem::Status AutostartLoginItem::status() const
 {
     return starts(filePath()) || starts(folder() + QLatin1Char('/') + kEarlierFileName) ? Status::enabled
-                                                                                      : Status::notRegistered;
+                                                                                        : Status::notRegistered;
 }
 
 } // namespace plenwick

@@ -7,8 +7,8 @@
 
 namespace plenwick {
 
-CleaningOperation::CleaningOperation(AppState& state, BackgroundWork& work, Services services)
-    : m_state(state), m_work(work), m_services(std::move(services))
+CleaningOperation::CleaningOperation(AppState& state, BackgroundThreads& threads, Services services)
+    : m_state(state), m_threads(threads), m_services(std::move(services))
 {
 }
 
@@ -39,8 +39,8 @@ QFuture<void> CleaningOperation::perform()
     promise->start();
     m_out = true;
     // Every hop goes through the model's link, so nothing reaches a model that went.
-    m_work.start([link = m_work.link(), self = this, cleaner = m_services.cleaner, load = m_services.loadHistory, items,
-                  guard, history, rehearsal, stop = m_stop, promise] {
+    m_threads.start([link = m_threads.link(), self = this, cleaner = m_services.cleaner, load = m_services.loadHistory,
+                     items, guard, history, rehearsal, stop = m_stop, promise] {
         // Only proves that the history can be read: a clean-up whose receipt cannot be kept
         // removes nothing. A rehearsal keeps no receipt, so it needs none.
         QList<Receipt> past;

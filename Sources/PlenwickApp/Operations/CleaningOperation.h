@@ -1,6 +1,6 @@
 #pragma once
 // The clean road: a confirmed clean-up of the state's selection runs on a thread of the model's
-// BackgroundWork. It first proves that the history can be read (a clean-up whose receipt cannot
+// BackgroundThreads. It first proves that the history can be read (a clean-up whose receipt cannot
 // be kept removes nothing), then stops the scheduler, removes entry by entry through the guard
 // the model judged with, writes its receipt into the history from its own thread (safe even if
 // the program quits before the model hears of it), and once back on the GUI thread scans again
@@ -11,7 +11,7 @@
 
 #include "AppState.h"
 #include "Cleaning/HistoryStore.h"
-#include "Operations/BackgroundWork.h"
+#include "Operations/BackgroundThreads.h"
 #include "ScheduledRuns.h"
 
 #include <QFuture>
@@ -44,7 +44,7 @@ public:
         std::function<void()> refreshSchedule;
     };
 
-    CleaningOperation(AppState& state, BackgroundWork& work, Services services);
+    CleaningOperation(AppState& state, BackgroundThreads& threads, Services services);
 
     // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns.
     QFuture<void> perform();
@@ -65,7 +65,7 @@ private:
     void returned(const Receipt& receipt, bool appended, const Promise& promise);
 
     AppState& m_state;
-    BackgroundWork& m_work;
+    BackgroundThreads& m_threads;
     Services m_services;
     bool m_out = false;
     bool m_quitting = false;

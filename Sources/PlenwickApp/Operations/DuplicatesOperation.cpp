@@ -7,8 +7,8 @@
 
 namespace plenwick {
 
-DuplicatesOperation::DuplicatesOperation(BackgroundWork& work, Services services)
-    : m_work(work), m_services(std::move(services))
+DuplicatesOperation::DuplicatesOperation(BackgroundThreads& threads, Services services)
+    : m_threads(threads), m_services(std::move(services))
 {
 }
 
@@ -26,8 +26,7 @@ QString DuplicatesOperation::outcomeSentence(const Receipt& receipt, bool saved)
     const QList<FormatArg> args{qint64(moved), qint64(receipt.failures().size())};
     // The words follow the number of copies moved ("1 copy moved").
     return saved ? text("%lld copies moved to Trash; %lld refused or failed. Recorded in History.", moved, args)
-                 : text("%lld copies moved to Trash; %lld refused or failed. History could not be saved.",
-                                    moved, args);
+                 : text("%lld copies moved to Trash; %lld refused or failed. History could not be saved.", moved, args);
 }
 
 void DuplicatesOperation::stopAll()
@@ -49,7 +48,7 @@ bool DuplicatesOperation::historyReadable() const
 
 void DuplicatesOperation::spawn(std::function<std::function<void(DuplicatesOperation&)>()> work)
 {
-    m_work.start([link = m_link, work = std::move(work)] {
+    m_threads.start([link = m_link, work = std::move(work)] {
         std::function<void(DuplicatesOperation&)> back = work();
         link->post<DuplicatesOperation>([back = std::move(back)](DuplicatesOperation& self) { back(self); });
     });
@@ -65,7 +64,8 @@ quint64 DuplicatesOperation::compare(const QString& root, const std::shared_ptr<
     return run;
 }
 
-void DuplicatesOperation::startComparison(quint64 run, const QString& root, const std::shared_ptr<CancellationFlag>& flag)
+void DuplicatesOperation::startComparison(quint64 run, const QString& root,
+                                          const std::shared_ptr<CancellationFlag>& flag)
 {
     const auto compare = m_services.compare;
     const auto staying = m_services.staying;
@@ -111,7 +111,8 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
     } catch (...) {
     }
     const CancellationTest isCancelled = flag->checker();
-    spawn([trash, report, selection, safety, refusal, isCancelled, flag, run]() -> std::function<void(DuplicatesOperation&)> {
+    spawn([trash, report, selection, safety, refusal, isCancelled, flag,
+           run]() -> std::function<void(DuplicatesOperation&)> {
         std::optional<Receipt> receipt;
         try {
             if (safety)

@@ -2,16 +2,16 @@
 // The duplicates screen's work, an operation the application model owns rather than the screen,
 // so that a comparison or a move to the Trash finishes properly when the user leaves the route:
 // the receipt still reaches the history and AppModel.auxiliaryBusy still returns to false. The
-// finder runs on a thread of the model's BackgroundWork; its results come back as queued calls
+// finder runs on a thread of the model's BackgroundThreads; its results come back as queued calls
 // on this operation (dropped once it is gone) and are announced with the run's number, so only
-// the screen that started a run (and only while it exists) takes them. Any throw from the work (memory, a platform error) ends the run as
-// cleanly as a normal end. The quit road stops the runs and waits for them: a move already made
+// the screen that started a run (and only while it exists) takes them. Any throw from the work (memory, a platform
+// error) ends the run as cleanly as a normal end. The quit road stops the runs and waits for them: a move already made
 // still has its receipt recorded. GUI thread only, except the services, which run on the worker.
 
 #include "Cleaning/Receipt.h"
 #include "Cleaning/SafetyGuard.h"
 #include "Discovery/DuplicateReport.h"
-#include "Operations/BackgroundWork.h"
+#include "Operations/BackgroundThreads.h"
 #include "Support/CancellationFlag.h"
 
 #include <QHash>
@@ -25,30 +25,34 @@
 
 namespace plenwick {
 
+// What a duplicates operation works through (DuplicatesOperation::Services), declared apart so
+// that the model names it without this header.
+struct DuplicatesServices {
+    // The home folder handed to the finder.
+    QString home;
+    // The comparison (blocking, on the worker). Empty: DuplicateScanner::scan.
+    std::function<DuplicateReport(const QString& root, const QString& home, const CancellationTest&)> compare;
+    // The move to the Trash (blocking, on the worker). Empty: DuplicateScanner::trash.
+    std::function<Receipt(const DuplicateReport&, const QSet<QString>&, const SafetyGuard&, const CancellationTest&)>
+        trash;
+    // The history's checked load (throws when unreadable) and its append; GUI thread.
+    std::function<QList<Receipt>()> loadHistory;
+    std::function<bool(const Receipt&)> appendHistory;
+    // The guard of the move: the home folder and the user's protected paths. Throws
+    // PreferencesError while the settings cannot be trusted: nothing moves.
+    std::function<SafetyGuard()> safety;
+    // Why the copies of a report that the move would always refuse stay where they are
+    // (blocking, on the worker). Empty: DuplicateScanner::copiesThatStay.
+    std::function<QHash<QString, QString>(const DuplicateReport&, const SafetyGuard&)> staying;
+};
+
 class DuplicatesOperation : public QObject {
     Q_OBJECT
 public:
-    struct Services {
-        // The home folder handed to the finder.
-        QString home;
-        // The comparison (blocking, on the worker). Empty: DuplicateScanner::scan.
-        std::function<DuplicateReport(const QString& root, const QString& home, const CancellationTest&)> compare;
-        // The move to the Trash (blocking, on the worker). Empty: DuplicateScanner::trash.
-        std::function<Receipt(const DuplicateReport&, const QSet<QString>&, const SafetyGuard&, const CancellationTest&)>
-            trash;
-        // The history's checked load (throws when unreadable) and its append; GUI thread.
-        std::function<QList<Receipt>()> loadHistory;
-        std::function<bool(const Receipt&)> appendHistory;
-        // The guard of the move: the home folder and the user's protected paths. Throws
-        // PreferencesError while the settings cannot be trusted: nothing moves.
-        std::function<SafetyGuard()> safety;
-        // Why the copies of a report that the move would always refuse stay where they are
-        // (blocking, on the worker). Empty: DuplicateScanner::copiesThatStay.
-        std::function<QHash<QString, QString>(const DuplicateReport&, const SafetyGuard&)> staying;
-    };
+    using Services = DuplicatesServices;
 
     // Every service must be given (AppModel fills in its own where a caller leaves one out).
-    DuplicatesOperation(BackgroundWork& work, Services services);
+    DuplicatesOperation(BackgroundThreads& threads, Services services);
     ~DuplicatesOperation() override;
 
     // "2 copies moved to Trash; 1 refused or failed. Recorded in History." (or "History could not
@@ -93,8 +97,8 @@ private:
     // operation, unless it went meanwhile (the model replaced it, or is going).
     void spawn(std::function<std::function<void(DuplicatesOperation&)>()> work);
 
-    BackgroundWork& m_work;
-    const std::shared_ptr<BackgroundWork::Link> m_link = std::make_shared<BackgroundWork::Link>(this);
+    BackgroundThreads& m_threads;
+    const std::shared_ptr<BackgroundThreads::Link> m_link = std::make_shared<BackgroundThreads::Link>(this);
     Services m_services;
     quint64 m_nextRun = 1;
     int m_running = 0;

@@ -22,8 +22,8 @@ QList<ModuleID> ScanningOperation::FinishedModules::copy() const
     return storage;
 }
 
-ScanningOperation::ScanningOperation(AppState& state, BackgroundWork& work, Services services)
-    : m_state(state), m_work(work), m_services(std::move(services))
+ScanningOperation::ScanningOperation(AppState& state, BackgroundThreads& threads, Services services)
+    : m_state(state), m_threads(threads), m_services(std::move(services))
 {
 }
 
@@ -65,8 +65,8 @@ QFuture<void> ScanningOperation::run()
     promise->start();
     ++m_out;
     // Every hop goes through the model's link, so nothing reaches a model that went.
-    m_work.start([link = m_work.link(), self = this, operation = m_services.scan, context, flag, finished, promise,
-                  keep = userProtection(m_services.preferences, m_services.reportHome)] {
+    m_threads.start([link = m_threads.link(), self = this, operation = m_services.scan, context, flag, finished,
+                     promise, keep = userProtection(m_services.preferences, m_services.reportHome)] {
         // Everything the scan starts from here (its modules' threads, their walks, the tools it
         // runs) leaves the processors to the interface first.
         ThreadPriority::lowerCurrentThreadForEngineWork();

@@ -1,5 +1,5 @@
 #pragma once
-// The scan road: a scan of the interface's state runs on a thread of the model's BackgroundWork,
+// The scan road: a scan of the interface's state runs on a thread of the model's BackgroundThreads,
 // its modules' arrivals and its report come back as queued calls on the model (taken only while
 // its CancellationFlag is still the state's), and the report is published in parts the window
 // can follow: the state's reportArriving() tells the views what is coming (arrivingReport()), a
@@ -13,7 +13,7 @@
 #include "AppState.h"
 #include "Modules/ScanContext.h"
 #include "Notifier.h"
-#include "Operations/BackgroundWork.h"
+#include "Operations/BackgroundThreads.h"
 
 #include <QFuture>
 #include <QMutex>
@@ -46,7 +46,7 @@ public:
 
     static constexpr int kPublicationWaitMs = 1000;
 
-    ScanningOperation(AppState& state, BackgroundWork& work, Services services);
+    ScanningOperation(AppState& state, BackgroundThreads& threads, Services services);
 
     // What becomes of a report before it is published, on the thread that made it: the findings
     // the user's protected paths keep in place classified protected.
@@ -94,7 +94,7 @@ private:
     void publicationHoldReleased(quint64 serial);
 
     AppState& m_state;
-    BackgroundWork& m_work;
+    BackgroundThreads& m_threads;
     Services m_services;
     int m_out = 0;
     bool m_quitting = false;

@@ -8,9 +8,9 @@
 
 namespace plenwick {
 
-ScreenWorkOperation::ScreenWorkOperation(QObject& owner, BackgroundWork& work, Preferences preferences,
+ScreenWorkOperation::ScreenWorkOperation(QObject& owner, BackgroundThreads& threads, Preferences preferences,
                                          std::function<QList<Receipt>()> loadHistory)
-    : m_owner(owner), m_work(work), m_preferences(std::move(preferences)), m_loadHistory(std::move(loadHistory))
+    : m_owner(owner), m_threads(threads), m_preferences(std::move(preferences)), m_loadHistory(std::move(loadHistory))
 {
 }
 
@@ -24,7 +24,7 @@ void ScreenWorkOperation::run(QObject* context, const std::shared_ptr<std::atomi
     }
     ++m_out;
     QPointer<QObject> receiver(context);
-    m_work.start([link = m_work.link(), self = this, receiver, work = std::move(work)] {
+    m_threads.start([link = m_threads.link(), self = this, receiver, work = std::move(work)] {
         std::function<void()> back;
         try {
             back = work();
@@ -38,7 +38,7 @@ void ScreenWorkOperation::run(QObject* context, const std::shared_ptr<std::atomi
             else if (back)
                 // What was made for a screen that went (a whole history read) is freed off the
                 // GUI thread, not in this event.
-                self->m_work.start([unwanted = std::move(back)]() mutable { unwanted = nullptr; });
+                self->m_threads.start([unwanted = std::move(back)]() mutable { unwanted = nullptr; });
             Q_EMIT self->ended();
         });
     });

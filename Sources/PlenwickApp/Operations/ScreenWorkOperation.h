@@ -1,5 +1,5 @@
 #pragma once
-// The screens' background work: what a screen hands to a thread of the model's BackgroundWork
+// The screens' background work: what a screen hands to a thread of the model's BackgroundThreads
 // (a history read, the stored storage samples, a screen's own reading) and what that work hands
 // back, run on the GUI thread unless the screen that asked went meanwhile. A quit asks every
 // piece of work under way that gave a stop flag to stop, and waits for all of it to come back.
@@ -8,7 +8,7 @@
 // itself runs on the workers.
 
 #include "Cleaning/Receipt.h"
-#include "Operations/BackgroundWork.h"
+#include "Operations/BackgroundThreads.h"
 #include "Settings/Preferences.h"
 #include "Storage/StorageTrend.h"
 
@@ -32,7 +32,7 @@ public:
     using HistoryRead = std::optional<QList<Receipt>>;
 
     // `owner` is the owner of `work`'s link (the model): what comes back is delivered on it.
-    ScreenWorkOperation(QObject& owner, BackgroundWork& work, Preferences preferences,
+    ScreenWorkOperation(QObject& owner, BackgroundThreads& threads, Preferences preferences,
                         std::function<QList<Receipt>()> loadHistory);
 
     // Runs `work` on a thread and what it returns on the GUI thread, unless `context` (may be
@@ -61,7 +61,7 @@ Q_SIGNALS:
 
 private:
     QObject& m_owner;
-    BackgroundWork& m_work;
+    BackgroundThreads& m_threads;
     Preferences m_preferences;
     std::function<QList<Receipt>()> m_loadHistory;
     int m_out = 0;

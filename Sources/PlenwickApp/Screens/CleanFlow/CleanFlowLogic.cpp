@@ -1,6 +1,6 @@
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 
-#include "Desktop/AppBundle.h"
+#include "ProgramFacts.h"
 #include "InterfaceText.h"
 #include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
@@ -12,7 +12,6 @@
 namespace plenwick::CleanFlowLogic {
 
 namespace {
-
 
 // Gains within this much of what the receipt freed count as the volume having caught up.
 constexpr quint64 kLagAllowance = 50'000'000;
@@ -27,37 +26,37 @@ bool hasCommand(const QList<CleanupItem>& items)
 QString subtitle(const QList<CleanupItem>& selected, int groupCount)
 {
     const QString key = hasCommand(selected)
-                            ? text("%@ across %@. This is the complete list. Folders go exactly as listed; a command "
-                                 "removes what its own tool decides.")
-                            : text("%@ across %@. This is the complete list — nothing else is touched.");
+        ? text("%@ across %@. This is the complete list. Folders go exactly as listed; a command "
+               "removes what its own tool decides.")
+        : text("%@ across %@. This is the complete list — nothing else is touched.");
     return CoreStrings::format(key, {Plural::items(selected.size()), Plural::toolchains(groupCount)});
 }
 
 QList<Guarantee> guarantees(const QList<CleanupItem>& selected, quint64 trashBytes, quint64 permanentBytes)
 {
-    QList<Guarantee> rows{{QStringLiteral("checkmark"), Palette::accent,
-                           text("Nothing inside an active project is included.")}};
+    QList<Guarantee> rows{
+        {QStringLiteral("checkmark"), Palette::accent, text("Nothing inside an active project is included.")}};
     if (trashBytes != 0)
         rows.append({QStringLiteral("trash"), Palette::accent,
-                     text("%@ goes to the Trash, where you can put it back.",
-                                         {ByteFormat::short_(trashBytes)})});
+                     text("%@ goes to the Trash, where you can put it back.", {ByteFormat::short_(trashBytes)})});
     if (hasCommand(selected))
-        rows.append({QStringLiteral("terminal"), Palette::warn, text("Some of what a command removes cannot be rebuilt.")});
+        rows.append(
+            {QStringLiteral("terminal"), Palette::warn, text("Some of what a command removes cannot be rebuilt.")});
     if (permanentBytes != 0)
         rows.append({QStringLiteral("exclamationmark.triangle"), Palette::warn,
                      text("%@ is removed permanently and is not recoverable from the Trash.",
-                                         {ByteFormat::short_(permanentBytes)})});
+                          {ByteFormat::short_(permanentBytes)})});
     return rows;
 }
 
-bool removeEnabled(const AppModel::CleanPhase& cleanPhase, bool backgroundBusy, const AppModel::Phase& phase)
+bool removeEnabled(const AppState::CleanPhase& cleanPhase, bool backgroundBusy, const AppState::Phase& phase)
 {
-    return cleanPhase.kind == AppModel::CleanPhase::Kind::confirming && !backgroundBusy && !phase.isScanning();
+    return cleanPhase.kind == AppState::CleanPhase::Kind::confirming && !backgroundBusy && !phase.isScanning();
 }
 
 std::optional<QUrl> termsAddress()
 {
-    const std::optional<QVariant> value = AppBundle::infoValue(QStringLiteral("PlenwickTermsURL"));
+    const std::optional<QVariant> value = ProgramFacts::infoValue(QStringLiteral("PlenwickTermsURL"));
     if (!value)
         return std::nullopt;
     const QUrl url(value->toString(), QUrl::StrictMode);
@@ -68,14 +67,15 @@ std::optional<QUrl> termsAddress()
 
 QString warrantyNote(const std::optional<QUrl>& terms)
 {
-    const QString sentence = text("You are choosing what to remove. Plenwick is provided without warranty and cannot be "
-                                "held responsible for lost data — keep a backup you trust before removing anything you "
-                                "would miss.");
+    const QString sentence =
+        text("You are choosing what to remove. Plenwick is provided without warranty and cannot be "
+             "held responsible for lost data — keep a backup you trust before removing anything you "
+             "would miss.");
     if (!terms)
         return sentence;
-    return sentence.toHtmlEscaped() + QStringLiteral(" <a href=\"%1\">%2</a>")
-                                          .arg(terms->toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                                               text("Full terms").toHtmlEscaped());
+    return sentence.toHtmlEscaped()
+        + QStringLiteral(" <a href=\"%1\">%2</a>")
+              .arg(terms->toString(QUrl::FullyEncoded).toHtmlEscaped(), text("Full terms").toHtmlEscaped());
 }
 
 double cleaningFraction(const CleanProgress& progress)
@@ -95,7 +95,7 @@ QString currentLine(const CleanProgress& progress)
     return progress.currentTitle;
 }
 
-VolumeState volumeState(const AppModel& model, const Receipt& receipt)
+VolumeState volumeState(const AppState& model, const Receipt& receipt)
 {
     VolumeState state;
     if (model.report())
@@ -123,9 +123,9 @@ QString outcome(const Receipt& receipt, const VolumeState& volume)
         // Space that trails what was freed (Docker hands it back late, the Trash holds some).
         if (*volume.gained + kLagAllowance < receipt.bytesFreed())
             return text("%@ now shows %@ free. The rest follows as Docker hands space back and the Trash is emptied.",
-                {volume.volumeName, free});
+                        {volume.volumeName, free});
         return text("%@ now shows %@ free, up from %@.",
-                                   {volume.volumeName, free, ByteFormat::short_(volume.freeBefore)});
+                    {volume.volumeName, free, ByteFormat::short_(volume.freeBefore)});
     }
     // Before unknown, or the volume shows no more free space than before: say only what it shows.
     return text("%@ now shows %@ free.", {volume.volumeName, free});
@@ -168,8 +168,10 @@ std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFa
     if (!historySaveFailed)
         return std::nullopt;
     if (historyUnreadable(receipt, historySaveFailed))
-        return text("The history could not be read, so nothing was removed. Check the permissions for %@.", {historyFolder});
-    return text("The cleanup finished, but its receipt could not be saved. Check the permissions for %@.", {historyFolder});
+        return text("The history could not be read, so nothing was removed. Check the permissions for %@.",
+                    {historyFolder});
+    return text("The cleanup finished, but its receipt could not be saved. Check the permissions for %@.",
+                {historyFolder});
 }
 
 std::optional<QString> trashLine(const Receipt& receipt)

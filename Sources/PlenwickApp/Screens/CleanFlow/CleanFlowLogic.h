@@ -4,7 +4,7 @@
 // done sheet's outcome sentence, status words, badge, history warning and ways back. Pure
 // functions of their arguments (and the interface language); GUI thread, as the sheets.
 
-#include "AppModel.h"
+#include "AppState.h"
 #include "DesignSystem/Palette.h"
 
 #include <QList>
@@ -32,7 +32,7 @@ struct Guarantee {
 QList<Guarantee> guarantees(const QList<CleanupItem>& selected, quint64 trashBytes, quint64 permanentBytes);
 
 // Remove acts only while confirming, with the engine free of scheduled runs and scans.
-bool removeEnabled(const AppModel::CleanPhase& cleanPhase, bool backgroundBusy, const AppModel::Phase& phase);
+bool removeEnabled(const AppState::CleanPhase& cleanPhase, bool backgroundBusy, const AppState::Phase& phase);
 
 // The address behind "Full terms", when the build declares one (an https address).
 std::optional<QUrl> termsAddress();
@@ -50,12 +50,12 @@ QString currentLine(const CleanProgress& progress);
 // --- Done ------------------------------------------------------------------------------------
 // What the volume showed before and shows now, as the outcome sentence needs it.
 struct VolumeState {
-    std::optional<DiskInfo> disk;    // the report after the clean-up (none: no report or no figures)
-    quint64 freeBefore = 0;          // AppModel::freeBytesBeforeClean
-    std::optional<quint64> gained;   // AppModel::freedOnDisk
-    QString volumeName;              // AppModel::volumeName
+    std::optional<DiskInfo> disk;  // the report after the clean-up (none: no report or no figures)
+    quint64 freeBefore = 0;        // AppState::freeBytesBeforeClean
+    std::optional<quint64> gained; // AppState::freedOnDisk
+    QString volumeName;            // AppState::volumeName
 };
-VolumeState volumeState(const AppModel& model, const Receipt& receipt);
+VolumeState volumeState(const AppState& model, const Receipt& receipt);
 
 QString outcome(const Receipt& receipt, const VolumeState& volume);
 QString status(const ReceiptEntry& entry);

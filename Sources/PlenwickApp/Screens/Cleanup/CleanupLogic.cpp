@@ -3,7 +3,7 @@
 #include "InterfaceText.h"
 #include "Model/ScanReport.h"
 #include "Model/SearchQuery.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
@@ -14,7 +14,6 @@
 namespace plenwick::CleanupLogic {
 
 namespace {
-
 
 // The largest of `items` that `accept` lets through; the earliest of equal sizes.
 template <typename Accept>
@@ -133,8 +132,7 @@ QString hiddenSelectionNote(int count)
 {
     if (count < 1)
         return {};
-    return plenwick::text("Clean also includes what is selected outside this filter: %@.",
-                               {Plural::items(count)});
+    return plenwick::text("Clean also includes what is selected outside this filter: %@.", {Plural::items(count)});
 }
 
 QList<CleanupItem> rowOrder(const ModuleResult& group)
@@ -161,14 +159,14 @@ QString headerSummary(quint64 selected, quint64 reclaimable)
 {
     if (reclaimable == 0)
         return engineText("nothing to reclaim");
-    return engineText("%@ of %@ selected",
-                               {ByteFormat::short_(selected), ByteFormat::short_(reclaimable)});
+    return engineText("%@ of %@ selected", {ByteFormat::short_(selected), ByteFormat::short_(reclaimable)});
 }
 
 DynamicColor amountColour(const QList<CleanupItem>& selectedItems)
 {
-    const bool onlySafe = std::all_of(selectedItems.begin(), selectedItems.end(),
-                                      [](const CleanupItem& item) { return item.classification == Classification::safe; });
+    const bool onlySafe = std::all_of(selectedItems.begin(), selectedItems.end(), [](const CleanupItem& item) {
+        return item.classification == Classification::safe;
+    });
     return onlySafe ? Palette::accent : Palette::primary;
 }
 
@@ -195,11 +193,20 @@ QString escapedForDisplay(const QString& text)
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
         switch (c) {
-        case u'\n': out += QStringLiteral("\\n"); continue;
-        case u'\r': out += QStringLiteral("\\r"); continue;
-        case u'\t': out += QStringLiteral("\\t"); continue;
-        case u'\\': out += QStringLiteral("\\\\"); continue;
-        default: break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            continue;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            continue;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            continue;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            continue;
+        default:
+            break;
         }
         if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029 || isBidiControl(c))
             out += hex4(c);
@@ -259,9 +266,11 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
         QString headline;
         DynamicColor fill;
     };
-    const Look look = item.classification == Classification::safe     ? Look{Palette::accent, engineText("Safe to remove"), Palette::accentSoft}
-                      : item.classification == Classification::review ? Look{Palette::warn, engineText("Decide for yourself"), Palette::warnSoft}
-                                                                      : Look{Palette::strong, engineText("Never removed"), Palette::hover};
+    const Look look = item.classification == Classification::safe
+        ? Look{Palette::accent, engineText("Safe to remove"), Palette::accentSoft}
+        : item.classification == Classification::review
+        ? Look{Palette::warn, engineText("Decide for yourself"), Palette::warnSoft}
+        : Look{Palette::strong, engineText("Never removed"), Palette::hover};
     // The dot may be the protected class's quiet grey; the size is text, and reads as text must.
     result.sizeColour = item.classification == Classification::protected_
         ? Palette::classificationText(Classification::protected_)
@@ -291,21 +300,22 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
     result.whatHappensNext = item.explanation.whatHappensNext();
 
     result.regeneration = item.explanation.regeneratedBy;
-    result.regenerationFill = result.regeneration && result.regeneration->isCommand() ? Palette::accentSoft : Palette::sunken;
+    result.regenerationFill =
+        result.regeneration && result.regeneration->isCommand() ? Palette::accentSoft : Palette::sunken;
 
     result.disclosureTitleKey =
         item.classification == Classification::protected_ ? PLENWICK_TEXT("Details") : PLENWICK_TEXT("Why?");
     result.whySuggested = item.explanation.whySuggested();
     result.facts = item.explanation.facts;
     const DirectoryMeasurement& m = item.measurement;
-    result.measurement = engineText("Allocated: %@ · Logical: %@ — %@. Shared hard links counted once within the measurement; savings can "
-             "differ.",
+    result.measurement = engineText(
+        "Allocated: %@ · Logical: %@ — %@. Shared hard links counted once within the measurement; savings can "
+        "differ.",
         {ByteFormat::short_(m.allocatedBytes), ByteFormat::short_(m.logicalBytes), m.provenance()});
-    result.activity =
-        m.newestModified
-            ? engineText("Latest filesystem modification: %@. This does not prove the item is unused.",
-                                  {DateText::numericDateShortTime(*m.newestModified)})
-            : engineText("No filesystem activity timestamp is available. In-use status is unknown.");
+    result.activity = m.newestModified
+        ? engineText("Latest filesystem modification: %@. This does not prove the item is unused.",
+                     {DateText::numericDateShortTime(*m.newestModified)})
+        : engineText("No filesystem activity timestamp is available. In-use status is unknown.");
     if (const auto* deletion = item.removal.asDeletePaths())
         result.paths = deletion->paths.isEmpty() ? escapedForDisplay(item.detail()) : escapedLines(deletion->paths);
     return result;

@@ -107,7 +107,7 @@ QList<ModuleID> panelModules(const QSet<ModuleID>& disabled)
     return list;
 }
 
-QSet<ModuleID> finishedModules(const AppModel::Phase& phase)
+QSet<ModuleID> finishedModules(const AppState::Phase& phase)
 {
     if (!phase.isScanning())
         return {};

@@ -5,7 +5,7 @@
 // arguments (and the current interface language for texts); GUI thread, though nothing here
 // touches a widget.
 
-#include "AppModel.h"
+#include "AppState.h"
 #include "Model/ModuleID.h"
 #include "Model/ScanReport.h"
 
@@ -65,7 +65,7 @@ PanelLook panelLook(bool working, bool scanWasCancelled);
 // ones.
 QList<ModuleID> panelModules(const QSet<ModuleID>& disabled);
 // The modules that have reported in a scanning phase (none in any other phase).
-QSet<ModuleID> finishedModules(const AppModel::Phase& phase);
+QSet<ModuleID> finishedModules(const AppState::Phase& phase);
 // How many of `modules` have finished.
 int finishedCount(const QList<ModuleID>& modules, const QSet<ModuleID>& finished);
 

@@ -5,7 +5,7 @@
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Screens/Frame/PartialScanChip.h"
-#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/ScanningPanel.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -50,7 +50,7 @@ void ScreenScaffold::refresh()
 {
     const bool showsPanel = m_requiresReport && !m_model.report();
     if (showsPanel && !m_panel) {
-        m_panel = new ScanningState(m_model, m_column);
+        m_panel = new ScanningPanel(m_model, m_column);
         m_columnLayout->insertWidget(0, m_panel);
     } else if (!showsPanel && m_panel) {
         delete m_panel;

@@ -2,7 +2,7 @@
 // The frame every main screen puts around its content: the canvas colour behind everything, a
 // vertically scrolling column with 26 pixels of margin left and right and 22 above and below,
 // and two behaviours that follow the model's last report:
-//   - a screen that `requiresReport` shows the scanning panel (ScanningState) instead of its
+//   - a screen that `requiresReport` shows the scanning panel (ScanningPanel) instead of its
 //     content for as long as the model has no report, centred in the visible height less the
 //     margins (at least 420 pixels; at least 640 while snapshotting);
 //   - a screen that requires a report and `showsPartialChip` carries the partial-scan chip, and
@@ -38,7 +38,7 @@ namespace plenwick {
 
 class AppModel;
 class PartialScanChip;
-class ScanningState;
+class ScanningPanel;
 class ScrollIfNeeded;
 
 class ScreenScaffold : public PaintedView {
@@ -62,7 +62,7 @@ public:
     // `contentHeightForWidth` says: the column's less its margins, and less the scroll bar when
     // the page will scroll. A screen that makes its next content ahead lays it out at it.
     int contentWidth(const std::function<int(int)>& contentHeightForWidth) const;
-    ScanningState* scanningPanel() const { return m_panel; }
+    ScanningPanel* scanningPanel() const { return m_panel; }
     PartialScanChip* chip() const { return m_chip; }
     bool requiresReport() const { return m_requiresReport; }
     bool showsPartialChip() const { return m_showsPartialChip; }
@@ -88,7 +88,7 @@ private:
     QWidget* m_column;
     QVBoxLayout* m_columnLayout;
     ScrollIfNeeded* m_scroll;
-    ScanningState* m_panel = nullptr;
+    ScanningPanel* m_panel = nullptr;
     PartialScanChip* m_chip = nullptr;
     QWidget* m_chipSpace = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "InterfaceText.h"
 #include "Model/SearchQuery.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
@@ -188,7 +188,8 @@ QList<qsizetype> visibleAmong(const QList<Receipt>& receipts, const QList<qsizet
     const QStringList queryWords = words(query);
     const SearchIndex::Words prepared = index ? SearchIndex::prepare(queryWords) : SearchIndex::Words();
     const auto passes = [&](qsizetype r) {
-        return r >= 0 && r < receipts.size() && entryPasses(receipts.at(r), r, query, queryWords, prepared, outcome, index);
+        return r >= 0 && r < receipts.size()
+            && entryPasses(receipts.at(r), r, query, queryWords, prepared, outcome, index);
     };
     // A search reads every entry of thousands of receipts while the user types: the receipts are
     // tested side by side (the index and the entries are only read), then kept in order.
@@ -239,11 +240,18 @@ OutcomeTotals outcomeTotals(const QList<Receipt>& receipts)
     for (const Receipt& receipt : receipts)
         for (const ReceiptEntry& entry : receipt.entries) {
             switch (entry.method) {
-            case RemovalMethod::deleted: totals.deleted += entry.bytes; break;
-            case RemovalMethod::command: totals.command += entry.bytes; break;
-            case RemovalMethod::trashed: totals.trashed += entry.bytes; break;
+            case RemovalMethod::deleted:
+                totals.deleted += entry.bytes;
+                break;
+            case RemovalMethod::command:
+                totals.command += entry.bytes;
+                break;
+            case RemovalMethod::trashed:
+                totals.trashed += entry.bytes;
+                break;
             case RemovalMethod::refused:
-            case RemovalMethod::failed: break;
+            case RemovalMethod::failed:
+                break;
             }
         }
     return totals;
@@ -374,10 +382,13 @@ DynamicColor outcomeColour(RemovalMethod method)
 {
     switch (method) {
     case RemovalMethod::deleted:
-    case RemovalMethod::command: return Palette::accent;
-    case RemovalMethod::trashed: return Palette::warn;
+    case RemovalMethod::command:
+        return Palette::accent;
+    case RemovalMethod::trashed:
+        return Palette::warn;
     case RemovalMethod::refused:
-    case RemovalMethod::failed: return Palette::danger;
+    case RemovalMethod::failed:
+        return Palette::danger;
     }
     return Palette::secondary;
 }

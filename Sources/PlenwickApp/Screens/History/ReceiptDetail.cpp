@@ -9,7 +9,7 @@
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "InterfaceText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
@@ -52,7 +52,6 @@ private:
     DynamicColor m_colour;
     qreal m_radius;
 };
-
 
 // Takes a piece out of the view at once (so it is no longer one of its children, found or
 // read aloud) and frees it back in the event loop: it may be the button whose click led here.

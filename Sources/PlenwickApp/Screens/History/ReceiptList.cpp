@@ -6,7 +6,7 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "InterfaceText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"

@@ -11,7 +11,7 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "InterfaceText.h"
 #include "Support/ByteFormat.h"
 
@@ -29,7 +29,7 @@ namespace {
 constexpr TextStyle kLabelStyle{11, QFont::Normal, TextStyle::Design::monospaced};
 constexpr TextStyle kHeadlineStyle{24, QFont::DemiBold, TextStyle::Design::standard, true};
 
-bool busy(const AppModel& model)
+bool busy(const AppState& model)
 {
     return model.isScanning();
 }
@@ -85,10 +85,10 @@ QWidget* inset(QWidget* parent, QLayout* layout, int horizontal, int vertical)
 
 // --- MenuBarLabel -----------------------------------------------------------------------------
 
-MenuBarLabel::MenuBarLabel(AppModel& model, QWidget* parent) : PaintedView(parent), m_model(model)
+MenuBarLabel::MenuBarLabel(AppState& model, QWidget* parent) : PaintedView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("MenuBarLabel"));
-    for (auto signal : {&AppModel::reportChanged, &AppModel::isScanningChanged})
+    for (auto signal : {&AppState::reportChanged, &AppState::isScanningChanged})
         connect(&m_model, signal, this, [this] {
             updateGeometry();
             invalidate();

@@ -23,13 +23,14 @@ class QVBoxLayout;
 namespace plenwick {
 
 class AppModel;
+class AppState;
 
 class MenuBarLabel : public PaintedView {
     Q_OBJECT
 public:
     static constexpr quint64 kShownFrom = MenuBarLogic::kShownFrom;
 
-    explicit MenuBarLabel(AppModel& model, QWidget* parent = nullptr);
+    explicit MenuBarLabel(AppState& model, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     AccessibleDescription accessibleDescription() const override;
@@ -38,7 +39,7 @@ protected:
     void draw(QPainter& painter, Appearance appearance) override;
 
 private:
-    AppModel& m_model;
+    AppState& m_model;
 };
 
 class MenuBarPopover : public PaintedView {

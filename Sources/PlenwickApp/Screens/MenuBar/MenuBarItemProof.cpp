@@ -53,7 +53,7 @@ StyledLabel* menuText(const QString& key, const QString& name, QWidget* parent)
 
 } // namespace
 
-MenuBarItemProof::MenuBarItemProof(AppModel& model, QWidget* parent) : QWidget(parent)
+MenuBarItemProof::MenuBarItemProof(AppState& model, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MenuBarItemProof"));
     auto* column = new QVBoxLayout(this);

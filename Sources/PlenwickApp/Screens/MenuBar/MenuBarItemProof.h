@@ -12,7 +12,7 @@
 
 namespace plenwick {
 
-class AppModel;
+class AppState;
 
 class MenuBarItemProof : public QWidget {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     static constexpr int kInset = 10;
     static constexpr int kSpacing = 14;
 
-    explicit MenuBarItemProof(AppModel& model, QWidget* parent = nullptr);
+    explicit MenuBarItemProof(AppState& model, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 };

@@ -1,6 +1,6 @@
 #include "Screens/MenuBar/MenuBarLogic.h"
 
-#include "AppModel.h"
+#include "AppState.h"
 #include "DesignSystem/Palette.h"
 #include "InterfaceText.h"
 #include "Support/ByteFormat.h"
@@ -9,7 +9,7 @@
 
 namespace plenwick::MenuBarLogic {
 
-QString labelText(const AppModel& model)
+QString labelText(const AppState& model)
 {
     if (model.isScanning())
         return QStringLiteral("\u00B7\u00B7\u00B7");
@@ -18,7 +18,7 @@ QString labelText(const AppModel& model)
     return {};
 }
 
-QString accessibilityLabel(const AppModel& model)
+QString accessibilityLabel(const AppState& model)
 {
     if (model.isScanning())
         return engineText(QStringLiteral("Plenwick, scanning"));

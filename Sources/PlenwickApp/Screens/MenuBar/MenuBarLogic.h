@@ -13,7 +13,7 @@
 #include <QString>
 
 namespace plenwick {
-class AppModel;
+class AppState;
 }
 
 namespace plenwick::MenuBarLogic {
@@ -24,9 +24,9 @@ constexpr quint64 kShownFrom = 1'000'000'000ULL;
 constexpr int kListedCategories = 5;
 
 // "···" while scanning, the short reclaimable amount from 1,000,000,000 bytes on, else "".
-QString labelText(const AppModel& model);
+QString labelText(const AppState& model);
 // "Plenwick, scanning", "Plenwick, 12.3 GB reclaimable" or "Plenwick".
-QString accessibilityLabel(const AppModel& model);
+QString accessibilityLabel(const AppState& model);
 
 struct Category {
     ModuleID id = ModuleID::xcode;

@@ -1,7 +1,7 @@
 #include "Screens/Overview/OverviewLogic.h"
 
 #include "DesignSystem/Palette.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "InterfaceText.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
@@ -12,7 +12,6 @@
 namespace plenwick::OverviewLogic {
 
 namespace {
-
 
 } // namespace
 
@@ -69,9 +68,12 @@ Actions actions(quint64 safe, quint64 review)
 DynamicColor classColour(Classification classification)
 {
     switch (classification) {
-    case Classification::safe: return Palette::accent;
-    case Classification::review: return Palette::warn;
-    case Classification::protected_: return Palette::strong;
+    case Classification::safe:
+        return Palette::accent;
+    case Classification::review:
+        return Palette::warn;
+    case Classification::protected_:
+        return Palette::strong;
     }
     return Palette::strong;
 }
@@ -90,9 +92,12 @@ QList<Ribbon::Segment> segments(const ScanReport& report)
 QString classLegendLabel(Classification classification)
 {
     switch (classification) {
-    case Classification::safe: return text("safe");
-    case Classification::review: return text("to review");
-    case Classification::protected_: return text("protected");
+    case Classification::safe:
+        return text("safe");
+    case Classification::review:
+        return text("to review");
+    case Classification::protected_:
+        return text("protected");
     }
     return {};
 }
@@ -101,7 +106,8 @@ QList<LegendEntry> legendEntries(const ScanReport& report)
 {
     QList<LegendEntry> result;
     for (Classification classification : allCases<Classification>())
-        result.append({classification, ByteFormat::short_(report.bytes(classification)), classLegendLabel(classification)});
+        result.append(
+            {classification, ByteFormat::short_(report.bytes(classification)), classLegendLabel(classification)});
     return result;
 }
 
@@ -198,10 +204,14 @@ QList<SizeMap::AgeStep> legendAges(const QList<CleanupItem>& listed, const QDate
 QString ageWord(SizeMap::AgeStep step)
 {
     switch (step) {
-    case SizeMap::AgeStep::recent: return text("Under 30 days");
-    case SizeMap::AgeStep::months: return text("30–90 days");
-    case SizeMap::AgeStep::old: return text("Over 90 days");
-    case SizeMap::AgeStep::unknown: return text("Age unknown");
+    case SizeMap::AgeStep::recent:
+        return text("Under 30 days");
+    case SizeMap::AgeStep::months:
+        return text("30–90 days");
+    case SizeMap::AgeStep::old:
+        return text("Over 90 days");
+    case SizeMap::AgeStep::unknown:
+        return text("Age unknown");
     }
     return {};
 }
@@ -232,9 +242,9 @@ std::optional<Footnote> footnote(const QString& mode, SizeMap::Scope scope, cons
         note.scopeSentence = text("Shows only what can be removed.");
     if (!listed.isEmpty())
         note.selectLine = mode == Mode::largestItems
-                              ? text("Select an item to inspect its evidence.")
-                              : text("Select an item to inspect its evidence. Areas are allocated bytes, not "
-                                     "guaranteed savings.");
+            ? text("Select an item to inspect its evidence.")
+            : text("Select an item to inspect its evidence. Areas are allocated bytes, not "
+                   "guaranteed savings.");
     return note;
 }
 
@@ -245,8 +255,8 @@ QString tileHelp(const CleanupItem& item)
 
 QString tileAccessibleName(const CleanupItem& item)
 {
-    return text("%@, %@, %@", {item.title(), ByteFormat::short_(item.bytes()),
-                               engineText(rawValue(item.classification))});
+    return text("%@, %@, %@",
+                {item.title(), ByteFormat::short_(item.bytes()), engineText(rawValue(item.classification))});
 }
 
 qint64 forecastDays(double days)
@@ -258,8 +268,9 @@ TrendDisplay trend(const QList<StorageSample>& samples, quint64 threshold)
 {
     TrendDisplay display;
     if (const std::optional<double> days = StorageTrend::daysUntilLowSpace(samples, threshold)) {
-        display.forecast = text("At the observed rate, available space could reach the low-space threshold in about %@.",
-                                {Plural::days(forecastDays(*days))});
+        display.forecast =
+            text("At the observed rate, available space could reach the low-space threshold in about %@.",
+                 {Plural::days(forecastDays(*days))});
         display.note = text("Estimate from the first and latest samples. Builds, cleanup and purgeable storage can "
                             "change the trend.");
     } else {

@@ -10,7 +10,8 @@
 #include "Screens/Projects/ProjectList.h"
 #include "Screens/Projects/ProjectsEmptyState.h"
 #include "Screens/Projects/ProjectsHero.h"
-#include "Operations/RecoveryRuns.h"
+#include "Operations/ProjectRelationsOperation.h"
+#include "Operations/RecoveryOperation.h"
 #include "Screens/Projects/RecoverySection.h"
 #include "Screens/Frame/ScreenScaffold.h"
 
@@ -58,10 +59,7 @@ public:
     {
         return QSize(ListAndDetail::kSideBySideWidth, heightForWidth(ListAndDetail::kSideBySideWidth));
     }
-    QSize minimumSize() const override
-    {
-        return QSize(m_items.isEmpty() ? 0 : m_items[0]->minimumSize().width(), 0);
-    }
+    QSize minimumSize() const override { return QSize(m_items.isEmpty() ? 0 : m_items[0]->minimumSize().width(), 0); }
 
     void setGeometry(const QRect& rect) override
     {
@@ -72,7 +70,8 @@ public:
         if (ListAndDetail::isSideBySide(w)) {
             const int list = listWidth(w);
             m_items[0]->setGeometry(QRect(rect.x(), rect.y(), list, height(m_items[0], list)));
-            m_items[1]->setGeometry(QRect(rect.x() + list + ListAndDetail::kSpacing, rect.y(), ListAndDetail::kDetailWidth,
+            m_items[1]->setGeometry(QRect(rect.x() + list + ListAndDetail::kSpacing, rect.y(),
+                                          ListAndDetail::kDetailWidth,
                                           height(m_items[1], ListAndDetail::kDetailWidth)));
         } else {
             const int listHeight = height(m_items[0], w);
@@ -105,14 +104,11 @@ ListAndDetail::ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent) : 
 // --- ProjectsView -------------------------------------------------------------------------------
 
 ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies dependencies)
-    : QWidget(parent),
-      m_model(model),
+    : QWidget(parent), m_model(model),
       m_clock(dependencies.clock ? dependencies.clock : std::function<QDateTime()>(&AppClock::now)),
       m_home(dependencies.home.isEmpty() ? model.services().home : dependencies.home),
       m_reportHome(dependencies.home.isEmpty() ? model.reportHome() : dependencies.home),
-      m_runner(*model.services().toolRunner),
-      m_runs(&model.recoveryRuns()),
-      m_forge(detectForge(m_runner))
+      m_runner(*model.services().toolRunner), m_runs(&model.recovery()), m_forge(detectForge(m_runner))
 {
     setObjectName(routeName(Route::projects));
 
@@ -129,8 +125,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
 
     m_noMatch = new ContentUnavailableView(QStringLiteral("magnifyingglass"),
                                            plenwick::text(QStringLiteral("No matching projects")),
-                                           plenwick::text(QStringLiteral("Try a different name or path.")),
-                                           m_page);
+                                           plenwick::text(QStringLiteral("Try a different name or path.")), m_page);
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
     page->addWidget(m_noMatch);
 
@@ -161,7 +156,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
     connect(m_detail, &ProjectDetail::runRequested, this, &ProjectsView::confirm);
     connect(&m_model, &AppModel::reportChanged, this, [this] { refresh(Trigger::report); });
     connect(&m_model, &AppModel::searchQueryChanged, this, [this] { refresh(Trigger::search); });
-    connect(m_runs, &RecoveryRuns::changed, this, &ProjectsView::updateDetail);
+    connect(m_runs, &RecoveryOperation::changed, this, &ProjectsView::updateDetail);
 
     refresh(Trigger::none);
 }
@@ -227,14 +222,15 @@ void ProjectsView::updateRelations()
     const quint64 generation = ++m_relationsGeneration;
     const QList<Project> projects = m_model.report()->projects;
     if (projects.size() <= kImmediateRelations) {
-        m_state.relations = ProjectRelationsWork::now(projects);
+        m_state.relations = ProjectRelationsOperation::now(projects);
         ++m_relationUpdates;
         return;
     }
     // Until they arrive, the marks of the last relations stand.
-    m_model.projectRelations().relate(projects, this, [this, generation](const ProjectRelationsWork::Relations& relations) {
-        takeRelations(generation, relations);
-    });
+    m_model.projectRelations().relate(projects, this,
+                                      [this, generation](const ProjectRelationsOperation::Relations& relations) {
+                                          takeRelations(generation, relations);
+                                      });
 }
 
 void ProjectsView::takeRelations(quint64 generation, const QHash<QString, QList<ProjectRelation>>& relations)

@@ -13,7 +13,7 @@
 // worked out by the model off the GUI thread and come back by a queued call; a screen gone by
 // then gets none.
 //
-// Guided recovery runs outlive the screen: the model's RecoveryRuns keeps them by project folder,
+// Guided recovery runs outlive the screen: the model's RecoveryOperation keeps them by project folder,
 // so a screen made anew still shows a project's run as running, and one project's run never stands
 // for another's. A run's outcome comes back to the screen that started it, if it still exists.
 //
@@ -44,7 +44,7 @@ class ProjectList;
 class ProjectsEmptyState;
 class ProjectsHero;
 class RecoveryConfirmation;
-class RecoveryRuns;
+class RecoveryOperation;
 class ScreenScaffold;
 
 // The list and the detail pane, side by side when the width allows, else one above the other.
@@ -69,8 +69,8 @@ public:
 
 // What the projects screen works with; each left empty is the program's own.
 struct ProjectsViewDependencies {
-    std::function<QDateTime()> clock;    // empty: AppClock::now
-    QString home;                        // empty: the model's home folder, and its report home for "~"
+    std::function<QDateTime()> clock; // empty: AppClock::now
+    QString home;                     // empty: the model's home folder, and its report home for "~"
 };
 
 class ProjectsView : public QWidget {
@@ -121,7 +121,7 @@ private:
     QString m_home;       // where recovery runs
     QString m_reportHome; // what the report's paths are shortened by ("~")
     ProcessRunner m_runner;
-    RecoveryRuns* m_runs;
+    RecoveryOperation* m_runs;
     Forge m_forge;
 
     ProjectsScreenState m_state;

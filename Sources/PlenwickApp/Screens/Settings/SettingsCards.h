@@ -22,7 +22,7 @@
 #include "DesignSystem/SymbolButton.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/WhyDisclosure.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "InterfaceText.h"
 #include "Platform/DefaultsStore.h"
 #include "Desktop/FolderChooser.h"

@@ -4,7 +4,7 @@
 #include "Cleaning/SafetyGuard.h"
 #include "InterfaceText.h"
 #include "Modules/ScanModule.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "Platform/HomeLocations.h"
 #include "Support/ByteFormat.h"
 
@@ -37,7 +37,8 @@ QString moduleCount(const QSet<ModuleID>& disabled)
 {
     const QList<ModuleID> listed = listedModules();
     const int all = int(listed.size());
-    const int on = int(std::count_if(listed.begin(), listed.end(), [&disabled](ModuleID id) { return !disabled.contains(id); }));
+    const int on =
+        int(std::count_if(listed.begin(), listed.end(), [&disabled](ModuleID id) { return !disabled.contains(id); }));
     return text("%d of %d on", {on, all});
 }
 
@@ -161,8 +162,8 @@ AccessTexts accessTexts(bool granted, qint64 unreadableFolders)
                 text("Some locations may be unreadable, and Plenwick names each one it skips.")};
     if (unreadableFolders > 0)
         return {text("Full Disk Access is on"),
-                text("The last scan could not read %lld folders, so its totals leave them out.",
-                                 unreadableFolders, {unreadableFolders})};
+                text("The last scan could not read %lld folders, so its totals leave them out.", unreadableFolders,
+                     {unreadableFolders})};
     return {text("Full Disk Access is on"), text("Totals include every location Plenwick knows about.")};
 }
 

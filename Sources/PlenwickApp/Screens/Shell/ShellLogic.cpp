@@ -1,6 +1,6 @@
 #include "Screens/Shell/ShellLogic.h"
 
-#include "AppModel.h"
+#include "AppState.h"
 #include "InterfaceText.h"
 #include "Support/ByteFormat.h"
 
@@ -9,7 +9,7 @@
 
 namespace plenwick::ShellLogic {
 
-ToolbarItem toolbarItem(const AppModel& model)
+ToolbarItem toolbarItem(const AppState& model)
 {
     if (model.isScanning())
         return {ToolbarItem::Kind::cancelScan, plenwick::text(QStringLiteral("Cancel scan")), true};

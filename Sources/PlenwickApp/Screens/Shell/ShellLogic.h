@@ -14,7 +14,7 @@
 #include <utility>
 
 namespace plenwick {
-class AppModel;
+class AppState;
 }
 
 namespace plenwick::ShellLogic {
@@ -30,7 +30,7 @@ struct ToolbarItem {
 
 // "Cancel scan" while scanning (on every route), "Rescan" on the overview, projects and clean-up
 // screens (enabled while the model can scan), else nothing.
-ToolbarItem toolbarItem(const AppModel& model);
+ToolbarItem toolbarItem(const AppState& model);
 // "<route title> — Plenwick", the title localised now.
 QString windowTitle(Route route);
 

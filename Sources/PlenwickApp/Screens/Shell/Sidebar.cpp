@@ -1,6 +1,6 @@
 #include "Screens/Shell/Sidebar.h"
 
-#include "AppModel.h"
+#include "AppState.h"
 #include "DesignSystem/Binding.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/RowGeometry.h"
@@ -263,7 +263,7 @@ QSize Sidebar::sizeHint() const
     return QSize(startWidth(), PaintedView::sizeHint().height());
 }
 
-Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_model(model)
+Sidebar::Sidebar(AppState& model, QWidget* parent) : PaintedView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("Sidebar"));
     setMinimumWidth(kMinimumWidth);
@@ -274,8 +274,8 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
     barLayout->setContentsMargins(0, 0, 9, 0);
     barLayout->setSpacing(0);
     m_search = new SearchField(PLENWICK_TEXT("Search caches, projects…"),
-                               Binding<QString>::of<AppState>(&m_model, &AppState::searchQuery, &AppState::setSearchQuery,
-                                                    &AppState::searchQueryChanged),
+                               Binding<QString>::of<AppState>(&m_model, &AppState::searchQuery,
+                                                              &AppState::setSearchQuery, &AppState::searchQueryChanged),
                                PLENWICK_TEXT("Search caches and projects"), bar);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_hint = new StyledLabel(ShellLogic::searchHint(), Type::numberS, Palette::tertiary, bar);
@@ -332,10 +332,10 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
     layout->addWidget(scroll, 1);
     layout->addWidget(m_footerSlot);
 
-    connect(&m_model, &AppModel::routeChanged, this, &Sidebar::refreshRoute);
-    connect(&m_model, &AppModel::reportChanged, this, &Sidebar::refreshReport);
-    connect(&m_model, &AppModel::searchQueryChanged, this, &Sidebar::refreshQuery);
-    connect(&m_model, &AppModel::searchFocusRequestChanged, this, &Sidebar::focusSearch);
+    connect(&m_model, &AppState::routeChanged, this, &Sidebar::refreshRoute);
+    connect(&m_model, &AppState::reportChanged, this, &Sidebar::refreshReport);
+    connect(&m_model, &AppState::searchQueryChanged, this, &Sidebar::refreshQuery);
+    connect(&m_model, &AppState::searchFocusRequestChanged, this, &Sidebar::focusSearch);
     refreshRoute();
     refreshReport();
     m_hint->setVisible(m_model.searchQuery().isEmpty());

@@ -29,7 +29,7 @@ class QVBoxLayout;
 
 namespace plenwick {
 
-class AppModel;
+class AppState;
 class SearchField;
 class SidebarRow;
 class StyledLabel;
@@ -48,7 +48,7 @@ public:
 
     using Footer = ShellLogic::SidebarFooter;
 
-    explicit Sidebar(AppModel& model, QWidget* parent = nullptr);
+    explicit Sidebar(AppState& model, QWidget* parent = nullptr);
 
     SearchField* searchField() const { return m_search; }
     // As wide as the column starts.
@@ -66,7 +66,7 @@ private:
     void refreshQuery();
     void focusSearch();
 
-    AppModel& m_model;
+    AppState& m_model;
     SearchField* m_search;
     StyledLabel* m_hint;
     QHash<Route, SidebarRow*> m_rows;

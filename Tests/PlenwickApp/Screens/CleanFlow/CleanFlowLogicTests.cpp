@@ -39,12 +39,27 @@ TEST_F(CleanFlowLogicTest, ConfirmRulesFollowHowEachFindingGoes)
         QStringList consequences;
     };
     const Case cases[] = {
-        {"only review paths", {"xcode.archives", "projects.api"}, 2 * GB + 300 * MB, 0, kPlainEnding,
-         {"checkmark", "trash"}, {"Move to Trash", "Move to Trash"}},
-        {"a review command counts as permanent", {"docker.images"}, 0, 2 * GB, kCommandEnding,
-         {"checkmark", "terminal", "exclamationmark.triangle"}, {"Permanent removal through the tool; no Trash undo"}},
-        {"only safe paths", {"xcode.derived", "projects.lost"}, 0, 5 * GB + 100 * MB, kPlainEnding,
-         {"checkmark", "exclamationmark.triangle"}, {"Delete permanently", "Delete permanently"}},
+        {"only review paths",
+         {"xcode.archives", "projects.api"},
+         2 * GB + 300 * MB,
+         0,
+         kPlainEnding,
+         {"checkmark", "trash"},
+         {"Move to Trash", "Move to Trash"}},
+        {"a review command counts as permanent",
+         {"docker.images"},
+         0,
+         2 * GB,
+         kCommandEnding,
+         {"checkmark", "terminal", "exclamationmark.triangle"},
+         {"Permanent removal through the tool; no Trash undo"}},
+        {"only safe paths",
+         {"xcode.derived", "projects.lost"},
+         0,
+         5 * GB + 100 * MB,
+         kPlainEnding,
+         {"checkmark", "exclamationmark.triangle"},
+         {"Delete permanently", "Delete permanently"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,17 +77,19 @@ TEST_F(CleanFlowLogicTest, ConfirmRulesFollowHowEachFindingGoes)
         EXPECT_EQ(consequences, c.consequences);
     }
     const QList<CleanFlowLogic::Guarantee> rows = CleanFlowLogic::guarantees({}, 2 * GB, 5 * GB);
-    EXPECT_EQ(rows[1].text, ByteFormat::short_(2 * GB) + QStringLiteral(" goes to the Trash, where you can put it back."));
+    EXPECT_EQ(rows[1].text,
+              ByteFormat::short_(2 * GB) + QStringLiteral(" goes to the Trash, where you can put it back."));
     EXPECT_EQ(rows[1].tint, Palette::accent);
     EXPECT_EQ(rows[2].text,
-              ByteFormat::short_(5 * GB) + QStringLiteral(" is removed permanently and is not recoverable from the Trash."));
+              ByteFormat::short_(5 * GB)
+                  + QStringLiteral(" is removed permanently and is not recoverable from the Trash."));
     EXPECT_EQ(rows[2].tint, Palette::warn);
 }
 
 TEST_F(CleanFlowLogicTest, RemoveActsOnlyWhileConfirmingWithTheEngineFree)
 {
-    using CP = AppModel::CleanPhase;
-    using P = AppModel::Phase;
+    using CP = AppState::CleanPhase;
+    using P = AppState::Phase;
     struct Case {
         CP clean;
         bool busy;
@@ -109,7 +126,8 @@ TEST_F(CleanFlowLogicTest, CleaningFractionStaysBetweenZeroAndOne)
         EXPECT_DOUBLE_EQ(CleanFlowLogic::cleaningFraction(CleanProgress{c.completed, c.total, {}, 0}), c.fraction)
             << c.completed << "/" << c.total;
     EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, {}, 0}), QStringLiteral("Finishing up"));
-    EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, QStringLiteral("npm cache"), 0}), QStringLiteral("npm cache"));
+    EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, QStringLiteral("npm cache"), 0}),
+              QStringLiteral("npm cache"));
     EXPECT_EQ(CleanFlowLogic::currentLine(CleanProgress{0, 2, QStringLiteral("npm cache"), 4096, 1234}),
               QStringLiteral("npm cache · 1234 files"));
 }
@@ -133,10 +151,12 @@ TEST_F(CleanFlowLogicTest, OutcomeSentenceFollowsWhatTheVolumeShows)
                                            QStringLiteral("Data")};
     };
     const QString free = ByteFormat::short_(101 * GB);
-    const QString lagging = QStringLiteral("Data now shows %1 free. The rest follows as Docker hands space back and the "
-                                           "Trash is emptied.")
-                                .arg(free);
-    const QString upFrom = QStringLiteral("Data now shows %1 free, up from %2.").arg(free, ByteFormat::short_(100 * GB));
+    const QString lagging =
+        QStringLiteral("Data now shows %1 free. The rest follows as Docker hands space back and the "
+                       "Trash is emptied.")
+            .arg(free);
+    const QString upFrom =
+        QStringLiteral("Data now shows %1 free, up from %2.").arg(free, ByteFormat::short_(100 * GB));
     const QString onlyNow = QStringLiteral("Data now shows %1 free.").arg(free);
     struct Case {
         const char* name;
@@ -202,7 +222,8 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
         {"history unreadable: nothing removed", Receipt(), true, "exclamationmark", Palette::warn, unreadable},
         // Nothing went: never a success, whatever the reason.
         {"nothing removed, history fine", Receipt(), false, "exclamationmark", Palette::warn, std::nullopt},
-        {"everything refused", Receipt{{}, {}, {refused}, false}, false, "exclamationmark", Palette::warn, std::nullopt},
+        {"everything refused", Receipt{{}, {}, {refused}, false}, false, "exclamationmark", Palette::warn,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -76,13 +76,13 @@ protected:
         // The sentences as the program shows them: its own catalogues hold their singulars.
         CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
         const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-20 * 60);
-        for (const auto& [name, content] : QList<std::pair<QString, QByteArray>>{
-                 {QStringLiteral("Exports/App-1.ipa"), QByteArray(4000, 'a')},
-                 {QStringLiteral("Exports/App-2.ipa"), QByteArray(4000, 'a')},
-                 {QStringLiteral("Exports/Old-1.IPA"), QByteArray(3000, 'b')},
-                 {QStringLiteral("Exports/Old-2.IPA"), QByteArray(3000, 'b')},
-                 {QStringLiteral("Exports/notes-1.txt"), QByteArray(2000, 'c')},
-                 {QStringLiteral("Exports/notes-2.txt"), QByteArray(2000, 'c')}}) {
+        for (const auto& [name, content] :
+             QList<std::pair<QString, QByteArray>>{{QStringLiteral("Exports/App-1.ipa"), QByteArray(4000, 'a')},
+                                                   {QStringLiteral("Exports/App-2.ipa"), QByteArray(4000, 'a')},
+                                                   {QStringLiteral("Exports/Old-1.IPA"), QByteArray(3000, 'b')},
+                                                   {QStringLiteral("Exports/Old-2.IPA"), QByteArray(3000, 'b')},
+                                                   {QStringLiteral("Exports/notes-1.txt"), QByteArray(2000, 'c')},
+                                                   {QStringLiteral("Exports/notes-2.txt"), QByteArray(2000, 'c')}}) {
             environment->home.write(name, content);
             environment->home.touch(name, settled);
         }
@@ -97,7 +97,7 @@ protected:
     AppModel::Services services() override
     {
         AppModel::Services s = ScreenTest::services();
-        s.folderChooser = chooser;
+        s.desktop.folderChooser = chooser;
         return s;
     }
     DuplicatesView& makeView()
@@ -110,7 +110,8 @@ protected:
     // Waits until the screen and the application are free, and the screen is laid out again.
     bool waitIdle()
     {
-        const bool idle = QTest::qWaitFor([&] { return !view || (!view->state().busy && !model->auxiliaryBusy()); }, 20000);
+        const bool idle =
+            QTest::qWaitFor([&] { return !view || (!view->state().busy && !model->auxiliaryBusy()); }, 20000);
         QTest::qWait(20);
         return idle;
     }
@@ -162,8 +163,8 @@ TEST_F(DuplicatesScreen, GroupsShowKeepersAndTickableExports)
         const char* keepTitle;
     };
     const Case cases[] = {
-        {"App-1.ipa", false, "Keeping this copy"}, {"App-2.ipa", true, "Keep this copy"},
-        {"Old-1.IPA", false, "Keeping this copy"}, {"Old-2.IPA", true, "Keep this copy"},
+        {"App-1.ipa", false, "Keeping this copy"},   {"App-2.ipa", true, "Keep this copy"},
+        {"Old-1.IPA", false, "Keeping this copy"},   {"Old-2.IPA", true, "Keep this copy"},
         {"notes-1.txt", false, "Keeping this copy"}, {"notes-2.txt", false, "Keep this copy"},
     };
     for (const Case& c : cases) {
@@ -182,13 +183,15 @@ TEST_F(DuplicatesScreen, GroupsShowKeepersAndTickableExports)
     EXPECT_EQ(view->state().selection, QSet<QString>{exports + QStringLiteral("/App-2.ipa")});
     EXPECT_EQ(find<AccentButton>("reviewButton")->text(), QStringLiteral("Review selected copies (1)"));
     EXPECT_TRUE(find<AccentButton>("reviewButton")->isEnabled());
-    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("keepButton")), Qt::LeftButton);
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("keepButton")),
+                      Qt::LeftButton);
     EXPECT_TRUE(view->state().selection.isEmpty());
     EXPECT_FALSE(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox"))->isEnabled());
     EXPECT_TRUE(row(QStringLiteral("App-1.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox"))->isEnabled());
     EXPECT_FALSE(row(QStringLiteral("App-1.ipa"))->isTicked());
 
-    QTest::mouseClick(row(QStringLiteral("notes-2.txt"))->findChild<QWidget*>(QStringLiteral("revealButton")), Qt::LeftButton);
+    QTest::mouseClick(row(QStringLiteral("notes-2.txt"))->findChild<QWidget*>(QStringLiteral("revealButton")),
+                      Qt::LeftButton);
     EXPECT_EQ(revealer->revealed, (QList<QStringList>{{exports + QStringLiteral("/notes-2.txt")}}));
 }
 
@@ -323,7 +326,8 @@ TEST_F(DuplicatesScreen, MovesTheTickedCopyToTheTrashAndRecordsIt)
 {
     makeView();
     compare();
-    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("keepButton")), Qt::LeftButton);
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("keepButton")),
+                      Qt::LeftButton);
     QTest::mouseClick(row(QStringLiteral("App-1.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
     QTest::mouseClick(find<QWidget>("reviewButton"), Qt::LeftButton);
     DuplicatesReviewDialog* dialog = view->reviewDialog();
@@ -642,16 +646,19 @@ TEST_F(DuplicatesScreen, TheProtectedListStopsTheMoveOrKeepsItsCopiesAsOnEveryRo
         makeView();
         compare();
         defaults->setObject(Preferences::protectedPathsKey, c.list);
-        QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+        QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")),
+                          Qt::LeftButton);
         view->clean();
         ASSERT_TRUE(waitIdle());
         if (c.refusedWhole) {
             ASSERT_TRUE(model->preferencesSoundness().problem);
-            EXPECT_TRUE(model->preferencesSoundness().problem->startsWith(QStringLiteral("The setting plenwick.protectedPaths in ")));
+            EXPECT_TRUE(model->preferencesSoundness().problem->startsWith(
+                QStringLiteral("The setting plenwick.protectedPaths in ")));
             EXPECT_EQ(messageText(), *model->preferencesSoundness().problem);
             EXPECT_FALSE(QFileInfo::exists(historyDirectory() + QStringLiteral("/history.json")));
         } else {
-            EXPECT_EQ(messageText(), QStringLiteral("0 copies moved to Trash; 1 refused or failed. Recorded in History."));
+            EXPECT_EQ(messageText(),
+                      QStringLiteral("0 copies moved to Trash; 1 refused or failed. Recorded in History."));
         }
         EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
         defaults->remove(Preferences::protectedPathsKey);
@@ -680,21 +687,21 @@ TEST_F(DuplicatesScreen, LeavingMidTrashStillRecordsTheReceiptAndFreesTheApplica
     DuplicatesOperation::Services services;
     services.trash = [&](const DuplicateReport&, const QSet<QString>& selection, const SafetyGuard&,
                          const CancellationTest& isCancelled) {
-            started = true;
-            while (!isCancelled())
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            Receipt receipt;
-            receipt.id = QUuid::createUuid();
-            receipt.performedAt = CalendarClock().nowInWholeSeconds();
-            for (const QString& path : selection) {
-                ReceiptEntry e;
-                e.itemID = path;
-                e.title = path;
-                e.paths = {path};
-                e.method = RemovalMethod::refused;
-                e.note = QStringLiteral("Cancelled");
-                receipt.entries.append(e);
-            }
+        started = true;
+        while (!isCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Receipt receipt;
+        receipt.id = QUuid::createUuid();
+        receipt.performedAt = CalendarClock().nowInWholeSeconds();
+        for (const QString& path : selection) {
+            ReceiptEntry e;
+            e.itemID = path;
+            e.title = path;
+            e.paths = {path};
+            e.method = RemovalMethod::refused;
+            e.note = QStringLiteral("Cancelled");
+            receipt.entries.append(e);
+        }
         return receipt;
     };
     model->installDuplicates(services);
@@ -754,7 +761,8 @@ TEST_F(DuplicatesScreen, AThrowingRunStillClearsTheBusyMarks)
             EXPECT_TRUE(model->canScan()) << c.name;
             continue;
         }
-        QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+        QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")),
+                          Qt::LeftButton);
         view->clean();
         ASSERT_TRUE(waitIdle()) << c.name;
         EXPECT_TRUE(model->canScan()) << c.name;

@@ -34,8 +34,8 @@ protected:
     AppModel::Services services() override
     {
         AppModel::Services s = AppFixture::services();
-        s.fullDiskAccess = [this] { return access; };
-        s.openURL = [this](const QUrl& url) { opened.append(url); };
+        s.desktop.fullDiskAccess = [this] { return access; };
+        s.desktop.openURL = [this](const QUrl& url) { opened.append(url); };
         return s;
     }
 
@@ -65,8 +65,8 @@ protected:
     bool storedOnboarded() const
     {
         QFile file(FileDefaultsStore::standardPath());
-        return file.open(QIODevice::ReadOnly) &&
-               QJsonDocument::fromJson(file.readAll()).object().value(Preferences::onboardedKey) == QJsonValue(true);
+        return file.open(QIODevice::ReadOnly)
+            && QJsonDocument::fromJson(file.readAll()).object().value(Preferences::onboardedKey) == QJsonValue(true);
     }
 
     std::shared_ptr<FileDefaultsStore> store;
@@ -86,8 +86,9 @@ TEST_F(OnboardingPage, NamesTheFoundToolchainsOrTheFiveItLooksFor)
     show({});
     EXPECT_EQ(heading(), QStringLiteral("Looking for"));
     // Only what this system's tools can have, in order: no Xcode.
-    EXPECT_EQ(chips(), (QStringList{QStringLiteral("docker"), QStringLiteral("node"), QStringLiteral("python"),
-                                    QStringLiteral("android"), QStringLiteral("homebrew")}));
+    EXPECT_EQ(chips(),
+              (QStringList{QStringLiteral("docker"), QStringLiteral("node"), QStringLiteral("python"),
+                           QStringLiteral("android"), QStringLiteral("homebrew")}));
 
     // The program's own modules, in this test's empty home, with one Library folder of leftovers.
     environment->home.dir(QStringLiteral("Library/Caches"));
@@ -105,7 +106,8 @@ TEST_F(OnboardingPage, TheAccessNoteFollowsTheProbeOnActivation)
     access = false;
     show();
     EXPECT_TRUE(shows(QStringLiteral("onboarding.permissionNote")));
-    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("onboarding.openSystemSettings")), Qt::LeftButton);
+    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("onboarding.openSystemSettings")),
+                      Qt::LeftButton);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(FullDiskAccess::settingsURL())});
 
     access = true;
@@ -118,10 +120,11 @@ TEST_F(OnboardingPage, TheAccessNoteFollowsTheProbeOnActivation)
 
     // This platform's own probe has nothing to probe: no note.
     AppModel::Services platform = services();
-    platform.fullDiskAccess = {};
+    platform.desktop.fullDiskAccess = {};
     AppModel platformModel(platform);
     Onboarding platformPage(platformModel);
-    EXPECT_FALSE(platformPage.findChild<QWidget*>(QStringLiteral("onboarding.permissionNote"))->isVisibleTo(&platformPage));
+    EXPECT_FALSE(
+        platformPage.findChild<QWidget*>(QStringLiteral("onboarding.permissionNote"))->isVisibleTo(&platformPage));
 }
 
 TEST_F(OnboardingPage, FinishingStoresClosesAndScansOnlyWhenAllowed)
@@ -134,7 +137,10 @@ TEST_F(OnboardingPage, FinishingStoresClosesAndScansOnlyWhenAllowed)
         size_t scans;
     };
     const QList<Case> cases{
-        {"the button", [](QWidget& p) { QTest::mouseClick(p.findChild<QAbstractButton*>(QStringLiteral("onboarding.scan")), Qt::LeftButton); },
+        {"the button",
+         [](QWidget& p) {
+             QTest::mouseClick(p.findChild<QAbstractButton*>(QStringLiteral("onboarding.scan")), Qt::LeftButton);
+         },
          false, 1},
         {"Return", [](QWidget& p) { QTest::keyClick(&p, Qt::Key_Return); }, false, 1},
         {"while a scan runs", [](QWidget& p) { QTest::keyClick(&p, Qt::Key_Enter); }, true, 1},

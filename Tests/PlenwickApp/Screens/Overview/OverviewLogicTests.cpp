@@ -4,7 +4,7 @@
 #include "Screens/Overview/OverviewLogic.h"
 
 #include "AppClock.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "Support/AppFixture.h"
 #include "Support/ByteFormat.h"
 #include "Support/Findings.h"
@@ -38,18 +38,17 @@ CleanupItem withFiles(CleanupItem item, qint64 files)
 TEST(OverviewHeader, FileCountIncludesProtectedAndEmptyFindings)
 {
     EXPECT_EQ(Logic::fileCount(reportOf({})), 0);
-    const ScanReport report =
-        reportOf({withFiles(finding("a", ModuleID::node, Classification::safe, GB), 10),
-                  withFiles(finding("b", ModuleID::node, Classification::protected_, GB), 5),
-                  withFiles(finding("c", ModuleID::rust, Classification::review, 0), 7)});
+    const ScanReport report = reportOf({withFiles(finding("a", ModuleID::node, Classification::safe, GB), 10),
+                                        withFiles(finding("b", ModuleID::node, Classification::protected_, GB), 5),
+                                        withFiles(finding("c", ModuleID::rust, Classification::review, 0), 7)});
     EXPECT_EQ(Logic::fileCount(report), 22);
 }
 
 TEST(OverviewHeader, ScanLineNamesFilesOrOnlyTheDuration)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'790'000'000, QTimeZone::utc());
-    ScanReport report = reportOf({withFiles(finding("a", ModuleID::node, Classification::safe, GB), 1204)}, std::nullopt,
-                                 now.addSecs(-300));
+    ScanReport report = reportOf({withFiles(finding("a", ModuleID::node, Classification::safe, GB), 1204)},
+                                 std::nullopt, now.addSecs(-300));
     report.duration = 2.5;
     const QString when = DateText::relative(report.finishedAt, now);
     EXPECT_EQ(Logic::scanLine(report, now),
@@ -164,9 +163,11 @@ TEST(OverviewDiscovery, ContentAndFootnoteByModeScopeAndList)
 
     using Scope = SizeMap::Scope;
     using Legend = Logic::Footnote::Legend;
-    const QString leftOut = "Shows only what can be removed. " + ByteFormat::short_(3 * GB) + " of protected data is left out.";
+    const QString leftOut =
+        "Shows only what can be removed. " + ByteFormat::short_(3 * GB) + " of protected data is left out.";
     const QString everything = "Shows everything measured, protected data included.";
-    const QString mapSelect = "Select an item to inspect its evidence. Areas are allocated bytes, not guaranteed savings.";
+    const QString mapSelect =
+        "Select an item to inspect its evidence. Areas are allocated bytes, not guaranteed savings.";
     struct Case {
         const char* name;
         QString mode;
@@ -180,21 +181,76 @@ TEST(OverviewDiscovery, ContentAndFootnoteByModeScopeAndList)
         QString selectLine;
     };
     const QList<Case> cases{
-        {"size map, removable", Logic::Mode::sizeMap, Scope::removable, &withProtected, Logic::Content::map,
-         Legend::classes, {Classification::safe, Classification::review}, {}, leftOut, mapSelect},
-        {"size map, everything", Logic::Mode::sizeMap, Scope::everything, &withProtected, Logic::Content::map,
-         Legend::classes, {Classification::safe, Classification::review, Classification::protected_}, {}, everything,
+        {"size map, removable",
+         Logic::Mode::sizeMap,
+         Scope::removable,
+         &withProtected,
+         Logic::Content::map,
+         Legend::classes,
+         {Classification::safe, Classification::review},
+         {},
+         leftOut,
          mapSelect},
-        {"age map", Logic::Mode::ageMap, Scope::removable, &withProtected, Logic::Content::map, Legend::ages, {},
-         {SizeMap::AgeStep::old, SizeMap::AgeStep::unknown}, leftOut, mapSelect},
-        {"largest items", Logic::Mode::largestItems, Scope::everything, &withProtected, Logic::Content::largest,
-         Legend::none, {}, {}, everything, "Select an item to inspect its evidence."},
-        {"only protected, removable", Logic::Mode::sizeMap, Scope::removable, &onlyProtected,
-         Logic::Content::nothingRemovable, Legend::none, {}, {}, leftOut, {}},
-        {"no findings, removable", Logic::Mode::ageMap, Scope::removable, &empty, Logic::Content::nothingRemovable,
-         Legend::none, {}, {}, "Shows only what can be removed.", {}},
-        {"no findings, everything", Logic::Mode::largestItems, Scope::everything, &empty, Logic::Content::nothing,
-         Legend::none, {}, {}, everything, {}},
+        {"size map, everything",
+         Logic::Mode::sizeMap,
+         Scope::everything,
+         &withProtected,
+         Logic::Content::map,
+         Legend::classes,
+         {Classification::safe, Classification::review, Classification::protected_},
+         {},
+         everything,
+         mapSelect},
+        {"age map",
+         Logic::Mode::ageMap,
+         Scope::removable,
+         &withProtected,
+         Logic::Content::map,
+         Legend::ages,
+         {},
+         {SizeMap::AgeStep::old, SizeMap::AgeStep::unknown},
+         leftOut,
+         mapSelect},
+        {"largest items",
+         Logic::Mode::largestItems,
+         Scope::everything,
+         &withProtected,
+         Logic::Content::largest,
+         Legend::none,
+         {},
+         {},
+         everything,
+         "Select an item to inspect its evidence."},
+        {"only protected, removable",
+         Logic::Mode::sizeMap,
+         Scope::removable,
+         &onlyProtected,
+         Logic::Content::nothingRemovable,
+         Legend::none,
+         {},
+         {},
+         leftOut,
+         {}},
+        {"no findings, removable",
+         Logic::Mode::ageMap,
+         Scope::removable,
+         &empty,
+         Logic::Content::nothingRemovable,
+         Legend::none,
+         {},
+         {},
+         "Shows only what can be removed.",
+         {}},
+        {"no findings, everything",
+         Logic::Mode::largestItems,
+         Scope::everything,
+         &empty,
+         Logic::Content::nothing,
+         Legend::none,
+         {},
+         {},
+         everything,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,10 +293,12 @@ TEST(OverviewTrend, ForecastIsCutToWholeDaysAndCapped)
         SCOPED_TRACE(c.days);
         const Logic::TrendDisplay display = Logic::trend(falling(threshold + c.aboveThreshold, 1000), threshold);
         ASSERT_TRUE(display.forecast);
-        EXPECT_EQ(*display.forecast, "At the observed rate, available space could reach the low-space threshold in about "
-                                         + Plural::days(c.days) + ".");
-        EXPECT_EQ(display.note, "Estimate from the first and latest samples. Builds, cleanup and purgeable storage can "
-                                "change the trend.");
+        EXPECT_EQ(*display.forecast,
+                  "At the observed rate, available space could reach the low-space threshold in about "
+                      + Plural::days(c.days) + ".");
+        EXPECT_EQ(display.note,
+                  "Estimate from the first and latest samples. Builds, cleanup and purgeable storage can "
+                  "change the trend.");
     }
 }
 
@@ -260,8 +318,9 @@ TEST(OverviewTrend, ListsTheNewestFourteenOldestFirstAndForecastsFromAll)
 
     const Logic::TrendDisplay none = Logic::trend(samples.mid(0, 2), threshold);
     EXPECT_FALSE(none.forecast);
-    EXPECT_EQ(none.note, "No declining trend established. A forecast needs at least three daily samples spanning a "
-                         "week on the same capacity volume.");
+    EXPECT_EQ(none.note,
+              "No declining trend established. A forecast needs at least three daily samples spanning a "
+              "week on the same capacity volume.");
     EXPECT_EQ(none.rows.size(), 2);
     EXPECT_TRUE(Logic::trend({}, threshold).rows.isEmpty());
 }

@@ -7,7 +7,7 @@
 #include "DesignSystem/PaintedView.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewThatFits.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "OverviewFixture.h"
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/Overview/OverviewLogic.h"
@@ -66,7 +66,6 @@ protected:
         items.append(finding("Keychain", ModuleID::docker, Classification::protected_, 2 * GB));
         return reportOf(items, std::nullopt, finishedAt);
     }
-
 };
 
 TEST_F(OverviewViews, ReviewButtonClearsTheSearchAndHandsOverReview)
@@ -119,8 +118,9 @@ TEST_F(OverviewViews, RowsTilesAndKeyEntriesPointAtTheirFindingWithoutAFilter)
     SizeMapView* map = overview.discovery()->map();
     ASSERT_TRUE(map);
     const QList<SizeMapView::Hit> order = map->focusOrder();
-    const auto entry = std::find_if(order.begin(), order.end(),
-                                    [](const SizeMapView::Hit& hit) { return hit.kind == SizeMapView::Hit::Kind::entry; });
+    const auto entry = std::find_if(order.begin(), order.end(), [](const SizeMapView::Hit& hit) {
+        return hit.kind == SizeMapView::Hit::Kind::entry;
+    });
     ASSERT_NE(entry, order.end());
     const int keyTile = entry->tile;
 
@@ -130,7 +130,8 @@ TEST_F(OverviewViews, RowsTilesAndKeyEntriesPointAtTheirFindingWithoutAFilter)
         QString title;
     };
     const QList<Case> cases{
-        {"a row", [&] { QTest::mouseClick(shown<QAbstractButton>(&overview, "removableRow.npm cache 0"), Qt::LeftButton); },
+        {"a row",
+         [&] { QTest::mouseClick(shown<QAbstractButton>(&overview, "removableRow.npm cache 0"), Qt::LeftButton); },
          "npm cache 0"},
         {"a tile at its drawn centre", [&] { clickAt(map, map->tileRect(1).center()); }, map->items().at(1).title()},
         {"a key entry", [&] { clickAt(map, map->keyRect(map->layout().entryIndex(keyTile)).center()); },

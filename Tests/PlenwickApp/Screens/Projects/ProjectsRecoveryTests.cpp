@@ -9,7 +9,7 @@
 #include "ProjectsFixtures.h"
 #include "Screens/Projects/CommandBox.h"
 #include "Screens/Projects/ProjectDetail.h"
-#include "Operations/RecoveryRuns.h"
+#include "Operations/RecoveryOperation.h"
 #include "Screens/Projects/RecoverySection.h"
 #include "Support/AppFixture.h"
 #include "Support/GitRepository.h"
@@ -39,7 +39,7 @@ protected:
         makeModel(withTools);
     }
     // The model's runs: its going away stops them and waits for their threads.
-    RecoveryRuns& runs() { return model->recoveryRuns(); }
+    RecoveryOperation& runs() { return model->recovery(); }
 
     ProcessRunner runner() const { return ProcessRunner(tools.searchPath()); }
 
@@ -115,8 +115,9 @@ protected:
     // A forge tool that waits for a file named after the repository before it ends.
     void addWaitingForge()
     {
-        tools.add(s("gh"), s(": > \"") + tools.path() + s("/started-$3\"\nwhile [ ! -e \"") + tools.path()
-                               + s("/release-$3\" ]; do sleep 0.05; done\necho created"));
+        tools.add(s("gh"),
+                  s(": > \"") + tools.path() + s("/started-$3\"\nwhile [ ! -e \"") + tools.path()
+                      + s("/release-$3\" ]; do sleep 0.05; done\necho created"));
     }
     void release(const QString& name) const
     {
@@ -145,7 +146,8 @@ TEST_F(ProjectsRecoveryTest, AConfirmedPushArrivesAndIsNotProposedAgain)
     RecoveryConfirmation* dialog = view->confirmation();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(view->confirming(), step);
-    EXPECT_EQ(dialog->findChild<StyledLabel*>(s("confirmationTitle"))->text(), s("Push every branch of app to origin?"));
+    EXPECT_EQ(dialog->findChild<StyledLabel*>(s("confirmationTitle"))->text(),
+              s("Push every branch of app to origin?"));
     EXPECT_EQ(dialog->findChild<CommandBox*>(s("confirmationCommands"))->text(), step.command());
     EXPECT_EQ(dialog->findChild<StyledLabel*>(s("confirmationDestination"))->text(),
               s("Destination: origin (") + remote + s(")"));
@@ -158,7 +160,8 @@ TEST_F(ProjectsRecoveryTest, AConfirmedPushArrivesAndIsNotProposedAgain)
     EXPECT_EQ(outcomeText(*view), s("Done. Scan again to see it counted as recoverable."));
     EXPECT_EQ(fixture->git(remote, {s("rev-parse"), s("refs/heads/main")}).trimmed(),
               fixture->git(path, {s("rev-parse"), s("main")}).trimmed());
-    EXPECT_EQ(fixture->git(path, {s("rev-parse"), s("--abbrev-ref"), s("main@{upstream}")}).trimmed(), s("origin/main"));
+    EXPECT_EQ(fixture->git(path, {s("rev-parse"), s("--abbrev-ref"), s("main@{upstream}")}).trimmed(),
+              s("origin/main"));
     EXPECT_TRUE(section(*view)->runButton()); // offered again until a scan changes the step
 
     publish({path}, projectsNow().addSecs(60));

@@ -14,8 +14,8 @@
 #include "Screens/Projects/ProjectRow.h"
 #include "Screens/Projects/ProjectRows.h"
 #include "Screens/Projects/ProjectsEmptyState.h"
-#include "Operations/RecoveryRuns.h"
-#include "Screens/Frame/ScanningState.h"
+#include "Operations/RecoveryOperation.h"
+#include "Screens/Frame/ScanningPanel.h"
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Support/AppFixture.h"
 #include "ViewPicture.h"
@@ -58,8 +58,8 @@ protected:
         const Project alpha = makeProject(s("/home/dana/code/alpha"), s("alpha"), 300, daysBefore(200),
                                           safetyOf(backedUpGit()), {}, {ProjectKind::node});
         const Project beta = makeProject(s("/home/dana/code/beta"), s("beta"), betaBytes, daysBefore(3));
-        const Project gamma = makeProject(s("/home/dana/other/gamma"), s("gamma"), 100, daysBefore(5),
-                                          safetyOf(backedUpGit()));
+        const Project gamma =
+            makeProject(s("/home/dana/other/gamma"), s("gamma"), 100, daysBefore(5), safetyOf(backedUpGit()));
         return projectsReport({alpha, beta, gamma}, {projectOffer(alpha, Classification::safe, 120)}, finishedAt);
     }
 
@@ -276,7 +276,7 @@ TEST_F(ProjectsViewTest, ASearchKeepsRelationsAndANewReportRecomputesThem)
     EXPECT_EQ(view->list()->rows()->height(), ProjectRow::rowHeight());
     model->setSearchQuery({});
     EXPECT_EQ(selectedPath(*view), s("/home/dana/other/gamma")); // clearing does not bring beta back
-    EXPECT_EQ(view->list()->visiblePaths().size(), 3); // rows are kept, only shown and hidden
+    EXPECT_EQ(view->list()->visiblePaths().size(), 3);           // rows are kept, only shown and hidden
 
     // A scan that keeps the folder keeps it selected, with its fresh figures.
     view->select(s("/home/dana/code/beta"));
@@ -391,7 +391,8 @@ TEST_F(ProjectsViewTest, TheRelationsOfALargeReportArriveFromAWorker)
     QList<Project> projects;
     for (int i = 0; i <= ProjectsView::kImmediateRelations; ++i)
         projects.append(makeProject(s("/home/dana/p/unit-") + QString::number(i), s("unit-") + QString::number(i),
-                                    quint64(1000 - i), daysBefore(3), safetyOf(backedUpGit(s("https://example.com/") + QString::number(i)))));
+                                    quint64(1000 - i), daysBefore(3),
+                                    safetyOf(backedUpGit(s("https://example.com/") + QString::number(i)))));
     // The last two check out the same repository.
     projects.last().safety = safetyOf(backedUpGit(s("https://example.com/shared")));
     projects[projects.size() - 2].safety = safetyOf(backedUpGit(s("https://example.com/shared")));

@@ -5,7 +5,7 @@
 #include "InterfaceStrings.h"
 #include "Modules/ScanModule.h"
 #include "Support/CoreStrings.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "Settings/Preferences.h"
 #include "Support/Findings.h"
 #include "Support/LanguageOverride.h"

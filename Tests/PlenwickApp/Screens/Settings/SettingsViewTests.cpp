@@ -9,7 +9,7 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
 #include "InterfaceStrings.h"
-#include "Desktop/DateText.h"
+#include "DateText.h"
 #include "Desktop/FolderChooser.h"
 #include "Desktop/LoginItem.h"
 #include "Screens/Frame/ScreenScaffold.h"
@@ -76,7 +76,8 @@ protected:
         store = std::make_shared<FileDefaultsStore>(FileDefaultsStore::standardPath());
         preferences = std::make_unique<Preferences>(store, home());
         login = std::make_shared<AutostartLoginItem>(configHome(), QStringLiteral("/opt/Plen wick/plen%wick"));
-        updater = std::make_unique<Updater>([](const QString&) { return std::optional<QVariant>(); }, QStringList(), nullptr);
+        updater =
+            std::make_unique<Updater>([](const QString&) { return std::optional<QVariant>(); }, QStringList(), nullptr);
     }
     void TearDown() override
     {
@@ -89,15 +90,15 @@ protected:
     AppModel::Services services() override
     {
         AppModel::Services s = AppFixture::services();
-        s.fullDiskAccess = [this] {
+        s.desktop.fullDiskAccess = [this] {
             ++probes;
             return access;
         };
-        s.loginItem = login;
-        s.updater = updater.get();
-        s.folderChooser = chooser;
-        s.openURL = [this](const QUrl& url) { opened.append(url); };
-        s.relaunch = [this] { ++relaunches; };
+        s.desktop.loginItem = login;
+        s.desktop.updater = updater.get();
+        s.desktop.folderChooser = chooser;
+        s.desktop.openURL = [this](const QUrl& url) { opened.append(url); };
+        s.desktop.relaunch = [this] { ++relaunches; };
         return s;
     }
 
@@ -187,7 +188,8 @@ TEST_F(SettingsScreen, ShowsBeforeAnyReportWithThePartialChipAndTheEightCardsInT
     EXPECT_TRUE(scaffold->showsPartialChip());
     EXPECT_EQ(view->objectName(), QStringLiteral("settings"));
     EXPECT_EQ(labelText(QStringLiteral("title")), QStringLiteral("Settings"));
-    const QStringList left{QStringLiteral("modules"), QStringLiteral("projectFolders"), QStringLiteral("protectedSection")};
+    const QStringList left{QStringLiteral("modules"), QStringLiteral("projectFolders"),
+                           QStringLiteral("protectedSection")};
     const QStringList right{QStringLiteral("permissions"), QStringLiteral("automation"), QStringLiteral("updates"),
                             QStringLiteral("languageSection"), QStringLiteral("privacy")};
     auto x = [&](const QString& name) { return find(name)->mapTo(view.get(), QPoint()).x(); };
@@ -202,7 +204,9 @@ TEST_F(SettingsScreen, ShowsBeforeAnyReportWithThePartialChipAndTheEightCardsInT
         }
     // Two equal columns, 20 apart.
     EXPECT_EQ(find(QStringLiteral("modules"))->width(), find(QStringLiteral("permissions"))->width());
-    EXPECT_EQ(x(QStringLiteral("permissions")) - x(QStringLiteral("modules")) - find(QStringLiteral("modules"))->width(), 20);
+    EXPECT_EQ(x(QStringLiteral("permissions")) - x(QStringLiteral("modules"))
+                  - find(QStringLiteral("modules"))->width(),
+              20);
 }
 
 TEST_F(SettingsScreen, ModuleSwitchesWriteTheDisabledSetAndRowsShowTheReport)
@@ -241,10 +245,11 @@ TEST_F(SettingsScreen, ProjectFoldersAddAcceptedFoldersAndRemoveDownToNone)
 {
     environment->home.dir(QStringLiteral("Work"));
     show();
-    const QStringList defaults{QStringLiteral("Projects"), QStringLiteral("Developer"), QStringLiteral("Code"),
-                               QStringLiteral("code"), QStringLiteral("src"), QStringLiteral("dev"),
-                               QStringLiteral("work"), QStringLiteral("repos"), QStringLiteral("Documents/GitHub"),
-                               QStringLiteral("Sites")};
+    const QStringList
+        defaults{QStringLiteral("Projects"), QStringLiteral("Developer"), QStringLiteral("Code"),
+                 QStringLiteral("code"),     QStringLiteral("src"),       QStringLiteral("dev"),
+                 QStringLiteral("work"),     QStringLiteral("repos"),     QStringLiteral("Documents/GitHub"),
+                 QStringLiteral("Sites")};
     EXPECT_EQ(view->state().projectRoots, defaults);
     auto* chip = find<PathChip>(QStringLiteral("projectFolders.chip.Documents/GitHub"));
     ASSERT_NE(chip, nullptr);
@@ -289,9 +294,10 @@ TEST_F(SettingsScreen, ProtectedPathsStoreTheStandardFormAndShowTheHomeAsTilde)
     for (PathChip* chip : find(QStringLiteral("protectedSection"))->findChildren<PathChip*>())
         if (chip->objectName().startsWith(QStringLiteral("protected.builtIn.")))
             builtIn.append(chip->text());
-    EXPECT_EQ(builtIn, (QStringList{QStringLiteral(".aws"), QStringLiteral(".git"), QStringLiteral(".gnupg"),
-                                    QStringLiteral(".kube"), QStringLiteral(".password-store"), QStringLiteral(".ssh"),
-                                    QStringLiteral("keyrings")}));
+    EXPECT_EQ(builtIn,
+              (QStringList{QStringLiteral(".aws"), QStringLiteral(".git"), QStringLiteral(".gnupg"),
+                           QStringLiteral(".kube"), QStringLiteral(".password-store"), QStringLiteral(".ssh"),
+                           QStringLiteral("keyrings")}));
     EXPECT_EQ(find<EyebrowRow>(QStringLiteral("protected.caption"))->texts(),
               (QStringList{QStringLiteral("built in"), QStringLiteral("\u00B7"), QStringLiteral("anywhere")}));
 
@@ -334,7 +340,8 @@ TEST_F(SettingsScreen, SettingsThatCannotBeTrustedAreNamedUntilTheUserResumes)
     environment->home.write(QStringLiteral(".config/Plenwick/preferences.json"), "{\"plenwick.protectedPaths\": [\"/x");
     environment->home.dir(QStringLiteral("Work"));
     show();
-    EXPECT_EQ(labelText(QStringLiteral("protected.problem")), model->preferencesSoundness().problem.value_or(QString()));
+    EXPECT_EQ(labelText(QStringLiteral("protected.problem")),
+              model->preferencesSoundness().problem.value_or(QString()));
     EXPECT_TRUE(labelText(QStringLiteral("protected.problem")).contains(preferencesPath()));
     EXPECT_EQ(find<StyledLabel>(QStringLiteral("protected.problem"))->color(), Palette::warn);
     EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
@@ -362,15 +369,17 @@ TEST_F(SettingsScreen, SettingsThatCannotBeTrustedAreNamedUntilTheUserResumes)
 TEST_F(SettingsScreen, ListsThatCannotBeReadAsIntendedAreNamedUntilTheUserResumes)
 {
     const QString work = home() + QStringLiteral("/Work");
-    store->setObject(Preferences::protectedPathsKey, QJsonArray{work, 7, QJsonArray{home() + QStringLiteral("/Inner")}});
+    store->setObject(Preferences::protectedPathsKey,
+                     QJsonArray{work, 7, QJsonArray{home() + QStringLiteral("/Inner")}});
     store->setObject(Preferences::disabledModulesKey, QJsonArray{QStringLiteral("go"), QJsonValue()});
     store->setObject(Preferences::cadenceKey, 3);
     show();
     EXPECT_NE(find(QStringLiteral("protected.chip.") + work), nullptr);
     EXPECT_NE(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Inner")), nullptr);
     EXPECT_EQ(labelText(QStringLiteral("protected.problem")),
-              QStringLiteral("The setting plenwick.protectedPaths in %1 holds an entry that is not text, 7, so Plenwick removes "
-                             "nothing until you have checked it and resumed clean-ups.")
+              QStringLiteral(
+                  "The setting plenwick.protectedPaths in %1 holds an entry that is not text, 7, so Plenwick removes "
+                  "nothing until you have checked it and resumed clean-ups.")
                   .arg(preferencesPath()));
     EXPECT_EQ(labelText(QStringLiteral("protected.ignored")),
               QStringLiteral("Some settings in %1 cannot be read as intended and count as unset: plenwick.cadence")
@@ -598,7 +607,8 @@ TEST_F(SettingsScreen, OpenAtLoginWritesAValidAutostartEntryAndRemovesIt)
     environment->home.write(QStringLiteral(".config/autostart"), "in the way");
     click(QStringLiteral("automation.openAtLogin"));
     EXPECT_EQ(labelText(QStringLiteral("automation.loginError")),
-              QStringLiteral("Could not change Open at login: ") + configHome() + QStringLiteral("/autostart: Not a directory"));
+              QStringLiteral("Could not change Open at login: ") + configHome()
+                  + QStringLiteral("/autostart: Not a directory"));
     EXPECT_FALSE(isOn(QStringLiteral("automation.openAtLogin")));
 }
 
@@ -621,7 +631,8 @@ TEST_F(SettingsScreen, FullDiskAccessIsProbedAtStartAndOnActivationOnly)
     activate();
     EXPECT_EQ(probes, 2);
     // Granted, the card says what is true on Linux.
-    EXPECT_EQ(labelText(QStringLiteral("permissions.status")), QStringLiteral("Plenwick reads what your account can read"));
+    EXPECT_EQ(labelText(QStringLiteral("permissions.status")),
+              QStringLiteral("Plenwick reads what your account can read"));
     EXPECT_FALSE(shows(QStringLiteral("permissions.openSettings")));
     EXPECT_FALSE(shows(QStringLiteral("permissions.quitAndReopen")));
 
@@ -635,7 +646,7 @@ TEST_F(SettingsScreen, FullDiskAccessIsProbedAtStartAndOnActivationOnly)
 
     // This platform's own probe has nothing to probe: access reads as on.
     AppModel::Services platform = services();
-    platform.fullDiskAccess = {};
+    platform.desktop.fullDiskAccess = {};
     AppModel platformModel(platform);
     SettingsView platformView(platformModel);
     EXPECT_EQ(platformView.findChild<StyledLabel*>(QStringLiteral("permissions.status"))->text(),
@@ -646,19 +657,21 @@ TEST_F(SettingsScreen, TheAccessCardCountsWhatTheLastScanCouldNotRead)
 {
     show();
     EXPECT_EQ(labelText(QStringLiteral("permissions.explanation")),
-              QStringLiteral("Folders your account cannot read are left out and named, and the scan then counts as partial."));
+              QStringLiteral(
+                  "Folders your account cannot read are left out and named, and the scan then counts as partial."));
     ScanReport report = reportOf({finding(QStringLiteral("a"), ModuleID::docker, Classification::safe, 1000)});
     ModuleResult system(ModuleID::system, {}, {}, true);
     for (const char* path : {"/home/u/private", "/home/u/.cache/locked"})
-        system.unreachable.append(UnreachableLocation(QString::fromLatin1(path),
-                                                      UnreachableLocation::Reason::permissionDenied, QString()));
+        system.unreachable.append(
+            UnreachableLocation(QString::fromLatin1(path), UnreachableLocation::Reason::permissionDenied, QString()));
     report.modules.append(system);
     model->setReport(report);
     EXPECT_EQ(labelText(QStringLiteral("permissions.explanation")),
               QStringLiteral("The last scan could not read 2 folders, so its totals leave them out."));
     model->setReport(reportOf({}));
     EXPECT_EQ(labelText(QStringLiteral("permissions.explanation")),
-              QStringLiteral("Folders your account cannot read are left out and named, and the scan then counts as partial."));
+              QStringLiteral(
+                  "Folders your account cannot read are left out and named, and the scan then counts as partial."));
 }
 
 TEST_F(SettingsScreen, AnUnconfiguredBuildSaysItCannotUpdateAndNamesNoContact)
@@ -707,9 +720,10 @@ TEST_F(SettingsScreen, AConfiguredUpdaterSwitchesChecksAndChecksNow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return check->isEnabled(); }, 5000));
     EXPECT_EQ(check->text(), QStringLiteral("Check now"));
     EXPECT_EQ(labelText(QStringLiteral("updates.lastCheck")),
-              QStringLiteral("Last checked ") +
-                  DateText::abbreviatedDateShortTime(QDateTime::fromSecsSinceEpoch(1'789'300'000, QTimeZone::utc())));
-    EXPECT_EQ(labelText(QStringLiteral("privacy.contacts")), QStringLiteral("Plenwick contacts updates.example.org only for:"));
+              QStringLiteral("Last checked ")
+                  + DateText::abbreviatedDateShortTime(QDateTime::fromSecsSinceEpoch(1'789'300'000, QTimeZone::utc())));
+    EXPECT_EQ(labelText(QStringLiteral("privacy.contacts")),
+              QStringLiteral("Plenwick contacts updates.example.org only for:"));
 }
 
 TEST_F(SettingsScreen, ChoosingALanguageWritesBothKeysSwitchesTheEngineAndKeepsTheNote)

@@ -1,7 +1,7 @@
 // The frame's rules without drawing: the partial-scan chip's wording and details, whether a
 // screen carries it, the scanning panel's height, looks and count, and its dial's sweep.
 #include "Screens/Frame/FrameLogic.h"
-#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/ScanningPanel.h"
 
 #include "DesignSystem/Palette.h"
 #include "InterfaceStrings.h"

@@ -15,7 +15,7 @@
 #include "Screens/MenuBar/MenuBar.h"
 #include "Screens/Frame/PartialScanChip.h"
 #include "Screens/Shell/RootView.h"
-#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/ScanningPanel.h"
 #include "Screens/Overview/OverviewLogic.h"
 #include "Screens/Overview/OverviewView.h"
 #include "Screens/Overview/StorageDiscovery.h"
@@ -73,7 +73,7 @@ protected:
         seams.steps.exit = [this](int status) { exits.append(status); };
         seams.singleInstance = std::make_unique<SingleInstance>(SingleInstance::Lock{[] { return true; }, [] {}},
                                                                 socketDir.filePath(QStringLiteral("s")));
-        seams.services.updater = &updater;
+        seams.services.desktop.updater = &updater;
         seams.hasTray = [] { return false; };
         return std::make_unique<PlenwickApp>(LaunchOptions::parse({QStringLiteral("plenwick")}, {}), std::move(seams));
     }
@@ -441,15 +441,15 @@ TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
     std::unique_ptr<QWidget> screen(RootView::makeScreen(Route::overview, model));
     screen->resize(900, 700);
     screen->show();
-    auto* panel = child<ScanningState>(screen.get(), QStringLiteral("ScanningState"));
+    auto* panel = child<ScanningPanel>(screen.get(), QStringLiteral("ScanningState"));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->height(), 700 - 44);
-    EXPECT_EQ(panel->currentLook().kind, ScanningState::Kind::idle);
+    EXPECT_EQ(panel->currentLook().kind, ScanningPanel::Kind::idle);
     EXPECT_TRUE(child(panel, QStringLiteral("scanEmblem"))->isVisible());
 
     QTest::mouseClick(child<QAbstractButton>(panel, QStringLiteral("startScanButton")), Qt::LeftButton);
     ASSERT_TRUE(scan.waitStarted(1));
-    EXPECT_EQ(panel->currentLook().kind, ScanningState::Kind::working);
+    EXPECT_EQ(panel->currentLook().kind, ScanningPanel::Kind::working);
     EXPECT_TRUE(panel->dial()->isVisible());
     EXPECT_TRUE(panel->dial()->isAnimatingSweep());
     // Xcode's data has no place on Linux: no chip, and its report counts for nothing.
@@ -487,7 +487,7 @@ TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
     QTest::mouseClick(child<QAbstractButton>(panel, QStringLiteral("cancelScanButton")), Qt::LeftButton);
     EXPECT_TRUE(scan.isCancelled(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isScanning(); }, 5000));
-    EXPECT_EQ(panel->currentLook().kind, ScanningState::Kind::cancelled);
+    EXPECT_EQ(panel->currentLook().kind, ScanningPanel::Kind::cancelled);
     EXPECT_FALSE(panel->dial()->isAnimatingSweep());
 
     // The first report replaces the panel with the screen's content.

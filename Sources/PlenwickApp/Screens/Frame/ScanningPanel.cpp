@@ -1,4 +1,4 @@
-#include "Screens/Frame/ScanningState.h"
+#include "Screens/Frame/ScanningPanel.h"
 
 #include "AppClock.h"
 #include "DesignSystem/AccentButton.h"
@@ -55,7 +55,7 @@ public:
     explicit ScanEmblem(QWidget* parent) : PaintedView(parent)
     {
         setObjectName(QStringLiteral("scanEmblem"));
-        setFixedSize(ScanningState::kEmblemSize, ScanningState::kEmblemSize);
+        setFixedSize(ScanningPanel::kEmblemSize, ScanningPanel::kEmblemSize);
     }
     void setSymbol(const QString& symbol)
     {
@@ -394,9 +394,9 @@ void ModuleChip::draw(QPainter& painter, Appearance appearance)
     Type::draw(painter, Type::bodySmall, QPointF(10 + 9 + 5, baseline), m_name);
 }
 
-// --- ScanningState ----------------------------------------------------------------------------
+// --- ScanningPanel ----------------------------------------------------------------------------
 
-ScanningState::ScanningState(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+ScanningPanel::ScanningPanel(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("ScanningState"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -450,16 +450,16 @@ ScanningState::ScanningState(AppModel& model, QWidget* parent) : QWidget(parent)
     });
     for (auto signal : {&AppModel::phaseChanged, &AppModel::isScanningChanged, &AppModel::scanWasCancelledChanged,
                         &AppModel::backgroundBusyChanged})
-        connect(&m_model, signal, this, &ScanningState::refresh);
+        connect(&m_model, signal, this, &ScanningPanel::refresh);
     refresh();
 }
 
-ScanningState::Look ScanningState::currentLook() const
+ScanningPanel::Look ScanningPanel::currentLook() const
 {
     return FrameLogic::panelLook(m_model.isScanning(), m_model.scanWasCancelled());
 }
 
-void ScanningState::refresh()
+void ScanningPanel::refresh()
 {
     const Look shown = currentLook();
     const bool working = shown.kind == Kind::working;
@@ -481,7 +481,7 @@ void ScanningState::refresh()
     updateGeometry();
 }
 
-void ScanningState::rebuildChips(const QList<ModuleID>& listed, const QSet<ModuleID>& arrived)
+void ScanningPanel::rebuildChips(const QList<ModuleID>& listed, const QSet<ModuleID>& arrived)
 {
     if (listed != m_chipModules) {
         while (QLayoutItem* item = m_chipsLayout->takeAt(0)) {
@@ -501,17 +501,17 @@ void ScanningState::rebuildChips(const QList<ModuleID>& listed, const QSet<Modul
     }
 }
 
-int ScanningState::heightForWidth(int width) const
+int ScanningPanel::heightForWidth(int width) const
 {
     return layoutHeightForWidth(m_layout, width);
 }
 
-QSize ScanningState::sizeHint() const
+QSize ScanningPanel::sizeHint() const
 {
     return QSize(kMaxWidth, heightForWidth(kMaxWidth));
 }
 
-bool ScanningState::event(QEvent* event)
+bool ScanningPanel::event(QEvent* event)
 {
     if (event->type() == QEvent::Show)
         refresh();

@@ -1,5 +1,5 @@
 // Every date form of the screens in English and German, at a fixed moment in a fixed time zone.
-#include "Desktop/DateText.h"
+#include "DateText.h"
 
 #include "InterfaceStrings.h"
 #include "Support/CoreStrings.h"
@@ -28,7 +28,8 @@ protected:
     const QDateTime now{QDate(2026, 9, 13), QTime(14, 5), QTimeZone::utc()};
 };
 
-using CountedLanguage = testkit::ScopedOverride<std::optional<QString>, Plural::overrideLanguage, Plural::setOverrideLanguage>;
+using CountedLanguage =
+    testkit::ScopedOverride<std::optional<QString>, Plural::overrideLanguage, Plural::setOverrideLanguage>;
 
 struct Language {
     const char* code;

@@ -1,17 +1,17 @@
-#include "Operations/BackgroundWork.h"
+#include "Operations/BackgroundThreads.h"
 
 #include <QThread>
 #include <future>
 
 namespace plenwick {
 
-void BackgroundWork::Link::clear()
+void BackgroundThreads::Link::clear()
 {
     QMutexLocker locker(&m_lock);
     m_owner = nullptr;
 }
 
-bool BackgroundWork::Link::deliver(std::function<void(QObject&)> work)
+bool BackgroundThreads::Link::deliver(std::function<void(QObject&)> work)
 {
     QMutexLocker locker(&m_lock);
     if (!m_owner)
@@ -19,11 +19,12 @@ bool BackgroundWork::Link::deliver(std::function<void(QObject&)> work)
     // Held while posting, so the owner cannot go between the test and the post; a call still
     // queued when it goes is deleted with it, undelivered.
     QObject* owner = m_owner;
-    QMetaObject::invokeMethod(owner, [owner, work = std::move(work)] { work(*owner); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        owner, [owner, work = std::move(work)] { work(*owner); }, Qt::QueuedConnection);
     return true;
 }
 
-bool BackgroundWork::Link::answer(std::function<bool(QObject&)> question)
+bool BackgroundThreads::Link::answer(std::function<bool(QObject&)> question)
 {
     std::future<bool> answer;
     {
@@ -47,13 +48,13 @@ bool BackgroundWork::Link::answer(std::function<bool(QObject&)> question)
     }
 }
 
-BackgroundWork::~BackgroundWork()
+BackgroundThreads::~BackgroundThreads()
 {
     m_link->clear();
     joinAll();
 }
 
-void BackgroundWork::start(std::function<void()> work)
+void BackgroundThreads::start(std::function<void()> work)
 {
     joinEnded();
     auto ended = std::make_shared<std::atomic<bool>>(false);
@@ -67,7 +68,7 @@ void BackgroundWork::start(std::function<void()> work)
     m_workers.push_back(Worker{std::move(thread), ended});
 }
 
-void BackgroundWork::joinEnded()
+void BackgroundThreads::joinEnded()
 {
     for (auto it = m_workers.begin(); it != m_workers.end();) {
         if (it->ended->load()) {
@@ -79,7 +80,7 @@ void BackgroundWork::joinEnded()
     }
 }
 
-void BackgroundWork::joinAll()
+void BackgroundThreads::joinAll()
 {
     for (Worker& worker : m_workers)
         worker.thread.join();

@@ -1,6 +1,6 @@
 // The one owner of the interface's threads: what comes back reaches the owner on its thread
 // while it lives and nothing after, and every thread is joined.
-#include "Operations/BackgroundWork.h"
+#include "Operations/BackgroundThreads.h"
 
 #include "Support/WidgetTestKit.h"
 
@@ -13,29 +13,29 @@
 namespace plenwick {
 namespace {
 
-class BackgroundWorkTest : public testkit::WidgetTest {};
+class BackgroundThreadsTest : public testkit::WidgetTest {};
 
-TEST_F(BackgroundWorkTest, WhatComesBackReachesTheOwnerOnItsThreadWhileItLives)
+TEST_F(BackgroundThreadsTest, WhatComesBackReachesTheOwnerOnItsThreadWhileItLives)
 {
     QObject owner;
-    BackgroundWork work(&owner);
+    BackgroundThreads threads(&owner);
     std::atomic<bool> ranElsewhere = false;
     QThread* deliveredOn = nullptr;
     bool asked = false;
-    work.start([&, link = work.link()] {
+    threads.start([&, link = threads.link()] {
         ranElsewhere = QThread::currentThread() != owner.thread();
         asked = link->ask<QObject>([](QObject&) { return true; });
         link->post<QObject>([&](QObject&) { deliveredOn = QThread::currentThread(); });
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return deliveredOn != nullptr; }, 10000));
-    work.joinAll();
+    threads.joinAll();
     EXPECT_TRUE(ranElsewhere);
     EXPECT_TRUE(asked);
     EXPECT_EQ(deliveredOn, owner.thread());
-    EXPECT_TRUE(work.isEmpty());
+    EXPECT_TRUE(threads.isEmpty());
 }
 
-TEST_F(BackgroundWorkTest, NothingReachesAnOwnerThatWentAndEveryThreadIsJoined)
+TEST_F(BackgroundThreadsTest, NothingReachesAnOwnerThatWentAndEveryThreadIsJoined)
 {
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
@@ -44,13 +44,13 @@ TEST_F(BackgroundWorkTest, NothingReachesAnOwnerThatWentAndEveryThreadIsJoined)
     int delivered = 0;
     {
         auto owner = std::make_unique<QObject>();
-        BackgroundWork work(owner.get());
-        work.start([&, opened, link = work.link()] {
+        BackgroundThreads threads(owner.get());
+        threads.start([&, opened, link = threads.link()] {
             opened.wait();
             posted = link->post<QObject>([&](QObject&) { ++delivered; });
             answered = link->ask<QObject>([](QObject&) { return true; });
         });
-        work.close();
+        threads.close();
         gate.set_value();
         // Going away joins the thread: it has run to its end by the time the scope is left.
     }

@@ -11,7 +11,7 @@
 #include <QVariant>
 #include <optional>
 
-namespace plenwick::AppBundle {
+namespace plenwick::ProgramFacts {
 
 // The interface's catalogues as built into the program (no registration needed).
 StringBundle localisations();
@@ -46,4 +46,4 @@ QString desktopId();
 // declares none.
 std::optional<QVariant> infoValue(const QString& key);
 
-} // namespace plenwick::AppBundle
+} // namespace plenwick::ProgramFacts

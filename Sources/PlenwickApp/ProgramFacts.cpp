@@ -1,10 +1,10 @@
-#include "Desktop/AppBundle.h"
+#include "ProgramFacts.h"
 
 #include "InterfaceStrings.h"
 #include "LaunchOptions.h"
 #include "Support/CoreStrings.h"
 
-namespace plenwick::AppBundle {
+namespace plenwick::ProgramFacts {
 
 StringBundle localisations()
 {
@@ -68,4 +68,4 @@ std::optional<QVariant> infoValue(const QString&)
     return std::nullopt;
 }
 
-} // namespace plenwick::AppBundle
+} // namespace plenwick::ProgramFacts

@@ -1,4 +1,4 @@
-#include "Desktop/DateText.h"
+#include "DateText.h"
 
 #include "InterfaceStrings.h"
 #include "InterfaceText.h"

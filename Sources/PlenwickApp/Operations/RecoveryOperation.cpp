@@ -1,16 +1,19 @@
-#include "Operations/RecoveryRuns.h"
+#include "Operations/RecoveryOperation.h"
 
 namespace plenwick {
 
-RecoveryRuns::RecoveryRuns(BackgroundWork& work, const ProcessRunner& runner) : m_work(work), m_runner(runner) {}
+RecoveryOperation::RecoveryOperation(BackgroundThreads& threads, const ProcessRunner& runner)
+    : m_threads(threads), m_runner(runner)
+{
+}
 
 // The model joins the workers; by then every run has been asked to stop.
-RecoveryRuns::~RecoveryRuns()
+RecoveryOperation::~RecoveryOperation()
 {
     m_link->clear();
 }
 
-QSet<QString> RecoveryRuns::runningPaths() const
+QSet<QString> RecoveryOperation::runningPaths() const
 {
     QSet<QString> paths;
     for (auto it = m_runs.constBegin(); it != m_runs.constEnd(); ++it)
@@ -18,7 +21,7 @@ QSet<QString> RecoveryRuns::runningPaths() const
     return paths;
 }
 
-bool RecoveryRuns::start(const ProjectRecovery& recovery, const QString& home, QObject* context, Finished finished)
+bool RecoveryOperation::start(const ProjectRecovery& recovery, const QString& home, QObject* context, Finished finished)
 {
     if (m_runs.contains(recovery.path))
         return false;
@@ -33,17 +36,18 @@ bool RecoveryRuns::start(const ProjectRecovery& recovery, const QString& home, Q
     const quint64 id = run.id;
     const CancellationTest isCancelled = run.flag->checker();
     ++*m_threadsOut;
-    m_work.start([link = m_link, out = m_threadsOut, recovery, runner = m_runner, home, isCancelled, path, id] {
+    m_threads.start([link = m_link, out = m_threadsOut, recovery, runner = m_runner, home, isCancelled, path, id] {
         const ProjectRecovery::Outcome outcome = recovery.run(runner, home, isCancelled);
         // Counted out before the end is posted, so a taken end never finds its thread still counted.
         --*out;
-        link->post<RecoveryRuns>([path, id, outcome](RecoveryRuns& runs) { runs.ended(path, id, outcome); });
+        link->post<RecoveryOperation>(
+            [path, id, outcome](RecoveryOperation& operation) { operation.ended(path, id, outcome); });
     });
     Q_EMIT changed();
     return true;
 }
 
-void RecoveryRuns::ended(const QString& path, quint64 id, const ProjectRecovery::Outcome& outcome)
+void RecoveryOperation::ended(const QString& path, quint64 id, const ProjectRecovery::Outcome& outcome)
 {
     const auto found = m_runs.constFind(path);
     if (found == m_runs.constEnd() || found->id != id)
@@ -56,7 +60,7 @@ void RecoveryRuns::ended(const QString& path, quint64 id, const ProjectRecovery:
     Q_EMIT runEnded();
 }
 
-void RecoveryRuns::stopAll()
+void RecoveryOperation::stopAll()
 {
     for (const Run& run : std::as_const(m_runs))
         run.flag->cancel();

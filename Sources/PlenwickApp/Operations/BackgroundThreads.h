@@ -17,7 +17,7 @@
 
 namespace plenwick {
 
-class BackgroundWork {
+class BackgroundThreads {
 public:
     // The way back to the owner from other threads; cleared when the owner goes, after which
     // nothing is delivered (a question gets false).
@@ -36,9 +36,8 @@ public:
         template <typename Owner>
         bool ask(std::function<bool(Owner&)> question)
         {
-            return answer([question = std::move(question)](QObject& owner) {
-                return question(static_cast<Owner&>(owner));
-            });
+            return answer(
+                [question = std::move(question)](QObject& owner) { return question(static_cast<Owner&>(owner)); });
         }
 
     private:
@@ -49,11 +48,11 @@ public:
         QObject* m_owner;
     };
 
-    explicit BackgroundWork(QObject* owner) : m_link(std::make_shared<Link>(owner)) {}
+    explicit BackgroundThreads(QObject* owner) : m_link(std::make_shared<Link>(owner)) {}
     // Clears the link, then joins every thread: the operations must have asked theirs to stop.
-    ~BackgroundWork();
-    BackgroundWork(const BackgroundWork&) = delete;
-    BackgroundWork& operator=(const BackgroundWork&) = delete;
+    ~BackgroundThreads();
+    BackgroundThreads(const BackgroundThreads&) = delete;
+    BackgroundThreads& operator=(const BackgroundThreads&) = delete;
 
     const std::shared_ptr<Link>& link() const { return m_link; }
     // Runs `work` on a new thread.

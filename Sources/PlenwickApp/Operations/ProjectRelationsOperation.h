@@ -1,11 +1,11 @@
 #pragma once
 // The relations among a report's projects, worked out for the projects screen: a large report
-// on a thread of the model's BackgroundWork (the work grows with the square of the projects),
+// on a thread of the model's BackgroundThreads (the work grows with the square of the projects),
 // its result handed back on the GUI thread (a queued call on this object) to the screen that
 // asked, while it exists. The quit
 // road waits for a working-out under way. GUI thread only, apart from the workers.
 
-#include "Operations/BackgroundWork.h"
+#include "Operations/BackgroundThreads.h"
 #include "Projects/ProjectRelations.h"
 
 #include <QHash>
@@ -15,14 +15,14 @@
 
 namespace plenwick {
 
-class ProjectRelationsWork : public QObject {
+class ProjectRelationsOperation : public QObject {
     Q_OBJECT
 public:
     using Relations = QHash<QString, QList<ProjectRelation>>;
 
-    explicit ProjectRelationsWork(BackgroundWork& work) : m_work(work) {}
+    explicit ProjectRelationsOperation(BackgroundThreads& threads) : m_threads(threads) {}
     // The model joins the workers first; a result still on its way is dropped.
-    ~ProjectRelationsWork() override { m_link->clear(); }
+    ~ProjectRelationsOperation() override { m_link->clear(); }
 
     // The relations at once, on this thread: for reports small enough to cost nothing.
     static Relations now(const QList<Project>& projects) { return ProjectRelations::related(projects); }
@@ -36,8 +36,8 @@ Q_SIGNALS:
     void ended();
 
 private:
-    BackgroundWork& m_work;
-    const std::shared_ptr<BackgroundWork::Link> m_link = std::make_shared<BackgroundWork::Link>(this);
+    BackgroundThreads& m_threads;
+    const std::shared_ptr<BackgroundThreads::Link> m_link = std::make_shared<BackgroundThreads::Link>(this);
     int m_out = 0;
 };
 

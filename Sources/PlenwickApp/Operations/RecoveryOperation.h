@@ -5,13 +5,13 @@
 // outside every screen: a screen made anew asks here whether a project's step is still running,
 // and a run's end removes its own entry and no other.
 //
-// Each run has a thread of the model's BackgroundWork: its end comes back to the GUI thread as a
+// Each run has a thread of the model's BackgroundThreads: its end comes back to the GUI thread as a
 // queued call on this object, which then tells the screen that started it (when that screen still
 // exists) and everyone listening to changed(). The quit road asks the runs still going to stop
 // and waits for them (a stopped command reports that it was stopped); a model going away does
 // the same. GUI thread only, apart from the workers.
 
-#include "Operations/BackgroundWork.h"
+#include "Operations/BackgroundThreads.h"
 #include "Projects/ProjectRecovery.h"
 #include "Support/CancellationFlag.h"
 #include "Tools/ProcessRunner.h"
@@ -27,14 +27,14 @@
 
 namespace plenwick {
 
-class RecoveryRuns : public QObject {
+class RecoveryOperation : public QObject {
     Q_OBJECT
 public:
     using Finished = std::function<void(const ProjectRecovery::Outcome&)>;
 
     // Runs every command through `runner`.
-    RecoveryRuns(BackgroundWork& work, const ProcessRunner& runner);
-    ~RecoveryRuns() override;
+    RecoveryOperation(BackgroundThreads& threads, const ProcessRunner& runner);
+    ~RecoveryOperation() override;
 
     bool isRunning(const QString& path) const { return m_runs.contains(path); }
     QSet<QString> runningPaths() const;
@@ -65,8 +65,8 @@ private:
 
     void ended(const QString& path, quint64 id, const ProjectRecovery::Outcome& outcome);
 
-    BackgroundWork& m_work;
-    const std::shared_ptr<BackgroundWork::Link> m_link = std::make_shared<BackgroundWork::Link>(this);
+    BackgroundThreads& m_threads;
+    const std::shared_ptr<BackgroundThreads::Link> m_link = std::make_shared<BackgroundThreads::Link>(this);
     const ProcessRunner m_runner;
     std::shared_ptr<std::atomic<int>> m_threadsOut = std::make_shared<std::atomic<int>>(0);
     QHash<QString, Run> m_runs;

@@ -125,7 +125,7 @@ private:
     bool m_done;
 };
 
-class ScanningState : public QWidget {
+class ScanningPanel : public QWidget {
     Q_OBJECT
 public:
     using Kind = FrameLogic::PanelKind;
@@ -139,7 +139,7 @@ public:
     static constexpr int kDialLine = 6;
     static constexpr int kEmblemSize = 92;
 
-    explicit ScanningState(AppModel& model, QWidget* parent = nullptr);
+    explicit ScanningPanel(AppModel& model, QWidget* parent = nullptr);
 
     Look currentLook() const;
     SweepDial* dial() const { return m_dial; }
