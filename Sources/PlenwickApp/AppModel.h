@@ -198,19 +198,15 @@ public:
     ProjectRelationsOperation& projectRelations() { return *m_projectRelations; }
 
     // --- The desktop ------------------------------------------------------------------------
-    // The model's DesktopServices: those of Services' desktop part, the program's own where the
-    // start left one out.
+    // Each forwards to the model's DesktopServices (what each does is said there): those of
+    // Services' desktop part, the program's own where the start left one out.
     std::shared_ptr<FileRevealer> fileRevealer();
     std::shared_ptr<FolderChooser> folderChooser();
     std::shared_ptr<LoginItem> loginItem();
     Updater& updater();
-    // Whether the program may read every protected folder, probed now.
     bool probeFullDiskAccess();
-    // Hands `url` to the desktop's handler.
     void openURL(const QUrl& url);
-    // "Quit and Reopen"; nothing without the program's relaunch.
     void relaunch();
-    // Shows `alert` modally; the index of the chosen button (-1: none).
     int showAlert(const Alert& alert);
 
     // --- Quitting ---------------------------------------------------------------------------
