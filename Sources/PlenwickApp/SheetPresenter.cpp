@@ -149,7 +149,10 @@ void SheetPresenter::setContentReachable(bool reachable)
 
 void SheetPresenter::describe(QWidget* content, const QString& heading, const QString& question)
 {
-    for (QWidget* w : {content, content->window()}) {
+    // Every container between the content and its window says it too: one that kept the words of
+    // the content it held before (the confirmation's, under the done sheet) would be read as
+    // this content's question.
+    for (QWidget* w = content; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
         if (w->windowTitle() != heading)
             w->setWindowTitle(heading);
         if (w->accessibleDescription() != question)

@@ -51,8 +51,9 @@ public:
     void setPassThroughActions(const QList<QAction*>& actions);
 
     // What the sheet holding `content` is called and asks: its window title and accessible name
-    // `heading`, its accessible description `question`; kept on `content` too, where the
-    // presenter reads them when it presents it. Content changing in place describes itself again.
+    // `heading`, its accessible description `question`; kept on `content` and every container up
+    // to its window too, where the presenter reads them when it presents it. Content changing in
+    // place describes itself again.
     static void describe(QWidget* content, const QString& heading, const QString& question);
 
 protected:

@@ -622,6 +622,14 @@ TEST_F(ShellViews, OneSheetCarriesTheWholeCleanFlow)
     model.setCleanPhase(AppModel::CleanPhase::finished(Receipt()));
     EXPECT_EQ(sheets.sheet(), dialog);
     EXPECT_EQ(sheet->content()->objectName(), QStringLiteral("DoneSheet"));
+    // The container between the dialog and the done sheet says what the done sheet says, not
+    // what the confirmation it held first said.
+    for (const QWidget* carrier : {static_cast<QWidget*>(sheet), static_cast<QWidget*>(dialog)}) {
+        SCOPED_TRACE(carrier->objectName().toStdString());
+        EXPECT_EQ(carrier->windowTitle(), sheet->content()->windowTitle());
+        EXPECT_EQ(carrier->accessibleDescription(), sheet->content()->accessibleDescription());
+    }
+    EXPECT_FALSE(sheet->accessibleDescription().isEmpty());
     QTest::mouseClick(child<QAbstractButton>(sheet, QStringLiteral("doneButton")), Qt::LeftButton);
     EXPECT_EQ(model.cleanPhase().kind, AppModel::CleanPhase::Kind::none);
     EXPECT_FALSE(sheets.isPresented());
