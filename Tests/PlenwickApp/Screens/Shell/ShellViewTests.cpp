@@ -690,6 +690,66 @@ TEST_F(ShellViews, TheTrayPanelRowsFollowTheModel)
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Plenwick, scanning"));
 }
 
+// The tray's panel is a window a reader finds, named as the item, not a popup (which Qt's bridge
+// to readers leaves out); the keyboard goes in on its first control, Tab and the arrow keys walk
+// its controls top to bottom and keep their place as the model changes them, Return presses one,
+// and Escape closes the panel.
+TEST_F(ShellViews, TheTrayPanelIsAWindowAReaderEntersAndWalksByKeyboard)
+{
+    AppModel& model = makeModel();
+    model.setReport(partialReport(home()));
+    int opened = 0;
+    TrayItem tray(model, {[&] { ++opened; }, {}});
+    tray.togglePopover(QRect(600, 0, 20, 20));
+    MenuBarPopover* panel = tray.popover();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->windowType(), Qt::Popup);
+    EXPECT_EQ(panel->windowType(), Qt::Tool);
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(panel);
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(application->indexOfChild(window), 0);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Plenwick, 6.0 GB reclaimable"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+
+    const auto focusedName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == QStringLiteral("reviewButton"); }, 2000));
+    const struct {
+        Qt::Key key;
+        const char* lands;
+    } walk[] = {
+        {Qt::Key_Down, "openRow"},     {Qt::Key_Down, "scanAgainRow"}, {Qt::Key_Down, "quitRow"},
+        {Qt::Key_Down, "quitRow"},     {Qt::Key_Up, "scanAgainRow"},   {Qt::Key_Home, "reviewButton"},
+        {Qt::Key_End, "quitRow"},      {Qt::Key_Up, "scanAgainRow"},   {Qt::Key_Up, "openRow"},
+        {Qt::Key_Up, "reviewButton"},  {Qt::Key_Up, "reviewButton"},   {Qt::Key_Tab, "openRow"},
+        {Qt::Key_Tab, "scanAgainRow"},
+    };
+    for (const auto& step : walk) {
+        SCOPED_TRACE(step.lands);
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(focusedName(), QString::fromLatin1(step.lands));
+    }
+    // A scan turns "Scan again" into "Cancel scan": the keyboard stays in its place.
+    model.startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+    EXPECT_EQ(focusedName(), QStringLiteral("cancelScanRow"));
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Plenwick, scanning"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(scan.isCancelled(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isScanning(); }, 5000));
+    EXPECT_EQ(focusedName(), QStringLiteral("scanAgainRow"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(opened, 1);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
+}
+
 // The desktop's preference as a portal would give it (1 dark, 2 light), changed by hand.
 class HandSetScheme : public ColorSchemeSource {
 public:
