@@ -177,6 +177,8 @@ QWidget* HistoryView::makeContent()
     connect(m_list, &ReceiptList::showAllClicked, this, [this] {
         m_showsAllReceipts = true;
         refreshList();
+        // The link is gone; the keyboard goes on in the list it lengthened.
+        m_list->rows()->setFocus(Qt::OtherFocusReason);
     });
     connect(m_detail, &ReceiptDetail::showAllEntriesClicked, this, [this] {
         m_showsAllEntries = true;

@@ -171,9 +171,12 @@ TEST_F(HistoryScreen, NineReceiptsShowEightAndShowAll)
     auto* showAll = find<TextLinkButton>("showAllReceipts");
     ASSERT_TRUE(shown("showAllReceipts"));
     EXPECT_EQ(showAll->text(), QStringLiteral("Show all (9 cleans)"));
-    QTest::mouseClick(showAll, Qt::LeftButton);
+    showAll->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(showAll, Qt::Key_Space);
     EXPECT_EQ(rows->shown().size(), 9);
     EXPECT_FALSE(shown("showAllReceipts"));
+    // The link is gone: the keyboard goes on in the list it lengthened.
+    EXPECT_EQ(view->focusWidget(), rows);
 
     // A click on the third row selects that receipt.
     QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(100, rows->rowTop(2) + 5));

@@ -12,6 +12,7 @@
 #include "Desktop/SingleInstance.h"
 #include "Screens/MenuBar/TrayItem.h"
 #include "Screens/CleanFlow/CleanSheet.h"
+#include "Screens/Cleanup/CleanupChecklist.h"
 #include "Screens/MenuBar/MenuBar.h"
 #include "Screens/Frame/PartialScanChip.h"
 #include "Screens/Shell/RootView.h"
@@ -249,6 +250,59 @@ TEST_F(ShellViews, TheDetailAndTheTitleFollowTheRoute)
     EXPECT_EQ(root->screen()->objectName(), QStringLiteral("duplicates"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Duplicates — Plenwick"));
     EXPECT_FALSE(child(&window, QStringLiteral("rescanButton"))->isVisible());
+}
+
+// A route change takes the keyboard into the new screen, on its page named after the screen,
+// which a reader hears; typing in the sidebar's search field goes on there; a finding handed over
+// to the clean-up screen gets the keyboard on its row. (The window's new name told to readers is
+// checked live: offscreen, Qt tells assistive technologies nothing.)
+TEST_F(ShellViews, TheKeyboardLandsOnTheNewScreenAndReadersHearItsName)
+{
+    scan.open(partialReport(home()));
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    AppModel& model = app->model();
+    MainWindow& window = app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.report() && !model.isScanning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto page = [] {
+        auto* area = qobject_cast<QAbstractScrollArea*>(QApplication::focusWidget());
+        return area ? area->accessibleName() : QString();
+    };
+
+    // A click on a sidebar row.
+    QTest::mouseClick(child<QAbstractButton>(&window, QStringLiteral("sidebarRow.history")), Qt::LeftButton);
+    EXPECT_EQ(page(), QStringLiteral("History"));
+
+    // The rows by keyboard: Down to the next, Return.
+    auto* history = child<QAbstractButton>(&window, QStringLiteral("sidebarRow.history"));
+    history->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(history, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(model.route(), Route::duplicates);
+    EXPECT_EQ(page(), QStringLiteral("Duplicates"));
+
+    // Typing in the search field leads to the clean-up screen and goes on in the field.
+    SearchField* search = app->mainWindow().findChild<Sidebar*>()->searchField();
+    auto* field = search->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClicks(field, QStringLiteral("np"));
+    EXPECT_EQ(model.route(), Route::cleanup);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->text(), QStringLiteral("np"));
+
+    // A finding handed over: its row in the clean-up list.
+    model.setSearchQuery(QString());
+    model.setRoute(Route::overview);
+    child<QWidget>(&window, QStringLiteral("sidebarRow.overview"))->setFocus(Qt::TabFocusReason);
+    model.setPendingCleanupFocus(QStringLiteral("node.npm"));
+    model.setRoute(Route::cleanup);
+    auto* checklist = child<CleanupChecklist>(&window, QStringLiteral("checklist"));
+    ASSERT_NE(checklist, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), checklist);
+    EXPECT_EQ(checklist->focusedID(), QStringLiteral("node.npm"));
+    EXPECT_FALSE(model.pendingCleanupFocus());
 }
 
 // The rows that point at a finding: on the overview's "What can go" list, and among the storage
