@@ -158,6 +158,10 @@ RecoveryConfirmation::RecoveryConfirmation(const ProjectRecovery& recovery, QWid
     layout->addLayout(buttons);
     // As tall as what it says at its width: no stretched gaps between the lines.
     setFixedHeight(layout->totalHeightForWidth(kWidth));
+    // A reader hears where the run goes as the dialog's question; the keyboard starts on the run
+    // button, the dialog's default, as on every sheet, where Return does what the dialog asks.
+    setAccessibleDescription(m_confirmation.destination);
+    run->setFocus(Qt::OtherFocusReason);
 
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(run, &QAbstractButton::clicked, this, [this] {

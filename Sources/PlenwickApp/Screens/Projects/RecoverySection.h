@@ -7,8 +7,9 @@
 // (runRequested); the screen opens the confirmation and starts the run. GUI thread only.
 //
 // `RecoveryConfirmation` is the dialog before a run: what runs (the very lines of the step that
-// will run), where it goes, and two buttons. Only its run button emits confirmed(); "Cancel",
-// Escape and closing the window all reject it. Opened with open(), never exec().
+// will run), where it goes (its description for readers), and two buttons, the keyboard on the
+// run button as it opens. Only its run button emits confirmed(); "Cancel", Escape and closing the
+// window all reject it. Opened with open(), never exec().
 //
 // Children by objectName: "recoverySection" with "recoveryExplanation", "recoveryCommand",
 // "recoveryRefusal", "recoveryRunning", "runRecovery", "recoveryOutcome";

@@ -282,6 +282,24 @@ TEST_F(HistoryScreen, ThePickerFiltersByOutcome)
     EXPECT_EQ(view->selected()->id, stored.at(1).id);
 }
 
+// A reader hears the outcome filter as every picker of the program: its value, after its label,
+// which for this picker, whose title is hidden, only readers meet.
+TEST_F(HistoryScreen, TheOutcomeFilterIsLabelledForReaders)
+{
+    record({{entry(QStringLiteral("kept"), RemovalMethod::deleted, 5)}});
+    makeView();
+    auto* picker = find<QComboBox>("outcomePicker");
+    ASSERT_TRUE(picker);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::ComboBox);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("All"));
+    const auto labels = element->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first().first->text(QAccessible::Name), QStringLiteral("Filter by outcome"));
+    EXPECT_FALSE(find<QWidget>("pickerLabel")->isVisible());
+}
+
 TEST_F(HistoryScreen, ThePickerTakesThePaletteOfEitherAppearance)
 {
     record({{entry(QStringLiteral("kept"), RemovalMethod::deleted, 5)}});

@@ -153,6 +153,10 @@ TEST_F(ProjectsRecoveryTest, AConfirmedPushArrivesAndIsNotProposedAgain)
     EXPECT_EQ(dialog->findChild<CommandBox*>(s("confirmationCommands"))->text(), step.command());
     EXPECT_EQ(dialog->findChild<StyledLabel*>(s("confirmationDestination"))->text(),
               s("Destination: origin (") + remote + s(")"));
+    // The destination is the question a reader hears; the keyboard is on the default button.
+    EXPECT_EQ(dialog->accessibleDescription(), s("Destination: origin (") + remote + s(")"));
+    ASSERT_TRUE(dialog->focusWidget());
+    EXPECT_EQ(dialog->focusWidget()->objectName(), s("confirmRun"));
     QTest::mouseClick(dialog->findChild<AccentButton*>(s("confirmRun")), Qt::LeftButton);
     EXPECT_FALSE(view->confirming());
     EXPECT_TRUE(running(*view));
