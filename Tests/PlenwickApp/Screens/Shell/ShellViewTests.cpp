@@ -23,6 +23,7 @@
 #include "Screens/Shell/Sidebar.h"
 #include "SheetPresenter.h"
 #include "InterfaceStrings.h"
+#include "Platform/FullDiskAccess.h"
 #include "Support/AppFixture.h"
 #include "Support/LanguageOverride.h"
 #include "Support/ScreenTestKit.h"
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSet>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -588,6 +590,46 @@ TEST_F(ShellViews, ThePartialChipOpensItsScrollingDetails)
     // A report without gaps takes the chip away.
     model.setReport(reportOf({}));
     EXPECT_EQ(child(cleanup.get(), QStringLiteral("PartialScanChip")), nullptr);
+}
+
+// A few gaps fit the details whole in every language: no scroll bar for them, and every line of
+// their wrapping texts shown, the height taken at the width the texts wrap at.
+TEST_F(ShellViews, ThePartialDetailsFitTheirTextInEveryLanguage)
+{
+    AppModel& model = makeModel();
+    ScanReport report = partialReport(home(), 1);
+    // The longest remedy the engine gives, read in each language as the details show it.
+    report.modules.first().unreachable = {{home() + QStringLiteral("/Library/Mail"),
+                                           UnreachableLocation::Reason::permissionDenied, FullDiskAccess::remedy()}};
+    model.setReport(report);
+    for (const char* code : {"en", "de", "es", "fr", "pt-PT"}) {
+        SCOPED_TRACE(code);
+        const QString language = QString::fromLatin1(code);
+        const testkit::LanguageOverride engine(language);
+        const testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>
+            interface(language);
+        std::unique_ptr<QWidget> cleanup(RootView::makeScreen(Route::cleanup, model));
+        cleanup->resize(900, 700);
+        cleanup->show();
+        auto* chip = child<PartialScanChip>(cleanup.get(), QStringLiteral("PartialScanChip"));
+        ASSERT_NE(chip, nullptr);
+        chip->setShowingDetails(true);
+        QWidget* popover = chip->popover();
+        ASSERT_NE(popover, nullptr);
+        QApplication::processEvents();
+        auto* area = popover->findChild<QAbstractScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        EXPECT_LT(popover->height(), PartialScanChip::kPopoverMaxHeight);
+        for (QWidget* text : popover->findChildren<QWidget*>()) {
+            if (!text->hasHeightForWidth() || !text->isVisible() || text->findChildren<QWidget*>().size() > 0)
+                continue;
+            SCOPED_TRACE(text->objectName().toStdString());
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+            EXPECT_LE(text->mapTo(popover, QPoint(0, text->height())).y(), popover->height());
+        }
+        chip->setShowingDetails(false);
+    }
 }
 
 // Qt's bridge to readers leaves popup windows out: the details are a tool window that a reader
