@@ -3,68 +3,95 @@
 #include "Support/CoreStrings.h"
 #include "Support/TextMarker.h"
 
-#include <array>
+#include <optional>
 
 namespace plenwick {
 
 namespace {
 
-struct ModuleRow {
-    ModuleID id;
+struct ModuleNames {
     const char* raw;
-    QString displayKey;
+    QString displayKey; // the lookup key of its translations
 };
 
-// Declaration order; the display texts are the lookup keys of their translations.
-const std::array<ModuleRow, 14> kModules{{
-    {ModuleID::xcode, "xcode", PLENWICK_TEXT("Xcode")},
-    {ModuleID::docker, "docker", PLENWICK_TEXT("Docker")},
-    {ModuleID::node, "node", PLENWICK_TEXT("Node")},
-    {ModuleID::python, "python", PLENWICK_TEXT("Python")},
-    {ModuleID::android, "android", PLENWICK_TEXT("Android")},
-    {ModuleID::homebrew, "homebrew", PLENWICK_TEXT("Homebrew")},
-    {ModuleID::ide, "ide", PLENWICK_TEXT("Editors")},
-    {ModuleID::rust, "rust", PLENWICK_TEXT("Rust")},
-    {ModuleID::go, "go", PLENWICK_TEXT("Go")},
-    {ModuleID::system, "system", PLENWICK_TEXT("Logs & crash reports")},
-    {ModuleID::projects, "projects", PLENWICK_TEXT("Dormant projects")},
-    {ModuleID::tools, "tools", PLENWICK_TEXT("Developer tools")},
-    {ModuleID::leftovers, "leftovers", PLENWICK_TEXT("Uninstalled apps")},
-    {ModuleID::ai, "ai", PLENWICK_TEXT("AI coding tools")},
-}};
-
-const ModuleRow& row(ModuleID id)
+// The one table of every group's names, by enumerator: a group left out fails to compile, and
+// so no list elsewhere has to follow the enum's order. The raw values are the history's file
+// format; never change one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+std::optional<ModuleNames> names(ModuleID id)
 {
-    return kModules.at(size_t(id));
+    switch (id) {
+    case ModuleID::xcode:
+        return ModuleNames{"xcode", PLENWICK_TEXT("Xcode")};
+    case ModuleID::docker:
+        return ModuleNames{"docker", PLENWICK_TEXT("Docker")};
+    case ModuleID::node:
+        return ModuleNames{"node", PLENWICK_TEXT("Node")};
+    case ModuleID::python:
+        return ModuleNames{"python", PLENWICK_TEXT("Python")};
+    case ModuleID::android:
+        return ModuleNames{"android", PLENWICK_TEXT("Android")};
+    case ModuleID::homebrew:
+        return ModuleNames{"homebrew", PLENWICK_TEXT("Homebrew")};
+    case ModuleID::ide:
+        return ModuleNames{"ide", PLENWICK_TEXT("Editors")};
+    case ModuleID::rust:
+        return ModuleNames{"rust", PLENWICK_TEXT("Rust")};
+    case ModuleID::go:
+        return ModuleNames{"go", PLENWICK_TEXT("Go")};
+    case ModuleID::system:
+        return ModuleNames{"system", PLENWICK_TEXT("Logs & crash reports")};
+    case ModuleID::projects:
+        return ModuleNames{"projects", PLENWICK_TEXT("Dormant projects")};
+    case ModuleID::tools:
+        return ModuleNames{"tools", PLENWICK_TEXT("Developer tools")};
+    case ModuleID::leftovers:
+        return ModuleNames{"leftovers", PLENWICK_TEXT("Uninstalled apps")};
+    case ModuleID::ai:
+        return ModuleNames{"ai", PLENWICK_TEXT("AI coding tools")};
+    }
+    return std::nullopt; // past the last enumerator
+}
+#pragma GCC diagnostic pop
+
+// Every enumerator in declaration order: they are numbered from 0 without gaps, so the first
+// number without names is past the last.
+const QList<ModuleID>& declared()
+{
+    static const QList<ModuleID> list = [] {
+        QList<ModuleID> ids;
+        for (int value = 0; names(ModuleID(value)); ++value)
+            ids.append(ModuleID(value));
+        return ids;
+    }();
+    return list;
 }
 
 } // namespace
 
 QString rawValue(ModuleID id)
 {
-    return QString::fromLatin1(row(id).raw);
+    return QString::fromLatin1(names(id).value().raw);
 }
 
 template <> std::optional<ModuleID> fromRaw<ModuleID>(const QString& raw)
 {
-    for (const ModuleRow& r : kModules) {
-        if (raw == QLatin1String(r.raw))
-            return r.id;
+    for (ModuleID id : declared()) {
+        if (raw == QLatin1String(names(id)->raw))
+            return id;
     }
     return std::nullopt;
 }
 
 template <> QList<ModuleID> allCases<ModuleID>()
 {
-    QList<ModuleID> cases;
-    for (const ModuleRow& r : kModules)
-        cases.append(r.id);
-    return cases;
+    return declared();
 }
 
 QString displayName(ModuleID id)
 {
-    return CoreStrings::localized(row(id).displayKey);
+    return CoreStrings::localized(names(id).value().displayKey);
 }
 
 QJsonValue toJson(ModuleID id)

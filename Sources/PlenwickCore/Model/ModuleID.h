@@ -11,6 +11,9 @@
 
 namespace plenwick {
 
+// Numbered from 0 without gaps (no enumerator takes a value of its own), in the order lists
+// show them. A new group's names go into ModuleID.cpp's table, which the compiler holds to the
+// enum; the README's map of the engine lists the other places a new module touches.
 enum class ModuleID {
     xcode,
     docker,
