@@ -97,6 +97,10 @@ private:
     QString standardized(const QString& path) const;
     std::optional<SafetyVerdict> protectedVerdict(const QString& path) const;
     std::optional<QString> protectedEntry(const QString& standardPath) const;
+    // A path that is a link, or whose folders lead elsewhere through one, is refused. The removal
+    // holds the same rule again on its own (openVerifiedEntry in Platform/BeneathHome.h reaches
+    // the path through no link at all), against a folder swapped for a link after this answer:
+    // change the two together.
     std::optional<SafetyVerdict> symlinkVerdict(const QString& path) const;
     bool isInsideVendoredPackage(const QString& path) const;
     // The refusal a tree entry earns by its name alone (protected data, unless an environment

@@ -4,6 +4,9 @@
 // on the way swapped for a link (or for anything leading elsewhere) after the checks cannot
 // redirect what is removed; the entry is then named relative to that open folder. Used by the
 // tree deleter and the Trash. Any thread.
+// It is the second hold of the rule the safety guard states first, when it refuses a path with
+// a linked parent (SafetyGuard::symlinkVerdict): the guard's answer explains the refusal to the
+// user, this one holds after it; change the two together.
 
 #include "Support/PathIdentity.h"
 #include "Support/UniqueFd.h"

@@ -270,6 +270,55 @@ TEST_F(PerformTest, WhateverTookAPathsPlaceItReadsAsReplacedAndStays)
     }
 }
 
+// A folder above a path that is a link is refused twice over: by the guard when it is asked
+// (SafetyGuard::symlinkVerdict), and by the removal itself, which reaches the path through no
+// link at all (openVerifiedEntry), so that it holds when a folder becomes a link after the
+// guard's answer. Side by side, so that a change to either shows against the other.
+TEST_F(PerformTest, ALinkedParentIsRefusedByTheGuardAndAgainByTheRemoval)
+{
+    const struct {
+        const char* parent;
+        bool linked;
+        const char* guardSays;   // the guard's verdict on the path
+        const char* removalSays; // the tree deleter's, asked without the guard
+        const char* cleanerSays; // the receipt's note, the guard asked first
+    } cases[] = {
+        {"a plain folder", false, "allowed", "removed", "none"},
+        {"a link to a folder of the same place", true, "a parent directory is a symlink", "replaced",
+         ": a parent directory is a symlink"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parent);
+        const QString relative = s("Library/Caches/parent-") + QString::number(&c - cases);
+        const QString parent = home.dir(relative);
+        home.file(relative + s("/tool/data"), 1000);
+        home.file(relative + s("/kept/data"), 1000);
+        if (c.linked) {
+            QDir().rename(parent, parent + s("-real"));
+            home.symlink(parent + s("-real"), relative);
+        }
+        const QString target = parent + (c.linked ? s("-real") : QString());
+
+        const SafetyVerdict guardSays = guard().verdictForDeleting(parent + s("/tool"));
+        EXPECT_EQ(guardSays.reason().value_or(s("allowed")), QString::fromUtf8(c.guardSays));
+
+        QString removalSays = s("removed");
+        try {
+            TreeDeleter::standard()->remove(home.path(), parent + s("/tool"), *PathIdentity::read(parent + s("/tool")));
+        } catch (const RemovalError& error) {
+            removalSays = error.kind() == RemovalError::Kind::replaced ? s("replaced") : s("failed");
+        }
+        EXPECT_EQ(removalSays, QString::fromUtf8(c.removalSays));
+        EXPECT_EQ(exists(target + s("/tool/data")), c.linked);
+
+        const ReceiptEntry entry = perform(pathFinding(s("system.kept"), Classification::safe, {parent + s("/kept")}));
+        EXPECT_EQ(entry.method, c.linked ? RemovalMethod::refused : RemovalMethod::deleted);
+        EXPECT_EQ(entry.note.value_or(s("none")),
+                  c.linked ? parent + s("/kept") + QString::fromUtf8(c.cleanerSays) : s("none"));
+        EXPECT_EQ(exists(target + s("/kept/data")), c.linked);
+    }
+}
+
 TEST_F(PerformTest, WhatTheScanCouldNotExamineOrWhatChangedModeIsNeverRemoved)
 {
     const QString later = home.abs(s("Library/Caches/later"));
