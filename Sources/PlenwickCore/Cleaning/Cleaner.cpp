@@ -198,13 +198,17 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
     const QStringList paths = item.removal.affectedPaths();
     const bool deleting = item.classification == Classification::safe;
     const auto stopRequested = [&] { return isCancelled && isCancelled(); };
-    // One tracker for the finding: a file linked from two of its paths counts once, for the
-    // first of them, whether that one goes or stays.
+    // One tracker for the finding. A deletion counts a file only when it takes its last link,
+    // so a file linked from a path that stays, or from outside the finding, is never claimed as
+    // freed, whichever path comes first; the tracker keeps a file linked into two paths from
+    // counting twice. A move to the Trash measures what it moves, each file once, and a path
+    // that stays before it claims what it keeps, so that a later path sharing a file does not
+    // count it as moved.
     HardlinkTracker tracker;
-    // A path that stays (refused, or left part-way by an error) keeps its files on the disk: it
-    // claims what is left of it, so that a later path sharing one of them does not count it as
-    // freed. Only such paths are walked for it; the paths that go are counted as they go.
-    const auto claimWhatStays = [&](const QString& path) { DirectorySizer().measure(path, &tracker, isCancelled); };
+    const auto claimWhatStays = [&](const QString& path) {
+        if (!deleting)
+            DirectorySizer().measure(path, &tracker, isCancelled);
+    };
 
     QStringList failures;
     QStringList trashed;
@@ -282,9 +286,6 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
         files += tally.files;
         if (tally.files + tally.directories > 0)
             anythingWent = true;
-        // A move to the Trash claimed the whole path when it measured it first.
-        if ((replaced || failure) && deleting)
-            claimWhatStays(path);
         if (replaced) {
             failures.append(replacedLine(path));
             ++refused;
