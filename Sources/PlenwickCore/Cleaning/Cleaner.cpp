@@ -126,8 +126,13 @@ Receipt Cleaner::clean(const QList<CleanupItem>& items, const SafetyGuard& safet
             onProgress(CleanProgress{i, total, item.title(), addSaturating(freed, bytes), files});
         };
         ReceiptEntry entry = perform(item, safety, dryRun, isCancelled, onProgress ? onRemoving : RemovalProgress());
-        if (countsAsRemoved(entry.method))
+        if (countsAsRemoved(entry.method)) {
             freed = addSaturating(freed, entry.bytes);
+            // What it did to the folders it emptied is dated now, not when the whole run ends:
+            // a project folder changed after this moment was changed by someone else.
+            if (!dryRun)
+                entry.removedAt = clock.nowInWholeSeconds();
+        }
         entries.append(std::move(entry));
     }
     if (onProgress)
