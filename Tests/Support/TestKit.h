@@ -155,6 +155,10 @@ private:
 // may not make devices.
 bool makeNullDevice(const QString& path);
 
+// Binds a unix socket at `path` (its folders made first), as an engine's daemon does, and closes
+// it: the socket file stays, for a client (or a check) to find. False when it could not be made.
+bool bindUnixSocket(const QString& path);
+
 // Runs `body` in a forked child that dropped to uid/gid 65534 (no supplementary groups).
 // Returns the child's exit status (the body's return value), or -1 when the child could not
 // be made or died by a signal. The body must only make system calls and return.

@@ -346,8 +346,9 @@ QWidget* OverviewView::makeHeaderArrangement(const ScanReport& report, bool side
 
 QWidget* OverviewView::makeHero(const ScanReport& report, bool wide)
 {
-    const quint64 safe = report.bytes(Classification::safe);
-    const quint64 review = report.bytes(Classification::review);
+    // What can go from here: a command whose tool cannot run here is not offered as such.
+    const quint64 safe = report.reclaimableBytes(Classification::safe);
+    const quint64 review = report.reclaimableBytes(Classification::review);
 
     auto* headline = new QWidget;
     auto* headlineLayout = column(headline, 10);
