@@ -1,7 +1,9 @@
 // The benchmark and check programs of bench/ read their command line one way: "--help" prints
 // the usage on standard output and ends with 0, needing no display; an option they do not take
 // prints one line naming it and the usage on standard error and ends with 2, running nothing.
+// And the README lists every one of them.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,6 +75,19 @@ TEST(BenchCommandLine, EveryProgramAnswersHelpAndRefusesAnOptionItDoesNotTake)
     }
     // Nothing was run: the home holds nothing new.
     EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST(BenchCommandLine, TheReadmeListsEveryProgram)
+{
+    QFile readme(QStringLiteral(PLENWICK_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    for (const QString& program : programs()) {
+        QString listed = QFileInfo(program).fileName();
+        if (program.startsWith(QStringLiteral(PLENWICK_SOURCE_DIR "/bench/")))
+            listed.prepend(QStringLiteral("bench/"));
+        EXPECT_TRUE(text.contains(u'`' + listed + u' ') || text.contains(u'`' + listed + u'`')) << listed.toStdString();
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // program on the search path: `scripts/run` builds only what the program needs before it opens
 // it, `scripts/test` builds everything before it runs the tests, `scripts/snapshot` installs
 // what is missing and builds the program before it draws, and `scripts/build` takes every
-// processor unless told fewer.
+// processor unless told fewer. And the README's test commands work from the repository's root.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -173,6 +173,22 @@ TEST_F(Scripts, TestBuildsEverythingBeforeRunningTheTests)
     EXPECT_FALSE(built.first().contains(QStringLiteral("--target"))) << built.first().toStdString();
     ASSERT_FALSE(calls.isEmpty());
     EXPECT_TRUE(calls.last().startsWith(QStringLiteral("ctest "))) << calls.last().toStdString();
+}
+
+// A `ctest` line run from the repository's root, where the README's other commands run, finds
+// no tests and ends with 0 unless it names the build folder; read as a pass, it hides them all.
+TEST(Readme, EveryTestCommandNamesTheBuildFolder)
+{
+    QFile readme(QStringLiteral(PLENWICK_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const QRegularExpression command(QStringLiteral("`(ctest [^`]*)`"));
+    int found = 0;
+    for (auto match = command.globalMatch(text); match.hasNext(); ++found) {
+        const QString line = match.next().captured(1);
+        EXPECT_TRUE(line.startsWith(QStringLiteral("ctest --test-dir build "))) << line.toStdString();
+    }
+    EXPECT_GE(found, 3);
 }
 
 } // namespace
