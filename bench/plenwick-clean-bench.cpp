@@ -126,12 +126,6 @@ bool performWatched(const Cleaner& cleaner, const CleanupItem& finding, const Sa
     return entry.method == RemovalMethod::deleted;
 }
 
-int usage()
-{
-    std::fputs("usage: plenwick-clean-bench [--files N] [--rounds R] [--dir PARENT] [--tree-at-a-time]\n", stderr);
-    return 2;
-}
-
 // Processor seconds (user and system) this thread and the children waited for have used so far.
 double processorSeconds()
 {
@@ -145,26 +139,33 @@ double processorSeconds()
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-clean-bench [--files N] [--rounds R] [--dir PARENT] [--tree-at-a-time]\n"
+    "Times deleting a cache tree of N files (default 200,000) with rm -rf, the tree deleter\n"
+    "and the cleaner, R rounds (default 3) in a folder under PARENT (default the temporary\n"
+    "folder; /dev/shm measures on a tmpfs). --tree-at-a-time builds each way's tree just\n"
+    "before it goes, so that only one tree stands at a time.\n";
+
 int main(int argc, char** argv)
 {
     int files = 200000;
     int rounds = 3;
     bool treeAtATime = false;
     QString parent = QDir::tempPath();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
-            files = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
-            rounds = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
-            parent = PathCodec::decode(argv[++i]);
-        else if (std::strcmp(argv[i], "--tree-at-a-time") == 0)
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--files"))
+            files = arguments.count();
+        else if (arguments.is("--rounds"))
+            rounds = arguments.count();
+        else if (arguments.is("--dir"))
+            parent = PathCodec::decode(arguments.value());
+        else if (arguments.is("--tree-at-a-time"))
             treeAtATime = true;
         else
-            return usage();
+            arguments.unknown();
     }
-    if (files < 1 || rounds < 1)
-        return usage();
 
     QTemporaryDir temporary(parent + QStringLiteral("/plenwick-clean-bench-XXXXXX"));
     if (!temporary.isValid())

@@ -9,6 +9,7 @@
 #include "screens/ScreenStates.h"
 
 #include "BenchJson.h"
+#include "BenchSupport.h"
 #include "PictureSupport.h"
 
 #include "AppClock.h"
@@ -88,21 +89,34 @@ bool wanted(const QStringList& names, const ScreenStates::Entry& entry)
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-screens OUTDIR [NAME...]\n"
+    "Draws named states of the interface's screens over the sample report, light and dark,\n"
+    "into OUTDIR; a NAME is \"<screen>\" or \"<screen>-<state>\" (default: every state).\n";
+
 int main(int argc, char** argv)
 {
+    QString outdir;
+    QStringList names;
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (!arguments.isOperand())
+            arguments.unknown();
+        else if (outdir.isEmpty())
+            outdir = QFile::decodeName(arguments.current());
+        else
+            names.append(QString::fromLocal8Bit(arguments.current()));
+    }
+    if (outdir.isEmpty())
+        arguments.fail("no OUTDIR given");
     picturekit::OffscreenPictures offscreen;
     QApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: plenwick-screens OUTDIR [name...]\n");
-        return 2;
-    }
-    const QDir out(args.at(1));
+    const QDir out(outdir);
     if (!QDir().mkpath(out.absolutePath())) {
         std::fprintf(stderr, "plenwick-screens: cannot create %s\n", qPrintable(out.absolutePath()));
         return 1;
     }
-    const QStringList names = args.mid(2);
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
     // Relative times read against the sample's own moment.
     AppClock::set(AppClock::fixed(DemoReport::anchor()));
