@@ -17,6 +17,7 @@ public:
     SelectableText(const QString& text, const TextStyle& style, const DynamicColor& colour, QWidget* parent = nullptr);
 
     int heightForWidth(int width) const override;
+    const DynamicColor& colour() const { return m_colour; }
 
 protected:
     bool event(QEvent* event) override;
