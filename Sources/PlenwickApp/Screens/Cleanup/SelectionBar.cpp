@@ -150,8 +150,10 @@ void SelectionBar::refresh(const QList<CleanupItem>& selectedItems)
     m_amount->setText(amount);
     m_amount->setColor(CleanupLogic::amountColour(selectedItems));
     const quint64 reclaimable = m_model.report() ? m_model.report()->reclaimableBytes() : 0;
-    m_reclaimable->setText(text(QStringLiteral("selected of %@ reclaimable"),
-                                               {ByteFormat::short_(reclaimable)}));
+    // The figure and its unit stay together on one line of the phrase when it wraps.
+    QString whole = ByteFormat::short_(reclaimable);
+    whole.replace(u' ', QChar(QChar::Nbsp));
+    m_reclaimable->setText(text(QStringLiteral("selected of %@ reclaimable"), {whole}));
     m_clean->setText(text(QStringLiteral("Clean %@"), {amount}));
     m_hasSelection = !selectedItems.isEmpty();
     m_clean->setEnabled(CleanupLogic::cleanEnabled(selectedItems, m_model.canScan()));

@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QTest>
 
 namespace plenwick {
@@ -288,6 +290,28 @@ TEST_F(CleanupViews, TheSelectionBarCutsNothingWhenNarrow)
     // At the narrowest the phrase takes more than one line, and the bar grows for it.
     EXPECT_GT(phrase->height(), int(Type::lineHeight(Type::bodySmall)) + 1);
     EXPECT_GT(bar->height(), wideHeight);
+
+    // Wrapped at any width, the phrase keeps its figure and the figure's unit on one line.
+    const QRegularExpressionMatch figure =
+        QRegularExpression(QStringLiteral(R"(\d[\d.,]*[ \x{00A0}][A-Za-z]+)")).match(phrase->text());
+    ASSERT_TRUE(figure.hasMatch()) << phrase->text().toStdString();
+    const int full = int(std::ceil(Type::width(Type::bodySmall, phrase->text())));
+    for (int width = 30; width <= full; ++width) {
+        QTextLayout layout(phrase->text(), Type::bodySmall.font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool together = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            together = together
+                || (line.textStart() <= figure.capturedStart()
+                    && figure.capturedEnd() <= line.textStart() + line.textLength());
+        }
+        layout.endLayout();
+        EXPECT_TRUE(together) << width << " wide: " << figure.captured().toStdString();
+    }
 }
 
 TEST_F(CleanupViews, TheInspectorsBoxesAndHeadingGetTheirHeight)
