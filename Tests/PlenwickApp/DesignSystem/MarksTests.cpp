@@ -219,10 +219,15 @@ MarkPixels markPixels(const QImage& icon)
                 ++counts[image.pixel(x, y)];
         if (counts.isEmpty())
             continue;
+        // A row where the mark takes as many pixels as the tile has the darker of the two as its
+        // tile: the mark is the light one. (The hash's order, which changes run to run, must not
+        // choose.)
         QRgb tile = counts.constBegin().key();
-        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
-            if (it.value() > counts.value(tile))
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+            const int more = it.value() - counts.value(tile);
+            if (more > 0 || (more == 0 && QColor::fromRgb(it.key()).lightnessF() < QColor::fromRgb(tile).lightnessF()))
                 tile = it.key();
+        }
         const QColor ground = QColor::fromRgb(tile);
         for (int x = 0; x < w; ++x) {
             const QRgb pixel = image.pixel(x, y);
