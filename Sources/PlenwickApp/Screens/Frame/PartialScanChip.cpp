@@ -141,6 +141,7 @@ PartialScanDetails::PartialScanDetails(const ScanReport& report, const QString& 
             auto* text = new StyledLabel(row.text, Type::bodySmall, Palette::secondary, this);
             text->setObjectName(QStringLiteral("storageRow.") + row.id);
             text->setWraps(true);
+            text->setWrapMode(Type::Wrap::anywhere);
             layout->addWidget(text);
             continue;
         }

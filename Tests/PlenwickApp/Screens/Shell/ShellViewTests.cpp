@@ -7,6 +7,7 @@
 #include "Demo/DemoReport.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "MainWindow.h"
 #include "Desktop/SingleInstance.h"
@@ -31,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -41,6 +43,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
+#include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,7 +134,7 @@ TEST_F(ShellViews, TheSidebarGainsFiguresSourcesAndFooterWithAReport)
 
 // The column starts as wide as the names of this language need, within its bounds; a name
 // that still does not fit is cut and named whole by its row's tooltip.
-TEST_F(ShellViews, TheSidebarStartsWideEnoughForItsNamesOrNamesTheCutOnes)
+TEST_F(ShellViews, TheSidebarStartsWideEnoughForItsPromptAndNamesOrWrapsTheLongestNames)
 {
     AppModel& model = makeModel();
     QList<CleanupItem> items;
@@ -151,22 +154,99 @@ TEST_F(ShellViews, TheSidebarStartsWideEnoughForItsNamesOrNamesTheCutOnes)
         sidebar.resize(width, 900);
         sidebar.show();
         QApplication::processEvents();
-        int cut = 0;
+
+        // The search prompt shows whole beside the shortcut's hint.
+        auto* search = child<SearchField>(&sidebar, QStringLiteral("searchField"));
+        ASSERT_NE(search, nullptr);
+        EXPECT_GE(search->width(), SearchField::widthFor(QStringLiteral("Search caches, projects…")));
+        EXPECT_TRUE(search->toolTip().isEmpty());
+
+        // No source's name is cut: one that does not fit beside its size takes a second line.
+        const int oneLine = child<QAbstractButton>(&sidebar, QStringLiteral("sourceRow.go"))->height();
+        int wrapped = 0;
         for (const ModuleID id : allCases<ModuleID>()) {
             auto* row = child<QAbstractButton>(&sidebar, QStringLiteral("sourceRow.") + rawValue(id));
             ASSERT_NE(row, nullptr) << rawValue(id).toStdString();
-            if (row->toolTip().isEmpty())
-                continue;
-            ++cut;
-            EXPECT_EQ(row->toolTip(), displayName(id));
+            EXPECT_TRUE(row->toolTip().isEmpty()) << rawValue(id).toStdString();
+            if (row->height() > oneLine)
+                ++wrapped;
         }
-        // Only a column at its widest leaves a name cut; in English every name fits.
-        if (cut > 0) {
+        const Type::CutRecord record;
+        sidebar.grab();
+        EXPECT_TRUE(record.cuts().isEmpty()) << record.cuts().constFirst().text.toStdString();
+        // Only a column at its widest wraps a name; in English every name fits on its line.
+        if (wrapped > 0) {
             EXPECT_EQ(width, Sidebar::kMaximumWidth);
         }
         if (language == u"en") {
-            EXPECT_EQ(cut, 0);
+            EXPECT_EQ(wrapped, 0);
         }
+    }
+}
+
+// In a window as short as it goes the sidebar's list scrolls, and its scroll bar stands in the
+// rows' trailing inset: the rows keep the width the column was made wide enough for.
+TEST_F(ShellViews, TheSidebarsScrollBarLeavesItsRowsTheirWidth)
+{
+    AppModel& model = makeModel();
+    QList<CleanupItem> items;
+    for (const ModuleID id : allCases<ModuleID>())
+        items.append(finding(rawValue(id), id, Classification::safe, 512'300'000));
+    model.setReport(reportOf(items, DiskInfo{QStringLiteral("Data"), 500'000'000'000ULL, 50'000'000'000ULL}));
+    Sidebar sidebar(model);
+    sidebar.resize(Sidebar::startWidth(), 1200);
+    sidebar.show();
+    QApplication::processEvents();
+    auto* row = child<QAbstractButton>(&sidebar, QStringLiteral("sidebarRow.overview"));
+    auto* source = child<QAbstractButton>(&sidebar, QStringLiteral("sourceRow.leftovers"));
+    ASSERT_TRUE(row && source);
+    const int rows = row->width();
+    const int sources = source->width();
+    sidebar.resize(Sidebar::startWidth(), MainWindow::minimumSize.height() - 44);
+    QApplication::processEvents();
+    auto* bar = child<QAbstractScrollArea>(&sidebar, QStringLiteral("scrollArea"))->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(row->width(), rows);
+    EXPECT_EQ(source->width(), sources);
+    EXPECT_LE(row->mapTo(&sidebar, QPoint(row->width(), 0)).x(), bar->mapTo(&sidebar, QPoint(0, 0)).x());
+    // Tall again, the rows keep their inset on both sides.
+    sidebar.resize(Sidebar::startWidth(), 1200);
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(row->width(), rows);
+}
+
+// Made smaller, the window takes the width from the screen, not from the sidebar, whose names
+// would be cut: the sidebar keeps the width it had, its start or where it was dragged.
+TEST_F(ShellViews, TheSidebarKeepsItsWidthWhenTheWindowShrinks)
+{
+    AppModel& model = makeModel();
+    model.setReport(partialReport(home()));
+    model.setPhase(AppModel::Phase::done());
+    for (const Route route : allRoutes()) {
+        SCOPED_TRACE(routeName(route).toStdString());
+        model.setRoute(route);
+        RootView root(model);
+        root.resize(MainWindow::defaultSize);
+        root.show();
+        QApplication::processEvents();
+        auto* sidebar = root.findChild<Sidebar*>();
+        ASSERT_NE(sidebar, nullptr);
+        EXPECT_EQ(sidebar->width(), Sidebar::startWidth());
+        // A window manager may pass the window a size below its least on the way there.
+        root.resize(900, 600);
+        QApplication::processEvents();
+        root.resize(MainWindow::minimumSize);
+        QApplication::processEvents();
+        EXPECT_EQ(sidebar->width(), Sidebar::startWidth());
+        // Dragged wider, it keeps that width as the window grows again.
+        auto* splitter = root.findChild<QSplitter*>(QStringLiteral("splitter"));
+        ASSERT_NE(splitter, nullptr);
+        splitter->setSizes({Sidebar::kMaximumWidth, MainWindow::minimumSize.width() - Sidebar::kMaximumWidth - 1});
+        QApplication::processEvents();
+        root.resize(MainWindow::defaultSize);
+        QApplication::processEvents();
+        EXPECT_EQ(sidebar->width(), Sidebar::kMaximumWidth);
     }
 }
 
