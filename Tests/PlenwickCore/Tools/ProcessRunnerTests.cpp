@@ -18,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <system_error>
 #include <optional>
 #include <thread>
@@ -697,6 +700,35 @@ TEST_F(ProcessRunnerTest, AnotherAccountTrustsItsOwnFoldersAndRootsOnly)
         EXPECT_EQ(output.status, 0) << output.err.toStdString();
         EXPECT_EQ(output.out.trimmed(), c.expected);
     }
+}
+
+// The one supervisor a runner shares starts at the program's own priority whichever thread runs
+// first, and each tool starts with the nice value of the thread that runs it and with this
+// program's umask and open-file limit of the moment, as a tool the program started itself would.
+// As an ordinary user, who may lower a process's priority but never raise it again: a supervisor
+// started from a thread lowered for engine work would hold every later tool as low.
+TEST_F(ProcessRunnerTest, EachToolStartsAsItsRunAsksWhicheverRunStartedTheSupervisor)
+{
+    const testkit::ProgramOutput output = testkit::runDriverUnprivileged({QStringLiteral("runs-as-asked")});
+    ASSERT_EQ(output.status, 0) << output.err.toStdString();
+    const QList<QByteArray> lines = output.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << output.out.toStdString();
+    ASSERT_TRUE(lines[0].startsWith("program ")) << output.out.toStdString();
+    const int program = lines[0].mid(8).toInt();
+    EXPECT_EQ(lines[1], "engine " + QByteArray::number(std::min(19, program + 10)) + " 0077 64");
+    EXPECT_EQ(lines[2], "window " + QByteArray::number(program) + " 0022 128");
+}
+
+// A tool that cannot be started fails with its keeper's own reason: here the user may start no
+// further process once the supervisor and the keeper are there.
+TEST_F(ProcessRunnerTest, AToolThatCannotStartFailsWithItsKeepersOwnReason)
+{
+    // An account no other process uses: processes are counted per user.
+    const unsigned user = 40000 + unsigned(::getpid()) % 20000;
+    const testkit::ProgramOutput output =
+        testkit::runDriverAs(user, {QStringLiteral("run-short-of-processes"), QStringLiteral("/bin/true")});
+    EXPECT_EQ(output.status, 0) << output.err.toStdString();
+    EXPECT_EQ(output.out, "error\n" + QByteArray(std::strerror(EAGAIN)) + '\n');
 }
 
 TEST_F(ProcessRunnerTest, StatusThatCannotBeCollectedIsAnErrorNotSuccess)
