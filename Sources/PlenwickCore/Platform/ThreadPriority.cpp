@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -72,6 +73,8 @@ private:
 
     void serve()
     {
+        // Named, as Qt names its own threads: it holds no work of the program's, only waits.
+        ::pthread_setname_np(::pthread_self(), "prog-priority");
         // Made from a thread at the program's priority or above it: no higher than the program.
         if (currentNice() < programNice())
             ::setpriority(PRIO_PROCESS, currentThread(), programNice());
