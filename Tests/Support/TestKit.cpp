@@ -331,8 +331,14 @@ QString driverPath()
 
 ProgramOutput runDriverUnprivileged(const QStringList& arguments, const QStringList& environment)
 {
-    const QStringList command = QStringList{QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
-                                            QStringLiteral("--clear-groups"), QStringLiteral("--"), driverPath()}
+    return runDriverAs(kNobody, arguments, environment);
+}
+
+ProgramOutput runDriverAs(unsigned user, const QStringList& arguments, const QStringList& environment)
+{
+    const QStringList command =
+        QStringList{QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
+                    QStringLiteral("--clear-groups"), QStringLiteral("--"), driverPath()}
         + arguments;
     return runProgram(QStringLiteral("setpriv"), command, environment);
 }

@@ -115,6 +115,9 @@ QString driverPath();
 // through `setpriv`: unlike runUnprivileged, the operation may do anything a program does
 // (allocate, start threads, read its string catalogues).
 ProgramOutput runDriverUnprivileged(const QStringList& arguments, const QStringList& environment = {});
+// The same as `user` (and its group of the same number), an account that may own nothing at all:
+// a number no other process uses has limits of its own (processes are counted per user).
+ProgramOutput runDriverAs(unsigned user, const QStringList& arguments, const QStringList& environment = {});
 
 // A chain of `levels` nested folders named `name` below the existing `folder`, every
 // `fileEvery`th level and the last one holding a file "f" of `fileSize` bytes, made level by
