@@ -846,6 +846,37 @@ TEST_F(ShellViews, TheTrayPanelIsAWindowAReaderEntersAndWalksByKeyboard)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
 }
 
+// The panel closes as the keyboard leaves it. Only when it leaves the program can the next click
+// on the icon be the one that took it away (that click opens nothing); when it goes to another
+// of the program's windows, as Open Plenwick brings the main window forward, the next click on
+// the icon opens the panel again, however soon it comes.
+TEST_F(ShellViews, TheTrayPanelOpensAgainAtOnceAfterTheKeyboardWentToTheMainWindow)
+{
+    AppModel& model = makeModel();
+    model.setReport(partialReport(home()));
+    TrayItem tray(model, {{}, {}});
+    QWidget mainWindow;
+    mainWindow.resize(400, 300);
+    mainWindow.show();
+    const QRect icon(600, 0, 20, 20);
+
+    tray.togglePopover(icon);
+    ASSERT_NE(tray.popover(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tray.popover()));
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
+    tray.togglePopover(icon);
+    ASSERT_NE(tray.popover(), nullptr) << "the click on the icon after the main window took the keyboard";
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tray.popover()));
+    QApplication::setActiveWindow(nullptr); // another program takes the keyboard
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
+    tray.togglePopover(icon);
+    EXPECT_EQ(tray.popover(), nullptr) << "the click that took the keyboard away opens nothing";
+    tray.togglePopover(icon);
+    EXPECT_NE(tray.popover(), nullptr);
+}
+
 // The desktop's preference as a portal would give it (1 dark, 2 light), changed by hand.
 class HandSetScheme : public ColorSchemeSource {
 public:
