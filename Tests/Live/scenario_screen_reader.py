@@ -8,7 +8,8 @@ current one chosen; the classification filter is a list of tabs whose chosen tab
 arrow keys; a checklist row with the keyboard says whether it is selected; the partial-scan
 details open where a reader finds them and give the keyboard back on Escape; the duplicate
 groups are named lists whose kept copy says so; Settings' "Clear trend" and language picker read
-as what they are."""
+as what they are; and nothing of a screen not shown, nor of a closed list, tells a reader that it
+shows."""
 
 import re
 import sys
@@ -100,6 +101,13 @@ def walk_screens(s, program):
         chosen_tabs = [r for r, n in tabs.items() if "selected" in n.states]
         s.check(chosen_tabs == [route], f"on {route} the sidebar's tabs tell that {route} is chosen: {chosen_tabs}")
         missing += reader.misfits(program, route)
+        if route != "Overview":
+            # The overview is made ahead, out of sight, while another screen shows.
+            session.wait_for("the overview made ahead", lambda: any(
+                n.name == "What can go" for n in program.nodes(showing_only=False)))
+        strays = reader.showing_under_hidden(program)
+        s.check(not strays, f"on {route} nothing that is not on the screen tells a reader it shows:\n    "
+                + "\n    ".join(strays))
     s.check(not missing, "every stop of the keyboard is named and fits its role:\n    " + "\n    ".join(missing))
 
 

@@ -491,6 +491,47 @@ TEST_F(ShellViews, TheOverviewIsMadeAheadAndTheNextVisitTakesIt)
     EXPECT_TRUE(child(prepared, QStringLiteral("heroTitle"))->isVisible());
 }
 
+// The objects a reader is told are showing, below one it is told is not: what a hidden screen,
+// or a closed list, would have a reader find though nothing of it is on the screen.
+static QStringList showingUnderHidden(QAccessibleInterface* node, bool hiddenAbove = false)
+{
+    QStringList found;
+    const bool hidden = node->state().invisible;
+    if (hiddenAbove && !hidden)
+        found.append(QStringLiteral("%1 %2 (%3)")
+                         .arg(int(node->role()))
+                         .arg(node->text(QAccessible::Name),
+                              node->object() ? node->object()->objectName() : QStringLiteral("-")));
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface* child = node->child(i))
+            found += showingUnderHidden(child, hiddenAbove || hidden);
+    return found;
+}
+
+// Nothing of a screen that is not shown reads as showing: not the overview made ahead while
+// another screen shows, nor the items of a picker's closed list.
+TEST_F(ShellViews, ObjectsOfScreensNotShownDoNotReadAsShowing)
+{
+    app = makeApp();
+    AppModel& model = app->model();
+    MainWindow& window = app->mainWindow();
+    window.resize(1280, 820);
+    window.show();
+    auto* root = qobject_cast<RootView*>(window.centralWidget());
+    model.setReport(partialReport(home()));
+    for (Route route : {Route::history, Route::settings, Route::projects, Route::duplicates, Route::cleanup}) {
+        SCOPED_TRACE(routeTitle(route).toStdString());
+        model.setRoute(route);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return root->preparedOverview() != nullptr; }, 5000));
+        auto* prepared = qobject_cast<OverviewView*>(root->preparedOverview());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prepared->isMade(); }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(showingUnderHidden(QAccessible::queryAccessibleInterface(&window)).join(u'\n').toStdString(), "");
+    }
+    model.setRoute(Route::overview);
+    EXPECT_EQ(showingUnderHidden(QAccessible::queryAccessibleInterface(&window)).join(u'\n').toStdString(), "");
+}
+
 TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
 {
     AppModel& model = makeModel();
