@@ -571,6 +571,47 @@ TEST_F(ShellViews, TheOverviewIsMadeAheadAndTheNextVisitTakesIt)
     EXPECT_TRUE(child(prepared, QStringLiteral("heroTitle"))->isVisible());
 }
 
+// The objects a reader is told are showing, below one it is told is not: what a hidden screen,
+// or a closed list, would have a reader find though nothing of it is on the screen.
+static QStringList showingUnderHidden(QAccessibleInterface* node, bool hiddenAbove = false)
+{
+    QStringList found;
+    const bool hidden = node->state().invisible;
+    if (hiddenAbove && !hidden)
+        found.append(QStringLiteral("%1 %2 (%3)")
+                         .arg(int(node->role()))
+                         .arg(node->text(QAccessible::Name),
+                              node->object() ? node->object()->objectName() : QStringLiteral("-")));
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface* child = node->child(i))
+            found += showingUnderHidden(child, hiddenAbove || hidden);
+    return found;
+}
+
+// Nothing of a screen that is not shown reads as showing: not the overview made ahead while
+// another screen shows, nor the items of a picker's closed list.
+TEST_F(ShellViews, ObjectsOfScreensNotShownDoNotReadAsShowing)
+{
+    app = makeApp();
+    AppModel& model = app->model();
+    MainWindow& window = app->mainWindow();
+    window.resize(1280, 820);
+    window.show();
+    auto* root = qobject_cast<RootView*>(window.centralWidget());
+    model.setReport(partialReport(home()));
+    for (Route route : {Route::history, Route::settings, Route::projects, Route::duplicates, Route::cleanup}) {
+        SCOPED_TRACE(routeTitle(route).toStdString());
+        model.setRoute(route);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return root->preparedOverview() != nullptr; }, 5000));
+        auto* prepared = qobject_cast<OverviewView*>(root->preparedOverview());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prepared->isMade(); }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(showingUnderHidden(QAccessible::queryAccessibleInterface(&window)).join(u'\n').toStdString(), "");
+    }
+    model.setRoute(Route::overview);
+    EXPECT_EQ(showingUnderHidden(QAccessible::queryAccessibleInterface(&window)).join(u'\n').toStdString(), "");
+}
+
 TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
 {
     AppModel& model = makeModel();
@@ -924,6 +965,37 @@ TEST_F(ShellViews, TheTrayPanelIsAWindowAReaderEntersAndWalksByKeyboard)
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
+}
+
+// The panel closes as the keyboard leaves it. Only when it leaves the program can the next click
+// on the icon be the one that took it away (that click opens nothing); when it goes to another
+// of the program's windows, as Open Plenwick brings the main window forward, the next click on
+// the icon opens the panel again, however soon it comes.
+TEST_F(ShellViews, TheTrayPanelOpensAgainAtOnceAfterTheKeyboardWentToTheMainWindow)
+{
+    AppModel& model = makeModel();
+    model.setReport(partialReport(home()));
+    TrayItem tray(model, {{}, {}});
+    QWidget mainWindow;
+    mainWindow.resize(400, 300);
+    mainWindow.show();
+    const QRect icon(600, 0, 20, 20);
+
+    tray.togglePopover(icon);
+    ASSERT_NE(tray.popover(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tray.popover()));
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
+    tray.togglePopover(icon);
+    ASSERT_NE(tray.popover(), nullptr) << "the click on the icon after the main window took the keyboard";
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tray.popover()));
+    QApplication::setActiveWindow(nullptr); // another program takes the keyboard
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
+    tray.togglePopover(icon);
+    EXPECT_EQ(tray.popover(), nullptr) << "the click that took the keyboard away opens nothing";
+    tray.togglePopover(icon);
+    EXPECT_NE(tray.popover(), nullptr);
 }
 
 // The desktop's preference as a portal would give it (1 dark, 2 light), changed by hand.
