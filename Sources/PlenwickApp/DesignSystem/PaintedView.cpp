@@ -61,10 +61,19 @@ public:
     {
     }
 
+    QAccessible::Role role() const override
+    {
+        // A decorative view that holds controls (a footer's hairline under a link) is no more
+        // than a nameless panel around them, which readers walk into.
+        if (description().decorative && holdsWidgets())
+            return QAccessible::Pane;
+        return QAccessibleWidget::role();
+    }
+
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        if (description().decorative)
+        if (description().decorative && !holdsWidgets())
             s.invisible = true;
         return s;
     }
@@ -84,6 +93,10 @@ private:
     AccessibleDescription description() const
     {
         return static_cast<PaintedView*>(widget())->accessibleDescription();
+    }
+    bool holdsWidgets() const
+    {
+        return widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
     }
 };
 
