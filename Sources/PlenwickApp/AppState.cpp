@@ -110,6 +110,11 @@ void AppState::setPendingCleanupFilter(const std::optional<CleanupFilter>& value
     assign(m_pendingCleanupFilter, value, &AppState::pendingCleanupFilterChanged);
 }
 
+void AppState::setPendingCleanupFocus(const std::optional<QString>& value)
+{
+    assign(m_pendingCleanupFocus, value, &AppState::pendingCleanupFocusChanged);
+}
+
 void AppState::setCleanPhase(const CleanPhase& value)
 {
     assign(m_cleanPhase, value, &AppState::cleanPhaseChanged);

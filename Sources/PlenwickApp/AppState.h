@@ -93,6 +93,10 @@ public:
     void setSelection(const QSet<QString>& value);
     std::optional<CleanupFilter> pendingCleanupFilter() const { return m_pendingCleanupFilter; }
     void setPendingCleanupFilter(const std::optional<CleanupFilter>& value);
+    // A finding the clean-up screen puts the keyboard on when it next comes into view, handed
+    // over by the screen that sent the user there (the projects' offer); cleared as it is taken.
+    std::optional<QString> pendingCleanupFocus() const { return m_pendingCleanupFocus; }
+    void setPendingCleanupFocus(const std::optional<QString>& value);
     CleanPhase cleanPhase() const { return m_cleanPhase; }
     void setCleanPhase(const CleanPhase& value);
     bool showOnboarding() const { return m_showOnboarding; }
@@ -166,6 +170,7 @@ Q_SIGNALS:
     void routeChanged();
     void selectionChanged();
     void pendingCleanupFilterChanged();
+    void pendingCleanupFocusChanged();
     void cleanPhaseChanged();
     void showOnboardingChanged();
     void freeBytesBeforeCleanChanged();
@@ -197,6 +202,7 @@ private:
     Route m_route = Route::overview;
     QSet<QString> m_selection;
     std::optional<CleanupFilter> m_pendingCleanupFilter;
+    std::optional<QString> m_pendingCleanupFocus;
     CleanPhase m_cleanPhase;
     bool m_showOnboarding = false;
     quint64 m_freeBytesBeforeClean = 0;

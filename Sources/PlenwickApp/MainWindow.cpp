@@ -2,6 +2,7 @@
 
 #include "SheetPresenter.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QScreen>
@@ -29,6 +30,16 @@ QRect MainWindow::placement(const QRect& available)
     QRect frame(QPoint(0, 0), size);
     frame.moveCenter(available.center());
     return frame;
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange) {
+        // Qt changes the window's name for readers without saying so.
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

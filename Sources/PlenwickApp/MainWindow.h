@@ -1,8 +1,9 @@
 #pragma once
 // The program's one main window ("main"): 1280 × 820 points, centred on its screen and never
 // larger than it, at least 1060 × 680. Its centre shows a plain placeholder until the root view
-// takes its place; its sheets are shown by its SheetPresenter. Owned by the application; GUI
-// thread only.
+// takes its place; its sheets are shown by its SheetPresenter. A new title (a new screen's) is
+// told to assistive technologies as the window's new name, so a reader never names the screen
+// that went. Owned by the application; GUI thread only.
 
 #include <QMainWindow>
 #include <functional>
@@ -29,6 +30,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     SheetPresenter* m_sheets;

@@ -17,7 +17,10 @@ public:
         : QDialog(parent), m_onDismiss(std::move(onDismiss)), m_blocking(blocking)
     {
         setObjectName(QStringLiteral("sheet"));
-        setWindowModality(blocking == SheetPresenter::Blocking::window ? Qt::WindowModal : Qt::NonModal);
+        // Never modal to Qt: a modal window's parent takes no close from the window manager, and
+        // the window's close button must still work under a sheet (the presenter keeps the
+        // window out of reach itself).
+        setWindowModality(Qt::NonModal);
         setWindowFlag(Qt::Sheet);
     }
 
@@ -64,9 +67,11 @@ SheetPresenter::SheetPresenter(QWidget* window) : QObject(window), m_window(wind
 bool SheetPresenter::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && m_sheet) {
-        if (event->type() == QEvent::WindowActivate && !m_activationHandedOver && m_sheet->isVisible()
-            && m_sheet->windowModality() == Qt::NonModal) {
-            // Once: afterwards the window may keep the keyboard, for its menus.
+        if (event->type() == QEvent::WindowActivate && m_sheet->isVisible()
+            && (m_blocking == Blocking::window || !m_activationHandedOver)) {
+            // A sheet that keeps the whole window out of reach keeps the keyboard as a modal one
+            // would; one that leaves the menus in reach hands it over once, and afterwards the
+            // window may keep it, for its menus.
             m_activationHandedOver = true;
             m_sheet->activateWindow();
         } else if (event->type() == QEvent::Hide && m_sheet->isVisible()) {
@@ -103,15 +108,12 @@ void SheetPresenter::present(QWidget* content, std::function<void()> onDismiss, 
             sheet->addAction(action);
     }
     m_sheet = sheet;
+    m_blocking = blocking;
     m_hiddenWithWindow = false;
     m_activationHandedOver = false;
-    if (blocking == Blocking::content) {
-        setContentReachable(false);
-        sheet->show();
-        sheet->activateWindow();
-    } else {
-        sheet->open();
-    }
+    setContentReachable(false);
+    sheet->show();
+    sheet->activateWindow();
 }
 
 void SheetPresenter::dismiss()
@@ -134,11 +136,13 @@ void SheetPresenter::setPassThroughActions(const QList<QAction*>& actions)
 
 void SheetPresenter::setContentReachable(bool reachable)
 {
-    // A main window's content is its central widget (its menus stay live); a plain window's is
-    // every child of it.
+    // A main window's content is its central widget (its menus stay live, unless the sheet keeps
+    // the whole window out of reach); a plain window's is every child of it.
     if (auto* main = qobject_cast<QMainWindow*>(m_window)) {
         if (QWidget* central = main->centralWidget())
             central->setEnabled(reachable);
+        if (QWidget* menus = main->menuWidget())
+            menus->setEnabled(reachable || m_blocking == Blocking::content);
         return;
     }
     for (QWidget* child : m_window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -149,7 +153,10 @@ void SheetPresenter::setContentReachable(bool reachable)
 
 void SheetPresenter::describe(QWidget* content, const QString& heading, const QString& question)
 {
-    for (QWidget* w : {content, content->window()}) {
+    // Every container between the content and its window says it too: one that kept the words of
+    // the content it held before (the confirmation's, under the done sheet) would be read as
+    // this content's question.
+    for (QWidget* w = content; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
         if (w->windowTitle() != heading)
             w->setWindowTitle(heading);
         if (w->accessibleDescription() != question)

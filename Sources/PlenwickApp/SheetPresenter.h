@@ -2,14 +2,15 @@
 // Shows one sheet at a time over the main window: a dialog holding the sheet's content, sized to
 // the content's ideal size and resized whenever that changes. Escape or the window manager's close
 // button call the sheet's dismiss hook when it has one (the clean sheet's cancel), and are ignored
-// when it has none. A sheet keeps the window out of reach in one of two ways: window-modal (the
-// clean sheets), or, for a sheet with no way out of its own (the onboarding sheet), by keeping only
-// the window's content out of reach, so that its menus and its close button still work and the
-// program can always be quit. The pass-through actions (Quit) work from every sheet by their
-// shortcuts. A screen reader meets a sheet as a dialog named after the heading its content
-// gives (describe()), announcing the content's question, with the keyboard on the content's
-// default control (its focus proxy), also when the window manager hands the keyboard to the
-// window first. Owned by the main window; GUI thread only.
+// when it has none. A sheet keeps the window out of reach in one of two ways: all of it but its
+// close button, the keyboard kept on the sheet as a modal one would keep it (the clean sheets), or,
+// for a sheet with no way out of its own (the onboarding sheet), only the window's content, so
+// that its menus still work too. The sheet is never modal to Qt, which would leave the window
+// deaf to its close button: closing the window goes the window's own way (the quit road, or
+// hidden where the tray keeps the program) under every sheet. The pass-through actions (Quit) work from every sheet by
+// their shortcuts. A screen reader meets a sheet as a dialog named after the heading its content gives (describe()),
+// announcing the content's question, with the keyboard on the content's default control (its focus proxy), also when
+// the window manager hands the keyboard to the window first. Owned by the main window; GUI thread only.
 
 #include <QDialog>
 #include <QList>
@@ -27,7 +28,7 @@ class SheetPresenter : public QObject {
 public:
     // What a sheet keeps out of reach while it shows.
     enum class Blocking {
-        window,  // the whole window: menus, close button, content
+        window,  // the whole window but its close button: menus, content, the keyboard
         content, // the window's content only; closing the sheet's own window closes the window
     };
 
@@ -51,8 +52,9 @@ public:
     void setPassThroughActions(const QList<QAction*>& actions);
 
     // What the sheet holding `content` is called and asks: its window title and accessible name
-    // `heading`, its accessible description `question`; kept on `content` too, where the
-    // presenter reads them when it presents it. Content changing in place describes itself again.
+    // `heading`, its accessible description `question`; kept on `content` and every container up
+    // to its window too, where the presenter reads them when it presents it. Content changing in
+    // place describes itself again.
     static void describe(QWidget* content, const QString& heading, const QString& question);
 
 protected:
@@ -65,9 +67,10 @@ private:
     QWidget* m_window;
     QPointer<QDialog> m_sheet;
     QList<QPointer<QAction>> m_passThrough;
+    Blocking m_blocking = Blocking::window;
     bool m_hiddenWithWindow = false;
-    // A sheet that keeps only the content out of reach is no modal window: the window manager
-    // may give the keyboard to the window once it maps, after the sheet has shown.
+    // The sheet is no modal window: the window manager may give the keyboard to the window once
+    // it maps, after the sheet has shown, or when the window is clicked.
     bool m_activationHandedOver = false;
 };
 

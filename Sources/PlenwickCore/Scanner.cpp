@@ -1,5 +1,7 @@
 #include "Scanner.h"
 
+#include "Platform/HomeLocations.h"
+
 #include "Support/Saturating.h"
 
 #include <QDateTime>
@@ -362,6 +364,18 @@ QList<ModuleResult> Scanner::merge(const QList<ModuleResult>& results)
         target.isToolchainInstalled = target.isToolchainInstalled || result.isToolchainInstalled;
     }
     return merged;
+}
+
+QSet<ModuleID> Scanner::foundWithoutPlace(const ModuleList& modules, const QString& home)
+{
+    QSet<ModuleID> found;
+    const ScanContext context = ScanContext::fresh(home);
+    for (const auto& module : modules) {
+        if (module && !HomeLocations::hasPlaceHere(module->id()) && !found.contains(module->id())
+            && module->isPresent(context))
+            found.insert(module->id());
+    }
+    return found;
 }
 
 const Scanner::ModuleList& Scanner::defaultModules()

@@ -39,6 +39,10 @@ public:
 
     // The program's fifteen modules in their fixed order, built once on first use.
     static const ModuleList& defaultModules();
+    // The modules without a place on this system (HomeLocations::hasPlaceHere) whose folders
+    // `home` holds all the same: some module of theirs answers present there, so a scan reports
+    // them. Reads a few folders' existence; any thread.
+    static QSet<ModuleID> foundWithoutPlace(const ModuleList& modules, const QString& home);
 
     ScanReport scan(const ScanContext& context, bool includeProjects, const ModuleFinished& onModuleFinished = {}) const;
 

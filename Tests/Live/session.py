@@ -524,12 +524,14 @@ def remove_abandoned_sessions():
 
 
 class Session:
-    def __init__(self, name, scheme=None, old_portal=False):
+    def __init__(self, name, scheme=None, old_portal=False, tray=False):
         """`scheme`: the desktop's colour-scheme preference as the portal stand-in answers it
-        (1 dark, 2 light, None unset); `old_portal`: a portal that predates ReadOne."""
+        (1 dark, 2 light, None unset); `old_portal`: a portal that predates ReadOne; `tray`: a
+        panel that shows tray items (openbox shows none), as the stand-ins' watcher."""
         self.name = name
         self.scheme = scheme
         self.old_portal = old_portal
+        self.tray = tray
         self.processes = []
         self.programs = []
         self.failures = []
@@ -702,10 +704,26 @@ class Session:
             argv += ["--scheme", str(self.scheme)]
         if self.old_portal:
             argv.append("--old-portal")
+        if self.tray:
+            argv.append("--tray")
         process = self.spawn(argv, env=self.side_environment(), stdout=subprocess.PIPE)
         if process.stdout.readline().strip() != b"ready":
             raise Failure("the desktop stand-ins did not start")
         wait_for("the stand-ins on the bus", lambda: self.name_owned("org.plenwick.LiveTest"))
+
+    # -- the tray ------------------------------------------------------------------------------
+
+    def tray_items(self):
+        """The bus names of the items that registered with the tray's watcher."""
+        return [str(name) for name in self.bus_call(
+            "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+            "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems", signature="ss")]
+
+    def click_tray_item(self, item, x, y):
+        """A click on the tray item `item` as a panel passes it on: the pointer at (x, y), where
+        the icon would stand, and the item's Activate."""
+        self.point(x, y)
+        self.bus_call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", x, y, signature="ii")
 
     # -- the program ---------------------------------------------------------------------------
 

@@ -488,6 +488,42 @@ TEST_F(Shell, ClosingTheWindowQuitsOnlyWithoutATray)
     EXPECT_TRUE(app->isQuitting());
 }
 
+// Under a clean-up's sheet the window's close button works as at other times: where a tray keeps
+// the program the window hides, the sheet with it, and both come back together; without one,
+// closing takes the quit road (which stops a clean-up between entries, keeping its receipt). The
+// sheet is no modal window to Qt, which would leave the window deaf to its close button: it keeps
+// the window's menus and content out of reach itself, and hands the keyboard back to the sheet.
+TEST_F(Shell, ClosingTheWindowUnderACleanSheetHidesItOrQuits)
+{
+    tray = true;
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    MainWindow& window = app->mainWindow();
+    app->model().setCleanPhase(AppModel::CleanPhase::confirming());
+    ASSERT_TRUE(window.sheets().isPresented());
+    QDialog* sheet = window.sheets().sheet();
+    EXPECT_EQ(sheet->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(window.centralWidget()->isEnabled());
+    EXPECT_FALSE(window.menuBar()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 2000));
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+
+    window.close();
+    QTest::qWait(10);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(app->isQuitting());
+    app->openMainWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(sheet->isVisible());
+
+    tray = false;
+    window.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 5000));
+    EXPECT_TRUE(app->isQuitting());
+}
+
 TEST_F(Shell, ASecondStartHandsOverToTheFirstAndScriptRunsNeverClaim)
 {
     app = makeApp();

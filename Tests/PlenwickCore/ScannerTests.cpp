@@ -1,6 +1,8 @@
 #include "Scanner.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <QDir>
 #include <sys/stat.h>
 #include <QTimeZone>
 #include <csignal>
@@ -85,6 +87,37 @@ protected:
     testkit::TempHome home;
     std::shared_ptr<InMemoryDefaultsStore> store = std::make_shared<InMemoryDefaultsStore>();
 };
+
+// On Linux, Xcode's and the other system's crash reports' folders have no place, but a home that
+// holds them is scanned there: those modules are found by their folders.
+TEST_F(ScannerTest, ModulesWithoutAPlaceAreFoundByTheFoldersThisHomeHolds)
+{
+    struct Case {
+        const char* name;
+        QStringList folders;
+        QSet<ModuleID> found;
+    };
+    const QList<Case> cases{
+        {"none", {}, {}},
+        {"Xcode", {QStringLiteral("Library/Developer/Xcode/DerivedData")}, {ModuleID::xcode}},
+        {"crash reports", {QStringLiteral("Library/Logs/DiagnosticReports")}, {ModuleID::system}},
+        {"CocoaPods, under Xcode's identifier", {QStringLiteral(".cocoapods")}, {ModuleID::xcode}},
+        // Tools with a place here are listed anyway; they are not "found" by this rule.
+        {"a place here", {QStringLiteral(".npm")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        for (const QString& folder : c.folders)
+            ASSERT_TRUE(QDir(home.path()).mkpath(folder));
+        const QSet<ModuleID> found = Scanner::foundWithoutPlace(Scanner::defaultModules(), home.path());
+#ifdef Q_OS_LINUX
+        EXPECT_EQ(found, c.found);
+#else
+        EXPECT_TRUE(found.isEmpty());
+#endif
+    }
+}
 
 TEST_F(ScannerTest, DisabledModulesAreNeverAskedAndBecomeEmptyUninstalledResults)
 {

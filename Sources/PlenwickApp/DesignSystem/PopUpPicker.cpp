@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <cmath>
 
@@ -148,6 +149,19 @@ PopUpPicker::PopUpPicker(std::optional<int> width, QWidget* parent) : QComboBox(
 void PopUpPicker::setLabel(QWidget* label)
 {
     m_label = label;
+}
+
+void PopUpPicker::setLabelText(const QString& text)
+{
+    // Never shown: a reader follows the label relation to it and says its words first.
+    auto* label = qobject_cast<QLabel*>(m_label.data());
+    if (!label || label->parentWidget() != this) {
+        label = new QLabel(this);
+        label->setObjectName(QStringLiteral("pickerLabel"));
+        label->hide();
+        m_label = label;
+    }
+    label->setText(text);
 }
 
 QSize PopUpPicker::sizeHint() const

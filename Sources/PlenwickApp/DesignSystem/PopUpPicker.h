@@ -49,6 +49,9 @@ public:
 
     // The text that labels the picker, for readers; null for none.
     void setLabel(QWidget* label);
+    // For a picker with no text beside it: a label that only readers meet, as they meet the
+    // text beside another picker.
+    void setLabelText(const QString& text);
     QWidget* label() const { return m_label; }
 
     QSize sizeHint() const override;

@@ -19,6 +19,7 @@ public:
     static constexpr qreal kRingRadius = 4;
 
     int heightForWidth(int width) const override;
+    const DynamicColor& colour() const { return m_colour; }
 
 protected:
     bool event(QEvent* event) override;

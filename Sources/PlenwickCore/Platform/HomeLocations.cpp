@@ -104,9 +104,14 @@ bool HomeLocations::hasPlaceHere(ModuleID id)
 
 QList<ModuleID> HomeLocations::modulesWithPlaceHere()
 {
+    return modulesWithPlaceHere({});
+}
+
+QList<ModuleID> HomeLocations::modulesWithPlaceHere(const QSet<ModuleID>& foundHere)
+{
     QList<ModuleID> modules;
     for (const ModuleID id : allCases<ModuleID>()) {
-        if (hasPlaceHere(id))
+        if (hasPlaceHere(id) || foundHere.contains(id))
             modules.append(id);
     }
     return modules;

@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,9 @@ public:
     // here. The scanning panel, the settings' switches and their count and the first-run page
     // all list by this one rule, so they never disagree.
     static QList<ModuleID> modulesWithPlaceHere();
+    // The same, with the modules that have no place here but whose folders this home holds
+    // (`foundHere`): a scan reports and offers what is in them, so they are listed too.
+    static QList<ModuleID> modulesWithPlaceHere(const QSet<ModuleID>& foundHere);
 
     const QString& home() const { return m_home; }
     bool isMapped() const { return m_mapped; }

@@ -16,6 +16,7 @@
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -425,6 +426,22 @@ void CleanupChecklist::setKeyboardRow(int row)
 {
     focusEntry(row);
     update();
+}
+
+bool CleanupChecklist::focusFinding(const QString& id)
+{
+    const int index = entryIndex(id);
+    if (index < 0)
+        return false;
+    setFocus(Qt::OtherFocusReason);
+    focusEntry(index);
+    update();
+    // Once the screen that just came has laid its page out.
+    QTimer::singleShot(0, this, [this, id] {
+        if (const int row = entryIndex(id); row >= 0)
+            revealRow(row);
+    });
+    return true;
 }
 
 void CleanupChecklist::focusEntry(int index)

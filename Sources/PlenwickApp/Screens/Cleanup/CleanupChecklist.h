@@ -57,6 +57,9 @@ public:
     QRect rowRect(const QString& id) const;
     QRect checkBoxRect(const QString& id) const;
     QString focusedID() const;
+    // Gives the list the keyboard on the row of finding `id`, scrolled into view; false, with
+    // nothing changed, when the list does not show it.
+    bool focusFinding(const QString& id);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return QSize(0, 0); }

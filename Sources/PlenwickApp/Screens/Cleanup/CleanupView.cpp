@@ -100,6 +100,19 @@ void CleanupView::showEvent(QShowEvent* event)
     updateInspector();
 }
 
+bool CleanupView::takePendingFocus()
+{
+    const std::optional<QString> pending = m_model.pendingCleanupFocus();
+    if (!pending)
+        return false;
+    m_model.setPendingCleanupFocus(std::nullopt);
+    if (!m_checklist->isVisibleTo(this))
+        return false;
+    if (!m_checklist->focusFinding(*pending))
+        m_checklist->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void CleanupView::reportArrived()
 {
     m_allItems = m_model.report() ? m_model.report()->allItems() : QList<CleanupItem>();

@@ -46,6 +46,10 @@ public:
     void setShowsWhy(bool shows) { m_showsWhy.setValue(shows); }
     const QList<ModuleResult>& visibleModules() const { return m_visible; }
     ScreenScaffold* scaffold() const { return m_scaffold; }
+    // Takes the model's pending focus (clearing it): the keyboard on that finding's row of the
+    // list when the list shows it, else on the list. False, with nothing changed, when none is
+    // pending.
+    bool takePendingFocus();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -100,9 +100,9 @@ PanelLook panelLook(bool working, bool scanWasCancelled)
             true};
 }
 
-QList<ModuleID> panelModules(const QSet<ModuleID>& disabled)
+QList<ModuleID> panelModules(const QSet<ModuleID>& disabled, const QSet<ModuleID>& foundHere)
 {
-    QList<ModuleID> list = HomeLocations::modulesWithPlaceHere();
+    QList<ModuleID> list = HomeLocations::modulesWithPlaceHere(foundHere);
     list.removeIf([&disabled](ModuleID id) { return disabled.contains(id); });
     return list;
 }

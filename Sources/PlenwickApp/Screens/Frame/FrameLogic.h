@@ -61,9 +61,10 @@ struct PanelLook {
 
 // The look for whether the model is scanning and whether its last scan was cancelled.
 PanelLook panelLook(bool working, bool scanWasCancelled);
-// Every module in declaration order whose tools can keep data on this system, less the disabled
-// ones.
-QList<ModuleID> panelModules(const QSet<ModuleID>& disabled);
+// Every module in declaration order whose tools can keep data on this system, or whose folders
+// this home holds though they have none here (`foundHere`), less the disabled ones: the modules
+// Settings lists, by the same rule.
+QList<ModuleID> panelModules(const QSet<ModuleID>& disabled, const QSet<ModuleID>& foundHere = {});
 // The modules that have reported in a scanning phase (none in any other phase).
 QSet<ModuleID> finishedModules(const AppState::Phase& phase);
 // How many of `modules` have finished.

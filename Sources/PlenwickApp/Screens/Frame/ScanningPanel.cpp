@@ -1,6 +1,7 @@
 #include "Screens/Frame/ScanningPanel.h"
 
 #include "AppClock.h"
+#include "Scanner.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/FlowLayout.h"
@@ -463,7 +464,7 @@ void ScanningPanel::refresh()
 {
     const Look shown = currentLook();
     const bool working = shown.kind == Kind::working;
-    const QList<ModuleID> listed = FrameLogic::panelModules(m_model.preferences().disabledModules());
+    const QList<ModuleID> listed = FrameLogic::panelModules(m_model.preferences().disabledModules(), m_foundHere);
     const QSet<ModuleID> arrived = FrameLogic::finishedModules(m_model.phase());
     m_emblem->setVisible(!working);
     m_emblem->setSymbol(shown.symbol);
@@ -513,8 +514,11 @@ QSize ScanningPanel::sizeHint() const
 
 bool ScanningPanel::event(QEvent* event)
 {
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show) {
+        // Read as the panel shows rather than at every module's result.
+        m_foundHere = Scanner::foundWithoutPlace(Scanner::defaultModules(), m_model.services().home);
         refresh();
+    }
     return QWidget::event(event);
 }
 

@@ -164,6 +164,8 @@ private:
     QWidget* m_chips;
     FlowLayout* m_chipsLayout;
     QList<ModuleID> m_chipModules;
+    // The modules without a place here whose folders this home holds (Scanner::foundWithoutPlace).
+    QSet<ModuleID> m_foundHere;
     AccentButton* m_button;
 };
 

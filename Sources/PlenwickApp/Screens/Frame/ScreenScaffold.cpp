@@ -46,6 +46,15 @@ void ScreenScaffold::setPageName(const QString& name)
     m_scroll->setAreaName(name);
 }
 
+bool ScreenScaffold::takeKeyboard()
+{
+    QScrollArea* area = m_scroll->scrollArea();
+    if (!area || area->focusPolicy() == Qt::NoFocus)
+        return false;
+    area->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void ScreenScaffold::refresh()
 {
     const bool showsPanel = m_requiresReport && !m_model.report();

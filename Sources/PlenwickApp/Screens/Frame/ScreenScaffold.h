@@ -58,6 +58,9 @@ public:
     // What a reader hears the page called when the keyboard stops on it to scroll: the screen's
     // title.
     void setPageName(const QString& name);
+    // Gives the keyboard to the page (its scroll area), where a reader hears the screen's name;
+    // false while snapshotting, with no page to take it.
+    bool takeKeyboard();
     // The width the content gets once shown, when at a width it is as tall as
     // `contentHeightForWidth` says: the column's less its margins, and less the scroll bar when
     // the page will scroll. A screen that makes its next content ahead lays it out at it.

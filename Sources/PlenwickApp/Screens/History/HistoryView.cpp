@@ -137,9 +137,12 @@ QWidget* HistoryView::makeContent()
     m_search->setObjectName(QStringLiteral("searchField"));
     filters->addWidget(m_search, 1, Qt::AlignVCenter);
     // The settings' pop-up: its face and open list take the palette of either appearance.
-    m_picker = new PopUpPicker(kOutcomePickerWidth);
+    auto* picker = new PopUpPicker(kOutcomePickerWidth);
+    m_picker = picker;
     m_picker->setObjectName(QStringLiteral("outcomePicker"));
     m_picker->setAccessibleName(text("Filter by outcome"));
+    // Its title is hidden: readers meet it as the label the settings' pickers have beside them.
+    picker->setLabelText(text("Filter by outcome"));
     m_picker->setFixedWidth(kOutcomePickerWidth);
     for (const QString& key : HistoryScreenLogic::outcomes())
         m_picker->addItem(HistoryScreenLogic::label(key), key);
@@ -177,6 +180,8 @@ QWidget* HistoryView::makeContent()
     connect(m_list, &ReceiptList::showAllClicked, this, [this] {
         m_showsAllReceipts = true;
         refreshList();
+        // The link is gone; the keyboard goes on in the list it lengthened.
+        m_list->rows()->setFocus(Qt::OtherFocusReason);
     });
     connect(m_detail, &ReceiptDetail::showAllEntriesClicked, this, [this] {
         m_showsAllEntries = true;

@@ -16,10 +16,12 @@
 #include "Support/ByteFormat.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace plenwick {
@@ -34,7 +36,8 @@ bool busy(const AppState& model)
     return model.isScanning();
 }
 
-// An action row: title and shortcut caption, the whole inset rectangle clickable.
+// An action row: title and shortcut caption, the whole inset rectangle clickable. A stop of the
+// keyboard, wearing the ring the sidebar's rows and the painted lists wear while it has it.
 class ActionRow : public PaintedButton {
 public:
     ActionRow(const QString& name, const QString& title, const QKeySequence& shortcut, QWidget* parent)
@@ -43,7 +46,7 @@ public:
         setObjectName(name);
         setText(title);
         setAccessibleName(title);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setFixedHeight(int(std::ceil(Type::lineHeight(Type::bodySmall))) + 12);
         // Lives with the row, which the panel makes anew whenever the model changes.
@@ -66,6 +69,12 @@ protected:
         painter.setPen(Palette::tertiary.resolved(appearance));
         Type::draw(painter, Type::numberS, QPointF(width() - 14 - Type::width(Type::numberS, m_caption), baseline),
                    m_caption);
+        if (hasFocus()) {
+            painter.setOpacity(1.0);
+            painter.setRenderHint(QPainter::Antialiasing);
+            strokeInside(painter, QRectF(rect()).adjusted(4, 0, -4, 0), 6,
+                         Palette::accent.withOpacity(0.7).resolved(appearance), 1.5);
+        }
     }
 
 private:
@@ -140,18 +149,116 @@ MenuBarPopover::MenuBarPopover(AppModel& model, Actions actions, QWidget* parent
 
 void MenuBarPopover::rebuild()
 {
+    // The controls are made anew for the model's state: the keyboard stays on the control of the
+    // same name, else at the same place among them counted from the foot, where the rows stand
+    // whether or not a summary's button stands above them ("Cancel scan" where "Scan again" was).
+    const QList<QAbstractButton*> before = keyboardStops();
+    QWidget* focused = focusWidget();
+    const qsizetype place = focused && focused->hasFocus() ? before.indexOf(focused) : -1;
+    const QString focusedName = place >= 0 ? before.at(place)->objectName() : QString();
+    if (place >= 0)
+        // Out of the way before its widget goes, so the keyboard does not wander off meanwhile.
+        setFocus(Qt::OtherFocusReason);
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    m_layout->addWidget(header());
-    m_layout->addWidget(stateSection());
-    m_layout->addWidget(new Rule(this));
-    m_layout->addWidget(rows());
+    const QList<QWidget*> parts{header(), stateSection(), new Rule(this), rows()};
+    for (QWidget* part : parts) {
+        m_layout->addWidget(part);
+        // Shown at once rather than at the next turn of the event loop: the keyboard comes back
+        // to one of them now.
+        if (isVisible())
+            part->show();
+    }
     ViewEnvironment::notify(this);
     updateGeometry();
-    if (windowFlags() & Qt::Popup)
+    if (isWindow())
         setFixedHeight(heightForWidth(kWidth));
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        button->installEventFilter(this);
+    if (place >= 0) {
+        const QList<QAbstractButton*> after = keyboardStops();
+        QAbstractButton* same = findChild<QAbstractButton*>(focusedName);
+        if (!same || !after.contains(same)) {
+            const qsizetype fromFoot = before.size() - place;
+            same = after.isEmpty() ? nullptr
+                                   : after.at(std::clamp<qsizetype>(after.size() - fromFoot, 0, after.size() - 1));
+        }
+        if (same)
+            same->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QList<QAbstractButton*> MenuBarPopover::keyboardStops() const
+{
+    // In the order they stand, top to bottom, which is the order they were made in.
+    QList<QAbstractButton*> stops;
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (button->focusPolicy() != Qt::NoFocus && button->isEnabled() && button->isVisibleTo(this))
+            stops.append(button);
+    }
+    std::stable_sort(stops.begin(), stops.end(), [this](const QAbstractButton* a, const QAbstractButton* b) {
+        return a->mapTo(this, QPoint(0, 0)).y() < b->mapTo(this, QPoint(0, 0)).y();
+    });
+    return stops;
+}
+
+void MenuBarPopover::takeKeyboard()
+{
+    const QList<QAbstractButton*> stops = keyboardStops();
+    if (!stops.isEmpty())
+        stops.first()->setFocus(Qt::PopupFocusReason);
+}
+
+bool MenuBarPopover::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt's buttons take Up and Down as Tab and Shift+Tab, round and round; here they walk the
+    // controls top to bottom and stop at either end, as in a menu.
+    auto* current = qobject_cast<QAbstractButton*>(watched);
+    if (!current || event->type() != QEvent::KeyPress || !isAncestorOf(current))
+        return PaintedView::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const QList<QAbstractButton*> stops = keyboardStops();
+    const qsizetype here = stops.indexOf(current);
+    if (here < 0)
+        return false;
+    qsizetype target = -1;
+    switch (key->key()) {
+    case Qt::Key_Up:
+        target = std::max<qsizetype>(0, here - 1);
+        break;
+    case Qt::Key_Down:
+        target = std::min(stops.size() - 1, here + 1);
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = stops.size() - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!key->isAutoRepeat())
+            current->click();
+        return true;
+    default:
+        return false; // Space presses the control as Qt's buttons do
+    }
+    stops.at(target)->setFocus(target < here ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
+}
+
+void MenuBarPopover::keyPressEvent(QKeyEvent* event)
+{
+    // Shown as a window of its own (the tray's panel), it closes on Escape as a menu does.
+    if (event->key() == Qt::Key_Escape && isWindow()) {
+        close();
+        return;
+    }
+    PaintedView::keyPressEvent(event);
 }
 
 QWidget* MenuBarPopover::header()
@@ -295,6 +402,14 @@ QWidget* MenuBarPopover::rows()
     column->setContentsMargins(0, 4, 0, 4);
     box->setLayout(column);
     return box;
+}
+
+AccessibleDescription MenuBarPopover::accessibleDescription() const
+{
+    // As a window of its own it is named as the tray item a reader came from.
+    if (isWindow())
+        return {false, MenuBarLogic::accessibilityLabel(m_model), QAccessible::Window};
+    return PaintedView::accessibleDescription();
 }
 
 QSize MenuBarPopover::sizeHint() const

@@ -5,7 +5,11 @@
 // this view. `MenuBarPopover` is the panel that opens from the item: a header with the time of
 // the last report, the scan state or a summary of that report, and action rows (open the window,
 // scan again or cancel the scan, quit), each with its keyboard shortcut. Both derive everything
-// from the model whenever it changes. GUI thread only.
+// from the model whenever it changes. The panel's buttons and rows are stops of the keyboard: Tab
+// and the arrow keys (Home and End too) move through them top to bottom, Return or Space presses
+// the one that has it, and the keyboard keeps its place while the model changes them. Shown as a
+// window of its own, the panel is named as the tray item for readers and Escape closes it. GUI
+// thread only.
 //
 // Children by objectName: "MenuBarLabel"; "MenuBarPopover" with "popoverTime", "scanningState",
 // "stateText", "summaryHeadline", "summaryRibbon", "categoryRow.<moduleID>",
@@ -18,6 +22,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace plenwick {
@@ -62,9 +67,17 @@ public:
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    AccessibleDescription accessibleDescription() const override;
+
+    // The buttons and rows that take the keyboard, top to bottom.
+    QList<QAbstractButton*> keyboardStops() const;
+    // Gives the keyboard to the first of them.
+    void takeKeyboard();
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuild();

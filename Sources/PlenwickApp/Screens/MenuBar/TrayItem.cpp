@@ -6,15 +6,60 @@
 #include "InterfaceText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <functional>
 
 namespace plenwick {
 
 namespace {
+
+// How soon after the panel closed because the program lost the keyboard a click on the icon is
+// the click that took it away: that click closes the panel, it does not open it again.
+constexpr qint64 kClosingClickMs = 400;
+
+// Makes the tray's panel close as a popup menu does, though it is a window a reader can enter
+// (Qt's bridge to assistive technologies leaves popup windows out): a press on another of the
+// program's windows (the press on the icon that closes it opening nothing), Escape (the panel's
+// own), or the panel losing the keyboard, to another window or another program.
+class PanelCloser : public QObject {
+public:
+    PanelCloser(QWidget* panel, std::function<void()> closedByDeactivation)
+        : QObject(panel), m_panel(panel), m_closedByDeactivation(std::move(closedByDeactivation))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        // Closing for any other reason hands the keyboard back too; that is no click elsewhere.
+        if (watched == m_panel && type == QEvent::Close)
+            m_closing = true;
+        if (watched == m_panel && type == QEvent::WindowDeactivate && m_panel->isVisible() && !m_closing) {
+            m_closedByDeactivation();
+            m_panel->close();
+            return false;
+        }
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (type != QEvent::MouseButtonPress || !target || !m_panel->isVisible() || target == m_panel
+            || m_panel->isAncestorOf(target))
+            return false;
+        m_panel->close();
+        // The press that closed the panel does nothing else: on the icon, it would open it again.
+        return target->inherits("QSystemTrayIconSys");
+    }
+
+private:
+    QWidget* m_panel;
+    std::function<void()> m_closedByDeactivation;
+    bool m_closing = false;
+};
 
 } // namespace
 
@@ -61,10 +106,16 @@ void TrayItem::togglePopover(const QRect& anchor)
         m_popover->close();
         return;
     }
+    if (m_sinceDeactivationClose.isValid() && m_sinceDeactivationClose.elapsed() < kClosingClickMs) {
+        m_sinceDeactivationClose.invalidate();
+        return;
+    }
     auto* popover = new MenuBarPopover(m_model, m_actions);
     popover->setObjectName(QStringLiteral("trayPopover"));
-    popover->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    // A window of its own, not a popup: a reader finds it, named as the item, and enters it.
+    popover->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     popover->setAttribute(Qt::WA_DeleteOnClose);
+    new PanelCloser(popover, [this] { m_sinceDeactivationClose.start(); });
     popover->setFixedHeight(popover->heightForWidth(MenuBarPopover::kWidth));
     const QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
@@ -72,7 +123,12 @@ void TrayItem::togglePopover(const QRect& anchor)
     const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(1920, 1080));
     popover->move(MenuBarLogic::popoverOrigin(anchor, popover->size(), area));
     m_popover = popover;
+    m_sinceDeactivationClose.invalidate();
     popover->show();
+    // The keyboard goes in with the pointer, as it goes into a menu.
+    popover->raise();
+    popover->activateWindow();
+    popover->takeKeyboard();
 }
 
 void TrayItem::refreshIcon()

@@ -169,12 +169,44 @@ ProjectDetail::ProjectDetail(const Binding<bool>& showsWhy, const Binding<bool>&
     setSizePolicy(policy);
 }
 
+namespace {
+
+// Where the keyboard goes in a card made anew when it was on the control named `name` in the old
+// one: the control of the same name, except that a run's controls hand it on as the run goes
+// (the run button to the progress line, the progress line to the outcome, or to the run button
+// again when no outcome stands yet); else the card's first stop.
+QWidget* keyboardPlace(QWidget* card, const QString& name)
+{
+    const auto named = [card](const char* object) { return card->findChild<QWidget*>(QLatin1String(object)); };
+    QWidget* place = nullptr;
+    if (name == QLatin1String("runRecovery"))
+        place = named("recoveryRunning");
+    else if (name == QLatin1String("recoveryRunning") && !named("recoveryRunning"))
+        place = named("recoveryOutcome") ? named("recoveryOutcome") : named("runRecovery");
+    if (!place)
+        place = card->findChild<QWidget*>(name);
+    if (place && place->focusPolicy() != Qt::NoFocus && place->isEnabled())
+        return place;
+    for (QWidget* w = card->nextInFocusChain(); w && w != card && card->isAncestorOf(w); w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(card))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 void ProjectDetail::setDetail(const std::optional<ProjectsScreenLogic::Detail>& detail)
 {
     if (m_built && detail == m_detail)
         return;
     m_built = true;
     m_detail = detail;
+    // The card is made anew; the keyboard, if it was in it, keeps its place in the new one.
+    QWidget* keyboard = window()->focusWidget();
+    const QString keyboardName =
+        m_card && keyboard && m_card->isAncestorOf(keyboard) ? keyboard->objectName() : QString();
+    if (!keyboardName.isNull())
+        setFocus(Qt::OtherFocusReason); // out of the old card before it goes
     if (m_card) {
         m_layout->removeWidget(m_card);
         m_card->hide();
@@ -189,6 +221,9 @@ void ProjectDetail::setDetail(const std::optional<ProjectsScreenLogic::Detail>& 
         m_card = static_cast<CardSurface*>(buildCard(*detail));
         m_layout->insertWidget(1, m_card);
         m_card->show();
+        if (!keyboardName.isNull())
+            if (QWidget* place = keyboardPlace(m_card, keyboardName))
+                place->setFocus(Qt::OtherFocusReason);
     }
     updateGeometry();
 }

@@ -37,7 +37,9 @@ public:
 
     ProjectDetail(const Binding<bool>& showsWhy, const Binding<bool>& showsGenerated, QWidget* parent = nullptr);
 
-    // Shows `detail`, or only the heading without a shown project.
+    // Shows `detail`, or only the heading without a shown project. The card is made anew; the
+    // keyboard, when it was in the old one, keeps its place in it, and follows a run from its
+    // button to its progress line and on to its outcome.
     void setDetail(const std::optional<ProjectsScreenLogic::Detail>& detail);
     const std::optional<ProjectsScreenLogic::Detail>& detail() const { return m_detail; }
 

@@ -2,6 +2,7 @@
 
 #include "AppClock.h"
 #include "AppModel.h"
+#include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/PaintedView.h"
 #include "InterfaceText.h"
@@ -14,6 +15,7 @@
 #include "Operations/RecoveryOperation.h"
 #include "Screens/Projects/RecoverySection.h"
 #include "Screens/Frame/ScreenScaffold.h"
+#include "Screens/SelectableText.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -283,6 +285,8 @@ void ProjectsView::addToClean(const QString& id)
     QSet<QString> selection = m_model.selection();
     selection.insert(id);
     m_model.setSelection(selection);
+    // The keyboard follows the finding onto the clean-up screen.
+    m_model.setPendingCleanupFocus(id);
     // Leaving the route deletes this screen: nothing of it is touched after this.
     m_model.setRoute(Route::cleanup);
 }
@@ -300,6 +304,21 @@ void ProjectsView::confirm(const ProjectRecovery& recovery)
     dialog->open();
 }
 
+void ProjectsView::landOnOutcome()
+{
+    // Where the keyboard waited for the run (its progress line, or the run button that took the
+    // line's place), it goes on to the outcome, which a reader then hears; the keyboard that went
+    // elsewhere meanwhile stays there.
+    RecoverySection* section = m_detail->recoverySection();
+    if (!section || !section->outcome())
+        return;
+    QWidget* keyboard = window()->focusWidget();
+    if (keyboard && keyboard != static_cast<QWidget*>(section->runButton())
+        && keyboard->objectName() != QLatin1String("recoveryRunning"))
+        return;
+    section->outcome()->setFocus(Qt::OtherFocusReason);
+}
+
 void ProjectsView::perform(const ProjectRecovery& recovery)
 {
     m_confirming.reset();
@@ -311,6 +330,7 @@ void ProjectsView::perform(const ProjectRecovery& recovery)
             return;
         self->m_state.outcome = ProjectsScreenLogic::outcome(path, result);
         self->updateDetail();
+        self->landOnOutcome();
     });
 }
 

@@ -115,6 +115,8 @@ private:
     void addToClean(const QString& id);
     void confirm(const ProjectRecovery& recovery);
     void perform(const ProjectRecovery& recovery);
+    // The keyboard from where it waited for a run onto the run's outcome.
+    void landOnOutcome();
 
     AppModel& m_model;
     std::function<QDateTime()> m_clock;

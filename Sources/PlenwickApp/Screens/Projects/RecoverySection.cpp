@@ -1,19 +1,81 @@
 #include "Screens/Projects/RecoverySection.h"
 
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/ActivityIndicator.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceText.h"
 #include "Screens/Projects/CommandBox.h"
+#include "DesignSystem/Shapes.h"
 #include "Screens/Projects/DetailParts.h"
+#include "Screens/SelectableText.h"
 #include "Support/TextMarker.h"
 
+#include <QAccessibleWidget>
+#include <QHBoxLayout>
 #include <QPainter>
 
 namespace plenwick {
 
 using namespace DetailParts;
+
+namespace {
+
+// "Running…" with its turning ring: a stop of the keyboard while the project's run goes on, so
+// that the keyboard waits where the run's outcome will stand. A reader meets a busy progress bar.
+class RunningLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit RunningLine(QWidget* parent) : QWidget(parent)
+    {
+        installAccessibleFactory<RunningLine, RunningAccessible>();
+        setObjectName(QStringLiteral("recoveryRunning"));
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(plenwick::text(QStringLiteral("Running…")));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(RecoverySection::kRunningSpacing);
+        row->addWidget(new ActivityIndicator(this), 0, Qt::AlignVCenter);
+        row->addWidget(line(accessibleName(), Type::bodySmall, Palette::secondary, QStringLiteral("runningText"), this),
+                       1, Qt::AlignVCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hasFocus())
+            return;
+        // The ring the painted lists and the sidebar's rows wear.
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        strokeInside(painter, QRectF(rect()), 6, Palette::accent.withOpacity(0.7).resolved(this), 1.5);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+
+private:
+    class RunningAccessible : public QAccessibleWidget {
+    public:
+        explicit RunningAccessible(RunningLine* line) : QAccessibleWidget(line, QAccessible::ProgressBar) {}
+        QAccessible::State state() const override
+        {
+            QAccessible::State s = QAccessibleWidget::state();
+            s.busy = true;
+            return s;
+        }
+    };
+};
+
+} // namespace
 
 RecoverySection::RecoverySection(const ProjectRecovery& recovery, ProjectsScreenLogic::RecoveryControl control,
                                  const std::optional<RecoveryOutcome>& outcome, QWidget* parent)
@@ -35,19 +97,9 @@ RecoverySection::RecoverySection(const ProjectRecovery& recovery, ProjectsScreen
                                       "everything is how a stray secret gets published.")),
                                   Type::bodySmall, Palette::tertiary, QStringLiteral("recoveryRefusal"), this));
         break;
-    case ProjectsScreenLogic::RecoveryControl::running: {
-        auto* running = new QWidget(this);
-        running->setObjectName(QStringLiteral("recoveryRunning"));
-        auto* row = new QHBoxLayout(running);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(kRunningSpacing);
-        row->addWidget(new ActivityIndicator(running), 0, Qt::AlignVCenter);
-        row->addWidget(line(plenwick::text(QStringLiteral("Running…")), Type::bodySmall, Palette::secondary,
-                            QStringLiteral("runningText"), running),
-                       1, Qt::AlignVCenter);
-        layout->addWidget(running);
+    case ProjectsScreenLogic::RecoveryControl::running:
+        layout->addWidget(new RunningLine(this));
         break;
-    }
     case ProjectsScreenLogic::RecoveryControl::runButton:
         m_run = new AccentButton(plenwick::text(QStringLiteral("Run it for me")), AccentButtonStyle{true}, this);
         m_run->setObjectName(QStringLiteral("runRecovery"));
@@ -57,11 +109,13 @@ RecoverySection::RecoverySection(const ProjectRecovery& recovery, ProjectsScreen
     }
 
     if (outcome) {
-        // A tool's own words come in lines; wrapped text breaks only at line separators.
-        QString text = outcome->text.trimmed();
-        text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-        layout->addWidget(wrapped(text, Type::bodySmall, outcome->worked ? Palette::accent : Palette::danger,
-                                  QStringLiteral("recoveryOutcome"), this));
+        // The outcome is where the keyboard lands when the run ends: a text a reader hears whole
+        // and the user may select and copy (a tool's own words, often).
+        m_outcome = new SelectableText(outcome->text.trimmed(), Type::bodySmall,
+                                       outcome->worked ? Palette::accent : Palette::danger, this);
+        m_outcome->setObjectName(QStringLiteral("recoveryOutcome"));
+        m_outcome->setAccessibleName(m_outcome->text());
+        layout->addWidget(m_outcome);
     }
 }
 
@@ -104,6 +158,10 @@ RecoveryConfirmation::RecoveryConfirmation(const ProjectRecovery& recovery, QWid
     layout->addLayout(buttons);
     // As tall as what it says at its width: no stretched gaps between the lines.
     setFixedHeight(layout->totalHeightForWidth(kWidth));
+    // A reader hears where the run goes as the dialog's question; the keyboard starts on the run
+    // button, the dialog's default, as on every sheet, where Return does what the dialog asks.
+    setAccessibleDescription(m_confirmation.destination);
+    run->setFocus(Qt::OtherFocusReason);
 
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(run, &QAbstractButton::clicked, this, [this] {
@@ -119,3 +177,5 @@ void RecoveryConfirmation::paintEvent(QPaintEvent*)
 }
 
 } // namespace plenwick
+
+#include "RecoverySection.moc"

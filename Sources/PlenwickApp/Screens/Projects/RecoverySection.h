@@ -1,13 +1,15 @@
 #pragma once
 // "What would change that": the next step that gets a project's work off this machine, its
 // explanation and its exact commands to copy, then one control: the refusal sentence for a step
-// the program does not run, the progress line while the project's run is under way, or "Run it
-// for me". Under it, the outcome of the project's last run. The section only asks for a run
+// the program does not run, the progress line while the project's run is under way (a stop of
+// the keyboard, read as a busy progress bar), or "Run it for me". Under it, the outcome of the
+// project's last run, a text the keyboard can stop on. The section only asks for a run
 // (runRequested); the screen opens the confirmation and starts the run. GUI thread only.
 //
 // `RecoveryConfirmation` is the dialog before a run: what runs (the very lines of the step that
-// will run), where it goes, and two buttons. Only its run button emits confirmed(); "Cancel",
-// Escape and closing the window all reject it. Opened with open(), never exec().
+// will run), where it goes (its description for readers), and two buttons, the keyboard on the
+// run button as it opens. Only its run button emits confirmed(); "Cancel", Escape and closing the
+// window all reject it. Opened with open(), never exec().
 //
 // Children by objectName: "recoverySection" with "recoveryExplanation", "recoveryCommand",
 // "recoveryRefusal", "recoveryRunning", "runRecovery", "recoveryOutcome";
@@ -22,6 +24,7 @@
 namespace plenwick {
 
 class AccentButton;
+class SelectableText;
 
 class RecoverySection : public QWidget {
     Q_OBJECT
@@ -34,6 +37,9 @@ public:
 
     const ProjectRecovery& recovery() const { return m_recovery; }
     AccentButton* runButton() const { return m_run; }
+    // The outcome of the project's last run, when shown: a selectable text the keyboard can
+    // stop on.
+    SelectableText* outcome() const { return m_outcome; }
 
 Q_SIGNALS:
     void runRequested(const plenwick::ProjectRecovery& recovery);
@@ -41,6 +47,7 @@ Q_SIGNALS:
 private:
     ProjectRecovery m_recovery;
     AccentButton* m_run = nullptr;
+    SelectableText* m_outcome = nullptr;
 };
 
 class RecoveryConfirmation : public QDialog {

@@ -16,7 +16,8 @@ QWidget* SettingsView::modules()
     QVBoxLayout* rows = nullptr;
     CardSurface* surface = card(QStringLiteral("modules"), rows, 0, 0);
     bool first = true;
-    for (ModuleID id : SettingsLogic::listedModules()) {
+    m_parts->modulesFoundHere = Scanner::foundWithoutPlace(Scanner::defaultModules(), m_model.services().home);
+    for (ModuleID id : SettingsLogic::listedModules(m_parts->modulesFoundHere)) {
         auto* row = new RuledRow(first, QMargins(16, 9, 16, 9), 11);
         first = false;
         row->row()->addWidget(new Dot(Palette::category(id), 8));

@@ -9,6 +9,7 @@
 #include "Screens/Settings/SettingsView.h"
 
 #include "AppModel.h"
+#include "Scanner.h"
 #include "Awaiting.h"
 #include "DesignSystem/PopUpPicker.h"
 #include "DesignSystem/AccentButton.h"
@@ -143,6 +144,8 @@ struct SettingsView::Parts {
     };
     QList<ModuleRow> moduleRows;
     SectionLabel* moduleCount = nullptr;
+    // The modules without a place here whose folders this home holds, read as the card is made.
+    QSet<ModuleID> modulesFoundHere;
 
     QWidget* projectChips = nullptr;
     std::optional<QStringList> projectChipsShown;

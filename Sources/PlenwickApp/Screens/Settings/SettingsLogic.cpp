@@ -28,14 +28,14 @@ std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, Mod
     return std::nullopt;
 }
 
-QList<ModuleID> listedModules()
+QList<ModuleID> listedModules(const QSet<ModuleID>& foundHere)
 {
-    return HomeLocations::modulesWithPlaceHere();
+    return HomeLocations::modulesWithPlaceHere(foundHere);
 }
 
-QString moduleCount(const QSet<ModuleID>& disabled)
+QString moduleCount(const QSet<ModuleID>& disabled, const QSet<ModuleID>& foundHere)
 {
-    const QList<ModuleID> listed = listedModules();
+    const QList<ModuleID> listed = listedModules(foundHere);
     const int all = int(listed.size());
     const int on =
         int(std::count_if(listed.begin(), listed.end(), [&disabled](ModuleID id) { return !disabled.contains(id); }));

@@ -24,12 +24,14 @@ namespace plenwick::SettingsLogic {
 // The size of the module's first result in the report ("0 B" without findings), the engine's
 // "not installed" when its tool is not installed, none without a report or a result.
 std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, ModuleID id);
-// The modules with a switch, in order: those that have a place on this system, the ones the
-// scanning panel lists (on Linux neither Xcode nor the other system's logs and crash reports).
-QList<ModuleID> listedModules();
+// The modules with a switch, in order: those that have a place on this system, and those that
+// have none but whose folders this home holds (`foundHere`, Scanner::foundWithoutPlace), which a
+// scan reports and offers; the ones the scanning panel lists (on Linux, Xcode and the other
+// system's logs and crash reports only where their folders are).
+QList<ModuleID> listedModules(const QSet<ModuleID>& foundHere = {});
 // How many of the listed modules are on, of how many: "11 of 12 on". A disabled module that is
 // not listed counts nowhere.
-QString moduleCount(const QSet<ModuleID>& disabled);
+QString moduleCount(const QSet<ModuleID>& disabled, const QSet<ModuleID>& foundHere = {});
 
 // --- Project folders --------------------------------------------------------------------------
 // "~/" and the root, or an absolute root as it is.

@@ -111,7 +111,7 @@ QWidget* SettingsView::section(QWidget* heading, QWidget* card, const QList<QWid
 void SettingsView::refresh()
 {
     Parts& parts = *m_parts;
-    parts.moduleCount->setLiteral(SettingsLogic::moduleCount(m_state.disabled));
+    parts.moduleCount->setLiteral(SettingsLogic::moduleCount(m_state.disabled, parts.modulesFoundHere));
     parts.moduleError->setText(m_state.moduleError.value_or(QString()));
     parts.moduleError->setVisible(m_state.moduleError.has_value());
 

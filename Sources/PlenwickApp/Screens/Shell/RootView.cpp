@@ -3,6 +3,7 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/SearchField.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
@@ -178,6 +179,16 @@ void RootView::namePage(QWidget* screen, Route route)
         scaffold->setPageName(routeTitle(route));
 }
 
+void RootView::landKeyboard(QWidget* screen)
+{
+    if (!screen)
+        return;
+    if (auto* cleanup = qobject_cast<CleanupView*>(screen); cleanup && cleanup->takePendingFocus())
+        return;
+    if (auto* scaffold = screen->findChild<ScreenScaffold*>())
+        scaffold->takeKeyboard();
+}
+
 void RootView::dismissCleanSheet(AppModel& model)
 {
     if (model.cleanPhase().kind != AppModel::CleanPhase::Kind::running)
@@ -244,6 +255,11 @@ void RootView::showRoute()
     setWindowTitle(ShellLogic::windowTitle(route));
     if (m_screen && m_screenRoute == route)
         return;
+    // The keyboard leaves with the screen or the sidebar's row that led away (the window's own
+    // focus, also while another window is active), but typing in the search field goes on there.
+    QWidget* keyboard = window()->focusWidget();
+    const bool lands = m_screen && !(keyboard && m_sidebar->searchField()->isAncestorOf(keyboard))
+        && keyboard != m_sidebar->searchField();
     if (m_screen) {
         // The route often changes inside one of the leaving screen's own handlers (a click on
         // one of its rows): it goes once that handler has returned, out of sight and out of the
@@ -261,12 +277,22 @@ void RootView::showRoute()
         m_screen->show();
         if (m_preparedFor != environment)
             ViewEnvironment::notify(m_screen);
+        if (lands)
+            landKeyboard(m_screen);
+        m_model.setPendingCleanupFocus(std::nullopt);
         return;
     }
     m_screen = makeScreen(route, m_model);
     m_screenRoute = route;
     m_detail->layout()->addWidget(m_screen);
     ViewEnvironment::notify(m_screen);
+    if (lands) {
+        // Shown now rather than at the next turn of the event loop, so that the keyboard can go in.
+        m_screen->show();
+        landKeyboard(m_screen);
+    }
+    // A finding handed over for the keyboard counts for this visit only.
+    m_model.setPendingCleanupFocus(std::nullopt);
     schedulePreparation();
 }
 

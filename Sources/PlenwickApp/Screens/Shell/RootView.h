@@ -10,7 +10,10 @@
 // shown before a visit takes it, so it too starts from its initial state. The root view
 // also presents the one clean sheet while the model's clean phase is open (through the window's
 // SheetPresenter), and keeps its window title at "<route title> — Plenwick". It keeps no state
-// of its own: it follows the model's signals. GUI thread only.
+// of its own: it follows the model's signals. When the route changes the keyboard goes where the
+// user's next step is: into the new screen (its page, where a reader hears the screen's name, or
+// the place the screen chooses, see landKeyboard()), unless it is in the sidebar's search field,
+// where typing goes on. GUI thread only.
 //
 // Children by objectName: "RootView", "toolbar" with "rescanButton" or "cancelScanButton",
 // "splitter", "Sidebar", "detail" holding the screen (its route's name) and, hidden, the
@@ -48,6 +51,9 @@ public:
     // A dismissal of the clean sheet from outside (Escape, the window's close): back to no clean
     // phase, except while the clean-up runs.
     static void dismissCleanSheet(AppModel& model);
+    // Gives the keyboard to `screen` where its work goes on: the clean-up screen's finding it was
+    // asked to show, else its page.
+    static void landKeyboard(QWidget* screen);
 
     // `sheets`: where the clean sheet is presented (none: no sheet, as in snapshots).
     RootView(AppModel& model, SheetPresenter* sheets = nullptr, QWidget* parent = nullptr);

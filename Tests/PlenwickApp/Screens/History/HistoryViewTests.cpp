@@ -171,9 +171,12 @@ TEST_F(HistoryScreen, NineReceiptsShowEightAndShowAll)
     auto* showAll = find<TextLinkButton>("showAllReceipts");
     ASSERT_TRUE(shown("showAllReceipts"));
     EXPECT_EQ(showAll->text(), QStringLiteral("Show all (9 cleans)"));
-    QTest::mouseClick(showAll, Qt::LeftButton);
+    showAll->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(showAll, Qt::Key_Space);
     EXPECT_EQ(rows->shown().size(), 9);
     EXPECT_FALSE(shown("showAllReceipts"));
+    // The link is gone: the keyboard goes on in the list it lengthened.
+    EXPECT_EQ(view->focusWidget(), rows);
 
     // A click on the third row selects that receipt.
     QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(100, rows->rowTop(2) + 5));
@@ -277,6 +280,24 @@ TEST_F(HistoryScreen, ThePickerFiltersByOutcome)
     EXPECT_EQ(view->outcome(), QStringLiteral("failed"));
     EXPECT_EQ(view->visibleReceipts(), QList<qsizetype>{1});
     EXPECT_EQ(view->selected()->id, stored.at(1).id);
+}
+
+// A reader hears the outcome filter as every picker of the program: its value, after its label,
+// which for this picker, whose title is hidden, only readers meet.
+TEST_F(HistoryScreen, TheOutcomeFilterIsLabelledForReaders)
+{
+    record({{entry(QStringLiteral("kept"), RemovalMethod::deleted, 5)}});
+    makeView();
+    auto* picker = find<QComboBox>("outcomePicker");
+    ASSERT_TRUE(picker);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::ComboBox);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("All"));
+    const auto labels = element->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first().first->text(QAccessible::Name), QStringLiteral("Filter by outcome"));
+    EXPECT_FALSE(find<QWidget>("pickerLabel")->isVisible());
 }
 
 TEST_F(HistoryScreen, ThePickerTakesThePaletteOfEitherAppearance)

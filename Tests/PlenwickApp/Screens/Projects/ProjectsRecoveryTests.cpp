@@ -11,9 +11,11 @@
 #include "Screens/Projects/ProjectDetail.h"
 #include "Operations/RecoveryOperation.h"
 #include "Screens/Projects/RecoverySection.h"
+#include "Screens/SelectableText.h"
 #include "Support/AppFixture.h"
 #include "Support/GitRepository.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -89,7 +91,7 @@ protected:
 
     static QString outcomeText(const ProjectsView& view)
     {
-        auto* line = section(view) ? section(view)->findChild<StyledLabel*>(s("recoveryOutcome")) : nullptr;
+        auto* line = section(view) ? section(view)->findChild<SelectableText*>(s("recoveryOutcome")) : nullptr;
         return line ? line->text() : QString();
     }
 
@@ -151,6 +153,10 @@ TEST_F(ProjectsRecoveryTest, AConfirmedPushArrivesAndIsNotProposedAgain)
     EXPECT_EQ(dialog->findChild<CommandBox*>(s("confirmationCommands"))->text(), step.command());
     EXPECT_EQ(dialog->findChild<StyledLabel*>(s("confirmationDestination"))->text(),
               s("Destination: origin (") + remote + s(")"));
+    // The destination is the question a reader hears; the keyboard is on the default button.
+    EXPECT_EQ(dialog->accessibleDescription(), s("Destination: origin (") + remote + s(")"));
+    ASSERT_TRUE(dialog->focusWidget());
+    EXPECT_EQ(dialog->focusWidget()->objectName(), s("confirmRun"));
     QTest::mouseClick(dialog->findChild<AccentButton*>(s("confirmRun")), Qt::LeftButton);
     EXPECT_FALSE(view->confirming());
     EXPECT_TRUE(running(*view));
@@ -209,8 +215,40 @@ TEST_F(ProjectsRecoveryTest, PublishingRunsTheForgeToolAndShowsItsErrors)
     runShownStep(*view);
     ASSERT_TRUE(waitIdle(path));
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcomeText(*view).contains(s("already exists")); }, 5000));
-    auto* line = section(*view)->findChild<StyledLabel*>(s("recoveryOutcome"));
-    EXPECT_EQ(line->color(), Palette::danger);
+    auto* line = section(*view)->findChild<SelectableText*>(s("recoveryOutcome"));
+    EXPECT_EQ(line->colour(), Palette::danger);
+}
+
+// The keyboard that asked for a run waits on the run's progress line, a busy progress bar named
+// "Running…", and lands on its outcome, which a reader hears whole, when the run ends.
+TEST_F(ProjectsRecoveryTest, TheKeyboardWaitsForARunAndLandsOnItsOutcome)
+{
+    addWaitingForge();
+    const QString path = repository(s("tool"));
+    publish({path});
+    const auto view = makeView();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(section(*view) && section(*view)->runButton());
+    section(*view)->runButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(section(*view)->runButton(), Qt::Key_Space);
+    ASSERT_TRUE(view->confirmation());
+    QTest::mouseClick(view->confirmation()->findChild<AccentButton*>(s("confirmRun")), Qt::LeftButton);
+    // The window's keyboard, also at a moment the offscreen window is not the active one.
+    const auto focusedName = [&] { return view->focusWidget() ? view->focusWidget()->objectName() : QString(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == s("recoveryRunning"); }, 5000))
+        << focusedName().toStdString();
+    QAccessibleInterface* waiting = QAccessible::queryAccessibleInterface(view->focusWidget());
+    EXPECT_EQ(waiting->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(waiting->text(QAccessible::Name), s("Running…"));
+    EXPECT_TRUE(waiting->state().busy);
+
+    ASSERT_TRUE(waitStarted(s("tool")));
+    release(s("tool"));
+    ASSERT_TRUE(waitIdle(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == s("recoveryOutcome"); }, 5000))
+        << focusedName().toStdString();
+    QAccessibleInterface* outcome = QAccessible::queryAccessibleInterface(view->focusWidget());
+    EXPECT_EQ(outcome->text(QAccessible::Name), s("Done. Scan again to see it counted as recoverable."));
 }
 
 TEST_F(ProjectsRecoveryTest, RunsAreKeptPerProjectAcrossSwitchingAndLeaving)

@@ -329,6 +329,8 @@ TEST_F(ProjectsViewTest, AddingTheFindingSelectsItAndOpensTheCleanup)
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(model->selection(), (QSet<QString>{s("other"), s("projects:/home/dana/code/alpha")}));
     EXPECT_EQ(model->route(), Route::cleanup);
+    // The keyboard follows the finding: the clean-up screen puts it on the finding's row.
+    EXPECT_EQ(model->pendingCleanupFocus(), s("projects:/home/dana/code/alpha"));
 
     // Beta has no offer: its reason shows instead.
     view->select(s("/home/dana/code/beta"));

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QTimeZone>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace plenwick {
@@ -72,6 +73,41 @@ TEST_F(SettingsLogicTest, TheSwitchesAndTheirCountListWhatTheScanningPanelLists)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SettingsLogic::moduleCount(c.disabled), c.count);
+}
+
+// A module with no place on this system whose folders this home holds all the same is scanned and
+// offered: it gets its switch and counts, as it gets its chip on the scanning panel, by one rule.
+TEST_F(SettingsLogicTest, AModuleWhoseFoldersThisHomeHoldsGetsItsSwitchAndItsChip)
+{
+    struct Case {
+        const char* name;
+        QSet<ModuleID> foundHere;
+        QSet<ModuleID> disabled;
+        bool xcode;
+        bool system;
+        QString count;
+    };
+    const QList<Case> cases{
+        {"neither folder", {}, {}, false, false, QStringLiteral("12 of 12 on")},
+        {"Xcode's folders", {ModuleID::xcode}, {}, true, false, QStringLiteral("13 of 13 on")},
+        {"both", {ModuleID::xcode, ModuleID::system}, {}, true, true, QStringLiteral("14 of 14 on")},
+        {"both, one off",
+         {ModuleID::xcode, ModuleID::system},
+         {ModuleID::system},
+         true,
+         true,
+         QStringLiteral("13 of 14 on")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<ModuleID> listed = SettingsLogic::listedModules(c.foundHere);
+        EXPECT_EQ(listed.contains(ModuleID::xcode), c.xcode);
+        EXPECT_EQ(listed.contains(ModuleID::system), c.system);
+        EXPECT_EQ(listed, FrameLogic::panelModules({}, c.foundHere));
+        EXPECT_EQ(SettingsLogic::moduleCount(c.disabled, c.foundHere), c.count);
+        // In ModuleID order.
+        EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+    }
 }
 
 TEST_F(SettingsLogicTest, AProjectFolderIsAcceptedOnlyInsideTheHomeWithoutLinksOnItsVolume)

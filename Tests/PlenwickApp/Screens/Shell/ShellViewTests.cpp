@@ -12,6 +12,7 @@
 #include "Desktop/SingleInstance.h"
 #include "Screens/MenuBar/TrayItem.h"
 #include "Screens/CleanFlow/CleanSheet.h"
+#include "Screens/Cleanup/CleanupChecklist.h"
 #include "Screens/MenuBar/MenuBar.h"
 #include "Screens/Frame/PartialScanChip.h"
 #include "Screens/Shell/RootView.h"
@@ -22,6 +23,7 @@
 #include "Screens/Shell/Sidebar.h"
 #include "SheetPresenter.h"
 #include "InterfaceStrings.h"
+#include "Platform/FullDiskAccess.h"
 #include "Support/AppFixture.h"
 #include "Support/LanguageOverride.h"
 #include "Support/ScreenTestKit.h"
@@ -37,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSet>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -249,6 +252,59 @@ TEST_F(ShellViews, TheDetailAndTheTitleFollowTheRoute)
     EXPECT_EQ(root->screen()->objectName(), QStringLiteral("duplicates"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Duplicates — Plenwick"));
     EXPECT_FALSE(child(&window, QStringLiteral("rescanButton"))->isVisible());
+}
+
+// A route change takes the keyboard into the new screen, on its page named after the screen,
+// which a reader hears; typing in the sidebar's search field goes on there; a finding handed over
+// to the clean-up screen gets the keyboard on its row. (The window's new name told to readers is
+// checked live: offscreen, Qt tells assistive technologies nothing.)
+TEST_F(ShellViews, TheKeyboardLandsOnTheNewScreenAndReadersHearItsName)
+{
+    scan.open(partialReport(home()));
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    AppModel& model = app->model();
+    MainWindow& window = app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.report() && !model.isScanning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto page = [] {
+        auto* area = qobject_cast<QAbstractScrollArea*>(QApplication::focusWidget());
+        return area ? area->accessibleName() : QString();
+    };
+
+    // A click on a sidebar row.
+    QTest::mouseClick(child<QAbstractButton>(&window, QStringLiteral("sidebarRow.history")), Qt::LeftButton);
+    EXPECT_EQ(page(), QStringLiteral("History"));
+
+    // The rows by keyboard: Down to the next, Return.
+    auto* history = child<QAbstractButton>(&window, QStringLiteral("sidebarRow.history"));
+    history->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(history, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(model.route(), Route::duplicates);
+    EXPECT_EQ(page(), QStringLiteral("Duplicates"));
+
+    // Typing in the search field leads to the clean-up screen and goes on in the field.
+    SearchField* search = app->mainWindow().findChild<Sidebar*>()->searchField();
+    auto* field = search->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClicks(field, QStringLiteral("np"));
+    EXPECT_EQ(model.route(), Route::cleanup);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->text(), QStringLiteral("np"));
+
+    // A finding handed over: its row in the clean-up list.
+    model.setSearchQuery(QString());
+    model.setRoute(Route::overview);
+    child<QWidget>(&window, QStringLiteral("sidebarRow.overview"))->setFocus(Qt::TabFocusReason);
+    model.setPendingCleanupFocus(QStringLiteral("node.npm"));
+    model.setRoute(Route::cleanup);
+    auto* checklist = child<CleanupChecklist>(&window, QStringLiteral("checklist"));
+    ASSERT_NE(checklist, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), checklist);
+    EXPECT_EQ(checklist->focusedID(), QStringLiteral("node.npm"));
+    EXPECT_FALSE(model.pendingCleanupFocus());
 }
 
 // The rows that point at a finding: on the overview's "What can go" list, and among the storage
@@ -536,6 +592,46 @@ TEST_F(ShellViews, ThePartialChipOpensItsScrollingDetails)
     EXPECT_EQ(child(cleanup.get(), QStringLiteral("PartialScanChip")), nullptr);
 }
 
+// A few gaps fit the details whole in every language: no scroll bar for them, and every line of
+// their wrapping texts shown, the height taken at the width the texts wrap at.
+TEST_F(ShellViews, ThePartialDetailsFitTheirTextInEveryLanguage)
+{
+    AppModel& model = makeModel();
+    ScanReport report = partialReport(home(), 1);
+    // The longest remedy the engine gives, read in each language as the details show it.
+    report.modules.first().unreachable = {{home() + QStringLiteral("/Library/Mail"),
+                                           UnreachableLocation::Reason::permissionDenied, FullDiskAccess::remedy()}};
+    model.setReport(report);
+    for (const char* code : {"en", "de", "es", "fr", "pt-PT"}) {
+        SCOPED_TRACE(code);
+        const QString language = QString::fromLatin1(code);
+        const testkit::LanguageOverride engine(language);
+        const testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>
+            interface(language);
+        std::unique_ptr<QWidget> cleanup(RootView::makeScreen(Route::cleanup, model));
+        cleanup->resize(900, 700);
+        cleanup->show();
+        auto* chip = child<PartialScanChip>(cleanup.get(), QStringLiteral("PartialScanChip"));
+        ASSERT_NE(chip, nullptr);
+        chip->setShowingDetails(true);
+        QWidget* popover = chip->popover();
+        ASSERT_NE(popover, nullptr);
+        QApplication::processEvents();
+        auto* area = popover->findChild<QAbstractScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        EXPECT_LT(popover->height(), PartialScanChip::kPopoverMaxHeight);
+        for (QWidget* text : popover->findChildren<QWidget*>()) {
+            if (!text->hasHeightForWidth() || !text->isVisible() || text->findChildren<QWidget*>().size() > 0)
+                continue;
+            SCOPED_TRACE(text->objectName().toStdString());
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+            EXPECT_LE(text->mapTo(popover, QPoint(0, text->height())).y(), popover->height());
+        }
+        chip->setShowingDetails(false);
+    }
+}
+
 // Qt's bridge to readers leaves popup windows out: the details are a tool window that a reader
 // finds among the program's windows, named as the chip, holding the keyboard on their named list;
 // they close as a popup does, and Escape gives the keyboard back to the chip.
@@ -622,6 +718,14 @@ TEST_F(ShellViews, OneSheetCarriesTheWholeCleanFlow)
     model.setCleanPhase(AppModel::CleanPhase::finished(Receipt()));
     EXPECT_EQ(sheets.sheet(), dialog);
     EXPECT_EQ(sheet->content()->objectName(), QStringLiteral("DoneSheet"));
+    // The container between the dialog and the done sheet says what the done sheet says, not
+    // what the confirmation it held first said.
+    for (const QWidget* carrier : {static_cast<QWidget*>(sheet), static_cast<QWidget*>(dialog)}) {
+        SCOPED_TRACE(carrier->objectName().toStdString());
+        EXPECT_EQ(carrier->windowTitle(), sheet->content()->windowTitle());
+        EXPECT_EQ(carrier->accessibleDescription(), sheet->content()->accessibleDescription());
+    }
+    EXPECT_FALSE(sheet->accessibleDescription().isEmpty());
     QTest::mouseClick(child<QAbstractButton>(sheet, QStringLiteral("doneButton")), Qt::LeftButton);
     EXPECT_EQ(model.cleanPhase().kind, AppModel::CleanPhase::Kind::none);
     EXPECT_FALSE(sheets.isPresented());
@@ -680,6 +784,66 @@ TEST_F(ShellViews, TheTrayPanelRowsFollowTheModel)
     ASSERT_TRUE(scan.waitStarted(2));
     EXPECT_NE(tray.menu()->findChild<QAction*>(QStringLiteral("trayCancelScanAction")), nullptr);
     EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Plenwick, scanning"));
+}
+
+// The tray's panel is a window a reader finds, named as the item, not a popup (which Qt's bridge
+// to readers leaves out); the keyboard goes in on its first control, Tab and the arrow keys walk
+// its controls top to bottom and keep their place as the model changes them, Return presses one,
+// and Escape closes the panel.
+TEST_F(ShellViews, TheTrayPanelIsAWindowAReaderEntersAndWalksByKeyboard)
+{
+    AppModel& model = makeModel();
+    model.setReport(partialReport(home()));
+    int opened = 0;
+    TrayItem tray(model, {[&] { ++opened; }, {}});
+    tray.togglePopover(QRect(600, 0, 20, 20));
+    MenuBarPopover* panel = tray.popover();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->windowType(), Qt::Popup);
+    EXPECT_EQ(panel->windowType(), Qt::Tool);
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(panel);
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(application->indexOfChild(window), 0);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Plenwick, 6.0 GB reclaimable"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+
+    const auto focusedName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == QStringLiteral("reviewButton"); }, 2000));
+    const struct {
+        Qt::Key key;
+        const char* lands;
+    } walk[] = {
+        {Qt::Key_Down, "openRow"},     {Qt::Key_Down, "scanAgainRow"}, {Qt::Key_Down, "quitRow"},
+        {Qt::Key_Down, "quitRow"},     {Qt::Key_Up, "scanAgainRow"},   {Qt::Key_Home, "reviewButton"},
+        {Qt::Key_End, "quitRow"},      {Qt::Key_Up, "scanAgainRow"},   {Qt::Key_Up, "openRow"},
+        {Qt::Key_Up, "reviewButton"},  {Qt::Key_Up, "reviewButton"},   {Qt::Key_Tab, "openRow"},
+        {Qt::Key_Tab, "scanAgainRow"},
+    };
+    for (const auto& step : walk) {
+        SCOPED_TRACE(step.lands);
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(focusedName(), QString::fromLatin1(step.lands));
+    }
+    // A scan turns "Scan again" into "Cancel scan": the keyboard stays in its place.
+    model.startScan();
+    ASSERT_TRUE(scan.waitStarted(1));
+    EXPECT_EQ(focusedName(), QStringLiteral("cancelScanRow"));
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Plenwick, scanning"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(scan.isCancelled(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isScanning(); }, 5000));
+    EXPECT_EQ(focusedName(), QStringLiteral("scanAgainRow"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(opened, 1);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
 }
 
 // The desktop's preference as a portal would give it (1 dark, 2 light), changed by hand.
