@@ -5,12 +5,18 @@
 // One JSON line per size and operation with the median milliseconds, then the ratios the
 // history is held to: append against Qt's round trip, and 10,000 receipts against 1,000; and
 // the size of a history of 100,000 such receipts beside the largest the store reads.
+// With --largest, also how long the program's own largest writes hold their file's lock, which
+// LockedFile::lockWait must outlast: an append to a history just under the largest the store
+// reads (about 360,000 receipts, 1 GB; some 4 GB of memory), and a change of a setting in a
+// settings file at its largest (4 MB).
 //
-//   plenwick-history-bench [--runs N] [--dir PARENT]
+//   plenwick-history-bench [--runs N] [--dir PARENT] [--largest]
 
 #include "BenchSupport.h"
 #include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/LockedFile.h"
 #include "Support/PathCodec.h"
 
 #include <QDir>
@@ -19,6 +25,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,19 +82,87 @@ double milliseconds(Work&& work)
     return 1000 * bench::secondsOf(std::forward<Work>(work));
 }
 
+// The program's own largest writes, each timed whole: the lock is held from the read to the
+// rename, nearly all of it. Medians of `runs` (at most 3 for the history: each run rewrites 1 GB).
+bool measureLargestWrites(const QString& folder, int runs)
+{
+    {
+        const QString history = folder + QStringLiteral("/largest");
+        QDir().mkpath(history);
+        const HistoryStore store(history);
+        // As many receipts as the store reads, less two for the appends' headroom.
+        const qint64 perReceipt = HistoryCodec::encode({receipt(0)}).size();
+        const int count = int(HistoryStore::sizeLimit / perReceipt) - runs - 2;
+        qint64 size = 0;
+        {
+            QList<Receipt> receipts;
+            receipts.reserve(count);
+            for (int i = 0; i < count; ++i)
+                receipts.append(receipt(i));
+            const QByteArray bytes = HistoryCodec::encode(receipts);
+            size = bytes.size();
+            QFile file(store.url);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return false;
+        }
+        std::vector<double> append;
+        for (int run = 0; run < std::min(runs, 3); ++run) {
+            bool stored = false;
+            const Receipt next = receipt(count + run);
+            append.push_back(milliseconds([&] { stored = store.append(next); }));
+            if (!stored)
+                return false;
+        }
+        std::printf("{\"bench\":\"history\",\"what\":\"largestAppend\",\"receipts\":%d,\"fileBytes\":%lld,"
+                    "\"sizeLimit\":%lld,\"median_ms\":%.2f,\"max_ms\":%.2f,\"lockWait_ms\":%lld,\"runs\":%d}\n",
+                    count, (long long)size, (long long)HistoryStore::sizeLimit, bench::median(append),
+                    *std::max_element(append.begin(), append.end()), (long long)LockedFile::lockWait.count(),
+                    int(append.size()));
+        QFile::remove(store.url);
+    }
+    {
+        // A settings file just under its bound, its bulk one key of text.
+        const QString path = folder + QStringLiteral("/settings/preferences.json");
+        QDir().mkpath(folder + QStringLiteral("/settings"));
+        const QByteArray filler(FileDefaultsStore::sizeLimit - 1024, 'x');
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write("{\"plenwick.autoClean\": false, \"filler\": \"" + filler + "\"}") < 0)
+            return false;
+        file.close();
+        FileDefaultsStore store(path);
+        std::vector<double> write;
+        for (int run = 0; run < runs; ++run) {
+            bool stored = false;
+            write.push_back(
+                milliseconds([&] { stored = store.setBoolean(QStringLiteral("plenwick.autoClean"), run % 2); }));
+            if (!stored)
+                return false;
+        }
+        std::printf("{\"bench\":\"settings\",\"what\":\"largestWrite\",\"fileBytes\":%lld,\"sizeLimit\":%lld,"
+                    "\"median_ms\":%.2f,\"max_ms\":%.2f,\"lockWait_ms\":%lld,\"runs\":%d}\n",
+                    (long long)QFileInfo(path).size(), (long long)FileDefaultsStore::sizeLimit, bench::median(write),
+                    *std::max_element(write.begin(), write.end()), (long long)LockedFile::lockWait.count(), runs);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int runs = 5;
     QString parent = QDir::tempPath();
+    bool largest = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
             parent = PathCodec::decode(argv[++i]);
+        else if (std::strcmp(argv[i], "--largest") == 0)
+            largest = true;
         else {
-            std::fputs("usage: plenwick-history-bench [--runs N] [--dir PARENT]\n", stderr);
+            std::fputs("usage: plenwick-history-bench [--runs N] [--dir PARENT] [--largest]\n", stderr);
             return 2;
         }
     }
@@ -169,5 +244,7 @@ int main(int argc, char** argv)
                     many, many * 5, (long long)bytes, (long long)HistoryStore::sizeLimit,
                     (long long)(HistoryStore::sizeLimit / (bytes / many)));
     }
+    if (largest && !measureLargestWrites(temporary.path(), runs))
+        return 1;
     return 0;
 }

@@ -349,9 +349,9 @@ QStringList Preferences::projectRoots() const
     return read().projectRoots();
 }
 
-void Preferences::setProjectRoots(const QStringList& roots) const
+bool Preferences::setProjectRoots(const QStringList& roots) const
 {
-    defaults->setTextList(projectRootsKey, sortedUnique(roots));
+    return defaults->setTextList(projectRootsKey, sortedUnique(roots));
 }
 
 QSet<QString> Preferences::protectedPaths() const
@@ -394,44 +394,64 @@ bool Preferences::removeProtectedPath(const QString& path) const
 }
 
 bool Preferences::lowDiskAlertsEnabled() const { return read().lowDiskAlertsEnabled(); }
-void Preferences::setLowDiskAlertsEnabled(bool enabled) const { defaults->setBoolean(lowDiskAlertsKey, enabled); }
+bool Preferences::setLowDiskAlertsEnabled(bool enabled) const
+{
+    return defaults->setBoolean(lowDiskAlertsKey, enabled);
+}
 
 quint64 Preferences::lowDiskThreshold() const
 {
     return read().lowDiskThreshold();
 }
-void Preferences::setLowDiskThreshold(quint64 bytes) const { defaults->setUnsignedNumber(lowDiskThresholdKey, bytes); }
+bool Preferences::setLowDiskThreshold(quint64 bytes) const
+{
+    return defaults->setUnsignedNumber(lowDiskThresholdKey, bytes);
+}
 
 bool Preferences::autoCleanEnabled() const { return read().autoCleanEnabled(); }
-void Preferences::setAutoCleanEnabled(bool enabled) const { defaults->setBoolean(autoCleanKey, enabled); }
+bool Preferences::setAutoCleanEnabled(bool enabled) const
+{
+    return defaults->setBoolean(autoCleanKey, enabled);
+}
 
 bool Preferences::scheduledScansEnabled() const { return read().scheduledScansEnabled(); }
-void Preferences::setScheduledScansEnabled(bool enabled) const { defaults->setBoolean(scheduledScansKey, enabled); }
+bool Preferences::setScheduledScansEnabled(bool enabled) const
+{
+    return defaults->setBoolean(scheduledScansKey, enabled);
+}
 
 SchedulerCadence Preferences::cadence() const
 {
     return read().cadence();
 }
-void Preferences::setCadence(SchedulerCadence cadence) const { defaults->setText(cadenceKey, rawValue(cadence)); }
+bool Preferences::setCadence(SchedulerCadence cadence) const
+{
+    return defaults->setText(cadenceKey, rawValue(cadence));
+}
 
 std::optional<QDateTime> Preferences::lastScheduledRun() const { return read().lastScheduledRun(); }
 
-void Preferences::setLastScheduledRun(const std::optional<QDateTime>& when) const
+bool Preferences::setLastScheduledRun(const std::optional<QDateTime>& when) const
 {
     if (when && when->isValid())
-        defaults->setDate(lastScheduledRunKey, *when);
-    else
-        defaults->remove(lastScheduledRunKey);
+        return defaults->setDate(lastScheduledRunKey, *when);
+    return defaults->remove(lastScheduledRunKey);
 }
 
 quint64 Preferences::notifyThreshold() const
 {
     return read().notifyThreshold();
 }
-void Preferences::setNotifyThreshold(quint64 bytes) const { defaults->setUnsignedNumber(notifyThresholdKey, bytes); }
+bool Preferences::setNotifyThreshold(quint64 bytes) const
+{
+    return defaults->setUnsignedNumber(notifyThresholdKey, bytes);
+}
 
 bool Preferences::hasCompletedOnboarding() const { return read().hasCompletedOnboarding(); }
-void Preferences::setHasCompletedOnboarding(bool done) const { defaults->setBoolean(onboardedKey, done); }
+bool Preferences::setHasCompletedOnboarding(bool done) const
+{
+    return defaults->setBoolean(onboardedKey, done);
+}
 
 std::optional<QString> Preferences::preferredLanguage() const
 {

@@ -145,7 +145,7 @@ public:
     // The stored list unchanged; the default roots when the key is absent.
     QStringList projectRoots() const;
     // Written without duplicates, sorted ascending.
-    void setProjectRoots(const QStringList& roots) const;
+    bool setProjectRoots(const QStringList& roots) const;
 
     // Soundness::protectedPaths of a fresh reading.
     QSet<QString> protectedPaths() const;
@@ -166,23 +166,25 @@ public:
     // removals may run again (other problems still stop them). False when the store refused.
     bool resumeCleanups() const;
 
+    // Each setter answers whether the store took the value: false when it refused, or could not
+    // take its lock from someone who kept it (errno EWOULDBLOCK, see FileDefaultsStore).
     bool lowDiskAlertsEnabled() const;
-    void setLowDiskAlertsEnabled(bool enabled) const;
+    bool setLowDiskAlertsEnabled(bool enabled) const;
     quint64 lowDiskThreshold() const;
-    void setLowDiskThreshold(quint64 bytes) const;
+    bool setLowDiskThreshold(quint64 bytes) const;
     bool autoCleanEnabled() const;
-    void setAutoCleanEnabled(bool enabled) const;
+    bool setAutoCleanEnabled(bool enabled) const;
     bool scheduledScansEnabled() const;
-    void setScheduledScansEnabled(bool enabled) const;
+    bool setScheduledScansEnabled(bool enabled) const;
     SchedulerCadence cadence() const;
-    void setCadence(SchedulerCadence cadence) const;
+    bool setCadence(SchedulerCadence cadence) const;
     std::optional<QDateTime> lastScheduledRun() const;
     // None removes the key.
-    void setLastScheduledRun(const std::optional<QDateTime>& when) const;
+    bool setLastScheduledRun(const std::optional<QDateTime>& when) const;
     quint64 notifyThreshold() const;
-    void setNotifyThreshold(quint64 bytes) const;
+    bool setNotifyThreshold(quint64 bytes) const;
     bool hasCompletedOnboarding() const;
-    void setHasCompletedOnboarding(bool done) const;
+    bool setHasCompletedOnboarding(bool done) const;
 
     // The stored language when it is one of availableLanguages(); none otherwise.
     std::optional<QString> preferredLanguage() const;

@@ -805,6 +805,64 @@ TEST(HistoryStoreTests, AnAppendThatCannotTakeItsLockStoresNothing)
     }
 }
 
+// Another process keeps the history's lock: nothing waits on it for longer than the bound. The
+// append stores nothing and leaves the file as it was; a hold or a reservation is refused as
+// busy, so that no clean-up removes what it could not then record.
+TEST(HistoryStoreTests, ALockAnotherProcessKeepsIsWaitedForOnlyAsLongAsTheBound)
+{
+    TempHome home;
+    const HistoryStore store(home.dir(s("history")));
+    ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+    const QByteArray before = testkit::readBytes(store.url);
+    const testkit::ForeignLock held(home.abs(s("history/.history.json.lock")));
+    ASSERT_TRUE(held.ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(store.append(receiptOf({entry(s("b"))})));
+    HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
+    EXPECT_FALSE(store.hold(&refusal));
+    EXPECT_EQ(refusal, HistoryStore::Refusal::busy);
+    refusal = HistoryStore::Refusal::unreadable;
+    EXPECT_FALSE(store.reserve({}, 1, &refusal));
+    EXPECT_EQ(refusal, HistoryStore::Refusal::busy);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(testkit::readBytes(store.url), before);
+    EXPECT_EQ(store.loadChecked().size(), 1) << "reading takes no lock";
+}
+
+// A hold keeps the history's lock from before the clean-up's first removal to its append: a
+// writer meanwhile (another thread, its own opening of the lock) is kept out, the append through
+// the hold waits on nobody, and afterwards the lock is free again.
+TEST(HistoryStoreTests, AHoldKeepsTheLockToItsAppend)
+{
+    for (const bool reserving : {false, true}) {
+        SCOPED_TRACE(reserving ? "a reservation" : "a hold");
+        TempHome home;
+        const HistoryStore store(home.dir(s("history")));
+        ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+        HistoryStore::Refusal refusal = HistoryStore::Refusal::busy;
+        std::optional<HistoryStore::Reservation> held =
+            reserving ? store.reserve({pathFinding(s("system.b"), s("/h/b"))}, 1, &refusal) : store.hold(&refusal);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->room() > 0, reserving);
+        {
+            const testkit::ShortLockWait wait(std::chrono::milliseconds(100));
+            bool other = true;
+            std::thread writer(
+                [&] { other = HistoryStore(home.abs(s("history"))).append(receiptOf({entry(s("c"))})); });
+            writer.join();
+            EXPECT_FALSE(other) << "kept out while the hold lasts";
+        }
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(store.append(receiptOf({entry(s("system.b"))}), &*held));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_TRUE(store.append(receiptOf({entry(s("d"))}))) << "the lock went with the append";
+        EXPECT_EQ(store.loadChecked().size(), 3);
+        EXPECT_EQ(entriesOf(home.abs(s("history"))), (QStringList{s(".history.json.lock"), s("history.json")}));
+    }
+}
+
 TEST(HistoryStoreTests, TwoThreadsAppendingKeepEveryReceipt)
 {
     TempHome home;

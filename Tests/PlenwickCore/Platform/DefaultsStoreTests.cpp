@@ -1,5 +1,6 @@
 #include "Platform/DefaultsStore.h"
 
+#include "Platform/LockedFile.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
@@ -302,6 +303,25 @@ TEST(FileDefaultsStore, AWriteThatCannotTakeItsLockStoresNothing)
         EXPECT_FALSE(store.repair({}));
         EXPECT_EQ(testkit::readBytes(path), QByteArray("{\"plenwick.autoClean\": true}"));
     }
+}
+
+// A lock another process keeps is waited for only so long: the write then stores nothing and
+// says why (errno), and the settings read as they were all along.
+TEST(FileDefaultsStore, AWriteGivesUpOnALockAnotherProcessKeeps)
+{
+    testkit::TempHome dir;
+    const QString path = dir.write(QStringLiteral("prefs/preferences.json"), "{\"plenwick.autoClean\": true}");
+    const testkit::ForeignLock held(dir.abs(QStringLiteral("prefs/.preferences.json.lock")));
+    ASSERT_TRUE(held.ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+    FileDefaultsStore store(path);
+    const auto start = std::chrono::steady_clock::now();
+    errno = 0;
+    EXPECT_FALSE(store.setBoolean(QStringLiteral("plenwick.autoClean"), false));
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(store.boolean(QStringLiteral("plenwick.autoClean")), true);
+    EXPECT_EQ(testkit::readBytes(path), QByteArray("{\"plenwick.autoClean\": true}"));
 }
 
 // Only the store's own temporary files go (its infix, a plain file, the user's own): a user's

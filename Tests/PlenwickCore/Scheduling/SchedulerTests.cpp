@@ -684,12 +684,9 @@ TEST_F(SchedulerTest, CancellingDuringTheCleanUpKeepsItsReceiptAndStillScansAgai
 TEST_F(SchedulerTest, AReceiptTheHistoryCannotStoreIsReportedAndStillCarried)
 {
     home.file(s("Library/Caches/tool/data"), 5000);
-    // The append's lock cannot be taken once the command has run: a folder in the lock file's place.
-    onCommand = [&] {
-        const QString lock = home.abs(s("Library/Application Support/Plenwick/.history.json.lock"));
-        QFile::remove(lock);
-        QDir().mkpath(lock);
-    };
+    // The history stops being one once the command has run (the run keeps its lock from before
+    // the first removal, so only a writer that takes no lock gets in meanwhile).
+    onCommand = [&] { home.write(s("Library/Application Support/Plenwick/history.json"), "not a history"); };
     scansReturn({npmFinding(home.path()), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
     schedule(true, std::nullopt);
 
@@ -700,7 +697,7 @@ TEST_F(SchedulerTest, AReceiptTheHistoryCannotStoreIsReportedAndStillCarried)
     EXPECT_FALSE(outcome.wasCancelled);
     EXPECT_EQ(outcome.heldBack, std::nullopt);
     EXPECT_EQ(scans.load(), 2);
-    EXPECT_FALSE(exists(historyFile()));
+    EXPECT_EQ(testkit::readBytes(historyFile()), QByteArray("not a history"));
 }
 
 // Nobody watches an automatic clean: when its receipt could not be kept, nothing goes at all,
@@ -814,6 +811,59 @@ TEST(SchedulerRoom, AVolumeWithoutRoomForTheReceiptHoldsTheAutomaticCleanBack)
     EXPECT_TRUE(exists(pip));
     // Made and gone with its namespace: nothing of it is left in the test's own.
     EXPECT_FALSE(exists(home.abs(s("volume/history"))));
+}
+
+// Someone else keeps the settings' lock (a change of what is protected may be under way there)
+// or the history's: the run does not wait on it for longer than the bound, removes nothing and
+// says who holds what. Told to stop meanwhile (a quit), it ends at once, as cancelled.
+TEST_F(SchedulerTest, ALockSomeoneElseKeepsHoldsTheAutomaticCleanBackWithoutWaitingLong)
+{
+    const QString settings = home.write(s(".config/Plenwick/preferences.json"), "{\"plenwick.autoClean\": true}");
+    scheduler->preferences = Preferences(std::make_shared<FileDefaultsStore>(settings), home.path());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(300));
+    const struct {
+        const char* name;
+        QString lock;
+        QString file;
+    } cases[] = {
+        {"the settings", home.abs(s(".config/Plenwick/.preferences.json.lock")), settings},
+        {"the history", historyFolder() + s("/.history.json.lock"), historyFile()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(historyFolder());
+        const testkit::ForeignLock held(c.lock);
+        ASSERT_TRUE(held.ok());
+        const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+        scans = 0;
+        scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+
+        const auto start = std::chrono::steady_clock::now();
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+        EXPECT_EQ(outcome.heldBack, (Scheduler::HeldBack{Scheduler::HeldBack::Cause::busy, c.file}));
+        EXPECT_FALSE(outcome.wasCancelled);
+        EXPECT_EQ(outcome.receipt, std::nullopt);
+        EXPECT_TRUE(exists(cache));
+        EXPECT_FALSE(exists(historyFile()));
+
+        // A quit during the wait: no waiting at all, nothing removed.
+        const testkit::ShortLockWait longer(std::chrono::milliseconds(60000));
+        const std::shared_ptr<CancellationFlag> flag = CancellationFlag::make();
+        scanBody = [&, flag](const ScanContext&, int) {
+            std::thread([flag] {
+                std::this_thread::sleep_for(100ms);
+                flag->cancel();
+            }).detach();
+            return reportOf({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))}, 1);
+        };
+        const auto quit = std::chrono::steady_clock::now();
+        const Scheduler::Outcome stopped = scheduler->run(now(), flag->checker());
+        EXPECT_LT(std::chrono::steady_clock::now() - quit, 10s);
+        EXPECT_TRUE(stopped.wasCancelled);
+        EXPECT_EQ(stopped.receipt, std::nullopt);
+        EXPECT_TRUE(exists(cache));
+    }
 }
 
 // Settings that cannot say what is protected hold the automatic clean back: nothing is removed on

@@ -29,7 +29,7 @@
 //   auto-clean HOME HISTORYDIR     one scheduled run over the settings in
 //                                  HOME/.config/Plenwick/preferences.json and the history in
 //                                  HISTORYDIR, its scan offering HOME/.cache/pip as a safe
-//                                  finding: "held-back history|settings|room", "cleaned <entries>"
+//                                  finding: "held-back history|settings|room|busy", "cleaned <entries>"
 //                                  or "nothing"
 
 #include "Cleaning/Cleaner.h"
@@ -198,7 +198,7 @@ int run(const QStringList& args)
         };
         const Scheduler::Outcome outcome = scheduler.run(CalendarClock().now(), neverCancelled());
         if (outcome.heldBack) {
-            const char* causes[] = {"history", "settings", "room"};
+            const char* causes[] = {"history", "settings", "room", "busy"};
             return print(QByteArray("held-back ") + causes[int(outcome.heldBack->cause)]);
         }
         if (outcome.receipt)
