@@ -12,7 +12,10 @@
 // that key. Such a key reads as unset, except the two that say what a removal must leave alone,
 // the protected paths and the switched-off modules: their damage stops every removal (Soundness)
 // until the user has seen it and resumed clean-ups, and meanwhile they read as every text found
-// in them, so that protection never shrinks on a guess.
+// in them, so that protection never shrinks on a guess. An entry of those two that can match no
+// name is damage too: one holding a NUL, or a surrogate neither paired nor one the path codec
+// keeps a byte in (PathCodec); it reads as the name it comes nearest to (its NULs left out, as
+// the codec writes it).
 
 #include <QDateTime>
 #include <QSet>
@@ -85,7 +88,8 @@ public:
     struct Soundness {
         // Every path the settings may mean to protect: each text of the protected-path list, and
         // each text found in what of it cannot be read as intended (a list given twice, an entry
-        // wrapped in a list or an object, a text in place of the list).
+        // wrapped in a list or an object, a text in place of the list), each as the name it
+        // comes nearest to.
         QSet<QString> protectedPaths;
         // The other settings that cannot be read as intended (given more than once, or holding a
         // value of another type), by key: they count as unset.
@@ -153,7 +157,8 @@ public:
     bool setProtectedPaths(const QSet<QString>& paths) const;
     // Adds the standardised form of `path` ("~" expanded, "." and ".." resolved, no trailing "/").
     // Writes nothing (false) while the stored list cannot be read as intended: the user resumes
-    // clean-ups first, and nothing the file says is lost meanwhile.
+    // clean-ups first, and nothing the file says is lost meanwhile; nor a path that can match no
+    // name.
     bool addProtectedPath(const QString& path) const;
     // Removes exactly `path`, as stored; as addProtectedPath otherwise.
     bool removeProtectedPath(const QString& path) const;

@@ -866,6 +866,25 @@ TEST_F(SchedulerTest, ALockSomeoneElseKeepsHoldsTheAutomaticCleanBackWithoutWait
     }
 }
 
+// A protected path that can match no name (a NUL after it, an unpaired surrogate in it) protects
+// nothing: read as a sound entry it let the scheduled clean delete the very cache it named. The
+// run, as a separate process would make it over such a file, removes nothing and says why.
+TEST(SchedulerUnmatchableEntries, AProtectedPathThatCanMatchNoNameHoldsTheAutomaticCleanBack)
+{
+    for (const char* entry : {"~/.cache/pip\\u0000", "~/.cache/pip\\ud800", "~/.cache/\\u0000pip"}) {
+        SCOPED_TRACE(entry);
+        testkit::TempHome home;
+        const QString pip = home.file(s(".cache/pip/http/data"), 5000);
+        home.write(s(".config/Plenwick/preferences.json"),
+                   QByteArray("{\"plenwick.autoClean\": true, \"plenwick.protectedPaths\": [\"") + entry + "\"]}");
+        const testkit::ProgramOutput run =
+            testkit::runProgram(testkit::driverPath(), {s("auto-clean"), home.path(), home.abs(s("history"))});
+        EXPECT_EQ(run.out.trimmed(), "held-back settings") << run.err.toStdString();
+        EXPECT_TRUE(exists(pip));
+        EXPECT_FALSE(exists(home.abs(s("history/history.json"))));
+    }
+}
+
 // Settings that cannot say what is protected hold the automatic clean back: nothing is removed on
 // a guess, and the outcome carries the settings' own sentence.
 TEST_F(SchedulerTest, SettingsThatCannotBeTrustedHoldTheAutomaticCleanBack)
