@@ -96,7 +96,7 @@ Scheduler::Scheduler(Preferences preferences)
     : preferences(std::move(preferences)),
       scan([this](const ScanContext& context) {
           Scanner scanner(Scanner::defaultModules(), this->preferences);
-          scanner.history = [this] { return HistoryStore(historyDirectory).loadChecked(); };
+          scanner.history = [this] { return history().loadChecked(); };
           return scanner.scan(context, true);
       }),
       sleep(&ContinuousClock::sleep),

@@ -1,5 +1,6 @@
 #include "Scheduling/Scheduler.h"
 
+#include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
 #include "Modules/SystemNoiseModule.h"
 #include "Platform/DefaultsStore.h"
@@ -883,6 +884,39 @@ TEST(SchedulerUnmatchableEntries, AProtectedPathThatCanMatchNoNameHoldsTheAutoma
         EXPECT_TRUE(exists(pip));
         EXPECT_FALSE(exists(home.abs(s("history/history.json"))));
     }
+}
+
+// A scheduler over another home folder than the running user's reads one history, that home's,
+// in its scan (which leaves out a project folder's time that a receipt explains) as in its
+// clean. The scan's reading is seen here by its side effect: a history at the earlier place of
+// that home moves to that home's data folder, while the running user's history stays untouched.
+TEST(SchedulerHistory, TheScanReadsTheHistoryOfTheSchedulersHomeAsTheCleanDoes)
+{
+    testkit::TempHome running;
+    testkit::TempHome other;
+    testkit::VariableScope homeVariable{"HOME", PathCodec::encode(running.path())};
+    testkit::VariableScope dataFolder{"XDG_DATA_HOME", PathCodec::encode(running.abs(s("data")))};
+    const QByteArray earlier = HistoryCodec::encode(
+        {Receipt{QUuid::createUuid(), QDateTime(QDate(2024, 1, 1), QTime(9, 0), QTimeZone::utc()), {}, false}});
+    other.write(s("Library/Application Support/Plenwick/history.json"), earlier);
+    running.write(s("data/Plenwick/history.json"), "[]");
+
+    auto store = std::make_shared<InMemoryDefaultsStore>();
+    Preferences preferences(store, other.path());
+    // Project discovery alone, the part of a scan that reads the history.
+    QSet<ModuleID> disabled;
+    for (ModuleID id : allCases<ModuleID>()) {
+        if (id != ModuleID::projects)
+            disabled.insert(id);
+    }
+    preferences.setDisabledModules(disabled);
+    auto scheduler = std::make_shared<Scheduler>(preferences);
+    scheduler->home = other.path();
+
+    const Scheduler::Outcome outcome = scheduler->run(QDateTime::currentDateTimeUtc(), neverCancelled());
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(testkit::readBytes(other.abs(s(".local/share/Plenwick/history.json"))), earlier);
+    EXPECT_EQ(testkit::readBytes(running.abs(s("data/Plenwick/history.json"))), QByteArray("[]"));
 }
 
 // Settings that cannot say what is protected hold the automatic clean back: nothing is removed on
