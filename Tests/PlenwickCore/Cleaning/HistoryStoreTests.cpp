@@ -24,6 +24,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -470,6 +472,56 @@ TEST(HistoryStoreTests, AMoveThatFailsLosesNothing)
         EXPECT_EQ(store.loadChecked().size(), 1);
         EXPECT_EQ(testkit::readBytes(store.url), bytes);
         EXPECT_FALSE(exists(home.abs(s("Library"))));
+    }
+}
+
+// A move that fails on the history's own volume, where it is a rename: the earlier file cannot
+// go (it is immutable, or its folder is closed to the user). Nothing is lost: the earlier
+// history stays whole where it was, nothing stands at the new place, and the history counts as
+// unreadable (no append, no room kept for an automatic clean) until the move can be made.
+TEST(HistoryStoreTests, AMoveThatFailsOnTheSameVolumeLosesNothingAndTheHistoryStaysUnreadable)
+{
+    {
+        SCOPED_TRACE("the earlier file immutable");
+        TempHome home;
+        const QByteArray bytes = writeEarlierHistory(home, {receiptOf({entry(s("a"))})});
+        const QString earlierFile = home.abs(s("Library/Application Support/Plenwick/history.json"));
+        const int fd = ::open(PathCodec::encode(earlierFile).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        int flags = 0;
+        const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+            && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (!immutable) {
+            ::close(fd);
+            GTEST_SKIP() << "this file system keeps no immutable flag";
+        }
+        const HistoryStore store = HistoryStore::ofHome(home.path());
+        EXPECT_THROW(store.loadChecked(), std::system_error);
+        EXPECT_FALSE(store.append(receiptOf({entry(s("b"))})));
+        HistoryStore::Refusal refusal = HistoryStore::Refusal::noRoom;
+        EXPECT_FALSE(store.reserve({}, 1, &refusal));
+        EXPECT_EQ(refusal, HistoryStore::Refusal::unreadable);
+        EXPECT_FALSE(exists(store.url));
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+        EXPECT_EQ(testkit::readBytes(earlierFile), bytes);
+    }
+    {
+        SCOPED_TRACE("the earlier folder closed to the user");
+        TempHome home;
+        testkit::openUpFolders(home.path());
+        const QByteArray bytes = writeEarlierHistory(home, {receiptOf({entry(s("a"))})});
+        const QString earlierFolder = home.abs(s("Library/Application Support/Plenwick"));
+        // The user's home, where the new place is made; the earlier folder readable, but root's.
+        ASSERT_EQ(::chown(PathCodec::encode(home.path()).constData(), testkit::kNobody, testkit::kNobody), 0);
+        home.chmod(s("Library/Application Support/Plenwick"), 0755);
+        home.chmod(s("Library/Application Support/Plenwick/history.json"), 0644);
+        const testkit::ProgramOutput run = testkit::runDriverUnprivileged({s("home-history"), home.path()});
+        EXPECT_EQ(run.out, "read-error " + QByteArray::number(EACCES) + "\nfalse\nrefused unreadable\n")
+            << run.err.toStdString();
+        EXPECT_EQ(testkit::readBytes(earlierFolder + s("/history.json")), bytes);
+        EXPECT_FALSE(exists(home.abs(s(".local/share/Plenwick/history.json"))));
     }
 }
 
@@ -954,6 +1006,9 @@ TEST(HistoryStoreTests, TemporaryFilesLeftByKilledWritersGoWithTheNextAppend)
     home.write(s("history/.history.json.plenwick-new-Ab12C"), "kept");
     home.write(s("history/.history.json.plenwick-new-Ab12Cde"), "kept");
     home.write(s("history/.history.json.plenwick-new-Ab-2Cd"), "kept");
+    // The same length as the program's own, another infix or another file's name.
+    home.write(s("history/.history.json.plenwick-old-Ab12Cd"), "kept");
+    home.write(s("history/.history.jsox.plenwick-new-Ab12Cd"), "kept");
     home.write(s("history/.history.json.backup"), "the user's own");
     home.write(s("history/.history.json.Ab12Cd"), "the user's own");
     home.write(s("history/history.json.plenwick-new-Ab12Cd"), "kept");
@@ -969,7 +1024,8 @@ TEST(HistoryStoreTests, TemporaryFilesLeftByKilledWritersGoWithTheNextAppend)
               (QStringList{s(".history.json.Ab12Cd"), s(".history.json.backup"), s(".history.json.lock"),
                            s(".history.json.plenwick-new-Ab-2Cd"), s(".history.json.plenwick-new-Ab12C"),
                            s(".history.json.plenwick-new-Ab12Cde"), s(".history.json.plenwick-new-Folder"),
-                           s(".history.json.plenwick-new-Others"), s("history.json"),
+                           s(".history.json.plenwick-new-Others"), s(".history.json.plenwick-old-Ab12Cd"),
+                           s(".history.jsox.plenwick-new-Ab12Cd"), s("history.json"),
                            s("history.json.plenwick-new-Ab12Cd")}));
     EXPECT_EQ(testkit::readBytes(home.abs(s("history/.history.json.backup"))), QByteArray("the user's own"));
 }

@@ -324,6 +324,38 @@ TEST(FileDefaultsStore, AWriteGivesUpOnALockAnotherProcessKeeps)
     EXPECT_EQ(testkit::readBytes(path), QByteArray("{\"plenwick.autoClean\": true}"));
 }
 
+// The size bound is 4 MB exactly: a settings file of that size is read, one a byte larger is
+// judged too large by its size, whatever it holds, and never read as damaged.
+TEST(FileDefaultsStore, TheSizeBoundIsFourMegabytes)
+{
+    ASSERT_EQ(FileDefaultsStore::sizeLimit, qint64(4) << 20);
+    const QByteArray object = "{\"plenwick.autoClean\": true}";
+    const struct {
+        const char* name;
+        QByteArray contents;
+        DefaultsStore::Reading::State state;
+    } cases[] = {
+        {"a settings file of the bound", object + QByteArray(FileDefaultsStore::sizeLimit - object.size(), ' '),
+         DefaultsStore::Reading::State::sound},
+        {"a byte more", object + QByteArray(FileDefaultsStore::sizeLimit - object.size() + 1, ' '),
+         DefaultsStore::Reading::State::tooLarge},
+        {"a byte more, cut short", QByteArray(FileDefaultsStore::sizeLimit, ' ') + "{",
+         DefaultsStore::Reading::State::tooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempHome dir;
+        const QString path = dir.write(QStringLiteral("prefs/preferences.json"), c.contents);
+        const DefaultsStore::Reading reading = FileDefaultsStore(path).read();
+        EXPECT_EQ(reading.state, c.state);
+        if (c.state == DefaultsStore::Reading::State::tooLarge) {
+            EXPECT_EQ(reading.size, FileDefaultsStore::sizeLimit + 1);
+        } else {
+            EXPECT_EQ(reading.values.value(QStringLiteral("plenwick.autoClean")), QJsonValue(true));
+        }
+    }
+}
+
 // Only the store's own temporary files go (its infix, a plain file, the user's own): a user's
 // backup beside the settings stays.
 TEST(FileDefaultsStore, OnlyItsOwnLeftTemporaryFilesGo)

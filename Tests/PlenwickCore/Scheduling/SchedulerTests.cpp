@@ -2,6 +2,7 @@
 
 #include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
+#include "Cleaning/TreeDeleter.h"
 #include "Modules/SystemNoiseModule.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/InstanceLock.h"
@@ -32,6 +33,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/statvfs.h>
 
 namespace plenwick {
 namespace {
@@ -812,6 +815,76 @@ TEST(SchedulerRoom, AVolumeWithoutRoomForTheReceiptHoldsTheAutomaticCleanBack)
     EXPECT_TRUE(exists(pip));
     // Made and gone with its namespace: nothing of it is left in the test's own.
     EXPECT_FALSE(exists(home.abs(s("volume/history"))));
+}
+
+// The automatic clean's own removal fills the volume the history is on (here the deleter fills
+// it as it goes, as a tool's output or the Trash may): the receipt still goes into the history,
+// through the room the run reserved before its first removal.
+TEST_F(SchedulerTest, AnAutomaticCleanThatFillsTheHistorysVolumeKeepsItsReceiptInTheRoomItReserved)
+{
+    testkit::TmpfsMount volume(home.abs(s("small")), 1024 * 1024);
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    scheduler->historyDirectory = volume.path();
+    ASSERT_TRUE(HistoryStore(volume.path()).append(testkit::receiptOf({})));
+    bool filled = false;
+    qint64 leftWhenFilled = -1;
+    scheduler->cleaner.deleter = TreeDeleter::standardPausing([&] {
+        if (std::exchange(filled, true))
+            return;
+        QFile filler(volume.path() + s("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        filler.close();
+        struct statvfs figures {};
+        ASSERT_EQ(::statvfs(PathCodec::encode(volume.path()).constData(), &figures), 0);
+        leftWhenFilled = qint64(figures.f_bavail) * qint64(figures.f_frsize);
+    });
+    const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+    scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+    schedule(true, std::nullopt);
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+    EXPECT_TRUE(filled);
+    EXPECT_LT(leftWhenFilled, 8192) << "the volume was full while the receipt went in";
+    EXPECT_FALSE(exists(cache));
+    ASSERT_TRUE(outcome.receipt);
+    EXPECT_FALSE(outcome.historySaveFailed);
+    const QList<Receipt> kept = HistoryStore(volume.path()).loadChecked();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept.first(), *outcome.receipt);
+}
+
+// Where the user cannot make a file in the history's folder (the history there reads, and its
+// lock can be taken), no room can be kept for the receipt: the automatic clean removes nothing
+// and says the history cannot take it. Run as an unprivileged user by the test driver.
+TEST(SchedulerRoom, AHistoryFolderWhereTheUserCannotMakeAFileHoldsTheAutomaticCleanBack)
+{
+    testkit::TempHome home;
+    testkit::openUpFolders(home.path());
+    const QString pip = home.file(s(".cache/pip/http/data"), 5000);
+    home.write(s(".config/Plenwick/preferences.json"), "{\"plenwick.autoClean\": true}");
+    for (const char* mine : {"", ".cache", ".cache/pip", ".cache/pip/http", ".cache/pip/http/data", ".config",
+                             ".config/Plenwick", ".config/Plenwick/preferences.json"})
+        ASSERT_EQ(::chown(PathCodec::encode(home.abs(s(mine))).constData(), testkit::kNobody, testkit::kNobody), 0)
+            << mine;
+    // Root's folder: the history and its lock the user's to read and lock, nothing else.
+    home.write(s("history/history.json"), "[]");
+    home.chmod(s("history/history.json"), 0644);
+    home.write(s("history/.history.json.lock"), "");
+    ASSERT_EQ(::chown(PathCodec::encode(home.abs(s("history/.history.json.lock"))).constData(), testkit::kNobody,
+                      testkit::kNobody),
+              0);
+    home.chmod(s("history"), 0755);
+
+    const testkit::ProgramOutput run =
+        testkit::runDriverUnprivileged({s("auto-clean"), home.path(), home.abs(s("history"))});
+    EXPECT_EQ(run.out.trimmed(), "held-back history") << run.err.toStdString();
+    EXPECT_TRUE(exists(pip));
+    EXPECT_EQ(testkit::readBytes(home.abs(s("history/history.json"))), QByteArray("[]"));
+    EXPECT_EQ(QDir(home.abs(s("history"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{s(".history.json.lock"), s("history.json")}));
 }
 
 // Someone else keeps the settings' lock (a change of what is protected may be under way there)
