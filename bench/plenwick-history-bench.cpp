@@ -90,9 +90,14 @@ bool measureLargestWrites(const QString& folder, int runs)
         const QString history = folder + QStringLiteral("/largest");
         QDir().mkpath(history);
         const HistoryStore store(history);
-        // As many receipts as the store reads, less two for the appends' headroom.
-        const qint64 perReceipt = HistoryCodec::encode({receipt(0)}).size();
-        const int count = int(HistoryStore::sizeLimit / perReceipt) - runs - 2;
+        // As many receipts as the store reads, less a few for the appends' headroom; a receipt
+        // takes a little more in a list than alone (its indentation), and its numbers are
+        // longest among the last, so it is measured there.
+        QList<Receipt> sample;
+        for (int i = 0; i < 100; ++i)
+            sample.append(receipt(400000 + i));
+        const qint64 perReceipt = HistoryCodec::encode(sample).size() / 100 + 1;
+        const int count = int(HistoryStore::sizeLimit / perReceipt) - std::min(runs, 3) - 8;
         qint64 size = 0;
         {
             QList<Receipt> receipts;
@@ -102,21 +107,25 @@ bool measureLargestWrites(const QString& folder, int runs)
             const QByteArray bytes = HistoryCodec::encode(receipts);
             size = bytes.size();
             QFile file(store.url);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+                std::fputs("the largest history could not be written\n", stderr);
                 return false;
+            }
         }
         std::vector<double> append;
         for (int run = 0; run < std::min(runs, 3); ++run) {
             bool stored = false;
             const Receipt next = receipt(count + run);
             append.push_back(milliseconds([&] { stored = store.append(next); }));
-            if (!stored)
+            if (!stored) {
+                std::fputs("an append to the largest history failed\n", stderr);
                 return false;
+            }
         }
         std::printf("{\"bench\":\"history\",\"what\":\"largestAppend\",\"receipts\":%d,\"fileBytes\":%lld,"
                     "\"sizeLimit\":%lld,\"median_ms\":%.2f,\"max_ms\":%.2f,\"lockWait_ms\":%lld,\"runs\":%d}\n",
                     count, (long long)size, (long long)HistoryStore::sizeLimit, bench::median(append),
-                    *std::max_element(append.begin(), append.end()), (long long)LockedFile::lockWait.count(),
+                    *std::max_element(append.begin(), append.end()), (long long)LockedFile(store.url).writerWait().count(),
                     int(append.size()));
         QFile::remove(store.url);
     }
@@ -142,7 +151,7 @@ bool measureLargestWrites(const QString& folder, int runs)
         std::printf("{\"bench\":\"settings\",\"what\":\"largestWrite\",\"fileBytes\":%lld,\"sizeLimit\":%lld,"
                     "\"median_ms\":%.2f,\"max_ms\":%.2f,\"lockWait_ms\":%lld,\"runs\":%d}\n",
                     (long long)QFileInfo(path).size(), (long long)FileDefaultsStore::sizeLimit, bench::median(write),
-                    *std::max_element(write.begin(), write.end()), (long long)LockedFile::lockWait.count(), runs);
+                    *std::max_element(write.begin(), write.end()), (long long)LockedFile(path).writerWait().count(), runs);
     }
     return true;
 }

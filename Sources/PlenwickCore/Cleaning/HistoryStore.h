@@ -10,8 +10,9 @@
 // sizeLimit is never overwritten or repaired. Each append holds an exclusive lock on
 // ".history.json.lock" beside the file around its read-check-write, so two instances of the
 // program (or two threads) never lose a receipt, and replaces the file through a temporary
-// file, so a reader never sees half of one. The lock is waited for at most LockedFile::lockWait:
-// a history someone else keeps locked longer counts as one that cannot take a receipt now. A
+// file, so a reader never sees half of one. The lock is waited for at most
+// LockedFile::writerWait(), longer for a larger history: a history someone else keeps locked
+// longer counts as one that cannot take a receipt now. A
 // clean-up takes the lock before its first removal and keeps it to its append (hold(),
 // reserve()), so that its receipt waits on nobody, a quit included.
 //

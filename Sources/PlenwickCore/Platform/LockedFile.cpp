@@ -206,9 +206,18 @@ LockedFile::EndWaitsWhen::~EndWaitsWhen()
     endWaits = m_outer;
 }
 
+std::chrono::milliseconds LockedFile::writerWait() const
+{
+    struct stat info {};
+    const QByteArray path = PathCodec::encode(m_path);
+    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return lockWait;
+    return lockWait + std::chrono::milliseconds(qint64(info.st_size) / bytesPerMillisecond);
+}
+
 LockedFile::Lock LockedFile::lock() const
 {
-    return lock(lockWaitForTests.value_or(lockWait));
+    return lock(lockWaitForTests ? *lockWaitForTests : writerWait());
 }
 
 LockedFile::Lock LockedFile::lock(std::chrono::milliseconds wait) const

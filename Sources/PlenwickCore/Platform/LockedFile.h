@@ -65,19 +65,25 @@ public:
     // file's own folder, when it has to be made, with `mode`). True when the folder exists.
     bool makeFolder(mode_t mode = 0755) const;
 
-    // The longest a writer waits for the lock. The program's own writes hold it far shorter: a
-    // settings file at its largest (4 MB) a few milliseconds, an append to a history near its
-    // largest (1 GB, some 360,000 receipts) under a second and a half on an idle disk
-    // (plenwick-history-bench); whoever holds it longer is not one of them at work.
+    // The shortest a writer waits for the lock, and what it waits more for each byte of the
+    // file: a writer of ours holds the lock while it reads the whole file and writes it anew,
+    // which takes the longer the larger the file. A settings file at its largest (4 MB) holds
+    // it a few milliseconds; an append to a history of 30 MB held it 3.3 s on a loaded machine
+    // (plenwick-history-bench), so one near its largest (1 GB) some two minutes: it grows with
+    // the file. A quarter of that pace is allowed: whoever holds the lock longer is not one of
+    // ours at work.
     static constexpr std::chrono::milliseconds lockWait{5000};
+    static constexpr qint64 bytesPerMillisecond = 2 * 1024;
+    // lockWait, and a millisecond more for every bytesPerMillisecond of the file as it stands.
+    std::chrono::milliseconds writerWait() const;
 
     // Waits at most `wait` for the lock (creating the lock file, mode 0600, when missing; the
     // folder must exist), and not at all once the thread's EndWaitsWhen test answers true.
     Lock lock(std::chrono::milliseconds wait) const;
-    // The same, waiting lockWait (or lockWaitForTests).
+    // The same, waiting writerWait() (or lockWaitForTests).
     Lock lock() const;
 
-    // For tests only: the wait of lock() in place of lockWait, so that a test of a lock kept by
+    // For tests only: the wait of lock() in place of writerWait(), so that a test of a lock kept by
     // someone else need not sit out the whole wait.
     static inline std::optional<std::chrono::milliseconds> lockWaitForTests;
 

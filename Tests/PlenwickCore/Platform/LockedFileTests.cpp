@@ -100,5 +100,22 @@ TEST(LockedFile, AWaitEndsOnceItsThreadIsToldToStop)
     EXPECT_EQ(bounded.error(), EWOULDBLOCK);
 }
 
+// A writer of ours holds the lock while it reads and rewrites the whole file, so the wait for it
+// grows with the file: the least wait for a missing file (or anything but a plain one), and a
+// millisecond more for every bytesPerMillisecond of one.
+TEST(LockedFile, TheWaitForAWriterGrowsWithTheFile)
+{
+    testkit::TempHome home;
+    const qint64 size = 8 * LockedFile::bytesPerMillisecond + 5;
+    home.write(s("large.json"), QByteArray(size, ' '));
+    home.dir(s("folder.json"));
+    EXPECT_EQ(LockedFile(home.abs(s("missing.json"))).writerWait(), LockedFile::lockWait);
+    EXPECT_EQ(LockedFile(home.abs(s("folder.json"))).writerWait(), LockedFile::lockWait);
+    EXPECT_EQ(LockedFile(home.abs(s("large.json"))).writerWait(), LockedFile::lockWait + 8ms);
+    // A settings file at its largest is waited for a few seconds more than the least.
+    EXPECT_LE(LockedFile::lockWait + std::chrono::milliseconds((qint64(4) << 20) / LockedFile::bytesPerMillisecond),
+              10s);
+}
+
 } // namespace
 } // namespace plenwick
