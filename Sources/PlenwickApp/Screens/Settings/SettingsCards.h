@@ -171,6 +171,7 @@ struct SettingsView::Parts {
     QWidget* autoCleanRow = nullptr;
     PickerSlot* cadence = nullptr;
     StyledLabel* loginError = nullptr;
+    StyledLabel* automationError = nullptr;
     StyledLabel* lastRun = nullptr;
     StyledLabel* runFailed = nullptr;
     StyledLabel* heldBack = nullptr;

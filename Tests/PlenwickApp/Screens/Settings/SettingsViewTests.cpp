@@ -512,6 +512,35 @@ TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeShowWhatIsStoredAndSaySo)
     EXPECT_TRUE(view->state().protectedPaths.isEmpty());
 }
 
+// Another process keeps the settings' lock: a switch of the automation card waits for it no
+// longer than the bound, then shows what the file holds and says the change was not saved.
+TEST_F(SettingsScreen, AnAutomationChangeTheFileDidNotTakeShowsWhatIsStoredAndSaysSo)
+{
+    store->setBoolean(Preferences::scheduledScansKey, true);
+    show();
+    const QString failure = QStringLiteral("Could not save this change to ") + preferencesPath() + QStringLiteral(".");
+    EXPECT_FALSE(shows(QStringLiteral("automation.saveError")));
+    {
+        const testkit::ForeignLock held(configHome() + QStringLiteral("/Plenwick/.preferences.json.lock"));
+        ASSERT_TRUE(held.ok());
+        const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+        const int starts = schedule->starts;
+        click(QStringLiteral("automation.autoClean"));
+        EXPECT_FALSE(isOn(QStringLiteral("automation.autoClean")));
+        EXPECT_EQ(labelText(QStringLiteral("automation.saveError")), failure);
+        EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.saveError"))->color(), Palette::warn);
+        click(QStringLiteral("automation.scheduledScans"));
+        EXPECT_TRUE(isOn(QStringLiteral("automation.scheduledScans")));
+        EXPECT_TRUE(shows(QStringLiteral("automation.cadence")));
+        QTest::qWait(50);
+        EXPECT_EQ(schedule->starts, starts) << "the schedule is as the file has it";
+    }
+    click(QStringLiteral("automation.autoClean"));
+    EXPECT_TRUE(isOn(QStringLiteral("automation.autoClean")));
+    EXPECT_EQ(stored(Preferences::autoCleanKey), QJsonValue(true));
+    EXPECT_FALSE(shows(QStringLiteral("automation.saveError")));
+}
+
 TEST_F(SettingsScreen, TheScheduleItsCadenceAndAutomaticClean)
 {
     show();
