@@ -127,7 +127,12 @@ TEST_F(ShellState, TheSidebarIsOneTabStopWalkedWithTheArrowKeys)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(focused(), QStringLiteral("sidebarRow.overview"));
     const QImage ringed = drawn(overview);
-    EXPECT_NE(pixel(ringed, 1, overview->height() / 2), pixel(unfocused, 1, overview->height() / 2));
+    // The selected row's accent edge stands on its leading side either way: the ring shows along
+    // its trailing side.
+    bool ringShows = false;
+    for (int x = overview->width() / 2; x < overview->width() && !ringShows; ++x)
+        ringShows = pixel(ringed, x, overview->height() / 2) != pixel(unfocused, x, overview->height() / 2);
+    EXPECT_TRUE(ringShows);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(overview)->state().focused);
 
     struct Step {
