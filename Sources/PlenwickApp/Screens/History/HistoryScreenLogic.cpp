@@ -311,6 +311,31 @@ QString summary(const Receipt& receipt)
     return Plural::items(receipt.entries.size()) + QStringLiteral(" · ") + moduleSummary(names);
 }
 
+RowTexts rowTexts(const Receipt& receipt, const QString& summary)
+{
+    RowTexts texts;
+    texts.date = DateText::abbreviatedDate(receipt.performedAt);
+    texts.time = DateText::shortTime(receipt.performedAt);
+    texts.bytes = ByteFormat::short_(receipt.bytesFreed());
+    texts.summary = summary;
+    if (const quint64 trashed = receipt.trashedBytes(); trashed != 0)
+        texts.trashed = plenwick::text("%@ trashed", {ByteFormat::short_(trashed)});
+    const auto failures =
+        std::count_if(receipt.entries.cbegin(), receipt.entries.cend(), [](const ReceiptEntry& e) { return e.hasIssues(); });
+    if (failures > 0)
+        texts.attention = Plural::itemsNeedingAttention(failures);
+    return texts;
+}
+
+QString RowTexts::spoken() const
+{
+    QStringList parts{date + u' ' + time, bytes, summary};
+    for (const QString& note : {trashed, attention})
+        if (!note.isEmpty())
+            parts.append(note);
+    return parts.join(QStringLiteral(", "));
+}
+
 QString moduleSummary(const QStringList& names)
 {
     if (names.size() < 4)

@@ -106,6 +106,27 @@ QString unsafeCount(const QList<Receipt>& receipts);
 QString since(const QList<Receipt>& receipts);
 // "3 items · Docker, Node, Xcode".
 QString summary(const Receipt& receipt);
+// What a receipt's row in the history list says, in the order it is read: its first line (the
+// date, the time, the bytes freed), the summary, then what went to the Trash and what needs
+// attention (each empty when there is none). The row's drawing, its height and what assistive
+// technologies hear all take them from here, so a new text is one change.
+struct RowTexts {
+    QString date;      // "14 Dec 2026"
+    QString time;      // "09:41"
+    QString bytes;     // "2.1 GB"
+    QString summary;   // summary()
+    QString trashed;   // "1.2 GB trashed"
+    QString attention; // "2 items need attention"
+    // The row in one sentence: "14 Dec 2026 09:41, 2.1 GB, 3 items · Docker, 1.2 GB trashed".
+    QString spoken() const;
+    bool operator==(const RowTexts&) const = default;
+};
+// `summary` is summary(receipt), made already (the list makes one per count and set of groups).
+RowTexts rowTexts(const Receipt& receipt, const QString& summary);
+inline RowTexts rowTexts(const Receipt& receipt)
+{
+    return rowTexts(receipt, summary(receipt));
+}
 // "A, B, C" for fewer than 4 names, else "A, B +3".
 QString moduleSummary(const QStringList& names);
 // "12 cleans · 0 reported issues".

@@ -6,12 +6,10 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
-#include "DateText.h"
 #include "InterfaceText.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
 #include "Screens/ScreenParts.h"
-#include "Support/ByteFormat.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
 
@@ -93,22 +91,14 @@ ReceiptRow ReceiptRow::make(const Receipt& receipt, int width)
             cache.clear();
         found = cache.insert(key, measured);
     }
-    row.summary = found->text;
+    row.texts = HistoryScreenLogic::rowTexts(receipt, found->text);
     row.summaryHeight = found->height;
-
-    const quint64 trashed = receipt.trashedBytes();
-    if (trashed != 0)
-        row.trashed = plenwick::text("%@ trashed", {ByteFormat::short_(trashed)});
-    qsizetype failures = 0;
-    for (const ReceiptEntry& entry : receipt.entries)
-        failures += entry.hasIssues() ? 1 : 0;
-    if (failures > 0)
-        row.attention = Plural::itemsNeedingAttention(failures);
-    if (!row.trashed.isEmpty() || !row.attention.isEmpty()) {
+    const QString& trashed = row.texts.trashed;
+    const QString& attention = row.texts.attention;
+    if (!trashed.isEmpty() || !attention.isEmpty()) {
         const qreal line = Type::lineHeight(Type::bodySmall);
-        const qreal both =
-            Type::width(Type::bodySmall, row.trashed) + kFlowSpacing + Type::width(Type::bodySmall, row.attention);
-        const bool twoLines = !row.trashed.isEmpty() && !row.attention.isEmpty() && both > textWidth;
+        const qreal both = Type::width(Type::bodySmall, trashed) + kFlowSpacing + Type::width(Type::bodySmall, attention);
+        const bool twoLines = !trashed.isEmpty() && !attention.isEmpty() && both > textWidth;
         row.flowHeight = ceiling(twoLines ? 2 * line + kFlowLineSpacing : line);
     }
     row.height = 2 * kVerticalInset + firstLineHeight() + kLineSpacing + row.summaryHeight
@@ -116,14 +106,14 @@ ReceiptRow ReceiptRow::make(const Receipt& receipt, int width)
     return row;
 }
 
-void ReceiptRow::paint(QPainter& painter, const QRectF& rect, const Receipt& receipt, bool selected, bool first,
-                       Appearance appearance)
+void ReceiptRow::paint(QPainter& painter, const QRectF& rect, bool selected, bool first, Appearance appearance) const
 {
-    if (!date) {
-        date = DateText::abbreviatedDate(receipt.performedAt);
-        time = DateText::shortTime(receipt.performedAt);
-        bytes = ByteFormat::short_(receipt.bytesFreed());
-    }
+    const QString& date = texts.date;
+    const QString& time = texts.time;
+    const QString& bytes = texts.bytes;
+    const QString& summary = texts.summary;
+    const QString& trashed = texts.trashed;
+    const QString& attention = texts.attention;
     if (selected)
         painter.fillRect(rect, Palette::hover.resolved(appearance));
     if (!first)
@@ -138,7 +128,7 @@ void ReceiptRow::paint(QPainter& painter, const QRectF& rect, const Receipt& rec
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, Type::numberL, QPointF(right - bytesWidth, baseline), bytes);
     const qreal dateRoom = std::max<qreal>(0, right - bytesWidth - 8 - left);
-    const QString shownDate = Type::elided(Type::body, *date, dateRoom);
+    const QString shownDate = Type::elided(Type::body, date, dateRoom);
     Type::draw(painter, Type::body, QPointF(left, baseline), shownDate);
     const qreal timeLeft = left + Type::width(Type::body, shownDate) + 6;
     painter.setPen(Palette::tertiary.resolved(appearance));
@@ -241,15 +231,7 @@ QString ReceiptRows::accessibleText(int row) const
 {
     if (!m_receipts || row < 0 || row >= m_shown.size())
         return {};
-    const Receipt& receipt = m_receipts->at(m_shown.at(row));
-    const ReceiptRow& shown = this->row(m_shown.at(row));
-    QStringList parts{DateText::abbreviatedDate(receipt.performedAt) + u' ' + DateText::shortTime(receipt.performedAt),
-                      ByteFormat::short_(receipt.bytesFreed()), shown.summary};
-    if (!shown.trashed.isEmpty())
-        parts.append(shown.trashed);
-    if (!shown.attention.isEmpty())
-        parts.append(shown.attention);
-    return parts.join(QStringLiteral(", "));
+    return this->row(m_shown.at(row)).texts.spoken();
 }
 
 void ReceiptRows::setKeyboardRow(int row)
@@ -313,7 +295,7 @@ void ReceiptRows::resizeEvent(QResizeEvent* event)
 void ReceiptRows::paintRow(QPainter& painter, int row, const QRectF& frame, Appearance appearance)
 {
     const qsizetype receipt = m_shown.at(row);
-    this->row(receipt).paint(painter, frame, m_receipts->at(receipt), m_selected == receipt, row == 0, appearance);
+    this->row(receipt).paint(painter, frame, m_selected == receipt, row == 0, appearance);
 }
 
 ReceiptList::ReceiptList(QWidget* parent) : QWidget(parent)

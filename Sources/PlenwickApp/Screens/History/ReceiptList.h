@@ -14,6 +14,7 @@
 #include "Cleaning/Receipt.h"
 #include "DesignSystem/PaintedList.h"
 #include "DesignSystem/PaintedView.h"
+#include "Screens/History/HistoryScreenLogic.h"
 
 #include <QHash>
 #include <QList>
@@ -33,22 +34,15 @@ struct ReceiptRow {
     static constexpr int kFlowSpacing = 8;
     static constexpr int kFlowLineSpacing = 2;
 
-    QString summary;
-    QString trashed;   // "1.2 GB trashed", empty when nothing was trashed
-    QString attention; // "2 items need attention", empty without failures
+    HistoryScreenLogic::RowTexts texts;
     int summaryHeight = 0;
     int flowHeight = 0;
     int height = 0;
-    // Filled when first painted.
-    std::optional<QString> date;
-    QString time;
-    QString bytes;
 
     // The row of `receipt` in a card `width` wide.
     static ReceiptRow make(const Receipt& receipt, int width);
     // Draws the row into `rect`.
-    void paint(QPainter& painter, const QRectF& rect, const Receipt& receipt, bool selected, bool first,
-               Appearance appearance);
+    void paint(QPainter& painter, const QRectF& rect, bool selected, bool first, Appearance appearance) const;
 };
 
 class ReceiptRows : public PaintedList {

@@ -2,6 +2,7 @@
 // re-selection, the totals and texts of the headline and rows, and the detail pane's entries.
 #include "Screens/History/HistoryScreenLogic.h"
 
+#include "DateText.h"
 #include "InterfaceStrings.h"
 #include "Support/CoreStrings.h"
 #include "Support/Findings.h"
@@ -251,6 +252,44 @@ TEST(HistoryScreenLogic, RowSummaries)
                                entry(QStringLiteral("3"), RemovalMethod::deleted, 1, ModuleID::xcode)});
     EXPECT_EQ(summary(r), QStringLiteral("3 items · Docker, Xcode"));
     EXPECT_EQ(summary(receipt({})), QStringLiteral("0 items · "));
+}
+
+TEST(HistoryScreenLogic, RowTextsAndWhatAReaderHears)
+{
+    ReceiptEntry partial = entry(QStringLiteral("p"), RemovalMethod::deleted, 1'000'000'000, ModuleID::node);
+    partial.pathFailures = QStringList{QStringLiteral("/x: busy")};
+    const struct {
+        const char* what;
+        QList<ReceiptEntry> entries;
+        const char* bytes;
+        const char* trashed;
+        const char* attention;
+        const char* spokenAfterDate;
+    } cases[] = {
+        {"deleted only", {entry(QStringLiteral("a"), RemovalMethod::deleted, 2'100'000'000)}, "2.1 GB", "", "",
+         "2.1 GB, 1 item · Xcode"},
+        {"trashed", {entry(QStringLiteral("t"), RemovalMethod::trashed, 1'200'000'000, ModuleID::docker)}, "1.2 GB",
+         "1.2 GB trashed", "", "1.2 GB, 1 item · Docker, 1.2 GB trashed"},
+        {"with issues",
+         {partial, entry(QStringLiteral("r"), RemovalMethod::refused), entry(QStringLiteral("f"), RemovalMethod::failed)},
+         "1.0 GB", "", "3 items need attention", "1.0 GB, 3 items · Node, Xcode, 3 items need attention"},
+        {"both",
+         {entry(QStringLiteral("t"), RemovalMethod::trashed, 500'000'000, ModuleID::docker),
+          entry(QStringLiteral("r"), RemovalMethod::refused)},
+         "500.0 MB", "500.0 MB trashed", "1 item needs attention",
+         "500.0 MB, 2 items · Docker, Xcode, 500.0 MB trashed, 1 item needs attention"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Receipt r = receipt(c.entries);
+        const RowTexts texts = rowTexts(r);
+        const QString firstLine = DateText::abbreviatedDate(r.performedAt) + u' ' + DateText::shortTime(r.performedAt);
+        EXPECT_EQ(texts.bytes, QString::fromUtf8(c.bytes));
+        EXPECT_EQ(texts.summary, summary(r));
+        EXPECT_EQ(texts.trashed, QString::fromUtf8(c.trashed));
+        EXPECT_EQ(texts.attention, QString::fromUtf8(c.attention));
+        EXPECT_EQ(texts.spoken(), firstLine + QStringLiteral(", ") + QString::fromUtf8(c.spokenAfterDate));
+    }
 }
 
 TEST(HistoryScreenLogic, ShownEntriesStopAtSixUnlessExpandedOrSearching)
