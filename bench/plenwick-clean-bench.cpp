@@ -8,9 +8,12 @@
 // gives how soon the cleaning sheet's figure first moved and the longest it then stood still
 // while the tree went (the removal's reports, as the sheet receives them), and its ratio to rm and
 // the guard's walk together. A fourth line times the guard's walk of the tree alone, the part of
-// the cleaner's time that rm has no counterpart for.
+// the cleaner's time that rm has no counterpart for. Each line also gives the processor time the
+// way took (user and system, rm's own process for rm), which a busy machine disturbs far less
+// than the wall clock. With --tree-at-a-time each way's tree is built just before it goes, so that
+// only one is on the disk at once (a million files on a tmpfs).
 //
-//   plenwick-clean-bench [--files N] [--rounds R] [--dir PARENT]
+//   plenwick-clean-bench [--files N] [--rounds R] [--dir PARENT] [--tree-at-a-time]
 
 #include "BenchSupport.h"
 #include "Cleaning/Cleaner.h"
@@ -31,6 +34,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,31 +126,46 @@ bool performWatched(const Cleaner& cleaner, const CleanupItem& finding, const Sa
     return entry.method == RemovalMethod::deleted;
 }
 
-int usage()
+// Processor seconds (user and system) this thread and the children waited for have used so far.
+double processorSeconds()
 {
-    std::fputs("usage: plenwick-clean-bench [--files N] [--rounds R] [--dir PARENT]\n", stderr);
-    return 2;
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    rusage self {};
+    rusage children {};
+    ::getrusage(RUSAGE_THREAD, &self);
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
 }
 
 } // namespace
+
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-clean-bench [--files N] [--rounds R] [--dir PARENT] [--tree-at-a-time]\n"
+    "Times deleting a cache tree of N files (default 200,000) with rm -rf, the tree deleter\n"
+    "and the cleaner, R rounds (default 3) in a folder under PARENT (default the temporary\n"
+    "folder; /dev/shm measures on a tmpfs). --tree-at-a-time builds each way's tree just\n"
+    "before it goes, so that only one tree stands at a time.\n";
 
 int main(int argc, char** argv)
 {
     int files = 200000;
     int rounds = 3;
+    bool treeAtATime = false;
     QString parent = QDir::tempPath();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
-            files = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
-            rounds = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
-            parent = PathCodec::decode(argv[++i]);
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--files"))
+            files = arguments.count();
+        else if (arguments.is("--rounds"))
+            rounds = arguments.count();
+        else if (arguments.is("--dir"))
+            parent = PathCodec::decode(arguments.value());
+        else if (arguments.is("--tree-at-a-time"))
+            treeAtATime = true;
         else
-            return usage();
+            arguments.unknown();
     }
-    if (files < 1 || rounds < 1)
-        return usage();
 
     QTemporaryDir temporary(parent + QStringLiteral("/plenwick-clean-bench-XXXXXX"));
     if (!temporary.isValid())
@@ -160,37 +179,60 @@ int main(int argc, char** argv)
 
     const char* names[] = {"rm -rf", "TreeDeleter", "Cleaner::perform"};
     std::vector<double> times[3];
+    std::vector<double> processor[3];
     std::vector<double> guardWalks;
+    std::vector<double> guardWalkProcessor;
     std::vector<double> firstUpdates;
     std::vector<double> longestStills;
     for (int round = 0; round < rounds; ++round) {
         const QString trees[3] = {caches + QStringLiteral("/A"), caches + QStringLiteral("/B"), caches + QStringLiteral("/C")};
-        for (const QString& tree : trees) {
-            if (!buildTree(tree, files)) {
-                std::fprintf(stderr, "could not build %s\n", qPrintable(tree));
-                return 1;
+        const auto build = [&](const QString& tree) {
+            if (buildTree(tree, files))
+                return true;
+            std::fprintf(stderr, "could not build %s\n", qPrintable(tree));
+            return false;
+        };
+        // The cleaner's tree, and the guard's walk of it timed alone, before its way runs.
+        std::optional<CleanupItem> finding;
+        const auto prepareCleanersTree = [&] {
+            if (treeAtATime && !build(trees[2]))
+                return false;
+            ::syncfs(volume);
+            // The finding as a scan would have made it: its identity read now, before the clock runs.
+            finding = withPathIdentities(CleanupItem(QStringLiteral("bench.tree"), ModuleID::tools,
+                                                     QStringLiteral("Bench tree"), QString(), DirectoryMeasurement(),
+                                                     Classification::safe, Explanation(),
+                                                     RemovalStrategy::deletePaths({trees[2]})));
+            const double before = processorSeconds();
+            guardWalks.push_back(bench::secondsOf([&] { (void)guard.treeVerdict(trees[2]); }));
+            guardWalkProcessor.push_back(processorSeconds() - before);
+            return true;
+        };
+        if (!treeAtATime) {
+            for (const QString& tree : trees) {
+                if (!build(tree))
+                    return 1;
             }
+            if (!prepareCleanersTree())
+                return 1;
         }
-        ::syncfs(volume);
-        // The finding as a scan would have made it: its identity read now, before the clock runs.
-        const CleanupItem finding =
-            withPathIdentities(CleanupItem(QStringLiteral("bench.tree"), ModuleID::tools, QStringLiteral("Bench tree"),
-                                           QString(), DirectoryMeasurement(), Classification::safe, Explanation(),
-                                           RemovalStrategy::deletePaths({trees[2]})));
-        guardWalks.push_back(bench::secondsOf([&] { (void)guard.treeVerdict(trees[2]); }));
         for (int k = 0; k < 3; ++k) {
             const int way = (k + round) % 3;
+            if (treeAtATime && !(way == 2 ? prepareCleanersTree() : build(trees[way])))
+                return 1;
             bool ok = false;
             ::syncfs(volume);
+            const double before = processorSeconds();
             const double taken = bench::secondsOf([&] {
                 if (way == 0)
                     ok = removeWithRm(trees[0]);
                 else if (way == 1)
                     ok = removeWithDeleter(home, trees[1]);
                 else
-                    ok = performWatched(cleaner, finding, guard, firstUpdates, longestStills);
+                    ok = performWatched(cleaner, *finding, guard, firstUpdates, longestStills);
                 ::syncfs(volume);
             });
+            processor[way].push_back(processorSeconds() - before);
             if (!ok || QFileInfo::exists(trees[way])) {
                 std::fprintf(stderr, "%s did not remove its tree\n", names[way]);
                 return 1;
@@ -207,24 +249,28 @@ int main(int argc, char** argv)
             runs += (runs.empty() ? "" : ",") + std::to_string(t);
         return runs;
     };
+    const double rmProcessor = bench::median(processor[0]);
+    const double walkProcessor = bench::median(guardWalkProcessor);
     for (int way = 0; way < 3; ++way) {
         std::string sheet;
         if (way == 2) {
-            char figures[200];
+            char figures[300];
             std::snprintf(figures, sizeof figures,
-                          ",\"ratio_to_rm_and_walk\":%.3f,\"first_update_s\":%.3f,\"longest_still_s\":%.3f,"
-                          "\"goal_still_s\":0.25",
-                          bench::median(times[way]) / (rm + walk), bench::median(firstUpdates),
+                          ",\"ratio_to_rm_and_walk\":%.3f,\"cpu_ratio_to_rm_and_walk\":%.3f,\"first_update_s\":%.3f,"
+                          "\"longest_still_s\":%.3f,\"goal_still_s\":0.25",
+                          bench::median(times[way]) / (rm + walk),
+                          bench::median(processor[way]) / (rmProcessor + walkProcessor), bench::median(firstUpdates),
                           bench::median(longestStills));
             sheet = figures;
         }
         std::printf("{\"bench\":\"clean\",\"what\":\"%s\",\"files\":%d,\"rounds\":%d,\"median_s\":%.3f,"
-                    "\"ratio_to_rm\":%.3f,\"runs_s\":[%s]%s}\n",
+                    "\"ratio_to_rm\":%.3f,\"cpu_s\":%.3f,\"cpu_ratio_to_rm\":%.3f,\"runs_s\":[%s]%s}\n",
                     names[way], files, rounds, bench::median(times[way]), bench::median(times[way]) / rm,
+                    bench::median(processor[way]), bench::median(processor[way]) / rmProcessor,
                     runsOf(times[way]).c_str(), sheet.c_str());
     }
     std::printf("{\"bench\":\"clean\",\"what\":\"SafetyGuard::treeVerdict\",\"files\":%d,\"rounds\":%d,\"median_s\":%.3f,"
-                "\"ratio_to_rm\":%.3f,\"runs_s\":[%s]}\n",
-                files, rounds, walk, walk / rm, runsOf(guardWalks).c_str());
+                "\"ratio_to_rm\":%.3f,\"cpu_s\":%.3f,\"runs_s\":[%s]}\n",
+                files, rounds, walk, walk / rm, walkProcessor, runsOf(guardWalks).c_str());
     return 0;
 }

@@ -201,8 +201,16 @@ void measure(int count, const QString& home)
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-cleanup-bench\n"
+    "Times the clean-up screen offscreen over generated reports of 1,000 and 10,000 findings.\n";
+
 int main(int argc, char** argv)
 {
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next())
+        arguments.unknown();
     picturekit::OffscreenPictures offscreen;
     QApplication app(argc, argv);
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());

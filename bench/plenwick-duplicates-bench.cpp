@@ -150,21 +150,31 @@ Groups groupsOf(const QByteArray& output)
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] = "usage: plenwick-duplicates-bench [--make] [--runs N] ROOT\n"
+                                "Times the duplicate finder against jdupes -r -q ROOT, N runs each (default 3);\n"
+                                "--make first fills ROOT with about 5 GB of files to compare.\n";
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const bool making = args.removeAll(QStringLiteral("--make")) > 0;
+    bool making = false;
     int runs = 3;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at >= 0 && at + 1 < args.size()) {
-        runs = std::max(1, args.at(at + 1).toInt());
-        args.remove(at, 2);
+    QStringList operands;
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--make"))
+            making = true;
+        else if (arguments.is("--runs"))
+            runs = arguments.count();
+        else if (arguments.isOperand() && operands.isEmpty())
+            operands.append(PathCodec::decode(arguments.current()));
+        else
+            arguments.unknown();
     }
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: plenwick-duplicates-bench [--make] [--runs N] ROOT\n");
-        return 2;
-    }
-    const QString root = QDir::cleanPath(QDir(args.first()).absolutePath());
+    if (operands.isEmpty())
+        arguments.fail("no ROOT given");
+    QCoreApplication app(argc, argv);
+    const QString root = QDir::cleanPath(QDir(operands.first()).absolutePath());
     const QString home = QFileInfo(root).path();
     if (making && !make(root)) {
         std::fprintf(stderr, "could not fill %s\n", qPrintable(root));

@@ -27,6 +27,7 @@
 #include "DesignSystem/WhyDisclosure.h"
 
 #include "BenchJson.h"
+#include "BenchSupport.h"
 #include "PictureSupport.h"
 
 #include <QApplication>
@@ -495,18 +496,28 @@ QList<Picture> pictures()
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-gallery OUTDIR\n"
+    "Draws every design-system component in each of its states, light and dark, into OUTDIR.\n";
+
 int main(int argc, char** argv)
 {
+    QString outdir;
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.isOperand() && outdir.isEmpty())
+            outdir = QFile::decodeName(arguments.current());
+        else
+            arguments.unknown();
+    }
+    if (outdir.isEmpty())
+        arguments.fail("no OUTDIR given");
     picturekit::OffscreenPictures offscreen;
     // Every picture at twice the density, as on a high-resolution screen.
     qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: plenwick-gallery OUTDIR\n");
-        return 2;
-    }
-    const QDir out(args.at(1));
+    const QDir out(outdir);
     if (!QDir().mkpath(out.absolutePath())) {
         std::fprintf(stderr, "plenwick-gallery: cannot create %s\n", qPrintable(out.absolutePath()));
         return 1;

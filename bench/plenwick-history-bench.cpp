@@ -77,22 +77,26 @@ double milliseconds(Work&& work)
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] = "usage: plenwick-history-bench [--runs N] [--dir PARENT]\n"
+                                "Times appending to and loading histories of 1,000 and 10,000 receipts, N runs each\n"
+                                "(default 5), in a folder under PARENT (default the temporary folder).\n";
+
 int main(int argc, char** argv)
 {
     int runs = 5;
     QString parent = QDir::tempPath();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
-            parent = PathCodec::decode(argv[++i]);
-        else {
-            std::fputs("usage: plenwick-history-bench [--runs N] [--dir PARENT]\n", stderr);
-            return 2;
-        }
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--runs"))
+            runs = arguments.count();
+        else if (arguments.is("--dir"))
+            parent = PathCodec::decode(arguments.value());
+        else
+            arguments.unknown();
     }
     QTemporaryDir temporary(parent + QStringLiteral("/plenwick-history-bench-XXXXXX"));
-    if (!temporary.isValid() || runs < 1)
+    if (!temporary.isValid())
         return 1;
 
     std::map<int, std::map<std::string, double>> medians;

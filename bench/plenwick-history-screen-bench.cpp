@@ -184,25 +184,33 @@ DuplicateReport duplicateReport(int groups, const QString& home)
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-history-screen-bench [--receipts N] [--open-receipts O] [--groups M]\n"
+    "Times the history screen offscreen over N receipts (default 10,000), its opening on O\n"
+    "receipts (default 100,000), and the duplicates screen over M groups (default 2,000).\n";
+
 int main(int argc, char** argv)
 {
+    int receiptCount = 10000;
+    int openCount = 100000;
+    int groupCount = 2000;
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--receipts"))
+            receiptCount = arguments.count();
+        else if (arguments.is("--open-receipts"))
+            openCount = arguments.count();
+        else if (arguments.is("--groups"))
+            groupCount = arguments.count();
+        else
+            arguments.unknown();
+    }
     picturekit::OffscreenPictures offscreen;
     QApplication app(argc, argv);
     // The program's own heap, as it sets it when it starts.
     HeapPolicy::apply();
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
-    int receiptCount = 10000;
-    int openCount = 100000;
-    int groupCount = 2000;
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--receipts"))
-            receiptCount = args.at(++i).toInt();
-        else if (args.at(i) == QLatin1String("--open-receipts"))
-            openCount = args.at(++i).toInt();
-        else if (args.at(i) == QLatin1String("--groups"))
-            groupCount = args.at(++i).toInt();
-    }
 
     QTemporaryDir home;
     AppModel::Services services;

@@ -7,6 +7,7 @@
 // With --mount it also checks ROOT, a folder holding another volume mounted at MOUNT.
 
 #include "BenchJson.h"
+#include "BenchSupport.h"
 
 #include "Checks/MeasurementBenchmark.h"
 #include "Support/PathCodec.h"
@@ -30,17 +31,22 @@ void print(const MeasurementBenchmark::Result& result)
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] = "usage: plenwick-measurement-benchmark [--mount ROOT MOUNT]\n"
+                                "Checks the directory sizer on fixture trees against du; --mount also checks ROOT, a\n"
+                                "folder holding another volume mounted at MOUNT. Exits 1 when a fixture fails.\n";
+
 int main(int argc, char** argv)
 {
     QString mountRoot;
     QString mount;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--mount") == 0 && i + 2 < argc) {
-            mountRoot = PathCodec::decode(argv[++i]);
-            mount = PathCodec::decode(argv[++i]);
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--mount")) {
+            mountRoot = PathCodec::decode(arguments.value());
+            mount = PathCodec::decode(arguments.value());
         } else {
-            std::fputs("usage: plenwick-measurement-benchmark [--mount ROOT MOUNT]\n", stderr);
-            return 2;
+            arguments.unknown();
         }
     }
 

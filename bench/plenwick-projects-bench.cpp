@@ -237,6 +237,15 @@ int childProcesses()
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-projects-bench [--runs N] [--projects N] [--tools DIR] [--cancel-after MS]\n"
+    "       plenwick-projects-bench [--runs N] [--tools DIR] [--cancel-after MS] --home PATH ROOT...\n"
+    "Times project discovery over a generated home of N Git projects (default 200), or over the\n"
+    "project roots ROOT... of the home PATH, against the floor git itself sets; N runs (default 3).\n"
+    "--tools puts DIR first on the search path for a stand-in git; --cancel-after also times a\n"
+    "discovery cancelled after MS milliseconds.\n";
+
 int main(int argc, char** argv)
 {
     int runs = 3;
@@ -245,20 +254,25 @@ int main(int argc, char** argv)
     QString home;
     QStringList roots;
     QString tools;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--projects") == 0 && i + 1 < argc)
-            count = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc)
-            home = PathCodec::decode(argv[++i]);
-        else if (std::strcmp(argv[i], "--tools") == 0 && i + 1 < argc)
-            tools = PathCodec::decode(argv[++i]);
-        else if (std::strcmp(argv[i], "--cancel-after") == 0 && i + 1 < argc)
-            cancelAfterMs = std::max(0, std::atoi(argv[++i]));
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--runs"))
+            runs = arguments.count();
+        else if (arguments.is("--projects"))
+            count = arguments.count();
+        else if (arguments.is("--home"))
+            home = PathCodec::decode(arguments.value());
+        else if (arguments.is("--tools"))
+            tools = PathCodec::decode(arguments.value());
+        else if (arguments.is("--cancel-after"))
+            cancelAfterMs = arguments.count(0);
+        else if (arguments.isOperand())
+            roots.append(PathCodec::decode(arguments.current()));
         else
-            roots.append(PathCodec::decode(argv[i]));
+            arguments.unknown();
     }
+    if (home.isEmpty() != roots.isEmpty())
+        arguments.fail(home.isEmpty() ? "ROOT... goes with --home" : "--home needs at least one ROOT");
 
     QTemporaryDir generated(QDir::tempPath() + QStringLiteral("/plenwick-projects-bench-XXXXXX"));
     if (home.isEmpty()) {

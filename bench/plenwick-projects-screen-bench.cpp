@@ -125,16 +125,22 @@ void print(const char* step, int projects, const std::vector<double>& seconds)
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] = "usage: plenwick-projects-screen-bench [--projects N]\n"
+                                "Times the projects screen offscreen over N generated projects (default 500).\n";
+
 int main(int argc, char** argv)
 {
+    int count = 500;
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--projects"))
+            count = arguments.count();
+        else
+            arguments.unknown();
+    }
     picturekit::OffscreenPictures offscreen;
     QApplication app(argc, argv);
-    int count = 500;
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--projects") && i + 1 < args.size())
-            count = std::max(1, args.at(++i).toInt());
-    }
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
 
     QTemporaryDir home;

@@ -1,5 +1,6 @@
 // How the program answers a person while it works: the real application (model, main window,
-// launch scan) started offscreen on a home folder, measured from inside and from outside.
+// launch scan) started on a home folder, measured from inside and from outside. It runs on the
+// platform QT_QPA_PLATFORM names (an X server's, "xcb", say), offscreen when it names none.
 //
 //     plenwick-responsiveness-bench HOME [--runs N] [--only scan|cancel|quit] [--scan-ms MS]
 //                                   [--removal-files N] [--trace-events MS]
@@ -108,7 +109,7 @@ double percentile(std::vector<double> values, double p)
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
 
 // The environment of every run: HOME as given, everything the program writes in `scratch`, no
-// session bus, offscreen.
+// session bus, the platform given or else offscreen.
 void prepareEnvironment(const QString& home, const QString& scratch)
 {
     const QByteArray config = QFile::encodeName(scratch + QStringLiteral("/config"));
@@ -130,7 +131,8 @@ void prepareEnvironment(const QString& home, const QString& scratch)
     ::unsetenv("XDG_CACHE_HOME");
     ::setenv("XDG_DATA_HOME", data.constData(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + scratch + QStringLiteral("/no-bus")).constData(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("PLENWICK_NO_INSTALL_PROMPT", "1", 1);
 }
 
@@ -982,6 +984,7 @@ int scanRun(int argc, char** argv, const QStringList& arguments)
     const TracingApplication::Event longestEvent = f.longestEvent.value_or(TracingApplication::Event{});
     bench::printJsonLine({{"bench", "responsiveness.scan"},
                           {"home", home},
+                          {"platform", QGuiApplication::platformName()},
                           {"run", run},
                           {"firstFrameMs", round1(f.firstFrameMs)},
                           {"processFirstFrameMs", round1(f.processFirstFrameMs)},
@@ -1032,6 +1035,14 @@ int cancelRun(int argc, char** argv, const QStringList& arguments)
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-responsiveness-bench HOME [--runs N] [--only scan|cancel|quit] [--scan-ms MS]\n"
+    "                                     [--removal-files N] [--trace-events MS]\n"
+    "Runs the whole application on HOME (read only) and times how it answers during the launch scan,\n"
+    "a cancel and a quit, N runs each (default 1). It runs on the platform QT_QPA_PLATFORM names,\n"
+    "offscreen by default.\n";
+
 int main(int argc, char** argv)
 {
     QStringList arguments;
@@ -1045,28 +1056,34 @@ int main(int argc, char** argv)
     if (arguments.size() >= 2 && arguments[1] == QStringLiteral("--cancel-run"))
         return cancelRun(argc, argv, arguments);
 
-    if (arguments.size() < 2 || arguments[1].startsWith(QStringLiteral("--"))) {
-        std::fprintf(stderr, "usage: plenwick-responsiveness-bench HOME [--runs N] [--only scan|cancel|quit] [--scan-ms MS] [--removal-files N] [--trace-events MS]\n");
-        return 2;
-    }
-    const QString home = QDir(arguments[1]).absolutePath();
+    QString home;
     int runs = 1;
     int removalFiles = 100'000;
     QString only;
     double givenScanMs = 0;
     QString traceMs = QStringLiteral("0");
-    for (int i = 2; i + 1 < arguments.size(); ++i) {
-        if (arguments[i] == QStringLiteral("--only"))
-            only = arguments[i + 1];
-        if (arguments[i] == QStringLiteral("--scan-ms"))
-            givenScanMs = arguments[i + 1].toDouble();
-        if (arguments[i] == QStringLiteral("--runs"))
-            runs = std::max(1, arguments[i + 1].toInt());
-        if (arguments[i] == QStringLiteral("--trace-events"))
-            traceMs = arguments[i + 1];
-        if (arguments[i] == QStringLiteral("--removal-files"))
-            removalFiles = std::max(1, arguments[i + 1].toInt());
+    bench::CommandLine options(argc, argv, kUsage);
+    while (options.next()) {
+        if (options.is("--only")) {
+            only = QString::fromLocal8Bit(options.value());
+            if (only != QLatin1String("scan") && only != QLatin1String("cancel") && only != QLatin1String("quit"))
+                options.fail("--only takes scan, cancel or quit, not \"" + only.toStdString() + "\"");
+        } else if (options.is("--scan-ms")) {
+            givenScanMs = options.number();
+        } else if (options.is("--runs")) {
+            runs = options.count();
+        } else if (options.is("--trace-events")) {
+            traceMs = QString::number(options.number());
+        } else if (options.is("--removal-files")) {
+            removalFiles = options.count();
+        } else if (options.isOperand() && home.isEmpty()) {
+            home = QDir(QFile::decodeName(options.current())).absolutePath();
+        } else {
+            options.unknown();
+        }
     }
+    if (home.isEmpty())
+        options.fail("no HOME given");
     QCoreApplication parent(argc, argv);
     const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
 

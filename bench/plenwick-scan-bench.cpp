@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchJson.h"
+#include "BenchSupport.h"
 
 #include "Scanner.h"
 #include "Sizing/DirectorySizer.h"
@@ -32,25 +33,34 @@ double median(std::vector<double> values)
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-scan-bench --home DIR [--runs N] [--no-projects]\n"
+    "Times a whole scan of the home DIR against each module alone, N runs each (default 3).\n";
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     QString home;
     int runs = 3;
     bool includeProjects = true;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--home") && i + 1 < args.size())
-            home = resolvedPath(PathCodec::decode(argv[++i])).value_or(QString());
-        else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
-            runs = std::max(1, args[++i].toInt());
-        else if (args[i] == QLatin1String("--no-projects"))
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--home")) {
+            const char* given = arguments.value();
+            home = resolvedPath(PathCodec::decode(given)).value_or(QString());
+            if (home.isEmpty())
+                arguments.fail(std::string("--home must name an existing folder, not \"") + given + "\"");
+        } else if (arguments.is("--runs")) {
+            runs = arguments.count();
+        } else if (arguments.is("--no-projects")) {
             includeProjects = false;
+        } else {
+            arguments.unknown();
+        }
     }
-    if (home.isEmpty()) {
-        std::fprintf(stderr, "usage: plenwick-scan-bench --home DIR [--runs N] [--no-projects]\n");
-        return 2;
-    }
+    if (home.isEmpty())
+        arguments.fail("no --home given");
+    QCoreApplication app(argc, argv);
 
     double sum = 0;
     double slowest = 0;

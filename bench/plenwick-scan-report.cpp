@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "BenchSupport.h"
 #include "Scanner.h"
 #include "Support/HomePath.h"
 #include "Support/PathCodec.h"
@@ -106,46 +107,43 @@ QJsonObject projectJson(const Project& project)
     return o;
 }
 
-[[noreturn]] void usage(const char* message)
-{
-    std::fprintf(stderr, "%s\nusage: plenwick-scan-report [--home DIR] [--no-projects] [--modules id,id]\n", message);
-    std::exit(2);
-}
-
 } // namespace
+
+// What --help prints.
+constexpr const char kUsage[] = "usage: plenwick-scan-report [--home DIR] [--no-projects] [--modules id,id]\n"
+                                "Runs one scan of the home DIR (default the user's) and prints the report as JSON;\n"
+                                "progress goes to standard error.\n";
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     QString home = HomePath::processHome();
     bool includeProjects = true;
     std::optional<QSet<ModuleID>> only;
 
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--home") && i + 1 < args.size()) {
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--home")) {
             // From the raw argument: a folder whose name is not UTF-8 is still found.
-            const std::optional<QString> resolved = resolvedPath(PathCodec::decode(argv[i + 1]));
-            ++i;
+            const std::optional<QString> resolved = resolvedPath(PathCodec::decode(arguments.value()));
             struct stat info {};
             if (!resolved || ::stat(PathCodec::encode(*resolved).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-                usage("--home must name an existing folder");
+                arguments.fail("--home must name an existing folder");
             home = *resolved;
-        } else if (arg == QLatin1String("--no-projects")) {
+        } else if (arguments.is("--no-projects")) {
             includeProjects = false;
-        } else if (arg == QLatin1String("--modules") && i + 1 < args.size()) {
+        } else if (arguments.is("--modules")) {
             only = QSet<ModuleID>();
-            for (const QString& raw : args.at(++i).split(u',', Qt::SkipEmptyParts)) {
+            for (const QString& raw : QString::fromLocal8Bit(arguments.value()).split(u',', Qt::SkipEmptyParts)) {
                 const auto id = fromRaw<ModuleID>(raw.trimmed());
                 if (!id)
-                    usage("unknown module identifier");
+                    arguments.fail("unknown module identifier \"" + raw.trimmed().toStdString() + "\"");
                 only->insert(*id);
             }
         } else {
-            usage("unknown argument");
+            arguments.unknown();
         }
     }
+    QCoreApplication app(argc, argv);
 
     Scanner::ModuleList modules;
     for (const auto& module : Scanner::defaultModules()) {

@@ -1,18 +1,21 @@
 // Draws named states of the interface's views and screens, in the light and the dark
 // appearance, at device pixel ratio 2 and as snapshots (no scrolling, every row shown), over the
 // sample report, and writes one PNG per picture into OUTDIR, printing one JSON line per file.
-// Each screen registers its states in bench/screens/<screen>.cpp. Runs offscreen; it reads
-// nothing of the user's and touches no bus.
+// Each screen registers its states in bench/screens/<screen>.cpp; a state that names a language
+// is drawn in it (the "smallest" states draw every screen in the smallest window in each of the
+// five languages). Runs offscreen; it reads nothing of the user's and touches no bus.
 //
 //     plenwick-screens OUTDIR [name…]     names: "<screen>" or "<screen>-<state>"
 
 #include "screens/ScreenStates.h"
 
 #include "BenchJson.h"
+#include "BenchSupport.h"
 #include "PictureSupport.h"
 
 #include "AppClock.h"
 #include "Demo/DemoReport.h"
+#include "Desktop/QtTranslations.h"
 #include "InterfaceStrings.h"
 #include "Platform/DefaultsStore.h"
 #include "Support/CoreStrings.h"
@@ -79,6 +82,40 @@ using namespace plenwick;
 
 namespace {
 
+// The program's words in `language` while this lives (none named: as they were), then back.
+class InLanguage {
+public:
+    explicit InLanguage(const QString& language)
+        : m_preferred(CoreStrings::preferredLanguages()), m_override(CoreStrings::overrideLanguage()),
+          m_interface(InterfaceStrings::language()), m_changes(!language.isEmpty())
+    {
+        if (m_changes)
+            use({language}, language, language);
+    }
+    ~InLanguage()
+    {
+        if (m_changes)
+            use(m_preferred, m_override, m_interface);
+    }
+    InLanguage(const InLanguage&) = delete;
+    InLanguage& operator=(const InLanguage&) = delete;
+
+private:
+    static void use(const QStringList& preferred, const std::optional<QString>& override_,
+                    const std::optional<QString>& interface)
+    {
+        CoreStrings::setPreferredLanguages(preferred);
+        CoreStrings::setOverrideLanguage(override_);
+        InterfaceStrings::setLanguage(interface);
+        QtTranslations::install(InterfaceStrings::shownLanguage());
+    }
+
+    QStringList m_preferred;
+    std::optional<QString> m_override;
+    std::optional<QString> m_interface;
+    bool m_changes;
+};
+
 bool wanted(const QStringList& names, const ScreenStates::Entry& entry)
 {
     if (names.isEmpty())
@@ -88,21 +125,34 @@ bool wanted(const QStringList& names, const ScreenStates::Entry& entry)
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-screens OUTDIR [NAME...]\n"
+    "Draws named states of the interface's screens over the sample report, light and dark,\n"
+    "into OUTDIR; a NAME is \"<screen>\" or \"<screen>-<state>\" (default: every state).\n";
+
 int main(int argc, char** argv)
 {
+    QString outdir;
+    QStringList names;
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (!arguments.isOperand())
+            arguments.unknown();
+        else if (outdir.isEmpty())
+            outdir = QFile::decodeName(arguments.current());
+        else
+            names.append(QString::fromLocal8Bit(arguments.current()));
+    }
+    if (outdir.isEmpty())
+        arguments.fail("no OUTDIR given");
     picturekit::OffscreenPictures offscreen;
     QApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: plenwick-screens OUTDIR [name...]\n");
-        return 2;
-    }
-    const QDir out(args.at(1));
+    const QDir out(outdir);
     if (!QDir().mkpath(out.absolutePath())) {
         std::fprintf(stderr, "plenwick-screens: cannot create %s\n", qPrintable(out.absolutePath()));
         return 1;
     }
-    const QStringList names = args.mid(2);
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
     // Relative times read against the sample's own moment.
     AppClock::set(AppClock::fixed(DemoReport::anchor()));
@@ -112,6 +162,8 @@ int main(int argc, char** argv)
     for (const ScreenStates::Entry& entry : ScreenStates::all()) {
         if (!wanted(names, entry))
             continue;
+        const InLanguage language(entry.state.language);
+        const int width = entry.state.widthNow ? entry.state.widthNow() : entry.state.width;
         for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
             ScreenStage stage(entry.state.services);
             if (entry.state.arrange)
@@ -119,8 +171,8 @@ int main(int argc, char** argv)
             std::unique_ptr<QWidget> view(entry.state.make(stage));
             // What the view asked of the model's threads is back before it is drawn.
             stage.model().awaitScreenWork();
-            const QImage image = ViewPicture::render(
-                *view, {appearance, entry.state.width, entry.state.height, 2.0, true});
+            const QImage image =
+                ViewPicture::render(*view, {appearance, width, entry.state.height, 2.0, entry.state.snapshotting});
             const QString name =
                 QStringLiteral("%1-%2-%3.png").arg(entry.screen, entry.state.name, picturekit::appearanceName(appearance));
             const bool saved = image.save(out.filePath(name));
@@ -130,6 +182,7 @@ int main(int argc, char** argv)
                                    {"screen", entry.screen},
                                    {"state", entry.state.name},
                                    {"appearance", picturekit::appearanceName(appearance)},
+                                   {"language", entry.state.language},
                                    {"width", image.width()},
                                    {"height", image.height()},
                                    {"devicePixelRatio", image.devicePixelRatio()},

@@ -130,8 +130,15 @@ void measure(int count)
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] = "usage: plenwick-sizemap-bench\n"
+                                "Times the size map offscreen at 10,000 and 100,000 generated findings.\n";
+
 int main(int argc, char** argv)
 {
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next())
+        arguments.unknown();
     picturekit::OffscreenPictures offscreen;
     QApplication app(argc, argv);
     CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());

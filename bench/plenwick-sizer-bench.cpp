@@ -11,6 +11,7 @@
 // byte figures, the ratios of ours to theirs and this process's peak resident size in one line per
 // path. gdu and du are looked up on the system's own path; a missing one is left out of the line.
 
+#include "BenchSupport.h"
 #include "Sizing/DirectorySizer.h"
 #include "Support/PathCodec.h"
 
@@ -215,15 +216,14 @@ std::string comparison(const QString& path, int runs, bool cold)
     return line + "}";
 }
 
-int usage()
-{
-    std::fputs("usage: plenwick-sizer-bench [--runs N] [--drop-caches] [--serial-only|--concurrent-only] PATH...\n"
-               "       plenwick-sizer-bench --compare [--runs N] [--drop-caches] PATH...\n",
-               stderr);
-    return 2;
-}
-
 } // namespace
+
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-sizer-bench [--runs N] [--drop-caches] [--serial-only|--concurrent-only] PATH...\n"
+    "       plenwick-sizer-bench --compare [--runs N] [--drop-caches] PATH...\n"
+    "Times the directory sizer on each PATH, serial and concurrent (N runs, default 3); --compare\n"
+    "alternates it with gdu and du (default 5 runs); --drop-caches (root only) walks cold.\n";
 
 int main(int argc, char** argv)
 {
@@ -233,27 +233,27 @@ int main(int argc, char** argv)
     bool cold = false;
     bool compare = false;
     std::vector<QString> paths;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::atoi(argv[++i]);
-            if (*runs < 1)
-                return usage();
-        } else if (std::strcmp(argv[i], "--serial-only") == 0) {
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--runs"))
+            runs = arguments.count();
+        else if (arguments.is("--serial-only"))
             concurrent = false;
-        } else if (std::strcmp(argv[i], "--concurrent-only") == 0) {
+        else if (arguments.is("--concurrent-only"))
             serial = false;
-        } else if (std::strcmp(argv[i], "--drop-caches") == 0) {
+        else if (arguments.is("--drop-caches"))
             cold = true;
-        } else if (std::strcmp(argv[i], "--compare") == 0) {
+        else if (arguments.is("--compare"))
             compare = true;
-        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-            return usage();
-        } else {
-            paths.push_back(PathCodec::decode(argv[i]));
-        }
+        else if (arguments.isOperand())
+            paths.push_back(PathCodec::decode(arguments.current()));
+        else
+            arguments.unknown();
     }
-    if (paths.empty() || (!serial && !concurrent))
-        return usage();
+    if (paths.empty())
+        arguments.fail("no PATH given");
+    if (!serial && !concurrent)
+        arguments.fail("--serial-only and --concurrent-only leave nothing to time");
 
     const DirectorySizer sizer;
     for (const QString& path : paths) {

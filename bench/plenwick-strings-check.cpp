@@ -6,6 +6,7 @@
 //
 //   plenwick-strings-check [--root DIR]     (default: the source tree it was built from)
 
+#include "BenchSupport.h"
 #include "Support/Plural.h"
 
 #include <QCoreApplication>
@@ -474,19 +475,23 @@ void checkCatalogue(const QString& root, const QString& path, Side side, const Q
 
 } // namespace
 
+// What --help prints.
+constexpr const char kUsage[] =
+    "usage: plenwick-strings-check [--root DIR]\n"
+    "Checks the ten string catalogues of the source tree DIR (default the one it was built\n"
+    "from) against the keys the sources use; exits 1 on any problem.\n";
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     QString root = QStringLiteral(PLENWICK_SOURCE_ROOT);
-    const QStringList arguments = app.arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i) == u"--root" && i + 1 < arguments.size()) {
-            root = arguments.at(++i);
-        } else {
-            std::fprintf(stderr, "usage: plenwick-strings-check [--root DIR]\n");
-            return 2;
-        }
+    bench::CommandLine arguments(argc, argv, kUsage);
+    while (arguments.next()) {
+        if (arguments.is("--root"))
+            root = QFile::decodeName(arguments.value());
+        else
+            arguments.unknown();
     }
+    QCoreApplication app(argc, argv);
     root = QDir(root).absolutePath();
 
     Report report;

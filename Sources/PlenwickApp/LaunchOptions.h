@@ -20,6 +20,8 @@ struct LaunchOptions {
     static inline const QString validationSwitch = QStringLiteral("--validation");
     static inline const QString ejectAfterLaunchSwitch = QStringLiteral("--eject-after-launch");
     static inline const QString noInstallPromptVariable = QStringLiteral("PLENWICK_NO_INSTALL_PROMPT");
+    static inline const QString helpSwitch = QStringLiteral("--help");
+    static inline const QString versionSwitch = QStringLiteral("--version");
 
     QStringList arguments;
     bool probeLocale = false;
@@ -53,6 +55,23 @@ struct LaunchOptions {
 
     // An old-style property list array: "(de, en)", "(\"pt-PT\")"; none for anything else.
     static std::optional<QStringList> parseOldStyleList(const QString& text);
+
+    // What the command line asks before anything starts, read from the arguments as given (the
+    // program's name first): a run, the usage ("--help", "-h"), the version ("--version"), or
+    // nothing at all because `argument` is neither a switch of the program's nor one Qt takes
+    // from the command line. The arguments are read in order and the first of these decides.
+    // The argument after a switch that takes a value is that value, whatever it reads (a folder
+    // named "--help" is a folder), as the run reads it; such a switch may come last.
+    struct Request {
+        enum class Kind { run, help, version, unknown };
+        Kind kind = Kind::run;
+        QString argument;
+        bool operator==(const Request&) const = default;
+    };
+    static Request request(const QStringList& arguments);
+
+    // The usage "--help" prints: the switches, what each does, the environment variable.
+    static QString usage();
 };
 
 // The index of the first argument exactly equal to `name`, or -1.

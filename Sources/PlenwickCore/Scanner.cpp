@@ -148,8 +148,12 @@ ModuleResult Scanner::runModule(const ScanModule& module, const ScanContext& con
 
     result.items.removeIf([](const CleanupItem& item) { return item.measurement.allocatedBytes == 0; });
     // Said before anything is confirmed, rather than found out once the user has.
-    for (CleanupItem& item : result.items)
-        item.toolUnavailable = PinnedCommand::toolUnavailable(item, toolRunner);
+    // A module may have found a reason of its own (an engine that is not the user's); that the
+    // tool cannot run at all comes first.
+    for (CleanupItem& item : result.items) {
+        if (std::optional<QString> reason = PinnedCommand::toolUnavailable(item, toolRunner))
+            item.toolUnavailable = std::move(reason);
+    }
 
     if (onModuleFinished) {
         // The callback runs on this module's own thread: an exception escaping it would end

@@ -12,8 +12,9 @@
 // It declares itself a child subreaper (PR_SET_CHILD_SUBREAPER): a process the tool starts stays
 // below it even after leaving the tool's process group or session, and is re-parented to the
 // keeper when its own parent exits. The tool runs in a process group of its own, with default
-// signal handling, an empty signal mask, the nice value its runner's thread has, the runner's
-// working folder and only the three standard streams. Its output and error go into pipes that
+// signal handling, an empty signal mask, the nice value its runner's thread has and the runner's
+// umask, open-file limit and working folder of the moment it asked, and only the three standard
+// streams. Its output and error go into pipes that
 // the keeper empties into the runner's two files (keeping at most the number of bytes the runner
 // asks for of each): when the tool has exited, what it wrote is moved over and the pipes are
 // closed, so a process it left behind that still writes there gets a broken pipe rather than a
@@ -24,8 +25,10 @@
 // Keepers share this program's memory, its C library's thread data included: a keeper makes
 // every system call itself (the `sys` functions below), never through a C library function that
 // could write errno or other thread data this program uses at the same time, and keeps its
-// buffers in its own block of memory. The supervisor keeps nothing a keeper needs: a keeper goes
-// on after the supervisor has gone.
+// buffers in its own block of memory. That holds for the starts of keepers and tools as well
+// (sys::clone): a failed start reports the errno its own system call returned, never whatever
+// another keeper or the supervisor left in the errno they share. The supervisor keeps nothing a
+// keeper needs: a keeper goes on after the supervisor has gone.
 //
 // The program uses system calls and the C library only, and links nothing else.
 
@@ -52,6 +55,79 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Starts `function(argument)` in a new process with `flags` (CLONE_VM and the rest) on the stack
+// that ends at `stackTop`, as the C library's clone does, but without it: the new process's id,
+// or the negative errno of the system call, which no other process sharing this memory can
+// change before it is read. The new process exits with the function's result.
+extern "C" long plenwickSupervisorClone(unsigned long flags, void* stackTop, int (*function)(void*), void* argument);
+
+#if defined(__x86_64__)
+static_assert(SYS_clone == 56 && SYS_exit == 60, "the system call numbers below");
+// clone(flags, stack, parent tid, child tid, tls). The child finds the function and its argument
+// on its new stack, calls it with the stack aligned as the ABI asks, and exits with its result.
+__asm__(".pushsection .text\n"
+        ".p2align 4\n"
+        ".type plenwickSupervisorClone, @function\n"
+        "plenwickSupervisorClone:\n"
+        "    andq $-16, %rsi\n"
+        "    subq $16, %rsi\n"
+        "    movq %rcx, 8(%rsi)\n"
+        "    movq %rdx, 0(%rsi)\n"
+        "    xorl %edx, %edx\n"
+        "    xorl %r10d, %r10d\n"
+        "    xorl %r8d, %r8d\n"
+        "    movl $56, %eax\n"
+        "    syscall\n"
+        "    testq %rax, %rax\n"
+        "    jz 1f\n"
+        "    ret\n"
+        "1:  xorl %ebp, %ebp\n"
+        "    popq %rax\n"
+        "    popq %rdi\n"
+        "    call *%rax\n"
+        "    movl %eax, %edi\n"
+        "    movl $60, %eax\n"
+        "    syscall\n"
+        "    hlt\n"
+        ".size plenwickSupervisorClone, .-plenwickSupervisorClone\n"
+        ".popsection\n");
+#elif defined(__aarch64__)
+static_assert(SYS_clone == 220 && SYS_exit == 93, "the system call numbers below");
+// clone(flags, stack, parent tid, tls, child tid). The child keeps the function and its argument
+// in registers the system call leaves as they were, calls it, and exits with its result.
+__asm__(".pushsection .text\n"
+        ".p2align 2\n"
+        ".type plenwickSupervisorClone, %function\n"
+        "plenwickSupervisorClone:\n"
+        "    and x1, x1, #-16\n"
+        "    mov x10, x2\n"
+        "    mov x11, x3\n"
+        "    mov x2, xzr\n"
+        "    mov x3, xzr\n"
+        "    mov x4, xzr\n"
+        "    mov x8, #220\n"
+        "    svc #0\n"
+        "    cbz x0, 1f\n"
+        "    ret\n"
+        "1:  mov x29, xzr\n"
+        "    mov x30, xzr\n"
+        "    mov x0, x11\n"
+        "    blr x10\n"
+        "    mov x8, #93\n"
+        "    svc #0\n"
+        "    brk #0\n"
+        ".size plenwickSupervisorClone, .-plenwickSupervisorClone\n"
+        ".popsection\n");
+#else
+// Elsewhere through the C library, whose errno keepers then share: at worst a failed start
+// reports another one's reason.
+extern "C" long plenwickSupervisorClone(unsigned long flags, void* stackTop, int (*function)(void*), void* argument)
+{
+    const int pid = ::clone(function, stackTop, int(flags), argument);
+    return pid < 0 ? -long(errno ? errno : EAGAIN) : pid;
+}
+#endif
 
 namespace {
 
@@ -158,6 +234,11 @@ void sleepMs(int ms)
     timespec t {ms / 1000, long(ms % 1000) * 1'000'000};
     while (call(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, long(&t), long(&t)) == -EINTR) {
     }
+}
+
+long clone(unsigned long flags, void* stackTop, int (*function)(void*), void* argument)
+{
+    return plenwickSupervisorClone(flags, stackTop, function, argument);
 }
 
 void closeFrom(int first)
@@ -411,6 +492,25 @@ std::size_t pageSize()
     return size > 0 ? std::size_t(size) : 4096;
 }
 
+// Sets the calling process's limit of open files to `soft` and `hard`. A limit it may not raise
+// (only the hard one, which only a privileged process raises) stays as high as it is, and the
+// soft one no higher than that.
+void limitOpenFiles(std::uint64_t soft, std::uint64_t hard)
+{
+    struct {
+        std::uint64_t soft;
+        std::uint64_t hard;
+    } wanted{soft < hard ? soft : hard, hard}, current{};
+    if (sys::call(SYS_prlimit64, 0, RLIMIT_NOFILE, long(&wanted), 0) == 0
+        || sys::call(SYS_prlimit64, 0, RLIMIT_NOFILE, 0, long(&current)) != 0)
+        return;
+    if (wanted.hard > current.hard)
+        wanted.hard = current.hard;
+    if (wanted.soft > wanted.hard)
+        wanted.soft = wanted.hard;
+    sys::call(SYS_prlimit64, 0, RLIMIT_NOFILE, long(&wanted), 0);
+}
+
 // The tool's side of the start: in a child that shares the keeper's memory and holds it
 // suspended until it has become the tool (clone with CLONE_VFORK), as posix_spawn does.
 int becomeTool(void* argument)
@@ -428,6 +528,10 @@ int becomeTool(void* argument)
         const unsigned long none = 0;
         result = sys::call(SYS_rt_sigprocmask, SIG_SETMASK, long(&none), 0, 8);
     }
+    if (result == 0 && (k.request.flags & protocol::hasFileModeMask))
+        sys::call(SYS_umask, long(k.request.fileModeMask & 0777));
+    if (result == 0 && (k.request.flags & protocol::hasOpenFileLimit))
+        limitOpenFiles(k.request.openFilesSoft, k.request.openFilesHard);
     if (result == 0)
         result = sys::dup3(k.outputPipe, STDOUT_FILENO, 0);
     if (result >= 0)
@@ -447,7 +551,7 @@ bool placeDescriptors(Keeper& k)
     // First above anything a target could name, so that putting one in place overwrites none.
     int moved[protocol::requestDescriptorsMax];
     for (int i = 0; i < k.fdCount; ++i) {
-        const long fd = sys::fcntl(k.fds[i], F_DUPFD_CLOEXEC, 64);
+        const long fd = sys::fcntl(k.fds[i], F_DUPFD_CLOEXEC, protocol::requestDescriptorsMax);
         if (fd < 0)
             return false;
         moved[i] = int(fd);
@@ -528,8 +632,9 @@ int keep(void* argument)
         writeRecord(protocol::reportFd, protocol::launchFailed, failure);
         return 0;
     }
-    // The nice value of the runner's thread; a keeper made by a supervisor that a lower thread
-    // started may not rise again without privilege, and then runs the tool lower.
+    // The nice value of the runner's thread. The supervisor runs at the program's own priority,
+    // so a keeper lowers itself to whatever its run asks; without privilege it may not rise above
+    // that, and a run asking for more runs at the program's priority.
     sys::call(SYS_setpriority, PRIO_PROCESS, 0, k.request.nice);
     sys::call(SYS_prctl, PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 
@@ -557,9 +662,9 @@ int keep(void* argument)
     k.outputPipe = output[1];
     k.errorPipe = error[1];
     k.startError = 0;
-    const int tool = ::clone(becomeTool, k.toolStack + sizeof k.toolStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &k);
-    // Only a failed clone writes errno, and this keeper reads it at once.
-    const int cloneError = tool < 0 ? (errno ? errno : EAGAIN) : 0;
+    const long started = sys::clone(CLONE_VM | CLONE_VFORK | SIGCHLD, k.toolStack + sizeof k.toolStack, becomeTool, &k);
+    const int tool = started < 0 ? -1 : int(started);
+    const int cloneError = started < 0 ? int(-started) : 0;
     sys::close(output[1]);
     sys::close(error[1]);
     if (tool < 0 || k.startError != 0) {
@@ -719,9 +824,10 @@ void serve(const protocol::Request& request, const int* fds, int fdCount)
     k->envp = k->argv + request.argumentCount + 1;
     k->payload = reinterpret_cast<char*>(k->envp + request.variableCount + 1);
 
-    const int pid = ::clone(keep, base + mapped, CLONE_VM | SIGCHLD, k);
+    const long made = sys::clone(CLONE_VM | SIGCHLD, base + mapped, keep, k);
+    const int pid = made < 0 ? -1 : int(made);
     if (pid < 0) {
-        writeRecord(report, protocol::launchFailed, errno ? errno : EAGAIN);
+        writeRecord(report, protocol::launchFailed, int(-made));
         closeAll(fds, fdCount);
         giveBack(k, usual);
         return;
@@ -783,6 +889,14 @@ int main(int argc, char** argv)
         return protocol::refusedStatus;
     ::fcntl(protocol::requestFd, F_SETFD, FD_CLOEXEC);
     sys::closeFrom(protocol::requestFd + 1);
+
+    // Room for the descriptors of every run at once, whatever limit the runner had when it
+    // started this program: each tool gets the limit its own run asks for.
+    rlimit openFiles{};
+    if (::getrlimit(RLIMIT_NOFILE, &openFiles) == 0 && openFiles.rlim_cur < openFiles.rlim_max) {
+        openFiles.rlim_cur = openFiles.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &openFiles);
+    }
 
     // Ignore what would end the supervisor or a keeper before it has ended its tree; a signal
     // meant for everything the program started reaches each tool through its stop instead.

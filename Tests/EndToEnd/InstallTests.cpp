@@ -2,12 +2,15 @@
 // own (with a space in its path, as a user's folder may have), the program and its tool
 // supervisor where the program finds it, a desktop entry and software-centre entry that the
 // desktop's own validators accept, the icon in every size the entry names, and the installed
-// program answering the locale probe.
+// program answering the locale probe. And what the install takes is all built by building the
+// program, as `scripts/run` does, or the install stops before it copies anything.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -158,6 +161,87 @@ TEST_F(Install, TheInstalledProgramAnswersTheLocaleProbe)
     const Outcome probe = run(at(QStringLiteral("bin/plenwick")), {QStringLiteral("--probe-locale")}, environment);
     EXPECT_EQ(probe.status, 0) << probe.err.toStdString();
     EXPECT_EQ(probe.out.toStdString(), "de,en de\n");
+}
+
+// The files under the build folder that the install rules copy, relative to it; a folder they
+// copy whole stands for the files the build makes in it. Read from the install scripts CMake
+// generated, the same that `cmake --install` runs.
+QStringList builtFilesTheInstallTakes(const QString& build, const QStringList& outputs)
+{
+    QStringList taken;
+    const QRegularExpression files(QStringLiteral("FILES((?:\\s+\"[^\"]+\")+)"));
+    const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    QDirIterator scripts(build, {QStringLiteral("cmake_install.cmake")}, QDir::Files, QDirIterator::Subdirectories);
+    while (scripts.hasNext()) {
+        QFile script(scripts.next());
+        if (!script.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(script.readAll());
+        for (auto rule = files.globalMatch(text); rule.hasNext();) {
+            for (auto path = quoted.globalMatch(rule.next().captured(1)); path.hasNext();) {
+                const QString file = path.next().captured(1);
+                if (!file.startsWith(build + u'/'))
+                    continue;
+                const QString relative = file.mid(build.size() + 1);
+                if (outputs.contains(relative)) {
+                    taken.append(relative);
+                    continue;
+                }
+                for (const QString& output : outputs) {
+                    if (output.startsWith(relative + u'/'))
+                        taken.append(output);
+                }
+            }
+        }
+    }
+    taken.removeDuplicates();
+    return taken;
+}
+
+// One line per entry of what `ninja -t TOOL ARGUMENTS` prints in the build folder.
+QStringList ninjaTool(const QStringList& arguments)
+{
+    const Outcome outcome =
+        run(QStringLiteral(PLENWICK_MAKE_PROGRAM),
+            QStringList{QStringLiteral("-C"), QStringLiteral(PLENWICK_BUILD_DIR), QStringLiteral("-t")} + arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    return outcome.out.split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST(InstallSet, BuildingTheProgramBuildsAllTheInstallTakesAndTheInstallChecksForAllOfIt)
+{
+    if (QStringLiteral(PLENWICK_GENERATOR) != QStringLiteral("Ninja"))
+        GTEST_SKIP() << "reads the build's Ninja files";
+    const QString build = QDir::cleanPath(QStringLiteral(PLENWICK_BUILD_DIR));
+    QStringList outputs;
+    for (const QString& line : ninjaTool({QStringLiteral("targets"), QStringLiteral("all")}))
+        outputs.append(line.section(QStringLiteral(": "), 0, 0));
+    const QStringList taken = builtFilesTheInstallTakes(build, outputs);
+    // The program, its supervisor and the icon's nine files at least: the reading found the rules.
+    ASSERT_GE(taken.size(), 11) << taken.join(u' ').toStdString();
+    EXPECT_TRUE(taken.contains(QStringLiteral("bin/plenwick-tool-supervisor")));
+
+    // What building the program alone (scripts/run's one target) makes: every file in the graph
+    // of what it needs, as Ninja draws it.
+    QSet<QString> made;
+    const QRegularExpression node(QStringLiteral("\\[label=\"([^\"]+)\"\\]"));
+    for (const QString& line : ninjaTool({QStringLiteral("graph"), QStringLiteral("plenwick")})) {
+        if (const auto match = node.match(line); match.hasMatch())
+            made.insert(match.captured(1));
+    }
+    QFile guard(build + QStringLiteral("/cmake_install.cmake"));
+    ASSERT_TRUE(guard.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(guard.readAll());
+    for (const QString& file : taken) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(made.contains(file));
+        // The install's first step looks for it before anything is copied.
+        EXPECT_TRUE(script.contains(u'"' + build + u'/' + file + u'"'));
+    }
+    // And does so first, before the subfolders' rules.
+    const qsizetype check = script.indexOf(QStringLiteral("Nothing was installed"));
+    EXPECT_GT(check, 0);
+    EXPECT_LT(check, script.indexOf(QStringLiteral("include(")));
 }
 
 } // namespace

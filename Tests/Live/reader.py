@@ -40,6 +40,55 @@ def misfits(program, where, within=None):
     return [f"{where}: {why}" for n in stops(program, within) for why in [misfit(n)] if why]
 
 
+def showing_under_hidden(program):
+    """The objects that tell a reader they show below one that tells it it does not: parts of a
+    screen not shown, or of a closed list, that a reader would meet though nothing of them is on
+    the screen."""
+    nodes = program.nodes(showing_only=False)
+    by_path = {n.path: n for n in nodes}
+    out = []
+    for node in nodes:
+        if "showing" not in node.states:
+            continue
+        above = by_path.get(node.parent_path)
+        while above is not None and "showing" in above.states:
+            above = by_path.get(above.parent_path)
+        if above is not None:
+            out.append(f"{node.role} {node.name!r} under {above.role} {above.name!r}")
+    return out
+
+
+class NameChanges:
+    """The changes of names a reader is told of, registered for as a reader registers: the paths
+    of the objects whose name changed, in the order told. Made before the program starts, so that
+    it knows of the listener from its first event."""
+
+    def __init__(self, session_):
+        self.atspi = session_.atspi
+        self.paths = []
+        self.atspi.bus.add_signal_receiver(self._told, signal_name="PropertyChange",
+                                           dbus_interface="org.a11y.atspi.Event.Object", path_keyword="path")
+        self.atspi.call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                        "RegisterEvent", "object:property-change:accessible-name", signature="s")
+
+    def _told(self, detail, *_, path=None):
+        if str(detail) == "accessible-name":
+            self.paths.append(str(path))
+
+    def heard(self):
+        """How many changes were told so far, once those that came are taken in."""
+        context = self.atspi.GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return len(self.paths)
+
+    def wait(self, what, path, since):
+        """Waits until a change of the name of the object at `path` is told after the first
+        `since` changes."""
+        wait_for(f"a change of {what}'s name told to readers",
+                 lambda: self.heard() and path in self.paths[since:])
+
+
 def focused(program, within=None):
     """The object that holds the keyboard now, or None."""
     found = [n for n in program.nodes(within) if "focused" in n.states]

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Getting around: sidebar clicks, the keyboard (Tab and the arrow keys reach every sidebar row)
 and the shortcuts each show their screen, and the sidebar row drawn highlighted on the screen is
-always the shown route's; the toolbar button looks pressed while it is held."""
+always the shown route's; a screen change tells a reader the window's new name; the toolbar
+button looks pressed while it is held."""
 
 import sys
 
+import reader
 import session
 from session import Session, pick, wait_for
 
@@ -31,14 +33,21 @@ def highlighted(s, program):
 def scenario():
     with Session("navigation") as s:
         s.prepare_home()
+        names = reader.NameChanges(s)
         program = s.launch()
         program.wait_report()
         s.activate(program)
 
         s.step("sidebar clicks")
         wrong = []
+        frame = program.window().path
         for route in ROUTES[1:] + ROUTES[:1]:
+            since = names.heard()
             s.click(program.wait("page tab", route))
+            # A reader hears the window's new name as it is told of the change, never the old one.
+            names.wait("the window", frame, since)
+            told = program.session.atspi.node(program.application(), frame).name
+            s.check(told == f"{route} — Plenwick", f"told of the window's new name on {route}, a reader reads {told!r}")
             program.wait_screen(route)
             nodes = program.nodes()
             checked = [r for r in ROUTES if "selected" in pick(nodes, "page tab", r).states]

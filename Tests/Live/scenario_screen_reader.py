@@ -6,9 +6,11 @@ default buttons; the scanning panel's dial is a progress bar whose name counts t
 person would, and each module's chip is named and says whether it is done; the sidebar's rows are page tabs and the storage views radio buttons, the
 current one chosen; the classification filter is a list of tabs whose chosen tab moves with the
 arrow keys; a checklist row with the keyboard says whether it is selected; the partial-scan
-details open where a reader finds them and give the keyboard back on Escape; the duplicate
+details open where a reader finds them, fit one entry without a scroll bar in English and German,
+and give the keyboard back on Escape; the duplicate
 groups are named lists whose kept copy says so; Settings' "Clear trend" and language picker read
-as what they are."""
+as what they are; and nothing of a screen not shown, nor of a closed list, tells a reader that it
+shows."""
 
 import re
 import sys
@@ -100,6 +102,13 @@ def walk_screens(s, program):
         chosen_tabs = [r for r, n in tabs.items() if "selected" in n.states]
         s.check(chosen_tabs == [route], f"on {route} the sidebar's tabs tell that {route} is chosen: {chosen_tabs}")
         missing += reader.misfits(program, route)
+        if route != "Overview":
+            # The overview is made ahead, out of sight, while another screen shows.
+            session.wait_for("the overview made ahead", lambda: any(
+                n.name == "What can go" for n in program.nodes(showing_only=False)))
+        strays = reader.showing_under_hidden(program)
+        s.check(not strays, f"on {route} nothing that is not on the screen tells a reader it shows:\n    "
+                + "\n    ".join(strays))
     s.check(not missing, "every stop of the keyboard is named and fits its role:\n    " + "\n    ".join(missing))
 
 
@@ -164,6 +173,7 @@ def partial_scan(s, program):
         return
     inside = program.nodes(details())
     s.check(any(", " in n.name for n in inside), "the details read each location with its reason and remedy")
+    details_fit(s, program, details(), "English")
     here = reader.focus_lands(program, lambda n: n.path in {m.path for m in inside})
     s.check(here is not None and reader.misfit(here) is None,
             f"the details open with the keyboard on a named object inside them: {here}")
@@ -173,6 +183,34 @@ def partial_scan(s, program):
     session.wait_for("the details to close", lambda: details() is None)
     here = reader.focus_lands(program, lambda n: n.name == chip.name and n.role == "push button")
     s.check(here is not None, f"Escape gives the keyboard back to the chip: {reader.focused(program)}")
+
+
+def details_fit(s, program, window, language):
+    """The partial-scan details of one entry show all of it at once: no scroll bar, and nothing
+    of them reaching out of their window."""
+    inside = program.nodes(window)
+    bars = [n for n in inside if n.role == "scroll bar"]
+    s.check(not bars, f"in {language} the details of one entry show no scroll bar: {bars}")
+    x, y, w, h = window.box
+    out = [n for n in inside if n.box[2] > 0 and n.box[3] > 0
+           and (n.box[0] < x or n.box[1] < y or n.box[0] + n.box[2] > x + w or n.box[1] + n.box[3] > y + h)]
+    s.check(not out, f"in {language} everything of the details lies inside them {window.box}:\n    "
+            + "\n    ".join(map(repr, out)))
+
+
+def partial_scan_german(s):
+    s.step("the partial-scan details in German")
+    program = s.launch("-AppleLanguages", "(de)")
+    s.activate(program)
+    # Ctrl+K shows the clean-up screen, where the chip stands once the scan has reported.
+    s.key("ctrl+k")
+    chip = program.wait("push button", lambda n: n.startswith("Teilweiser Scan"), what="the German partial-scan chip")
+    s.click(chip)
+    window = program.wait("frame", chip.name, what="the partial-scan details, named as the chip")
+    s.screenshot("partial-scan-de")
+    details_fit(s, program, window, "German")
+    s.key("Escape")
+    s.check(s.quit(program) == 0, "quitting exits with 0")
 
 
 def projects(s, program):
@@ -253,6 +291,7 @@ def scenario():
         reader.open_screen(s, program, "Clean up")
         confirmation(s, program)
         s.check(s.quit(program) == 0, "quitting exits with 0")
+        partial_scan_german(s)
         one_tool(s)
         return s.failures
 

@@ -19,7 +19,12 @@ def panel(program, timeout=None):
     """The tray's panel: one of the program's windows, named as the item ("Plenwick", or with
     what it says, "Plenwick, 53.0 GB reclaimable"), apart from the main window ("Overview —
     Plenwick")."""
-    return program.wait("frame", lambda n: n == "Plenwick" or n.startswith("Plenwick, "), timeout=timeout)
+    try:
+        return program.wait("frame", lambda n: n == "Plenwick" or n.startswith("Plenwick, "), timeout=timeout,
+                            what='the tray\'s panel, a window named "Plenwick" or "Plenwick, …"')
+    except session.Failure as error:
+        frames = [n.name for n in program.nodes() if n.role == "frame"]
+        raise session.Failure(f"{error}; the program's windows then: {frames or 'none'}") from None
 
 
 def walk(s, program, key, count):

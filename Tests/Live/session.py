@@ -455,8 +455,12 @@ class Program:
             raise Failure(f"{len(found)} objects of role {role!r} named {name!r}: {found}")
         return found[0] if found else None
 
-    def wait(self, role=None, name=None, states=(), within=None, timeout=None):
-        what = f"{role or 'object'} {name!r}" + (f" {list(states)}" if states else "")
+    def wait(self, role=None, name=None, states=(), within=None, timeout=None, what=None):
+        """The one showing object of `role` and `name` once there is one. `what` tells a failure
+        what was awaited where `name` is a test, whose own text says nothing."""
+        if what is None:
+            what = f"{role or 'object'} {'named by a test' if callable(name) else repr(name)}"
+            what += f" {list(states)}" if states else ""
         return wait_for(what, lambda: self.find(role, name, states, within), timeout)
 
     def wait_gone(self, role=None, name=None, within=None, timeout=None):

@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QKeySequence>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace plenwick {
@@ -96,6 +98,128 @@ TEST(LaunchOptions, SnapshotLanguagesComeFromAnOldStyleList)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LaunchOptions::parse(c.arguments, {}).snapshotLanguages(), c.languages);
     }
+}
+
+TEST(LaunchOptions, TheCommandLineAsksForARunTheUsageTheVersionOrNothing)
+{
+    using Kind = LaunchOptions::Request::Kind;
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        Kind kind;
+        QString argument;
+    };
+    const Case cases[] = {
+        {"nothing", argv({}), Kind::run, {}},
+        {"every switch with its value",
+         argv({"--demo-data", "--validation", "--snapshot", "out", "-AppleLanguages", "(de, en)",
+               "--eject-after-launch", "/media/disk", "--probe-locale"}),
+         Kind::run,
+         {}},
+        {"help", argv({"--demo-data", "--help"}), Kind::help, "--help"},
+        {"short help", argv({"-h"}), Kind::help, "-h"},
+        {"version", argv({"--version", "--help"}), Kind::version, "--version"},
+        {"the first decides", argv({"--help", "--bogus"}), Kind::help, "--help"},
+        {"an unknown switch first", argv({"--bogus", "--help"}), Kind::unknown, "--bogus"},
+        {"a value whatever it reads",
+         argv({"--snapshot", "--help", "--eject-after-launch", "--bogus", "-AppleLanguages", "--version"}),
+         Kind::run,
+         {}},
+        {"a value switch last", argv({"--demo-data", "--snapshot"}), Kind::run, {}},
+        {"case matters", argv({"--Help"}), Kind::unknown, "--Help"},
+        {"no equals form", argv({"--snapshot=out"}), Kind::unknown, "--snapshot=out"},
+        {"no single dash for the program's own", argv({"-demo-data"}), Kind::unknown, "-demo-data"},
+        {"Qt's own, one dash or two",
+         argv({"-platform", "offscreen", "--style", "fusion", "-style=fusion", "-reverse", "--display", ":1",
+               "-session", "1-2-3", "-qmljsdebugger=port:1", "-name", "plenwick", "--nograb"}),
+         Kind::run,
+         {}},
+        {"a value of Qt's", argv({"-platform", "--bogus"}), Kind::run, {}},
+        {"not Qt's", argv({"-sync"}), Kind::unknown, "-sync"},
+        {"a plain argument", argv({"--demo-data", "Downloads"}), Kind::unknown, "Downloads"},
+        {"a lone dash", argv({"-"}), Kind::unknown, "-"},
+        {"an empty argument", argv({""}), Kind::unknown, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LaunchOptions::Request request = LaunchOptions::request(c.arguments);
+        EXPECT_EQ(int(request.kind), int(c.kind));
+        EXPECT_EQ(request.argument, c.argument);
+    }
+}
+
+TEST(LaunchOptions, TheUsageNamesEverySwitchAndTheEnvironmentVariable)
+{
+    const QString usage = LaunchOptions::usage();
+    for (const QString& name :
+         {LaunchOptions::probeLocaleSwitch, LaunchOptions::snapshotSwitch + QStringLiteral(" DIR"),
+          LaunchOptions::appleLanguagesSwitch, LaunchOptions::demoDataSwitch, LaunchOptions::validationSwitch,
+          LaunchOptions::ejectAfterLaunchSwitch + QStringLiteral(" VOLUME"), LaunchOptions::noInstallPromptVariable,
+          LaunchOptions::helpSwitch, LaunchOptions::versionSwitch})
+        EXPECT_TRUE(usage.contains(name)) << name.toStdString();
+    // Every line fits a terminal of 80 columns.
+    for (const QString& line : usage.split(u'\n'))
+        EXPECT_LE(line.size(), 80) << line.toStdString();
+}
+
+struct ProgramRun {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The built program, started as from a terminal with no display at all and a home of its own.
+ProgramRun runProgram(const QStringList& arguments, const QString& home)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PLENWICK_PROGRAM), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(30'000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+TEST(Program, TheUsageAndTheVersionNeedNoDisplayAndAnUnknownSwitchOpensNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString home = folder.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+
+    const ProgramRun help = runProgram({QStringLiteral("--help")}, home);
+    EXPECT_EQ(help.status, 0) << help.err.toStdString();
+    EXPECT_EQ(help.out, LaunchOptions::usage().toUtf8());
+    EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+
+    const ProgramRun version = runProgram({QStringLiteral("--version")}, home);
+    EXPECT_EQ(version.status, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out, "Plenwick " + ProgramFacts::version().toUtf8() + "\n");
+
+    // Nothing starts: no pictures drawn, nothing written in the home.
+    const QString pictures = folder.filePath(QStringLiteral("pictures"));
+    for (const QString& stray : {QStringLiteral("--demo"), QStringLiteral("pictures")}) {
+        SCOPED_TRACE(stray.toStdString());
+        const ProgramRun unknown =
+            runProgram({QStringLiteral("--demo-data"), QStringLiteral("--snapshot"), pictures, stray}, home);
+        EXPECT_EQ(unknown.status, 2);
+        EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
+        const QByteArray line =
+            stray.startsWith(u'-') ? "plenwick: unknown switch \"" : "plenwick: unexpected argument \"";
+        EXPECT_EQ(unknown.err, line + stray.toUtf8() + "\"\n" + LaunchOptions::usage().toUtf8());
+    }
+    EXPECT_FALSE(QFileInfo::exists(pictures));
+    EXPECT_TRUE(QDir(home).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // --- The locale probe ------------------------------------------------------------------------------

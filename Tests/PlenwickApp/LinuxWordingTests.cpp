@@ -98,5 +98,30 @@ TEST_F(LinuxWording, FrenchCallsTheProgramsSettingsParametres)
     CoreStrings::setOverrideLanguage(std::nullopt);
 }
 
+// The sidebar's heading and the volume under it name the computer with the word every Spanish
+// sentence uses for it; the leftovers sentence names the application after the folders, as a
+// Spanish sentence with the subject after its verb does, and agrees with it.
+TEST_F(LinuxWording, SpanishNamesTheComputerOneWay)
+{
+    for (const char* catalogue : {":/InterfaceStrings/es.json", ":/strings/es.json"}) {
+        QFile file(QString::fromLatin1(catalogue));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << catalogue;
+        const QString words = QString::fromUtf8(file.readAll());
+        for (const QString& other :
+             {QStringLiteral("equipo"), QStringLiteral("computadora"), QStringLiteral("máquina")})
+            EXPECT_FALSE(words.contains(other, Qt::CaseInsensitive)) << catalogue << ": " << other.toStdString();
+    }
+    InterfaceStrings::setLanguage(QStringLiteral("es"));
+    EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Machine")), QStringLiteral("Ordenador"));
+    CoreStrings::setOverrideLanguage(QStringLiteral("es"));
+    EXPECT_EQ(CoreStrings::localized(QStringLiteral("Macintosh HD")), QStringLiteral("Ordenador"));
+    EXPECT_EQ(CoreStrings::localizedf(QStringLiteral("Files left in %@ by %@, which is not installed on this Mac. "
+                                                     "Removing an application does not remove these."),
+                                      QStringLiteral("Caches, Logs"), QStringLiteral("Sketch")),
+              QStringLiteral("Archivos que dejó en Caches, Logs la aplicación Sketch, que no está instalada en este "
+                             "ordenador. Eliminar una aplicación no elimina estos archivos."));
+    CoreStrings::setOverrideLanguage(std::nullopt);
+}
+
 } // namespace
 } // namespace plenwick

@@ -616,10 +616,18 @@ TEST_F(ScannerTest, ACommandFindingWhoseToolCannotRunSaysWhy)
         item.removal = RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QString::fromUtf8(tool), QStringLiteral("x")});
         return item;
     };
+    // A module may know a reason of its own (an engine it will not prune): kept unless the tool
+    // cannot run at all.
+    const auto withReason = [&](const char* id, const char* tool) {
+        CleanupItem item = command(id, tool);
+        item.toolUnavailable = QStringLiteral("The module's own reason.");
+        return item;
+    };
     auto node = std::make_shared<FakeModule>(ModuleID::node, true, [&](const ScanContext&) {
         return ModuleResult(ModuleID::node,
                             {command("node.npm", "npm"), command("node.pnpm", "pnpm"), command("node.uv", "uv"),
-                             finding(QStringLiteral("node.folder"), ModuleID::node, 100)},
+                             finding(QStringLiteral("node.folder"), ModuleID::node, 100),
+                             withReason("node.ownReason", "npm"), withReason("node.ownReasonNoTool", "uv")},
                             {}, true);
     });
     Scanner scanner({node}, preferences());
@@ -636,6 +644,11 @@ TEST_F(ScannerTest, ACommandFindingWhoseToolCannotRunSaysWhy)
     EXPECT_EQ(reasonOf("node.pnpm"), std::optional<QString>(ProcessError::untrusted(QStringLiteral("pnpm"), shared.path()).description()));
     EXPECT_EQ(reasonOf("node.uv"), std::optional<QString>(ProcessError::notFound(QStringLiteral("uv")).description()));
     EXPECT_EQ(reasonOf("node.folder"), std::nullopt);
+    EXPECT_EQ(reasonOf("node.ownReason"), std::optional<QString>(QStringLiteral("The module's own reason.")));
+    EXPECT_EQ(reasonOf("node.ownReasonNoTool"),
+              std::optional<QString>(ProcessError::notFound(QStringLiteral("uv")).description()));
+    // What cannot run here is not counted as what can go.
+    EXPECT_EQ(result(report, ModuleID::node)->reclaimableBytes(), 200u);
     // The helper is there: nothing more is said.
     if (const ModuleResult* system = result(report, ModuleID::system)) {
         for (const UnreachableLocation& location : system->unreachable) {

@@ -19,7 +19,9 @@
 #include <grp.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -329,8 +331,14 @@ QString driverPath()
 
 ProgramOutput runDriverUnprivileged(const QStringList& arguments, const QStringList& environment)
 {
-    const QStringList command = QStringList{QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
-                                            QStringLiteral("--clear-groups"), QStringLiteral("--"), driverPath()}
+    return runDriverAs(kNobody, arguments, environment);
+}
+
+ProgramOutput runDriverAs(unsigned user, const QStringList& arguments, const QStringList& environment)
+{
+    const QStringList command =
+        QStringList{QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
+                    QStringLiteral("--clear-groups"), QStringLiteral("--"), driverPath()}
         + arguments;
     return runProgram(QStringLiteral("setpriv"), command, environment);
 }
@@ -410,6 +418,24 @@ bool OpenWatch::opened() const
 bool makeNullDevice(const QString& path)
 {
     return ::mknod(enc(path).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+bool bindUnixSocket(const QString& path)
+{
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    const QByteArray encoded = PathCodec::encode(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(encoded.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
 }
 
 int runUnprivileged(const std::function<int()>& body)

@@ -115,6 +115,9 @@ QString driverPath();
 // through `setpriv`: unlike runUnprivileged, the operation may do anything a program does
 // (allocate, start threads, read its string catalogues).
 ProgramOutput runDriverUnprivileged(const QStringList& arguments, const QStringList& environment = {});
+// The same as `user` (and its group of the same number), an account that may own nothing at all:
+// a number no other process uses has limits of its own (processes are counted per user).
+ProgramOutput runDriverAs(unsigned user, const QStringList& arguments, const QStringList& environment = {});
 
 // A chain of `levels` nested folders named `name` below the existing `folder`, every
 // `fileEvery`th level and the last one holding a file "f" of `fileSize` bytes, made level by
@@ -154,6 +157,10 @@ private:
 // Makes a character device node at `path` that reads like /dev/null; false where this process
 // may not make devices.
 bool makeNullDevice(const QString& path);
+
+// Binds a unix socket at `path` (its folders made first), as an engine's daemon does, and closes
+// it: the socket file stays, for a client (or a check) to find. False when it could not be made.
+bool bindUnixSocket(const QString& path);
 
 // Runs `body` in a forked child that dropped to uid/gid 65534 (no supplementary groups).
 // Returns the child's exit status (the body's return value), or -1 when the child could not

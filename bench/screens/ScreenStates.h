@@ -2,7 +2,8 @@
 // The named states the screens program draws. Each screen's file in bench/screens/ registers
 // its own states with one Registrar; the program draws every state, or the ones named on its
 // command line, in both appearances. A state gets a fresh model over the sample report's home
-// (nothing of the real machine is read) and arranges it before its view is made:
+// (nothing of the real machine is read), in its own language when it names one, and arranges it
+// before its view is made:
 //
 //     static const ScreenStates::Registrar projects(QStringLiteral("projects"), [] {
 //         return QList<ScreenState>{
@@ -48,6 +49,13 @@ struct ScreenState {
     std::function<QWidget*(ScreenStage&)> make;
     // Empty: the stage's own services.
     std::function<void(AppModel::Services&)> services = {};
+    // The language the state is drawn in ("de", "pt-PT"); empty: the program's own choice.
+    QString language = {};
+    // The width worked out once the language is in place (a column's width depends on its
+    // words); empty: `width`.
+    std::function<int()> widthNow = {};
+    // Drawn as a still picture (every row shown, nothing scrolls), or as the live window shows it.
+    bool snapshotting = true;
 };
 
 namespace ScreenStates {

@@ -6,14 +6,15 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace plenwick {
 
-QSize AccentButtonStyle::sizeFor(const QString& text, const QString& symbol) const
+QSize AccentButtonStyle::sizeFor(const QString& text, const QString& symbol, qreal padding) const
 {
     const qreal symbolWidth = symbol.isEmpty() ? 0 : kSymbolSize + kSymbolSpacing;
-    return QSize(int(std::ceil(Type::width(kTextStyle, text) + symbolWidth + 2 * kHorizontalPadding)),
+    return QSize(int(std::ceil(Type::width(kTextStyle, text) + symbolWidth + 2 * padding)),
                  int(std::ceil(Type::lineHeight(kTextStyle) + 2 * kVerticalPadding)));
 }
 
@@ -27,7 +28,10 @@ void AccentButtonStyle::paint(QPainter& painter, const QRectF& rect, const QStri
     const QColor ink = (prominent ? Palette::onAccent : Palette::secondary).resolved(appearance);
     painter.setPen(ink);
     const qreal symbolWidth = symbol.isEmpty() ? 0 : kSymbolSize + kSymbolSpacing;
-    const QString shown = Type::elided(kTextStyle, text, rect.width() - 2 * kHorizontalPadding - symbolWidth);
+    // Narrower than it asks for, the padding gives way before the words do.
+    const qreal padding = std::clamp((rect.width() - Type::width(kTextStyle, text) - symbolWidth) / 2,
+                                     kMinimumHorizontalPadding, kHorizontalPadding);
+    const QString shown = Type::elided(kTextStyle, text, rect.width() - 2 * padding - symbolWidth);
     qreal x = rect.left() + (rect.width() - Type::width(kTextStyle, shown) - symbolWidth) / 2;
     if (!symbol.isEmpty()) {
         Symbols::paint(painter, symbol, QRectF(x, rect.top() + (rect.height() - kSymbolSize) / 2, kSymbolSize, kSymbolSize),
@@ -74,6 +78,11 @@ void AccentButton::setSymbol(const QString& symbol)
 QSize AccentButton::sizeHint() const
 {
     return m_style.sizeFor(text(), m_symbol);
+}
+
+QSize AccentButton::minimumSizeHint() const
+{
+    return m_style.sizeFor(text(), m_symbol, AccentButtonStyle::kMinimumHorizontalPadding);
 }
 
 void AccentButton::draw(QPainter& painter, Appearance appearance)

@@ -19,6 +19,9 @@ struct AccentButtonStyle {
     bool prominent = false;
 
     static constexpr qreal kHorizontalPadding = 16;
+    // A button given less room than it asks for closes in on its words, down to this much on
+    // each side, before its words are cut.
+    static constexpr qreal kMinimumHorizontalPadding = 8;
     static constexpr qreal kVerticalPadding = 9;
     static constexpr qreal kRadius = 9;
     static constexpr qreal kPressedOpacity = 0.75;
@@ -29,8 +32,9 @@ struct AccentButtonStyle {
     static constexpr qreal kSymbolSize = 11;
     static constexpr qreal kSymbolSpacing = 6;
 
-    // The size a button with `text` (and `symbol`, a name of the symbol table) asks for.
-    QSize sizeFor(const QString& text, const QString& symbol = {}) const;
+    // The size a button with `text` (and `symbol`, a name of the symbol table) asks for, at
+    // `padding` on each side.
+    QSize sizeFor(const QString& text, const QString& symbol = {}, qreal padding = kHorizontalPadding) const;
     // Draws the button face over `rect` (opacity is applied by the caller).
     void paint(QPainter& painter, const QRectF& rect, const QString& text, Appearance appearance,
                const QString& symbol = {}) const;
@@ -51,7 +55,8 @@ public:
     QString symbol() const { return m_symbol; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Its words whole, at the least padding.
+    QSize minimumSizeHint() const override;
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;

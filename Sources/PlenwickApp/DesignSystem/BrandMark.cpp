@@ -43,6 +43,29 @@ Mark brandArtwork()
     return {QSizeF(24, 24), united(shape, spark)};
 }
 
+// The mark drawn small: a ring of thick strokes opened towards the top right, where the spark
+// stands apart from it, and no hub. At 16 and 24 pixels the full mark's thin ring and the spark
+// beside its end run together into a pale "C".
+Mark smallBrandArtwork()
+{
+    const QRectF ring(12 - 7.4, 13 - 7.4, 2 * 7.4, 2 * 7.4);
+    QPainterPath arc;
+    arc.arcMoveTo(ring, 100);
+    arc.arcTo(ring, 100, 250);
+    const QPainterPath shape = strokedOutline(arc, 4.0);
+    const QPointF c(19.3, 4.7);
+    const qreal r = 4.8;
+    const qreal k = 1.1;
+    QPainterPath spark;
+    spark.moveTo(c.x(), c.y() - r);
+    spark.quadTo(c.x() + k, c.y() - k, c.x() + r, c.y());
+    spark.quadTo(c.x() + k, c.y() + k, c.x(), c.y() + r);
+    spark.quadTo(c.x() - k, c.y() + k, c.x() - r, c.y());
+    spark.quadTo(c.x() - k, c.y() - k, c.x(), c.y() - r);
+    spark.closeSubpath();
+    return {QSizeF(24, 24), united(shape, spark)};
+}
+
 // A storage bar: a rounded frame with two filled parts and room left over.
 Mark menuBarArtwork()
 {
@@ -163,27 +186,72 @@ namespace {
 const QRectF kTile(32, 32, 448, 448);
 constexpr qreal kTileRadius = 100;
 constexpr qreal kMarkShare = 0.62;
+// The small mark takes more of the tile, so that its strokes are whole pixels wide.
+constexpr qreal kSmallMarkShare = 0.8;
+// A pixel of the small mark is the mark's colour when the mark covers at least half of it, and
+// the tile's otherwise: a softened edge pixel would stand too close to the tile to be seen. The
+// coverage is found on a grid this many times finer.
+constexpr int kCoverageGrid = 8;
 // Lighter at the top, as light falls on a tile, in the accent's two light greens.
 constexpr quint32 kTileTop = Palette::accentFill.light();
 constexpr quint32 kTileBottom = Palette::accent.light();
 constexpr quint32 kMarkColour = Palette::onAccent.light();
 
-QRectF markBox()
+QRectF markBox(qreal share = kMarkShare)
 {
-    const qreal side = kTile.width() * kMarkShare;
+    const qreal side = kTile.width() * share;
     return QRectF(kTile.center().x() - side / 2, kTile.center().y() - side / 2, side, side);
 }
 
-// The mark's outline in the design box of the icon.
-QPainterPath placedMark()
+// `mark`'s outline in the design box of the icon, in a box of `share` of the tile.
+QPainterPath placed(const Mark& mark, qreal share)
 {
-    const Mark mark = MarkTable::builtIn().resolve({kBrandName});
-    const QRectF box = markBox();
+    const QRectF box = markBox(share);
     const qreal scale = std::min(box.width() / mark.size.width(), box.height() / mark.size.height());
     QTransform placement;
     placement.translate(box.center().x() - mark.size.width() * scale / 2, box.center().y() - mark.size.height() * scale / 2);
     placement.scale(scale, scale);
     return placement.map(mark.path);
+}
+
+// The brand mark's outline in the design box of the icon.
+QPainterPath placedMark()
+{
+    return placed(MarkTable::builtIn().resolve({kBrandName}), kMarkShare);
+}
+
+void paintTile(QPainter& painter)
+{
+    QLinearGradient fill(kTile.topLeft(), kTile.bottomLeft());
+    fill.setColorAt(0, QColor::fromRgb(kTileTop));
+    fill.setColorAt(1, QColor::fromRgb(kTileBottom));
+    painter.fillPath(continuousRoundedRect(kTile, kTileRadius), fill);
+}
+
+// The small mark on the tile `picture` holds, each pixel whole or not at all.
+void paintSmallMark(QImage& picture)
+{
+    const int size = picture.width();
+    QImage coverage(size * kCoverageGrid, size * kCoverageGrid, QImage::Format_Grayscale8);
+    coverage.fill(0);
+    QPainter painter(&coverage);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(qreal(size) * kCoverageGrid / kDesignSize, qreal(size) * kCoverageGrid / kDesignSize);
+    painter.fillPath(placed(smallBrandArtwork(), kSmallMarkShare), Qt::white);
+    painter.end();
+    const QRgb mark = QColor::fromRgb(kMarkColour).rgba();
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int covered = 0;
+            for (int j = 0; j < kCoverageGrid; ++j) {
+                const uchar* line = coverage.constScanLine(y * kCoverageGrid + j) + x * kCoverageGrid;
+                for (int i = 0; i < kCoverageGrid; ++i)
+                    covered += line[i];
+            }
+            if (2 * covered >= 255 * kCoverageGrid * kCoverageGrid)
+                picture.setPixel(x, y, mark);
+        }
+    }
 }
 
 QString hex(quint32 rgb)
@@ -232,10 +300,7 @@ void paint(QPainter& painter, const QRectF& box)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(box.topLeft());
     painter.scale(box.width() / kDesignSize, box.height() / kDesignSize);
-    QLinearGradient fill(kTile.topLeft(), kTile.bottomLeft());
-    fill.setColorAt(0, QColor::fromRgb(kTileTop));
-    fill.setColorAt(1, QColor::fromRgb(kTileBottom));
-    painter.fillPath(continuousRoundedRect(kTile, kTileRadius), fill);
+    paintTile(painter);
     painter.fillPath(placedMark(), QColor::fromRgb(kMarkColour));
     painter.restore();
 }
@@ -245,8 +310,16 @@ QImage image(int size)
     QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    paint(painter, QRectF(0, 0, size, size));
+    if (size > kLargestSmallSize) {
+        paint(painter, QRectF(0, 0, size, size));
+        painter.end();
+        return picture;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / kDesignSize, size / kDesignSize);
+    paintTile(painter);
     painter.end();
+    paintSmallMark(picture);
     return picture;
 }
 

@@ -64,7 +64,9 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        if (description().decorative)
+        // A decorative view that holds controls stays showing: a reader that leaves out what
+        // does not show would leave them out with it.
+        if (description().decorative && childCount() == 0)
             s.invisible = true;
         return s;
     }

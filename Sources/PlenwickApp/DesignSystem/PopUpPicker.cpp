@@ -30,14 +30,16 @@ class PopUpPickerAccessible : public QAccessibleWidget {
 public:
     explicit PopUpPickerAccessible(PopUpPicker* picker) : QAccessibleWidget(picker, QAccessible::ComboBox) {}
 
-    int childCount() const override { return 1; }
+    // The list only while it is open: closed, its items would read as showing, as Qt's items
+    // of a view tell it by their place alone.
+    int childCount() const override { return isOpen() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override
     {
-        return index == 0 ? QAccessible::queryAccessibleInterface(picker()->view()) : nullptr;
+        return index == 0 && isOpen() ? QAccessible::queryAccessibleInterface(picker()->view()) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        return child && child->object() == picker()->view() ? 0 : -1;
+        return child && isOpen() && child->object() == picker()->view() ? 0 : -1;
     }
     QString text(QAccessible::Text t) const override
     {
@@ -49,7 +51,7 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.expandable = true;
-        s.expanded = picker()->view()->isVisible();
+        s.expanded = isOpen();
         s.hasPopup = true;
         return s;
     }
@@ -76,6 +78,7 @@ public:
 
 private:
     PopUpPicker* picker() const { return static_cast<PopUpPicker*>(widget()); }
+    bool isOpen() const { return picker()->view()->isVisible(); }
 };
 
 } // namespace

@@ -73,6 +73,7 @@ void RegenerationView::rebuild()
     auto* text = new StyledLabel(m_regeneration.text(), Type::bodySmall, colour, this);
     text->setObjectName(QStringLiteral("regenerationText"));
     text->setWraps(true);
+    text->setWrapMode(Type::Wrap::anywhere);
     m_row->addWidget(text, 1, Qt::AlignTop);
 }
 

@@ -25,6 +25,7 @@ SafetySignalRow::SafetySignalRow(const SafetySignal& signal, QWidget* parent) : 
     auto* text = new StyledLabel(signal.text(), Type::bodySmall, textColor(signal.weight), this);
     text->setObjectName(QStringLiteral("safetySignalText"));
     text->setWraps(true);
+    text->setWrapMode(Type::Wrap::anywhere);
     row->addWidget(text, 1, Qt::AlignTop);
 }
 

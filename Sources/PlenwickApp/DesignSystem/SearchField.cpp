@@ -108,6 +108,21 @@ void SearchField::environmentChanged()
     sync();
 }
 
+int SearchField::widthFor(const QString& promptKey)
+{
+    // The entry keeps two pixels of its own on each side of its text.
+    constexpr qreal entryMargins = 2 * 2;
+    return int(std::ceil(2 * kPadding + kSymbolSize + kSpacing + entryMargins
+                         + Type::width(Type::bodySmall, plenwick::text(promptKey))));
+}
+
+void SearchField::resizeEvent(QResizeEvent* event)
+{
+    PaintedView::resizeEvent(event);
+    // A field narrower than its prompt shows the prompt whole where the pointer rests.
+    setToolTip(width() < widthFor(m_promptKey) ? plenwick::text(m_promptKey) : QString());
+}
+
 QSize SearchField::sizeHint() const
 {
     return QSize(220, int(Type::lineHeight(Type::bodySmall)) + 2 + 2 * kPadding);

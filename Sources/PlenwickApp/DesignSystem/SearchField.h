@@ -38,12 +38,16 @@ public:
     static constexpr int kPadding = 9;
     static constexpr int kSpacing = 8;
 
+    // The width at which the field shows the prompt of `promptKey` whole.
+    static int widthFor(const QString& promptKey);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
     void environmentChanged() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void sync();

@@ -53,6 +53,12 @@ void StyledLabel::setWraps(bool wraps)
     changed();
 }
 
+void StyledLabel::setWrapMode(Type::Wrap wrap)
+{
+    m_wrap = wrap;
+    changed();
+}
+
 void StyledLabel::setElidesMiddle(bool middle)
 {
     m_elidesMiddle = middle;
@@ -89,7 +95,7 @@ int StyledLabel::heightForWidth(int width) const
         return *known;
     if (m_heights.size() >= 16)
         m_heights.clear();
-    const int height = int(std::ceil(Type::measureWrapped(m_style, m_text, width).height));
+    const int height = int(std::ceil(Type::measureWrapped(m_style, m_text, width, m_wrap).height));
     m_heights.insert(width, height);
     return height;
 }
@@ -98,7 +104,7 @@ void StyledLabel::draw(QPainter& painter, Appearance appearance)
 {
     painter.setPen(m_colour.resolved(appearance));
     if (m_wraps) {
-        Type::drawWrapped(painter, m_style, QRectF(rect()), m_text, m_alignment);
+        Type::drawWrapped(painter, m_style, QRectF(rect()), m_text, m_alignment, m_wrap);
         return;
     }
     const QString shown = m_elidesMiddle ? Type::elidedMiddle(m_style, m_text, width())
@@ -117,7 +123,9 @@ bool StyledLabel::event(QEvent* event)
     // A line cut with "…" shows the whole text when the pointer rests on it.
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (!m_wraps && Type::width(m_style, Type::displayed(m_style, m_text)) > width() + 0.5)
+        const bool cut = m_wraps ? Type::measureWrapped(m_style, m_text, width(), m_wrap).cut
+                                 : Type::width(m_style, m_text) > width() + 0.5;
+        if (cut)
             QToolTip::showText(help->globalPos(), m_text, this);
         else
             QToolTip::hideText();

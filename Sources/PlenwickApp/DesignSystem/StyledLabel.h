@@ -1,9 +1,10 @@
 #pragma once
 // Text in one of the type styles and a palette colour: on one line (cut with "…" at its end, or
 // in its middle for paths, when narrower than its text) or wrapping onto as many lines as it
-// needs (its height follows its width through heightForWidth); a cut line shows its whole text
-// as a tooltip. Shows its text exactly as given: callers localise first
-// (text() for interface keys, engineText() for words from data: see InterfaceText.h).
+// needs (its height follows its width through heightForWidth), between words (a word wider than
+// the view is cut) or, for paths and commands, anywhere; a cut text shows whole as a tooltip.
+// Shows its text exactly as given: callers localise first (text() for interface keys,
+// engineText() for words from data: see InterfaceText.h).
 // Read by assistive technologies as static text. GUI thread only.
 
 #include "DesignSystem/PaintedView.h"
@@ -30,6 +31,9 @@ public:
     // Wrapping text grows downwards; one-line text is cut at its end. One line by default.
     bool wraps() const { return m_wraps; }
     void setWraps(bool wraps);
+    // Where wrapping text may break: between words (the default) or anywhere.
+    void setWrapMode(Type::Wrap wrap);
+    Type::Wrap wrapMode() const { return m_wrap; }
     // One-line text too wide for the view keeps its beginning and end, cut in the middle.
     void setElidesMiddle(bool middle);
     bool elidesMiddle() const { return m_elidesMiddle; }
@@ -57,6 +61,7 @@ private:
     mutable std::optional<QSize> m_sizeHint;
     mutable QHash<int, int> m_heights;
     bool m_wraps = false;
+    Type::Wrap m_wrap = Type::Wrap::words;
     bool m_elidesMiddle = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };

@@ -72,16 +72,17 @@ struct Measured {
     TextStyle style;
     QString text;
     qreal wrapWidth = kOneLine;
+    Type::Wrap wrap = Type::Wrap::words;
     bool operator==(const Measured& other) const
     {
-        return style == other.style && wrapWidth == other.wrapWidth && text == other.text;
+        return style == other.style && wrapWidth == other.wrapWidth && wrap == other.wrap && text == other.text;
     }
 };
 
 size_t qHash(const Measured& key, size_t seed = 0)
 {
     return qHashMulti(seed, key.style.pixelSize, key.style.weight, int(key.style.design), key.style.tabularDigits,
-                      key.style.tracking, key.style.uppercase, key.wrapWidth, key.text);
+                      key.style.tracking, key.style.uppercase, key.wrapWidth, int(key.wrap), key.text);
 }
 
 class Measurements {
@@ -111,9 +112,10 @@ public:
     }
 
     template <typename Measure>
-    Type::WrappedText wrapped(const TextStyle& style, const QString& text, qreal maxWidth, Measure measure)
+    Type::WrappedText wrapped(const TextStyle& style, const QString& text, qreal maxWidth, Type::Wrap wrap,
+                              Measure measure)
     {
-        return find(m_wrapped, Measured{style, text, maxWidth}, measure);
+        return find(m_wrapped, Measured{style, text, maxWidth, wrap}, measure);
     }
 
 private:
@@ -299,8 +301,10 @@ QString elided(const TextStyle& style, const QString& text, qreal maxWidth)
     if (width(style, text) <= maxWidth)
         return text;
     const QString ellipsis = QStringLiteral("…");
-    if (width(style, ellipsis) > maxWidth)
+    if (width(style, ellipsis) > maxWidth) {
+        CutRecord::note(style, text, QString());
         return QString();
+    }
     // The longest prefix that fits with the ellipsis, found by halving; a prefix never ends
     // inside a surrogate pair.
     qsizetype low = 0;
@@ -314,7 +318,9 @@ QString elided(const TextStyle& style, const QString& text, qreal maxWidth)
     }
     if (low > 0 && text.at(low - 1).isHighSurrogate())
         --low;
-    return text.left(low).trimmed() + ellipsis;
+    const QString shown = text.left(low).trimmed() + ellipsis;
+    CutRecord::note(style, text, shown);
+    return shown;
 }
 
 QString elidedMiddle(const TextStyle& style, const QString& text, qreal maxWidth)
@@ -322,8 +328,10 @@ QString elidedMiddle(const TextStyle& style, const QString& text, qreal maxWidth
     if (width(style, text) <= maxWidth)
         return text;
     const QString ellipsis = QStringLiteral("…");
-    if (width(style, ellipsis) > maxWidth)
+    if (width(style, ellipsis) > maxWidth) {
+        CutRecord::note(style, text, QString());
         return QString();
+    }
     // Keeps `kept` characters, the larger half at the end; neither half splits a surrogate pair.
     const auto shortened = [&](qsizetype kept) {
         qsizetype head = kept / 2;
@@ -344,21 +352,31 @@ QString elidedMiddle(const TextStyle& style, const QString& text, qreal maxWidth
         else
             high = mid - 1;
     }
-    return shortened(low);
+    const QString shown = shortened(low);
+    CutRecord::note(style, text, shown);
+    return shown;
 }
 
 namespace {
 
+// A line of Wrap::words wider than its width holds one word alone (Qt's word wrap never breaks
+// inside a word): that word is drawn cut. Half a pixel of slack for the advances' rounding.
+bool overflows(const QTextLine& line, qreal maxWidth)
+{
+    return line.naturalTextWidth() > std::max<qreal>(maxWidth, 1) + 0.5;
+}
+
 // Lays `text` out in lines no wider than `maxWidth`; returns the height used.
-qreal layOut(QTextLayout& layout, qreal maxWidth, qreal* widest, int* lines)
+qreal layOut(QTextLayout& layout, qreal maxWidth, Wrap wrap, WrappedText* measured)
 {
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap == Wrap::words ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
     qreal wide = 0;
     int count = 0;
+    bool cut = false;
     for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
@@ -366,47 +384,86 @@ qreal layOut(QTextLayout& layout, qreal maxWidth, qreal* widest, int* lines)
         line.setLineWidth(std::max<qreal>(maxWidth, 1));
         line.setPosition(QPointF(0, y));
         y += line.height();
-        wide = std::max(wide, line.naturalTextWidth());
+        if (wrap == Wrap::words && overflows(line, maxWidth)) {
+            cut = true;
+            wide = std::max(wide, std::max<qreal>(maxWidth, 1));
+        } else {
+            wide = std::max(wide, line.naturalTextWidth());
+        }
         ++count;
     }
     layout.endLayout();
-    if (widest)
-        *widest = wide;
-    if (lines)
-        *lines = count;
+    if (measured) {
+        measured->width = wide;
+        measured->lineCount = count;
+        measured->cut = cut;
+    }
     return std::ceil(y);
 }
 
 } // namespace
 
-WrappedText measureWrapped(const TextStyle& style, const QString& text, qreal maxWidth)
+WrappedText measureWrapped(const TextStyle& style, const QString& text, qreal maxWidth, Wrap wrap)
 {
     if (text.isEmpty())
         return {lineHeight(style), 0, 1};
-    return Measurements::here().wrapped(style, text, maxWidth, [&] {
+    return Measurements::here().wrapped(style, text, maxWidth, wrap, [&] {
         QTextLayout layout(displayed(style, text), style.font());
         WrappedText result;
-        result.height = layOut(layout, maxWidth, &result.width, &result.lineCount);
+        result.height = layOut(layout, maxWidth, wrap, &result);
         return result;
     });
 }
 
 void drawWrapped(QPainter& painter, const TextStyle& style, const QRectF& rect, const QString& text,
-                 Qt::Alignment alignment)
+                 Qt::Alignment alignment, Wrap wrap)
 {
     if (text.isEmpty())
         return;
-    QTextLayout layout(displayed(style, text), style.font());
-    layOut(layout, rect.width(), nullptr, nullptr);
+    const QString shown = displayed(style, text);
+    QTextLayout layout(shown, style.font());
+    layOut(layout, rect.width(), wrap, nullptr);
+    // The layout's text is already in capitals.
+    TextStyle asShown = style;
+    asShown.uppercase = false;
     for (int i = 0; i < layout.lineCount(); ++i) {
         QTextLine line = layout.lineAt(i);
+        const bool cut = wrap == Wrap::words && overflows(line, rect.width());
+        const QString word =
+            cut ? elided(asShown, shown.mid(line.textStart(), line.textLength()).trimmed(), rect.width()) : QString();
+        const qreal lineWidth = cut ? Type::width(asShown, word) : line.naturalTextWidth();
         qreal dx = 0;
         if (alignment & Qt::AlignHCenter)
-            dx = (rect.width() - line.naturalTextWidth()) / 2;
+            dx = (rect.width() - lineWidth) / 2;
         else if (alignment & Qt::AlignRight)
-            dx = rect.width() - line.naturalTextWidth();
-        line.draw(&painter, rect.topLeft() + QPointF(dx, 0));
+            dx = rect.width() - lineWidth;
+        if (cut) {
+            painter.setFont(style.font());
+            Type::draw(painter, asShown, rect.topLeft() + QPointF(dx, line.y() + line.ascent()), word);
+        } else {
+            line.draw(&painter, rect.topLeft() + QPointF(dx, 0));
+        }
     }
+}
+
+namespace {
+thread_local CutRecord* openRecord = nullptr;
+} // namespace
+
+CutRecord::CutRecord() : m_outer(openRecord)
+{
+    openRecord = this;
+}
+
+CutRecord::~CutRecord()
+{
+    openRecord = m_outer;
+}
+
+void CutRecord::note(const TextStyle& style, const QString& text, const QString& shown)
+{
+    if (openRecord)
+        openRecord->m_cuts.append({style, text, shown});
 }
 
 } // namespace Type

@@ -110,16 +110,52 @@ QString elided(const TextStyle& style, const QString& text, qreal maxWidth);
 // when not even "…" fits; unchanged when it fits. For paths, whose both ends say the most.
 QString elidedMiddle(const TextStyle& style, const QString& text, qreal maxWidth);
 
-// Wrapping text: lines broken at word boundaries (anywhere, for a word wider than the width).
+// How wrapping text breaks its lines.
+enum class Wrap {
+    // Between words only; a word wider than a whole line stands alone on its line, cut at its
+    // end with "…". For names, titles and sentences: a word split in two reads as two wrong words.
+    words,
+    // Between words where it can, else inside a word. For paths, command lines and the sentences
+    // that carry them, where every character counts and one token may be longer than a line.
+    anywhere,
+};
+
+// Wrapping text: lines broken as `Wrap` says.
 struct WrappedText {
     qreal height = 0;
-    qreal width = 0; // the widest line
+    qreal width = 0; // the widest line, as drawn
     int lineCount = 0;
+    bool cut = false; // a word too wide for a line was cut (Wrap::words)
 };
-WrappedText measureWrapped(const TextStyle& style, const QString& text, qreal maxWidth);
+WrappedText measureWrapped(const TextStyle& style, const QString& text, qreal maxWidth, Wrap wrap = Wrap::words);
 // Draws `text` wrapped into `rect`'s width, from its top-left corner.
 void drawWrapped(QPainter& painter, const TextStyle& style, const QRectF& rect, const QString& text,
-                 Qt::Alignment alignment = Qt::AlignLeft);
+                 Qt::Alignment alignment = Qt::AlignLeft, Wrap wrap = Wrap::words);
+
+// Every text elided() and elidedMiddle() cut on this thread while a record is open: how a check
+// finds out that a view cut a figure or a name it must show whole. Records nest; each sees the
+// cuts made while it is the innermost.
+class CutRecord {
+public:
+    struct Cut {
+        TextStyle style;
+        QString text;  // what the view asked to show
+        QString shown; // what it showed
+    };
+
+    CutRecord();
+    ~CutRecord();
+    CutRecord(const CutRecord&) = delete;
+    CutRecord& operator=(const CutRecord&) = delete;
+
+    const QList<Cut>& cuts() const { return m_cuts; }
+    // Called by the elisions: keeps the cut in the innermost open record, if any.
+    static void note(const TextStyle& style, const QString& text, const QString& shown);
+
+private:
+    QList<Cut> m_cuts;
+    CutRecord* m_outer;
+};
 
 } // namespace Type
 } // namespace plenwick

@@ -6,10 +6,12 @@
 
 namespace plenwick::ScreenParts {
 
-StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name)
+StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name,
+                      Type::Wrap wrap)
 {
     auto* label = new StyledLabel(text, style, colour);
     label->setWraps(true);
+    label->setWrapMode(wrap);
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;

@@ -19,9 +19,10 @@ class StyledLabel;
 
 namespace ScreenParts {
 
-// A label of `text` fixed to its height for the width it gets, so it is never cut.
-StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour,
-                      const QString& name = {});
+// A label of `text` fixed to its height for the width it gets, so it is never cut; its lines
+// break between words, or anywhere for a text that carries paths or commands.
+StyledLabel* wrapping(const QString& text, const TextStyle& style, const DynamicColor& colour, const QString& name = {},
+                      Type::Wrap wrap = Type::Wrap::words);
 // A widget stacking `parts` top to bottom, `spacing` apart, without margins.
 QWidget* column(int spacing, const QList<QWidget*>& parts = {}, const QString& name = {});
 // `owner`'s layout stacking its children top to bottom, `spacing` apart, `margins` inside its

@@ -126,8 +126,13 @@ Receipt Cleaner::clean(const QList<CleanupItem>& items, const SafetyGuard& safet
             onProgress(CleanProgress{i, total, item.title(), addSaturating(freed, bytes), files});
         };
         ReceiptEntry entry = perform(item, safety, dryRun, isCancelled, onProgress ? onRemoving : RemovalProgress());
-        if (countsAsRemoved(entry.method))
+        if (countsAsRemoved(entry.method)) {
             freed = addSaturating(freed, entry.bytes);
+            // What it did to the folders it emptied is dated now, not when the whole run ends:
+            // a project folder changed after this moment was changed by someone else.
+            if (!dryRun)
+                entry.removedAt = clock.nowInWholeSeconds();
+        }
         entries.append(std::move(entry));
     }
     if (onProgress)
@@ -198,13 +203,17 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
     const QStringList paths = item.removal.affectedPaths();
     const bool deleting = item.classification == Classification::safe;
     const auto stopRequested = [&] { return isCancelled && isCancelled(); };
-    // One tracker for the finding: a file linked from two of its paths counts once, for the
-    // first of them, whether that one goes or stays.
+    // One tracker for the finding. A deletion counts a file only when it takes its last link,
+    // so a file linked from a path that stays, or from outside the finding, is never claimed as
+    // freed, whichever path comes first; the tracker keeps a file linked into two paths from
+    // counting twice. A move to the Trash measures what it moves, each file once, and a path
+    // that stays before it claims what it keeps, so that a later path sharing a file does not
+    // count it as moved.
     HardlinkTracker tracker;
-    // A path that stays (refused, or left part-way by an error) keeps its files on the disk: it
-    // claims what is left of it, so that a later path sharing one of them does not count it as
-    // freed. Only such paths are walked for it; the paths that go are counted as they go.
-    const auto claimWhatStays = [&](const QString& path) { DirectorySizer().measure(path, &tracker, isCancelled); };
+    const auto claimWhatStays = [&](const QString& path) {
+        if (!deleting)
+            DirectorySizer().measure(path, &tracker, isCancelled);
+    };
 
     QStringList failures;
     QStringList trashed;
@@ -282,9 +291,6 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
         files += tally.files;
         if (tally.files + tally.directories > 0)
             anythingWent = true;
-        // A move to the Trash claimed the whole path when it measured it first.
-        if ((replaced || failure) && deleting)
-            claimWhatStays(path);
         if (replaced) {
             failures.append(replacedLine(path));
             ++refused;

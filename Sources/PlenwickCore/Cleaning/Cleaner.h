@@ -141,7 +141,8 @@ public:
     std::chrono::milliseconds progressInterval{100};
 
     // Handles `items` in order (a finding given twice is handled once) and returns the receipt:
-    // a new id, the time the run finished, one entry per finding reached. `isCancelled` is asked
+    // a new id, the time the run finished, one entry per finding reached, each that removed
+    // something dated when its removal finished. `isCancelled` is asked
     // before each finding (and by the project re-inspection and the removal); once it answers
     // true the finding in hand stops (see perform) and the rest get no entry. `onProgress` is
     // called on this thread: before each finding, while a long deletion goes on, and once at the

@@ -135,6 +135,14 @@ ReceiptEntry decodeEntry(JsonReader& reader)
             entry.pathFailures = optionalStringArray(reader, "pathFailures");
         } else if (k == QLatin1String("trashedPaths")) {
             entry.trashedPaths = optionalStringArray(reader, "trashedPaths");
+        } else if (k == QLatin1String("removedAt")) {
+            if (const std::optional<QString> text = optionalString(reader, "removedAt")) {
+                const std::optional<QDateTime> time = parseTime(*text);
+                if (!time)
+                    throw DecodingError(DecodingError::Kind::dataCorrupted,
+                                        QStringLiteral("Expected date string to be ISO8601-formatted."));
+                entry.removedAt = *time;
+            }
         } else {
             reader.skipValue();
         }
@@ -259,6 +267,13 @@ void encodeEntry(JsonWriter& writer, const ReceiptEntry& entry)
     if (entry.regeneratedBy) {
         writer.key("regeneratedBy");
         writer.value(toJson(*entry.regeneratedBy));
+    }
+    if (entry.removedAt) {
+        const std::optional<QString> time = formatTime(*entry.removedAt);
+        if (!time)
+            throw EncodingError();
+        writer.key("removedAt");
+        writer.string(*time);
     }
     writer.key("title");
     writer.string(entry.title);

@@ -376,6 +376,7 @@ qint64 HistoryStore::receiptBound(const QList<CleanupItem>& items)
         entry.note = QStringLiteral("x");
         entry.pathFailures = QStringList(lines, QStringLiteral("x"));
         entry.trashedPaths = QStringList(entry.paths.size(), QStringLiteral("x"));
+        entry.removedAt = widest.performedAt;
         texts += noteLimit(entry.paths.size()) + (lines + entry.paths.size()) * HistoryStore::textLimit;
         widest.entries.append(entry);
     }

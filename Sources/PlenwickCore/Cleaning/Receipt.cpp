@@ -251,8 +251,13 @@ QList<OwnRemovals::Removal> removalsRecorded(const QList<Receipt>& receipts)
                 && !entry.isPartialFailure();
             if (!whole)
                 continue;
+            // A long run removes its first entries long before its receipt is made: a change the
+            // user makes meanwhile in a folder already cleaned is the user's, not Plenwick's.
+            const QDateTime at = entry.removedAt && entry.removedAt->isValid() && *entry.removedAt < receipt.performedAt
+                ? *entry.removedAt
+                : receipt.performedAt;
             for (const QString& path : entry.paths)
-                removals.append({path, receipt.performedAt});
+                removals.append({path, at});
         }
     }
     return removals;

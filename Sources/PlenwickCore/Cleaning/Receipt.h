@@ -53,6 +53,9 @@ struct ReceiptEntry {
     std::optional<QString> action;            // the removal as carried out: paths or command line
     std::optional<QStringList> pathFailures;  // one line per path that stayed, with its reason
     std::optional<QStringList> trashedPaths;  // where the trashed paths went
+    // When the removal of this entry finished (UTC, whole seconds), for an entry that removed
+    // something; none in receipts written before entries were dated, which their receipt dates.
+    std::optional<QDateTime> removedAt;
 
     QString id() const { return itemID; }
     bool isRecoverable() const { return method == RemovalMethod::trashed; }
@@ -97,7 +100,8 @@ struct Receipt {
 };
 
 // What `receipts` say Plenwick removed: every path of an entry deleted or moved to the Trash
-// whole (no path of it stayed), dated by its receipt. Dry runs removed nothing.
+// whole (no path of it stayed), dated when the entry's removal finished (by its receipt when the
+// entry has no date of its own, and never later than its receipt). Dry runs removed nothing.
 QList<OwnRemovals::Removal> removalsRecorded(const QList<Receipt>& receipts);
 
 } // namespace plenwick

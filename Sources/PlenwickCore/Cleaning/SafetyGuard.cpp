@@ -2,6 +2,7 @@
 
 #include "Support/UniqueFd.h"
 #include "Platform/DirectoryListing.h"
+#include "Platform/EngineSocket.h"
 #include "Cleaning/TreeCensus.h"
 #include "Platform/TreeAccess.h"
 #include "Support/PathCodec.h"
@@ -555,10 +556,9 @@ QStringList SafetyGuard::pinPlaces(const QString& tool, const QStringList& appro
         return {QStringLiteral("/opt/homebrew/Cellar"), QStringLiteral("/usr/local/Cellar"),
                 QStringLiteral("/home/linuxbrew/.linuxbrew/Cellar")};
     if (tool == QLatin1String("docker"))
-        // Docker Desktop's engines, a rootless engine in the user's runtime folder, the system's.
-        return {at(".docker/desktop/docker.sock"), at(".docker/run/docker.sock"),
-                QStringLiteral("/run/user/%1/docker.sock").arg(::geteuid()), QStringLiteral("/run/docker.sock"),
-                QStringLiteral("/var/run/docker.sock")};
+        // Docker Desktop's engines, a rootless engine in the user's runtime folder, the system's;
+        // verdictForPinned() also takes another engine socket of the user's own.
+        return EngineSocket::knownPlaces(home, ::geteuid());
     if (tool == QLatin1String("simctl"))
         return {at("Library/Developer/CoreSimulator/Devices")};
     return {};
@@ -573,9 +573,20 @@ SafetyVerdict SafetyGuard::verdictForPinned(const PinnedCommand& pinned) const
     // measured it as well.
     const bool ownCellar = pinned.tool == QLatin1String("brew") && pinned.approved == QStringList{QStringLiteral("autoremove")}
         && hasUsableHome() && pinned.place.startsWith(home + u'/') && lastComponent(pinned.place) == QLatin1String("Cellar");
-    if (!ownCellar && !pinPlaces(pinned.tool, pinned.approved).contains(pinned.place))
+    if (pinned.tool == QLatin1String("docker")) {
+        // The engine the scan asked, where the prune will connect: one known by its place, or a
+        // socket of the user's own in the home or runtime folder (colima's, Rancher Desktop's,
+        // Podman's), as it stands now, every link followed.
+        if (!hasUsableHome())
+            return SafetyVerdict::refused(PLENWICK_TEXT(
+                                              "%@ would act on %@, which is not a place of its own Plenwick may clean"),
+                                          {pinned.tool, pinned.place});
+        if (const std::optional<SafetyVerdict> refusal = EngineSocket::refusal(pinned.place, home, ::geteuid()))
+            return *refusal;
+    } else if (!ownCellar && !pinPlaces(pinned.tool, pinned.approved).contains(pinned.place)) {
         return SafetyVerdict::refused(PLENWICK_TEXT("%@ would act on %@, which is not a place of its own Plenwick may clean"),
                                       {pinned.tool, pinned.place});
+    }
     if (auto refusal = protectedVerdict(pinned.place))
         return *refusal;
     return SafetyVerdict::allowed();

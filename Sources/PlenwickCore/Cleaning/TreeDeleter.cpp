@@ -37,18 +37,20 @@ quint64 blockBytes(const struct stat& st)
 }
 
 // What the removal knows of a file that went: from its status, read just before, or from what
-// the guard's walk saw of it (its links counted before anything of the tree went).
+// the guard's walk saw of it. Only a file whose last link the removal took is freed: one the
+// guard saw with several links has its status read again right before it goes, so `links` is
+// what it had then (the guard's walk only lends a file it saw with a single link).
 struct FileSeen {
     quint64 bytes = 0;
     quint64 device = 0;
     quint64 inode = 0;
-    bool severalLinks = false;
+    quint64 links = 1;
     bool fromCensus = false;
 };
 
 FileSeen seenIn(const struct stat& st)
 {
-    return FileSeen{blockBytes(st), quint64(st.st_dev), quint64(st.st_ino), st.st_nlink > 1, false};
+    return FileSeen{blockBytes(st), quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_nlink), false};
 }
 
 // What a watched removal counts and asks as it goes; an unwatched one has none and stats nothing
@@ -59,8 +61,9 @@ public:
         : m_watch(watch), m_tally(tally), m_lastReport(std::chrono::steady_clock::now())
     {
         HardlinkTracker* tracker = m_watch ? m_watch->hardlinks : nullptr;
-        // What an earlier path of the finding took may be linked from this one: claim everything.
-        m_claimAll = tracker && tracker->count() > 0;
+        // An earlier path of the finding freed files the guard saw singly linked; one linked
+        // here since (the guard looked at this path after that) must not count again.
+        m_checkEarlier = tracker && tracker->count() > 0;
     }
 
     bool counts() const { return m_tally != nullptr; }
@@ -79,26 +82,30 @@ public:
     bool stopped() const { return m_stopped; }
 
     // An entry that is not a folder went; `seen` is what was known of it before, when anything.
+    // It freed its space only when it was the file's last link: a file linked from outside what
+    // goes, or from a path of the finding that stays, keeps its space, and one linked twice
+    // inside counts when its second link goes.
     void fileWent(const FileSeen* seen)
     {
         if (!m_tally)
             return;
-        if (seen) {
+        if (seen && seen->links <= 1) {
             quint64 bytes = seen->bytes;
-            if (HardlinkTracker* tracker = m_watch->hardlinks) {
-                if (!seen->fromCensus && census() && !m_claimAll)
-                    treeChangedSinceTheGuardLooked(*tracker);
-                // Once a file with several links went, its last link reads as a single one: every
-                // later file whose status is read now is claimed too, so that last link is not
-                // counted again. The guard's walk counted the links before anything went.
-                if (seen->severalLinks || m_claimAll || (m_linksSeen && !seen->fromCensus)) {
-                    m_linksSeen = m_linksSeen || seen->severalLinks;
-                    if (!tracker->claim(seen->device, seen->inode))
-                        bytes = 0;
-                } else if (seen->fromCensus) {
+            HardlinkTracker* tracker = m_watch->hardlinks;
+            if (seen->fromCensus) {
+                if (m_checkEarlier && tracker && !tracker->claim(seen->device, seen->inode))
+                    bytes = 0;
+                else if (tracker) {
                     m_censusDevice = seen->device;
                     m_countedUnclaimed.push_back(seen->inode);
                 }
+            } else if (tracker) {
+                // Read afresh: its folder changed since the guard looked, and the file may be one
+                // the guard saw singly linked elsewhere in the tree (and counted already), linked
+                // again here since. Whatever was counted so far is claimed first.
+                claimWhatWentUnclaimed(*tracker);
+                if (tracker->count() > 0 && !tracker->claim(seen->device, seen->inode))
+                    bytes = 0;
             }
             m_tally->bytes += bytes;
         }
@@ -125,15 +132,6 @@ public:
     }
 
 private:
-    // A file the guard did not see as it is now: the tree changed since, and a file counted as
-    // singly linked then may have been linked again since, from here. Whatever went unclaimed is
-    // claimed now, and every later file is, so no file counts twice.
-    void treeChangedSinceTheGuardLooked(HardlinkTracker& tracker)
-    {
-        m_claimAll = true;
-        claimWhatWentUnclaimed(tracker);
-    }
-
     void claimWhatWentUnclaimed(HardlinkTracker& tracker)
     {
         for (const quint64 inode : m_countedUnclaimed)
@@ -156,8 +154,7 @@ private:
 
     const TreeDeleter::Watch* m_watch;
     TreeDeleter::Tally* m_tally;
-    bool m_linksSeen = false;
-    bool m_claimAll = false;
+    bool m_checkEarlier = false;
     std::vector<quint64> m_countedUnclaimed; // files counted from the guard's walk, not claimed
     quint64 m_censusDevice = 0;
     bool m_stopped = false;
@@ -235,8 +232,10 @@ private:
                 known && (type == DT_UNKNOWN || (type == DT_DIR) == known->isFolder())) {
                 if (type == DT_UNKNOWN)
                     type = known->isFolder() ? DT_DIR : DT_REG;
-                if (!known->isFolder() && known->bytes())
-                    seen = FileSeen{*known->bytes(), m_device, inode, known->hasSeveralLinks(), true};
+                // A file with several links is read again: how many it has left decides
+                // whether this link is its last.
+                if (!known->isFolder() && known->bytes() && !known->hasSeveralLinks())
+                    seen = FileSeen{*known->bytes(), m_device, inode, 1, true};
             }
             // A counted removal needs each file's size; an uncounted one only an unknown type.
             const bool examined = type == DT_UNKNOWN || (m_counter.counts() && type != DT_DIR && !seen);

@@ -7,11 +7,12 @@
 // an error and reporting the first. Plain files go by the listing's entry type, without a status
 // call each.
 //
-// A removal that is watched counts what goes as it goes (the space each entry held, a file with
-// several links counted once, as the sizer counts it), tells its watcher now and then, and stops
-// between two entries when asked: an entry goes whole or stays. Given what the guard's walk just
-// saw of the tree, it takes each file's size from there instead of reading its status again,
-// wherever the folder and the entry are still the ones the walk saw.
+// A removal that is watched counts what goes as it goes (the space each entry held; a file only
+// when its last link went, so one linked from outside what goes frees nothing), tells its watcher
+// now and then, and stops between two entries when asked: an entry goes whole or stays. Given
+// what the guard's walk just saw of the tree, it takes each singly linked file's size from there
+// instead of reading its status again, wherever the folder and the entry are still the ones the
+// walk saw.
 //
 // An interface so that tests can put a failing deleter in the cleaner's place; the standard one
 // keeps no state. `remove` blocks; any thread, never the GUI thread.
@@ -45,7 +46,8 @@ public:
         // Told the tally so far, on the removing thread, at most once per `interval`.
         std::function<void(const Tally&)> onProgress;
         std::chrono::milliseconds interval{100};
-        // Shared by the paths of one finding: a file linked from several of them counts once.
+        // Shared by the paths of one finding: what they freed of the files the guard saw singly
+        // linked, so that one linked again since into a later path does not count twice.
         HardlinkTracker* hardlinks = nullptr;
         // What the guard's walk of this very path saw, moments before; none: every file's status
         // is read as it goes.
@@ -65,8 +67,9 @@ public:
 
     // remove(), watched: adds what went to `tally` as it goes (also when it throws) and stops early,
     // with `tally.stopped` set and nothing thrown, once `watch.isCancelled` answers true. This
-    // one measures the entry first and counts it whole once remove() took it (or, when remove()
-    // stopped on an error, what the same entry lost), for deleters that cannot count themselves.
+    // one measures the entry first and counts it whole, as the sizer measures it, once remove()
+    // took it (or, when remove() stopped on an error, what the same entry lost), for deleters
+    // that cannot count themselves (tests' stand-ins).
     virtual void removeWatched(const QString& home, const QString& path, const PathIdentity& identity,
                                const Watch& watch, Tally& tally) const;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -367,6 +368,23 @@ bool CandidateReader::unchanged() const
 {
     struct stat after {};
     return ::fstat(m_fd.get(), &after) == 0 && openedAsBefore(after);
+}
+
+bool CandidateReader::holdStill()
+{
+    // A writer's open breaks the lease and tells the holder by a signal: SIGURG, which a program
+    // that does not ask for it ignores, rather than SIGIO, which would end this one; and then
+    // nobody at all.
+    if (::fcntl(m_fd.get(), F_SETSIG, SIGURG) != 0 || ::fcntl(m_fd.get(), F_SETLEASE, F_RDLCK) != 0)
+        return false;
+    ::fcntl(m_fd.get(), F_SETOWN, 0);
+    m_held = unchanged();
+    return m_held;
+}
+
+bool CandidateReader::stillHeld() const
+{
+    return m_held && ::fcntl(m_fd.get(), F_GETLEASE) == F_RDLCK && unchanged();
 }
 
 bool CandidateReader::openedAsBefore(const struct stat& earlier) const

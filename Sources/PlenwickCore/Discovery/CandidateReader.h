@@ -74,6 +74,16 @@ public:
     // Size, modification and status-change times as they were when the file was opened.
     bool unchanged() const;
 
+    // Keeps the file as it is for as long as this reader holds it, by a read lease: whoever opens
+    // it to write into it (or truncates it) waits until the reader is gone, or the system's lease
+    // time has passed. False, and nothing held, when the file is open for writing already, has
+    // changed since it was opened, or takes no lease (another account's file without privilege,
+    // a file system without leases).
+    bool holdStill();
+    // Whether the file is still held as holdStill left it: nobody has asked to write to it since,
+    // and its status is as it was when it was opened.
+    bool stillHeld() const;
+
     // The file's status when it was opened.
     const struct stat& status() const { return m_before; }
     // Whether the file had, when it was opened, the size, modification and status-change times
@@ -88,6 +98,7 @@ private:
 
     UniqueFd m_fd;
     struct stat m_before {};
+    bool m_held = false;
 };
 
 } // namespace plenwick

@@ -738,21 +738,41 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
     const PathRules rules(report, safety, configHome);
     const CancellationTest cancelTest = isCancelled ? isCancelled : neverCancelled();
     const OpenFileProbe& probe = openFiles ? *openFiles : *OpenFileProbe::standard();
-    const auto matches = [&](const DuplicateFile& file, const QString& digest) {
-        return hash(file, cancelTest) == std::optional<QString>(digest);
+    // A copy read whole with `digest` as its content, and held so from before it was read until
+    // the reader is let go: whoever opens it to write meanwhile waits, and is seen.
+    const auto heldWith = [&](const DuplicateFile& file, const QString& digest) -> std::optional<CandidateReader> {
+        std::optional<CandidateReader> reader = CandidateReader::open(file);
+        if (!reader || !reader->holdStill()
+            || reader->digest(CandidateReader::blockSize, cancelTest) != std::optional<QString>(digest))
+            return std::nullopt;
+        return reader;
+    };
+    struct Held {
+        CandidateReader kept;
+        CandidateReader candidate;
     };
 
     // Every test a candidate must pass right before it is moved, cheapest first: nothing is read
-    // or asked of other processes for a candidate that a path rule already refuses.
+    // or asked of other processes for a candidate that a path rule already refuses. Both copies
+    // stay held from their reading until the move is done, so the copy that stays is the content
+    // verified, not what it was a moment before: a write into either since refuses the move, and
+    // one asked for after these tests waits until the move is done.
     const auto mayMove = [&](const DuplicateGroup& group, const DuplicateFile& candidate,
-                             const std::optional<DuplicateFile>& kept) {
+                             const std::optional<DuplicateFile>& kept) -> std::optional<Held> {
         if (report.cancelled || rules.whyStays(candidate) || !kept)
-            return false;
+            return std::nullopt;
         if (!probe.isClosed(kept->path, cancelTest) || !probe.isClosed(candidate.path, cancelTest))
-            return false;
-        if (!matches(*kept, group.hash) || !matches(candidate, group.hash))
-            return false;
-        return PathIdentity::read(candidate.path) == std::optional<PathIdentity>(candidate.identity);
+            return std::nullopt;
+        std::optional<CandidateReader> keptCopy = heldWith(*kept, group.hash);
+        if (!keptCopy)
+            return std::nullopt;
+        std::optional<CandidateReader> candidateCopy = heldWith(candidate, group.hash);
+        if (!candidateCopy || PathIdentity::read(candidate.path) != std::optional<PathIdentity>(candidate.identity))
+            return std::nullopt;
+        if (!keptCopy->stillHeld() || !candidateCopy->stillHeld()
+            || PathIdentity::read(kept->path) != std::optional<PathIdentity>(kept->identity))
+            return std::nullopt;
+        return Held{std::move(*keptCopy), std::move(*candidateCopy)};
     };
 
     Receipt receipt;
@@ -771,7 +791,8 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
                 receipt.performedAt = clock.nowInWholeSeconds();
                 return receipt;
             }
-            if (!mayMove(group, candidate, kept)) {
+            const std::optional<Held> held = mayMove(group, candidate, kept);
+            if (!held) {
                 receipt.entries.append(trashEntry(candidate, RemovalMethod::refused, 0,
                                                   CoreStrings::localized(QStringLiteral(
                                                       "A verified unchanged copy must remain; only developer export "

@@ -6,7 +6,8 @@
 // passes over hidden entries, excluded and project folders, source files, hard-linked, empty and
 // recently modified files, and compares the rest by size, by whether another process has them
 // open, and by SHA-256. It never changes anything. The move to the Trash checks every candidate
-// and the copy that stays again, just before each move, and records each in a Receipt.
+// and the copy that stays again, just before each move, holds both as they were read until the
+// move is done, and records each in a Receipt.
 //
 // A small value holding the layers it works through (the Trash, the open-file test, the clock),
 // which tests replace; it keeps nothing between calls. `scan` and `trash` block until they are
@@ -75,7 +76,10 @@ public:
     // Trash, each only while a verified identical copy stays behind, and records one entry per
     // examined candidate (trashed, refused or failed), in report and path order; entries stop
     // where `isCancelled` first answers true. Reads only the guard's home and asks its protected-path
-    // test, the one every removal passes.
+    // test, the one every removal passes. Both copies are read under a lease held until the move
+    // is done (CandidateReader::holdStill): a program that writes into either meanwhile waits for
+    // the move, and one that has asked to since they were read refuses it; a copy that takes no
+    // lease (another account's, on a file system without leases) is not moved.
     Receipt trash(const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
                   const CancellationTest& isCancelled) const;
 

@@ -26,7 +26,17 @@ quint64 ModuleResult::reclaimableBytes() const
 {
     quint64 total = 0;
     for (const CleanupItem& item : items) {
-        if (isRemovable(item.classification))
+        if (isRemovable(item.classification) && !item.toolUnavailable)
+            total = addSaturating(total, item.bytes());
+    }
+    return total;
+}
+
+quint64 ModuleResult::reclaimableBytes(Classification classification) const
+{
+    quint64 total = 0;
+    for (const CleanupItem& item : items) {
+        if (item.classification == classification && isRemovable(classification) && !item.toolUnavailable)
             total = addSaturating(total, item.bytes());
     }
     return total;

@@ -29,8 +29,11 @@ struct ModuleResult {
     quint64 totalBytes() const;
     // Allocated bytes of the findings of one class.
     quint64 bytes(Classification classification) const;
-    // Allocated bytes of everything that may be removed (safe and review).
+    // Allocated bytes of everything that may be removed here: safe and review findings, but not
+    // a command whose tool cannot run here (it cannot be cleaned from here).
     quint64 reclaimableBytes() const;
+    // The same, of one class (0 for protected).
+    quint64 reclaimableBytes(Classification classification) const;
 
     bool operator==(const ModuleResult&) const = default;
 };

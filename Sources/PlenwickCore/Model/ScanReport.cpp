@@ -67,6 +67,14 @@ quint64 ScanReport::reclaimableBytes() const
     return total;
 }
 
+quint64 ScanReport::reclaimableBytes(Classification classification) const
+{
+    quint64 total = 0;
+    for (const ModuleResult& result : modules)
+        total = addSaturating(total, result.reclaimableBytes(classification));
+    return total;
+}
+
 quint64 ScanReport::bytes(Classification classification) const
 {
     quint64 total = 0;

@@ -50,8 +50,11 @@ struct ScanReport {
     static bool isInstalled(const ModuleResult& result) { return result.isToolchainInstalled && !result.items.isEmpty(); }
     // Allocated bytes of every finding, whatever its class.
     quint64 developerBytes() const;
-    // Allocated bytes of the findings that may be removed (safe and review).
+    // Allocated bytes of the findings that may be removed here (safe and review, but no command
+    // whose tool cannot run here).
     quint64 reclaimableBytes() const;
+    // The same, of one class (0 for protected).
+    quint64 reclaimableBytes(Classification classification) const;
     // Allocated bytes of the findings of exactly one class.
     quint64 bytes(Classification classification) const;
     // Every unreachable location, module results in report order.

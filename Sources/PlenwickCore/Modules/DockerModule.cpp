@@ -1,11 +1,14 @@
 #include "Modules/DockerModule.h"
 
+#include "Platform/EngineSocket.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
 #include "Support/TextMarker.h"
 
 #include <QDir>
+
+#include <unistd.h>
 
 namespace plenwick {
 
@@ -170,11 +173,19 @@ ModuleResult DockerModule::scan(const ScanContext& context) const
     const QString diskNote = measurement
         ? CoreStrings::localizedf(QStringLiteral("Docker currently occupies %@ of this Mac."), ByteFormat::short_(measurement->allocatedBytes))
         : QString();
+    // An engine behind a socket that is not the user's own (another account's, one reached
+    // through a link that leads elsewhere, one outside the home and runtime folders) is shown as
+    // measured, but no prune goes there: its offers say why, as for a tool that cannot run.
+    const std::optional<SafetyVerdict> elsewhere = EngineSocket::refusal(*socket, context.home, ::geteuid());
     for (const DockerUsage& row : *usage) {
         if (row.reclaimableBytes == 0)
             continue;
-        if (const std::optional<DockerUsage::Spec> spec = row.cleanupSpec())
-            items.append(pruneOffer(row, *spec, diskNote, *socket));
+        if (const std::optional<DockerUsage::Spec> spec = row.cleanupSpec()) {
+            CleanupItem offer = pruneOffer(row, *spec, diskNote, *socket);
+            if (elsewhere)
+                offer.toolUnavailable = elsewhere->reason();
+            items.append(offer);
+        }
     }
     return ModuleResult(ModuleID::docker, items, {}, true);
 }

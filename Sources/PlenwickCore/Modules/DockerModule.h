@@ -4,7 +4,9 @@
 // protected finding and says Docker is not running. It never touches Docker's files itself.
 // Docker is asked only about an engine on this computer: the one the client's current context
 // names when that is a local socket; both the report and the prune offers are held to that socket
-// (`--host`), so a context chosen later, or one pointing at another machine, moves neither.
+// (`--host`), so a context chosen later, or one pointing at another machine, moves neither. An
+// engine whose socket is not the user's own (EngineSocket) is reported, but its offers say that
+// no prune goes there, like a tool that cannot run.
 // Built once in the scanner's module list; scan() runs on one worker thread per scan and the
 // module holds no state between scans.
 

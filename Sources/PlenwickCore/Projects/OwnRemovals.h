@@ -19,7 +19,7 @@ class OwnRemovals {
 public:
     struct Removal {
         QString path;    // the entry removed
-        QDateTime at;    // when its clean-up's receipt was made: the removal came before it
+        QDateTime at;    // when its removal finished (or its clean-up's receipt was made, which came after)
         bool operator==(const Removal&) const = default;
     };
 
@@ -28,7 +28,7 @@ public:
 
     // True when `modified`, the modification time of `folder` in whole seconds, is one of
     // Plenwick's removals in it: an entry directly inside `folder` was removed, is still gone,
-    // and the time is no later than that removal's receipt. Any change in the folder after it (an
+    // and the time is no later than that removal. Any change in the folder after it (an
     // entry made, renamed or removed by anyone else) leaves a later time, which then counts.
     bool explains(const QString& folder, const QDateTime& modified) const;
 

@@ -1,5 +1,6 @@
 #include "Tools/ToolSupervisor.h"
 
+#include "Platform/ThreadPriority.h"
 #include "Tools/ToolSupervisorProtocol.h"
 #include "Tools/TrustedPath.h"
 #include "Support/CoreStrings.h"
@@ -121,6 +122,43 @@ int threadNice()
     return errno == 0 ? nice : 0;
 }
 
+// This program's umask, which the tools it runs take: read from the process's status, since
+// umask() would change it for every thread while reading it. Nothing when the system does not
+// say (the supervisor's own then holds).
+std::optional<std::uint32_t> fileModeMask()
+{
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[4096];
+    size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text + got, sizeof text - 1 - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+        if (got == sizeof text - 1)
+            break;
+    }
+    ::close(fd);
+    text[got] = '\0';
+    const char* at = std::strstr(text, "\nUmask:");
+    if (!at)
+        return std::nullopt;
+    at += std::strlen("\nUmask:");
+    while (*at == ' ' || *at == '\t')
+        ++at;
+    std::uint32_t mask = 0;
+    const char* digits = at;
+    for (; *at >= '0' && *at <= '7'; ++at)
+        mask = mask * 8 + std::uint32_t(*at - '0');
+    if (at == digits || *at != '\n' || mask > 0777)
+        return std::nullopt;
+    return mask;
+}
+
 // The tool's path, argv and environment as the request's payload: a memory file the keeper reads.
 int writePayload(const ToolSupervisor::Spawn& spawn, std::uint32_t& argumentCount, std::uint32_t& variableCount,
                  std::uint64_t& bytes)
@@ -206,20 +244,30 @@ ToolSupervisor::~ToolSupervisor()
     retire(false);
 }
 
-bool ToolSupervisor::available() const
+QByteArray ToolSupervisor::trustedProgram() const
 {
-    return m_program.isEmpty() ? installedSupervisor().has_value() : TrustedPath::program(m_program).isTrusted();
-}
-
-void ToolSupervisor::launch()
-{
+    // Asked again at every start: the program or a folder above it may have changed hands, or
+    // been opened to others, since it was found.
     QByteArray program;
     if (m_program.isEmpty()) {
         if (const std::optional<std::string>& installed = installedSupervisor())
             program = QByteArray::fromStdString(*installed);
-    } else if (TrustedPath::program(m_program).isTrusted()) {
+    } else {
         program = PathCodec::encode(m_program);
     }
+    if (program.isEmpty() || !TrustedPath::program(program).isTrusted())
+        return {};
+    return program;
+}
+
+bool ToolSupervisor::available() const
+{
+    return !trustedProgram().isEmpty();
+}
+
+void ToolSupervisor::launch()
+{
+    QByteArray program = trustedProgram();
     if (program.isEmpty())
         throwSupervisorError(ENOENT);
 
@@ -281,8 +329,11 @@ void ToolSupervisor::launch()
     char* arguments[] = {program.data(), const_cast<char*>(protocol::token), nullptr};
     char* environment[] = {nullptr};
     pid_t pid = -1;
+    // At the program's own priority, not the starting thread's: the supervisor serves every later
+    // run, and a keeper may lower itself to what its run asks but not rise above the supervisor.
     if (error == 0)
-        error = ::posix_spawn(&pid, program.constData(), &actions, &attributes, arguments, environment);
+        ThreadPriority::atProgramPriority(
+            [&] { error = ::posix_spawn(&pid, program.constData(), &actions, &attributes, arguments, environment); });
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     closeFd(pair[1]);
@@ -406,8 +457,14 @@ ToolSupervisor::Run ToolSupervisor::start(const Spawn& spawn)
 
 ToolSupervisor::Run::Run(std::shared_ptr<ToolSupervisor> supervisor, const Spawn& spawn)
     : m_supervisor(std::move(supervisor)), m_input(spawn.standardInput), m_output(spawn.standardOutput),
-      m_error(spawn.standardError), m_keepBytes(spawn.keepBytes < 0 ? 0 : spawn.keepBytes), m_nice(threadNice())
+      m_error(spawn.standardError), m_keepBytes(spawn.keepBytes < 0 ? 0 : spawn.keepBytes), m_nice(threadNice()),
+      m_fileModeMask(fileModeMask())
 {
+    // What a program started from here now would inherit; the supervisor may have started long
+    // before, from another thread.
+    rlimit openFiles{};
+    if (::getrlimit(RLIMIT_NOFILE, &openFiles) == 0)
+        m_openFiles = openFiles;
     try {
         m_payload = writePayload(spawn, m_argumentCount, m_variableCount, m_payloadBytes);
         // The tool starts where this program stands now, as a program it started itself would.
@@ -423,13 +480,14 @@ ToolSupervisor::Run::Run(std::shared_ptr<ToolSupervisor> supervisor, const Spawn
 
 ToolSupervisor::Run::Run(Run&& other) noexcept
     : m_supervisor(std::move(other.m_supervisor)), m_input(other.m_input), m_output(other.m_output),
-      m_error(other.m_error), m_payload(std::exchange(other.m_payload, -1)), m_folder(std::exchange(other.m_folder, -1)),
-      m_argumentCount(other.m_argumentCount), m_variableCount(other.m_variableCount), m_payloadBytes(other.m_payloadBytes),
-      m_keepBytes(other.m_keepBytes), m_nice(other.m_nice), m_control(std::exchange(other.m_control, -1)),
-      m_report(std::exchange(other.m_report, -1)), m_keeperExit(std::exchange(other.m_keeperExit, -1)),
-      m_keeper(other.m_keeper), m_sentTo(other.m_sentTo), m_sendings(other.m_sendings), m_sent(other.m_sent),
-      m_accepted(other.m_accepted), m_started(other.m_started), m_finished(std::exchange(other.m_finished, true)),
-      m_waitStatus(other.m_waitStatus)
+      m_error(other.m_error), m_payload(std::exchange(other.m_payload, -1)),
+      m_folder(std::exchange(other.m_folder, -1)), m_argumentCount(other.m_argumentCount),
+      m_variableCount(other.m_variableCount), m_payloadBytes(other.m_payloadBytes), m_keepBytes(other.m_keepBytes),
+      m_nice(other.m_nice), m_fileModeMask(other.m_fileModeMask), m_openFiles(other.m_openFiles),
+      m_control(std::exchange(other.m_control, -1)), m_report(std::exchange(other.m_report, -1)),
+      m_keeperExit(std::exchange(other.m_keeperExit, -1)), m_keeper(other.m_keeper), m_sentTo(other.m_sentTo),
+      m_sendings(other.m_sendings), m_sent(other.m_sent), m_accepted(other.m_accepted), m_started(other.m_started),
+      m_finished(std::exchange(other.m_finished, true)), m_waitStatus(other.m_waitStatus)
 {
 }
 
@@ -484,6 +542,15 @@ bool ToolSupervisor::Run::trySend()
     request.keepBytes = m_keepBytes;
     request.nice = m_nice;
     request.flags = m_folder >= 0 ? protocol::hasWorkingFolder : 0;
+    if (m_fileModeMask) {
+        request.flags |= protocol::hasFileModeMask;
+        request.fileModeMask = *m_fileModeMask;
+    }
+    if (m_openFiles) {
+        request.flags |= protocol::hasOpenFileLimit;
+        request.openFilesSoft = std::uint64_t(m_openFiles->rlim_cur);
+        request.openFilesHard = std::uint64_t(m_openFiles->rlim_max);
+    }
     int fds[protocol::requestDescriptorsMax];
     fds[protocol::toolInput] = m_input;
     fds[protocol::toolOutput] = m_output;

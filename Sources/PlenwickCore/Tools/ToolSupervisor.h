@@ -5,12 +5,17 @@
 // copies: started with posix_spawn (never a fork of this program, whose every page a fork would
 // write-protect for all its threads) at their first run, it takes each run over a socket and
 // hands it to a keeper of its own, which costs no new program and no new address space (see the
-// supervisor's main.cpp). The keeper is a child subreaper (PR_SET_CHILD_SUBREAPER): a process the
-// tool starts stays below it even after leaving the tool's process group or session, and is
-// re-parented to the keeper when its own parent exits. A stop signals the tool's group and every
-// process re-parented to the keeper, waits a grace period, kills what is left, and returns only
-// when the whole tree is gone. A tool that exits by itself leaves whatever it started running, as
-// any program would.
+// supervisor's main.cpp). It starts at the program's own priority whichever thread runs first
+// (ThreadPriority::atProgramPriority), and each tool starts as one this program started itself
+// would: with the nice value of the thread that runs it, and with the program's umask, open-file
+// limit and working folder of the moment it is asked for. The supervisor program is checked
+// again at every start, not only when it was found.
+//
+// The keeper is a child subreaper (PR_SET_CHILD_SUBREAPER): a process the tool starts stays below
+// it even after leaving the tool's process group or session, and is re-parented to the keeper
+// when its own parent exits. A stop signals the tool's group and every process re-parented to the
+// keeper, waits a grace period, kills what is left, and returns only when the whole tree is gone.
+// A tool that exits by itself leaves whatever it started running, as any program would.
 //
 // A supervisor that dies is started anew at the next run, and runs it had not yet taken are
 // asked again; one that does not take a run within the run's time limit or by its cancellation
@@ -20,9 +25,11 @@
 //
 // A ToolSupervisor is shared by the runners that hold it and may be used from any thread; each
 // Run belongs to the thread that started it and is not for use from several threads at once. The
-// installed supervisor's location is found once per process (see installedSupervisor).
+// installed supervisor's location is found once per process (see installedSupervisor); whether
+// the user can trust it is asked at every start.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +38,7 @@
 #include <string>
 #include <system_error>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 namespace plenwick {
@@ -100,6 +108,8 @@ public:
         std::uint64_t m_payloadBytes = 0;
         long long m_keepBytes = 0;
         int m_nice = 0;
+        std::optional<std::uint32_t> m_fileModeMask;
+        std::optional<rlimit> m_openFiles;
 
         int m_control = -1; // our end of the control socket: a message (or its closing) asks for a stop
         int m_report = -1;  // read end: the keeper's records
@@ -160,6 +170,8 @@ private:
     Lost dropped(std::uint64_t generation);
     // `generation` did not take a run in time: it is ended, if it still serves.
     void endUnanswering(std::uint64_t generation);
+    // The supervisor program, encoded, when the user can trust it now; empty otherwise.
+    QByteArray trustedProgram() const;
     // Starts the supervisor process. Call with the lock held.
     void launch();
     // Lets the supervisor process go and collects it: closing its socket makes it exit, `kill`

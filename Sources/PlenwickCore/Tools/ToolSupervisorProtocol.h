@@ -28,7 +28,7 @@ namespace plenwick::toolsupervisor {
 
 // The supervisor's only argument: a program that does not expect this protocol (or an older
 // supervisor that speaks another) refuses to start rather than misread it.
-inline constexpr char token[] = "--plenwick-tool-supervisor-protocol=3";
+inline constexpr char token[] = "--plenwick-tool-supervisor-protocol=4";
 
 // The supervisor's end of the request socket.
 inline constexpr int requestFd = 3;
@@ -52,7 +52,11 @@ enum RequestDescriptor : int {
 inline constexpr int requestDescriptorsMax = workingFolder + 1;
 
 inline constexpr std::uint32_t hasWorkingFolder = 1;
+inline constexpr std::uint32_t hasFileModeMask = 2;
+inline constexpr std::uint32_t hasOpenFileLimit = 4;
 
+// What the tool starts with is what the runner's thread had when it asked, as a program it
+// started itself would inherit, not what the runner had when the supervisor started.
 struct Request {
     std::uint32_t argumentCount; // argv entries in the payload
     std::uint32_t variableCount; // environment entries in the payload
@@ -60,6 +64,10 @@ struct Request {
     std::int64_t keepBytes;      // the most bytes the output and error files take each
     std::int32_t nice;           // the nice value the tool runs at (or lower, where it may not rise)
     std::uint32_t flags;
+    std::uint32_t fileModeMask; // the tool's umask, when the flags say so
+    std::uint32_t unused;
+    std::uint64_t openFilesSoft; // the tool's limit of open files (RLIMIT_NOFILE), when the flags
+    std::uint64_t openFilesHard; //   say so; a limit it may not raise is kept as low as it is
 };
 
 // The most a payload may hold: more than any system lets a program's arguments and environment

@@ -4,6 +4,7 @@
 #include "Support/WidgetTestKit.h"
 
 #include <QAccessible>
+#include <QHash>
 #include <QPainter>
 #include <QSet>
 #include <thread>
@@ -192,6 +193,90 @@ TEST_F(Marks, TheBrandMarkKeepsItsProportionsInItsColourAndIsHiddenFromAccessibi
     ASSERT_NE(accessible, nullptr);
     EXPECT_TRUE(accessible->state().invisible);
     EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
+}
+
+namespace {
+
+// The pixels of an icon's mark, read as a person reads it: on each row the tile is the colour
+// most of the row's opaque pixels have, and a mark pixel is one noticeably lighter than that.
+struct MarkPixels {
+    int light = 0;    // pixels of the mark
+    int standing = 0; // of them, those at 3:1 or more against the tile beside them
+    int pieces = 0;   // the mark's parts, pixels touching by a side or a corner taken together
+};
+
+MarkPixels markPixels(const QImage& icon)
+{
+    const QImage image = icon.convertToFormat(QImage::Format_ARGB32);
+    const int w = image.width();
+    const int h = image.height();
+    QList<bool> mark(w * h, false);
+    MarkPixels found;
+    for (int y = 0; y < h; ++y) {
+        QHash<QRgb, int> counts;
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                ++counts[image.pixel(x, y)];
+        if (counts.isEmpty())
+            continue;
+        // A row where the mark takes as many pixels as the tile has the darker of the two as its
+        // tile: the mark is the light one. (The hash's order, which changes run to run, must not
+        // choose.)
+        QRgb tile = counts.constBegin().key();
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+            const int more = it.value() - counts.value(tile);
+            if (more > 0 || (more == 0 && QColor::fromRgb(it.key()).lightnessF() < QColor::fromRgb(tile).lightnessF()))
+                tile = it.key();
+        }
+        const QColor ground = QColor::fromRgb(tile);
+        for (int x = 0; x < w; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) != 255 || QColor::fromRgb(pixel).lightnessF() <= ground.lightnessF() + 0.05)
+                continue;
+            mark[y * w + x] = true;
+            ++found.light;
+            if (Palette::contrast(QColor::fromRgb(pixel), ground) >= 3.0)
+                ++found.standing;
+        }
+    }
+    QList<bool> seen(w * h, false);
+    for (int start = 0; start < w * h; ++start) {
+        if (!mark[start] || seen[start])
+            continue;
+        ++found.pieces;
+        QList<int> stack{start};
+        seen[start] = true;
+        while (!stack.isEmpty()) {
+            const int at = stack.takeLast();
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = at % w + dx;
+                    const int y = at / w + dy;
+                    if (x < 0 || y < 0 || x >= w || y >= h || seen[y * w + x] || !mark[y * w + x])
+                        continue;
+                    seen[y * w + x] = true;
+                    stack.append(y * w + x);
+                }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Where desktops show the icon smallest (menus, task bars: 16 and 24 pixels), every pixel of
+// its mark stands at 3:1 or more against the tile, and the spark stands apart from the ring
+// rather than read as one pale "C" with it.
+TEST(AppIcon, AtTheSmallSizesEveryPixelOfTheMarkStandsOutAndTheSparkStandsApart)
+{
+    testkit::guiApplication();
+    for (const int size : {16, 24}) {
+        SCOPED_TRACE(size);
+        const MarkPixels found = markPixels(AppIcon::image(size));
+        EXPECT_GE(found.light, size * 2);
+        EXPECT_EQ(found.standing, found.light);
+        EXPECT_GE(found.pieces, 2);
+    }
 }
 
 } // namespace plenwick

@@ -2,6 +2,8 @@
 #include "Support/WidgetTestKit.h"
 
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -156,6 +158,76 @@ TEST(TypeText, WrappedTextGrowsDownwards)
     EXPECT_GT(narrow.lineCount, 2);
     EXPECT_GT(narrow.height, oneLine.height * 2);
     EXPECT_LE(narrow.width, 120);
+}
+
+// A wrapped title breaks only between its words; a word wider than the whole line stands alone,
+// cut at its end. Where every character counts (paths, commands) a text breaks anywhere instead.
+TEST(TypeText, WrappingBreaksBetweenWordsAndCutsAWordTooLongForItsLine)
+{
+    testkit::guiApplication();
+    struct Case {
+        const char* name;
+        const char* text;
+        qreal width;
+        Type::Wrap wrap;
+        int lines;
+        bool cut;
+    };
+    const qreal word = Type::width(Type::body, QStringLiteral("Festplattenabbild"));
+    const Case cases[] = {
+        {"a hyphen is a place to break", "Docker-Festplattenabbild", word + 2, Type::Wrap::words, 2, false},
+        {"a word too long stands alone, cut", "Docker-Festplattenabbild", word - 20, Type::Wrap::words, 2, true},
+        {"anywhere breaks inside the word", "Docker-Festplattenabbild", word - 20, Type::Wrap::anywhere, 3, false},
+        {"words never break inside", "Simulateurs indisponibles", 90, Type::Wrap::words, 2, false},
+        {"a path breaks at its slashes", "~/Library/Developer/Xcode/DerivedData", 80, Type::Wrap::words, 4, false},
+        {"one line while it fits", "Docker disk image", 400, Type::Wrap::words, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QString::fromUtf8(c.text);
+        const Type::WrappedText wrapped = Type::measureWrapped(Type::body, text, c.width, c.wrap);
+        EXPECT_EQ(wrapped.lineCount, c.lines);
+        EXPECT_EQ(wrapped.cut, c.cut);
+        EXPECT_LE(wrapped.width, c.width);
+
+        // What is drawn: a cut word shows its beginning and "…", within the width; nothing else
+        // is cut.
+        QImage image(600, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        const Type::CutRecord record;
+        Type::drawWrapped(painter, Type::body, QRectF(0, 0, c.width, wrapped.height), text, Qt::AlignLeft, c.wrap);
+        painter.end();
+        ASSERT_EQ(record.cuts().size(), c.cut ? 1 : 0);
+        if (c.cut) {
+            EXPECT_EQ(record.cuts().constFirst().text, QStringLiteral("Festplattenabbild"));
+            EXPECT_TRUE(record.cuts().constFirst().shown.endsWith(QStringLiteral("…")));
+            EXPECT_LE(Type::width(Type::body, record.cuts().constFirst().shown), c.width);
+        }
+    }
+}
+
+// A record sees what the elisions cut while it is open, each in the innermost record, and
+// nothing once closed.
+TEST(TypeText, ACutRecordKeepsWhatWasCutWhileItIsOpen)
+{
+    testkit::guiApplication();
+    const QString long_ = QStringLiteral("~/Library/Developer/Xcode/DerivedData");
+    Type::elided(Type::path, long_, 60);
+    const Type::CutRecord outer;
+    EXPECT_EQ(Type::elided(Type::body, QStringLiteral("Fits"), 400), QStringLiteral("Fits"));
+    const QString cut = Type::elided(Type::numberL, QStringLiteral("19.5 GB"), 30);
+    {
+        const Type::CutRecord inner;
+        Type::elidedMiddle(Type::path, long_, 60);
+        ASSERT_EQ(inner.cuts().size(), 1);
+        EXPECT_EQ(inner.cuts().constFirst().text, long_);
+        EXPECT_EQ(inner.cuts().constFirst().style, Type::path);
+    }
+    ASSERT_EQ(outer.cuts().size(), 1);
+    EXPECT_EQ(outer.cuts().constFirst().text, QStringLiteral("19.5 GB"));
+    EXPECT_EQ(outer.cuts().constFirst().shown, cut);
+    EXPECT_TRUE(outer.cuts().constFirst().style.tabularDigits);
 }
 
 // Measures are remembered per style and text: every property of a style that changes a measure

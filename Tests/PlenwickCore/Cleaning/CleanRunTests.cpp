@@ -463,6 +463,70 @@ TEST(OwnRemovals, TheReceiptsCountOnlyWhatWentWhole)
               (QList<OwnRemovals::Removal>{{s("/h/p/deleted"), at}, {s("/h/p/trashed"), at}}));
 }
 
+TEST(OwnRemovals, EachEntryIsDatedWhenItsRemovalFinished)
+{
+    const QDateTime at(QDate(2026, 3, 1), QTime(10, 0, 0), QTimeZone::utc());
+    const auto entry = [](const char* id, std::optional<QDateTime> removedAt) {
+        ReceiptEntry e;
+        e.itemID = QString::fromLatin1(id);
+        e.paths = {s("/h/p/") + e.itemID};
+        e.method = RemovalMethod::deleted;
+        e.removedAt = removedAt;
+        return e;
+    };
+    const Receipt receipt{QUuid::createUuid(),
+                          at,
+                          {entry("early", at.addSecs(-3600)), entry("undated", std::nullopt),
+                           entry("after its receipt", at.addSecs(60)), entry("invalid", QDateTime())},
+                          false};
+    // An entry written before entries were dated takes its receipt's date; a date past the
+    // receipt's (a hand-edited history) widens nothing.
+    EXPECT_EQ(removalsRecorded({receipt}),
+              (QList<OwnRemovals::Removal>{{s("/h/p/early"), at.addSecs(-3600)},
+                                           {s("/h/p/undated"), at},
+                                           {s("/h/p/after its receipt"), at},
+                                           {s("/h/p/invalid"), at}}));
+}
+
+TEST_F(CleanRun, EachRemovalIsDatedWhenItFinishedSoWhatTheUserSavesLaterCounts)
+{
+    // A long run: every reading of its clock a minute after the last. The project's generated
+    // folder goes first; the user then saves a file in the project while the run goes on.
+    const QString app = home.dir(s("Projects/app"));
+    home.file(s("Projects/app/node_modules/pkg/index.js"), 5000);
+    const QString modules = home.abs(s("Projects/app/node_modules"));
+    const QString cache = home.file(s("Library/Caches/big"), 5000);
+    const QDateTime start(QDate(2026, 3, 1), QTime(10, 0, 0), QTimeZone::utc());
+    qint64 readings = 0;
+    cleaner.clock = CalendarClock([&] { return start.addSecs(60 * readings++); });
+    const Receipt receipt = cleaner.clean({pathFinding(s("projects.app"), Classification::safe, {modules}),
+                                           pathFinding(s("system.refused"), Classification::protected_, {cache}),
+                                           pathFinding(s("system.big"), Classification::safe, {cache})},
+                                          guard({modules}), false);
+    ASSERT_EQ(receipt.entries.size(), 3);
+    EXPECT_EQ(receipt.entries[0].method, RemovalMethod::deleted);
+    EXPECT_EQ(receipt.entries[0].removedAt, std::optional<QDateTime>(start));
+    EXPECT_EQ(receipt.entries[1].method, RemovalMethod::refused);
+    EXPECT_EQ(receipt.entries[1].removedAt, std::nullopt);
+    EXPECT_EQ(receipt.entries[2].removedAt, std::optional<QDateTime>(start.addSecs(60)));
+    EXPECT_EQ(receipt.performedAt, start.addSecs(120));
+
+    // Kept so by the history, and read back by the scan's and the cleaner's own re-check.
+    const HistoryStore history(home.abs(s(".local/share/Plenwick")));
+    ASSERT_TRUE(history.append(receipt));
+    const OwnRemovals removals(removalsRecorded(history.loadChecked()));
+    EXPECT_TRUE(removals.explains(app, start));
+    // Saved half a minute after the folder went, well before the run ended: the user's doing.
+    EXPECT_FALSE(removals.explains(app, start.addSecs(30)));
+
+    // A dry run removes nothing and dates nothing.
+    home.file(s("Library/Caches/again"), 100);
+    const Receipt rehearsal =
+        cleaner.clean({pathFinding(s("system.again"), Classification::safe, {home.abs(s("Library/Caches/again"))})},
+                      guard(), true);
+    EXPECT_EQ(rehearsal.entries.value(0).removedAt, std::nullopt);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(CleanRun, EndToEndOnATemporaryHome)

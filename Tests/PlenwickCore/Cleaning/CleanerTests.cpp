@@ -379,11 +379,12 @@ TEST_F(PerformTest, EveryPathRefusedByTheGuard)
     EXPECT_TRUE(exists(git));
 }
 
-TEST_F(PerformTest, AFileLinkedFromARefusedPathCountsForTheFirstPathItBelongsTo)
+TEST_F(PerformTest, AFileLinkedFromARefusedPathIsNeverCountedAsFreed)
 {
-    // Two paths share a large file through a hard link; one of them is refused. The file counts
-    // once, for the first of the two paths in the finding: when that is the refused one, it
-    // stays on the disk and is not counted as freed by the other.
+    // Two paths share a large file through a hard link; one of them is refused. The shared file
+    // stays on the disk through the refused path's link, so the deletion of the other path does
+    // not free it, whichever of the two comes first. A move to the Trash counts what it moves,
+    // and the refused path listed first keeps the shared file out of it.
     const struct {
         const char* what;
         Classification classification;
@@ -400,6 +401,10 @@ TEST_F(PerformTest, AFileLinkedFromARefusedPathCountsForTheFirstPathItBelongsTo)
          [](const TempHome& home, const QString& refused) { home.chmod(refused.mid(home.path().size() + 1), 0750); }},
         {"changed since the scan, listed second", Classification::safe, false,
          [](const TempHome& home, const QString& refused) { home.chmod(refused.mid(home.path().size() + 1), 0750); }},
+        {"refused by the guard, listed second", Classification::safe, false,
+         [](const TempHome& home, const QString& refused) {
+             home.file(refused.mid(home.path().size() + 1) + s("/.git/config"), 10);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -418,12 +423,32 @@ TEST_F(PerformTest, AFileLinkedFromARefusedPathCountsForTheFirstPathItBelongsTo)
 
         const ReceiptEntry entry = perform(item);
         EXPECT_EQ(entry.method, c.classification == Classification::safe ? RemovalMethod::deleted : RemovalMethod::trashed);
-        EXPECT_EQ(entry.bytes, c.refusedFirst ? goesBytes - sharedBytes : goesBytes);
+        EXPECT_EQ(entry.bytes, goesBytes - sharedBytes);
         ASSERT_TRUE(entry.pathFailures);
         EXPECT_EQ(entry.pathFailures->size(), 1);
         EXPECT_TRUE(exists(stays + s("/shared")));
         EXPECT_FALSE(exists(goes));
     }
+}
+
+TEST_F(PerformTest, AFileAlsoLinkedFromOutsideTheFindingIsNotCountedAsFreed)
+{
+    // The large file inside the cache is linked from a folder the finding leaves alone: deleting
+    // the cache takes one of its links, and its space stays taken.
+    home.file(s("Library/Caches/tool/own"), 45000);
+    const QString large = home.file(s("Library/Caches/tool/blobs/large"), 10 << 20);
+    home.hardlink(s("Library/Caches/tool/blobs/large"), s("Projects/kept/large"));
+    home.file(s("Library/Caches/tool/blobs/small"), 3000);
+    const QString tool = home.abs(s("Library/Caches/tool"));
+    const quint64 before = testkit::allocatedBytes(tool);
+    const quint64 largeBytes = testkit::allocatedBytes(large);
+
+    const ReceiptEntry entry = perform(pathFinding(s("system.tool"), Classification::safe, {tool}));
+    EXPECT_EQ(entry.method, RemovalMethod::deleted);
+    EXPECT_FALSE(exists(tool));
+    EXPECT_TRUE(exists(home.abs(s("Projects/kept/large"))));
+    EXPECT_EQ(entry.bytes, before - largeBytes);
+    EXPECT_LT(entry.bytes, 100000u);
 }
 
 TEST_F(PerformTest, ARefusedPathAndAFailedOneRemoveNothingAndReadAsRefused)

@@ -196,6 +196,11 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryFiles, ::testing::Values(
                  + "]",
              Outcome::loaded, 1},
     FileCase{"the largest byte count", "[" + receiptText(kId1, entryText("a", kMax)) + "]", Outcome::loaded, 1},
+    FileCase{"an entry dated when its removal finished",
+             "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": \"2025-03-14T09:20:01Z\"")) + "]",
+             Outcome::loaded, 1},
+    FileCase{"a removal date null", "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": null")) + "]",
+             Outcome::loaded, 1},
     FileCase{"the same item in two receipts",
              "[" + receiptText(kId1, entryText("a")) + "," + receiptText(kId2, entryText("a")) + "]", Outcome::loaded, 2},
     FileCase{"a failed entry of 0 bytes", "[" + receiptText(kId1, entryText("a", "0", "failed")) + "]", Outcome::loaded, 1},
@@ -217,6 +222,12 @@ INSTANTIATE_TEST_SUITE_P(Table, HistoryFiles, ::testing::Values(
     FileCase{"a time with a fraction", "[" + receiptText(kId1, entryText(), "2025-03-14T09:26:53.5Z") + "]",
              Outcome::decodingError},
     FileCase{"a time without a zone", "[" + receiptText(kId1, entryText(), "2025-03-14T09:26:53") + "]",
+             Outcome::decodingError},
+    FileCase{"a removal date that is no time",
+             "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": \"2025-03-14T09:20:01.5Z\"")) + "]",
+             Outcome::decodingError},
+    FileCase{"a removal date as a number", "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": 1741943"))
+                                               + "]",
              Outcome::decodingError},
     FileCase{"a day that does not exist", "[" + receiptText(kId1, entryText(), "2025-02-30T09:26:53Z") + "]",
              Outcome::decodingError},
@@ -488,6 +499,7 @@ TEST(HistoryStoreTests, AReceiptComesBackEqualWithEveryField)
     full.action = s("/home/al/a\n/home/al/b");
     full.pathFailures = QStringList{s("/x: busy")};
     full.trashedPaths = QStringList{oddPath + s(" 2")};
+    full.removedAt = QDateTime(QDate(2025, 3, 14), QTime(9, 20, 1), Qt::UTC);
     ReceiptEntry bare = entry(s("b"), 0, RemovalMethod::failed);
     bare.paths = {};
     Receipt stored = receiptOf({full, bare}, QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC));
@@ -515,6 +527,7 @@ TEST(HistoryStoreTests, TheFileIsPrettyPrintedWithSortedKeysUpperCaseIdsAndUtcTi
     full.action = s("/home/al/full");
     full.pathFailures = QStringList{};
     full.trashedPaths = QStringList{};
+    full.removedAt = QDateTime(QDate(2025, 3, 14), QTime(10, 20, 1), QTimeZone(3600));
     Receipt stored = receiptOf({full, entry(s("bare"))});
     stored.performedAt = QDateTime(QDate(2025, 3, 14), QTime(10, 26, 53), QTimeZone(3600));
     ASSERT_TRUE(store.append(stored));
@@ -530,7 +543,8 @@ TEST(HistoryStoreTests, TheFileIsPrettyPrintedWithSortedKeysUpperCaseIdsAndUtcTi
     const QList<qsizetype> receiptAt = orderOf(receiptKeys, 0);
     EXPECT_TRUE(std::is_sorted(receiptAt.cbegin(), receiptAt.cend()) && receiptAt.first() >= 0) << text.toStdString();
     QStringList entryKeys{s("action"),  s("bytes"),        s("classification"), s("itemID"), s("method"), s("moduleID"),
-                          s("note"),    s("pathFailures"), s("paths"),          s("regeneratedBy"), s("title"), s("trashedPaths")};
+                          s("note"),    s("pathFailures"), s("paths"),          s("regeneratedBy"), s("removedAt"),
+                          s("title"),   s("trashedPaths")};
     EXPECT_TRUE(std::is_sorted(entryKeys.cbegin(), entryKeys.cend()));
     const QList<qsizetype> entryAt = orderOf(entryKeys, 0);
     EXPECT_TRUE(std::is_sorted(entryAt.cbegin(), entryAt.cend()) && entryAt.first() >= 0) << text.toStdString();
@@ -539,11 +553,12 @@ TEST(HistoryStoreTests, TheFileIsPrettyPrintedWithSortedKeysUpperCaseIdsAndUtcTi
     const qsizetype bareStart = text.lastIndexOf(u'{', text.indexOf(s("\"bare\"")));
     const QString bareObject = text.mid(bareStart, text.indexOf(u'}', text.indexOf(s("\"paths\""), bareStart)) - bareStart);
     for (const char* absent : {"\"action\"", "\"classification\"", "\"pathFailures\"", "\"trashedPaths\"", "\"note\"",
-                               "\"regeneratedBy\""})
+                               "\"regeneratedBy\"", "\"removedAt\""})
         EXPECT_FALSE(bareObject.contains(s(absent))) << absent << " in " << bareObject.toStdString();
 
     EXPECT_TRUE(text.contains(s("\"id\": \"") + stored.id.toString(QUuid::WithoutBraces).toUpper() + u'"'));
     EXPECT_TRUE(text.contains(s("\"performedAt\": \"2025-03-14T09:26:53Z\"")));
+    EXPECT_TRUE(text.contains(s("\"removedAt\": \"2025-03-14T09:20:01Z\"")));
     EXPECT_TRUE(text.contains(s("\"regeneratedBy\": {\n          \"command\": {\n            \"_0\": \"npm install\"")))
         << text.toStdString();
     EXPECT_TRUE(text.startsWith(s("[\n  {\n    \"entries\": [\n      {\n")));
@@ -758,6 +773,7 @@ TEST(HistoryStoreTests, AFittedReceiptNeverOutgrowsItsBound)
         widest.note = QStringList(8, wide).join(u'\n');
         widest.pathFailures = QStringList(widest.paths.size() + 3, wide);
         widest.trashedPaths = QStringList(widest.paths.size() + 3, wide);
+        widest.removedAt = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
         const Receipt fitted = HistoryStore::fitted(receiptOf({widest}));
         const ReceiptEntry& kept = fitted.entries.first();
         EXPECT_EQ(kept.pathFailures->size(), std::max<qsizetype>(widest.paths.size(), 1));

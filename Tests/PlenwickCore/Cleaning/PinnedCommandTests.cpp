@@ -14,13 +14,18 @@
 #include "Support/StandInTools.h"
 #include "Support/TestKit.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <functional>
+
+#include <unistd.h>
 
 namespace plenwick {
 
@@ -390,6 +395,91 @@ TEST_F(PinnedRemoval, DockerPrunesTheEngineTheScanAsked)
     EXPECT_EQ(refused.method, RemovalMethod::refused);
     EXPECT_EQ(refused.note, std::optional<QString>(s("inside a protected path: /var/run/docker.sock")));
     EXPECT_EQ(testkit::readBytes(home.abs(s("docker-engines"))), QByteArray("unix:///var/run/docker.sock\n"));
+}
+
+// An engine another tool started (colima, Rancher Desktop, Podman) behind a socket of the user's
+// own is pruned there. What the guard approves is what the prune would connect to now: the same
+// place replaced since the scan by a plain file, by a link leading out of the home folder or by
+// another user's socket is refused before docker starts, and an engine elsewhere is told apart
+// by the scan already, like a tool that cannot run.
+TEST_F(PinnedRemoval, DockerPrunesAnEngineOfTheUsersOwnBehindAnotherSocketAndNoOther)
+{
+    QTemporaryDir outside(QDir::tempPath() + s("/plenwick-engine-XXXXXX"));
+    const QString elsewhere = QFileInfo(outside.path()).canonicalFilePath() + s("/docker.sock");
+    ASSERT_TRUE(testkit::bindUnixSocket(elsewhere));
+    const QString colima = home.abs(s(".colima/default/docker.sock"));
+    ASSERT_TRUE(testkit::bindUnixSocket(colima));
+    // The client's current context names the engine in ~/engine.
+    tools.add(
+        s("docker"),
+        s("if [ \"$1\" = --host ]; then host=\"$2\"; shift 2; fi\n"
+          "case \"$1 $2\" in\n"
+          "'context inspect') cat \"$HOME/engine\" ;;\n"
+          "'system df') echo '{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":3,\"Type\":\"Build Cache\"}' ;;\n"
+          "*' prune') echo \"$host\" >> \"$HOME/docker-engines\"; echo 'Total reclaimed space: 2kB' ;;\n"
+          "esac\n"));
+    const auto scanned = [&](const QString& socket) {
+        home.write(s("engine"), "unix://" + QFile::encodeName(socket) + "\n");
+        return moduleFinding(DockerModule(ProcessRunner(tools.searchPath())).scan(context()), "docker.buildCache");
+    };
+    const auto pruned = [&](const CleanupItem& item) {
+        return cleaner.clean({item}, SafetyGuard(home.path()), false).entries.value(0);
+    };
+    const QString refusal =
+        s(" is not an engine socket of your own in your home or runtime folder, so Plenwick does not prune "
+          "through it.");
+
+    const CleanupItem own = scanned(colima);
+    EXPECT_EQ(own.actsOn, std::optional<QString>(colima));
+    EXPECT_EQ(own.toolUnavailable, std::nullopt);
+    EXPECT_TRUE(own.isSelectedByDefault());
+    const ReceiptEntry entry = pruned(own);
+    EXPECT_EQ(entry.method, RemovalMethod::command) << entry.note.value_or(QString()).toStdString();
+    EXPECT_EQ(testkit::readBytes(home.abs(s("docker-engines"))), "unix://" + QFile::encodeName(colima) + "\n");
+
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+    } replaced[] = {
+        {"a plain file",
+         [&] {
+             ASSERT_TRUE(QFile::remove(colima));
+             home.write(s(".colima/default/docker.sock"), "not an engine");
+         }},
+        {"a link out of the home folder",
+         [&] {
+             ASSERT_TRUE(QFile::remove(colima));
+             home.symlink(elsewhere, s(".colima/default/docker.sock"));
+         }},
+        {"another user's socket",
+         [&] {
+             ASSERT_TRUE(QFile::remove(colima));
+             ASSERT_TRUE(testkit::bindUnixSocket(colima));
+             ASSERT_EQ(::lchown(QFile::encodeName(colima).constData(), testkit::kNobody, testkit::kNobody), 0);
+         }},
+    };
+    for (const auto& c : replaced) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(colima);
+        ASSERT_TRUE(testkit::bindUnixSocket(colima));
+        const CleanupItem item = scanned(colima);
+        ASSERT_EQ(item.toolUnavailable, std::nullopt);
+        c.meanwhile();
+        const ReceiptEntry refused = pruned(item);
+        EXPECT_EQ(refused.method, RemovalMethod::refused);
+        EXPECT_EQ(refused.note, std::optional<QString>(s("~/.colima/default/docker.sock") + refusal));
+    }
+    EXPECT_EQ(testkit::readBytes(home.abs(s("docker-engines"))), "unix://" + QFile::encodeName(colima) + "\n");
+
+    // An engine outside the home and runtime folders: reported, never offered for selection,
+    // never counted as what can go, and refused should it be handed to a clean-up all the same.
+    const CleanupItem away = scanned(elsewhere);
+    EXPECT_EQ(away.actsOn, std::optional<QString>(elsewhere));
+    EXPECT_EQ(away.toolUnavailable, std::optional<QString>(elsewhere + refusal));
+    EXPECT_FALSE(away.isSelectedByDefault());
+    EXPECT_EQ(ModuleResult(ModuleID::docker, {away}, {}, true).reclaimableBytes(), 0u);
+    EXPECT_EQ(pruned(away).note, std::optional<QString>(elsewhere + refusal));
+    EXPECT_EQ(testkit::readBytes(home.abs(s("docker-engines"))), "unix://" + QFile::encodeName(colima) + "\n");
 }
 
 // The real npm, where it is installed: a cache moved by ~/.npmrc into a protected folder stays

@@ -55,9 +55,12 @@ QString cacheOf(const TempHome& home, const QString& name, int count)
 struct CountCase {
     const char* name;
     std::function<QString(const TempHome&)> make;
+    // A file of the tree also linked from outside it: its space stays taken, and it is not
+    // counted as freed.
+    const char* linkedFromOutside = nullptr;
 };
 
-TEST(TreeDeleterWatchTests, WhatGoesIsCountedAsTheSizerMeasuresIt)
+TEST(TreeDeleterWatchTests, WhatGoesIsCountedAsTheSizerMeasuresItButForFilesLinkedFromOutside)
 {
     const CountCase cases[] = {
         {"a nested tree with empty folders and a link",
@@ -83,7 +86,21 @@ TEST(TreeDeleterWatchTests, WhatGoesIsCountedAsTheSizerMeasuresIt)
              home.file(s("Library/Caches/outside"), 9000);
              home.hardlink(s("Library/Caches/outside"), s("Library/Caches/t/from-outside"));
              return home.abs(s("Library/Caches/t"));
+         },
+         "Library/Caches/outside"},
+        {"a file linked three times inside, the last link deepest",
+         [](const TempHome& home) {
+             home.file(s("Library/Caches/t/thrice"), 40000);
+             home.hardlink(s("Library/Caches/t/thrice"), s("Library/Caches/t/a/again"));
+             home.hardlink(s("Library/Caches/t/thrice"), s("Library/Caches/t/a/b/c/once-more"));
+             return home.abs(s("Library/Caches/t"));
          }},
+        {"the finding's path is itself a file linked from outside",
+         [](const TempHome& home) {
+             home.file(s("Library/Caches/outside"), 30000);
+             return home.hardlink(s("Library/Caches/outside"), s("Library/Caches/one"));
+         },
+         "Library/Caches/outside"},
     };
     // Each both ways: reading every file's status as it goes, and taking what the guard saw.
     for (const bool withCensus : {false, true}) {
@@ -102,7 +119,9 @@ TEST(TreeDeleterWatchTests, WhatGoesIsCountedAsTheSizerMeasuresIt)
             const TreeDeleter::Tally tally = removeWatched(home, path, watch);
             EXPECT_FALSE(exists(path));
             EXPECT_FALSE(tally.stopped);
-            EXPECT_EQ(tally.bytes, before.allocatedBytes);
+            const quint64 stays = c.linkedFromOutside ? testkit::allocatedBytes(home.abs(s(c.linkedFromOutside))) : 0;
+            EXPECT_GE(before.allocatedBytes, stays);
+            EXPECT_EQ(tally.bytes, before.allocatedBytes - stays);
             EXPECT_EQ(qint64(tally.directories), before.directoryCount);
         }
     }

@@ -10,6 +10,12 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace plenwick;
 using namespace plenwick::testkit;
@@ -337,4 +343,80 @@ TEST(DuplicateTrash, ReceiptsAreAcceptedByTheHistoryAndARealMoveIsListedByTrashT
                                             {QStringLiteral("XDG_DATA_HOME=") + f.abs(".local/share"),
                                              QStringLiteral("HOME=") + f.home.path()});
     EXPECT_TRUE(listed.out.contains(PathCodec::encode(f.abs("r/b.ipa")))) << listed.out.toStdString() << listed.err.toStdString();
+}
+
+namespace {
+
+// Changes one byte of the file at `path` in place, as an editor writing into it would, and puts
+// its times back: same size, same modification time. False when the file cannot be opened for
+// writing without waiting.
+bool changeOneByteInPlace(const QString& path)
+{
+    const int fd = ::open(PathCodec::encode(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat before {};
+    ::fstat(fd, &before);
+    const char changed = '!';
+    const bool written = ::pwrite(fd, &changed, 1, before.st_size / 2) == 1;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ::futimens(fd, times);
+    ::close(fd);
+    return written;
+}
+
+} // namespace
+
+// The kept copy holds the content it was verified to hold until the candidate has been moved, and
+// the candidate what it was verified to hold as it goes: a one-byte change of either in place
+// (same size, its modification time put back), tried at any moment from the comparison to the
+// move, makes the move refused or has to wait until the move is done.
+TEST(DuplicateTrash, NeitherCopyChangesBetweenItsCheckAndTheMove)
+{
+    QByteArray content(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 % 251);
+    for (const char* target : {"r/a.ipa", "r/b.ipa"}) {
+        // The nth ask of the cancellation test, from the first until none is left; 0 inside the move.
+        for (int moment = 0;; ++moment) {
+            SCOPED_TRACE(std::string(target) + " at ask " + std::to_string(moment));
+            TrashFixture f;
+            f.write("r/a.ipa", content);
+            f.write("r/b.ipa", content);
+            const DuplicateReport report = f.report("r", {{"r/a.ipa", "r/b.ipa"}});
+            bool tried = false;
+            bool changed = false;
+            const auto tryChange = [&] {
+                tried = true;
+                changed = changeOneByteInPlace(f.abs(target));
+            };
+            std::optional<QByteArray> keptAtMove;
+            std::optional<QByteArray> movedAtMove;
+            f.scanner.moveToTrash = [&](const QString&, const QString& path, const PathIdentity&) {
+                if (moment == 0)
+                    tryChange();
+                keptAtMove = readBytes(f.abs("r/a.ipa"));
+                movedAtMove = readBytes(path);
+            };
+            int asks = 0;
+            const Receipt receipt = f.trash(report, {"r/b.ipa"}, [&] {
+                if (++asks == moment)
+                    tryChange();
+                return false;
+            });
+            if (!tried)
+                break;
+            ASSERT_EQ(receipt.entries.size(), 1);
+            if (receipt.entries.first().method == RemovalMethod::trashed) {
+                EXPECT_EQ(keptAtMove, std::optional<QByteArray>(content))
+                    << "the kept copy had changed when the other went";
+                EXPECT_EQ(movedAtMove, std::optional<QByteArray>(content)) << "the candidate had changed when it went";
+            } else {
+                EXPECT_EQ(receipt.entries.first().method, RemovalMethod::refused);
+                EXPECT_FALSE(keptAtMove);
+            }
+            // Once the run is over the copy may change again.
+            EXPECT_TRUE(changed || changeOneByteInPlace(f.abs(target)));
+        }
+    }
 }

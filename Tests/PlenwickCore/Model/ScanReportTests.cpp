@@ -56,6 +56,32 @@ TEST(ScanReport, SumsAndListsFollowReportOrder)
               report.developerBytes());
 }
 
+TEST(ScanReport, AFindingWhoseToolCannotRunHereIsShownButNotCountedAsWhatCanGo)
+{
+    CleanupItem engine =
+        item("docker.buildCache", ModuleID::docker, Classification::safe, 1000,
+             RemovalStrategy::runCommand(QStringLiteral("docker"),
+                                         {QStringLiteral("builder"), QStringLiteral("prune"), QStringLiteral("-af")}));
+    engine.toolUnavailable = QStringLiteral("Not an engine of your own.");
+    CleanupItem images = engine;
+    images.id = QStringLiteral("docker.images");
+    images.classification = Classification::review;
+    ScanReport report;
+    report.modules = {
+        result(ModuleID::docker, {engine, images, item("docker.other", ModuleID::docker, Classification::safe, 7)}),
+        result(ModuleID::node,
+               {item("n1", ModuleID::node, Classification::review, 20),
+                item("n2", ModuleID::node, Classification::protected_, 300)}),
+    };
+    EXPECT_EQ(report.developerBytes(), 2327U);
+    EXPECT_EQ(report.bytes(Classification::safe), 1007U);
+    EXPECT_EQ(report.reclaimableBytes(), 27U);
+    EXPECT_EQ(report.reclaimableBytes(Classification::safe), 7U);
+    EXPECT_EQ(report.reclaimableBytes(Classification::review), 20U);
+    EXPECT_EQ(report.reclaimableBytes(Classification::protected_), 0U);
+    EXPECT_EQ(report.modules[0].reclaimableBytes(), 7U);
+}
+
 TEST(ScanReport, IsPartialForAnyUnreachableLocationOrABlockedCategory)
 {
     ScanReport skipped;

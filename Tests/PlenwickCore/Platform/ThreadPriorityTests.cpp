@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include <sys/resource.h>
@@ -84,6 +85,24 @@ TEST(ThreadPriority, OnlyTheCallingThreadIsLowered)
     int sibling = -100;
     onFreshThread([&] { sibling = ThreadPriority::currentNice(); });
     EXPECT_EQ(sibling, mine);
+}
+
+// What must outlive lowered work at the program's own priority (the tool supervisor) starts
+// there, also when a lowered thread asks for it; what it throws reaches the thread that asked.
+TEST(ThreadPriority, WorkForTheProgramRunsAtItsPriorityWhicheverThreadAsks)
+{
+    int unlowered = -100;
+    int lowered = -100;
+    onFreshThread([&] {
+        ThreadPriority::atProgramPriority([&] { unlowered = ThreadPriority::currentNice(); });
+        ASSERT_TRUE(ThreadPriority::lowerCurrentThreadForEngineWork());
+        ThreadPriority::atProgramPriority([&] { lowered = ThreadPriority::currentNice(); });
+        EXPECT_THROW(ThreadPriority::atProgramPriority([] { throw std::runtime_error("refused"); }),
+                     std::runtime_error);
+        EXPECT_EQ(ThreadPriority::currentNice(), ThreadPriority::engineNice());
+    });
+    EXPECT_EQ(unlowered, ThreadPriority::programNice());
+    EXPECT_EQ(lowered, ThreadPriority::programNice());
 }
 
 // The reason one call at the root of a scan is enough: the threads and the tools it starts

@@ -18,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <system_error>
 #include <optional>
 #include <thread>
@@ -59,7 +62,8 @@ QString pidIn(const QString& file)
 }
 
 // Waits up to `seconds` for the process to be gone; kills it (so no test leaves it behind) and
-// answers false when it is still there.
+// answers false when it is still there. Init, which a tool names as a parent that has gone, is
+// never signalled.
 bool goneWithin(const QString& pid, double seconds)
 {
     const auto start = Clock::now();
@@ -67,7 +71,8 @@ bool goneWithin(const QString& pid, double seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (processGone(pid))
         return true;
-    ::kill(pid.toInt(), SIGKILL);
+    if (pid.toInt() > 1)
+        ::kill(pid.toInt(), SIGKILL);
     return false;
 }
 
@@ -296,6 +301,65 @@ QString supervisorOf(const ProcessRunner& runner)
     return runner.run(QStringLiteral("supervisor-of"), {}, 10).stdout_.trimmed();
 }
 
+// The state letter of process `pid` (from /proc/<pid>/stat) and its parent; nothing when it is
+// gone.
+struct ProcessState {
+    char state = '?';
+    pid_t parent = -1;
+};
+std::optional<ProcessState> stateOf(const QString& pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = f.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (close < 0 || fields.size() < 2 || fields.at(0).isEmpty())
+        return std::nullopt;
+    return ProcessState{fields.at(0).at(0), pid_t(fields.at(1).toInt())};
+}
+
+// Whether `pid` is a supervisor of this test's runners: its child, running the supervisor
+// program, not yet ended. A tool names its supervisor as its keeper's parent, which stops being
+// the supervisor once that has gone (ended from outside while the tool ran): the keeper's parent
+// is then init, or whoever adopted it, never a process to stop or end in the supervisor's place.
+bool isSupervisorOfThisTest(const QString& pid)
+{
+    const std::optional<ProcessState> state = stateOf(pid);
+    const std::optional<std::string>& installed = ToolSupervisor::installedSupervisor();
+    return state && state->parent == ::getpid() && state->state != 'Z' && installed
+        && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()
+        == QFileInfo(QString::fromStdString(*installed)).canonicalFilePath();
+}
+
+// The supervisor serving `runner`, asked again (of the one the next run starts) while the one a
+// run named has gone meanwhile; empty when none is found.
+QString liveSupervisorOf(const ProcessRunner& runner)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString pid = supervisorOf(runner);
+        if (isSupervisorOfThisTest(pid))
+            return pid;
+    }
+    return {};
+}
+
+// Waits up to `seconds` for process `pid` to be stopped: a stop signal takes effect some time
+// after it was sent.
+bool stoppedWithin(const QString& pid, double seconds)
+{
+    const auto start = Clock::now();
+    for (;;) {
+        const std::optional<ProcessState> state = stateOf(pid);
+        if (state && state->state == 'T')
+            return true;
+        if (!state || secondsSince(start) >= seconds)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 } // namespace
 
 // One supervisor process starts every tool of a runner and its copies, started at the first run;
@@ -334,16 +398,19 @@ TEST_F(ProcessRunnerTest, ASupervisorThatDiesOrHangsIsReplacedAndRunsGoOn)
     // Ended while a run is under way.
     {
         const ProcessRunner r = runner();
+        bool ended = false;
         std::thread killer([&] {
             const auto start = Clock::now();
             while (pidIn(pidFile).isEmpty() && secondsSince(start) < 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            ::kill(pidIn(pidFile).toInt(), SIGKILL);
+            const QString supervisor = pidIn(pidFile);
+            ended = isSupervisorOfThisTest(supervisor) && ::kill(supervisor.toInt(), SIGKILL) == 0;
         });
         const ProcessResult result = r.run(QStringLiteral("long-run"), {}, 10);
         killer.join();
+        EXPECT_TRUE(ended) << "the run named no supervisor of this test: " << pidIn(pidFile).toStdString();
         EXPECT_EQ(result.stdout_, QStringLiteral("finished\n"));
-        const QString next = supervisorOf(r);
+        const QString next = liveSupervisorOf(r);
         EXPECT_FALSE(next.isEmpty());
         EXPECT_NE(next, pidIn(pidFile));
     }
@@ -353,16 +420,17 @@ TEST_F(ProcessRunnerTest, ASupervisorThatDiesOrHangsIsReplacedAndRunsGoOn)
     } cases[] = {{"ended between runs", SIGKILL}, {"stopped", SIGSTOP}};
     for (const auto& c : cases) {
         const ProcessRunner r = runner();
-        const QString supervisor = supervisorOf(r);
+        const QString supervisor = liveSupervisorOf(r);
         ASSERT_FALSE(supervisor.isEmpty()) << c.what;
         ASSERT_EQ(::kill(supervisor.toInt(), c.signal), 0) << c.what;
         if (c.signal == SIGSTOP) {
+            ASSERT_TRUE(stoppedWithin(supervisor, 10)) << "the supervisor did not stop";
             const auto start = Clock::now();
             EXPECT_EQ(runExpectingError(r, QStringLiteral("supervisor-of"), {}, 0.3).kind(), ProcessError::Kind::timedOut);
             EXPECT_LT(secondsSince(start), 5.0);
             EXPECT_TRUE(goneWithin(supervisor, 0)) << "the stopped supervisor was kept";
         }
-        const QString next = supervisorOf(r);
+        const QString next = liveSupervisorOf(r);
         EXPECT_FALSE(next.isEmpty()) << c.what;
         EXPECT_NE(next, supervisor) << c.what;
     }
@@ -697,6 +765,35 @@ TEST_F(ProcessRunnerTest, AnotherAccountTrustsItsOwnFoldersAndRootsOnly)
         EXPECT_EQ(output.status, 0) << output.err.toStdString();
         EXPECT_EQ(output.out.trimmed(), c.expected);
     }
+}
+
+// The one supervisor a runner shares starts at the program's own priority whichever thread runs
+// first, and each tool starts with the nice value of the thread that runs it and with this
+// program's umask and open-file limit of the moment, as a tool the program started itself would.
+// As an ordinary user, who may lower a process's priority but never raise it again: a supervisor
+// started from a thread lowered for engine work would hold every later tool as low.
+TEST_F(ProcessRunnerTest, EachToolStartsAsItsRunAsksWhicheverRunStartedTheSupervisor)
+{
+    const testkit::ProgramOutput output = testkit::runDriverUnprivileged({QStringLiteral("runs-as-asked")});
+    ASSERT_EQ(output.status, 0) << output.err.toStdString();
+    const QList<QByteArray> lines = output.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << output.out.toStdString();
+    ASSERT_TRUE(lines[0].startsWith("program ")) << output.out.toStdString();
+    const int program = lines[0].mid(8).toInt();
+    EXPECT_EQ(lines[1], "engine " + QByteArray::number(std::min(19, program + 10)) + " 0077 64");
+    EXPECT_EQ(lines[2], "window " + QByteArray::number(program) + " 0022 128");
+}
+
+// A tool that cannot be started fails with its keeper's own reason: here the user may start no
+// further process once the supervisor and the keeper are there.
+TEST_F(ProcessRunnerTest, AToolThatCannotStartFailsWithItsKeepersOwnReason)
+{
+    // An account no other process uses: processes are counted per user.
+    const unsigned user = 40000 + unsigned(::getpid()) % 20000;
+    const testkit::ProgramOutput output =
+        testkit::runDriverAs(user, {QStringLiteral("run-short-of-processes"), QStringLiteral("/bin/true")});
+    EXPECT_EQ(output.status, 0) << output.err.toStdString();
+    EXPECT_EQ(output.out, "error\n" + QByteArray(std::strerror(EAGAIN)) + '\n');
 }
 
 TEST_F(ProcessRunnerTest, StatusThatCannotBeCollectedIsAnErrorNotSuccess)

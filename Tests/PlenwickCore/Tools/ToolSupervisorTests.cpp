@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -127,6 +129,35 @@ TEST(ToolSupervisorTests, FoundOnlyBesideTheProgramOrInItsHelperFolderAndOnlyWhe
         EXPECT_TRUE(inspected.out.contains("(plenwick-tool-supervisor)")) << c.what << ": " << inspected.out.toStdString();
         EXPECT_FALSE(inspected.out.contains("Git inspection could not finish")) << c.what << ": " << inspected.out.toStdString();
     }
+}
+
+// Whether the user can trust the supervisor is asked again at each start, not only when it was
+// first found: one a group may change since the last start is not started again.
+TEST(ToolSupervisorTests, EachStartAsksAgainWhetherTheSupervisorCanBeTrusted)
+{
+    testkit::TempHome home;
+    Installation installation;
+    ASSERT_TRUE(copyProgram(testkit::driverPath(), installation.driver()));
+    const QString supervisor = installation.bin() + s("/plenwick-tool-supervisor");
+    ASSERT_TRUE(copyProgram(supervisorBesideTests(), supervisor));
+    const QString spoiled = home.abs(s("spoiled"));
+
+    QProcess driver;
+    driver.setProcessEnvironment(
+        testkit::environmentOf({s("HOME=") + home.path()}, {}, QProcessEnvironment::systemEnvironment()));
+    driver.start(installation.driver(), {s("run-again"), spoiled, s("/bin/echo"), s("ran")});
+    QByteArray out;
+    while (!out.contains("ran\n\n") && driver.waitForReadyRead(30000))
+        out += driver.readAllStandardOutput();
+    ASSERT_EQ(out, QByteArray("ok 0\nran\n\n"));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(supervisor).constData(), 0775), 0);
+    QFile signal(spoiled);
+    ASSERT_TRUE(signal.open(QIODevice::WriteOnly));
+    signal.close();
+    ASSERT_TRUE(driver.waitForFinished(30000));
+    const QByteArray again = driver.readAllStandardOutput();
+    EXPECT_TRUE(again.startsWith("error\n") && again.contains("(plenwick-tool-supervisor)")) << again.toStdString();
 }
 
 TEST(ToolSupervisorTests, NothingButAnAbsoluteProgramFolderIsSearched)

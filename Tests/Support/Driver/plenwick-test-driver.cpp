@@ -23,6 +23,16 @@
 //   supervisor                     the tool supervisor this program found: its path, or "none"
 //   run PROGRAM ARG…               the tool runner on PROGRAM (an absolute path): "ok <status>"
 //                                  and the standard output, or "error" and the sentence it failed with
+//   run-again FILE PROGRAM ARG…    "run" once, lets that runner go, waits until FILE exists and
+//                                  "run"s again through a new runner
+//   run-short-of-processes PROGRAM ARG…
+//                                  "run" with a limit of processes that leaves room for the
+//                                  supervisor and a keeper but not for the tool
+//   runs-as-asked                  one runner's tools, each printing its nice value, umask and
+//                                  open-file limit: "program <nice>" (this program's own), then
+//                                  "engine …" from a thread lowered for engine work under umask
+//                                  077 and 64 open files, then "window …" from the main thread
+//                                  under umask 022 and 128 open files
 //   inspect-project DIR            ProjectDetector::inspect of DIR: "inspected", then each concern
 //                                  of the project's audit; or "none"
 //   settings FILE                  one reading of the settings file FILE: "sound" or its problem
@@ -48,9 +58,19 @@
 #include "Scheduling/Scheduler.h"
 #include "Sizing/PathIdentities.h"
 
+#include "Platform/ThreadPriority.h"
+
+#include <QFile>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <system_error>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace plenwick;
 
@@ -68,6 +88,20 @@ int printError(const RemovalError& error)
     const char* kinds[] = {"replaced", "system", "noTrash"};
     return print(QByteArray("error ") + kinds[int(error.kind())] + ' ' + QByteArray::number(error.errorNumber()) + ' '
                  + PathCodec::encode(error.where()));
+}
+
+// Runs PROGRAM (an absolute path) through `runner`: "ok <status>" and the standard output, or
+// "error" and the sentence the run failed with.
+int runTool(const ProcessRunner& runner, const QString& program, const QStringList& arguments)
+{
+    try {
+        const ProcessResult result = runner.run(program, arguments, 20);
+        print("ok " + QByteArray::number(result.status));
+        return print(result.stdout_.toUtf8());
+    } catch (const std::exception& error) {
+        print("error");
+        return print(Cleaner::errorReason(error).toUtf8());
+    }
 }
 
 int run(const QStringList& args)
@@ -157,15 +191,64 @@ int run(const QStringList& args)
         const std::optional<std::string>& found = ToolSupervisor::installedSupervisor();
         return print(found ? QByteArray::fromStdString(*found) : QByteArray("none"));
     }
-    if (command == QLatin1String("run") && args.size() >= 2) {
-        try {
-            const ProcessResult result = ProcessRunner().run(args.at(1), args.mid(2), 20);
-            print("ok " + QByteArray::number(result.status));
-            return print(result.stdout_.toUtf8());
-        } catch (const std::exception& error) {
-            print("error");
-            return print(Cleaner::errorReason(error).toUtf8());
+    if (command == QLatin1String("run") && args.size() >= 2)
+        return runTool(ProcessRunner(), args.at(1), args.mid(2));
+    if (command == QLatin1String("run-again") && args.size() >= 3) {
+        runTool(ProcessRunner(), args.at(2), args.mid(3));
+        std::fflush(stdout);
+        const QByteArray signal = PathCodec::encode(args.at(1));
+        for (int waited = 0; ::access(signal.constData(), F_OK) != 0 && waited < 3000; ++waited)
+            ::usleep(10'000);
+        return runTool(ProcessRunner(), args.at(2), args.mid(3));
+    }
+    if (command == QLatin1String("run-short-of-processes") && args.size() >= 2) {
+        // Every task of this user counts, and this program's own are all there are.
+        int tasks = 0;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("Threads:"))
+                    tasks = line.mid(8).trimmed().toInt();
+            }
         }
+        const rlimit processes{rlim_t(tasks + 2), rlim_t(tasks + 2)};
+        if (tasks <= 0 || ::setrlimit(RLIMIT_NPROC, &processes) != 0)
+            return print("no-limit");
+        return runTool(ProcessRunner(), args.at(1), args.mid(2));
+    }
+    if (command == QLatin1String("runs-as-asked") && args.size() == 1) {
+        const ProcessRunner runner;
+        const QStringList probe{QStringLiteral("-c"),
+                                QStringLiteral("echo \"$(cut -d' ' -f19 /proc/$$/stat) $(umask) $(ulimit -n)\"")};
+        const auto ask = [&] {
+            try {
+                return runner.run(QStringLiteral("/bin/sh"), probe, 20).stdout_.trimmed().toUtf8();
+            } catch (const std::exception& error) {
+                return "error " + Cleaner::errorReason(error).toUtf8();
+            }
+        };
+        const auto limitOpenFiles = [](rlim_t soft) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = soft;
+            return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        };
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
+        print("program " + QByteArray::number(errno == 0 ? nice : 0));
+        ::umask(077);
+        if (!limitOpenFiles(64))
+            return print("no-limit");
+        QByteArray engine;
+        std::thread([&] {
+            ThreadPriority::lowerCurrentThreadForEngineWork();
+            engine = ask();
+        }).join();
+        print("engine " + engine);
+        ::umask(022);
+        if (!limitOpenFiles(128))
+            return print("no-limit");
+        return print("window " + ask());
     }
     if (command == QLatin1String("inspect-project") && args.size() == 2) {
         const std::optional<Project> project = ProjectDetector().inspect(args.at(1), neverCancelled());

@@ -166,7 +166,7 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     }
 
     // Settings that cannot be trusted stop the clean-up here, saying why and which file.
-    m_settingsProblem = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_settingsProblem = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_settingsProblem->setObjectName(QStringLiteral("settingsProblem"));
     addBlock(m_settingsProblem);
 

@@ -111,8 +111,8 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
         box->column()->addWidget(SectionLabel::literal(Plural::itemsNeedingAttention(failures.size())));
         auto* lines = column(5, QStringLiteral("failureLines"));
         for (const ReceiptEntry& entry : failures)
-            lines->layout()->addWidget(
-                wrapping(CleanFlowLogic::failureLine(entry), Type::bodySmall, Palette::warn, QStringLiteral("failureLine")));
+            lines->layout()->addWidget(wrapping(CleanFlowLogic::failureLine(entry), Type::bodySmall, Palette::warn,
+                                                QStringLiteral("failureLine"), Type::Wrap::anywhere));
         m_failureList = new ScrollIfNeeded(lines);
         m_failureList->setObjectName(QStringLiteral("failureList"));
         // The lines take no keyboard: a list that scrolls is a stop of its own, named as its box.
@@ -122,7 +122,7 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
     }
 
     // 4. The history's warning.
-    m_warning = wrapping({}, Type::bodySmall, Palette::warn, QStringLiteral("historyWarning"));
+    m_warning = wrapping({}, Type::bodySmall, Palette::warn, QStringLiteral("historyWarning"), Type::Wrap::anywhere);
     addBlock(m_warning);
 
     // 5. Footer.

@@ -29,13 +29,17 @@ namespace {
 // Titles kept across reports before the memory starts afresh.
 constexpr qsizetype kRememberedTitles = 50'000;
 
-qreal headerHeight()
+// A header whose name takes one line.
+qreal oneLineHeaderHeight()
 {
     static const qreal height =
         std::ceil(std::max({Type::lineHeight(Type::eyebrow), Type::lineHeight(Type::numberS), 7.0}))
         + 2 * CleanupChecklist::kVerticalPadding;
     return height;
 }
+
+// Where a header's name starts: after the padding, the dot and its gap.
+constexpr qreal kHeaderNameLeft = CleanupChecklist::kHorizontalPadding + 7 + CleanupChecklist::kHeaderSpacing;
 
 qreal detailHeight()
 {
@@ -134,9 +138,25 @@ void CleanupChecklist::setSelection(const QSet<QString>& selection)
 
 void CleanupChecklist::sumHeaders()
 {
+    bool moved = m_sums.size() != m_groups.size();
     m_sums.resize(m_groups.size());
-    for (int g = 0; g < m_groups.size(); ++g)
-        m_sums[g] = HeaderSums{CleanupLogic::selectedBytes(m_groups[g], m_selection), m_groups[g].reclaimableBytes()};
+    for (int g = 0; g < m_groups.size(); ++g) {
+        const quint64 selected = CleanupLogic::selectedBytes(m_groups[g], m_selection);
+        const quint64 reclaimable = m_groups[g].reclaimableBytes();
+        const auto amounts = [&](quint64 bytes) {
+            return Type::width(Type::numberS, CleanupLogic::headerSummary(bytes, reclaimable));
+        };
+        const qreal width = std::max({amounts(0), amounts(reclaimable), amounts(selected)});
+        moved = moved || width != m_sums[g].amountsWidth;
+        m_sums[g] = HeaderSums{selected, reclaimable, width};
+    }
+    // The amounts now take another room from a header's name, which may wrap otherwise.
+    if (moved) {
+        m_laidOutWidth = -1;
+        m_heightsByWidth.clear();
+        updateGeometry();
+        update();
+    }
 }
 
 void CleanupChecklist::setInspected(const std::optional<QString>& id)
@@ -247,6 +267,25 @@ qreal CleanupChecklist::titleHeight(const QString& title, qreal width) const
     return std::ceil(Type::measureWrapped(Type::body, title, width).height);
 }
 
+qreal CleanupChecklist::headerNameRoom(int group, qreal width) const
+{
+    // The amounts, the flexible space of at least 8 and the spacing on each side of it.
+    return std::max<qreal>(1,
+                           width - kHorizontalPadding - m_sums[group].amountsWidth - kHeaderSpacing - 8 - kHeaderSpacing
+                               - kHeaderNameLeft);
+}
+
+qreal CleanupChecklist::headerHeight(int group, qreal width) const
+{
+    const QString name = displayName(m_groups[group].moduleID);
+    const qreal room = headerNameRoom(group, width);
+    if (Type::width(Type::eyebrow, name) <= room)
+        return oneLineHeaderHeight();
+    // A name too long for its room wraps rather than lose its end: it is what the group is.
+    const qreal lines = std::ceil(Type::measureWrapped(Type::eyebrow, name, room).height);
+    return std::max(oneLineHeaderHeight(), lines + 2 * kVerticalPadding);
+}
+
 void CleanupChecklist::layoutAt(qreal width) const
 {
     if (width == m_laidOutWidth)
@@ -277,7 +316,7 @@ void CleanupChecklist::layoutAt(qreal width) const
             const qreal text = titleHeight(entry.title, textWidthOf(item->classification)) + 2 + detailHeight();
             entry.height = std::max(kCheckBox, text) + 2 * kVerticalPadding;
         } else {
-            entry.height = headerHeight();
+            entry.height = headerHeight(entry.group, width);
         }
         y += entry.height;
     }
@@ -330,17 +369,20 @@ void CleanupChecklist::paintHeader(QPainter& painter, const Entry& entry, bool f
     if (!first)
         hairline(painter, bounds, Edge::top, Palette::hairline.resolved(appearance));
     const qreal centre = bounds.center().y();
-    qreal x = kHorizontalPadding;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::category(group.moduleID).resolved(appearance));
-    painter.drawEllipse(QRectF(x, centre - 3.5, 7, 7));
-    x += 7 + kHeaderSpacing;
+    painter.drawEllipse(QRectF(kHorizontalPadding, centre - 3.5, 7, 7));
     const QString summary = CleanupLogic::headerSummary(m_sums[entry.group].selected, m_sums[entry.group].reclaimable);
     const qreal summaryWidth = Type::width(Type::numberS, summary);
-    const qreal nameRoom = bounds.width() - kHorizontalPadding - summaryWidth - kHeaderSpacing - 8 - kHeaderSpacing - x;
+    const QString name = displayName(group.moduleID);
+    const qreal nameRoom = headerNameRoom(entry.group, bounds.width());
     painter.setPen(Palette::secondary.resolved(appearance));
-    drawLine(painter, Type::eyebrow, x, centre - Type::lineHeight(Type::eyebrow) / 2,
-             Type::elided(Type::eyebrow, displayName(group.moduleID), nameRoom));
+    if (Type::width(Type::eyebrow, name) <= nameRoom) {
+        drawLine(painter, Type::eyebrow, kHeaderNameLeft, centre - Type::lineHeight(Type::eyebrow) / 2, name);
+    } else {
+        const qreal height = std::ceil(Type::measureWrapped(Type::eyebrow, name, nameRoom).height);
+        Type::drawWrapped(painter, Type::eyebrow, QRectF(kHeaderNameLeft, centre - height / 2, nameRoom, height), name);
+    }
     painter.setPen(Palette::tertiary.resolved(appearance));
     drawLine(painter, Type::numberS, bounds.right() - kHorizontalPadding - summaryWidth,
              centre - Type::lineHeight(Type::numberS) / 2, summary);
@@ -368,7 +410,9 @@ void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appea
     const qreal titleH = titleHeight(entry.title, textW);
     const qreal textTop = bounds.top() + (bounds.height() - (titleH + 2 + detailHeight())) / 2;
     painter.setPen(Palette::primary.resolved(appearance));
-    if (titleH <= std::ceil(Type::lineHeight(Type::body)))
+    // A title wraps between its words; a word longer than the whole line is cut (the row's
+    // tooltip names it whole).
+    if (titleH <= std::ceil(Type::lineHeight(Type::body)) && Type::width(Type::body, entry.title) <= textW)
         drawLine(painter, Type::body, textX, textTop, entry.title);
     else
         Type::drawWrapped(painter, Type::body, QRectF(textX, textTop, textW, titleH), entry.title);
@@ -516,11 +560,19 @@ AccessibleElement CleanupChecklist::accessiblePart(int row, int) const
 
 QString CleanupChecklist::rowToolTip(int row, const QPoint&) const
 {
-    const CleanupItem* item = itemAt(m_entries[row]);
+    const Entry& entry = m_entries[row];
+    const CleanupItem* item = itemAt(entry);
     if (!item)
         return {};
+    // What the row cuts, whole: a title word too long for its line, a detail too long for one.
+    const qreal room = textWidth(width(), item->classification);
+    QStringList cut;
+    if (Type::width(Type::body, entry.title) > room && Type::measureWrapped(Type::body, entry.title, room).cut)
+        cut.append(entry.title);
     const QString detail = CleanupLogic::rowDetail(*item).text;
-    return Type::width(Type::path, detail) > textWidth(width(), item->classification) ? detail : QString();
+    if (Type::width(Type::path, detail) > room)
+        cut.append(detail);
+    return cut.join(u'\n');
 }
 
 } // namespace plenwick

@@ -101,6 +101,10 @@ private:
     int entryIndex(const QString& id) const;
     void layoutAt(qreal width) const;
     qreal titleHeight(const QString& title, qreal width) const;
+    // A group header's name: the room it has in a list `width` wide beside its amounts, and the
+    // header's height with the name wrapped into that room.
+    qreal headerNameRoom(int group, qreal width) const;
+    qreal headerHeight(int group, qreal width) const;
     qreal textWidth(qreal width, Classification classification) const;
     static qreal textWidthBeside(qreal width, qreal badge);
     QRectF checkBoxFrame(const Entry& entry) const;
@@ -117,6 +121,10 @@ private:
     struct HeaderSums {
         quint64 selected = 0;
         quint64 reclaimable = 0;
+        // The room the amounts take from the name: as wide as they read with nothing or the
+        // whole group selected (what the selection bar's actions make), or wider now, so most
+        // changes of selection leave every row where it is.
+        qreal amountsWidth = 0;
     };
 
     QList<ModuleResult> m_groups; // findings in row order

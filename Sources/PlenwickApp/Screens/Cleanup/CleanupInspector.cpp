@@ -121,7 +121,8 @@ QWidget* CleanupInspector::makeCard(const CleanupItem& finding, const std::optio
     moduleLayout->addWidget(new StyledLabel(shown.moduleName, Type::eyebrow, Palette::tertiary), 1, Qt::AlignVCenter);
     auto* size = new StyledLabel(shown.size, Type::numberL, shown.sizeColour);
     size->setObjectName(QStringLiteral("inspectorSize"));
-    auto* whatItIs = wrapping(shown.whatItIs, Type::bodySmall, Palette::secondary, QStringLiteral("inspectorWhatItIs"));
+    auto* whatItIs = wrapping(shown.whatItIs, Type::bodySmall, Palette::secondary, QStringLiteral("inspectorWhatItIs"),
+                              Type::Wrap::anywhere);
     whatItIs->setContentsMargins(0, 3, 0, 0);
     blocks->addWidget(column(5, {moduleRow, wrapping(shown.title, Type::title2, Palette::primary, QStringLiteral("inspectorTitle")),
                                  size, whatItIs}));
@@ -129,7 +130,7 @@ QWidget* CleanupInspector::makeCard(const CleanupItem& finding, const std::optio
     // 2. Detail.
     auto* detail = new TintedBox(Palette::sunken, 7, QMargins(9, 9, 9, 9));
     detail->setObjectName(QStringLiteral("inspectorDetail"));
-    detail->column()->addWidget(wrapping(shown.detail, Type::path, Palette::secondary));
+    detail->column()->addWidget(wrapping(shown.detail, Type::path, Palette::secondary, {}, Type::Wrap::anywhere));
     blocks->addWidget(detail);
 
     // 3. Class.
@@ -175,12 +176,14 @@ QWidget* CleanupInspector::makeCard(const CleanupItem& finding, const std::optio
     if (shown.toolNote) {
         auto* box = new TintedBox(Palette::warnSoft, 7, QMargins(9, 7, 9, 7), 4);
         box->setObjectName(QStringLiteral("inspectorToolUnavailable"));
-        box->column()->addWidget(wrapping(*shown.toolNote, Type::label, Palette::primary, QStringLiteral("inspectorToolNote")));
-        box->column()->addWidget(
-            wrapping(shown.toolReason.value_or(QString()), Type::bodySmall, Palette::secondary, QStringLiteral("inspectorToolReason")));
+        box->column()->addWidget(wrapping(*shown.toolNote, Type::label, Palette::primary,
+                                          QStringLiteral("inspectorToolNote"), Type::Wrap::anywhere));
+        box->column()->addWidget(wrapping(shown.toolReason.value_or(QString()), Type::bodySmall, Palette::secondary,
+                                          QStringLiteral("inspectorToolReason"), Type::Wrap::anywhere));
         next.append(box);
     }
-    next.append(wrapping(shown.whatHappensNext, Type::bodySmall, Palette::secondary, QStringLiteral("inspectorNext")));
+    next.append(wrapping(shown.whatHappensNext, Type::bodySmall, Palette::secondary, QStringLiteral("inspectorNext"),
+                         Type::Wrap::anywhere));
     blocks->addWidget(column(6, next));
 
     // 6. How it comes back.
@@ -196,7 +199,8 @@ QWidget* CleanupInspector::makeCard(const CleanupItem& finding, const std::optio
     auto* why = new WhyDisclosure(shown.disclosureTitleKey, m_showsWhy);
     why->setObjectName(QStringLiteral("inspectorWhy"));
     if (shown.whySuggested)
-        why->addContent(wrapping(*shown.whySuggested, Type::bodySmall, Palette::secondary, QStringLiteral("evidenceWhy")));
+        why->addContent(wrapping(*shown.whySuggested, Type::bodySmall, Palette::secondary,
+                                 QStringLiteral("evidenceWhy"), Type::Wrap::anywhere));
     if (!shown.reassuring.isEmpty()) {
         QList<QWidget*> rows;
         for (const SafetySignal& signal : shown.reassuring)

@@ -175,6 +175,36 @@ bool cleanEnabled(const QList<CleanupItem>& selectedItems, bool canScan)
     return !selectedItems.isEmpty() && canScan;
 }
 
+SelectionBarLayout selectionBarLayout(qreal width, qreal amount, qreal phrase, const QList<qreal>& buttonTexts)
+{
+    using L = SelectionBarLayout;
+    qreal texts = 0;
+    for (const qreal text : buttonTexts)
+        texts += text;
+    const qreal paddings = 2 * qreal(buttonTexts.size());
+    const qreal gaps = L::kSpacing * qreal(buttonTexts.size());
+    // What the buttons leave the amount and the phrase at a given padding.
+    const auto left = [&](qreal padding) {
+        return width - texts - paddings * padding - gaps - amount - L::kAmountSpacing;
+    };
+    L layout;
+    if (phrase <= left(L::kButtonPadding)) {
+        layout.phraseWidth = phrase;
+        return layout;
+    }
+    if (paddings > 0 && phrase <= left(L::kMinimumButtonPadding)) {
+        // The padding that just fits the phrase, in whole pixels so the buttons stay crisp.
+        const qreal deficit = phrase - left(L::kButtonPadding);
+        layout.buttonPadding = std::max(L::kMinimumButtonPadding, L::kButtonPadding - std::ceil(deficit / paddings));
+        layout.phraseWidth = phrase;
+        return layout;
+    }
+    layout.buttonPadding = paddings > 0 ? L::kMinimumButtonPadding : L::kButtonPadding;
+    layout.phraseWidth = std::max<qreal>(0, std::floor(left(layout.buttonPadding)));
+    layout.phraseWraps = true;
+    return layout;
+}
+
 std::optional<Project> project(const CleanupItem& item, const std::optional<ScanReport>& report)
 {
     if (!item.projectPath || !report)

@@ -65,6 +65,25 @@ DynamicColor amountColour(const QList<CleanupItem>& selectedItems);
 // "Clean" needs something of the report selected and the engine free.
 bool cleanEnabled(const QList<CleanupItem>& selectedItems, bool canScan);
 
+// How the selection bar shares its width (inside its insets) among the selected amount, the
+// "selected of … reclaimable" phrase and the three buttons, 14 apart (the amount and the phrase
+// 7). The amount is the figure the screen exists for: it keeps its whole width first. While
+// everything fits the buttons keep their padding and the phrase its one line; else the buttons
+// give up padding, the same on each, down to kMinimumButtonPadding beside their text; only then
+// does the phrase wrap, in what is left.
+struct SelectionBarLayout {
+    static constexpr qreal kSpacing = 14;
+    static constexpr qreal kAmountSpacing = 7;
+    static constexpr qreal kButtonPadding = 16;
+    static constexpr qreal kMinimumButtonPadding = 8;
+
+    qreal phraseWidth = 0;    // the room the phrase is laid out in: its own width while it fits
+    bool phraseWraps = false; // narrower than the phrase: it takes more than one line
+    qreal buttonPadding = kButtonPadding;
+    bool operator==(const SelectionBarLayout&) const = default;
+};
+SelectionBarLayout selectionBarLayout(qreal width, qreal amount, qreal phrase, const QList<qreal>& buttonTexts);
+
 // The second line of a finding's row: its detail, or, for a command finding whose tool cannot
 // run here, why not (in the warning colour), so the row says so before anything is confirmed.
 struct RowDetail {

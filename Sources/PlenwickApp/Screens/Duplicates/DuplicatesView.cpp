@@ -113,7 +113,7 @@ QWidget* DuplicatesView::makeContent()
     m_emptyPanel->setObjectName(QStringLiteral("chooseFolderPanel"));
     column->addWidget(m_emptyPanel);
 
-    m_message = wrapping(QString(), Type::body, Palette::warn);
+    m_message = wrapping(QString(), Type::body, Palette::warn, {}, Type::Wrap::anywhere);
     m_message->setObjectName(QStringLiteral("messageLine"));
     column->addWidget(m_message);
 

@@ -49,18 +49,17 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         setAccessibleName(m_name);
         auto* inner = new QWidget;
-        auto* innerLayout = new QVBoxLayout(inner);
+        m_innerLayout = new QVBoxLayout(inner);
         const int inset = PartialScanChip::kPopoverInset;
-        innerLayout->setContentsMargins(inset, inset, inset, inset);
-        innerLayout->addWidget(details);
+        m_innerLayout->setContentsMargins(inset, inset, inset, inset);
+        m_innerLayout->addWidget(details);
         m_scroll = new ScrollIfNeeded(inner, PartialScanChip::kPopoverMaxHeight, this);
         m_scroll->setAreaName(m_name);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_scroll);
         setFixedWidth(PartialScanChip::kPopoverWidth);
-        const int contentHeight = innerLayout->totalHeightForWidth(PartialScanChip::kPopoverWidth);
-        setFixedHeight(std::min(contentHeight, PartialScanChip::kPopoverMaxHeight));
+        fitHeight();
         qApp->installEventFilter(this);
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
@@ -69,6 +68,18 @@ public:
     }
 
     AccessibleDescription accessibleDescription() const override { return {false, m_name, QAccessible::Window}; }
+
+    // As tall as its text at its width, up to the most it may take. Text that fits at the full
+    // width shows no scroll bar: one the scroll area shows on its way to its size would narrow
+    // the text, wrap it onto one more line, and so keep itself, the last line cut under it.
+    void fitHeight()
+    {
+        const int contentHeight = m_innerLayout->totalHeightForWidth(PartialScanChip::kPopoverWidth);
+        const bool fits = contentHeight <= PartialScanChip::kPopoverMaxHeight;
+        setFixedHeight(fits ? contentHeight : PartialScanChip::kPopoverMaxHeight);
+        if (QScrollArea* area = m_scroll->scrollArea())
+            area->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    }
 
     // The keyboard on the list of gaps (scrolled with the arrows), or on the first path in it.
     void takeKeyboard()
@@ -125,6 +136,7 @@ protected:
 private:
     QPointer<PartialScanChip> m_chip;
     QString m_name;
+    QVBoxLayout* m_innerLayout;
     ScrollIfNeeded* m_scroll;
 };
 
@@ -141,6 +153,7 @@ PartialScanDetails::PartialScanDetails(const ScanReport& report, const QString& 
             auto* text = new StyledLabel(row.text, Type::bodySmall, Palette::secondary, this);
             text->setObjectName(QStringLiteral("storageRow.") + row.id);
             text->setWraps(true);
+            text->setWrapMode(Type::Wrap::anywhere);
             layout->addWidget(text);
             continue;
         }

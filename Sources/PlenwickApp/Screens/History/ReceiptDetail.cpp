@@ -112,7 +112,7 @@ ReceiptEntryRow::ReceiptEntryRow(const ReceiptEntry& entry, QWidget* parent) : Q
     line->setSpacing(8);
     m_dot = new Dot(Palette::category(entry.moduleID), 7);
     line->addWidget(m_dot, 0, Qt::AlignVCenter);
-    m_title = wrapping(QString(), Type::bodySmall, Palette::primary);
+    m_title = wrapping(QString(), Type::bodySmall, Palette::primary, {}, Type::Wrap::anywhere);
     m_title->setObjectName(QStringLiteral("entryTitle"));
     m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     line->addWidget(m_title, 1, Qt::AlignVCenter);
@@ -179,7 +179,7 @@ void ReceiptEntryRow::bind(const ReceiptEntry& entry)
     }
     if (particulars.note) {
         if (!m_note) {
-            m_note = wrapping(QString(), Type::bodySmall, Palette::warn);
+            m_note = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
             m_note->setObjectName(QStringLiteral("entryNote"));
             m_details->addWidget(m_note);
         }
@@ -243,7 +243,7 @@ void ReceiptDetail::makeCard()
     m_recovery = new TintedBox(Palette::sunken, 9);
     m_recovery->setObjectName(QStringLiteral("recoveryBox"));
     auto* recoveryLayout = column(m_recovery, 9, 11);
-    m_recoverySummary = wrapping(QString(), Type::bodySmall, Palette::secondary);
+    m_recoverySummary = wrapping(QString(), Type::bodySmall, Palette::secondary, {}, Type::Wrap::anywhere);
     m_recoverySummary->setObjectName(QStringLiteral("recoverySummary"));
     recoveryLayout->addWidget(m_recoverySummary);
     m_showInTrash = new AccentButton(QString(), AccentButtonStyle{true});

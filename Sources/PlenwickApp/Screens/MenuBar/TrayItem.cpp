@@ -42,7 +42,11 @@ protected:
         if (watched == m_panel && type == QEvent::Close)
             m_closing = true;
         if (watched == m_panel && type == QEvent::WindowDeactivate && m_panel->isVisible() && !m_closing) {
-            m_closedByDeactivation();
+            // Only a click outside the program can be the click on the icon; the keyboard going
+            // to another of its windows (Open Plenwick bringing the main window forward) leaves
+            // the next click on the icon free to open the panel again.
+            if (!QApplication::activeWindow())
+                m_closedByDeactivation();
             m_panel->close();
             return false;
         }

@@ -26,6 +26,21 @@ namespace plenwick {
 
 namespace {
 
+// Qt takes a hidden widget it paints for shown while it paints, and what shows itself meanwhile
+// (the arrangement a ViewThatFits picks as it is laid out) stays marked visible after, though
+// nothing of it is on the screen: a reader would be told it shows. Marked as a hidden parent's
+// children are (hiding a widget that was never on the screen changes no mark), they show with it.
+void settleVisibility(QWidget* hidden)
+{
+    for (QObject* object : hidden->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow())
+            continue;
+        child->setAttribute(Qt::WA_WState_Visible, false);
+        settleVisibility(child);
+    }
+}
+
 constexpr TextStyle kHeroTitle = TextStyle{44, QFont::Bold, TextStyle::Design::standard, true}.withTracking(-0.8);
 constexpr TextStyle kHeroSubtitle{15, QFont::Normal};
 constexpr TextStyle kCardTitle{15, QFont::DemiBold};
@@ -276,6 +291,7 @@ bool OverviewView::prepareStep(Draft& draft)
             draft.sections->render(&painter, QPoint(0, -draft.paintedTo),
                                    QRegion(0, draft.paintedTo, draft.width, stripe), QWidget::DrawChildren);
         }
+        settleVisibility(draft.sections);
         draft.paintedTo += stripe;
         if (step.elapsed() >= kStepBudgetMs)
             return true;
@@ -346,8 +362,9 @@ QWidget* OverviewView::makeHeaderArrangement(const ScanReport& report, bool side
 
 QWidget* OverviewView::makeHero(const ScanReport& report, bool wide)
 {
-    const quint64 safe = report.bytes(Classification::safe);
-    const quint64 review = report.bytes(Classification::review);
+    // What can go from here: a command whose tool cannot run here is not offered as such.
+    const quint64 safe = report.reclaimableBytes(Classification::safe);
+    const quint64 review = report.reclaimableBytes(Classification::review);
 
     auto* headline = new QWidget;
     auto* headlineLayout = column(headline, 10);

@@ -14,13 +14,15 @@ namespace plenwick::DetailParts {
 // A leading column on `owner`, `spacing` apart, no margins.
 using ScreenParts::column;
 
-// A text that wraps onto as many lines as it needs.
+// A text that wraps onto as many lines as it needs: between words, or anywhere for names,
+// paths, commands and what tools said.
 inline StyledLabel* wrapped(const QString& text, const TextStyle& style, const DynamicColor& colour,
-                            const QString& name, QWidget* parent)
+                            const QString& name, QWidget* parent, Type::Wrap wrap = Type::Wrap::words)
 {
     auto* label = new StyledLabel(text, style, colour, parent);
     label->setObjectName(name);
     label->setWraps(true);
+    label->setWrapMode(wrap);
     return label;
 }
 

@@ -26,7 +26,7 @@ DisposalSection::DisposalSection(const ProjectsScreenLogic::Verdict& verdict, QW
     lines->addWidget(wrapped(verdict.headline, Type::bodySmall, verdict.headlineColour, QStringLiteral("verdictHeadline"), this));
     if (verdict.consequence)
         lines->addWidget(wrapped(*verdict.consequence, Type::bodySmall, Palette::secondary,
-                                 QStringLiteral("verdictConsequence"), this));
+                                 QStringLiteral("verdictConsequence"), this, Type::Wrap::anywhere));
     row->addLayout(lines, 1);
     layout->addLayout(row);
 
@@ -36,7 +36,8 @@ DisposalSection::DisposalSection(const ProjectsScreenLogic::Verdict& verdict, QW
         layout->addWidget(box);
     }
     if (verdict.note)
-        layout->addWidget(wrapped(*verdict.note, Type::bodySmall, Palette::tertiary, QStringLiteral("disposalNote"), this));
+        layout->addWidget(wrapped(*verdict.note, Type::bodySmall, Palette::tertiary, QStringLiteral("disposalNote"),
+                                  this, Type::Wrap::anywhere));
 }
 
 } // namespace plenwick

@@ -62,7 +62,7 @@ RelatedProjectsSection::RelatedProjectsSection(const QList<ProjectsScreenLogic::
                                            QStringLiteral("relatedName"), e.widget),
                                       1, Qt::AlignVCenter);
                   e.lines->addWidget(wrapped(each.evidence, Type::bodySmall, Palette::secondary,
-                                             QStringLiteral("relatedEvidence"), e.widget));
+                                             QStringLiteral("relatedEvidence"), e.widget, Type::Wrap::anywhere));
                   e.lines->addWidget(pathLine(each.shownPath, QStringLiteral("relatedPath"), e.widget));
                   layout->addWidget(e.widget);
               }
@@ -86,8 +86,8 @@ WorktreesSection::WorktreesSection(const QList<ProjectsScreenLogic::WorktreeEntr
                       e.header->addWidget(line(*each.idle, Type::caps, Palette::warn, QStringLiteral("worktreeIdle"), e.widget),
                                           0, Qt::AlignVCenter);
                   e.header->addStretch(1);
-                  e.lines->addWidget(
-                      wrapped(each.state, Type::bodySmall, each.stateColour, QStringLiteral("worktreeState"), e.widget));
+                  e.lines->addWidget(wrapped(each.state, Type::bodySmall, each.stateColour,
+                                             QStringLiteral("worktreeState"), e.widget, Type::Wrap::anywhere));
                   e.lines->addWidget(pathLine(each.shownPath, QStringLiteral("worktreePath"), e.widget));
                   if (each.command) {
                       auto* box = new CommandBox(*each.command, Palette::sunken, e.widget);

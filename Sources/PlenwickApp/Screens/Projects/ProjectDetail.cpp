@@ -88,7 +88,8 @@ QWidget* header(const ProjectsScreenLogic::Detail& detail, QWidget* card)
 {
     QVBoxLayout* headerLayout = nullptr;
     QWidget* widget = holder(card, QStringLiteral("detailHeader"), 5, &headerLayout);
-    headerLayout->addWidget(wrapped(detail.name, Type::title2, Palette::primary, QStringLiteral("detailName"), widget));
+    headerLayout->addWidget(wrapped(detail.name, Type::title2, Palette::primary, QStringLiteral("detailName"), widget,
+                                    Type::Wrap::anywhere));
     headerLayout->addWidget(
         wrapped(detail.activity, Type::bodySmall, detail.activityColour, QStringLiteral("detailActivity"), widget));
     return widget;
@@ -290,7 +291,8 @@ QWidget* ProjectDetail::whyDisclosure(const ProjectsScreenLogic::Detail& detail,
         QVBoxLayout* gitLayout = nullptr;
         QWidget* git = holder(nullptr, QStringLiteral("gitLines"), 4, &gitLayout);
         for (const QString& gitLine : detail.gitLines)
-            gitLayout->addWidget(wrapped(gitLine, Type::bodySmall, Palette::secondary, QStringLiteral("gitLine"), git));
+            gitLayout->addWidget(wrapped(gitLine, Type::bodySmall, Palette::secondary, QStringLiteral("gitLine"), git,
+                                         Type::Wrap::anywhere));
         why->addContent(git);
     }
     return why;

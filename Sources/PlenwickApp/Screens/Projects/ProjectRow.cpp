@@ -60,15 +60,13 @@ std::array<qreal, 3> ProjectRow::titleWidths(qreal name, qreal kinds, qreal mark
 {
     std::array<qreal, 3> widths{0, 0, 0};
     qreal left = std::max<qreal>(available, 0);
-    // A relation is worth its first word on every row: a mark that vanished on one row and not
-    // on the next would say the rows differ.
-    const qreal kept = mark > 0 ? std::min(mark, markMinimum) : 0;
-    const qreal reserved = kept > 0 ? std::min(left, kept + gap) : 0;
-    widths[0] = std::min(name, left - reserved);
+    // The name says which project the row is: it keeps its width before the texts beside it.
+    widths[0] = std::min(name, left);
     left -= widths[0];
     // The relation is evidence about the project, the kinds only a description of it: the mark
-    // takes its room before the kinds do.
-    if (mark > 0 && left > gap) {
+    // takes its room before the kinds do, when there is room for at least its first word (less
+    // would show a letter and "…"; the row's tooltip names what does not show).
+    if (mark > 0 && left - gap >= std::min(mark, markMinimum)) {
         widths[2] = std::min(mark, left - gap);
         left -= gap + widths[2];
     }

@@ -40,8 +40,9 @@ public:
     // else the shrink that fits, never below kMinimumTextScale (it is then cut as well).
     static qreal textScale(qreal naturalWidth, qreal available);
     // The widths the name, the kinds and the relation mark get on a title line `available`
-    // wide, `gap` apart: the mark first keeps `markMinimum` (its first word, cut), then the name
-    // keeps its room, the kinds next, and the mark takes what is left up to its whole width.
+    // wide, `gap` apart: the name keeps its room first; the mark comes next, up to its whole
+    // width, where at least `markMinimum` (its first word, cut) is left for it; the kinds take
+    // what is left after that.
     static std::array<qreal, 3> titleWidths(qreal name, qreal kinds, qreal mark, qreal available, qreal gap,
                                             qreal markMinimum = 0);
     // The room the relation mark `text` keeps on any title line: its first word and "…".

@@ -84,8 +84,8 @@ RecoverySection::RecoverySection(const ProjectRecovery& recovery, ProjectsScreen
     setObjectName(QStringLiteral("recoverySection"));
     QVBoxLayout* layout = column(this, kSpacing);
     layout->addWidget(new SectionLabel(PLENWICK_TEXT("What would change that"), this));
-    layout->addWidget(
-        wrapped(recovery.explanation(), Type::bodySmall, Palette::secondary, QStringLiteral("recoveryExplanation"), this));
+    layout->addWidget(wrapped(recovery.explanation(), Type::bodySmall, Palette::secondary,
+                              QStringLiteral("recoveryExplanation"), this, Type::Wrap::anywhere));
     auto* box = new CommandBox(recovery.command(), Palette::accentSoft, this);
     box->setObjectName(QStringLiteral("recoveryCommand"));
     layout->addWidget(box);
@@ -135,7 +135,7 @@ RecoveryConfirmation::RecoveryConfirmation(const ProjectRecovery& recovery, QWid
     commands->setObjectName(QStringLiteral("confirmationCommands"));
     layout->addWidget(commands);
     layout->addWidget(wrapped(m_confirmation.destination, Type::bodySmall, Palette::secondary,
-                              QStringLiteral("confirmationDestination"), this));
+                              QStringLiteral("confirmationDestination"), this, Type::Wrap::anywhere));
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, kSpacing, 0, 0);

@@ -50,7 +50,7 @@ QWidget* SettingsView::automation()
     addSwitch("automation.openAtLogin", text("Open at login"), text("The schedule only runs while Plenwick does"),
               false, &State::launchesAtLogin, &SettingsView::setLaunchesAtLogin);
 
-    m_parts->loginError = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->loginError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->loginError->setObjectName(QStringLiteral("automation.loginError"));
     m_parts->lastRun = wrapping(QString(), Type::bodySmall, Palette::tertiary);
     m_parts->lastRun->setObjectName(QStringLiteral("automation.lastRun"));
@@ -58,7 +58,7 @@ QWidget* SettingsView::automation()
                                   Type::bodySmall, Palette::warn);
     m_parts->runFailed->setObjectName(QStringLiteral("automation.runFailed"));
     connect(&m_model, &AppModel::scheduledRunFailedChanged, this, &SettingsView::refresh);
-    m_parts->heldBack = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->heldBack = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->heldBack->setObjectName(QStringLiteral("automation.heldBack"));
     connect(&m_model, &AppModel::automaticCleanHeldBackChanged, this, &SettingsView::refresh);
     return section(new SectionLabel(PLENWICK_TEXT("Automation")), surface,

@@ -21,7 +21,10 @@ QWidget* SettingsView::modules()
         auto* row = new RuledRow(first, QMargins(16, 9, 16, 9), 11);
         first = false;
         row->row()->addWidget(new Dot(Palette::category(id), 8));
-        row->row()->addWidget(new StyledLabel(displayName(id), Type::body, Palette::primary), 1);
+        auto* name = new StyledLabel(displayName(id), Type::body, Palette::primary);
+        // Beside its size and switch a long name wraps rather than lose its end.
+        name->setWraps(true);
+        row->row()->addWidget(name, 1);
         row->row()->addSpacing(8);
         auto* status = new StyledLabel(QString(), Type::numberS, Palette::tertiary);
         status->setObjectName(QStringLiteral("modules.status.") + rawValue(id));
@@ -35,7 +38,7 @@ QWidget* SettingsView::modules()
         m_parts->moduleRows.append({id, status});
     }
     refreshModuleStatuses();
-    m_parts->moduleError = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->moduleError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->moduleError->setObjectName(QStringLiteral("modules.error"));
     m_parts->moduleError->setVisible(false);
     return section(boxOf(header), surface, {m_parts->moduleError});

@@ -24,7 +24,7 @@ QWidget* SettingsView::permissions()
     connect(m_parts->openSettings, &QAbstractButton::clicked, this, &SettingsView::openFullDiskAccessSettings);
     statusRow->addWidget(m_parts->openSettings, 0, Qt::AlignVCenter);
     status->addLayout(statusRow);
-    m_parts->accessExplanation = wrapping(QString(), Type::bodySmall, Palette::tertiary);
+    m_parts->accessExplanation = wrapping(QString(), Type::bodySmall, Palette::tertiary, {}, Type::Wrap::anywhere);
     m_parts->accessExplanation->setObjectName(QStringLiteral("permissions.explanation"));
     auto* explanation = new QHBoxLayout;
     explanation->setContentsMargins(28, 0, 0, 0);

@@ -15,7 +15,7 @@ QWidget* SettingsView::projectFolders()
     m_parts->projectChips->setLayout(new FlowLayout(6, 6, Qt::AlignLeft));
     m_parts->projectChips->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_parts->projectChips);
-    m_parts->rootError = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->rootError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->rootError->setObjectName(QStringLiteral("projectFolders.error"));
     column->addWidget(m_parts->rootError);
     auto* add = new AccentButton(text("Add project folder…"), AccentButtonStyle{false});

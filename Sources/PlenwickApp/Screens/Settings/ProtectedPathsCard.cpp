@@ -33,7 +33,7 @@ QWidget* SettingsView::protectedSection()
     m_parts->protectedChips->setLayout(new FlowLayout(6, 6, Qt::AlignLeft));
     m_parts->protectedChips->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_parts->protectedChips);
-    m_parts->protectedError = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->protectedError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->protectedError->setObjectName(QStringLiteral("protected.error"));
     column->addWidget(m_parts->protectedError);
     column->addWidget(settingsHealth());
@@ -51,7 +51,7 @@ QWidget* SettingsView::settingsHealth()
 {
     auto* box = new QVBoxLayout;
     box->setSpacing(8);
-    m_parts->settingsProblem = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->settingsProblem = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->settingsProblem->setObjectName(QStringLiteral("protected.problem"));
     box->addWidget(m_parts->settingsProblem);
     m_parts->resume = new AccentButton(text("Resume clean-ups"), AccentButtonStyle{false});
@@ -67,7 +67,7 @@ QWidget* SettingsView::settingsHealth()
         changed();
     });
     box->addWidget(m_parts->resume, 0, Qt::AlignLeft);
-    m_parts->ignoredEntries = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->ignoredEntries = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->ignoredEntries->setObjectName(QStringLiteral("protected.ignored"));
     box->addWidget(m_parts->ignoredEntries);
     connect(&m_model, &AppModel::preferencesSoundnessChanged, this, &SettingsView::refresh);

@@ -153,6 +153,8 @@ RuledRow* settingRow(const QString& title, const std::optional<QString>& detail,
     texts->setSpacing(2);
     auto* titleLabel = new StyledLabel(title, Type::body, Palette::primary);
     titleLabel->setObjectName(QStringLiteral("title"));
+    // Beside its control a title may not have its whole width: it wraps rather than lose words.
+    titleLabel->setWraps(true);
     texts->addWidget(titleLabel);
     if (detail) {
         auto* detailLabel = new StyledLabel(*detail, Type::bodySmall, Palette::tertiary);

@@ -44,8 +44,8 @@ std::optional<SidebarFooter> sidebarFooter(const std::optional<ScanReport>& repo
     f.volumeName = disk.displayName();
     f.totalBytes = disk.totalBytes;
     f.segments = {{QStringLiteral("used"), everythingElse, Palette::strong, false},
-                  {QStringLiteral("safe"), report->bytes(Classification::safe), Palette::accent, false},
-                  {QStringLiteral("review"), report->bytes(Classification::review), Palette::warn, false}};
+                  {QStringLiteral("safe"), report->reclaimableBytes(Classification::safe), Palette::accent, false},
+                  {QStringLiteral("review"), report->reclaimableBytes(Classification::review), Palette::warn, false}};
     f.freeText =
         plenwick::text("%@ free of %@", {ByteFormat::short_(disk.freeBytes), ByteFormat::short_(disk.totalBytes)});
     f.freeColour = freeShare < 0.15 ? Palette::classificationText(Classification::review) : Palette::tertiary;
@@ -57,7 +57,7 @@ std::optional<std::pair<QString, DynamicColor>> rowTrailing(Route route, const s
     if (!report)
         return std::nullopt;
     if (route == Route::cleanup)
-        return std::make_pair(ByteFormat::short_(report->bytes(Classification::safe)),
+        return std::make_pair(ByteFormat::short_(report->reclaimableBytes(Classification::safe)),
                               Palette::classificationText(Classification::safe));
     if (route == Route::projects)
         return std::make_pair(QString::number(report->projects.size()), Palette::tertiary);

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -39,6 +41,11 @@ constexpr qreal kTitleLeft = 8 + kSymbolSize + 8;
 constexpr qreal kNameLeft = 8 + 8 + 9;
 constexpr qreal kTextGap = 8;
 constexpr qreal kRowEnd = 8;
+// The selected row's accent edge: its width, and how far it stays from the row's top and foot.
+constexpr qreal kSelectionEdge = 3;
+constexpr qreal kSelectionEdgeInset = 6;
+// A source row's height beyond its name: a point above and below it, and the row's own padding.
+constexpr int kSourceRowInsets = 2 + 8;
 // The widest figures a row shows, for the room the column keeps for them.
 const QString kWidestBytes = QStringLiteral("888.8 MB");
 
@@ -56,6 +63,17 @@ const RowSpec kMachineRows[] = {
     {Route::duplicates, PLENWICK_TEXT("Duplicates"), "doc.on.doc"},
 };
 const RowSpec kSettingsRow{Route::settings, PLENWICK_TEXT("Settings"), "slider.horizontal.3"};
+
+const QString kSearchPrompt = PLENWICK_TEXT("Search caches, projects…");
+// The hint's distance from the search bar's trailing edge.
+constexpr int kSearchHintInset = 9;
+
+// Where the selected row's accent edge stands in a row of `bounds`: along its leading side.
+QRectF selectionEdge(const QRectF& bounds)
+{
+    return QRectF(bounds.left(), bounds.top() + kSelectionEdgeInset, kSelectionEdge,
+                  bounds.height() - 2 * kSelectionEdgeInset);
+}
 
 // The keyboard's place on a row: the accent ring the painted lists draw, inside the row's shape.
 void focusRing(QPainter& painter, const QRectF& bounds, Appearance appearance)
@@ -106,8 +124,14 @@ protected:
     void draw(QPainter& painter, Appearance appearance) override
     {
         const QRectF bounds(rect());
-        if (isChecked())
+        if (isChecked()) {
             painter.fillPath(continuousRoundedRect(bounds, 6), Palette::hover.resolved(appearance));
+            // The fill alone stands barely apart from the sidebar: an accent edge marks where
+            // the user is, clear of both (3:1 and more in each appearance).
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(continuousRoundedRect(selectionEdge(bounds), kSelectionEdge / 2),
+                             Palette::accentFill.resolved(appearance));
+        }
         const QColor ink = (isChecked() ? Palette::primary : Palette::secondary).resolved(appearance);
         Symbols::paint(painter, m_symbol, QRectF(8, (bounds.height() - kSymbolSize) / 2, kSymbolSize, kSymbolSize),
                        isChecked() ? Palette::accent.resolved(appearance) : ink);
@@ -146,7 +170,8 @@ private:
 
 namespace {
 
-// One installed source: its colour, its name and everything it holds.
+// One installed source: its colour, its name and everything it holds. A name too long for the
+// column beside its size wraps onto a second line rather than lose its end.
 class SourceRow : public PaintedButton {
 public:
     SourceRow(const ModuleResult& module, QWidget* parent)
@@ -158,11 +183,21 @@ public:
         setAccessibleName(plenwick::text("Inspect %@", {m_name}));
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        setFixedHeight(int(std::ceil(Type::lineHeight(Type::body))) + 2 + 8);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
     ModuleID module() const { return m_id; }
-    QSize sizeHint() const override { return QSize(Sidebar::kIdealWidth - 2 * kRowInset, height()); }
+    QSize sizeHint() const override
+    {
+        const int width = Sidebar::kIdealWidth - 2 * kRowInset;
+        return QSize(width, heightForWidth(width));
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(std::ceil(nameHeight(nameRoom(width)))) + kSourceRowInsets;
+    }
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override
@@ -177,20 +212,39 @@ protected:
         Type::draw(painter, Type::numberS,
                    QPointF(width() - kRowEnd - bytesWidth, Type::centredBaseline(Type::numberS, 0, height())), m_bytes);
         painter.setPen(Palette::primary.resolved(appearance));
-        Type::draw(painter, Type::body, QPointF(kNameLeft, Type::centredBaseline(Type::body, 0, height())),
-                   Type::elided(Type::body, m_name, nameRoom()));
+        const qreal room = nameRoom(width());
+        if (Type::width(Type::body, m_name) <= room) {
+            Type::draw(painter, Type::body, QPointF(kNameLeft, Type::centredBaseline(Type::body, 0, height())), m_name);
+        } else {
+            const qreal text = std::ceil(nameHeight(room));
+            Type::drawWrapped(painter, Type::body, QRectF(kNameLeft, (height() - text) / 2, room, text), m_name);
+        }
         if (hasFocus())
             focusRing(painter, QRectF(rect()), appearance);
     }
     void resizeEvent(QResizeEvent* event) override
     {
         PaintedButton::resizeEvent(event);
-        // A cut name is named whole where the pointer rests.
-        setToolTip(Type::width(Type::body, m_name) > nameRoom() + 0.01 ? m_name : QString());
+        // A name cut all the same (one word wider than the column) is named whole where the
+        // pointer rests.
+        const qreal room = nameRoom(width());
+        setToolTip(Type::width(Type::body, m_name) > room && Type::measureWrapped(Type::body, m_name, room).cut
+                       ? m_name
+                       : QString());
     }
 
 private:
-    qreal nameRoom() const { return width() - kRowEnd - Type::width(Type::numberS, m_bytes) - kTextGap - kNameLeft; }
+    qreal nameRoom(int width) const
+    {
+        return std::max<qreal>(1, width - kRowEnd - Type::width(Type::numberS, m_bytes) - kTextGap - kNameLeft);
+    }
+    // The name's height in `room`: one line while it fits.
+    qreal nameHeight(qreal room) const
+    {
+        if (Type::width(Type::body, m_name) <= room)
+            return Type::lineHeight(Type::body);
+        return std::max(Type::lineHeight(Type::body), Type::measureWrapped(Type::body, m_name, room).height);
+    }
 
     ModuleID m_id;
     QString m_name;
@@ -255,6 +309,10 @@ int Sidebar::startWidth()
     const qreal bytes = Type::width(Type::numberS, kWidestBytes);
     for (const ModuleID id : allCases<ModuleID>())
         needed = std::max(needed, kNameLeft + Type::width(Type::body, displayName(id)) + kTextGap + bytes + kRowEnd);
+    // The search bar's prompt whole beside the shortcut's hint and its inset.
+    needed = std::max(needed,
+                      SearchField::widthFor(kSearchPrompt) + Type::width(Type::numberS, ShellLogic::searchHint())
+                          + kSearchHintInset);
     return std::clamp(int(std::ceil(needed)) + 2 * kRowInset, int(kIdealWidth), int(kMaximumWidth));
 }
 
@@ -271,9 +329,9 @@ Sidebar::Sidebar(AppState& model, QWidget* parent) : PaintedView(parent), m_mode
 
     auto* bar = new SearchBar(this);
     auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(0, 0, 9, 0);
+    barLayout->setContentsMargins(0, 0, kSearchHintInset, 0);
     barLayout->setSpacing(0);
-    m_search = new SearchField(PLENWICK_TEXT("Search caches, projects…"),
+    m_search = new SearchField(kSearchPrompt,
                                Binding<QString>::of<AppState>(&m_model, &AppState::searchQuery,
                                                               &AppState::setSearchQuery, &AppState::searchQueryChanged),
                                PLENWICK_TEXT("Search caches and projects"), bar);
@@ -286,6 +344,7 @@ Sidebar::Sidebar(AppState& model, QWidget* parent) : PaintedView(parent), m_mode
 
     auto* list = new QWidget;
     auto* listLayout = new QVBoxLayout(list);
+    m_listLayout = listLayout;
     listLayout->setContentsMargins(kRowInset, 0, kRowInset, 10);
     listLayout->setSpacing(1);
     listLayout->addWidget(heading(PLENWICK_TEXT("Machine"), list));
@@ -329,6 +388,15 @@ Sidebar::Sidebar(AppState& model, QWidget* parent) : PaintedView(parent), m_mode
     auto* scroll = new ScrollIfNeeded(list, std::nullopt, this);
     // The rows take the focus themselves, and the arrow keys bring the focused row into view.
     scroll->setAreaTakesFocus(false);
+    // In a short window the list scrolls: its scroll bar then stands in the rows' trailing inset
+    // rather than taking their width, so no name the column was made wide enough for is cut.
+    if (QScrollArea* area = scroll->scrollArea()) {
+        QScrollBar* bar = area->verticalScrollBar();
+        connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int maximum) {
+            const int width = maximum > minimum ? bar->sizeHint().width() : 0;
+            m_listLayout->setContentsMargins(kRowInset, 0, std::max(0, kRowInset - width), 10);
+        });
+    }
     layout->addWidget(scroll, 1);
     layout->addWidget(m_footerSlot);
 

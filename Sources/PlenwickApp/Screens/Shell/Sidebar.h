@@ -42,8 +42,9 @@ public:
     static constexpr int kMaximumWidth = 300;
 
     // The column's width at start: the ideal width, or wider, up to the maximum, where this
-    // language's names of the screens and sources need it beside their figures. A name that does
-    // not fit even then is cut, and its row's tooltip names it whole.
+    // language's search prompt or names of the screens and sources need it beside their figures.
+    // A source's name that does not fit even then wraps; a screen's is cut, and its row's
+    // tooltip names it whole.
     static int startWidth();
 
     using Footer = ShellLogic::SidebarFooter;
@@ -74,6 +75,7 @@ private:
     QVBoxLayout* m_sourcesLayout;
     QWidget* m_footer;
     QWidget* m_footerSlot;
+    QVBoxLayout* m_listLayout;
 };
 
 } // namespace plenwick

@@ -197,6 +197,34 @@ TEST_F(CleanupLogicTest, SelectionBarColourAndCleanEnabling)
     EXPECT_TRUE(CleanupLogic::cleanEnabled({safe}, true));
 }
 
+// The selection bar narrows: the amount keeps its width, the buttons close in on their words
+// (the same padding on each, in whole pixels, down to 8), and only then does the phrase wrap.
+TEST_F(CleanupLogicTest, TheSelectionBarKeepsItsAmountWholeThenNarrowsItsButtonsThenWrapsItsPhrase)
+{
+    using Layout = CleanupLogic::SelectionBarLayout;
+    struct Case {
+        const char* name;
+        qreal width;
+        Layout layout;
+    };
+    // An amount 80 wide, a phrase of 200 and three buttons' words of 100 each: at full padding
+    // the row needs 80 + 7 + 200 + 3 × 14 + 3 × (100 + 2 × 16) = 725.
+    const Case cases[] = {
+        {"room to spare", 800, {200, false, 16}},
+        {"just fits", 725, {200, false, 16}},
+        {"twelve short: two pixels off each padding", 713, {200, false, 14}},
+        {"one short: one pixel off each", 724, {200, false, 15}},
+        {"forty-eight short: the least padding", 677, {200, false, 8}},
+        {"one more: the phrase wraps in what is left", 676, {199, true, 8}},
+        {"narrow: the phrase wraps narrower", 500, {23, true, 8}},
+        {"too narrow for the phrase: it gets nothing", 300, {0, true, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CleanupLogic::selectionBarLayout(c.width, 80, 200, {100, 100, 100}), c.layout);
+    }
+}
+
 TEST_F(CleanupLogicTest, InspectorBlocksFollowTheFinding)
 {
     const ScanReport report = cleanupReport();

@@ -9,6 +9,7 @@
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Type.h"
 #include "Screens/CleanFlow/ConfirmSheet.h"
 #include "Screens/CleanFlow/DoneSheet.h"
 #include "Screens/CleanFlow/CleanSheet.h"
@@ -31,6 +32,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QTest>
 
 namespace plenwick {
@@ -245,6 +248,69 @@ TEST_F(CleanupViews, TheChecklistHeadersFollowTheSelectionAsItChanges)
             fresh.setGroups(listed);
             EXPECT_EQ(picture(stepped), picture(fresh)) << QStringList(selection.values()).join(u' ').toStdString();
         }
+    }
+}
+
+// However narrow the screen, the selection bar shows every word and figure whole: the amount
+// at its width, the buttons' words (their padding gives way first), the phrase wrapped onto
+// more lines, the bar as tall as that takes, nothing overlapping.
+TEST_F(CleanupViews, TheSelectionBarCutsNothingWhenNarrow)
+{
+    AppModel& m = modelWith(cleanupReport());
+    m.selectAllSafe();
+    auto view = showScreen(m);
+    auto* bar = child(view.get(), QStringLiteral("selectionBar"));
+    auto* amount = child<StyledLabel>(view.get(), QStringLiteral("selectedAmount"));
+    auto* phrase = child<StyledLabel>(view.get(), QStringLiteral("reclaimableText"));
+    ASSERT_TRUE(bar && amount && phrase);
+    int wideHeight = 0;
+    for (const int width : {1044, 760, 640}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 900);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->height(), bar->heightForWidth(bar->width()));
+        EXPECT_GE(amount->width(), int(std::ceil(Type::width(amount->textStyle(), amount->text()))));
+        EXPECT_GE(phrase->height(), phrase->heightForWidth(phrase->width()));
+        EXPECT_GE(phrase->x(), amount->geometry().right());
+        int left = phrase->geometry().right();
+        for (const char* name : {"selectSafeButton", "deselectAllButton", "cleanButton"}) {
+            auto* button = child<QAbstractButton>(bar, QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr);
+            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << name;
+            EXPECT_GT(button->x(), left) << name;
+            left = button->geometry().right();
+        }
+        EXPECT_LE(left, bar->width());
+        const Type::CutRecord record;
+        bar->grab();
+        EXPECT_TRUE(record.cuts().isEmpty()) << record.cuts().constFirst().text.toStdString();
+        if (width == 1044)
+            wideHeight = bar->height();
+    }
+    // At the narrowest the phrase takes more than one line, and the bar grows for it.
+    EXPECT_GT(phrase->height(), int(Type::lineHeight(Type::bodySmall)) + 1);
+    EXPECT_GT(bar->height(), wideHeight);
+
+    // Wrapped at any width, the phrase keeps its figure and the figure's unit on one line.
+    const QRegularExpressionMatch figure =
+        QRegularExpression(QStringLiteral(R"(\d[\d.,]*[ \x{00A0}][A-Za-z]+)")).match(phrase->text());
+    ASSERT_TRUE(figure.hasMatch()) << phrase->text().toStdString();
+    const int full = int(std::ceil(Type::width(Type::bodySmall, phrase->text())));
+    for (int width = 30; width <= full; ++width) {
+        QTextLayout layout(phrase->text(), Type::bodySmall.font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool together = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            together = together
+                || (line.textStart() <= figure.capturedStart()
+                    && figure.capturedEnd() <= line.textStart() + line.textLength());
+        }
+        layout.endLayout();
+        EXPECT_TRUE(together) << width << " wide: " << figure.captured().toStdString();
     }
 }
 

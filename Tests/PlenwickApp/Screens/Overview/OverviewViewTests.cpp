@@ -68,6 +68,22 @@ protected:
     }
 };
 
+TEST_F(OverviewViews, TheHeroCountsOnlyWhatCanGoFromHere)
+{
+    // Docker's build cache behind an engine Plenwick will not prune: shown, never offered.
+    CleanupItem engine = finding("Build cache", ModuleID::docker, Classification::safe, 30 * GB);
+    engine.toolUnavailable = QStringLiteral("Not an engine of your own.");
+    CleanupItem images = finding("Unused images", ModuleID::docker, Classification::review, 8 * GB);
+    images.toolUnavailable = engine.toolUnavailable;
+    const ScanReport report =
+        reportOf({engine, images, finding("Derived data", ModuleID::xcode, Classification::safe, 5 * GB)});
+    OverviewView& overview = show(report);
+    auto* title = shown<StyledLabel>(&overview, QStringLiteral("heroTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), OverviewLogic::title(5 * GB, 0));
+    EXPECT_EQ(shown<QAbstractButton>(&overview, QStringLiteral("reviewButton")), nullptr);
+}
+
 TEST_F(OverviewViews, ReviewButtonClearsTheSearchAndHandsOverReview)
 {
     OverviewView& overview = show(fullReport());

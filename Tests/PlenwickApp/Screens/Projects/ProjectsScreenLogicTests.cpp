@@ -474,7 +474,7 @@ TEST_F(ProjectsScreenLogicTest, WorktreeEntries)
     EXPECT_EQ(guessed.shownPath, s("/srv/y"));
 }
 
-TEST_F(ProjectsScreenLogicTest, TheRelationMarkKeepsItsFirstWordWhateverTheNameNeedsAndGoesBeforeTheKinds)
+TEST_F(ProjectsScreenLogicTest, TheNameKeepsItsWidthFirstAndTheRelationMarkGoesBeforeTheKinds)
 {
     struct Case {
         const char* name;
@@ -486,11 +486,13 @@ TEST_F(ProjectsScreenLogicTest, TheRelationMarkKeepsItsFirstWordWhateverTheNameN
     // The mark is 80 wide, its first word and "…" 30; 7 between the texts.
     const Case cases[] = {
         {"room for all", 100, 40, 300, {100, 40, 80}},
-        {"a long name gives way to the first word", 400, 0, 200, {163, 0, 30}},
+        {"a long name takes the line", 400, 0, 200, {200, 0, 0}},
+        {"what the name leaves goes to the mark", 100, 0, 160, {100, 0, 53}},
+        {"room for the mark's first word shows it cut", 100, 40, 137, {100, 0, 30}},
+        {"less room than its first word leaves the mark out", 100, 0, 136, {100, 0, 0}},
         {"long kinds give way to the whole mark", 100, 200, 200, {100, 0, 80}},
         {"kinds keep what is left beside the mark", 100, 200, 240, {100, 46, 80}},
-        {"what is left beyond the first word goes to the rest of the mark", 100, 0, 160, {100, 0, 53}},
-        {"a line narrower than the first word", 100, 40, 20, {0, 0, 13}},
+        {"a line narrower than the name", 100, 40, 20, {20, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -499,10 +501,10 @@ TEST_F(ProjectsScreenLogicTest, TheRelationMarkKeepsItsFirstWordWhateverTheNameN
     // Without a mark nothing is kept back.
     EXPECT_EQ(ProjectRow::titleWidths(400, 0, 0, 200, 7, 30), (std::array<qreal, 3>{200, 0, 0}));
 
-    // A row whose name and kinds fill the line still shows the mark's first word, and its
-    // tooltip names the whole mark.
+    // A row whose long name fills the line shows the name whole; its tooltip names the mark and
+    // the kinds that gave way.
     ProjectsScreenLogic::Row row;
-    row.name = s("a-project-with-a-rather-long-name-indeed");
+    row.name = s("a-project-with-a-long-name");
     row.kinds = s("Node · Rust · Python · Go");
     row.relation = ProjectsScreenLogic::Mark{s("Same repository"), Palette::accent};
     row.shownPath = s("~/code/x");
@@ -511,9 +513,11 @@ TEST_F(ProjectsScreenLogicTest, TheRelationMarkKeepsItsFirstWordWhateverTheNameN
     const auto widths = ProjectRow::titleWidths(Type::width(Type::title3, row.name), Type::width(Type::caps, row.kinds),
                                                 Type::width(Type::caps, row.relation->text), slots.columnWidth,
                                                 ProjectRow::kTitleSpacing, ProjectRow::markMinimum(row.relation->text));
-    EXPECT_GE(widths[2], ProjectRow::markMinimum(row.relation->text));
-    EXPECT_EQ(Type::elided(Type::caps, row.relation->text, widths[2]), s("Same\u2026"));
-    EXPECT_TRUE(ProjectRow::cutTexts(row, width).split(u'\n').contains(s("Same repository")));
+    EXPECT_EQ(widths[0], Type::width(Type::title3, row.name));
+    const QStringList cutTexts = ProjectRow::cutTexts(row, width).split(u'\n');
+    EXPECT_FALSE(cutTexts.contains(row.name));
+    EXPECT_TRUE(cutTexts.contains(s("Same repository")));
+    EXPECT_TRUE(cutTexts.contains(row.kinds));
 
     // At the width the list has beside the detail at the window's default size, a name and
     // kinds as the sample's read the mark whole; what gives way is the kinds, named by the tooltip.

@@ -527,8 +527,16 @@ TEST_F(SettingsScreen, ControlsReadAsTheirWordsAndPickersAsLabelledValues)
         ASSERT_EQ(labels.size(), 1);
         EXPECT_EQ(labels.first().second, QAccessible::Label);
         EXPECT_EQ(labels.first().first->text(QAccessible::Name), QString::fromUtf8(c.label));
+        // Its list, with the items, only while it is open: closed, nothing of it shows.
+        EXPECT_EQ(combo->childCount(), 0);
+        picker->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->view()->isVisible(); }, 2000));
         ASSERT_EQ(combo->childCount(), 1);
         EXPECT_EQ(combo->child(0)->object(), static_cast<QObject*>(picker->view()));
+        EXPECT_TRUE(combo->state().expanded);
+        picker->hidePopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->view()->isVisible(); }, 2000));
+        EXPECT_EQ(combo->childCount(), 0);
         EXPECT_TRUE(combo->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
     }
 }

@@ -135,6 +135,24 @@ TEST_F(ShellLogicTest, TheFooterSplitsTheVolumeAndColoursTheFreeText)
     EXPECT_FALSE(ShellLogic::sidebarFooter(std::nullopt).has_value());
 }
 
+TEST_F(ShellLogicTest, AFindingWhoseToolCannotRunHereIsNotInTheFootersOrTheRowsFigures)
+{
+    CleanupItem engine =
+        finding(QStringLiteral("docker.buildCache"), ModuleID::docker, Classification::safe, 20'000'000'000ULL);
+    engine.toolUnavailable = QStringLiteral("Not an engine of your own.");
+    const ScanReport report =
+        reportOf({engine, finding(QStringLiteral("node.a"), ModuleID::node, Classification::safe, 5'000'000'000ULL),
+                  finding(QStringLiteral("node.b"), ModuleID::node, Classification::review, 3'000'000'000ULL)},
+                 DiskInfo{QStringLiteral("Data"), 1'000'000'000'000ULL, 100'000'000'000ULL});
+    const auto footer = ShellLogic::sidebarFooter(report);
+    ASSERT_TRUE(footer.has_value());
+    ASSERT_EQ(footer->segments.size(), 3);
+    EXPECT_EQ(footer->segments.at(0).bytes, 892'000'000'000ULL);
+    EXPECT_EQ(footer->segments.at(1).bytes, 5'000'000'000ULL);
+    EXPECT_EQ(footer->segments.at(2).bytes, 3'000'000'000ULL);
+    EXPECT_EQ(ShellLogic::rowTrailing(Route::cleanup, report)->first, QStringLiteral("5.0 GB"));
+}
+
 TEST_F(ShellLogicTest, TypingRoutesToCleanUpOutsideProjectsAndCleanUp)
 {
     for (const Route route : allRoutes()) {

@@ -70,6 +70,38 @@ TEST_F(ShellState, TheSidebarHighlightMovesWithTheRoute)
         EXPECT_EQ(highlighted(route), route == Route::settings) << routeName(route).toStdString();
 }
 
+// The row of the screen shown carries an accent edge that stands at 3:1 or more against both
+// its own fill and the sidebar around it, in each appearance: the fill alone stands too close
+// to the sidebar for a person with low vision to see where they are.
+TEST_F(ShellState, TheSelectedRowCarriesAnEdgeThatStandsOutInEachAppearance)
+{
+    AppModel& model = makeModel();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        ViewEnvironment::setApplicationAppearance(appearance);
+        Sidebar sidebar(model);
+        sidebar.resize(Sidebar::kIdealWidth, 700);
+        sidebar.show();
+        QCoreApplication::processEvents();
+        const QImage picture = drawn(&sidebar);
+        const auto at = [&](Route route, int x, int y) {
+            const QWidget* row = child<QAbstractButton>(&sidebar, QStringLiteral("sidebarRow.") + routeName(route));
+            const QPoint point = row->mapTo(&sidebar, QPoint(x, y < 0 ? row->height() / 2 : y));
+            return pixel(picture, point.x(), point.y());
+        };
+        const QColor edge = at(Route::overview, 1, -1);
+        const QColor fill = at(Route::overview, Sidebar::kIdealWidth / 2, 2);
+        const QColor ground = at(Route::overview, -4, -1);
+        EXPECT_EQ(fill, Palette::hover.resolved(appearance));
+        EXPECT_GE(Palette::contrast(edge, fill), 3.0)
+            << edge.name().toStdString() << " on " << fill.name().toStdString();
+        EXPECT_GE(Palette::contrast(edge, ground), 3.0)
+            << edge.name().toStdString() << " on " << ground.name().toStdString();
+        // The other rows carry none.
+        EXPECT_EQ(at(Route::cleanup, 1, -1), ground);
+    }
+}
+
 TEST_F(ShellState, TheSidebarIsOneTabStopWalkedWithTheArrowKeys)
 {
     AppModel& model = makeModel();

@@ -7,6 +7,7 @@
 #include "Demo/DemoReport.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "MainWindow.h"
 #include "Desktop/SingleInstance.h"
@@ -31,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -41,6 +43,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
+#include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,7 +134,7 @@ TEST_F(ShellViews, TheSidebarGainsFiguresSourcesAndFooterWithAReport)
 
 // The column starts as wide as the names of this language need, within its bounds; a name
 // that still does not fit is cut and named whole by its row's tooltip.
-TEST_F(ShellViews, TheSidebarStartsWideEnoughForItsNamesOrNamesTheCutOnes)
+TEST_F(ShellViews, TheSidebarStartsWideEnoughForItsPromptAndNamesOrWrapsTheLongestNames)
 {
     AppModel& model = makeModel();
     QList<CleanupItem> items;
@@ -151,22 +154,99 @@ TEST_F(ShellViews, TheSidebarStartsWideEnoughForItsNamesOrNamesTheCutOnes)
         sidebar.resize(width, 900);
         sidebar.show();
         QApplication::processEvents();
-        int cut = 0;
+
+        // The search prompt shows whole beside the shortcut's hint.
+        auto* search = child<SearchField>(&sidebar, QStringLiteral("searchField"));
+        ASSERT_NE(search, nullptr);
+        EXPECT_GE(search->width(), SearchField::widthFor(QStringLiteral("Search caches, projects…")));
+        EXPECT_TRUE(search->toolTip().isEmpty());
+
+        // No source's name is cut: one that does not fit beside its size takes a second line.
+        const int oneLine = child<QAbstractButton>(&sidebar, QStringLiteral("sourceRow.go"))->height();
+        int wrapped = 0;
         for (const ModuleID id : allCases<ModuleID>()) {
             auto* row = child<QAbstractButton>(&sidebar, QStringLiteral("sourceRow.") + rawValue(id));
             ASSERT_NE(row, nullptr) << rawValue(id).toStdString();
-            if (row->toolTip().isEmpty())
-                continue;
-            ++cut;
-            EXPECT_EQ(row->toolTip(), displayName(id));
+            EXPECT_TRUE(row->toolTip().isEmpty()) << rawValue(id).toStdString();
+            if (row->height() > oneLine)
+                ++wrapped;
         }
-        // Only a column at its widest leaves a name cut; in English every name fits.
-        if (cut > 0) {
+        const Type::CutRecord record;
+        sidebar.grab();
+        EXPECT_TRUE(record.cuts().isEmpty()) << record.cuts().constFirst().text.toStdString();
+        // Only a column at its widest wraps a name; in English every name fits on its line.
+        if (wrapped > 0) {
             EXPECT_EQ(width, Sidebar::kMaximumWidth);
         }
         if (language == u"en") {
-            EXPECT_EQ(cut, 0);
+            EXPECT_EQ(wrapped, 0);
         }
+    }
+}
+
+// In a window as short as it goes the sidebar's list scrolls, and its scroll bar stands in the
+// rows' trailing inset: the rows keep the width the column was made wide enough for.
+TEST_F(ShellViews, TheSidebarsScrollBarLeavesItsRowsTheirWidth)
+{
+    AppModel& model = makeModel();
+    QList<CleanupItem> items;
+    for (const ModuleID id : allCases<ModuleID>())
+        items.append(finding(rawValue(id), id, Classification::safe, 512'300'000));
+    model.setReport(reportOf(items, DiskInfo{QStringLiteral("Data"), 500'000'000'000ULL, 50'000'000'000ULL}));
+    Sidebar sidebar(model);
+    sidebar.resize(Sidebar::startWidth(), 1200);
+    sidebar.show();
+    QApplication::processEvents();
+    auto* row = child<QAbstractButton>(&sidebar, QStringLiteral("sidebarRow.overview"));
+    auto* source = child<QAbstractButton>(&sidebar, QStringLiteral("sourceRow.leftovers"));
+    ASSERT_TRUE(row && source);
+    const int rows = row->width();
+    const int sources = source->width();
+    sidebar.resize(Sidebar::startWidth(), MainWindow::minimumSize.height() - 44);
+    QApplication::processEvents();
+    auto* bar = child<QAbstractScrollArea>(&sidebar, QStringLiteral("scrollArea"))->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(row->width(), rows);
+    EXPECT_EQ(source->width(), sources);
+    EXPECT_LE(row->mapTo(&sidebar, QPoint(row->width(), 0)).x(), bar->mapTo(&sidebar, QPoint(0, 0)).x());
+    // Tall again, the rows keep their inset on both sides.
+    sidebar.resize(Sidebar::startWidth(), 1200);
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(row->width(), rows);
+}
+
+// Made smaller, the window takes the width from the screen, not from the sidebar, whose names
+// would be cut: the sidebar keeps the width it had, its start or where it was dragged.
+TEST_F(ShellViews, TheSidebarKeepsItsWidthWhenTheWindowShrinks)
+{
+    AppModel& model = makeModel();
+    model.setReport(partialReport(home()));
+    model.setPhase(AppModel::Phase::done());
+    for (const Route route : allRoutes()) {
+        SCOPED_TRACE(routeName(route).toStdString());
+        model.setRoute(route);
+        RootView root(model);
+        root.resize(MainWindow::defaultSize);
+        root.show();
+        QApplication::processEvents();
+        auto* sidebar = root.findChild<Sidebar*>();
+        ASSERT_NE(sidebar, nullptr);
+        EXPECT_EQ(sidebar->width(), Sidebar::startWidth());
+        // A window manager may pass the window a size below its least on the way there.
+        root.resize(900, 600);
+        QApplication::processEvents();
+        root.resize(MainWindow::minimumSize);
+        QApplication::processEvents();
+        EXPECT_EQ(sidebar->width(), Sidebar::startWidth());
+        // Dragged wider, it keeps that width as the window grows again.
+        auto* splitter = root.findChild<QSplitter*>(QStringLiteral("splitter"));
+        ASSERT_NE(splitter, nullptr);
+        splitter->setSizes({Sidebar::kMaximumWidth, MainWindow::minimumSize.width() - Sidebar::kMaximumWidth - 1});
+        QApplication::processEvents();
+        root.resize(MainWindow::defaultSize);
+        QApplication::processEvents();
+        EXPECT_EQ(sidebar->width(), Sidebar::kMaximumWidth);
     }
 }
 
@@ -489,6 +569,47 @@ TEST_F(ShellViews, TheOverviewIsMadeAheadAndTheNextVisitTakesIt)
     (void)window.grab();
     EXPECT_EQ(ribbon->renderCount(), drawn) << "its first frame draws nothing again";
     EXPECT_TRUE(child(prepared, QStringLiteral("heroTitle"))->isVisible());
+}
+
+// The objects a reader is told are showing, below one it is told is not: what a hidden screen,
+// or a closed list, would have a reader find though nothing of it is on the screen.
+static QStringList showingUnderHidden(QAccessibleInterface* node, bool hiddenAbove = false)
+{
+    QStringList found;
+    const bool hidden = node->state().invisible;
+    if (hiddenAbove && !hidden)
+        found.append(QStringLiteral("%1 %2 (%3)")
+                         .arg(int(node->role()))
+                         .arg(node->text(QAccessible::Name),
+                              node->object() ? node->object()->objectName() : QStringLiteral("-")));
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface* child = node->child(i))
+            found += showingUnderHidden(child, hiddenAbove || hidden);
+    return found;
+}
+
+// Nothing of a screen that is not shown reads as showing: not the overview made ahead while
+// another screen shows, nor the items of a picker's closed list.
+TEST_F(ShellViews, ObjectsOfScreensNotShownDoNotReadAsShowing)
+{
+    app = makeApp();
+    AppModel& model = app->model();
+    MainWindow& window = app->mainWindow();
+    window.resize(1280, 820);
+    window.show();
+    auto* root = qobject_cast<RootView*>(window.centralWidget());
+    model.setReport(partialReport(home()));
+    for (Route route : {Route::history, Route::settings, Route::projects, Route::duplicates, Route::cleanup}) {
+        SCOPED_TRACE(routeTitle(route).toStdString());
+        model.setRoute(route);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return root->preparedOverview() != nullptr; }, 5000));
+        auto* prepared = qobject_cast<OverviewView*>(root->preparedOverview());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prepared->isMade(); }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(showingUnderHidden(QAccessible::queryAccessibleInterface(&window)).join(u'\n').toStdString(), "");
+    }
+    model.setRoute(Route::overview);
+    EXPECT_EQ(showingUnderHidden(QAccessible::queryAccessibleInterface(&window)).join(u'\n').toStdString(), "");
 }
 
 TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
@@ -844,6 +965,37 @@ TEST_F(ShellViews, TheTrayPanelIsAWindowAReaderEntersAndWalksByKeyboard)
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
+}
+
+// The panel closes as the keyboard leaves it. Only when it leaves the program can the next click
+// on the icon be the one that took it away (that click opens nothing); when it goes to another
+// of the program's windows, as Open Plenwick brings the main window forward, the next click on
+// the icon opens the panel again, however soon it comes.
+TEST_F(ShellViews, TheTrayPanelOpensAgainAtOnceAfterTheKeyboardWentToTheMainWindow)
+{
+    AppModel& model = makeModel();
+    model.setReport(partialReport(home()));
+    TrayItem tray(model, {{}, {}});
+    QWidget mainWindow;
+    mainWindow.resize(400, 300);
+    mainWindow.show();
+    const QRect icon(600, 0, 20, 20);
+
+    tray.togglePopover(icon);
+    ASSERT_NE(tray.popover(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tray.popover()));
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
+    tray.togglePopover(icon);
+    ASSERT_NE(tray.popover(), nullptr) << "the click on the icon after the main window took the keyboard";
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tray.popover()));
+    QApplication::setActiveWindow(nullptr); // another program takes the keyboard
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
+    tray.togglePopover(icon);
+    EXPECT_EQ(tray.popover(), nullptr) << "the click that took the keyboard away opens nothing";
+    tray.togglePopover(icon);
+    EXPECT_NE(tray.popover(), nullptr);
 }
 
 // The desktop's preference as a portal would give it (1 dark, 2 light), changed by hand.

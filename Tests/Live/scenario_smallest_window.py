@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+"""The smallest window, in every language: the window goes no smaller than 1060 × 680 when asked
+to, and at that size each screen is shown from its sidebar row, in English, German, Spanish,
+French and Portuguese; the sidebar keeps its width as the window shrinks, and a picture of each
+screen is kept for a person to look at."""
+
+import json
+import os
+import sys
+
+import session
+from session import Session, wait_for
+
+SMALLEST = (1060, 680)
+LANGUAGES = ["en", "de", "es", "fr", "pt-PT"]
+# The sidebar's rows, in their order, by their English names.
+ROUTES = ["Overview", "Clean up", "Projects", "History", "Duplicates", "Settings"]
+
+
+def catalogue(language):
+    """The interface's words in `language`, the interface's own catalogue before the engine's."""
+    words = {}
+    for folder in ("Strings", "InterfaceStrings"):
+        path = os.path.join(session.SOURCE, "Resources", folder, f"{language}.json")
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                words.update((k, v) for k, v in json.load(f).items() if isinstance(v, str))
+    return words
+
+
+def window_size(s, program):
+    """The main window's size as the X server has it."""
+    windows = wait_for("the program's window on the X server", program.x_windows)
+    geometry = dict(line.split("=", 1) for line in s.x(["xdotool", "getwindowgeometry", "--shell", windows[-1]]).split())
+    return int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+
+
+def resize(s, program, width, height):
+    windows = wait_for("the program's window on the X server", program.x_windows)
+    s.x(["xdotool", "windowsize", "--sync", windows[-1], str(width), str(height)], check=False)
+
+
+def scenario():
+    with Session("smallest_window") as s:
+        session.write_preferences(s.home, {"plenwick.onboarded": True})
+        for language in LANGUAGES:
+            s.step(f"{language}")
+            words = catalogue(language) if language != "en" else {}
+            title = {route: words.get(route, route) for route in ROUTES}
+            program = s.launch("--demo-data", env={"LANGUAGE": language})
+            program.wait("label", words.get("What can go", "What can go"))
+            s.activate(program)
+
+            # Asked for less, the window stops at its smallest size.
+            default = window_size(s, program)
+            sidebar = program.wait("page tab", title["Overview"]).box
+            resize(s, program, 900, 600)
+            s.check(session.within(5, lambda: window_size(s, program) == SMALLEST),
+                    f"{language}: asked for 900 × 600, the window is {window_size(s, program)}, not {SMALLEST}")
+            # The sidebar's rows keep their width: the screen gives way, not the column of names.
+            def rows_width():
+                return program.wait("page tab", title["Overview"]).box[2]
+            s.check(session.within(5, lambda: rows_width() == sidebar[2]),
+                    f"{language}: the sidebar's rows are {rows_width()} wide at the smallest size, "
+                    f"{sidebar[2]} at {default[0]} × {default[1]}")
+
+            for route in ROUTES[1:] + ROUTES[:1]:
+                s.click(program.wait("page tab", title[route]))
+                program.wait_screen(title[route])
+                s.screenshot(f"{language}-{route.lower().replace(' ', '-')}")
+            s.check(s.quit(program) == 0, f"{language}: quitting exits with 0")
+        return s.failures
+
+
+if __name__ == "__main__":
+    sys.exit(session.run(scenario))

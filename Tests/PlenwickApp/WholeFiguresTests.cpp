@@ -1,0 +1,176 @@
+// Every figure and name whole, in every language: each screen drawn at the width the smallest
+// window (1060 × 680) leaves it and at the width of the default window, the whole window at both
+// sizes on each screen, and every other picture of snapshot mode, over the sample report. A view
+// may cut a text that does not fit (a path, a sentence's long word), but never an amount, a count
+// or a name: a text cut in a figure style, a cut text that carries digits (outside the path
+// style, which may shorten a path), or the name of a project or a source fails, naming the
+// picture, what should have shown and what did.
+#include "AppClock.h"
+#include "Demo/DemoReport.h"
+#include "DesignSystem/Type.h"
+#include "InterfaceStrings.h"
+#include "LaunchOptions.h"
+#include "MainWindow.h"
+#include "PlenwickApp.h"
+#include "Screens/Shell/RootView.h"
+#include "Screens/Shell/Sidebar.h"
+#include "Snapshot.h"
+#include "Support/AppFixture.h"
+#include "Support/CoreStrings.h"
+#include "ViewPicture.h"
+
+#include <QSet>
+
+namespace plenwick {
+namespace {
+
+// A cut that must not happen: what of it shows the fault.
+struct Fault {
+    QString picture;
+    QString text;
+    QString shown;
+};
+
+bool hasDigit(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// The cuts of `record` that took part of a figure or a name. `names` holds every name and every
+// word of one, folded: a wrapping text cuts one word at a time, in capitals where it is shown so.
+QList<Fault> faults(const Type::CutRecord& record, const QSet<QString>& names, const QString& picture)
+{
+    QList<Fault> found;
+    for (const Type::CutRecord::Cut& cut : record.cuts()) {
+        const bool figure =
+            cut.style.tabularDigits || (cut.style.design != TextStyle::Design::monospaced && hasDigit(cut.text));
+        if (figure || names.contains(cut.text.trimmed().toCaseFolded()))
+            found.append({picture, cut.text, cut.shown});
+    }
+    return found;
+}
+
+void addName(QSet<QString>& names, const QString& name)
+{
+    names.insert(name.toCaseFolded());
+    for (const QString& word : name.split(u' ', Qt::SkipEmptyParts))
+        names.insert(word.toCaseFolded());
+}
+
+class WholeFigures : public testkit::AppFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        previousOverride = CoreStrings::overrideLanguage();
+        previousInterface = InterfaceStrings::language();
+        AppClock::set(AppClock::fixed(DemoReport::anchor()));
+    }
+    void TearDown() override
+    {
+        CoreStrings::setPreferredLanguages({});
+        CoreStrings::setOverrideLanguage(previousOverride);
+        InterfaceStrings::setLanguage(previousInterface);
+        CoreStrings::setApplicationCatalogues(QString());
+        AppClock::set({});
+        AppFixture::TearDown();
+    }
+
+    // A model in `language` as a snapshot run in it has one: the catalogues set, the sample
+    // scanned.
+    AppModel& modelIn(const QString& language)
+    {
+        const LaunchOptions options =
+            LaunchOptions::parse({QStringLiteral("plenwick"), QStringLiteral("--demo-data"),
+                                  QStringLiteral("--snapshot"), QStringLiteral("unused"),
+                                  QStringLiteral("-AppleLanguages"), QStringLiteral("(%1)").arg(language)},
+                                 {});
+        PlenwickApp::setStartLanguages(options, *preferences);
+        PlenwickApp::applyLanguages(options, *preferences);
+        AppModel::Services s = services();
+        s.scanOperation = AppModel::demoScanOperation();
+        AppModel& model = makeModel(PlenwickApp::servicesFor(options, s));
+        EXPECT_TRUE(await(model.startScan()));
+        return model;
+    }
+
+    std::optional<QString> previousOverride;
+    std::optional<QString> previousInterface;
+};
+
+TEST_P(WholeFigures, NoViewCutsAFigureOrANameAtTheSmallestOrTheDefaultSize)
+{
+    const QString language = QString::fromLatin1(GetParam());
+    AppModel& model = modelIn(language);
+    ASSERT_TRUE(model.report());
+
+    QSet<QString> names;
+    for (const Project& project : model.report()->projects)
+        addName(names, project.name);
+    for (const ModuleID id : allCases<ModuleID>())
+        addName(names, displayName(id));
+
+    QList<Fault> found;
+    // Laid out and drawn once, then drawn again at another density, which every painted view
+    // draws afresh for: what that last drawing cut is what the picture shows, not what a pass on
+    // the way to the final size did.
+    const auto draw = [&](QWidget& view, const QString& picture, ViewPicture::Options options) {
+        ViewPicture::render(view, options);
+        const Type::CutRecord record;
+        options.ratio = 2.0;
+        ViewPicture::render(view, options);
+        found += faults(record, names, picture);
+    };
+
+    // The detail beside the sidebar, as wide as each window leaves it.
+    const int sidebar = Sidebar::startWidth();
+    const QList<QSize> windows{MainWindow::minimumSize, MainWindow::defaultSize};
+    for (const QSize window : windows) {
+        const int detail = window.width() - sidebar - 1;
+        for (const Route route : allRoutes()) {
+            const QString where = QStringLiteral("%1 at %2 wide").arg(routeName(route)).arg(detail);
+            const std::unique_ptr<QWidget> screen(RootView::makeScreen(route, model));
+            draw(*screen, where, {Appearance::light, detail, std::nullopt, 1.0, true});
+            model.setRoute(route);
+            RootView root(model);
+            draw(root,
+                 QStringLiteral("the %1 × %2 window on %3")
+                     .arg(window.width())
+                     .arg(window.height())
+                     .arg(routeName(route)),
+                 {Appearance::light, window.width(), window.height(), 1.0, false});
+        }
+    }
+
+    // The sheets, onboarding and the menu bar's views, at their own sizes.
+    const qint64 selected = model.selectedItems().size();
+    const QFuture<Receipt> run = Snapshot::dryRun(model);
+    ASSERT_TRUE(await(QFuture<void>(run)));
+    const Receipt done = run.result();
+    Snapshot::Stage stage{model, done, Snapshot::issuesReceipt(done, AppClock::nowInWholeSeconds()),
+                          Snapshot::cleaningProgress(selected, done.bytesFreed())};
+    for (const Snapshot::Picture& picture : Snapshot::pictures()) {
+        if (picture.frame.width == Snapshot::kRouteWidth)
+            continue;
+        const AppModel::Phase phase = model.phase();
+        {
+            const std::unique_ptr<QWidget> view = picture.build(stage);
+            draw(*view, picture.stem, {Appearance::light, picture.frame.width, picture.frame.height, 1.0, true});
+        }
+        model.setPhase(phase);
+    }
+
+    QStringList lines;
+    for (const Fault& fault : found)
+        lines << QStringLiteral("%1: \"%2\" shown as \"%3\"").arg(fault.picture, fault.text, fault.shown);
+    lines.removeDuplicates();
+    EXPECT_TRUE(lines.isEmpty()) << language.toStdString() << ":\n" << lines.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, WholeFigures, ::testing::Values("en", "de", "es", "fr", "pt-PT"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return QString::fromLatin1(info.param).remove(u'-').toStdString();
+                         });
+
+} // namespace
+} // namespace plenwick
