@@ -5,12 +5,18 @@
 // One JSON line per size and operation with the median milliseconds, then the ratios the
 // history is held to: append against Qt's round trip, and 10,000 receipts against 1,000; and
 // the size of a history of 100,000 such receipts beside the largest the store reads.
+// With --largest, also how long the program's own largest writes hold their file's lock, which
+// LockedFile::lockWait must outlast: an append to a history just under the largest the store
+// reads (about 360,000 receipts, 1 GB; some 4 GB of memory), and a change of a setting in a
+// settings file at its largest (4 MB).
 //
-//   plenwick-history-bench [--runs N] [--dir PARENT]
+//   plenwick-history-bench [--runs N] [--dir PARENT] [--largest]
 
 #include "BenchSupport.h"
 #include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/LockedFile.h"
 #include "Support/PathCodec.h"
 
 #include <QDir>
@@ -19,6 +25,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,23 +82,102 @@ double milliseconds(Work&& work)
     return 1000 * bench::secondsOf(std::forward<Work>(work));
 }
 
+// The program's own largest writes, each timed whole: the lock is held from the read to the
+// rename, nearly all of it. Medians of `runs` (at most 3 for the history: each run rewrites 1 GB).
+bool measureLargestWrites(const QString& folder, int runs)
+{
+    {
+        const QString history = folder + QStringLiteral("/largest");
+        QDir().mkpath(history);
+        const HistoryStore store(history);
+        // As many receipts as the store reads, less a few for the appends' headroom; a receipt
+        // takes a little more in a list than alone (its indentation), and its numbers are
+        // longest among the last, so it is measured there.
+        QList<Receipt> sample;
+        for (int i = 0; i < 100; ++i)
+            sample.append(receipt(400000 + i));
+        const qint64 perReceipt = HistoryCodec::encode(sample).size() / 100 + 1;
+        const int count = int(HistoryStore::sizeLimit / perReceipt) - std::min(runs, 3) - 8;
+        qint64 size = 0;
+        {
+            QList<Receipt> receipts;
+            receipts.reserve(count);
+            for (int i = 0; i < count; ++i)
+                receipts.append(receipt(i));
+            const QByteArray bytes = HistoryCodec::encode(receipts);
+            size = bytes.size();
+            QFile file(store.url);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+                std::fputs("the largest history could not be written\n", stderr);
+                return false;
+            }
+        }
+        std::vector<double> append;
+        for (int run = 0; run < std::min(runs, 3); ++run) {
+            bool stored = false;
+            const Receipt next = receipt(count + run);
+            append.push_back(milliseconds([&] { stored = store.append(next); }));
+            if (!stored) {
+                std::fputs("an append to the largest history failed\n", stderr);
+                return false;
+            }
+        }
+        std::printf("{\"bench\":\"history\",\"what\":\"largestAppend\",\"receipts\":%d,\"fileBytes\":%lld,"
+                    "\"sizeLimit\":%lld,\"median_ms\":%.2f,\"max_ms\":%.2f,\"lockWait_ms\":%lld,\"runs\":%d}\n",
+                    count, (long long)size, (long long)HistoryStore::sizeLimit, bench::median(append),
+                    *std::max_element(append.begin(), append.end()), (long long)LockedFile(store.url).writerWait().count(),
+                    int(append.size()));
+        QFile::remove(store.url);
+    }
+    {
+        // A settings file just under its bound, its bulk one key of text.
+        const QString path = folder + QStringLiteral("/settings/preferences.json");
+        QDir().mkpath(folder + QStringLiteral("/settings"));
+        const QByteArray filler(FileDefaultsStore::sizeLimit - 1024, 'x');
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write("{\"plenwick.autoClean\": false, \"filler\": \"" + filler + "\"}") < 0)
+            return false;
+        file.close();
+        FileDefaultsStore store(path);
+        std::vector<double> write;
+        for (int run = 0; run < runs; ++run) {
+            bool stored = false;
+            write.push_back(
+                milliseconds([&] { stored = store.setBoolean(QStringLiteral("plenwick.autoClean"), run % 2); }));
+            if (!stored)
+                return false;
+        }
+        std::printf("{\"bench\":\"settings\",\"what\":\"largestWrite\",\"fileBytes\":%lld,\"sizeLimit\":%lld,"
+                    "\"median_ms\":%.2f,\"max_ms\":%.2f,\"lockWait_ms\":%lld,\"runs\":%d}\n",
+                    (long long)QFileInfo(path).size(), (long long)FileDefaultsStore::sizeLimit, bench::median(write),
+                    *std::max_element(write.begin(), write.end()), (long long)LockedFile(path).writerWait().count(), runs);
+    }
+    return true;
+}
+
 } // namespace
 
 // What --help prints.
-constexpr const char kUsage[] = "usage: plenwick-history-bench [--runs N] [--dir PARENT]\n"
+constexpr const char kUsage[] = "usage: plenwick-history-bench [--runs N] [--dir PARENT] [--largest]\n"
                                 "Times appending to and loading histories of 1,000 and 10,000 receipts, N runs each\n"
-                                "(default 5), in a folder under PARENT (default the temporary folder).\n";
+                                "(default 5), in a folder under PARENT (default the temporary folder); --largest\n"
+                                "also times the program's largest writes (a history at its size limit, a settings\n"
+                                "file at its bound), which hold their file's lock longest.\n";
 
 int main(int argc, char** argv)
 {
     int runs = 5;
     QString parent = QDir::tempPath();
+    bool largest = false;
     bench::CommandLine arguments(argc, argv, kUsage);
     while (arguments.next()) {
         if (arguments.is("--runs"))
             runs = arguments.count();
         else if (arguments.is("--dir"))
             parent = PathCodec::decode(arguments.value());
+        else if (arguments.is("--largest"))
+            largest = true;
         else
             arguments.unknown();
     }
@@ -173,5 +259,7 @@ int main(int argc, char** argv)
                     many, many * 5, (long long)bytes, (long long)HistoryStore::sizeLimit,
                     (long long)(HistoryStore::sizeLimit / (bytes / many)));
     }
+    if (largest && !measureLargestWrites(temporary.path(), runs))
+        return 1;
     return 0;
 }

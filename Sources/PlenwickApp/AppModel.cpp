@@ -255,11 +255,12 @@ bool AppModel::checkPreferences(const Preferences::Soundness& reading)
     return preferencesSoundness().isSound();
 }
 
-void AppModel::resumeCleanups()
+bool AppModel::resumeCleanups()
 {
     assertThread();
-    m_services.preferences.resumeCleanups();
+    const bool resumed = m_services.preferences.resumeCleanups();
     checkPreferences();
+    return resumed;
 }
 
 void AppModel::noteAutomaticClean(const Scheduler::Outcome& outcome)
@@ -370,8 +371,12 @@ DuplicatesServices AppModel::completed(DuplicatesServices services) const
     const HistoryStore store = historyStore();
     if (!services.loadHistory)
         services.loadHistory = [store] { return store.loadChecked(); };
+    if (!services.holdHistory)
+        services.holdHistory = [store](HistoryStore::Refusal* refusal) { return store.hold(refusal); };
     if (!services.appendHistory)
-        services.appendHistory = [store](const Receipt& receipt) { return store.append(receipt); };
+        services.appendHistory = [store](const Receipt& receipt, HistoryStore::Reservation* held) {
+            return store.append(receipt, held);
+        };
     if (!services.staying)
         services.staying = [](const DuplicateReport& report, const SafetyGuard& safety) {
             return DuplicateScanner().copiesThatStay(report, safety);

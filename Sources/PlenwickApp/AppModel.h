@@ -229,7 +229,8 @@ public:
     // The same with a reading the caller has just taken (a screen that read them anyway).
     bool checkPreferences(const Preferences::Soundness& reading);
     // The user has looked at what of the settings could not be read (Preferences::resumeCleanups).
-    void resumeCleanups();
+    // False when the settings file did not take it.
+    bool resumeCleanups();
 
 private:
     friend struct testkit::AppModelAccess;

@@ -72,6 +72,11 @@ void AppState::setHistorySaveFailed(bool value)
     assign(m_historySaveFailed, value, &AppState::historySaveFailedChanged);
 }
 
+void AppState::setHistoryBusy(bool value)
+{
+    assign(m_historyBusy, value, &AppState::historySaveFailedChanged);
+}
+
 void AppState::setBackgroundBusy(bool value)
 {
     assign(m_backgroundBusy, value, &AppState::backgroundBusyChanged);

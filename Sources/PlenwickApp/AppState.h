@@ -81,6 +81,10 @@ public:
     void setSearchFocusRequest(int value);
     bool historySaveFailed() const { return m_historySaveFailed; }
     void setHistorySaveFailed(bool value);
+    // The last clean-up removed nothing because someone else kept the history's lock (told with
+    // historySaveFailedChanged).
+    bool historyBusy() const { return m_historyBusy; }
+    void setHistoryBusy(bool value);
     bool backgroundBusy() const { return m_backgroundBusy; }
     void setBackgroundBusy(bool value);
     Phase phase() const { return m_phase; }
@@ -194,6 +198,7 @@ private:
     QString m_searchQuery;
     int m_searchFocusRequest = 0;
     bool m_historySaveFailed = false;
+    bool m_historyBusy = false;
     bool m_backgroundBusy = false;
     Phase m_phase;
     std::optional<ScanReport> m_report;

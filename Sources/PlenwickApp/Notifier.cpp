@@ -55,14 +55,20 @@ QFuture<void> Notifier::automaticCleanHeldBack(const Scheduler::HeldBack& heldBa
 {
     const QString body = heldBackBody(heldBack);
     const auto& defaults = m_preferences.defaults;
-    if (defaults->text(heldBackAlertKey) == body)
+    if (m_heldBackTold == body || defaults->text(heldBackAlertKey) == body)
         return QtFuture::makeReadyFuture();
-    defaults->setText(heldBackAlertKey, body);
+    m_heldBackTold = body;
+    // Settings someone else keeps locked would only keep this thread waiting for them.
+    const bool settingsLocked =
+        heldBack.cause == Scheduler::HeldBack::Cause::busy && heldBack.detail == defaults->location();
+    if (!settingsLocked)
+        defaults->setText(heldBackAlertKey, body);
     return post(engineText(QStringLiteral("Automatic clean paused")), body);
 }
 
 void Notifier::automaticCleanRuns() const
 {
+    m_heldBackTold.reset();
     if (m_preferences.defaults->object(heldBackAlertKey))
         m_preferences.defaults->remove(heldBackAlertKey);
 }
@@ -71,6 +77,10 @@ QString Notifier::heldBackBody(const Scheduler::HeldBack& heldBack)
 {
     if (heldBack.cause == Scheduler::HeldBack::Cause::settings)
         return heldBack.detail;
+    if (heldBack.cause == Scheduler::HeldBack::Cause::busy)
+        return engineText(QStringLiteral("Nothing was removed: another program keeps %@ locked. The automatic clean "
+                                         "waits until it is free."),
+                          {heldBack.detail});
     if (heldBack.cause == Scheduler::HeldBack::Cause::room)
         return engineText(QStringLiteral("Nothing was removed: the volume of the history %@ has no room for the receipt "
                                          "of this clean. The automatic clean waits until it has."),

@@ -70,6 +70,9 @@ private:
 
     std::shared_ptr<DesktopNotifier> m_desktop;
     Preferences m_preferences;
+    // The last hold-back told, also when the settings could not keep it (their lock kept by
+    // someone else): told once all the same.
+    mutable std::optional<QString> m_heldBackTold;
 };
 
 } // namespace plenwick

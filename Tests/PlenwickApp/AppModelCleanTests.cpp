@@ -8,10 +8,12 @@
 #include "Support/SettingsShapes.h"
 #include "Sizing/PathIdentities.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -192,6 +194,41 @@ TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)
     QFile file(home() + QStringLiteral("/.local/share/Plenwick/history.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), damaged);
+}
+
+// Another process keeps the history's lock: the clean-up waits for it no longer than the bound,
+// removes nothing whose receipt it could not keep, and the finished sheet says why, so the user
+// may try again. Told to quit meanwhile, it does not wait at all.
+TEST_F(CleanRoad, AHistoryLockSomeoneElseKeepsRemovesNothingAndKeepsNoQuitWaiting)
+{
+    for (const bool quitting : {false, true}) {
+        SCOPED_TRACE(quitting ? "quitting" : "waiting");
+        const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+        AppModel& model = confirming({item}, diskWithFree(1000));
+        QDir().mkpath(model.historyDirectory());
+        const testkit::ForeignLock held(model.historyDirectory() + QStringLiteral("/.history.json.lock"));
+        ASSERT_TRUE(held.ok());
+        const testkit::ShortLockWait wait(std::chrono::milliseconds(quitting ? 60000 : 300));
+
+        const int stops = schedule->stops;
+        QElapsedTimer timer;
+        timer.start();
+        const QFuture<void> cleaned = model.performClean();
+        if (quitting) {
+            QTest::qWait(100);
+            ASSERT_TRUE(await(model.prepareForQuit()));
+        }
+        ASSERT_TRUE(await(cleaned));
+        EXPECT_LT(timer.elapsed(), 10000);
+        ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
+        EXPECT_TRUE(model.cleanPhase().receipt.entries.isEmpty());
+        EXPECT_TRUE(model.historySaveFailed());
+        EXPECT_TRUE(model.historyBusy());
+        EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
+        // The clean-up never began: it stopped no schedule (the quit does).
+        EXPECT_EQ(schedule->stops, stops + (quitting ? 1 : 0));
+        EXPECT_FALSE(QFile::exists(model.historyDirectory() + QStringLiteral("/history.json")));
+    }
 }
 
 // Settings that cannot say what is protected stop the user's clean-up before anything goes: the

@@ -569,6 +569,19 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
     EXPECT_EQ(desktop->posts.last().body,
               QStringLiteral("Nothing was removed: the volume of the history /h/history.json has no room for the receipt of "
                              "this clean. The automatic clean waits until it has."));
+    // And a lock someone else keeps, once: the settings' (which cannot keep the note then) or
+    // the history's.
+    for (const QString& file : {defaults->location(), QStringLiteral("/h/history.json")}) {
+        outcome.heldBack = Scheduler::HeldBack{Scheduler::HeldBack::Cause::busy, file};
+        const qsizetype before = desktop->posts.size();
+        finishRun(outcome);
+        finishRun(outcome);
+        ASSERT_EQ(desktop->posts.size(), before + 1);
+        EXPECT_EQ(desktop->posts.last().body,
+                  QStringLiteral("Nothing was removed: another program keeps %1 locked. The "
+                                 "automatic clean waits until it is free.")
+                      .arg(file));
+    }
 
     // A run that gets past the history clears it; the next hold-back is told anew.
     outcome.heldBack.reset();
@@ -577,7 +590,7 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
     EXPECT_FALSE(defaults->object(Notifier::heldBackAlertKey).has_value());
     outcome.heldBack = history;
     finishRun(outcome);
-    EXPECT_EQ(desktop->posts.size(), 4);
+    EXPECT_EQ(desktop->posts.size(), 6);
 }
 
 // A finding the clean-up would refuse because the user protected its folder is published as

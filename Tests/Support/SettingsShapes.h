@@ -75,8 +75,38 @@ inline QList<SettingsShape> settingsShapes()
          "Plenwick's settings file %1 is damaged, so it removes nothing. The next change of a setting keeps it aside "
          "and starts a new one.",
          true},
+        // Entries that can match no name: a NUL (anywhere), an unpaired surrogate, bytes written
+        // as the codec never writes them. They read as the name they come nearest to; a byte
+        // that is not UTF-8, written as the codec writes it, is a sound entry.
+        {"a NUL after the path", file("\"plenwick.protectedPaths\": [\"~/.cache/pip\\u0000\"]"), pip, {},
+         "The setting plenwick.protectedPaths in %1 holds an entry that can match no name on the disk, "
+         "\"~/.cache/pip\\u0000\", so Plenwick removes nothing until you have checked it and resumed clean-ups."},
+        {"a NUL inside the path", file("\"plenwick.protectedPaths\": [\"~/.cache/\\u0000pip\"]"), pip, {},
+         "The setting plenwick.protectedPaths in %1 holds an entry that can match no name on the disk, "
+         "\"~/.cache/\\u0000pip\", so Plenwick removes nothing until you have checked it and resumed clean-ups."},
+        {"an unpaired surrogate beside the path",
+         file("\"plenwick.protectedPaths\": [\"~/.cache/pip\", \"~/.cache/\\ud800\"]"),
+         {QStringLiteral("~/.cache/pip"), QStringLiteral("~/.cache/\uFFFD")}, {},
+         "The setting plenwick.protectedPaths in %1 holds an entry that can match no name on the disk, "
+         "\"~/.cache/\\ud800\", so Plenwick removes nothing until you have checked it and resumed clean-ups."},
+        {"a lone low surrogate that is no byte", file("\"plenwick.protectedPaths\": [\"\\udc41\"]"),
+         {QStringLiteral("\uFFFD")}, {},
+         "The setting plenwick.protectedPaths in %1 holds an entry that can match no name on the disk, \"\\udc41\", "
+         "so Plenwick removes nothing until you have checked it and resumed clean-ups."},
+        {"bytes that spell UTF-8, kept as bytes",
+         file("\"plenwick.protectedPaths\": [\"~/.cache/pip\", \"~/caf\\udcc3\\udca9\"]"),
+         {QStringLiteral("~/.cache/pip"), QStringLiteral("~/caf\u00E9")}, {},
+         "The setting plenwick.protectedPaths in %1 holds an entry that can match no name on the disk, "
+         "\"~/caf\\udcc3\\udca9\", so Plenwick removes nothing until you have checked it and resumed clean-ups."},
+        {"a byte that is not UTF-8, as the codec writes it",
+         file("\"plenwick.protectedPaths\": [\"~/.cache/pip\", \"~/caf\\udce9\"]"),
+         {QStringLiteral("~/.cache/pip"), QString(QStringLiteral("~/caf")).append(QChar(0xDCE9))}, {}, std::nullopt,
+         false, true, false},
         {"Python switched off", file("\"plenwick.disabledModules\": [\"python\"]"), {}, python, std::nullopt, false, true,
          false},
+        {"Python switched off with a NUL", file("\"plenwick.disabledModules\": [\"python\\u0000\"]"), {}, python,
+         "The setting plenwick.disabledModules in %1 holds an entry that can match no name on the disk, "
+         "\"python\\u0000\", so Plenwick removes nothing until you have checked it and resumed clean-ups."},
         {"Python switched off beside a number", file("\"plenwick.disabledModules\": [\"python\", 1]"), {}, python,
          "The setting plenwick.disabledModules in %1 holds an entry that is not text, 1, so Plenwick removes nothing "
          "until you have checked it and resumed clean-ups."},

@@ -1,5 +1,6 @@
 #include "TestKit.h"
 
+#include "Platform/LockedFile.h"
 #include "Support/DescriptorIO.h"
 #include "Tools/TrustedPath.h"
 #include "Sizing/DirectorySizer.h"
@@ -505,6 +506,37 @@ TimeZoneScope::~TimeZoneScope()
 {
     m_zone.reset();
     tzset();
+}
+
+ForeignLock::ForeignLock(const QString& path) : m_process(std::make_unique<QProcess>())
+{
+    // It says so once it holds the lock, then keeps it until its input ends.
+    m_process->start(QStringLiteral("flock"),
+                     {QStringLiteral("-x"), path, QStringLiteral("-c"),
+                      QStringLiteral("echo held; exec cat >/dev/null")});
+    QByteArray said;
+    while (!said.contains("held") && m_process->waitForReadyRead(10000))
+        said += m_process->readAllStandardOutput();
+    m_ok = said.contains("held");
+}
+
+ForeignLock::~ForeignLock()
+{
+    m_process->closeWriteChannel();
+    if (!m_process->waitForFinished(5000)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+ShortLockWait::ShortLockWait(std::chrono::milliseconds wait) : m_previous(LockedFile::lockWaitForTests)
+{
+    LockedFile::lockWaitForTests = wait;
+}
+
+ShortLockWait::~ShortLockWait()
+{
+    LockedFile::lockWaitForTests = m_previous;
 }
 
 VariableScope::VariableScope(const char* name, const QByteArray& value)

@@ -8,10 +8,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QProcess;
 
 namespace plenwick::testkit {
 
@@ -206,6 +209,35 @@ public:
 class BindMount : public MountPoint {
 public:
     BindMount(const QString& source, const QString& where);
+};
+
+// Another process (util-linux's flock) holding an exclusive lock on the file `path` (made when
+// missing) until the value goes: the program's own lock waits meet it as they would a second
+// copy of the program, or anything else of the user's, that keeps the lock.
+class ForeignLock {
+public:
+    explicit ForeignLock(const QString& path);
+    ~ForeignLock();
+    ForeignLock(const ForeignLock&) = delete;
+    ForeignLock& operator=(const ForeignLock&) = delete;
+    // False when the lock could not be had within a few seconds.
+    bool ok() const { return m_ok; }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    bool m_ok = false;
+};
+
+// Shortens the wait for a lock someone else keeps (LockedFile::lockWaitForTests) for one test.
+class ShortLockWait {
+public:
+    explicit ShortLockWait(std::chrono::milliseconds wait);
+    ~ShortLockWait();
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+
+private:
+    std::optional<std::chrono::milliseconds> m_previous;
 };
 
 // Sets one environment variable of this process for one test and puts the previous state back

@@ -92,7 +92,8 @@ DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false)
         return receipt;
     };
     services.loadHistory = [] { return QList<Receipt>(); };
-    services.appendHistory = [](const Receipt&) { return true; };
+    services.holdHistory = [](HistoryStore::Refusal*) { return std::make_optional<HistoryStore::Reservation>(); };
+    services.appendHistory = [](const Receipt&, HistoryStore::Reservation*) { return true; };
     // Made-up copies: every export may be ticked.
     services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
     stage.model().installDuplicates(services);

@@ -1,5 +1,6 @@
 #include "DesignSystem/AccentButton.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
@@ -47,6 +48,7 @@ AccentButton::AccentButton(const QString& text, AccentButtonStyle style, QWidget
     setText(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, AccentButtonStyle::kRadius);
 }
 
 void AccentButton::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,6 @@
 #include "DesignSystem/PaintedList.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -88,7 +89,12 @@ void PaintedList::watchScrollArea()
         return;
     if (QScrollArea* area = RowGeometry::enclosingScrollArea(this)) {
         m_scrollArea = area;
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { viewChanged(); });
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            // The ring of a list with no keyboard row follows the edges of what is in view.
+            if (hasFocus() && focusRow() < 0)
+                update();
+            viewChanged();
+        });
         connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { viewChanged(); });
     }
 }
@@ -144,23 +150,22 @@ void PaintedList::paintEvent(QPaintEvent* event)
                 break;
             paintRow(painter, row, frame, appearance);
             ++m_paintedRows;
-            if (row == focused) {
-                painter.save();
-                painter.setPen(QPen(Palette::accent.withOpacity(0.7).resolved(appearance), 1.5));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawPath(continuousRoundedRect(frame.adjusted(3, 3, -3, -3), 6));
-                painter.restore();
-            }
+            if (row == focused)
+                FocusRing::paint(painter, frame.adjusted(2, 2, -2, -2), 6, appearance);
         }
     };
     QPainter painter(this);
     if (!m_shape.cardRadius) {
         paintRows(painter);
-        return;
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(event->rect());
+        cardSurface(painter, QRectF(rect()), *m_shape.cardRadius, appearance, paintRows);
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(event->rect());
-    cardSurface(painter, QRectF(rect()), *m_shape.cardRadius, appearance, paintRows);
+    // The keyboard in the list before it stands on a row: the list itself wears the ring, along
+    // the part of it in view.
+    if (hasFocus() && focused < 0)
+        FocusRing::paint(painter, QRectF(viewedRect()), m_shape.cardRadius.value_or(0), appearance);
 }
 
 void PaintedList::mousePressEvent(QMouseEvent* event)
@@ -235,6 +240,9 @@ void PaintedList::keyPressEvent(QKeyEvent* event)
         return QWidget::keyPressEvent(event);
     if (const std::optional<int> target = navigationTarget(event->key())) {
         if (*target >= 0) {
+            // The list's own ring goes as a row takes the keyboard.
+            if (focusRow() < 0)
+                update();
             setKeyboardRow(*target);
             revealRow(*target);
         }
@@ -270,8 +278,11 @@ bool PaintedList::event(QEvent* event)
     }
     case QEvent::FocusIn:
     case QEvent::FocusOut:
-        // Only the keyboard's row wears the ring.
-        updateRow(focusRow());
+        // Only the keyboard's row wears the ring, or the list while it has none.
+        if (focusRow() >= 0)
+            updateRow(focusRow());
+        else
+            update();
         break;
     case QEvent::Show:
         watchScrollArea();

@@ -13,13 +13,14 @@
 // past an end stays), Home and End go to the first and last, Page Up and Page Down a view's height
 // of rows less one; the row reached becomes the keyboard's row and is scrolled into view with a
 // margin. Return activates the keyboard's row, and so does Space, unless the rows carry check
-// boxes, which Space toggles; a key held down activates once. The keyboard's row wears a ring while
-// the list has the focus. A click is a press and a release on the same part of the same row, as a
-// button's. A tooltip stays while the pointer stays on its row. Keys the list cannot use (all of
-// them while no row takes the keyboard) go on to the parent, the screen's scroll area. What a
-// list's shape changes is its Shape: a card under the rows, check boxes, or rows that are not
-// controls themselves but hold child widgets taking their own clicks and keys (the list then
-// takes no focus and leaves presses and keys to its parent).
+// boxes, which Space toggles; a key held down activates once. The keyboard's row wears the focus
+// ring (FocusRing) while the list has the focus, and the list itself, along the part of it in
+// view, while it has the focus and no keyboard row. A click is a press and a release on the same
+// part of the same row, as a button's. A tooltip stays while the pointer stays on its row. Keys
+// the list cannot use (all of them while no row takes the keyboard) go on to the parent, the
+// screen's scroll area. What a list's shape changes is its Shape: a card under the rows, check
+// boxes, or rows that are not controls themselves but hold child widgets taking their own clicks
+// and keys (the list then takes no focus and leaves presses and keys to its parent).
 //
 // The subclass keeps its rows' geometry (it may lay them out lazily) and answers rowFrame(), top
 // to bottom without gaps. Rows that cannot take the keyboard (a group's heading) are skipped by

@@ -61,12 +61,21 @@ public:
     {
     }
 
+    QAccessible::Role role() const override
+    {
+        // A decorative view that holds controls (a footer's hairline under a link) is no more
+        // than a nameless panel around them, which readers walk into.
+        if (description().decorative && holdsWidgets())
+            return QAccessible::Pane;
+        return QAccessibleWidget::role();
+    }
+
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
         // A decorative view that holds controls stays showing: a reader that leaves out what
         // does not show would leave them out with it.
-        if (description().decorative && childCount() == 0)
+        if (description().decorative && !holdsWidgets())
             s.invisible = true;
         return s;
     }
@@ -86,6 +95,10 @@ private:
     AccessibleDescription description() const
     {
         return static_cast<PaintedView*>(widget())->accessibleDescription();
+    }
+    bool holdsWidgets() const
+    {
+        return widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
     }
 };
 

@@ -7,7 +7,8 @@
 // from Qt); its picture is also drawn again when its text or a state its drawing may read
 // changes (checked, pressed, enabled, focused, and hovered where Qt::WA_Hover asks for hover
 // repaints), so no subclass tracks those itself.
-// Decorative views are hidden from assistive technologies. A painted button reads as Qt reads
+// Decorative views are hidden from assistive technologies (one that holds widgets stands as a
+// nameless panel around them, so they are reached). A painted button reads as Qt reads
 // any button (a push button, or a check box while checkable) unless it is given the role of what
 // it is for: a page tab (its checked state read as the chosen tab) or a radio button. GUI thread
 // only.

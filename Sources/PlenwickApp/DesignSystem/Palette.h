@@ -86,6 +86,11 @@ inline constexpr DynamicColor dangerSoft = dynamic(0xFDE4E4, 0x2B1618);
 inline constexpr DynamicColor info = dynamic(0x2A65C6, 0x5B93FF);
 inline constexpr DynamicColor accentFill = dynamic(0x0A8655, 0x3DDC97);
 
+// The edge of a control that shows no fill of its own while off (an empty check box, an off
+// switch): the grey nearest `strong` that stands at 3:1 on every ground, as a control's outline
+// must; `strong` and `hairline` read under 2:1 there.
+inline constexpr DynamicColor controlOutline = tertiary;
+
 // The text colour of a class: safe and review have their own pairs, protected is `secondary`.
 DynamicColor classificationText(Classification classification);
 // The fixed colour that marks a module wherever modules are listed, the same in both

@@ -1,6 +1,7 @@
 #include "DesignSystem/PopUpPicker.h"
 
 #include "DesignSystem/AccessibleFactory.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
@@ -144,6 +145,7 @@ PopUpPicker::PopUpPicker(std::optional<int> width, QWidget* parent) : QComboBox(
     installAccessibleFactory<PopUpPicker, PopUpPickerAccessible>();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, kFaceRadius);
     restyle();
 }
 
@@ -178,10 +180,6 @@ void PopUpPicker::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     PopUpStandIn::paintFace(painter, QRectF(rect()), currentText(), ViewEnvironment::appearance(this));
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        strokeInside(painter, QRectF(rect()), kFaceRadius, Palette::accent.resolved(this), 1.5);
-    }
 }
 
 bool PopUpPicker::event(QEvent* event)

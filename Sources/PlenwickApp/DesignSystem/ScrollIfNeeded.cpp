@@ -1,5 +1,6 @@
 #include "DesignSystem/ScrollIfNeeded.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
 
@@ -69,6 +70,8 @@ void ScrollIfNeeded::arrange()
         m_area->viewport()->setAutoFillBackground(false);
         if (!m_areaTakesFocus)
             m_area->setFocusPolicy(Qt::NoFocus);
+        // Holding the keyboard to scroll, the area fills its place: it wears the ring inside.
+        FocusRing::attach(m_area, 0, FocusRing::Placement::within);
         m_area->setAccessibleName(m_areaName);
         m_area->setWidget(m_content);
         // The scroll area paints its widget's background; the content shows what lies behind.

@@ -26,7 +26,8 @@ public:
     bool isScrolling() const { return m_area != nullptr; }
     QScrollArea* scrollArea() const { return m_area; }
     // Whether the scroll area itself is a stop of the Tab chain (it is, as Qt makes it, unless
-    // its content moves the focus through itself and keeps it in view).
+    // its content moves the focus through itself and keeps it in view). While it holds the
+    // keyboard it wears the focus ring along its edges.
     void setAreaTakesFocus(bool takesFocus);
     // What a reader hears the scroll area called when the keyboard stops on it: what it holds
     // (a screen's title, a list's heading).

@@ -1,5 +1,6 @@
 #include "DesignSystem/SearchField.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
@@ -53,6 +54,8 @@ SearchField::SearchField(const QString& promptKey, const Binding<QString>& text,
     row->addWidget(m_clear, 0, Qt::AlignVCenter);
 
     setFocusProxy(m_entry);
+    // The caret alone blinks away half the time: the whole field wears the ring.
+    FocusRing::attach(this, kRadius);
     connect(m_entry, &QLineEdit::textEdited, this, [this](const QString& edited) {
         m_text.setValue(edited);
         sync();

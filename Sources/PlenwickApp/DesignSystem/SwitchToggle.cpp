@@ -1,6 +1,7 @@
 #include "DesignSystem/SwitchToggle.h"
 
 #include "DesignSystem/AccessibleFactory.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "InterfaceText.h"
@@ -54,6 +55,7 @@ SwitchToggle::SwitchToggle(const Binding<bool>& isOn, QWidget* parent) : Painted
     installAccessibleFactory<SwitchToggle, SwitchAccessible>();
     setFixedSize(kSize);
     setFocusPolicy(Qt::StrongFocus);
+    FocusRing::attach(this, FocusRing::kCapsule);
     setBinding(isOn);
     connect(this, &QAbstractButton::clicked, this, [this] {
         m_isOn.setValue(!m_isOn.value());
@@ -97,7 +99,7 @@ void SwitchToggle::draw(QPainter& painter, Appearance appearance)
     painter.drawEllipse(knobRect);
 
     if (!on)
-        strokeInside(painter, track, radius, Palette::hairline.resolved(appearance));
+        strokeInside(painter, track, radius, Palette::controlOutline.resolved(appearance));
 }
 
 } // namespace plenwick

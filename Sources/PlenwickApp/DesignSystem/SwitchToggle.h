@@ -1,7 +1,8 @@
 #pragma once
 // The program's on/off switch, 34 × 20 pixels in the palette's colours: an accent track with
-// the knob at the trailing end when on, a hover-coloured track with a hairline border and the
-// knob at the leading end when off. Its state is the caller's Boolean, reached through a
+// the knob at the trailing end when on, a hover-coloured track with an outline that stands at 3:1
+// (Palette::controlOutline) and the knob at the leading end when off; the focus ring around it
+// while it holds the keyboard. Its state is the caller's Boolean, reached through a
 // Binding: a click (or Space) writes the negation, and a change the owner makes redraws it.
 // No animation of its own. Assistive technologies see a checkable control whose value reads
 // "On" or "Off" in the interface language (Qt 6.4 has no switch role); the caller sets the

@@ -1,7 +1,9 @@
 #include "DesignSystem/SymbolButton.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Symbols.h"
 
+#include <QKeyEvent>
 #include <cmath>
 
 namespace plenwick {
@@ -26,6 +28,24 @@ void SymbolButton::setColor(const DynamicColor& colour)
     invalidate();
 }
 
+void SymbolButton::setKeyboardStop(bool stop)
+{
+    setFocusPolicy(stop ? Qt::TabFocus : Qt::NoFocus);
+    invalidate();
+}
+
+void SymbolButton::keyPressEvent(QKeyEvent* event)
+{
+    // Return as well as Space, as every push button of the program; a fresh press only.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusPolicy() != Qt::NoFocus) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    PaintedButton::keyPressEvent(event);
+}
+
 QSize SymbolButton::sizeHint() const
 {
     const int side = int(std::ceil(m_glyphSize));
@@ -36,6 +56,9 @@ void SymbolButton::draw(QPainter& painter, Appearance appearance)
 {
     const QRectF box((width() - m_glyphSize) / 2, (height() - m_glyphSize) / 2, m_glyphSize, m_glyphSize);
     Symbols::paint(painter, m_symbol, box, m_colour.resolved(appearance));
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()).adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset),
+                         kRingRadius, appearance);
 }
 
 } // namespace plenwick

@@ -1,5 +1,6 @@
 #include "DesignSystem/WhyDisclosure.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/PaintedView.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Symbols.h"
@@ -23,6 +24,7 @@ public:
         setText(text);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        FocusRing::attach(this, kRingRadius);
     }
 
     void setOpen(bool open)
@@ -59,6 +61,7 @@ protected:
 private:
     static constexpr qreal kChevron = 9;
     static constexpr qreal kGap = 6;
+    static constexpr qreal kRingRadius = 4;
     bool m_open = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "AppClock.h"
 #include "Awaiting.h"
+#include "Platform/LockedFile.h"
 
 #include <QUuid>
 
@@ -41,14 +42,28 @@ QFuture<void> CleaningOperation::perform()
     // Every hop goes through the model's link, so nothing reaches a model that went.
     m_threads.start([link = m_threads.link(), self = this, cleaner = m_services.cleaner, load = m_services.loadHistory,
                      items, guard, history, rehearsal, stop = m_stop, promise] {
-        // Only proves that the history can be read: a clean-up whose receipt cannot be kept
-        // removes nothing. A rehearsal keeps no receipt, so it needs none.
+        // A clean-up whose receipt cannot be kept removes nothing: the history must read, and
+        // its lock is taken now and kept to the append, so that the receipt waits on nobody once
+        // something went, a quit included. A rehearsal keeps no receipt, so it needs none.
         QList<Receipt> past;
+        HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
+        std::optional<HistoryStore::Reservation> held = [&]() -> std::optional<HistoryStore::Reservation> {
+            if (rehearsal)
+                return std::nullopt;
+            // Someone else's lock is not sat out once the program quits.
+            const LockedFile::EndWaitsWhen waits([stop] { return stop->load(); });
+            return history.hold(&refusal);
+        }();
         if (!rehearsal) {
+            const bool busy = !held && refusal == HistoryStore::Refusal::busy;
             try {
-                past = load();
+                if (held)
+                    past = load();
             } catch (...) {
-                link->post<QObject>([self, promise](QObject&) { self->refused(promise); });
+                held.reset();
+            }
+            if (!held) {
+                link->post<QObject>([self, promise, busy](QObject&) { self->refused(promise, busy); });
                 return;
             }
         }
@@ -73,7 +88,7 @@ QFuture<void> CleaningOperation::perform()
         }
         // Written here rather than on the GUI thread: the receipt is safe in the history even if
         // the program quits before the model hears of it.
-        const bool appended = rehearsal || history.append(receipt);
+        const bool appended = rehearsal || history.append(receipt, &*held);
         link->post<QObject>(
             [self, receipt, appended, promise](QObject&) { self->returned(receipt, appended, promise); });
     });
@@ -87,9 +102,10 @@ void CleaningOperation::mayStart()
     m_state.setFreeBytesBeforeClean(report && report->disk ? report->disk->freeBytes : 0);
 }
 
-void CleaningOperation::refused(const Promise& promise)
+void CleaningOperation::refused(const Promise& promise, bool historyBusy)
 {
     m_out = false;
+    m_state.setHistoryBusy(historyBusy);
     m_state.setHistorySaveFailed(true);
     m_state.setCleanPhase(
         AppState::CleanPhase::finished(Receipt{QUuid::createUuid(), AppClock::nowInWholeSeconds(), {}, false}));
@@ -106,6 +122,7 @@ void CleaningOperation::progressed(const CleanProgress& progress)
 void CleaningOperation::returned(const Receipt& receipt, bool appended, const Promise& promise)
 {
     m_out = false;
+    m_state.setHistoryBusy(false);
     m_state.setHistorySaveFailed(!appended);
     if (m_quitting) {
         m_state.setCleanPhase(AppState::CleanPhase::finished(receipt));

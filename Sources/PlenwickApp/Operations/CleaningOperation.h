@@ -1,9 +1,10 @@
 #pragma once
 // The clean road: a confirmed clean-up of the state's selection runs on a thread of the model's
-// BackgroundThreads. It first proves that the history can be read (a clean-up whose receipt cannot
-// be kept removes nothing), then stops the scheduler, removes entry by entry through the guard
-// the model judged with, writes its receipt into the history from its own thread (safe even if
-// the program quits before the model hears of it), and once back on the GUI thread scans again
+// BackgroundThreads. It first holds the history (it reads, and its lock is taken and kept: a
+// clean-up whose receipt cannot be kept removes nothing), then stops the scheduler, removes entry
+// by entry through the guard the model judged with, writes its receipt into the history from its
+// own thread through the lock it holds (safe even if the program quits before the model hears of
+// it, and waiting on nobody), and once back on the GUI thread scans again
 // before the finished sheet shows. Nobody cancels a confirmed clean-up; quitting stops it
 // between two entries of the finding in hand.
 //
@@ -61,7 +62,8 @@ Q_SIGNALS:
 private:
     using Promise = std::shared_ptr<QPromise<void>>;
     void mayStart();
-    void refused(const Promise& promise);
+    // The history could not be held for the receipt (`historyBusy`: someone else kept its lock).
+    void refused(const Promise& promise, bool historyBusy);
     void returned(const Receipt& receipt, bool appended, const Promise& promise);
 
     AppState& m_state;

@@ -1,6 +1,7 @@
 #include "Operations/DuplicatesOperation.h"
 
 #include "InterfaceText.h"
+#include "Platform/LockedFile.h"
 #include "Settings/Preferences.h"
 
 #include <algorithm>
@@ -111,36 +112,46 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
     } catch (...) {
     }
     const CancellationTest isCancelled = flag->checker();
-    spawn([trash, report, selection, safety, refusal, isCancelled, flag,
-           run]() -> std::function<void(DuplicatesOperation&)> {
+    const QString busy = text("The copies were not moved: another program keeps the history locked. Try again in a "
+                              "moment.");
+    spawn([trash, hold = m_services.holdHistory, append = m_services.appendHistory, report, selection, safety, refusal,
+           busy, isCancelled, flag, run]() -> std::function<void(DuplicatesOperation&)> {
         std::optional<Receipt> receipt;
+        bool saved = false;
+        QString why = refusal;
         try {
-            if (safety)
-                receipt = trash(report, selection, *safety, isCancelled);
+            if (safety) {
+                // The history's lock is taken before the first move and kept to the append: the
+                // receipt then waits on nobody. A quit ends the wait for someone else's lock.
+                HistoryStore::Refusal refused = HistoryStore::Refusal::unreadable;
+                std::optional<HistoryStore::Reservation> held = [&] {
+                    const LockedFile::EndWaitsWhen waits(isCancelled);
+                    return hold(&refused);
+                }();
+                if (held) {
+                    receipt = trash(report, selection, *safety, isCancelled);
+                    saved = append(*receipt, &*held);
+                } else if (refused == HistoryStore::Refusal::busy) {
+                    why = busy;
+                }
+            }
         } catch (...) {
-            receipt.reset();
+            // A receipt already made is still told, as not saved.
         }
-        return [run, report, receipt, refusal, flag](DuplicatesOperation& self) {
-            self.trashReturned(run, report, receipt, refusal, flag);
+        return [run, report, receipt, saved, why, flag](DuplicatesOperation& self) {
+            self.trashReturned(run, report, receipt, saved, why, flag);
         };
     });
     return run;
 }
 
 void DuplicatesOperation::trashReturned(quint64 run, const DuplicateReport& report,
-                                        const std::optional<Receipt>& receipt, const QString& refusal,
+                                        const std::optional<Receipt>& receipt, bool saved, const QString& refusal,
                                         const std::shared_ptr<CancellationFlag>& flag)
 {
     QString message = refusal;
-    if (receipt) {
-        bool saved = false;
-        try {
-            saved = m_services.appendHistory(*receipt);
-        } catch (...) {
-            saved = false;
-        }
+    if (receipt)
         message = outcomeSentence(*receipt, saved);
-    }
     Q_EMIT trashRecorded(run, message);
     // Quitting, the receipt is what had to be kept; the comparison again would only be stopped.
     if (m_stopped) {

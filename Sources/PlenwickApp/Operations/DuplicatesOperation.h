@@ -8,6 +8,7 @@
 // error) ends the run as cleanly as a normal end. The quit road stops the runs and waits for them: a move already made
 // still has its receipt recorded. GUI thread only, except the services, which run on the worker.
 
+#include "Cleaning/HistoryStore.h"
 #include "Cleaning/Receipt.h"
 #include "Cleaning/SafetyGuard.h"
 #include "Discovery/DuplicateReport.h"
@@ -35,9 +36,12 @@ struct DuplicatesServices {
     // The move to the Trash (blocking, on the worker). Empty: DuplicateScanner::trash.
     std::function<Receipt(const DuplicateReport&, const QSet<QString>&, const SafetyGuard&, const CancellationTest&)>
         trash;
-    // The history's checked load (throws when unreadable) and its append; GUI thread.
+    // The history's checked load (throws when unreadable; GUI thread), and, on the worker, its
+    // hold before the move (HistoryStore::hold: nothing moves whose receipt could not be kept)
+    // and the append of the move's receipt through that hold.
     std::function<QList<Receipt>()> loadHistory;
-    std::function<bool(const Receipt&)> appendHistory;
+    std::function<std::optional<HistoryStore::Reservation>(HistoryStore::Refusal*)> holdHistory;
+    std::function<bool(const Receipt&, HistoryStore::Reservation*)> appendHistory;
     // The guard of the move: the home folder and the user's protected paths. Throws
     // PreferencesError while the settings cannot be trusted: nothing moves.
     std::function<SafetyGuard()> safety;
@@ -71,8 +75,9 @@ public:
     // Compares `root` under `flag`; sets auxiliaryBusy now and clears it when the report is
     // back. Returns the run's number.
     quint64 compare(const QString& root, const std::shared_ptr<CancellationFlag>& flag);
-    // Moves `selection` of `report` to the Trash under `flag`, records the receipt, then compares
-    // the report's root again. Returns the run's number.
+    // Holds the history, moves `selection` of `report` to the Trash under `flag` and records the
+    // receipt, all on the worker (someone else's lock on the history keeps neither the window
+    // nor a quit waiting), then compares the report's root again. Returns the run's number.
     quint64 trash(const DuplicateReport& report, const QSet<QString>& selection,
                   const std::shared_ptr<CancellationFlag>& flag);
 
@@ -89,8 +94,9 @@ Q_SIGNALS:
 
 private:
     void startComparison(quint64 run, const QString& root, const std::shared_ptr<CancellationFlag>& flag);
-    // `refusal`: what the user reads when no receipt came back.
-    void trashReturned(quint64 run, const DuplicateReport& report, const std::optional<Receipt>& receipt,
+    // `refusal`: what the user reads when no receipt came back; `saved`: whether the receipt
+    // that did is in the history.
+    void trashReturned(quint64 run, const DuplicateReport& report, const std::optional<Receipt>& receipt, bool saved,
                        const QString& refusal, const std::shared_ptr<CancellationFlag>& flag);
     void end(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
     // Runs `work` on a thread of the model's; `back` is then called on the GUI thread with this

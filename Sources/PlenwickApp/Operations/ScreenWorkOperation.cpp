@@ -1,6 +1,7 @@
 #include "Operations/ScreenWorkOperation.h"
 
 #include "AppClock.h"
+#include "Platform/LockedFile.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -24,9 +25,10 @@ void ScreenWorkOperation::run(QObject* context, const std::shared_ptr<std::atomi
     }
     ++m_out;
     QPointer<QObject> receiver(context);
-    m_threads.start([link = m_threads.link(), self = this, receiver, work = std::move(work)] {
+    m_threads.start([link = m_threads.link(), self = this, receiver, quit = m_quit, work = std::move(work)] {
         std::function<void()> back;
         try {
+            const LockedFile::EndWaitsWhen waits([quit] { return quit->load(); });
             back = work();
         } catch (...) {
             // Work that broke off hands nothing back.
@@ -64,6 +66,7 @@ void ScreenWorkOperation::stopAll()
 void ScreenWorkOperation::quit()
 {
     m_quitting = true;
+    m_quit->store(true);
     stopAll();
 }
 

@@ -66,6 +66,9 @@ private:
     std::function<QList<Receipt>()> m_loadHistory;
     int m_out = 0;
     bool m_quitting = false;
+    // Set once the program quits: a read or a write of the screens waits no more for a lock
+    // someone else keeps on the history or the settings.
+    const std::shared_ptr<std::atomic<bool>> m_quit = std::make_shared<std::atomic<bool>>(false);
     // The stop flags of the work under way (expired ones are pruned as work starts).
     std::list<std::weak_ptr<std::atomic<bool>>> m_stops;
 };

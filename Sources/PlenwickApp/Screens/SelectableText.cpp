@@ -1,5 +1,6 @@
 #include "Screens/SelectableText.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 namespace plenwick {
@@ -12,6 +13,8 @@ SelectableText::SelectableText(const QString& text, const TextStyle& style, cons
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setWordWrap(true);
     setCursor(Qt::IBeamCursor);
+    // Its caret blinks, and shows nowhere until the keys move it: the ring says the keyboard is here.
+    FocusRing::attach(this, kRingRadius);
     restyle();
 }
 

@@ -16,6 +16,8 @@ class SelectableText : public QLabel {
 public:
     SelectableText(const QString& text, const TextStyle& style, const DynamicColor& colour, QWidget* parent = nullptr);
 
+    static constexpr qreal kRingRadius = 4;
+
     int heightForWidth(int width) const override;
     const DynamicColor& colour() const { return m_colour; }
 

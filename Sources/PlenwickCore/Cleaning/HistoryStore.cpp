@@ -99,29 +99,38 @@ QList<Receipt> loadWithRules(const QString& path, Rules& rules)
     return receipts;
 }
 
-// The history as it stands, read under its lock, which stays held as long as the value lives;
-// nothing when the folder cannot be made, the lock cannot be had or the file cannot be read.
+// The history as it stands, read under its lock, which stays held as long as the value lives
+// (none when the reader already held it); nothing, with `*refusal` set, when the folder cannot
+// be made, the lock cannot be had or the file cannot be read.
 struct LockedRead {
-    LockedFile::Lock lock;
+    std::optional<LockedFile::Lock> lock;
     Rules rules;
     QList<Receipt> receipts;
 };
 
-std::optional<LockedRead> readLocked(const LockedFile& file, const QString& url)
+std::optional<LockedRead> readLocked(const LockedFile& file, const QString& url, bool lockHeld,
+                                     HistoryStore::Refusal* refusal = nullptr)
 {
-    if (!file.makeFolder())
+    const auto refuse = [refusal](HistoryStore::Refusal why) {
+        if (refusal)
+            *refusal = why;
         return std::nullopt;
-    LockedFile::Lock lock = file.lock();
-    if (!lock.ok())
-        return std::nullopt;
-    Rules rules;
-    QList<Receipt> receipts;
-    try {
-        receipts = loadWithRules(url, rules);
-    } catch (...) {
-        return std::nullopt;
+    };
+    LockedRead read;
+    if (!lockHeld) {
+        if (!file.makeFolder())
+            return refuse(HistoryStore::Refusal::unreadable);
+        LockedFile::Lock lock = file.lock();
+        if (!lock.ok())
+            return refuse(lock.isBusy() ? HistoryStore::Refusal::busy : HistoryStore::Refusal::unreadable);
+        read.lock.emplace(std::move(lock));
     }
-    return LockedRead{std::move(lock), std::move(rules), std::move(receipts)};
+    try {
+        read.receipts = loadWithRules(url, read.rules);
+    } catch (...) {
+        return refuse(HistoryStore::Refusal::unreadable);
+    }
+    return read;
 }
 
 // `text` cut to `limit` characters.
@@ -226,7 +235,7 @@ void HistoryStore::adoptEarlier() const
         fail(errno, "The history's folder cannot be made");
     const LockedFile::Lock lock = file.lock();
     if (!lock.ok())
-        fail(lock.error(), "The history cannot be locked");
+        fail(lock.error(), lock.isBusy() ? "Someone else keeps the history locked" : "The history cannot be locked");
     // Another writer may have moved it while this one waited.
     if (::lstat(target.constData(), &info) == 0)
         return;
@@ -302,35 +311,68 @@ bool HistoryStore::append(const Receipt& receipt, Reservation* reserved) const
     }
 
     const LockedFile file(url);
+    // Held for this append since before the clean-up's first removal: the lock stays ours until
+    // the rename, then goes.
+    Reservation* held = reserved && reserved->m_url == url && reserved->m_lock ? reserved : nullptr;
     // The lock is held from the read to the rename: another writer's receipt cannot slip in
     // between and be lost when this one replaces the file.
-    std::optional<LockedRead> history = readLocked(file, url);
-    if (!history)
+    std::optional<LockedRead> history = readLocked(file, url, held != nullptr);
+    const auto letGo = [held] {
+        if (held) {
+            held->m_file.reset();
+            held->m_lock.reset();
+        }
+    };
+    if (!history || history->rules.hasId(receipt.id) || !history->rules.admit(receipt)) {
+        letGo();
         return false;
-    if (history->rules.hasId(receipt.id) || !history->rules.admit(receipt))
-        return false;
+    }
     history->receipts.prepend(receipt);
 
     QByteArray bytes;
     try {
         bytes = HistoryCodec::encode(history->receipts);
     } catch (const HistoryCodec::EncodingError&) {
+        letGo();
         return false;
     }
-    return file.replace(bytes, 0600, reserved && reserved->m_url == url ? &reserved->m_file : nullptr);
+    const bool stored = file.replace(bytes, 0600, held && held->m_file ? &*held->m_file : nullptr);
+    letGo();
+    return stored;
+}
+
+bool HistoryStore::adoptedEarlier(Refusal* refusal) const
+{
+    try {
+        adoptEarlier();
+        return true;
+    } catch (const std::system_error& error) {
+        *refusal = error.code().value() == EWOULDBLOCK || error.code().value() == ECANCELED ? Refusal::busy
+                                                                                            : Refusal::unreadable;
+        return false;
+    }
+}
+
+std::optional<HistoryStore::Reservation> HistoryStore::hold(Refusal* refusal) const
+{
+    *refusal = Refusal::unreadable;
+    if (!adoptedEarlier(refusal))
+        return std::nullopt;
+    const LockedFile file(url);
+    std::optional<LockedRead> history = readLocked(file, url, false, refusal);
+    if (!history)
+        return std::nullopt;
+    return Reservation(url, std::move(*history->lock), std::nullopt);
 }
 
 std::optional<HistoryStore::Reservation> HistoryStore::reserve(const QList<CleanupItem>& items, quint64 bytes,
                                                                Refusal* refusal) const
 {
     *refusal = Refusal::unreadable;
-    try {
-        adoptEarlier();
-    } catch (const std::system_error&) {
+    if (!adoptedEarlier(refusal))
         return std::nullopt;
-    }
     const LockedFile file(url);
-    const std::optional<LockedRead> history = readLocked(file, url);
+    std::optional<LockedRead> history = readLocked(file, url, false, refusal);
     if (!history)
         return std::nullopt;
     quint64 total = 0;
@@ -350,7 +392,7 @@ std::optional<HistoryStore::Reservation> HistoryStore::reserve(const QList<Clean
             *refusal = Refusal::noRoom;
         return std::nullopt;
     }
-    return Reservation(url, std::move(*prepared));
+    return Reservation(url, std::move(*history->lock), std::move(prepared));
 }
 
 qint64 HistoryStore::receiptBound(const QList<CleanupItem>& items)

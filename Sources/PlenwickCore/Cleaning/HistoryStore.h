@@ -10,7 +10,11 @@
 // sizeLimit is never overwritten or repaired. Each append holds an exclusive lock on
 // ".history.json.lock" beside the file around its read-check-write, so two instances of the
 // program (or two threads) never lose a receipt, and replaces the file through a temporary
-// file, so a reader never sees half of one.
+// file, so a reader never sees half of one. The lock is waited for at most
+// LockedFile::writerWait(), longer for a larger history: a history someone else keeps locked
+// longer counts as one that cannot take a receipt now. A
+// clean-up takes the lock before its first removal and keeps it to its append (hold(),
+// reserve()), so that its receipt waits on nobody, a quit included.
 //
 // Earlier builds kept the file in "Library/Application Support/Plenwick" under the home folder.
 // A store of a home folder moves such a file to the new place once, under the history's lock,
@@ -78,40 +82,56 @@ public:
     // loadChecked() with any failure read as an empty history.
     QList<Receipt> load() const;
 
-    // Room kept for the receipt of a clean-up yet to run (reserve()): the new history's file,
-    // made and given its blocks before anything is removed. Move-only; dropping it gives the
-    // room back.
+    // The history held for the receipt of a clean-up yet to run (hold(), reserve()): its lock,
+    // taken before anything is removed and kept until the append through it, and, for
+    // reserve(), the new history's file, made and given its blocks beforehand. Move-only;
+    // dropping it lets the lock go and gives the room back.
     class Reservation {
     public:
+        // Holds nothing and keeps no room: an append through it takes the lock itself (for
+        // stand-ins of a store).
+        Reservation() = default;
         Reservation(Reservation&&) noexcept = default;
-        qint64 room() const { return m_file.room(); }
+        // Bytes kept for the new history; 0 for a hold.
+        qint64 room() const { return m_file ? m_file->room() : 0; }
 
     private:
         friend class HistoryStore;
-        Reservation(QString url, LockedFile::Prepared file) : m_url(std::move(url)), m_file(std::move(file)) {}
+        Reservation(QString url, LockedFile::Lock lock, std::optional<LockedFile::Prepared> file)
+            : m_url(std::move(url)), m_lock(std::move(lock)), m_file(std::move(file))
+        {
+        }
         QString m_url;
-        LockedFile::Prepared m_file;
+        // Declared before the file: a named one goes while the lock still guards it.
+        std::optional<LockedFile::Lock> m_lock;
+        std::optional<LockedFile::Prepared> m_file;
     };
 
     // Stores `receipt` first in the file; true when it was stored. False, with the file exactly as
     // it was, for a dry run, a history that cannot be loaded, a receipt id already stored, a
     // receipt that breaks a rule itself or with the stored ones (two entries of one item, an
     // empty item id, bytes on a refused or failed entry, a byte total past 2^64 - 1), a folder
-    // that cannot be made or locked, or a write that fails (a full disk among others). With
-    // `reserved` (of this store) the new file is written through the room kept for it.
+    // that cannot be made or a lock someone else keeps, or a write that fails (a full disk among
+    // others). With `reserved` (of this store) it takes no lock of its own but the one held for
+    // it, which it then lets go, and writes the new file through the room kept for it.
     bool append(const Receipt& receipt, Reservation* reserved = nullptr) const;
 
-    // Why reserve() kept no room.
+    // Why hold() or reserve() kept nothing.
     enum class Refusal {
         unreadable, // the history cannot be read, locked or written, or its total has no room for the bytes
         noRoom,     // its volume has no room for the new history
+        busy,       // someone else kept its lock for the whole wait
     };
+    // Holds the history for the receipt of a clean-up the user watches: it loads with its rules
+    // and its lock is taken, and kept until the append through the hold. Keeps no room: a user
+    // who frees space on a full volume must be able to. None, with `*refusal` set, otherwise.
+    std::optional<Reservation> hold(Refusal* refusal) const;
     // Keeps room for the receipt of a clean-up of `items` freeing up to `bytes`: the history
     // loads with its rules, its byte total leaves room for `bytes`, its folder can be made and
-    // locked, and a new file with room for the history as it stands plus receiptBound(items) is
-    // made there. Asked before an unattended clean-up, which must not remove what it could not
-    // record. Makes the folder, as an append would; writes nothing else. None, with `*refusal`
-    // set, otherwise.
+    // locked (the lock is then kept, as by hold()), and a new file with room for the history as
+    // it stands plus receiptBound(items) is made there. Asked before an unattended clean-up,
+    // which must not remove what it could not record. Makes the folder, as an append would;
+    // writes nothing else. None, with `*refusal` set, otherwise.
     std::optional<Reservation> reserve(const QList<CleanupItem>& items, quint64 bytes, Refusal* refusal) const;
 
     // The most bytes the receipt of a clean-up of `items` adds to the file, once fitted().
@@ -125,6 +145,8 @@ public:
 private:
     // The move from earlierUrl, when one is due; throws std::system_error when it fails.
     void adoptEarlier() const;
+    // adoptEarlier(), false with `*refusal` set when it failed.
+    bool adoptedEarlier(Refusal* refusal) const;
 };
 
 } // namespace plenwick

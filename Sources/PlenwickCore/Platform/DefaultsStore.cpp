@@ -388,6 +388,7 @@ bool FileDefaultsStore::update(const std::function<void(Entries&)>& change, bool
     const LockedFile::Lock fileLock = file.lock();
     if (!fileLock.ok()) {
         qWarning("The settings cannot be written: their lock cannot be taken (%s)", std::strerror(fileLock.error()));
+        errno = fileLock.error();
         return false;
     }
     Loaded loaded = load();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -183,7 +184,43 @@ LockedFile::Lock::~Lock()
     ::close(m_fd); // closing releases the lock
 }
 
+namespace {
+
+// The test of the innermost EndWaitsWhen of this thread, or none.
+thread_local const CancellationTest* endWaits = nullptr;
+
+bool waitEnded()
+{
+    return endWaits && *endWaits && (*endWaits)();
+}
+
+} // namespace
+
+LockedFile::EndWaitsWhen::EndWaitsWhen(CancellationTest test) : m_test(std::move(test)), m_outer(endWaits)
+{
+    endWaits = &m_test;
+}
+
+LockedFile::EndWaitsWhen::~EndWaitsWhen()
+{
+    endWaits = m_outer;
+}
+
+std::chrono::milliseconds LockedFile::writerWait() const
+{
+    struct stat info {};
+    const QByteArray path = PathCodec::encode(m_path);
+    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return lockWait;
+    return lockWait + std::chrono::milliseconds(qint64(info.st_size) / bytesPerMillisecond);
+}
+
 LockedFile::Lock LockedFile::lock() const
+{
+    return lock(lockWaitForTests ? *lockWaitForTests : writerWait());
+}
+
+LockedFile::Lock LockedFile::lock(std::chrono::milliseconds wait) const
 {
     const QByteArray path = PathCodec::encode(lockPath());
     // Never through a link left in its place (O_NOFOLLOW refuses it, dangling or not), and only
@@ -196,12 +233,26 @@ LockedFile::Lock LockedFile::lock() const
         ::close(fd);
         return Lock(-1, EINVAL, {});
     }
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            return Lock(-1, error, {});
+    // flock has no wait of its own that ends: it is asked without blocking, at first every
+    // millisecond (a write of ours ends within a few), then less often, until the wait is over.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error == EWOULDBLOCK) {
+            const auto now = std::chrono::steady_clock::now();
+            if (waitEnded())
+                error = ECANCELED;
+            else if (now < deadline) {
+                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+                pause = std::min(pause * 2, std::chrono::milliseconds(50));
+                continue;
+            }
         }
+        ::close(fd);
+        return Lock(-1, error, {});
     }
     return Lock(fd, 0, path);
 }

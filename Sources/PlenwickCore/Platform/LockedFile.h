@@ -9,13 +9,19 @@
 // files ("." name ".plenwick-new-" and six letters, a name no file of the user's has) that a
 // writer killed in the last instant (or on a file system without such files) left are removed
 // by the next writer that holds the lock, when they are plain files of the user's own. A read
-// is bounded: a file larger than the caller's limit is judged by its size and never read. A
-// small value naming the file; any thread. Locks are per lock-file opening, so two threads of
-// one process exclude each other as two processes do.
+// is bounded: a file larger than the caller's limit is judged by its size and never read. So is
+// the wait for the lock: a process that holds it for longer than any write of the program's own
+// takes is not waited for, and the writer gives up (and says so) rather than hang. A small value
+// naming the file; any thread. Locks are per lock-file opening, so two threads of one process
+// exclude each other as two processes do.
+
+#include "Support/CancellationFlag.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
+#include <chrono>
 #include <optional>
 #include <sys/types.h>
 
@@ -39,9 +45,13 @@ public:
         Lock(const Lock&) = delete;
         ~Lock();
         // False when the lock file could not be opened or locked (a folder, a link or anything
-        // but a plain file in its place among others); error() says why.
+        // but a plain file in its place among others); error() says why: EWOULDBLOCK when
+        // someone else held it for the whole wait, ECANCELED when the wait was ended
+        // (EndWaitsWhen).
         bool ok() const { return m_fd >= 0; }
         int error() const { return m_error; }
+        // Someone else holds the lock: the wait for it passed, or was ended, in vain.
+        bool isBusy() const { return m_error == EWOULDBLOCK || m_error == ECANCELED; }
 
     private:
         friend class LockedFile;
@@ -55,8 +65,42 @@ public:
     // file's own folder, when it has to be made, with `mode`). True when the folder exists.
     bool makeFolder(mode_t mode = 0755) const;
 
-    // Waits for the lock (creating the lock file, mode 0600, when missing; the folder must exist).
+    // The shortest a writer waits for the lock, and what it waits more for each byte of the
+    // file: a writer of ours holds the lock while it reads the whole file and writes it anew,
+    // which takes the longer the larger the file. A settings file at its largest (4 MB) holds
+    // it a few milliseconds; an append to a history of 30 MB held it 3.3 s on a loaded machine
+    // (plenwick-history-bench), so one near its largest (1 GB) some two minutes: it grows with
+    // the file. A quarter of that pace is allowed: whoever holds the lock longer is not one of
+    // ours at work.
+    static constexpr std::chrono::milliseconds lockWait{5000};
+    static constexpr qint64 bytesPerMillisecond = 2 * 1024;
+    // lockWait, and a millisecond more for every bytesPerMillisecond of the file as it stands.
+    std::chrono::milliseconds writerWait() const;
+
+    // Waits at most `wait` for the lock (creating the lock file, mode 0600, when missing; the
+    // folder must exist), and not at all once the thread's EndWaitsWhen test answers true.
+    Lock lock(std::chrono::milliseconds wait) const;
+    // The same, waiting writerWait() (or lockWaitForTests).
     Lock lock() const;
+
+    // For tests only: the wait of lock() in place of writerWait(), so that a test of a lock kept by
+    // someone else need not sit out the whole wait.
+    static inline std::optional<std::chrono::milliseconds> lockWaitForTests;
+
+    // While it lives, every wait for a lock on this thread also ends, with ECANCELED, once
+    // `test` answers true: a run that was told to stop (a quit) does not first sit out another
+    // process's lock. Scopes nest; the innermost one counts.
+    class EndWaitsWhen {
+    public:
+        explicit EndWaitsWhen(CancellationTest test);
+        ~EndWaitsWhen();
+        EndWaitsWhen(const EndWaitsWhen&) = delete;
+        EndWaitsWhen& operator=(const EndWaitsWhen&) = delete;
+
+    private:
+        CancellationTest m_test;
+        const CancellationTest* m_outer;
+    };
 
     // The whole file, when it is a plain file of at most `limit` bytes that can be read.
     // Otherwise nothing, with `*error` set: ENOENT when no file exists there (and only then),

@@ -3,6 +3,7 @@
 #include "Cleaning/HistoryStore.h"
 #include "Platform/ContinuousClock.h"
 #include "Platform/InstanceLock.h"
+#include "Platform/LockedFile.h"
 #include "Platform/ThreadPriority.h"
 #include "Projects/ProjectCleanup.h"
 #include "Scanner.h"
@@ -12,6 +13,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <system_error>
@@ -94,7 +96,7 @@ Scheduler::Scheduler(Preferences preferences)
     : preferences(std::move(preferences)),
       scan([this](const ScanContext& context) {
           Scanner scanner(Scanner::defaultModules(), this->preferences);
-          scanner.history = [this] { return HistoryStore(historyDirectory).loadChecked(); };
+          scanner.history = [this] { return history().loadChecked(); };
           return scanner.scan(context, true);
       }),
       sleep(&ContinuousClock::sleep),
@@ -277,6 +279,16 @@ bool Scheduler::isOverdue(const std::optional<QDateTime>& lastRun, Cadence caden
     return elapsed >= interval(cadence) * 1000;
 }
 
+QString Scheduler::homeFolder() const
+{
+    return home.isEmpty() ? HomePath::processHome() : home;
+}
+
+HistoryStore Scheduler::history() const
+{
+    return historyDirectory ? HistoryStore(*historyDirectory) : HistoryStore::ofHome(homeFolder());
+}
+
 bool Scheduler::isAutoCleanable(const CleanupItem& item)
 {
     return item.classification == Classification::safe && item.moduleID != ModuleID::projects && !item.projectPath
@@ -285,23 +297,31 @@ bool Scheduler::isAutoCleanable(const CleanupItem& item)
 
 Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& isCancelled) const
 {
-    const QString homeFolder = home.isEmpty() ? HomePath::processHome() : home;
+    const QString homeFolder = this->homeFolder();
     const CancellationTest cancelled = isCancelled ? isCancelled : neverCancelled();
+    // A run told to stop does not sit out someone else's lock on the settings or the history.
+    const LockedFile::EndWaitsWhen waits(cancelled);
 
     const ScanReport first = scan(ScanContext::fresh(homeFolder, cancelled, clock));
     if (cancelled())
         return Outcome{first, std::nullopt, true, false};
-    // Recorded before any clean-up: the time the run began.
-    preferences.setLastScheduledRun(now);
+    // Recorded before any clean-up: the time the run began. A settings file someone else keeps
+    // locked may be in the middle of a change of what is protected: nothing goes meanwhile.
+    const bool recorded = preferences.setLastScheduledRun(now);
+    const bool settingsBusy = !recorded && (errno == EWOULDBLOCK || errno == ECANCELED);
+    if (settingsBusy && cancelled())
+        return Outcome{first, std::nullopt, true, false};
     if (!preferences.autoCleanEnabled())
         return Outcome{first, std::nullopt, false, false};
 
-    const HistoryStore history = historyDirectory ? HistoryStore(*historyDirectory) : HistoryStore::ofHome(homeFolder);
+    const HistoryStore history = this->history();
     const auto heldBack = [&](HeldBack::Cause cause, const QString& detail) {
         Outcome outcome{first, std::nullopt, false, false};
         outcome.heldBack = HeldBack{cause, detail};
         return outcome;
     };
+    if (settingsBusy)
+        return heldBack(HeldBack::Cause::busy, preferences.defaults->location());
     try {
         // A history that cannot be read is never written over, so nothing may be removed whose
         // receipt it could not keep.
@@ -342,9 +362,19 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
     // saw.
     HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
     std::optional<HistoryStore::Reservation> room = history.reserve(items, std::max<quint64>(planned, 1), &refusal);
-    if (!room)
-        return heldBack(refusal == HistoryStore::Refusal::noRoom ? HeldBack::Cause::room : HeldBack::Cause::history,
-                        history.url);
+    if (!room) {
+        if (refusal == HistoryStore::Refusal::busy && cancelled())
+            return Outcome{first, std::nullopt, true, false};
+        switch (refusal) {
+        case HistoryStore::Refusal::noRoom:
+            return heldBack(HeldBack::Cause::room, history.url);
+        case HistoryStore::Refusal::busy:
+            return heldBack(HeldBack::Cause::busy, history.url);
+        case HistoryStore::Refusal::unreadable:
+            break;
+        }
+        return heldBack(HeldBack::Cause::history, history.url);
+    }
 
     // The run's clock dates its receipt as well.
     Cleaner cleaning = cleaner;

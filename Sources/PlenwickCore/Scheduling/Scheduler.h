@@ -39,6 +39,8 @@
 
 namespace plenwick {
 
+class HistoryStore;
+
 class Scheduler : public std::enable_shared_from_this<Scheduler> {
 public:
     using Cadence = SchedulerCadence;
@@ -49,9 +51,11 @@ public:
             history,  // the history could not be read, or could not have kept the receipt
             settings, // the settings cannot be trusted to say what is protected
             room,     // the history's volume has no room for the receipt
+            busy,     // someone else kept the settings' or the history's lock for the whole wait
         };
         Cause cause = Cause::history;
-        // The history file's path, or the settings' problem (a sentence naming their file).
+        // The history file's path, the settings' problem (a sentence naming their file), or the
+        // path of the file someone else keeps locked.
         QString detail;
         bool operator==(const HeldBack&) const = default;
     };
@@ -133,8 +137,11 @@ public:
     // automatic clean on, the clean-up of the auto-cleanable findings, its receipt appended, and
     // a second scan. Nothing unattended removes what it could not record, or goes by settings
     // that cannot be trusted: the clean is held back (and says why) unless the history reads,
-    // leaves room for the findings' bytes, the settings are sound and the room the receipt will
-    // take in the history's folder is kept before the first removal.
+    // leaves room for the findings' bytes, the settings are sound and took the run's time (their
+    // lock is not kept by someone else), and the room the receipt will take in the history's
+    // folder and the history's lock are kept before the first removal. No lock is waited for
+    // longer than LockedFile::writerWait(), nor once `isCancelled` answers true (the run then ends
+    // as cancelled).
     // Blocks; call it from a worker thread. Throws what the scan or the clean-up throws. Neither
     // stores nor clears the current run's flag.
     Outcome run(const QDateTime& now, const CancellationTest& isCancelled) const;
@@ -152,6 +159,11 @@ public:
 
 private:
     struct Threads;
+
+    // `home`, or the running user's home folder.
+    QString homeFolder() const;
+    // The one history of every run: the scan's reading of it as well as the clean's.
+    HistoryStore history() const;
 
     // What the activity's firing and the overdue check do once they may: ask `canRun`, and when
     // it allows, run and tell `onFinish`. False when `canRun` did not allow.

@@ -9,6 +9,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
+#include "Support/PathCodec.h"
 
 namespace plenwick {
 
@@ -82,8 +83,64 @@ void collectTexts(const QJsonValue& value, QStringList& into)
     }
 }
 
-// How a list that says what a removal must leave alone reads: every text found in it, and what
-// makes it unreadable as intended, a sentence naming the setting, the file and the entry.
+// Whether `text` can be the name of something on the disk, as the program compares names: it
+// holds no NUL (no name does, and the system reads a path only up to one), and the codec gives it
+// back unchanged from the bytes it names, so that a path read from the disk can equal it. A lone
+// surrogate U+DC80…U+DCFF the codec writes for a byte that is not UTF-8 passes; any other unpaired
+// surrogate, or such bytes that together spell UTF-8, do not: they match no path at all.
+bool canNameSomething(const QString& text)
+{
+    return !text.contains(QChar(u'\0')) && PathCodec::decode(PathCodec::encode(text)) == text;
+}
+
+// What an entry that can name nothing reads as: its NULs left out, each unpaired surrogate as the
+// codec writes it, bytes as the name they spell. It protects, or switches off, meanwhile, and is
+// written back so when the user resumes clean-ups.
+QString nearestName(const QString& text)
+{
+    QString kept = text;
+    kept.remove(QChar(u'\0'));
+    return PathCodec::decode(PathCodec::encode(kept));
+}
+
+// `text` as a JSON string on one line, with every control character and every surrogate not
+// paired escaped: what the user looks for in the file.
+QString quotedEntry(const QString& text)
+{
+    QString out(1, u'"');
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            out.append(text.at(i)).append(text.at(i + 1));
+            ++i;
+        } else if (unit == u'"' || unit == u'\\') {
+            out.append(u'\\').append(QChar(unit));
+        } else if (unit < 0x20 || QChar::isSurrogate(unit)) {
+            out.append(QStringLiteral("\\u%1").arg(uint(unit), 4, 16, QChar(u'0')));
+        } else {
+            out.append(QChar(unit));
+        }
+    }
+    return out.append(u'"');
+}
+
+// Every text found in `occurrences` (collectTexts), each read as a name (nearestName).
+QStringList namesIn(const QList<QJsonValue>& occurrences)
+{
+    QStringList texts;
+    for (const QJsonValue& occurrence : occurrences)
+        collectTexts(occurrence, texts);
+    for (QString& text : texts) {
+        if (!canNameSomething(text))
+            text = nearestName(text);
+    }
+    return texts;
+}
+
+// How a list that says what a removal must leave alone reads: every text found in it, each read
+// as a name, and what makes it unreadable as intended, a sentence naming the setting, the file
+// and the entry.
 struct ProtectiveList {
     QStringList texts;
     std::optional<QString> damage;
@@ -92,8 +149,7 @@ struct ProtectiveList {
 ProtectiveList protectiveList(const QString& key, const QList<QJsonValue>& occurrences, const QString& file)
 {
     ProtectiveList list;
-    for (const QJsonValue& occurrence : occurrences)
-        collectTexts(occurrence, list.texts);
+    list.texts = namesIn(occurrences);
     if (occurrences.size() > 1) {
         list.damage = CoreStrings::localizedf(QStringLiteral("The setting %@ is given more than once in %@, so Plenwick "
                                                              "removes nothing until you have checked it and resumed clean-ups."),
@@ -115,6 +171,18 @@ ProtectiveList protectiveList(const QString& key, const QList<QJsonValue>& occur
                                                                  "so Plenwick removes nothing until you have checked it and "
                                                                  "resumed clean-ups."),
                                                   key, file, compactJson(element));
+            return list;
+        }
+    }
+    // A text that can name nothing protects nothing, and a module it misspells stays on: read as
+    // a sound entry it would let go what the user meant to keep.
+    for (const QJsonValue& element : value.toArray()) {
+        if (const QString text = element.toString(); !canNameSomething(text)) {
+            list.damage =
+                CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that can match no "
+                                                       "name on the disk, %@, so Plenwick removes nothing until "
+                                                       "you have checked it and resumed clean-ups."),
+                                        key, file, quotedEntry(text));
             return list;
         }
     }
@@ -224,9 +292,7 @@ QSet<ModuleID> Preferences::Snapshot::disabledModules() const
 {
     // Every module named anywhere in the list, also in what of it cannot be read as intended:
     // a module the user switched off stays off.
-    QStringList names;
-    for (const QJsonValue& occurrence : occurrences(disabledModulesKey))
-        collectTexts(occurrence, names);
+    const QStringList names = namesIn(occurrences(disabledModulesKey));
     QSet<ModuleID> modules;
     for (const QString& name : std::as_const(names)) {
         if (const auto id = fromRaw<ModuleID>(name))
@@ -349,9 +415,9 @@ QStringList Preferences::projectRoots() const
     return read().projectRoots();
 }
 
-void Preferences::setProjectRoots(const QStringList& roots) const
+bool Preferences::setProjectRoots(const QStringList& roots) const
 {
-    defaults->setTextList(projectRootsKey, sortedUnique(roots));
+    return defaults->setTextList(projectRootsKey, sortedUnique(roots));
 }
 
 QSet<QString> Preferences::protectedPaths() const
@@ -385,6 +451,9 @@ bool Preferences::changeProtectedPaths(const std::function<void(QSet<QString>&)>
 bool Preferences::addProtectedPath(const QString& path) const
 {
     const QString standardized = standardizedPath(path, home());
+    // An entry no path can match would protect nothing.
+    if (!canNameSomething(standardized))
+        return false;
     return changeProtectedPaths([&](QSet<QString>& paths) { paths.insert(standardized); });
 }
 
@@ -394,44 +463,64 @@ bool Preferences::removeProtectedPath(const QString& path) const
 }
 
 bool Preferences::lowDiskAlertsEnabled() const { return read().lowDiskAlertsEnabled(); }
-void Preferences::setLowDiskAlertsEnabled(bool enabled) const { defaults->setBoolean(lowDiskAlertsKey, enabled); }
+bool Preferences::setLowDiskAlertsEnabled(bool enabled) const
+{
+    return defaults->setBoolean(lowDiskAlertsKey, enabled);
+}
 
 quint64 Preferences::lowDiskThreshold() const
 {
     return read().lowDiskThreshold();
 }
-void Preferences::setLowDiskThreshold(quint64 bytes) const { defaults->setUnsignedNumber(lowDiskThresholdKey, bytes); }
+bool Preferences::setLowDiskThreshold(quint64 bytes) const
+{
+    return defaults->setUnsignedNumber(lowDiskThresholdKey, bytes);
+}
 
 bool Preferences::autoCleanEnabled() const { return read().autoCleanEnabled(); }
-void Preferences::setAutoCleanEnabled(bool enabled) const { defaults->setBoolean(autoCleanKey, enabled); }
+bool Preferences::setAutoCleanEnabled(bool enabled) const
+{
+    return defaults->setBoolean(autoCleanKey, enabled);
+}
 
 bool Preferences::scheduledScansEnabled() const { return read().scheduledScansEnabled(); }
-void Preferences::setScheduledScansEnabled(bool enabled) const { defaults->setBoolean(scheduledScansKey, enabled); }
+bool Preferences::setScheduledScansEnabled(bool enabled) const
+{
+    return defaults->setBoolean(scheduledScansKey, enabled);
+}
 
 SchedulerCadence Preferences::cadence() const
 {
     return read().cadence();
 }
-void Preferences::setCadence(SchedulerCadence cadence) const { defaults->setText(cadenceKey, rawValue(cadence)); }
+bool Preferences::setCadence(SchedulerCadence cadence) const
+{
+    return defaults->setText(cadenceKey, rawValue(cadence));
+}
 
 std::optional<QDateTime> Preferences::lastScheduledRun() const { return read().lastScheduledRun(); }
 
-void Preferences::setLastScheduledRun(const std::optional<QDateTime>& when) const
+bool Preferences::setLastScheduledRun(const std::optional<QDateTime>& when) const
 {
     if (when && when->isValid())
-        defaults->setDate(lastScheduledRunKey, *when);
-    else
-        defaults->remove(lastScheduledRunKey);
+        return defaults->setDate(lastScheduledRunKey, *when);
+    return defaults->remove(lastScheduledRunKey);
 }
 
 quint64 Preferences::notifyThreshold() const
 {
     return read().notifyThreshold();
 }
-void Preferences::setNotifyThreshold(quint64 bytes) const { defaults->setUnsignedNumber(notifyThresholdKey, bytes); }
+bool Preferences::setNotifyThreshold(quint64 bytes) const
+{
+    return defaults->setUnsignedNumber(notifyThresholdKey, bytes);
+}
 
 bool Preferences::hasCompletedOnboarding() const { return read().hasCompletedOnboarding(); }
-void Preferences::setHasCompletedOnboarding(bool done) const { defaults->setBoolean(onboardedKey, done); }
+bool Preferences::setHasCompletedOnboarding(bool done) const
+{
+    return defaults->setBoolean(onboardedKey, done);
+}
 
 std::optional<QString> Preferences::preferredLanguage() const
 {

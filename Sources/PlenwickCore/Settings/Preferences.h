@@ -12,7 +12,10 @@
 // that key. Such a key reads as unset, except the two that say what a removal must leave alone,
 // the protected paths and the switched-off modules: their damage stops every removal (Soundness)
 // until the user has seen it and resumed clean-ups, and meanwhile they read as every text found
-// in them, so that protection never shrinks on a guess.
+// in them, so that protection never shrinks on a guess. An entry of those two that can match no
+// name is damage too: one holding a NUL, or a surrogate neither paired nor one the path codec
+// keeps a byte in (PathCodec); it reads as the name it comes nearest to (its NULs left out, as
+// the codec writes it).
 
 #include <QDateTime>
 #include <QSet>
@@ -85,7 +88,8 @@ public:
     struct Soundness {
         // Every path the settings may mean to protect: each text of the protected-path list, and
         // each text found in what of it cannot be read as intended (a list given twice, an entry
-        // wrapped in a list or an object, a text in place of the list).
+        // wrapped in a list or an object, a text in place of the list), each as the name it
+        // comes nearest to.
         QSet<QString> protectedPaths;
         // The other settings that cannot be read as intended (given more than once, or holding a
         // value of another type), by key: they count as unset.
@@ -145,7 +149,7 @@ public:
     // The stored list unchanged; the default roots when the key is absent.
     QStringList projectRoots() const;
     // Written without duplicates, sorted ascending.
-    void setProjectRoots(const QStringList& roots) const;
+    bool setProjectRoots(const QStringList& roots) const;
 
     // Soundness::protectedPaths of a fresh reading.
     QSet<QString> protectedPaths() const;
@@ -153,7 +157,8 @@ public:
     bool setProtectedPaths(const QSet<QString>& paths) const;
     // Adds the standardised form of `path` ("~" expanded, "." and ".." resolved, no trailing "/").
     // Writes nothing (false) while the stored list cannot be read as intended: the user resumes
-    // clean-ups first, and nothing the file says is lost meanwhile.
+    // clean-ups first, and nothing the file says is lost meanwhile; nor a path that can match no
+    // name.
     bool addProtectedPath(const QString& path) const;
     // Removes exactly `path`, as stored; as addProtectedPath otherwise.
     bool removeProtectedPath(const QString& path) const;
@@ -166,23 +171,25 @@ public:
     // removals may run again (other problems still stop them). False when the store refused.
     bool resumeCleanups() const;
 
+    // Each setter answers whether the store took the value: false when it refused, or could not
+    // take its lock from someone who kept it (errno EWOULDBLOCK, see FileDefaultsStore).
     bool lowDiskAlertsEnabled() const;
-    void setLowDiskAlertsEnabled(bool enabled) const;
+    bool setLowDiskAlertsEnabled(bool enabled) const;
     quint64 lowDiskThreshold() const;
-    void setLowDiskThreshold(quint64 bytes) const;
+    bool setLowDiskThreshold(quint64 bytes) const;
     bool autoCleanEnabled() const;
-    void setAutoCleanEnabled(bool enabled) const;
+    bool setAutoCleanEnabled(bool enabled) const;
     bool scheduledScansEnabled() const;
-    void setScheduledScansEnabled(bool enabled) const;
+    bool setScheduledScansEnabled(bool enabled) const;
     SchedulerCadence cadence() const;
-    void setCadence(SchedulerCadence cadence) const;
+    bool setCadence(SchedulerCadence cadence) const;
     std::optional<QDateTime> lastScheduledRun() const;
     // None removes the key.
-    void setLastScheduledRun(const std::optional<QDateTime>& when) const;
+    bool setLastScheduledRun(const std::optional<QDateTime>& when) const;
     quint64 notifyThreshold() const;
-    void setNotifyThreshold(quint64 bytes) const;
+    bool setNotifyThreshold(quint64 bytes) const;
     bool hasCompletedOnboarding() const;
-    void setHasCompletedOnboarding(bool done) const;
+    bool setHasCompletedOnboarding(bool done) const;
 
     // The stored language when it is one of availableLanguages(); none otherwise.
     std::optional<QString> preferredLanguage() const;

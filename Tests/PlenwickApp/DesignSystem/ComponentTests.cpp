@@ -23,6 +23,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -113,10 +114,10 @@ TEST_F(Components, ASwitchClickFlipsTheBindingAndAnOwnersChangeRedraws)
     SwitchToggle toggle(state.binding());
     toggle.show();
     EXPECT_EQ(toggle.size(), QSize(34, 20));
-    // Off: hover track, hairline border, knob at the leading end.
+    // Off: hover track, an outline that stands at 3:1 on the card, knob at the leading end.
     QImage off = picture(toggle);
     EXPECT_EQ(rgb(pixel(off, 26, 10)), QStringLiteral("#EEF1F5"));
-    EXPECT_EQ(rgb(pixel(off, 17, 0)), QStringLiteral("#E2E6EC"));
+    EXPECT_EQ(rgb(pixel(off, 17, 0)), QStringLiteral("#606874"));
     EXPECT_EQ(rgb(pixel(off, 10, 10)), QStringLiteral("#FFFFFF"));
 
     QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(5, 5));
@@ -632,6 +633,27 @@ TEST_F(Components, DecorativeFiguresAreHiddenAndTheBigNumberReadsAsOne)
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("42.7 GB free"));
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(badge)->state().invisible);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(badge)->text(QAccessible::Name), QStringLiteral("review"));
+}
+
+// A decorative view that holds a control (a footer's hairline under its link) hides nothing of
+// it: it stands as a nameless panel that readers walk into, not as an invisible object.
+TEST_F(Components, ADecorativeViewThatHoldsAControlLetsReadersReachIt)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* footer = new Dot; // decorative
+    auto* inside = new QHBoxLayout(footer);
+    auto* link = new AccentButton(QStringLiteral("See everything"));
+    inside->addWidget(link);
+    layout->addWidget(footer);
+    window.show();
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(footer);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->state().invisible);
+    EXPECT_EQ(panel->role(), QAccessible::Pane);
+    EXPECT_TRUE(panel->text(QAccessible::Name).isEmpty());
+    ASSERT_EQ(panel->childCount(), 1);
+    EXPECT_EQ(panel->child(0)->text(QAccessible::Name), QStringLiteral("See everything"));
 }
 
 TEST_F(Components, TheBigNumberShrinksBeforeItCutsAndNeverWraps)

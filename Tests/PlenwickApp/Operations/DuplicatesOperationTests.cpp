@@ -48,7 +48,7 @@ TEST_F(DuplicatesOperationTest, AQuitWaitsForAMoveUnderWayAndRecordsItsReceipt)
         receipt.id = moved;
         return receipt;
     };
-    services.appendHistory = [&](const Receipt& receipt) {
+    services.appendHistory = [&](const Receipt& receipt, HistoryStore::Reservation*) {
         recorded.append(receipt);
         return true;
     };

@@ -24,6 +24,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -484,6 +486,56 @@ TEST(HistoryStoreTests, AMoveThatFailsLosesNothing)
     }
 }
 
+// A move that fails on the history's own volume, where it is a rename: the earlier file cannot
+// go (it is immutable, or its folder is closed to the user). Nothing is lost: the earlier
+// history stays whole where it was, nothing stands at the new place, and the history counts as
+// unreadable (no append, no room kept for an automatic clean) until the move can be made.
+TEST(HistoryStoreTests, AMoveThatFailsOnTheSameVolumeLosesNothingAndTheHistoryStaysUnreadable)
+{
+    {
+        SCOPED_TRACE("the earlier file immutable");
+        TempHome home;
+        const QByteArray bytes = writeEarlierHistory(home, {receiptOf({entry(s("a"))})});
+        const QString earlierFile = home.abs(s("Library/Application Support/Plenwick/history.json"));
+        const int fd = ::open(PathCodec::encode(earlierFile).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        int flags = 0;
+        const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+            && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (!immutable) {
+            ::close(fd);
+            GTEST_SKIP() << "this file system keeps no immutable flag";
+        }
+        const HistoryStore store = HistoryStore::ofHome(home.path());
+        EXPECT_THROW(store.loadChecked(), std::system_error);
+        EXPECT_FALSE(store.append(receiptOf({entry(s("b"))})));
+        HistoryStore::Refusal refusal = HistoryStore::Refusal::noRoom;
+        EXPECT_FALSE(store.reserve({}, 1, &refusal));
+        EXPECT_EQ(refusal, HistoryStore::Refusal::unreadable);
+        EXPECT_FALSE(exists(store.url));
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+        EXPECT_EQ(testkit::readBytes(earlierFile), bytes);
+    }
+    {
+        SCOPED_TRACE("the earlier folder closed to the user");
+        TempHome home;
+        testkit::openUpFolders(home.path());
+        const QByteArray bytes = writeEarlierHistory(home, {receiptOf({entry(s("a"))})});
+        const QString earlierFolder = home.abs(s("Library/Application Support/Plenwick"));
+        // The user's home, where the new place is made; the earlier folder readable, but root's.
+        ASSERT_EQ(::chown(PathCodec::encode(home.path()).constData(), testkit::kNobody, testkit::kNobody), 0);
+        home.chmod(s("Library/Application Support/Plenwick"), 0755);
+        home.chmod(s("Library/Application Support/Plenwick/history.json"), 0644);
+        const testkit::ProgramOutput run = testkit::runDriverUnprivileged({s("home-history"), home.path()});
+        EXPECT_EQ(run.out, "read-error " + QByteArray::number(EACCES) + "\nfalse\nrefused unreadable\n")
+            << run.err.toStdString();
+        EXPECT_EQ(testkit::readBytes(earlierFolder + s("/history.json")), bytes);
+        EXPECT_FALSE(exists(home.abs(s(".local/share/Plenwick/history.json"))));
+    }
+}
+
 TEST(HistoryStoreTests, AReceiptComesBackEqualWithEveryField)
 {
     TempHome home;
@@ -821,6 +873,64 @@ TEST(HistoryStoreTests, AnAppendThatCannotTakeItsLockStoresNothing)
     }
 }
 
+// Another process keeps the history's lock: nothing waits on it for longer than the bound. The
+// append stores nothing and leaves the file as it was; a hold or a reservation is refused as
+// busy, so that no clean-up removes what it could not then record.
+TEST(HistoryStoreTests, ALockAnotherProcessKeepsIsWaitedForOnlyAsLongAsTheBound)
+{
+    TempHome home;
+    const HistoryStore store(home.dir(s("history")));
+    ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+    const QByteArray before = testkit::readBytes(store.url);
+    const testkit::ForeignLock held(home.abs(s("history/.history.json.lock")));
+    ASSERT_TRUE(held.ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(store.append(receiptOf({entry(s("b"))})));
+    HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
+    EXPECT_FALSE(store.hold(&refusal));
+    EXPECT_EQ(refusal, HistoryStore::Refusal::busy);
+    refusal = HistoryStore::Refusal::unreadable;
+    EXPECT_FALSE(store.reserve({}, 1, &refusal));
+    EXPECT_EQ(refusal, HistoryStore::Refusal::busy);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(testkit::readBytes(store.url), before);
+    EXPECT_EQ(store.loadChecked().size(), 1) << "reading takes no lock";
+}
+
+// A hold keeps the history's lock from before the clean-up's first removal to its append: a
+// writer meanwhile (another thread, its own opening of the lock) is kept out, the append through
+// the hold waits on nobody, and afterwards the lock is free again.
+TEST(HistoryStoreTests, AHoldKeepsTheLockToItsAppend)
+{
+    for (const bool reserving : {false, true}) {
+        SCOPED_TRACE(reserving ? "a reservation" : "a hold");
+        TempHome home;
+        const HistoryStore store(home.dir(s("history")));
+        ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+        HistoryStore::Refusal refusal = HistoryStore::Refusal::busy;
+        std::optional<HistoryStore::Reservation> held =
+            reserving ? store.reserve({pathFinding(s("system.b"), s("/h/b"))}, 1, &refusal) : store.hold(&refusal);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->room() > 0, reserving);
+        {
+            const testkit::ShortLockWait wait(std::chrono::milliseconds(100));
+            bool other = true;
+            std::thread writer(
+                [&] { other = HistoryStore(home.abs(s("history"))).append(receiptOf({entry(s("c"))})); });
+            writer.join();
+            EXPECT_FALSE(other) << "kept out while the hold lasts";
+        }
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(store.append(receiptOf({entry(s("system.b"))}), &*held));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_TRUE(store.append(receiptOf({entry(s("d"))}))) << "the lock went with the append";
+        EXPECT_EQ(store.loadChecked().size(), 3);
+        EXPECT_EQ(entriesOf(home.abs(s("history"))), (QStringList{s(".history.json.lock"), s("history.json")}));
+    }
+}
+
 TEST(HistoryStoreTests, TwoThreadsAppendingKeepEveryReceipt)
 {
     TempHome home;
@@ -912,6 +1022,9 @@ TEST(HistoryStoreTests, TemporaryFilesLeftByKilledWritersGoWithTheNextAppend)
     home.write(s("history/.history.json.plenwick-new-Ab12C"), "kept");
     home.write(s("history/.history.json.plenwick-new-Ab12Cde"), "kept");
     home.write(s("history/.history.json.plenwick-new-Ab-2Cd"), "kept");
+    // The same length as the program's own, another infix or another file's name.
+    home.write(s("history/.history.json.plenwick-old-Ab12Cd"), "kept");
+    home.write(s("history/.history.jsox.plenwick-new-Ab12Cd"), "kept");
     home.write(s("history/.history.json.backup"), "the user's own");
     home.write(s("history/.history.json.Ab12Cd"), "the user's own");
     home.write(s("history/history.json.plenwick-new-Ab12Cd"), "kept");
@@ -927,7 +1040,8 @@ TEST(HistoryStoreTests, TemporaryFilesLeftByKilledWritersGoWithTheNextAppend)
               (QStringList{s(".history.json.Ab12Cd"), s(".history.json.backup"), s(".history.json.lock"),
                            s(".history.json.plenwick-new-Ab-2Cd"), s(".history.json.plenwick-new-Ab12C"),
                            s(".history.json.plenwick-new-Ab12Cde"), s(".history.json.plenwick-new-Folder"),
-                           s(".history.json.plenwick-new-Others"), s("history.json"),
+                           s(".history.json.plenwick-new-Others"), s(".history.json.plenwick-old-Ab12Cd"),
+                           s(".history.jsox.plenwick-new-Ab12Cd"), s("history.json"),
                            s("history.json.plenwick-new-Ab12Cd")}));
     EXPECT_EQ(testkit::readBytes(home.abs(s("history/.history.json.backup"))), QByteArray("the user's own"));
 }

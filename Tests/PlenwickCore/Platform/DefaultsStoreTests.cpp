@@ -1,5 +1,6 @@
 #include "Platform/DefaultsStore.h"
 
+#include "Platform/LockedFile.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
@@ -301,6 +302,57 @@ TEST(FileDefaultsStore, AWriteThatCannotTakeItsLockStoresNothing)
         EXPECT_FALSE(store.remove(QStringLiteral("plenwick.autoClean")));
         EXPECT_FALSE(store.repair({}));
         EXPECT_EQ(testkit::readBytes(path), QByteArray("{\"plenwick.autoClean\": true}"));
+    }
+}
+
+// A lock another process keeps is waited for only so long: the write then stores nothing and
+// says why (errno), and the settings read as they were all along.
+TEST(FileDefaultsStore, AWriteGivesUpOnALockAnotherProcessKeeps)
+{
+    testkit::TempHome dir;
+    const QString path = dir.write(QStringLiteral("prefs/preferences.json"), "{\"plenwick.autoClean\": true}");
+    const testkit::ForeignLock held(dir.abs(QStringLiteral("prefs/.preferences.json.lock")));
+    ASSERT_TRUE(held.ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+    FileDefaultsStore store(path);
+    const auto start = std::chrono::steady_clock::now();
+    errno = 0;
+    EXPECT_FALSE(store.setBoolean(QStringLiteral("plenwick.autoClean"), false));
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(store.boolean(QStringLiteral("plenwick.autoClean")), true);
+    EXPECT_EQ(testkit::readBytes(path), QByteArray("{\"plenwick.autoClean\": true}"));
+}
+
+// The size bound is 4 MB exactly: a settings file of that size is read, one a byte larger is
+// judged too large by its size, whatever it holds, and never read as damaged.
+TEST(FileDefaultsStore, TheSizeBoundIsFourMegabytes)
+{
+    ASSERT_EQ(FileDefaultsStore::sizeLimit, qint64(4) << 20);
+    const QByteArray object = "{\"plenwick.autoClean\": true}";
+    const struct {
+        const char* name;
+        QByteArray contents;
+        DefaultsStore::Reading::State state;
+    } cases[] = {
+        {"a settings file of the bound", object + QByteArray(FileDefaultsStore::sizeLimit - object.size(), ' '),
+         DefaultsStore::Reading::State::sound},
+        {"a byte more", object + QByteArray(FileDefaultsStore::sizeLimit - object.size() + 1, ' '),
+         DefaultsStore::Reading::State::tooLarge},
+        {"a byte more, cut short", QByteArray(FileDefaultsStore::sizeLimit, ' ') + "{",
+         DefaultsStore::Reading::State::tooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempHome dir;
+        const QString path = dir.write(QStringLiteral("prefs/preferences.json"), c.contents);
+        const DefaultsStore::Reading reading = FileDefaultsStore(path).read();
+        EXPECT_EQ(reading.state, c.state);
+        if (c.state == DefaultsStore::Reading::State::tooLarge) {
+            EXPECT_EQ(reading.size, FileDefaultsStore::sizeLimit + 1);
+        } else {
+            EXPECT_EQ(reading.values.value(QStringLiteral("plenwick.autoClean")), QJsonValue(true));
+        }
     }
 }
 

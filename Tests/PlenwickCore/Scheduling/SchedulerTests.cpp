@@ -1,6 +1,8 @@
 #include "Scheduling/Scheduler.h"
 
+#include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
+#include "Cleaning/TreeDeleter.h"
 #include "Modules/SystemNoiseModule.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/InstanceLock.h"
@@ -31,6 +33,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/statvfs.h>
 
 namespace plenwick {
 namespace {
@@ -684,12 +688,9 @@ TEST_F(SchedulerTest, CancellingDuringTheCleanUpKeepsItsReceiptAndStillScansAgai
 TEST_F(SchedulerTest, AReceiptTheHistoryCannotStoreIsReportedAndStillCarried)
 {
     home.file(s("Library/Caches/tool/data"), 5000);
-    // The append's lock cannot be taken once the command has run: a folder in the lock file's place.
-    onCommand = [&] {
-        const QString lock = home.abs(s("Library/Application Support/Plenwick/.history.json.lock"));
-        QFile::remove(lock);
-        QDir().mkpath(lock);
-    };
+    // The history stops being one once the command has run (the run keeps its lock from before
+    // the first removal, so only a writer that takes no lock gets in meanwhile).
+    onCommand = [&] { home.write(s("Library/Application Support/Plenwick/history.json"), "not a history"); };
     scansReturn({npmFinding(home.path()), pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
     schedule(true, std::nullopt);
 
@@ -700,7 +701,7 @@ TEST_F(SchedulerTest, AReceiptTheHistoryCannotStoreIsReportedAndStillCarried)
     EXPECT_FALSE(outcome.wasCancelled);
     EXPECT_EQ(outcome.heldBack, std::nullopt);
     EXPECT_EQ(scans.load(), 2);
-    EXPECT_FALSE(exists(historyFile()));
+    EXPECT_EQ(testkit::readBytes(historyFile()), QByteArray("not a history"));
 }
 
 // Nobody watches an automatic clean: when its receipt could not be kept, nothing goes at all,
@@ -814,6 +815,181 @@ TEST(SchedulerRoom, AVolumeWithoutRoomForTheReceiptHoldsTheAutomaticCleanBack)
     EXPECT_TRUE(exists(pip));
     // Made and gone with its namespace: nothing of it is left in the test's own.
     EXPECT_FALSE(exists(home.abs(s("volume/history"))));
+}
+
+// The automatic clean's own removal fills the volume the history is on (here the deleter fills
+// it as it goes, as a tool's output or the Trash may): the receipt still goes into the history,
+// through the room the run reserved before its first removal.
+TEST_F(SchedulerTest, AnAutomaticCleanThatFillsTheHistorysVolumeKeepsItsReceiptInTheRoomItReserved)
+{
+    testkit::TmpfsMount volume(home.abs(s("small")), 1024 * 1024);
+    if (!volume.ok())
+        GTEST_SKIP() << volume.reason().toStdString();
+    scheduler->historyDirectory = volume.path();
+    ASSERT_TRUE(HistoryStore(volume.path()).append(testkit::receiptOf({})));
+    bool filled = false;
+    qint64 leftWhenFilled = -1;
+    scheduler->cleaner.deleter = TreeDeleter::standardPausing([&] {
+        if (std::exchange(filled, true))
+            return;
+        QFile filler(volume.path() + s("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        filler.close();
+        struct statvfs figures {};
+        ASSERT_EQ(::statvfs(PathCodec::encode(volume.path()).constData(), &figures), 0);
+        leftWhenFilled = qint64(figures.f_bavail) * qint64(figures.f_frsize);
+    });
+    const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+    scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+    schedule(true, std::nullopt);
+
+    const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+    EXPECT_TRUE(filled);
+    EXPECT_LT(leftWhenFilled, 8192) << "the volume was full while the receipt went in";
+    EXPECT_FALSE(exists(cache));
+    ASSERT_TRUE(outcome.receipt);
+    EXPECT_FALSE(outcome.historySaveFailed);
+    const QList<Receipt> kept = HistoryStore(volume.path()).loadChecked();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept.first(), *outcome.receipt);
+}
+
+// Where the user cannot make a file in the history's folder (the history there reads, and its
+// lock can be taken), no room can be kept for the receipt: the automatic clean removes nothing
+// and says the history cannot take it. Run as an unprivileged user by the test driver.
+TEST(SchedulerRoom, AHistoryFolderWhereTheUserCannotMakeAFileHoldsTheAutomaticCleanBack)
+{
+    testkit::TempHome home;
+    testkit::openUpFolders(home.path());
+    const QString pip = home.file(s(".cache/pip/http/data"), 5000);
+    home.write(s(".config/Plenwick/preferences.json"), "{\"plenwick.autoClean\": true}");
+    for (const char* mine : {"", ".cache", ".cache/pip", ".cache/pip/http", ".cache/pip/http/data", ".config",
+                             ".config/Plenwick", ".config/Plenwick/preferences.json"})
+        ASSERT_EQ(::chown(PathCodec::encode(home.abs(s(mine))).constData(), testkit::kNobody, testkit::kNobody), 0)
+            << mine;
+    // Root's folder: the history and its lock the user's to read and lock, nothing else.
+    home.write(s("history/history.json"), "[]");
+    home.chmod(s("history/history.json"), 0644);
+    home.write(s("history/.history.json.lock"), "");
+    ASSERT_EQ(::chown(PathCodec::encode(home.abs(s("history/.history.json.lock"))).constData(), testkit::kNobody,
+                      testkit::kNobody),
+              0);
+    home.chmod(s("history"), 0755);
+
+    const testkit::ProgramOutput run =
+        testkit::runDriverUnprivileged({s("auto-clean"), home.path(), home.abs(s("history"))});
+    EXPECT_EQ(run.out.trimmed(), "held-back history") << run.err.toStdString();
+    EXPECT_TRUE(exists(pip));
+    EXPECT_EQ(testkit::readBytes(home.abs(s("history/history.json"))), QByteArray("[]"));
+    EXPECT_EQ(QDir(home.abs(s("history"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{s(".history.json.lock"), s("history.json")}));
+}
+
+// Someone else keeps the settings' lock (a change of what is protected may be under way there)
+// or the history's: the run does not wait on it for longer than the bound, removes nothing and
+// says who holds what. Told to stop meanwhile (a quit), it ends at once, as cancelled.
+TEST_F(SchedulerTest, ALockSomeoneElseKeepsHoldsTheAutomaticCleanBackWithoutWaitingLong)
+{
+    const QString settings = home.write(s(".config/Plenwick/preferences.json"), "{\"plenwick.autoClean\": true}");
+    scheduler->preferences = Preferences(std::make_shared<FileDefaultsStore>(settings), home.path());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(300));
+    const struct {
+        const char* name;
+        QString lock;
+        QString file;
+    } cases[] = {
+        {"the settings", home.abs(s(".config/Plenwick/.preferences.json.lock")), settings},
+        {"the history", historyFolder() + s("/.history.json.lock"), historyFile()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(historyFolder());
+        const testkit::ForeignLock held(c.lock);
+        ASSERT_TRUE(held.ok());
+        const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+        scans = 0;
+        scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+
+        const auto start = std::chrono::steady_clock::now();
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+        EXPECT_EQ(outcome.heldBack, (Scheduler::HeldBack{Scheduler::HeldBack::Cause::busy, c.file}));
+        EXPECT_FALSE(outcome.wasCancelled);
+        EXPECT_EQ(outcome.receipt, std::nullopt);
+        EXPECT_TRUE(exists(cache));
+        EXPECT_FALSE(exists(historyFile()));
+
+        // A quit during the wait: no waiting at all, nothing removed.
+        const testkit::ShortLockWait longer(std::chrono::milliseconds(60000));
+        const std::shared_ptr<CancellationFlag> flag = CancellationFlag::make();
+        scanBody = [&, flag](const ScanContext&, int) {
+            std::thread([flag] {
+                std::this_thread::sleep_for(100ms);
+                flag->cancel();
+            }).detach();
+            return reportOf({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))}, 1);
+        };
+        const auto quit = std::chrono::steady_clock::now();
+        const Scheduler::Outcome stopped = scheduler->run(now(), flag->checker());
+        EXPECT_LT(std::chrono::steady_clock::now() - quit, 10s);
+        EXPECT_TRUE(stopped.wasCancelled);
+        EXPECT_EQ(stopped.receipt, std::nullopt);
+        EXPECT_TRUE(exists(cache));
+    }
+}
+
+// A protected path that can match no name (a NUL after it, an unpaired surrogate in it) protects
+// nothing: read as a sound entry it let the scheduled clean delete the very cache it named. The
+// run, as a separate process would make it over such a file, removes nothing and says why.
+TEST(SchedulerUnmatchableEntries, AProtectedPathThatCanMatchNoNameHoldsTheAutomaticCleanBack)
+{
+    for (const char* entry : {"~/.cache/pip\\u0000", "~/.cache/pip\\ud800", "~/.cache/\\u0000pip"}) {
+        SCOPED_TRACE(entry);
+        testkit::TempHome home;
+        const QString pip = home.file(s(".cache/pip/http/data"), 5000);
+        home.write(s(".config/Plenwick/preferences.json"),
+                   QByteArray("{\"plenwick.autoClean\": true, \"plenwick.protectedPaths\": [\"") + entry + "\"]}");
+        const testkit::ProgramOutput run =
+            testkit::runProgram(testkit::driverPath(), {s("auto-clean"), home.path(), home.abs(s("history"))});
+        EXPECT_EQ(run.out.trimmed(), "held-back settings") << run.err.toStdString();
+        EXPECT_TRUE(exists(pip));
+        EXPECT_FALSE(exists(home.abs(s("history/history.json"))));
+    }
+}
+
+// A scheduler over another home folder than the running user's reads one history, that home's,
+// in its scan (which leaves out a project folder's time that a receipt explains) as in its
+// clean. The scan's reading is seen here by its side effect: a history at the earlier place of
+// that home moves to that home's data folder, while the running user's history stays untouched.
+TEST(SchedulerHistory, TheScanReadsTheHistoryOfTheSchedulersHomeAsTheCleanDoes)
+{
+    testkit::TempHome running;
+    testkit::TempHome other;
+    testkit::VariableScope homeVariable{"HOME", PathCodec::encode(running.path())};
+    testkit::VariableScope dataFolder{"XDG_DATA_HOME", PathCodec::encode(running.abs(s("data")))};
+    const QByteArray earlier = HistoryCodec::encode(
+        {Receipt{QUuid::createUuid(), QDateTime(QDate(2024, 1, 1), QTime(9, 0), QTimeZone::utc()), {}, false}});
+    other.write(s("Library/Application Support/Plenwick/history.json"), earlier);
+    running.write(s("data/Plenwick/history.json"), "[]");
+
+    auto store = std::make_shared<InMemoryDefaultsStore>();
+    Preferences preferences(store, other.path());
+    // Project discovery alone, the part of a scan that reads the history.
+    QSet<ModuleID> disabled;
+    for (ModuleID id : allCases<ModuleID>()) {
+        if (id != ModuleID::projects)
+            disabled.insert(id);
+    }
+    preferences.setDisabledModules(disabled);
+    auto scheduler = std::make_shared<Scheduler>(preferences);
+    scheduler->home = other.path();
+
+    const Scheduler::Outcome outcome = scheduler->run(QDateTime::currentDateTimeUtc(), neverCancelled());
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(testkit::readBytes(other.abs(s(".local/share/Plenwick/history.json"))), earlier);
+    EXPECT_EQ(testkit::readBytes(running.abs(s("data/Plenwick/history.json"))), QByteArray("[]"));
 }
 
 // Settings that cannot say what is protected hold the automatic clean back: nothing is removed on

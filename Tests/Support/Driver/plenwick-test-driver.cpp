@@ -12,6 +12,10 @@
 //   load-history DIR               HistoryStore::loadChecked: "loaded <n>", "read-error <errno>",
 //                                  "decoding-error" or "invalid-history"
 //   append-history DIR ITEM        HistoryStore::append of one entry: "true" or "false"
+//   home-history HOME              the history of HOME (HistoryStore::ofHome, moved from its
+//                                  earlier place on first use): the line of load-history, then
+//                                  an append's "true" or "false", then a reservation's "kept" or
+//                                  "refused <unreadable|noRoom|busy>"
 //   append-history-killed DIR ITEM the same, killed (SIGKILL) once the new history is written
 //                                  and flushed, before it is put in place
 //   is-closed proc|lsof PATH…      the open-file test through the process table or lsof: one line
@@ -39,7 +43,7 @@
 //   auto-clean HOME HISTORYDIR     one scheduled run over the settings in
 //                                  HOME/.config/Plenwick/preferences.json and the history in
 //                                  HISTORYDIR, its scan offering HOME/.cache/pip as a safe
-//                                  finding: "held-back history|settings|room", "cleaned <entries>"
+//                                  finding: "held-back history|settings|room|busy", "cleaned <entries>"
 //                                  or "nothing"
 
 #include "Cleaning/Cleaner.h"
@@ -104,6 +108,20 @@ int runTool(const ProcessRunner& runner, const QString& program, const QStringLi
     }
 }
 
+// loadChecked of `store`: "loaded <n>", "read-error <errno>", "decoding-error" or "invalid-history".
+int printLoad(const HistoryStore& store)
+{
+    try {
+        return print("loaded " + QByteArray::number(store.loadChecked().size()));
+    } catch (const std::system_error& error) {
+        return print("read-error " + QByteArray::number(error.code().value()));
+    } catch (const DecodingError&) {
+        return print("decoding-error");
+    } catch (const HistoryStore::ReadError&) {
+        return print("invalid-history");
+    }
+}
+
 int run(const QStringList& args)
 {
     const QString command = args.value(0);
@@ -143,16 +161,22 @@ int run(const QStringList& args)
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return 0;
     }
-    if (command == QLatin1String("load-history") && args.size() == 2) {
-        try {
-            return print("loaded " + QByteArray::number(HistoryStore(args.at(1)).loadChecked().size()));
-        } catch (const std::system_error& error) {
-            return print("read-error " + QByteArray::number(error.code().value()));
-        } catch (const DecodingError&) {
-            return print("decoding-error");
-        } catch (const HistoryStore::ReadError&) {
-            return print("invalid-history");
-        }
+    if (command == QLatin1String("load-history") && args.size() == 2)
+        return printLoad(HistoryStore(args.at(1)));
+    if (command == QLatin1String("home-history") && args.size() == 2) {
+        const HistoryStore store = HistoryStore::ofHome(args.at(1));
+        printLoad(store);
+        ReceiptEntry entry;
+        entry.itemID = QStringLiteral("item");
+        entry.title = entry.itemID;
+        print(store.append(Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {entry}, false})
+                  ? "true"
+                  : "false");
+        HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
+        if (store.reserve({}, 1, &refusal))
+            return print("kept");
+        const char* refusals[] = {"unreadable", "noRoom", "busy"};
+        return print(QByteArray("refused ") + refusals[int(refusal)]);
     }
     if (command == QLatin1String("append-history-killed") && args.size() == 3)
         LockedFile::beforeNamingForTests = [] { ::raise(SIGKILL); };
@@ -281,7 +305,7 @@ int run(const QStringList& args)
         };
         const Scheduler::Outcome outcome = scheduler.run(CalendarClock().now(), neverCancelled());
         if (outcome.heldBack) {
-            const char* causes[] = {"history", "settings", "room"};
+            const char* causes[] = {"history", "settings", "room", "busy"};
             return print(QByteArray("held-back ") + causes[int(outcome.heldBack->cause)]);
         }
         if (outcome.receipt)

@@ -163,10 +163,14 @@ DynamicColor amountColour(const Receipt& receipt)
     return removedAnything(receipt) ? Palette::accent : Palette::warn;
 }
 
-std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFailed, const QString& historyFolder)
+std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFailed, const QString& historyFolder,
+                                      bool historyBusy)
 {
     if (!historySaveFailed)
         return std::nullopt;
+    if (historyUnreadable(receipt, historySaveFailed) && historyBusy)
+        return text("Another program keeps the history in %@ locked, so nothing was removed. Try again in a moment.",
+                    {historyFolder});
     if (historyUnreadable(receipt, historySaveFailed))
         return text("The history could not be read, so nothing was removed. Check the permissions for %@.",
                     {historyFolder});

@@ -46,6 +46,9 @@ void CleanSheet::follow()
     setFocusProxy(m_content);
     if (m_content) {
         m_layout->addWidget(m_content);
+        // At once, not a turn of the event loop later: a layout pass meanwhile would size the
+        // sheet to nothing, and its window with it, which then loses the keyboard.
+        m_content->show();
         ViewEnvironment::notify(m_content);
         // The keyboard moves on with the content, to its default control: the one it was on has
         // gone with the old content.

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/Dot.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/ProgressAccessible.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
@@ -68,6 +69,7 @@ CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : S
     m_bar->setObjectName(QStringLiteral("cleaningProgress"));
     // The sheet has no button: the keyboard, and a reader with it, waits on the bar.
     m_bar->setFocusPolicy(Qt::TabFocus);
+    FocusRing::attach(m_bar, FocusRing::kCapsule);
     setFocusProxy(m_bar);
     addBlock(m_bar);
 

@@ -154,8 +154,10 @@ void DoneSheet::refresh()
     m_badge->setSymbol(badge.symbol, badge.colour);
     m_outcome->setText(CleanFlowLogic::outcome(m_receipt, CleanFlowLogic::volumeState(m_model, m_receipt)));
     SheetPresenter::describe(this, m_amount->accessibleDescription().text, m_outcome->text());
-    const std::optional<QString> warning = CleanFlowLogic::historyWarning(
-        m_receipt, failed, HomePath::display(m_model.historyDirectory(), m_model.services().home));
+    const std::optional<QString> warning =
+        CleanFlowLogic::historyWarning(m_receipt, failed,
+                                       HomePath::display(m_model.historyDirectory(), m_model.services().home),
+                                       m_model.historyBusy());
     m_warning->setText(warning.value_or(QString()));
     m_warning->setVisible(warning.has_value());
     fitFailures();

@@ -1,5 +1,6 @@
 #include "Screens/Cleanup/ClassificationPicker.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Type.h"
@@ -19,6 +20,8 @@ ClassificationPicker::ClassificationPicker(const Binding<CleanupFilter>& filter,
     setObjectName(QStringLiteral("classificationFilter"));
     setFixedWidth(kWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The arrows move the choice, so the whole picker holds the keyboard and wears the ring.
+    FocusRing::attach(this, kRadius);
     m_filter.watch(this, [this] {
         invalidate();
         tellChoice();

@@ -401,7 +401,7 @@ void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appea
 
     const DynamicColor boxColour = isProtected ? Palette::strong.withOpacity(0.4)
         : selected                             ? Palette::accent
-                                               : Palette::strong;
+                                               : Palette::controlOutline;
     Symbols::paint(painter, selected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
                    checkBoxFrame(entry), boxColour.resolved(appearance));
 

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/AccessibleFactory.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "InterfaceText.h"
@@ -54,6 +55,7 @@ TickBox::TickBox(QWidget* parent) : PaintedButton(parent)
     setCheckable(true);
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
+    FocusRing::attach(this, kRadius);
 }
 
 void TickBox::draw(QPainter& painter, Appearance appearance)
@@ -65,12 +67,14 @@ void TickBox::draw(QPainter& painter, Appearance appearance)
     painter.setOpacity(enabled ? 1.0 : AccentButtonStyle::kDisabledOpacity);
     const QRectF box(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     if (isChecked()) {
-        painter.fillPath(continuousRoundedRect(box, 4), Palette::accentFill.resolved(appearance));
+        painter.fillPath(continuousRoundedRect(box, kRadius), Palette::accentFill.resolved(appearance));
         Symbols::paint(painter, QStringLiteral("checkmark"), box.adjusted(3, 3, -3, -3),
                        Palette::onAccent.resolved(appearance));
     } else {
-        painter.fillPath(continuousRoundedRect(box, 4), (enabled ? Palette::surface : Palette::sunken).resolved(appearance));
-        strokeInside(painter, box, 4, (enabled ? Palette::strong : Palette::hairline).resolved(appearance));
+        painter.fillPath(continuousRoundedRect(box, kRadius),
+                         (enabled ? Palette::surface : Palette::sunken).resolved(appearance));
+        strokeInside(painter, box, kRadius,
+                     (enabled ? Palette::controlOutline : Palette::hairline).resolved(appearance));
     }
 }
 

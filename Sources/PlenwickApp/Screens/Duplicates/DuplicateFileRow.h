@@ -27,6 +27,7 @@ class TickBox : public PaintedButton {
 public:
     explicit TickBox(QWidget* parent = nullptr);
     static constexpr int kSize = 14;
+    static constexpr qreal kRadius = 4;
     QSize sizeHint() const override { return QSize(kSize, kSize); }
 
 protected:

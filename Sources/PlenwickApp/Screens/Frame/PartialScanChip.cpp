@@ -1,5 +1,6 @@
 #include "Screens/Frame/PartialScanChip.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/Shapes.h"
@@ -185,6 +186,7 @@ PartialScanChip::PartialScanChip(const ScanReport& report, const QString& home, 
     setText(FrameLogic::partialScanWording(report));
     setAccessibleName(text());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::attach(this, FocusRing::kCapsule);
     connect(this, &QAbstractButton::clicked, this, [this] { setShowingDetails(!showingDetails()); });
 }
 

@@ -1,5 +1,6 @@
 #include "Screens/History/TextLinkButton.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Type.h"
 
@@ -14,6 +15,7 @@ TextLinkButton::TextLinkButton(const QString& text, QWidget* parent) : PaintedBu
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::attach(this, kRingRadius);
 }
 
 QSize TextLinkButton::sizeHint() const

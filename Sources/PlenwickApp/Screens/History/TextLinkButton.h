@@ -14,6 +14,7 @@ public:
     explicit TextLinkButton(const QString& text = {}, QWidget* parent = nullptr);
 
     static constexpr qreal kPressedOpacity = 0.6;
+    static constexpr qreal kRingRadius = 4;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

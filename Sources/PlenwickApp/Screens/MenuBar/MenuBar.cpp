@@ -5,6 +5,7 @@
 #include "DesignSystem/ActivityIndicator.h"
 #include "DesignSystem/BrandMark.h"
 #include "DesignSystem/Dot.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Rule.h"
 #include "DesignSystem/Shapes.h"
@@ -71,9 +72,7 @@ protected:
                    m_caption);
         if (hasFocus()) {
             painter.setOpacity(1.0);
-            painter.setRenderHint(QPainter::Antialiasing);
-            strokeInside(painter, QRectF(rect()).adjusted(4, 0, -4, 0), 6,
-                         Palette::accent.withOpacity(0.7).resolved(appearance), 1.5);
+            FocusRing::paint(painter, QRectF(rect()).adjusted(4, 0, -4, 0), 6, appearance);
         }
     }
 

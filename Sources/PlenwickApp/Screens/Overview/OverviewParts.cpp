@@ -1,6 +1,7 @@
 #include "Screens/Overview/OverviewParts.h"
 
 #include "DesignSystem/ClassificationBadge.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -50,13 +51,10 @@ void OverviewButton::keyPressEvent(QKeyEvent* event)
 void OverviewButton::paintEvent(QPaintEvent* event)
 {
     PaintedButton::paintEvent(event);
-    if (!hasFocus())
+    if (!hasFocus() || FocusRing::isAttached(this))
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Palette::accent.withOpacity(0.8).resolved(appearance()), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), focusRadius()));
+    FocusRing::paint(painter, QRectF(rect()), focusRadius(), appearance());
 }
 
 // --- HeroButton -------------------------------------------------------------------------------
@@ -66,6 +64,7 @@ HeroButton::HeroButton(const QString& text, bool prominent, QWidget* parent) : O
     setText(text);
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::attach(this, focusRadius());
 }
 
 QSize HeroButton::sizeHint() const
@@ -93,6 +92,7 @@ TextLink::TextLink(const QString& text, const TextStyle& style, const DynamicCol
     setText(text);
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::attach(this, 4);
 }
 
 QSize TextLink::sizeHint() const

@@ -27,8 +27,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A row or a segment, which fills its place to the edge, wears the focus ring inside its
+    // bounds while it has the keyboard; a button that stands free has it around (FocusRing::attach).
     void paintEvent(QPaintEvent* event) override;
-    // Draws the keyboard focus ring over the button when it has focus from the keyboard.
     virtual qreal focusRadius() const { return 6; }
 };
 

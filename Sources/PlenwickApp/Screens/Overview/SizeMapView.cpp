@@ -1,5 +1,6 @@
 #include "Screens/Overview/SizeMapView.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
@@ -455,12 +456,8 @@ void SizeMapView::paintEvent(QPaintEvent*)
     if (hasFocus() && m_focus >= 0) {
         const QList<Hit> order = focusOrder();
         if (m_focus < order.size()) {
-            const QRectF ring = focusRect(order.at(m_focus)).adjusted(-1.5, -1.5, 1.5, 1.5);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPen pen(Palette::accent.resolved(ViewEnvironment::appearance(this)), 2);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(continuousRoundedRect(ring, 6));
+            const QRectF ring = focusRect(order.at(m_focus)).adjusted(-2.5, -2.5, 2.5, 2.5);
+            FocusRing::paint(painter, ring, 7, ViewEnvironment::appearance(this));
         }
     }
 }

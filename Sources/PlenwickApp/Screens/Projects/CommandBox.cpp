@@ -1,5 +1,6 @@
 #include "Screens/Projects/CommandBox.h"
 
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -21,6 +22,7 @@ SelectablePathText::SelectablePathText(const QString& text, const DynamicColor& 
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setFrameShape(QFrame::NoFrame);
+    FocusRing::attach(this, kRingRadius);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
@@ -108,6 +110,8 @@ CommandBox::CommandBox(const QString& text, const DynamicColor& fill, QWidget* p
     layout->setContentsMargins(kHorizontalInset, kVerticalInset, kHorizontalInset, kVerticalInset);
     layout->setSpacing(0);
     layout->addWidget(m_text);
+    // The text holds the keyboard; the box is what reads as the command.
+    FocusRing::attach(m_text, kRadius, FocusRing::Placement::around, this);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

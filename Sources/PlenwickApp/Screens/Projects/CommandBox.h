@@ -20,6 +20,7 @@ class SelectablePathText : public QTextEdit {
 public:
     explicit SelectablePathText(const QString& text, const DynamicColor& colour = Palette::primary,
                                 QWidget* parent = nullptr);
+    static constexpr qreal kRingRadius = 4;
 
     QString text() const { return m_text; }
 

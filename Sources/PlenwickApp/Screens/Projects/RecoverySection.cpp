@@ -3,6 +3,7 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/ActivityIndicator.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceText.h"
@@ -48,8 +49,7 @@ protected:
             return;
         // The ring the painted lists and the sidebar's rows wear.
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        strokeInside(painter, QRectF(rect()), 6, Palette::accent.withOpacity(0.7).resolved(this), 1.5);
+        FocusRing::paint(painter, QRectF(rect()), 6, ViewEnvironment::appearance(this));
     }
     void focusInEvent(QFocusEvent* event) override
     {

@@ -52,6 +52,8 @@ QWidget* SettingsView::automation()
 
     m_parts->loginError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->loginError->setObjectName(QStringLiteral("automation.loginError"));
+    m_parts->automationError = wrapping(QString(), Type::bodySmall, Palette::warn);
+    m_parts->automationError->setObjectName(QStringLiteral("automation.saveError"));
     m_parts->lastRun = wrapping(QString(), Type::bodySmall, Palette::tertiary);
     m_parts->lastRun->setObjectName(QStringLiteral("automation.lastRun"));
     m_parts->runFailed = wrapping(text("The last scheduled run stopped with an error. The next one tries again."),
@@ -62,19 +64,40 @@ QWidget* SettingsView::automation()
     m_parts->heldBack->setObjectName(QStringLiteral("automation.heldBack"));
     connect(&m_model, &AppModel::automaticCleanHeldBackChanged, this, &SettingsView::refresh);
     return section(new SectionLabel(PLENWICK_TEXT("Automation")), surface,
-                   {m_parts->loginError, m_parts->lastRun, m_parts->runFailed, m_parts->heldBack});
+                   {m_parts->loginError, m_parts->automationError, m_parts->lastRun, m_parts->runFailed,
+                    m_parts->heldBack});
+}
+
+bool SettingsView::stored(bool taken)
+{
+    if (taken) {
+        m_state.automationError.reset();
+        return true;
+    }
+    // The switches end on what the file holds, and the user reads that the change did not stay.
+    const Preferences::Snapshot preferences = m_model.preferences().read();
+    m_state.scheduledScans = preferences.scheduledScansEnabled();
+    m_state.autoClean = preferences.autoCleanEnabled();
+    m_state.cadence = preferences.cadence();
+    m_state.lowDiskAlerts = preferences.lowDiskAlertsEnabled();
+    m_state.automationError = text("Could not save this change to %@.", {preferencesFile()});
+    return false;
 }
 
 void SettingsView::setScheduledScans(bool on)
 {
     const Preferences& preferences = m_model.preferences();
     m_state.scheduledScans = on;
-    preferences.setScheduledScansEnabled(on);
-    if (!on) {
+    bool taken = preferences.setScheduledScansEnabled(on);
+    if (!on && taken) {
         m_state.autoClean = false;
-        preferences.setAutoCleanEnabled(false);
+        taken = preferences.setAutoCleanEnabled(false);
     }
+    stored(taken);
     changed();
+    // The schedule changes only as far as the file took the switch.
+    if (m_state.scheduledScans != on)
+        return;
     // The restart waits for the permission question; the scheduler reads the stored setting when
     // it starts, so a late answer applies the latest choice.
     AppModel* model = &m_model;
@@ -90,25 +113,26 @@ void SettingsView::setScheduledScans(bool on)
 void SettingsView::setCadence(SchedulerCadence cadence)
 {
     m_state.cadence = cadence;
-    m_model.preferences().setCadence(cadence);
+    const bool taken = stored(m_model.preferences().setCadence(cadence));
     changed();
-    m_model.refreshSchedule();
+    if (taken)
+        m_model.refreshSchedule();
 }
 
 void SettingsView::setAutoClean(bool on)
 {
     m_state.autoClean = on;
-    m_model.preferences().setAutoCleanEnabled(on);
+    stored(m_model.preferences().setAutoCleanEnabled(on));
     changed();
 }
 
 void SettingsView::setLowDiskAlerts(bool on)
 {
     m_state.lowDiskAlerts = on;
-    m_model.preferences().setLowDiskAlertsEnabled(on);
+    const bool taken = stored(m_model.preferences().setLowDiskAlertsEnabled(on));
     changed();
     AppModel* model = &m_model;
-    if (on)
+    if (on && taken)
         QTimer::singleShot(0, model, [model] {
             if (const auto notifier = model->services().notifier)
                 notifier->requestPermissionIfNeeded();

@@ -57,13 +57,16 @@ QWidget* SettingsView::settingsHealth()
     m_parts->resume = new AccentButton(text("Resume clean-ups"), AccentButtonStyle{false});
     m_parts->resume->setObjectName(QStringLiteral("protected.resume"));
     connect(m_parts->resume, &QAbstractButton::clicked, this, [this] {
-        m_model.resumeCleanups();
+        const bool resumed = m_model.resumeCleanups();
         // The lists now read as they were written back.
         const Preferences::Snapshot preferences = m_model.preferences().read();
         m_state.disabled = preferences.disabledModules();
         m_state.protectedPaths = SettingsLogic::sortedPaths(preferences.protectedPaths().values());
         m_state.moduleError.reset();
-        m_state.protectedError.reset();
+        if (resumed)
+            m_state.protectedError.reset();
+        else
+            m_state.protectedError = text("Could not save this change to %@.", {preferencesFile()});
         changed();
     });
     box->addWidget(m_parts->resume, 0, Qt::AlignLeft);

@@ -39,6 +39,7 @@
 #include "Notifier.h"
 #include "Updater.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -68,23 +69,62 @@ inline QWidget* boxOf(QLayout* layout)
     return box;
 }
 
+// The nearest stop of the Tab chain before (`step` -1) or after (1) `holder`, outside it; after it,
+// only one that can take the keyboard now.
+inline QWidget* stopBeside(QWidget* holder, int step)
+{
+    for (QWidget* w = step < 0 ? holder->previousInFocusChain() : holder->nextInFocusChain();
+         w && w != holder->window(); w = step < 0 ? w->previousInFocusChain() : w->nextInFocusChain()) {
+        if (holder->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (step < 0 || (w->isVisibleTo(w->window()) && w->isEnabled()))
+            return w;
+    }
+    return nullptr;
+}
+
 // Puts `chips` in place of the chips `holder`'s flow held, hiding the holder when there are none.
+// Their remove buttons stand in the Tab order where the holder stands (a widget made later would
+// otherwise come after everything else in its window), and the keyboard on a chip that goes lands
+// on the chip now in its place, else the last one, else on what follows them.
 inline void replaceChips(QWidget* holder, const QList<PathChip*>& chips)
 {
     QLayout* flow = holder->layout();
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadKeyboard = focus && holder->isAncestorOf(focus);
+    QList<QWidget*> old;
+    int place = -1;
     while (QLayoutItem* item = flow->takeAt(0)) {
         if (QWidget* chip = item->widget()) {
-            chip->hide();
-            chip->setParent(nullptr);
-            chip->deleteLater();
+            if (hadKeyboard && chip->isAncestorOf(focus))
+                place = int(old.size());
+            old.append(chip);
         }
         delete item;
     }
+    QWidget* previous = stopBeside(holder, -1);
     for (PathChip* chip : chips) {
         flow->addWidget(chip);
         chip->show(); // at once, not a turn of the event loop later
+        if (QWidget* remove = chip->removeButton(); remove && previous) {
+            QWidget::setTabOrder(previous, remove);
+            previous = remove;
+        }
     }
     holder->setVisible(!chips.isEmpty());
+    if (hadKeyboard) {
+        // Moved before the old chips go, so that their going moves it nowhere else.
+        QWidget* next = chips.isEmpty()
+            ? stopBeside(holder, 1)
+            : chips.at(std::min<qsizetype>(std::max(place, 0), chips.size() - 1))->removeButton();
+        if (next)
+            next->setFocus(Qt::OtherFocusReason);
+    }
+    for (QWidget* chip : old) {
+        chip->hide();
+        chip->setParent(nullptr);
+        chip->deleteLater();
+    }
 }
 
 inline QStringList sortedUnique(QStringList list)
@@ -131,6 +171,7 @@ struct SettingsView::Parts {
     QWidget* autoCleanRow = nullptr;
     PickerSlot* cadence = nullptr;
     StyledLabel* loginError = nullptr;
+    StyledLabel* automationError = nullptr;
     StyledLabel* lastRun = nullptr;
     StyledLabel* runFailed = nullptr;
     StyledLabel* heldBack = nullptr;

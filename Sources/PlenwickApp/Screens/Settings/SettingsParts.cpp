@@ -22,6 +22,9 @@ namespace {
 constexpr qreal kChipSymbol = 9;
 constexpr qreal kChipSpacing = 6;
 constexpr qreal kChipRemove = 14;
+// The remove button's target, centred on the glyph's own 14-pixel frame: large enough for a
+// pointer and for the focus ring around the glyph, inside the chip's padding.
+constexpr int kChipRemoveTarget = 24;
 constexpr qreal kChipLeading = 9;
 constexpr qreal kChipVertical = 5;
 
@@ -78,7 +81,8 @@ PathChip::PathChip(const QString& text, const QString& symbol, const DynamicColo
     if (onRemove) {
         m_remove = new SymbolButton(QStringLiteral("xmark"), 8, Palette::tertiary, this);
         m_remove->setObjectName(QStringLiteral("remove"));
-        m_remove->setFixedSize(int(kChipRemove), int(kChipRemove));
+        m_remove->setFixedSize(kChipRemoveTarget, kChipRemoveTarget);
+        m_remove->setKeyboardStop(true);
         m_remove->setAccessibleName(removeLabel);
         m_remove->setToolTip(removeLabel);
         connect(m_remove, &QAbstractButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
@@ -111,8 +115,11 @@ QString PathChip::shownText() const
 
 void PathChip::resizeEvent(QResizeEvent* event)
 {
-    if (m_remove)
-        m_remove->move(int(std::round(width() - 5 - kChipRemove)), int(std::round((height() - kChipRemove) / 2)));
+    if (m_remove) {
+        const qreal margin = (kChipRemoveTarget - kChipRemove) / 2;
+        m_remove->move(int(std::round(width() - 5 - kChipRemove - margin)),
+                       int(std::round((height() - kChipRemove) / 2 - margin)));
+    }
     PaintedView::resizeEvent(event);
 }
 

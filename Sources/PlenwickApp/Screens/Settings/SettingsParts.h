@@ -40,8 +40,9 @@ private:
 
 // One path in a capsule-like chip: an optional symbol in the tint, the text in the path font on
 // one line cut in the middle, and, when removable, an "xmark" button (objectName "remove",
-// accessible name `removeLabel`). At most 300 pixels wide. The text is the view's accessible
-// name.
+// accessible name `removeLabel`), a stop of the Tab chain pressed with Space or Return, whose
+// target reaches 24 × 24 pixels around the glyph's 14-pixel frame. At most 300 pixels wide. The
+// text is the view's accessible name.
 class PathChip : public PaintedView {
     Q_OBJECT
 public:

@@ -148,6 +148,8 @@ void SettingsView::refresh()
     parts.loginError->setText(m_state.loginError ? text("Could not change Open at login: %@", {*m_state.loginError})
                                                  : QString());
     parts.loginError->setVisible(m_state.loginError.has_value());
+    parts.automationError->setText(m_state.automationError.value_or(QString()));
+    parts.automationError->setVisible(m_state.automationError.has_value());
     const auto lastRun = m_model.preferences().lastScheduledRun();
     const bool showsLastRun = m_state.scheduledScans && lastRun.has_value();
     parts.lastRun->setText(showsLastRun ? text("Last scheduled run %@", {DateText::abbreviatedDateShortTime(*lastRun)})

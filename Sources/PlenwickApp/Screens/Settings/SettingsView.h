@@ -17,7 +17,7 @@
 // "protectedSection", "permissions", "automation", "updates", "languageSection", "privacy";
 // controls "modules.switch.<moduleID>", "modules.count|error", "projectFolders.add|error|chip.<root>",
 // "protected.add|error|chip.<path>|problem|resume|ignored", "automation.scheduledScans|cadence|
-// autoClean|lowDiskAlerts|clearTrend|openAtLogin|loginError|lastRun|runFailed|heldBack",
+// autoClean|lowDiskAlerts|clearTrend|openAtLogin|loginError|saveError|lastRun|runFailed|heldBack",
 // "permissions.openSettings|quitAndReopen",
 // "updates.automaticChecks|checkNow|lastCheck", "language.picker|restartNote", "privacy.more".
 // A chip's remove button is its child "remove".
@@ -59,6 +59,9 @@ public:
         bool autoClean = false;
         SchedulerCadence cadence = SchedulerCadence::weekly;
         std::optional<QString> loginError;
+        // A change of the schedule, the automatic clean or the alerts the preferences file did not
+        // take (someone else kept its lock, say): the switches show what it holds.
+        std::optional<QString> automationError;
         bool launchesAtLogin = false;
         bool automaticUpdateChecks = false;
         std::optional<QString> language;
@@ -109,6 +112,9 @@ private:
     void addProtectedPath();
     void removeProtectedPath(const QString& path);
     void readProtectedPathsBack(const QSet<QString>& expected);
+    // `taken`: whether the preferences file took a change of the automation card; when it did
+    // not, the card shows what the file holds and says so. Answers `taken`.
+    bool stored(bool taken);
     void setScheduledScans(bool on);
     void setCadence(SchedulerCadence cadence);
     void setAutoClean(bool on);

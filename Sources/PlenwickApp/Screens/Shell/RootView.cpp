@@ -1,6 +1,7 @@
 #include "Screens/Shell/RootView.h"
 
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/SearchField.h"
 #include "DesignSystem/Shapes.h"
@@ -101,6 +102,7 @@ public:
     {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
+        FocusRing::attach(this, kRadius);
     }
     void setItem(const RootView::ToolbarItem& item, const QString& symbol)
     {
@@ -126,8 +128,8 @@ protected:
     {
         painter.setOpacity(isEnabled() ? (isDown() ? AccentButtonStyle::kPressedOpacity : 1.0) : 0.45);
         const QRectF bounds(rect());
-        painter.fillPath(continuousRoundedRect(bounds, 7), Palette::hover.resolved(appearance));
-        strokeInside(painter, bounds, 7, Palette::hairline.resolved(appearance));
+        painter.fillPath(continuousRoundedRect(bounds, kRadius), Palette::hover.resolved(appearance));
+        strokeInside(painter, bounds, kRadius, Palette::hairline.resolved(appearance));
         const QColor ink = Palette::primary.resolved(appearance);
         qreal x = 12;
         if (!m_symbol.isEmpty()) {
@@ -139,6 +141,7 @@ protected:
     }
 
 private:
+    static constexpr qreal kRadius = 7;
     QString m_symbol;
 };
 

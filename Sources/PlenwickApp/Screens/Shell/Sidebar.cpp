@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "DesignSystem/Binding.h"
 #include "DesignSystem/Dot.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/RowGeometry.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/SearchField.h"
@@ -75,10 +76,10 @@ QRectF selectionEdge(const QRectF& bounds)
                   bounds.height() - 2 * kSelectionEdgeInset);
 }
 
-// The keyboard's place on a row: the accent ring the painted lists draw, inside the row's shape.
+// The keyboard's place on a row: the ring the painted lists draw, inside the row's shape.
 void focusRing(QPainter& painter, const QRectF& bounds, Appearance appearance)
 {
-    strokeInside(painter, bounds, 6, Palette::accent.withOpacity(0.7).resolved(appearance), 1.5);
+    FocusRing::paint(painter, bounds, 6, appearance);
 }
 
 // The search bar's surface: the field and the shortcut hint on one rounded rectangle.
@@ -336,6 +337,8 @@ Sidebar::Sidebar(AppState& model, QWidget* parent) : PaintedView(parent), m_mode
                                                               &AppState::setSearchQuery, &AppState::searchQueryChanged),
                                PLENWICK_TEXT("Search caches and projects"), bar);
     m_search->setObjectName(QStringLiteral("searchField"));
+    // The field and its shortcut hint read as one bar: the ring goes around both.
+    FocusRing::attach(m_search, SearchField::kRadius, FocusRing::Placement::around, bar);
     m_hint = new StyledLabel(ShellLogic::searchHint(), Type::numberS, Palette::tertiary, bar);
     m_hint->setObjectName(QStringLiteral("searchHint"));
     m_hint->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

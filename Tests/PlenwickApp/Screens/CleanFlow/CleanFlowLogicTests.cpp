@@ -233,6 +233,10 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
         EXPECT_EQ(CleanFlowLogic::historyWarning(c.receipt, c.historyFailed, QStringLiteral("~/.local/share/Plenwick")),
                   c.warning);
     }
+    // Someone else kept the history's lock: nothing went, and the user may simply try again.
+    EXPECT_EQ(CleanFlowLogic::historyWarning(Receipt(), true, QStringLiteral("~/.local/share/Plenwick"), true),
+              QStringLiteral("Another program keeps the history in ~/.local/share/Plenwick locked, so nothing was "
+                             "removed. Try again in a moment."));
 
     EXPECT_EQ(CleanFlowLogic::amountColour(troubled), Palette::accent);
     EXPECT_EQ(CleanFlowLogic::amountColour(Receipt{{}, {}, {refused, failed}, false}), Palette::warn);

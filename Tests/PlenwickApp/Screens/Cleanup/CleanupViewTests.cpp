@@ -602,6 +602,29 @@ TEST_F(CleanFlowViews, TheCleanFlowReadsAsADialogNamedAfterEachHeadingWithTheKey
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
 }
 
+// The sheet swaps its content from one phase to the next; a layout pass of its window before the
+// event loop's next turn sizes it as it then stands, and must find the new content there, not an
+// empty sheet that the window would shrink to nothing with, losing the keyboard.
+TEST_F(CleanFlowViews, ALayoutPassAsTheContentChangesKeepsTheSheetAndItsKeyboard)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    QDialog* dialog = confirmInWindow(cache, 1 * GB);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* remove = child<QAbstractButton>(dialog, QStringLiteral("removeButton"));
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    ASSERT_EQ(model->cleanPhase().kind, CleanKind::running);
+    // Anything in the window asks for a new layout (a text that wraps anew, a control shown).
+    dialog->layout()->invalidate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->size().isEmpty());
+    EXPECT_EQ(QApplication::activeWindow(), dialog);
+    EXPECT_EQ(QApplication::focusWidget(), child(dialog, QStringLiteral("cleaningProgress")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->cleanPhase().kind == CleanKind::finished; }, 10000));
+}
+
 TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)
 {
     AppModel& m = modelWith(reportOf({}, diskWithFree(1 * GB)));

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <new>
@@ -602,6 +603,29 @@ TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
     EXPECT_EQ(testkit::readBytes(historyDirectory() + QStringLiteral("/history.json")), QByteArray("{ not a history"));
 }
 
+// Another process keeps the history's lock: the move waits for it no longer than the bound, off
+// the window's thread, moves nothing whose receipt could not be kept and says so.
+TEST_F(DuplicatesScreen, AHistoryLockSomeoneElseKeepsMovesNothingAndSaysSo)
+{
+    makeView();
+    compare();
+    QDir().mkpath(historyDirectory());
+    const testkit::ForeignLock held(historyDirectory() + QStringLiteral("/.history.json.lock"));
+    ASSERT_TRUE(held.ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(300));
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    QElapsedTimer window;
+    window.start();
+    view->clean();
+    EXPECT_LT(window.elapsed(), 200) << "the window does not wait for the lock";
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(messageText(),
+              QStringLiteral("The copies were not moved: another program keeps the history locked. Try "
+                             "again in a moment."));
+    EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+    EXPECT_FALSE(QFileInfo::exists(historyDirectory() + QStringLiteral("/history.json")));
+}
+
 // No copy moves while the settings cannot say what is protected: the screen says why, and the
 // operation itself refuses too, whoever calls it.
 TEST_F(DuplicatesScreen, SettingsThatCannotBeTrustedMoveNothingAndSayWhy)
@@ -669,7 +693,7 @@ TEST_F(DuplicatesScreen, TheProtectedListStopsTheMoveOrKeepsItsCopiesAsOnEveryRo
 TEST_F(DuplicatesScreen, AReceiptThatCannotBeSavedIsSaidSo)
 {
     DuplicatesOperation::Services services;
-    services.appendHistory = [](const Receipt&) { return false; };
+    services.appendHistory = [](const Receipt&, HistoryStore::Reservation*) { return false; };
     model->installDuplicates(services);
     makeView();
     compare();
@@ -751,7 +775,12 @@ TEST_F(DuplicatesScreen, AThrowingRunStillClearsTheBusyMarks)
             return DuplicateScanner().trash(report, selection, safety, isCancelled);
         };
         services.loadHistory = [directory] { return HistoryStore(directory).loadChecked(); };
-        services.appendHistory = [directory](const Receipt& r) { return HistoryStore(directory).append(r); };
+        services.holdHistory = [directory](HistoryStore::Refusal* refusal) {
+            return HistoryStore(directory).hold(refusal);
+        };
+        services.appendHistory = [directory](const Receipt& r, HistoryStore::Reservation* held) {
+            return HistoryStore(directory).append(r, held);
+        };
         model->installDuplicates(services);
         makeView();
         view->scan(exports);

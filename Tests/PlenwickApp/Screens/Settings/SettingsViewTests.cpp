@@ -6,6 +6,7 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/SwitchToggle.h"
 #include "DesignSystem/SymbolButton.h"
+#include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
 #include "InterfaceStrings.h"
@@ -25,13 +26,16 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <QTimeZone>
+#include <cmath>
 
 namespace plenwick {
 namespace {
@@ -317,6 +321,65 @@ TEST_F(SettingsScreen, ProtectedPathsStoreTheStandardFormAndShowTheHomeAsTilde)
     EXPECT_FALSE(shows(QStringLiteral("protected.error")));
 }
 
+// A chip's remove button is a stop of the Tab chain where the chip stands, before its section's add
+// button, with a target of at least 24 by 24 pixels around its glyph, which stays where it was;
+// Space and Return remove the chip, and the keyboard stays on the list: on the chip now in its
+// place, then on the add button.
+TEST_F(SettingsScreen, ChipsAreRemovedByKeyboardAndTheKeyboardStaysOnTheList)
+{
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const QString alpha = home() + QStringLiteral("/Alpha");
+    const QString beta = home() + QStringLiteral("/Beta");
+    for (const QString& folder : {alpha, beta}) {
+        chooser->answer = folder;
+        click(QStringLiteral("protected.add"));
+    }
+    const auto removeOf = [this](const QString& chip) -> QWidget* {
+        auto* found = find<PathChip>(chip);
+        return found ? found->removeButton() : nullptr;
+    };
+    const auto focused = [] { return QApplication::focusWidget(); };
+
+    auto* chip = find<PathChip>(QStringLiteral("protected.chip.") + alpha);
+    ASSERT_NE(chip, nullptr);
+    QWidget* remove = chip->removeButton();
+    EXPECT_TRUE(remove->focusPolicy() & Qt::TabFocus);
+    EXPECT_GE(remove->width(), 24);
+    EXPECT_GE(remove->height(), 24);
+    EXPECT_TRUE(chip->rect().contains(remove->geometry())) << "the target reaches beyond the chip";
+    // The glyph's own 14-pixel frame stood 5 pixels from the chip's end, centred; the chip keeps
+    // its size.
+    const QPointF centre = QRectF(remove->geometry()).center();
+    EXPECT_NEAR(centre.x(), chip->width() - 5 - 7, 0.5);
+    EXPECT_NEAR(centre.y(), chip->height() / 2.0, 0.5);
+    EXPECT_EQ(chip->height(), int(std::ceil(std::max<qreal>(Type::lineHeight(Type::path), 14) + 2 * 5)));
+
+    remove->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), removeOf(QStringLiteral("protected.chip.") + beta));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), find(QStringLiteral("protected.add")));
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), removeOf(QStringLiteral("protected.chip.") + alpha));
+
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(stored(Preferences::protectedPathsKey), list({beta}));
+    EXPECT_EQ(focused(), removeOf(QStringLiteral("protected.chip.") + beta)) << "the keyboard left the list";
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(stored(Preferences::protectedPathsKey), list({}));
+    EXPECT_EQ(focused(), find(QStringLiteral("protected.add")));
+
+    // The project folders' chips likewise stand before their add button.
+    QWidget* last = removeOf(QStringLiteral("projectFolders.chip.") + view->state().projectRoots.last());
+    ASSERT_NE(last, nullptr);
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), find(QStringLiteral("projectFolders.add")));
+}
+
 TEST_F(SettingsScreen, AProtectedPathOutsideAHomeWhoseNameItContinuesKeepsItsWholePath)
 {
     AppModel::Services services = this->services();
@@ -447,6 +510,35 @@ TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeShowWhatIsStoredAndSaySo)
     EXPECT_EQ(labelText(QStringLiteral("protected.error")), failure);
     EXPECT_EQ(find<StyledLabel>(QStringLiteral("protected.error"))->color(), Palette::warn);
     EXPECT_TRUE(view->state().protectedPaths.isEmpty());
+}
+
+// Another process keeps the settings' lock: a switch of the automation card waits for it no
+// longer than the bound, then shows what the file holds and says the change was not saved.
+TEST_F(SettingsScreen, AnAutomationChangeTheFileDidNotTakeShowsWhatIsStoredAndSaysSo)
+{
+    store->setBoolean(Preferences::scheduledScansKey, true);
+    show();
+    const QString failure = QStringLiteral("Could not save this change to ") + preferencesPath() + QStringLiteral(".");
+    EXPECT_FALSE(shows(QStringLiteral("automation.saveError")));
+    {
+        const testkit::ForeignLock held(configHome() + QStringLiteral("/Plenwick/.preferences.json.lock"));
+        ASSERT_TRUE(held.ok());
+        const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+        const int starts = schedule->starts;
+        click(QStringLiteral("automation.autoClean"));
+        EXPECT_FALSE(isOn(QStringLiteral("automation.autoClean")));
+        EXPECT_EQ(labelText(QStringLiteral("automation.saveError")), failure);
+        EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.saveError"))->color(), Palette::warn);
+        click(QStringLiteral("automation.scheduledScans"));
+        EXPECT_TRUE(isOn(QStringLiteral("automation.scheduledScans")));
+        EXPECT_TRUE(shows(QStringLiteral("automation.cadence")));
+        QTest::qWait(50);
+        EXPECT_EQ(schedule->starts, starts) << "the schedule is as the file has it";
+    }
+    click(QStringLiteral("automation.autoClean"));
+    EXPECT_TRUE(isOn(QStringLiteral("automation.autoClean")));
+    EXPECT_EQ(stored(Preferences::autoCleanKey), QJsonValue(true));
+    EXPECT_FALSE(shows(QStringLiteral("automation.saveError")));
 }
 
 TEST_F(SettingsScreen, TheScheduleItsCadenceAndAutomaticClean)
