@@ -611,16 +611,10 @@ int readPayload(Keeper& k, int fd)
     return at == end ? 0 : EINVAL;
 }
 
-// A keeper: runs one tool and answers for it to the runner. Runs on its own stack in the
-// supervisor's memory; see the notes at the top.
-int keep(void* argument)
+// Takes the request's payload and its working folder. 0, or the errno that says why the tool
+// cannot start.
+int takeRequest(Keeper& k)
 {
-    Keeper& k = *static_cast<Keeper*>(argument);
-    if (!placeDescriptors(k))
-        return 0; // the report pipe closes unanswered: the supervisor could not do its work
-    const pid_t self = sys::getpid();
-    writeRecord(protocol::reportFd, protocol::accepted, self);
-
     constexpr int payloadFd = 5;
     constexpr int folderFd = 6;
     int failure = readPayload(k, payloadFd);
@@ -628,23 +622,13 @@ int keep(void* argument)
     if (failure == 0 && (k.request.flags & protocol::hasWorkingFolder) && sys::call(SYS_fchdir, folderFd) < 0)
         failure = ENOTDIR;
     sys::close(folderFd);
-    if (failure != 0) {
-        writeRecord(protocol::reportFd, protocol::launchFailed, failure);
-        return 0;
-    }
-    // The nice value of the runner's thread. The supervisor runs at the program's own priority,
-    // so a keeper lowers itself to whatever its run asks; without privilege it may not rise above
-    // that, and a run asking for more runs at the program's priority.
-    sys::call(SYS_setpriority, PRIO_PROCESS, 0, k.request.nice);
-    sys::call(SYS_prctl, PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    return failure;
+}
 
-    // A run called off before its tool started starts nothing.
-    pollfd calledOff {protocol::controlFd, POLLIN, 0};
-    if (sys::ppoll(&calledOff, 1, 0) > 0) {
-        writeRecord(protocol::reportFd, protocol::stopped, 0);
-        return 0;
-    }
-
+// Starts the tool with its output and error going into two new pipes, whose read ends it leaves
+// in `reads`. The tool's process id, or -1 once the runner is told why it did not start.
+int startTool(Keeper& k, int (&reads)[2])
+{
     int output[2];
     int error[2];
     long made = sys::pipe2(output, O_CLOEXEC);
@@ -657,7 +641,7 @@ int keep(void* argument)
     }
     if (made != 0) {
         writeRecord(protocol::reportFd, protocol::launchFailed, int(-made));
-        return 0;
+        return -1;
     }
     k.outputPipe = output[1];
     k.errorPipe = error[1];
@@ -676,16 +660,17 @@ int keep(void* argument)
         sys::close(output[0]);
         sys::close(error[0]);
         writeRecord(protocol::reportFd, protocol::launchFailed, tool < 0 ? cloneError : k.startError);
-        return 0;
+        return -1;
     }
-    // The tool holds its input now; its output reaches the files only through this keeper.
-    sys::close(STDIN_FILENO);
-    Stream streams[2] = {{output[0], STDOUT_FILENO, 0, k.request.keepBytes, k.buffer, sizeof k.buffer},
-                         {error[0], STDERR_FILENO, 0, k.request.keepBytes, k.buffer, sizeof k.buffer}};
-    for (Stream& stream : streams)
-        sys::fcntl(stream.pipe, F_SETFL, sys::fcntl(stream.pipe, F_GETFL) | O_NONBLOCK);
-    writeRecord(protocol::reportFd, protocol::started, tool);
+    reads[0] = output[0];
+    reads[1] = error[0];
+    return tool;
+}
 
+// Moves the tool's output into the runner's files until the tool exits or the runner stops it,
+// then reports which.
+void serveTool(pid_t self, int tool, Stream (&streams)[2])
+{
 #ifdef SYS_pidfd_open
     const long opened = sys::call(SYS_pidfd_open, tool, 0);
     const int toolExit = opened >= 0 ? int(opened) : -1;
@@ -709,7 +694,7 @@ int keep(void* argument)
                 stream.close();
             stopTree(self, tool, toolReaped, graceMs);
             writeRecord(protocol::reportFd, protocol::stopped, 0);
-            return 0;
+            return;
         }
         for (int i = 0; i < 2; ++i) {
             // A fair share at a time, so that a flood on one stream cannot hold up the other or a stop.
@@ -726,9 +711,49 @@ int keep(void* argument)
                 stream.close();
             }
             writeRecord(protocol::reportFd, protocol::exited, toolStatus);
-            return 0;
+            return;
         }
     }
+}
+
+// A keeper: runs one tool and answers for it to the runner. Runs on its own stack in the
+// supervisor's memory; see the notes at the top.
+int keep(void* argument)
+{
+    Keeper& k = *static_cast<Keeper*>(argument);
+    if (!placeDescriptors(k))
+        return 0; // the report pipe closes unanswered: the supervisor could not do its work
+    const pid_t self = sys::getpid();
+    writeRecord(protocol::reportFd, protocol::accepted, self);
+    if (const int failure = takeRequest(k)) {
+        writeRecord(protocol::reportFd, protocol::launchFailed, failure);
+        return 0;
+    }
+    // The nice value of the runner's thread. The supervisor runs at the program's own priority,
+    // so a keeper lowers itself to whatever its run asks; without privilege it may not rise above
+    // that, and a run asking for more runs at the program's priority.
+    sys::call(SYS_setpriority, PRIO_PROCESS, 0, k.request.nice);
+    sys::call(SYS_prctl, PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+
+    // A run called off before its tool started starts nothing.
+    pollfd calledOff {protocol::controlFd, POLLIN, 0};
+    if (sys::ppoll(&calledOff, 1, 0) > 0) {
+        writeRecord(protocol::reportFd, protocol::stopped, 0);
+        return 0;
+    }
+    int reads[2];
+    const int tool = startTool(k, reads);
+    if (tool < 0)
+        return 0;
+    // The tool holds its input now; its output reaches the files only through this keeper.
+    sys::close(STDIN_FILENO);
+    Stream streams[2] = {{reads[0], STDOUT_FILENO, 0, k.request.keepBytes, k.buffer, sizeof k.buffer},
+                         {reads[1], STDERR_FILENO, 0, k.request.keepBytes, k.buffer, sizeof k.buffer}};
+    for (Stream& stream : streams)
+        sys::fcntl(stream.pipe, F_SETFL, sys::fcntl(stream.pipe, F_GETFL) | O_NONBLOCK);
+    writeRecord(protocol::reportFd, protocol::started, tool);
+    serveTool(self, tool, streams);
+    return 0;
 }
 
 // The supervisor's side: the keepers it made and has not yet reaped, and blocks of the usual

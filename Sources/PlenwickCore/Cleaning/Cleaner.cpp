@@ -62,6 +62,177 @@ QString replacedLine(const QString& path)
     return CoreStrings::localizedf(QStringLiteral("%@: replaced or missing since scan"), path);
 }
 
+// One finding's paths removed one after another: each checked against the scan and the guard,
+// then deleted or moved to the Trash, and what went and what stayed counted for the finding.
+class PathsRemoval {
+public:
+    PathsRemoval(const Cleaner& cleaner, const CleanupItem& item, const SafetyGuard& safety,
+                 const CancellationTest& isCancelled, const Cleaner::RemovalProgress& onRemoving)
+        : m_cleaner(cleaner), m_item(item), m_safety(safety), m_isCancelled(isCancelled), m_onRemoving(onRemoving),
+          m_deleting(item.classification == Classification::safe)
+    {
+    }
+
+    void remove(const QString& path, bool laterPathsFollow)
+    {
+        if (stopRequested()) {
+            m_failures.append(Cleaner::removalFailureLine(path, m_safety.home, Cleaner::stoppedReason()));
+            return;
+        }
+        const auto stored = m_item.pathIdentities.constFind(path);
+        const std::optional<PathIdentity> current = PathIdentity::read(path);
+        if (stored == m_item.pathIdentities.cend() || !current || *current != *stored) {
+            refuse(path, replacedLine(path));
+            return;
+        }
+        // Both are asked, always: the tree check walks the whole path, and what it sees of each
+        // file is what the deletion counts, rather than reading every status twice.
+        const SafetyVerdict pathVerdict = m_safety.verdictForDeleting(path);
+        TreeCensus census;
+        const SafetyVerdict treeVerdict = m_safety.treeVerdict(path, m_deleting ? &census : nullptr);
+        if (!pathVerdict.isAllowed() || !treeVerdict.isAllowed()) {
+            const SafetyVerdict& first = pathVerdict.isAllowed() ? treeVerdict : pathVerdict;
+            refuse(path, path + QStringLiteral(": ") + first.reason().value_or(QString()));
+            return;
+        }
+        count(path, takeAway(path, *stored, census, laterPathsFollow));
+    }
+
+    // The finding's entry once every path was handled.
+    ReceiptEntry entry(const QStringList& paths) const
+    {
+        if (!m_anythingWent) {
+            ReceiptEntry entry =
+                entryFor(m_item, paths, 0, m_refused > 0 ? RemovalMethod::refused : RemovalMethod::failed);
+            entry.note = m_failures.join(u'\n');
+            return entry;
+        }
+        ReceiptEntry entry =
+            entryFor(m_item, paths, m_removed, m_deleting ? RemovalMethod::deleted : RemovalMethod::trashed);
+        if (!m_failures.isEmpty()) {
+            entry.note = CoreStrings::localizedf(QStringLiteral("%@ (of %@):"), Plural::pathsFailed(m_failures.size()),
+                                                 qint64(paths.size()))
+                + u'\n' + m_failures.join(u'\n');
+            entry.pathFailures = m_failures;
+        }
+        if (!m_trashed.isEmpty())
+            entry.trashedPaths = m_trashed;
+        return entry;
+    }
+
+private:
+    // How one path's removal ended: what went of it, counted as it went (on a stop or an error,
+    // what went before), and the error that ended it early.
+    struct Outcome {
+        TreeDeleter::Tally tally;
+        std::optional<QString> failure;
+        bool replaced = false;
+    };
+
+    bool stopRequested() const { return m_isCancelled && m_isCancelled(); }
+
+    void refuse(const QString& path, const QString& line)
+    {
+        m_failures.append(line);
+        ++m_refused;
+        claimWhatStays(path);
+    }
+
+    void claimWhatStays(const QString& path)
+    {
+        if (!m_deleting)
+            DirectorySizer().measure(path, &m_tracker, m_isCancelled);
+    }
+
+    Outcome takeAway(const QString& path, const PathIdentity& identity, TreeCensus& census, bool laterPathsFollow)
+    {
+        Outcome outcome;
+        try {
+            if (m_deleting)
+                deleteTree(path, identity, census, laterPathsFollow, outcome.tally);
+            else
+                moveToTrash(path, identity, outcome.tally);
+        } catch (const RemovalError& error) {
+            if (error.kind() == RemovalError::Kind::replaced)
+                outcome.replaced = true;
+            else
+                outcome.failure = Cleaner::removalFailureLine(path, m_safety.home, error.description(m_safety.home));
+        } catch (const std::exception& error) {
+            outcome.failure = Cleaner::removalFailureLine(path, m_safety.home, Cleaner::errorReason(error));
+        }
+        return outcome;
+    }
+
+    void deleteTree(const QString& path, const PathIdentity& identity, TreeCensus& census, bool laterPathsFollow,
+                    TreeDeleter::Tally& tally)
+    {
+        TreeDeleter::Watch watch;
+        watch.isCancelled = m_isCancelled;
+        watch.interval = m_cleaner.progressInterval;
+        watch.hardlinks = &m_tracker;
+        watch.census = &census;
+        watch.laterPathsFollow = laterPathsFollow;
+        if (m_onRemoving)
+            watch.onProgress = [&](const TreeDeleter::Tally& soFar) {
+                m_onRemoving(addSaturating(m_removed, soFar.bytes), m_files + soFar.files);
+            };
+        m_cleaner.deleter->removeWatched(m_safety.home, path, identity, watch, tally);
+    }
+
+    // A move to the Trash frees nothing yet, and takes no time: what goes is what the entry
+    // holds, measured first.
+    void moveToTrash(const QString& path, const PathIdentity& identity, TreeDeleter::Tally& tally)
+    {
+        const DirectoryMeasurement size = DirectorySizer().measure(path, &m_tracker, m_isCancelled);
+        if (stopRequested()) {
+            tally.stopped = true;
+            return;
+        }
+        m_trashed.append(m_cleaner.trash->moveToTrash(m_safety.home, path, identity));
+        tally.bytes = size.allocatedBytes;
+        tally.files = quint64(std::max<qint64>(size.fileCount, 0));
+        m_anythingWent = true;
+    }
+
+    void count(const QString& path, const Outcome& outcome)
+    {
+        m_removed = addSaturating(m_removed, outcome.tally.bytes);
+        m_files += outcome.tally.files;
+        if (outcome.tally.files + outcome.tally.directories > 0)
+            m_anythingWent = true;
+        if (outcome.replaced) {
+            m_failures.append(replacedLine(path));
+            ++m_refused;
+        } else if (outcome.failure) {
+            m_failures.append(*outcome.failure);
+        } else if (outcome.tally.stopped) {
+            m_failures.append(Cleaner::removalFailureLine(path, m_safety.home, Cleaner::stoppedReason()));
+        } else {
+            m_anythingWent = true;
+        }
+    }
+
+    const Cleaner& m_cleaner;
+    const CleanupItem& m_item;
+    const SafetyGuard& m_safety;
+    const CancellationTest& m_isCancelled;
+    const Cleaner::RemovalProgress& m_onRemoving;
+    const bool m_deleting;
+    // One tracker for the finding. A deletion counts a file only when it takes its last link,
+    // so a file linked from a path that stays, or from outside the finding, is never claimed as
+    // freed, whichever path comes first; the tracker keeps a file linked into two paths from
+    // counting twice. A move to the Trash measures what it moves, each file once, and a path
+    // that stays before it claims what it keeps, so that a later path sharing a file does not
+    // count it as moved.
+    HardlinkTracker m_tracker;
+    QStringList m_failures;
+    QStringList m_trashed;
+    int m_refused = 0;
+    bool m_anythingWent = false;
+    quint64 m_removed = 0;
+    quint64 m_files = 0;
+};
+
 } // namespace
 
 Cleaner::Cleaner() : Cleaner(HomeLocations::forProcess(HomePath::processHome())) {}
@@ -201,124 +372,11 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
                                   const CancellationTest& isCancelled, const RemovalProgress& onRemoving) const
 {
     const QStringList paths = item.removal.affectedPaths();
-    const bool deleting = item.classification == Classification::safe;
-    const auto stopRequested = [&] { return isCancelled && isCancelled(); };
-    // One tracker for the finding. A deletion counts a file only when it takes its last link,
-    // so a file linked from a path that stays, or from outside the finding, is never claimed as
-    // freed, whichever path comes first; the tracker keeps a file linked into two paths from
-    // counting twice. A move to the Trash measures what it moves, each file once, and a path
-    // that stays before it claims what it keeps, so that a later path sharing a file does not
-    // count it as moved.
-    HardlinkTracker tracker;
-    const auto claimWhatStays = [&](const QString& path) {
-        if (!deleting)
-            DirectorySizer().measure(path, &tracker, isCancelled);
-    };
-
-    QStringList failures;
-    QStringList trashed;
-    int refused = 0;
-    bool anythingWent = false;
-    quint64 removed = 0;
-    quint64 files = 0;
+    PathsRemoval removal(*this, item, safety, isCancelled, onRemoving);
     qsizetype reached = 0;
-    for (const QString& path : paths) {
-        const bool laterPathsFollow = ++reached < paths.size();
-        if (stopRequested()) {
-            failures.append(removalFailureLine(path, safety.home, stoppedReason()));
-            continue;
-        }
-        const auto stored = item.pathIdentities.constFind(path);
-        const std::optional<PathIdentity> current = PathIdentity::read(path);
-        if (stored == item.pathIdentities.cend() || !current || *current != *stored) {
-            failures.append(replacedLine(path));
-            ++refused;
-            claimWhatStays(path);
-            continue;
-        }
-        // Both are asked, always: the tree check walks the whole path, and what it sees of each
-        // file is what the deletion counts, rather than reading every status twice.
-        const SafetyVerdict pathVerdict = safety.verdictForDeleting(path);
-        TreeCensus census;
-        const SafetyVerdict treeVerdict = safety.treeVerdict(path, deleting ? &census : nullptr);
-        if (!pathVerdict.isAllowed() || !treeVerdict.isAllowed()) {
-            const SafetyVerdict& first = pathVerdict.isAllowed() ? treeVerdict : pathVerdict;
-            failures.append(path + QStringLiteral(": ") + first.reason().value_or(QString()));
-            ++refused;
-            claimWhatStays(path);
-            continue;
-        }
-
-        // What went of this path, counted as it goes; on a stop or an error, what went before.
-        TreeDeleter::Tally tally;
-        std::optional<QString> failure;
-        bool replaced = false;
-        try {
-            if (deleting) {
-                TreeDeleter::Watch watch;
-                watch.isCancelled = isCancelled;
-                watch.interval = progressInterval;
-                watch.hardlinks = &tracker;
-                watch.census = &census;
-                watch.laterPathsFollow = laterPathsFollow;
-                if (onRemoving)
-                    watch.onProgress = [&](const TreeDeleter::Tally& soFar) {
-                        onRemoving(addSaturating(removed, soFar.bytes), files + soFar.files);
-                    };
-                deleter->removeWatched(safety.home, path, *stored, watch, tally);
-            } else {
-                // A move to the Trash frees nothing yet, and takes no time: what goes is what the
-                // entry holds, measured first.
-                const DirectoryMeasurement size = DirectorySizer().measure(path, &tracker, isCancelled);
-                if (stopRequested()) {
-                    tally.stopped = true;
-                } else {
-                    trashed.append(trash->moveToTrash(safety.home, path, *stored));
-                    tally.bytes = size.allocatedBytes;
-                    tally.files = quint64(std::max<qint64>(size.fileCount, 0));
-                    anythingWent = true;
-                }
-            }
-        } catch (const RemovalError& error) {
-            if (error.kind() == RemovalError::Kind::replaced)
-                replaced = true;
-            else
-                failure = removalFailureLine(path, safety.home, error.description(safety.home));
-        } catch (const std::exception& error) {
-            failure = removalFailureLine(path, safety.home, errorReason(error));
-        }
-        removed = addSaturating(removed, tally.bytes);
-        files += tally.files;
-        if (tally.files + tally.directories > 0)
-            anythingWent = true;
-        if (replaced) {
-            failures.append(replacedLine(path));
-            ++refused;
-        } else if (failure) {
-            failures.append(*failure);
-        } else if (tally.stopped) {
-            failures.append(removalFailureLine(path, safety.home, stoppedReason()));
-        } else {
-            anythingWent = true;
-        }
-    }
-
-    const RemovalMethod method = deleting ? RemovalMethod::deleted : RemovalMethod::trashed;
-    if (!anythingWent) {
-        ReceiptEntry entry = entryFor(item, paths, 0, refused > 0 ? RemovalMethod::refused : RemovalMethod::failed);
-        entry.note = failures.join(u'\n');
-        return entry;
-    }
-    ReceiptEntry entry = entryFor(item, paths, removed, method);
-    if (!failures.isEmpty()) {
-        entry.note = CoreStrings::localizedf(QStringLiteral("%@ (of %@):"), Plural::pathsFailed(failures.size()),
-                                             qint64(paths.size()))
-            + u'\n' + failures.join(u'\n');
-        entry.pathFailures = failures;
-    }
-    if (!trashed.isEmpty())
-        entry.trashedPaths = trashed;
-    return entry;
+    for (const QString& path : paths)
+        removal.remove(path, ++reached < paths.size());
+    return removal.entry(paths);
 }
 
 ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& safety,

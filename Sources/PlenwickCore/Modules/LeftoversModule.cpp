@@ -48,6 +48,135 @@ bool isFolder(const QString& path)
     return info.isDir() && !info.isSymLink();
 }
 
+// The entries of applications that are not installed, by identifier. A cancelled scan keeps
+// what it found so far.
+struct Findings {
+    // Identifiers in the order they were first met, so equal sizes keep a stable order.
+    QStringList order;
+    QHash<QString, QList<Entry>> groups;
+    // Identifiers with an entry where only an application itself creates one.
+    QSet<QString> proven;
+};
+
+Findings findEntries(const LeftoversModule& module, const ScanContext& context)
+{
+    Findings found;
+    for (const LeftoversModule::Location& location : LeftoversModule::locations()) {
+        if (context.isCancelled())
+            return found;
+        const bool isProof = LeftoversModule::proofOfApplication().contains(location.directory);
+        const QString literal = HomePath::location(context.home, location.directory);
+        for (const QString& folder : context.places(location.directory)) {
+            for (const ScanContext::Entry& child : context.children(folder)) {
+                if (context.isCancelled())
+                    return found;
+                const std::optional<QString> identifier = LeftoversModule::bundleIdentifier(lastComponent(child.url));
+                if (!identifier || !module.isNotInstalled(*identifier))
+                    continue;
+                if (isProof)
+                    found.proven.insert(*identifier);
+                const std::optional<DirectoryMeasurement> measurement = context.measure(child.url);
+                if (!measurement)
+                    continue;
+                if (!found.groups.contains(*identifier))
+                    found.order.append(*identifier);
+                found.groups[*identifier].append(Entry{&location, child.url, *measurement, folder != literal});
+            }
+        }
+    }
+    return found;
+}
+
+// One application's entries taken together.
+struct Group {
+    DirectoryMeasurement measurement;
+    QStringList paths;
+    // Each folder by the name the user finds it under: a Library folder by its own name, a
+    // place of this system's by its path from the home folder ("~/.var/app").
+    QStringList folderNames;
+    QHash<QString, QString> whatByFolder;
+    QStringList mappedFolders;
+    // Where the files were left, for the sentence that says so: each application folder of
+    // this system's, and "~/Library" for the Library's folders.
+    QStringList leftIn;
+};
+
+Group gather(const QList<Entry>& entries, const QString& home)
+{
+    Group group;
+    DirectoryMeasurement& measurement = group.measurement;
+    for (const Entry& entry : entries) {
+        measurement.allocatedBytes = addSaturating(measurement.allocatedBytes, entry.measurement.allocatedBytes);
+        measurement.logicalBytes = addSaturating(measurement.logicalBytes, entry.measurement.logicalBytes);
+        measurement.hardlinkClaims += entry.measurement.hardlinkClaims;
+        if (entry.measurement.newestModified
+            && (!measurement.newestModified || *entry.measurement.newestModified > *measurement.newestModified))
+            measurement.newestModified = entry.measurement.newestModified;
+        group.paths.append(entry.path);
+        const QString parent = entry.path.left(entry.path.lastIndexOf(u'/'));
+        const QString folderName =
+            entry.mapped ? HomePath::display(parent, home) : lastComponent(entry.location->directory);
+        if (!group.folderNames.contains(folderName)) {
+            group.folderNames.append(folderName);
+            group.whatByFolder.insert(folderName, entry.location->what);
+        }
+        if (entry.mapped)
+            group.mappedFolders.append(entry.path);
+        const QString place = entry.mapped ? HomePath::display(entry.path, home) : QStringLiteral("~/Library");
+        if (!group.leftIn.contains(place))
+            group.leftIn.append(place);
+    }
+    return group;
+}
+
+// What each folder of the group holds: a Library folder by the table's words, an application's
+// own folder of this system part by part.
+QList<Fact> folderFacts(const Group& group)
+{
+    QList<Fact> facts;
+    for (const QString& folderName : group.folderNames) {
+        if (!folderName.startsWith(u'~')) {
+            facts.append(Fact(folderName, group.whatByFolder.value(folderName)));
+            continue;
+        }
+        bool named = false;
+        for (const OwnPart& part : ownParts()) {
+            const QString name = QString::fromLatin1(part.name);
+            const bool present = std::any_of(group.mappedFolders.begin(), group.mappedFolders.end(),
+                                             [&](const QString& folder) { return isFolder(folder + u'/' + name); });
+            if (present) {
+                facts.append(Fact(name, part.what));
+                named = true;
+            }
+        }
+        if (!named)
+            facts.append(Fact(folderName, PLENWICK_TEXT("the app's own folder: its settings, data and cache")));
+    }
+    return facts;
+}
+
+CleanupItem leftoversItem(ModuleID module, const QString& identifier, const Group& group, const ScanContext& context)
+{
+    const QString title = LeftoversModule::readableName(identifier);
+    QList<Fact> facts = folderFacts(group);
+    facts.append(Fact(PLENWICK_TEXT("Last changed"), context.relativeAge(group.measurement.newestModified)));
+    const Explanation explanation(
+        CoreStrings::localizedf(QStringLiteral("Files left in %@ by %@, which is not installed on this Mac. "
+                                               "Removing an application does not remove these."),
+                                group.leftIn.join(QStringLiteral(", ")), title),
+        CoreStrings::localizedf(QStringLiteral("The space is freed. If you install %@ again it starts as though for "
+                                               "the first time: its settings, accounts and local data are gone. "
+                                               "Nothing outside these folders is touched."),
+                                title),
+        PLENWICK_TEXT("The application that wrote these folders is not installed on this Mac. Uninstalling an app "
+                      "leaves them behind and nothing else removes them."),
+        std::nullopt, facts);
+    return withPathIdentities(
+        CleanupItem(QStringLiteral("leftovers.") + identifier, module, title,
+                    identifier + QStringLiteral(" \u00b7 ") + group.folderNames.join(QStringLiteral(", ")),
+                    group.measurement, Classification::review, explanation, RemovalStrategy::deletePaths(group.paths)));
+}
+
 } // namespace
 
 LeftoversModule::LeftoversModule(quint64 floor, std::shared_ptr<const ApplicationLocator> locator)
@@ -119,121 +248,18 @@ QString LeftoversModule::readableName(const QString& identifier)
 
 ModuleResult LeftoversModule::scan(const ScanContext& context) const
 {
-    // Groups in the order their identifiers were first met, so equal sizes keep a stable order.
-    QStringList order;
-    QHash<QString, QList<Entry>> groups;
-    QSet<QString> proven;
-
-    bool cancelled = false;
-    for (const Location& location : locations()) {
-        if (cancelled || context.isCancelled())
-            break;
-        const bool isProof = proofOfApplication().contains(location.directory);
-        const QString literal = HomePath::location(context.home, location.directory);
-        for (const QString& folder : context.places(location.directory)) {
-            for (const ScanContext::Entry& child : context.children(folder)) {
-                if (context.isCancelled()) {
-                    cancelled = true;
-                    break;
-                }
-                const std::optional<QString> identifier = bundleIdentifier(lastComponent(child.url));
-                if (!identifier || !isNotInstalled(*identifier))
-                    continue;
-                if (isProof)
-                    proven.insert(*identifier);
-                const std::optional<DirectoryMeasurement> measurement = context.measure(child.url);
-                if (!measurement)
-                    continue;
-                if (!groups.contains(*identifier))
-                    order.append(*identifier);
-                groups[*identifier].append(Entry{&location, child.url, *measurement, folder != literal});
-            }
-            if (cancelled)
-                break;
-        }
-    }
-
+    const Findings found = findEntries(*this, context);
     QList<CleanupItem> items;
-    for (const QString& identifier : order) {
-        if (!proven.contains(identifier))
+    for (const QString& identifier : found.order) {
+        if (!found.proven.contains(identifier))
             continue;
-        const QList<Entry>& entries = groups.value(identifier);
-        DirectoryMeasurement measurement;
-        QStringList paths;
-        // Each folder by the name the user finds it under: a Library folder by its own name, a
-        // place of this system's by its path from the home folder ("~/.var/app").
-        QStringList folderNames;
-        QHash<QString, QString> whatByFolder;
-        QStringList mappedFolders;
-        // Where the files were left, for the sentence that says so: each application folder of
-        // this system's, and "~/Library" for the Library's folders.
-        QStringList leftIn;
-        for (const Entry& entry : entries) {
-            measurement.allocatedBytes = addSaturating(measurement.allocatedBytes, entry.measurement.allocatedBytes);
-            measurement.logicalBytes = addSaturating(measurement.logicalBytes, entry.measurement.logicalBytes);
-            measurement.hardlinkClaims += entry.measurement.hardlinkClaims;
-            if (entry.measurement.newestModified
-                && (!measurement.newestModified || *entry.measurement.newestModified > *measurement.newestModified))
-                measurement.newestModified = entry.measurement.newestModified;
-            paths.append(entry.path);
-            const QString parent = entry.path.left(entry.path.lastIndexOf(u'/'));
-            const QString folderName = entry.mapped ? HomePath::display(parent, context.home)
-                                                    : lastComponent(entry.location->directory);
-            if (!folderNames.contains(folderName)) {
-                folderNames.append(folderName);
-                whatByFolder.insert(folderName, entry.location->what);
-            }
-            if (entry.mapped)
-                mappedFolders.append(entry.path);
-            const QString place = entry.mapped ? HomePath::display(entry.path, context.home) : QStringLiteral("~/Library");
-            if (!leftIn.contains(place))
-                leftIn.append(place);
-        }
-        if (measurement.allocatedBytes < floor)
+        Group group = gather(found.groups.value(identifier), context.home);
+        if (group.measurement.allocatedBytes < floor)
             continue;
-        std::sort(paths.begin(), paths.end());
-        std::sort(folderNames.begin(), folderNames.end());
-
-        const QString title = readableName(identifier);
-        QList<Fact> facts;
-        for (const QString& folderName : folderNames) {
-            if (!folderName.startsWith(u'~')) {
-                facts.append(Fact(folderName, whatByFolder.value(folderName)));
-                continue;
-            }
-            // An application's own folder of this system: what it holds, part by part.
-            bool named = false;
-            for (const OwnPart& part : ownParts()) {
-                const QString name = QString::fromLatin1(part.name);
-                const bool present = std::any_of(mappedFolders.begin(), mappedFolders.end(), [&](const QString& folder) {
-                    return isFolder(folder + u'/' + name);
-                });
-                if (present) {
-                    facts.append(Fact(name, part.what));
-                    named = true;
-                }
-            }
-            if (!named)
-                facts.append(Fact(folderName, PLENWICK_TEXT("the app's own folder: its settings, data and cache")));
-        }
-        facts.append(Fact(PLENWICK_TEXT("Last changed"), context.relativeAge(measurement.newestModified)));
-        const Explanation explanation(
-            CoreStrings::localizedf(QStringLiteral("Files left in %@ by %@, which is not installed on this Mac. "
-                                                   "Removing an application does not remove these."),
-                                    leftIn.join(QStringLiteral(", ")), title),
-            CoreStrings::localizedf(QStringLiteral("The space is freed. If you install %@ again it starts as though for "
-                                                   "the first time: its settings, accounts and local data are gone. "
-                                                   "Nothing outside these folders is touched."),
-                                    title),
-            PLENWICK_TEXT("The application that wrote these folders is not installed on this Mac. Uninstalling an app "
-                           "leaves them behind and nothing else removes them."),
-            std::nullopt, facts);
-        items.append(withPathIdentities(
-            CleanupItem(QStringLiteral("leftovers.") + identifier, id(), title,
-                        identifier + QStringLiteral(" \u00b7 ") + folderNames.join(QStringLiteral(", ")), measurement,
-                        Classification::review, explanation, RemovalStrategy::deletePaths(paths))));
+        std::sort(group.paths.begin(), group.paths.end());
+        std::sort(group.folderNames.begin(), group.folderNames.end());
+        items.append(leftoversItem(id(), identifier, group, context));
     }
-
     std::stable_sort(items.begin(), items.end(),
                      [](const CleanupItem& a, const CleanupItem& b) { return a.bytes() > b.bytes(); });
     return ModuleResult(id(), items, {}, true);

@@ -256,6 +256,35 @@ public:
         }
     }
 
+    // Makes the run's private folder in `base` (the system's temporary folder when empty) and
+    // returns it.
+    const QString& makeFolder(const QString& base)
+    {
+        const QString parent = base.isEmpty() ? QDir::tempPath() : base;
+        if (!QDir().mkpath(parent))
+            throwErrno(errno ? errno : EIO, "could not create the temporary folder");
+        const QString made = parent + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        if (::mkdir(enc(made).constData(), 0700) != 0)
+            throwErrno(errno, "could not create the tool's output folder");
+        folder = made;
+        return folder;
+    }
+
+    // Opens the tool's three standard streams: the two output files, created here and nowhere
+    // else, and the null device as its input.
+    void openStreams(const QString& outPath, const QString& errPath)
+    {
+        outFd = openOutputFile(outPath);
+        if (outFd < 0)
+            throwErrno(errno, "could not open the tool's output file");
+        errFd = openOutputFile(errPath);
+        if (errFd < 0)
+            throwErrno(errno, "could not open the tool's error-output file");
+        inFd = openAboveStandard(QByteArrayLiteral("/dev/null"), O_RDONLY);
+        if (inFd < 0)
+            throwErrno(errno, "could not open the null device");
+    }
+
     QString folder;
     int inFd = -1;
     int outFd = -1;
@@ -263,7 +292,106 @@ public:
     std::optional<ToolSupervisor::Run> tool;
 };
 
+// The program a run starts: the trusted one the search path holds under `executable`.
+QString programToRun(const QString& executable, const QStringList& searchPath)
+{
+    ProcessRunner::Lookup lookup = ProcessRunner::find(executable, searchPath);
+    if (!lookup.path) {
+        if (lookup.refusedFolder)
+            throw ProcessError::untrusted(executable, *lookup.refusedFolder);
+        throw ProcessError::notFound(executable);
+    }
+    return std::move(*lookup.path);
+}
+
+// The child would see a NUL as the end of the text: a shorter argument (a parent folder in place
+// of the path meant) or a different value.
+void refuseNul(const QStringList& arguments, const QStringList& setVariables)
+{
+    const auto holdsNul = [](const QString& text) { return text.contains(QChar(0)); };
+    if (std::any_of(arguments.begin(), arguments.end(), holdsNul)
+        || std::any_of(setVariables.begin(), setVariables.end(), holdsNul))
+        throwErrno(EINVAL, "an argument or variable for the tool holds a NUL character");
+}
+
+// The tool's argument and environment vectors as the supervisor takes them: pointers into the
+// texts held here, so a command stays where it was made.
+class ToolCommand {
+public:
+    ToolCommand(const QByteArray& path, const QStringList& arguments, std::vector<std::string> environment)
+        : m_environment(std::move(environment))
+    {
+        m_arguments.reserve(size_t(arguments.size()) + 1);
+        m_arguments.push_back(path);
+        for (const QString& a : arguments)
+            m_arguments.push_back(PathCodec::encode(a));
+        for (QByteArray& a : m_arguments)
+            m_argv.push_back(a.data());
+        m_argv.push_back(nullptr);
+        for (std::string& e : m_environment)
+            m_envp.push_back(e.data());
+        m_envp.push_back(nullptr);
+    }
+    ToolCommand(const ToolCommand&) = delete;
+    ToolCommand& operator=(const ToolCommand&) = delete;
+
+    char* const* argv() const { return m_argv.data(); }
+    char* const* envp() const { return m_envp.data(); }
+
+private:
+    std::vector<QByteArray> m_arguments;
+    std::vector<char*> m_argv;
+    std::vector<std::string> m_environment;
+    std::vector<char*> m_envp;
+};
+
 enum class StopReason { cancelled, timedOut, waiting, outputTooLarge };
+
+[[noreturn]] void throwStopped(StopReason reason, const QString& waitingText, qint64 outputCap)
+{
+    switch (reason) {
+    case StopReason::cancelled:
+        throw ProcessError::cancelled();
+    case StopReason::timedOut:
+        throw ProcessError::timedOut();
+    case StopReason::waiting:
+        throw ProcessError::waiting(waitingText);
+    case StopReason::outputTooLarge:
+        break;
+    }
+    throw ProcessError::outputTooLarge(outputCap);
+}
+
+// Polls the scope's tool until it exits. A cancellation, the time limit, output past the cap or
+// a line of the error output that waits for an answer ends the run first: the tool is stopped
+// with everything it started, then the reason thrown.
+void awaitExit(RunScope& scope, const QString& errPath, double timeout, const CancellationTest& isCancelled,
+               const QStringList& waitingPhrases, qint64 outputCap)
+{
+    const auto start = Clock::now();
+    qint64 errorBytesSeen = 0;
+    std::optional<StopReason> reason;
+    QString waitingText;
+    while (scope.tool->running()) {
+        if (isCancelled && isCancelled()) {
+            reason = StopReason::cancelled;
+        } else if (!(std::chrono::duration<double>(Clock::now() - start).count() < timeout)) {
+            reason = StopReason::timedOut;
+        } else if (sizeOf(scope.outFd) > outputCap || sizeOf(scope.errFd) > outputCap) {
+            // Checked before the waiting scan, which would read the runaway file whole.
+            reason = StopReason::outputTooLarge;
+        } else if (auto line = waitingLine(scope.errFd, errPath, waitingPhrases, outputCap, errorBytesSeen)) {
+            reason = StopReason::waiting;
+            waitingText = *line;
+        }
+        if (reason) {
+            // Everything the tool started ends with it, before the run returns.
+            scope.tool->stop(gracePeriod);
+            throwStopped(*reason, waitingText, outputCap);
+        }
+        scope.tool->awaitExit(pollInterval);
+    }
+}
 
 } // namespace
 
@@ -446,105 +574,31 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
                             const QStringList& dropVariables, const QStringList& setVariables,
                             const std::function<void(const Outputs&)>& collect) const
 {
-    const auto cancelRequested = [&] { return isCancelled && isCancelled(); };
-    if (cancelRequested())
+    if (isCancelled && isCancelled())
         throw ProcessError::cancelled();
-
-    const Lookup lookup = find(executable, m_searchPath);
-    if (!lookup.path) {
-        if (lookup.refusedFolder)
-            throw ProcessError::untrusted(executable, *lookup.refusedFolder);
-        throw ProcessError::notFound(executable);
-    }
-    const std::optional<QString>& located = lookup.path;
-    // The child would see a NUL as the end of the text: a shorter argument (a parent folder
-    // in place of the path meant) or a different value.
-    const auto holdsNul = [](const QString& text) { return text.contains(QChar(0)); };
-    if (std::any_of(arguments.begin(), arguments.end(), holdsNul)
-        || std::any_of(setVariables.begin(), setVariables.end(), holdsNul))
-        throwErrno(EINVAL, "an argument or variable for the tool holds a NUL character");
-
+    const QByteArray path = enc(programToRun(executable, m_searchPath));
+    refuseNul(arguments, setVariables);
     // The supervisor is looked for before anything is created: without it no tool runs at all.
     if (!m_tools->available())
         throw std::system_error(ENOENT, ToolSupervisor::category(), "could not find the tool supervisor");
-
-    const QByteArray path = enc(*located);
-    std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(size_t(arguments.size()) + 1);
-    argumentBytes.push_back(path);
-    for (const QString& a : arguments)
-        argumentBytes.push_back(PathCodec::encode(a));
-    std::vector<char*> argv;
-    for (QByteArray& a : argumentBytes)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = childEnvironment(m_searchPath, dropVariables, setVariables);
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const ToolCommand command(path, arguments, childEnvironment(m_searchPath, dropVariables, setVariables));
 
     RunScope scope;
-    const QString base = m_temporaryFolder.isEmpty() ? QDir::tempPath() : m_temporaryFolder;
-    if (!QDir().mkpath(base))
-        throwErrno(errno ? errno : EIO, "could not create the temporary folder");
-    const QString folder = base + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (::mkdir(enc(folder).constData(), 0700) != 0)
-        throwErrno(errno, "could not create the tool's output folder");
-    scope.folder = folder;
-
     Outputs outputs;
+    const QString& folder = scope.makeFolder(m_temporaryFolder);
     outputs.outPath = folder + QStringLiteral("/stdout");
     outputs.errPath = folder + QStringLiteral("/stderr");
-    scope.outFd = outputs.outFd = openOutputFile(outputs.outPath);
-    if (scope.outFd < 0)
-        throwErrno(errno, "could not open the tool's output file");
-    scope.errFd = outputs.errFd = openOutputFile(outputs.errPath);
-    if (scope.errFd < 0)
-        throwErrno(errno, "could not open the tool's error-output file");
-    scope.inFd = openAboveStandard(QByteArrayLiteral("/dev/null"), O_RDONLY);
-    if (scope.inFd < 0)
-        throwErrno(errno, "could not open the null device");
+    scope.openStreams(outputs.outPath, outputs.errPath);
+    outputs.outFd = scope.outFd;
+    outputs.errFd = scope.errFd;
 
     // A supervisor of ours runs the tool, in a group of its own, with default signal handling
     // and an empty mask whatever this program set up for itself, and only the three standard
     // streams: a descriptor some library opened without close-on-exec never reaches it.
     // The supervisor keeps one byte past the cap of each stream, so a flood still shows as one.
-    scope.tool.emplace(m_tools->start(ToolSupervisor::Spawn{path.constData(), argv.data(), envp.data(), scope.inFd,
-                                                            scope.outFd, scope.errFd, m_outputCap + 1}));
-
-    const auto start = Clock::now();
-    qint64 errorBytesSeen = 0;
-    std::optional<StopReason> reason;
-    QString waitingText;
-    while (scope.tool->running()) {
-        if (cancelRequested()) {
-            reason = StopReason::cancelled;
-        } else if (!(std::chrono::duration<double>(Clock::now() - start).count() < timeout)) {
-            reason = StopReason::timedOut;
-        } else if (sizeOf(scope.outFd) > m_outputCap || sizeOf(scope.errFd) > m_outputCap) {
-            // Checked before the waiting scan, which would read the runaway file whole.
-            reason = StopReason::outputTooLarge;
-        } else if (auto line = waitingLine(scope.errFd, outputs.errPath, waitingPhrases, m_outputCap, errorBytesSeen)) {
-            reason = StopReason::waiting;
-            waitingText = *line;
-        }
-        if (reason) {
-            // Everything the tool started ends with it, before the run returns.
-            scope.tool->stop(gracePeriod);
-            switch (*reason) {
-            case StopReason::cancelled:
-                throw ProcessError::cancelled();
-            case StopReason::timedOut:
-                throw ProcessError::timedOut();
-            case StopReason::waiting:
-                throw ProcessError::waiting(waitingText);
-            case StopReason::outputTooLarge:
-                throw ProcessError::outputTooLarge(m_outputCap);
-            }
-        }
-        scope.tool->awaitExit(pollInterval);
-    }
+    scope.tool.emplace(m_tools->start(ToolSupervisor::Spawn{path.constData(), command.argv(), command.envp(),
+                                                            scope.inFd, scope.outFd, scope.errFd, m_outputCap + 1}));
+    awaitExit(scope, outputs.errPath, timeout, isCancelled, waitingPhrases, m_outputCap);
 
     // The tool has exited; anything it left running keeps its own business (only a stopped
     // run takes its tree down), but no longer reaches the output files: the supervisor has

@@ -55,6 +55,125 @@ QWidget* block(const QString& key, const QString& text, const QString& name)
     return column(4, {new SectionLabel(key), wrapping(text, Type::bodySmall, Palette::secondary)}, name);
 }
 
+// The card's blocks, top to bottom.
+
+// The module, the title, the size and what the finding is.
+QWidget* header(const CleanupLogic::Inspection& shown)
+{
+    auto* moduleRow = new QWidget;
+    auto* moduleLayout = new QHBoxLayout(moduleRow);
+    moduleLayout->setContentsMargins(0, 0, 0, 0);
+    moduleLayout->setSpacing(6);
+    moduleLayout->addWidget(new Dot(Palette::category(shown.module), 7), 0, Qt::AlignVCenter);
+    moduleLayout->addWidget(new StyledLabel(shown.moduleName, Type::eyebrow, Palette::tertiary), 1, Qt::AlignVCenter);
+    auto* size = new StyledLabel(shown.size, Type::numberL, shown.sizeColour);
+    size->setObjectName(QStringLiteral("inspectorSize"));
+    auto* whatItIs = wrapping(shown.whatItIs, Type::bodySmall, Palette::secondary, QStringLiteral("inspectorWhatItIs"),
+                              Type::Wrap::anywhere);
+    whatItIs->setContentsMargins(0, 3, 0, 0);
+    return column(5,
+                  {moduleRow, wrapping(shown.title, Type::title2, Palette::primary, QStringLiteral("inspectorTitle")),
+                   size, whatItIs});
+}
+
+QWidget* detail(const CleanupLogic::Inspection& shown)
+{
+    auto* detail = new TintedBox(Palette::sunken, 7, QMargins(9, 9, 9, 9));
+    detail->setObjectName(QStringLiteral("inspectorDetail"));
+    detail->column()->addWidget(wrapping(shown.detail, Type::path, Palette::secondary, {}, Type::Wrap::anywhere));
+    return detail;
+}
+
+QWidget* classification(const CleanupLogic::Inspection& shown)
+{
+    auto* classBox = new TintedBox(shown.classFill, 9, QMargins(11, 8, 11, 8));
+    classBox->setObjectName(QStringLiteral("inspectorClass"));
+    auto* classRow = new QHBoxLayout;
+    classRow->setSpacing(8);
+    classRow->addWidget(new Dot(shown.classDot, 8), 0, Qt::AlignVCenter);
+    auto* headline = new StyledLabel(shown.classHeadline, Type::label, shown.classText);
+    headline->setObjectName(QStringLiteral("inspectorClassHeadline"));
+    classRow->addWidget(headline, 1, Qt::AlignVCenter);
+    classBox->column()->addLayout(classRow);
+    return classBox;
+}
+
+// What a removal does: its consequence, the command it runs, why its tool cannot run here.
+QWidget* whatHappensNext(const CleanupLogic::Inspection& shown)
+{
+    QList<QWidget*> next{new SectionLabel(PLENWICK_TEXT("What happens next"))};
+    if (!shown.consequence.isEmpty()) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("inspectorConsequence"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(7);
+        auto* symbol = new SymbolView(shown.consequenceSymbol, 10, Palette::secondary, QSize(12, 14));
+        symbol->setObjectName(QStringLiteral("inspectorConsequenceSymbol"));
+        layout->addWidget(symbol, 0, Qt::AlignTop);
+        layout->addWidget(wrapping(shown.consequence, Type::label, Palette::primary, QStringLiteral("inspectorConsequenceText")), 1);
+        next.append(row);
+    }
+    if (shown.commandLine) {
+        auto* box = new TintedBox(Palette::sunken, 6, QMargins(7, 4, 7, 4));
+        auto* command = new SelectableText(*shown.commandLine, Type::path, Palette::primary);
+        command->setObjectName(QStringLiteral("inspectorCommand"));
+        box->column()->addWidget(command);
+        next.append(box);
+    }
+    if (shown.toolNote) {
+        auto* box = new TintedBox(Palette::warnSoft, 7, QMargins(9, 7, 9, 7), 4);
+        box->setObjectName(QStringLiteral("inspectorToolUnavailable"));
+        box->column()->addWidget(wrapping(*shown.toolNote, Type::label, Palette::primary,
+                                          QStringLiteral("inspectorToolNote"), Type::Wrap::anywhere));
+        box->column()->addWidget(wrapping(shown.toolReason.value_or(QString()), Type::bodySmall, Palette::secondary,
+                                          QStringLiteral("inspectorToolReason"), Type::Wrap::anywhere));
+        next.append(box);
+    }
+    next.append(wrapping(shown.whatHappensNext, Type::bodySmall, Palette::secondary, QStringLiteral("inspectorNext"),
+                         Type::Wrap::anywhere));
+    return column(6, next);
+}
+
+QWidget* howItComesBack(const CleanupLogic::Inspection& shown)
+{
+    auto* box = new TintedBox(shown.regenerationFill, 7, QMargins(9, 9, 9, 9), 5);
+    box->setObjectName(QStringLiteral("inspectorRegeneration"));
+    box->column()->addWidget(new SectionLabel(PLENWICK_TEXT("How it comes back")));
+    box->column()->addWidget(new RegenerationView(*shown.regeneration));
+    return box;
+}
+
+// The evidence behind the verdict, folded away under the disclosure `showsWhy` opens.
+QWidget* evidence(const CleanupLogic::Inspection& shown, const Binding<bool>& showsWhy)
+{
+    auto* why = new WhyDisclosure(shown.disclosureTitleKey, showsWhy);
+    why->setObjectName(QStringLiteral("inspectorWhy"));
+    if (shown.whySuggested)
+        why->addContent(wrapping(*shown.whySuggested, Type::bodySmall, Palette::secondary,
+                                 QStringLiteral("evidenceWhy"), Type::Wrap::anywhere));
+    if (!shown.reassuring.isEmpty()) {
+        QList<QWidget*> rows;
+        for (const SafetySignal& signal : shown.reassuring)
+            rows.append(new SafetySignalRow(signal));
+        why->addContent(column(5, rows, QStringLiteral("evidenceReassuring")));
+    }
+    if (!shown.facts.isEmpty()) {
+        QList<QWidget*> rows{new SectionLabel(PLENWICK_TEXT("Facts"))};
+        for (const Fact& fact : shown.facts)
+            rows.append(new FactRow(fact));
+        why->addContent(column(5, rows, QStringLiteral("evidenceFacts")));
+    }
+    why->addContent(block(PLENWICK_TEXT("Measurement"), shown.measurement, QStringLiteral("evidenceMeasurement")));
+    why->addContent(block(PLENWICK_TEXT("Activity evidence"), shown.activity, QStringLiteral("evidenceActivity")));
+    if (shown.paths) {
+        auto* paths = new SelectableText(*shown.paths, Type::path, Palette::secondary);
+        paths->setObjectName(QStringLiteral("evidencePathsText"));
+        why->addContent(column(4, {new SectionLabel(PLENWICK_TEXT("Paths / action")), paths}, QStringLiteral("evidencePaths")));
+    }
+    return why;
+}
+
 } // namespace
 
 CleanupInspector::CleanupInspector(const Binding<bool>& showsWhy, QWidget* parent) : QWidget(parent), m_showsWhy(showsWhy)
@@ -111,116 +230,18 @@ QWidget* CleanupInspector::makeCard(const CleanupItem& finding, const std::optio
     auto* blocks = new QVBoxLayout(card);
     blocks->setContentsMargins(16, 16, 16, 16);
     blocks->setSpacing(14);
-
-    // 1. Header.
-    auto* moduleRow = new QWidget;
-    auto* moduleLayout = new QHBoxLayout(moduleRow);
-    moduleLayout->setContentsMargins(0, 0, 0, 0);
-    moduleLayout->setSpacing(6);
-    moduleLayout->addWidget(new Dot(Palette::category(shown.module), 7), 0, Qt::AlignVCenter);
-    moduleLayout->addWidget(new StyledLabel(shown.moduleName, Type::eyebrow, Palette::tertiary), 1, Qt::AlignVCenter);
-    auto* size = new StyledLabel(shown.size, Type::numberL, shown.sizeColour);
-    size->setObjectName(QStringLiteral("inspectorSize"));
-    auto* whatItIs = wrapping(shown.whatItIs, Type::bodySmall, Palette::secondary, QStringLiteral("inspectorWhatItIs"),
-                              Type::Wrap::anywhere);
-    whatItIs->setContentsMargins(0, 3, 0, 0);
-    blocks->addWidget(column(5, {moduleRow, wrapping(shown.title, Type::title2, Palette::primary, QStringLiteral("inspectorTitle")),
-                                 size, whatItIs}));
-
-    // 2. Detail.
-    auto* detail = new TintedBox(Palette::sunken, 7, QMargins(9, 9, 9, 9));
-    detail->setObjectName(QStringLiteral("inspectorDetail"));
-    detail->column()->addWidget(wrapping(shown.detail, Type::path, Palette::secondary, {}, Type::Wrap::anywhere));
-    blocks->addWidget(detail);
-
-    // 3. Class.
-    auto* classBox = new TintedBox(shown.classFill, 9, QMargins(11, 8, 11, 8));
-    classBox->setObjectName(QStringLiteral("inspectorClass"));
-    auto* classRow = new QHBoxLayout;
-    classRow->setSpacing(8);
-    classRow->addWidget(new Dot(shown.classDot, 8), 0, Qt::AlignVCenter);
-    auto* headline = new StyledLabel(shown.classHeadline, Type::label, shown.classText);
-    headline->setObjectName(QStringLiteral("inspectorClassHeadline"));
-    classRow->addWidget(headline, 1, Qt::AlignVCenter);
-    classBox->column()->addLayout(classRow);
-    blocks->addWidget(classBox);
-
-    // 4. The project's concerns.
+    blocks->addWidget(header(shown));
+    blocks->addWidget(detail(shown));
+    blocks->addWidget(classification(shown));
     if (shown.safety) {
         auto* safety = new SafetyEvidence(*shown.safety, true);
         safety->setObjectName(QStringLiteral("inspectorSafety"));
         blocks->addWidget(safety);
     }
-
-    // 5. What happens next.
-    QList<QWidget*> next{new SectionLabel(PLENWICK_TEXT("What happens next"))};
-    if (!shown.consequence.isEmpty()) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("inspectorConsequence"));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(7);
-        auto* symbol = new SymbolView(shown.consequenceSymbol, 10, Palette::secondary, QSize(12, 14));
-        symbol->setObjectName(QStringLiteral("inspectorConsequenceSymbol"));
-        layout->addWidget(symbol, 0, Qt::AlignTop);
-        layout->addWidget(wrapping(shown.consequence, Type::label, Palette::primary, QStringLiteral("inspectorConsequenceText")), 1);
-        next.append(row);
-    }
-    if (shown.commandLine) {
-        auto* box = new TintedBox(Palette::sunken, 6, QMargins(7, 4, 7, 4));
-        auto* command = new SelectableText(*shown.commandLine, Type::path, Palette::primary);
-        command->setObjectName(QStringLiteral("inspectorCommand"));
-        box->column()->addWidget(command);
-        next.append(box);
-    }
-    if (shown.toolNote) {
-        auto* box = new TintedBox(Palette::warnSoft, 7, QMargins(9, 7, 9, 7), 4);
-        box->setObjectName(QStringLiteral("inspectorToolUnavailable"));
-        box->column()->addWidget(wrapping(*shown.toolNote, Type::label, Palette::primary,
-                                          QStringLiteral("inspectorToolNote"), Type::Wrap::anywhere));
-        box->column()->addWidget(wrapping(shown.toolReason.value_or(QString()), Type::bodySmall, Palette::secondary,
-                                          QStringLiteral("inspectorToolReason"), Type::Wrap::anywhere));
-        next.append(box);
-    }
-    next.append(wrapping(shown.whatHappensNext, Type::bodySmall, Palette::secondary, QStringLiteral("inspectorNext"),
-                         Type::Wrap::anywhere));
-    blocks->addWidget(column(6, next));
-
-    // 6. How it comes back.
-    if (shown.regeneration) {
-        auto* box = new TintedBox(shown.regenerationFill, 7, QMargins(9, 9, 9, 9), 5);
-        box->setObjectName(QStringLiteral("inspectorRegeneration"));
-        box->column()->addWidget(new SectionLabel(PLENWICK_TEXT("How it comes back")));
-        box->column()->addWidget(new RegenerationView(*shown.regeneration));
-        blocks->addWidget(box);
-    }
-
-    // 7. Evidence.
-    auto* why = new WhyDisclosure(shown.disclosureTitleKey, m_showsWhy);
-    why->setObjectName(QStringLiteral("inspectorWhy"));
-    if (shown.whySuggested)
-        why->addContent(wrapping(*shown.whySuggested, Type::bodySmall, Palette::secondary,
-                                 QStringLiteral("evidenceWhy"), Type::Wrap::anywhere));
-    if (!shown.reassuring.isEmpty()) {
-        QList<QWidget*> rows;
-        for (const SafetySignal& signal : shown.reassuring)
-            rows.append(new SafetySignalRow(signal));
-        why->addContent(column(5, rows, QStringLiteral("evidenceReassuring")));
-    }
-    if (!shown.facts.isEmpty()) {
-        QList<QWidget*> rows{new SectionLabel(PLENWICK_TEXT("Facts"))};
-        for (const Fact& fact : shown.facts)
-            rows.append(new FactRow(fact));
-        why->addContent(column(5, rows, QStringLiteral("evidenceFacts")));
-    }
-    why->addContent(block(PLENWICK_TEXT("Measurement"), shown.measurement, QStringLiteral("evidenceMeasurement")));
-    why->addContent(block(PLENWICK_TEXT("Activity evidence"), shown.activity, QStringLiteral("evidenceActivity")));
-    if (shown.paths) {
-        auto* paths = new SelectableText(*shown.paths, Type::path, Palette::secondary);
-        paths->setObjectName(QStringLiteral("evidencePathsText"));
-        why->addContent(column(4, {new SectionLabel(PLENWICK_TEXT("Paths / action")), paths}, QStringLiteral("evidencePaths")));
-    }
-    blocks->addWidget(why);
+    blocks->addWidget(whatHappensNext(shown));
+    if (shown.regeneration)
+        blocks->addWidget(howItComesBack(shown));
+    blocks->addWidget(evidence(shown, m_showsWhy));
     return card;
 }
 
