@@ -34,7 +34,12 @@ public:
         invalidate();
     }
     void controlChanged() { invalidate(); }
-    AccessibleDescription accessibleDescription() const override { return {true}; }
+    AccessibleDescription accessibleDescription() const override
+    {
+        AccessibleDescription decorative;
+        decorative.decorative = true;
+        return decorative;
+    }
 
 protected:
     void draw(QPainter& painter, Appearance) override

@@ -154,11 +154,12 @@ TEST(EngineSocketTests, OnlyASocketOfTheUsersOwnInTheHomeOrRuntimeFolderIsApprov
         const QString place = c.make(home, runtime.path(), QFileInfo(elsewhere.path()).canonicalFilePath());
         const std::optional<SafetyVerdict> refusal = EngineSocket::refusal(place, home.path(), me);
         EXPECT_EQ(!refusal, c.approved) << place.toStdString();
-        if (refusal)
+        if (refusal) {
             EXPECT_EQ(refusal->reason(),
                       std::optional<QString>(HomePath::display(place, home.path())
                                              + s(" is not an engine socket of your own in your home or runtime folder, "
                                                  "so Plenwick does not prune through it.")));
+        }
     }
 }
 
