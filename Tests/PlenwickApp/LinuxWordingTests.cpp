@@ -123,5 +123,15 @@ TEST_F(LinuxWording, SpanishNamesTheComputerOneWay)
     CoreStrings::setOverrideLanguage(std::nullopt);
 }
 
+// French names the computer as every French sentence does, in the sidebar's heading too.
+TEST_F(LinuxWording, FrenchNamesTheComputerOneWay)
+{
+    InterfaceStrings::setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Machine")), QStringLiteral("Ordinateur"));
+    CoreStrings::setOverrideLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(CoreStrings::localized(QStringLiteral("Macintosh HD")), QStringLiteral("Ordinateur"));
+    CoreStrings::setOverrideLanguage(std::nullopt);
+}
+
 } // namespace
 } // namespace plenwick
