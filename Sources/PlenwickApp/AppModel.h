@@ -13,6 +13,11 @@
 // GUI thread when their road has ended (at once when they do nothing).
 
 #include "AppState.h"
+#include "Cleaning/Cleaner.h"
+#include "Model/ScanReport.h"
+#include "Scheduling/Scheduler.h"
+#include "Settings/Preferences.h"
+#include "Support/CancellationFlag.h"
 #include "Desktop/DesktopServices.h"
 #include "Tools/ProcessRunner.h"
 
