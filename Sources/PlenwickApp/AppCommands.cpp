@@ -122,7 +122,7 @@ void AppCommands::openPlenwick()
 
 void AppCommands::showSettings()
 {
-    m_model.setRoute(Route::settings);
+    m_model.showRoute(Route::settings);
     openPlenwick();
 }
 

@@ -478,4 +478,61 @@ void AppModel::quitStepEnded()
     m_quitPromise->finish();
 }
 
+// --- What the user asks of the screens ----------------------------------------------------
+
+void AppModel::showRoute(Route route)
+{
+    setRoute(route);
+}
+
+void AppModel::showCleanupFiltered(CleanupFilter filter)
+{
+    setSearchQuery(QString());
+    setPendingCleanupFilter(filter);
+    if (route() != Route::cleanup)
+        setRoute(Route::cleanup);
+}
+
+void AppModel::findInCleanup(const QString& text)
+{
+    setSearchQuery(text);
+    if (route() != Route::cleanup)
+        setRoute(Route::cleanup);
+}
+
+void AppModel::addToCleanup(const QString& id)
+{
+    QSet<QString> chosen = selection();
+    chosen.insert(id);
+    setSelection(chosen);
+    setPendingCleanupFocus(id);
+    setRoute(Route::cleanup);
+}
+
+void AppModel::selectNone()
+{
+    setSelection({});
+}
+
+void AppModel::dismissCleanSheet()
+{
+    if (cleanPhase().kind != CleanPhase::Kind::running)
+        setCleanPhase(CleanPhase::none());
+}
+
+std::optional<CleanupFilter> AppModel::takePendingCleanupFilter()
+{
+    const std::optional<CleanupFilter> pending = pendingCleanupFilter();
+    if (pending)
+        setPendingCleanupFilter(std::nullopt);
+    return pending;
+}
+
+std::optional<QString> AppModel::takePendingCleanupFocus()
+{
+    const std::optional<QString> pending = pendingCleanupFocus();
+    setPendingCleanupFocus(std::nullopt);
+    return pending;
+}
+
 } // namespace plenwick

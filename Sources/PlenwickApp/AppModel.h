@@ -13,6 +13,11 @@
 // GUI thread when their road has ended (at once when they do nothing).
 
 #include "AppState.h"
+#include "Cleaning/Cleaner.h"
+#include "Model/ScanReport.h"
+#include "Scheduling/Scheduler.h"
+#include "Settings/Preferences.h"
+#include "Support/CancellationFlag.h"
 #include "Desktop/DesktopServices.h"
 #include "Tools/ProcessRunner.h"
 
@@ -157,6 +162,28 @@ public:
     void requestClean();
     // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns.
     QFuture<void> performClean();
+
+    // --- What the user asks of the screens ------------------------------------------------
+    // Each is what a screen asks for on the user's word; the state's own setters stay the
+    // operations' and the model's.
+    // Shows `route`.
+    void showRoute(Route route);
+    // Shows the clean-up screen with `filter` and the search cleared ("Review findings", "See
+    // everything").
+    void showCleanupFiltered(CleanupFilter filter);
+    // Shows the clean-up screen searching for `text` (a finding, a source).
+    void findInCleanup(const QString& text);
+    // Adds finding `id` to the selection and shows it on the clean-up screen with the keyboard
+    // on it.
+    void addToCleanup(const QString& id);
+    // Selects nothing.
+    void selectNone();
+    // Closes the clean sheet, unless a clean-up runs.
+    void dismissCleanSheet();
+    // The filter another screen handed to the clean-up screen, taken once: none afterwards.
+    std::optional<CleanupFilter> takePendingCleanupFilter();
+    // The finding handed over for the keyboard, taken once: none afterwards.
+    std::optional<QString> takePendingCleanupFocus();
 
     // --- History ----------------------------------------------------------------------------
     // What a read of the history gave: its receipts, newest first, or none when it could not be

@@ -1,5 +1,8 @@
 #include "AppState.h"
 
+#include "Model/ScanReport.h"
+#include "Support/CancellationFlag.h"
+
 #include <QThread>
 #include <algorithm>
 
@@ -19,12 +22,21 @@ bool store(T& field, const T& value)
 
 } // namespace
 
-quint64 AppState::ModuleSelection::bytes() const
+quint64 ModuleSelection::bytes() const
 {
     quint64 total = 0;
     for (const CleanupItem& item : items)
         total += item.measurement.allocatedBytes;
     return total;
+}
+
+AppState::AppState(QObject* parent) : QObject(parent), m_report(std::make_unique<std::optional<ScanReport>>()) {}
+
+AppState::~AppState() = default;
+
+const std::optional<ScanReport>& AppState::report() const
+{
+    return *m_report;
 }
 
 void AppState::assertThread() const
@@ -95,7 +107,7 @@ void AppState::setReport(const std::optional<ScanReport>& value)
 
 void AppState::installReport(const std::optional<ScanReport>& value, quint64 serial)
 {
-    m_report = value;
+    *m_report = value;
     m_reportSerial = serial;
     Q_EMIT reportChanged();
 }
@@ -152,12 +164,12 @@ void AppState::setScheduledRunFailed(bool value)
     assign(m_scheduledRunFailed, value, &AppState::scheduledRunFailedChanged);
 }
 
-void AppState::setPreferencesSoundness(const Preferences::Soundness& value)
+void AppState::setPreferencesSoundness(const PreferencesSoundness& value)
 {
     assign(m_preferencesSoundness, value, &AppState::preferencesSoundnessChanged);
 }
 
-void AppState::setAutomaticCleanHeldBack(const std::optional<Scheduler::HeldBack>& value)
+void AppState::setAutomaticCleanHeldBack(const std::optional<AutomaticCleanHeldBack>& value)
 {
     assign(m_automaticCleanHeldBack, value, &AppState::automaticCleanHeldBackChanged);
 }
@@ -187,9 +199,9 @@ bool AppState::isScanning() const
 
 QList<CleanupItem> AppState::items(Classification classification) const
 {
-    if (!m_report)
+    if (!*m_report)
         return {};
-    return m_report->largestFirst(
+    return (*m_report)->largestFirst(
         [classification](const CleanupItem& item) { return item.classification == classification; });
 }
 
@@ -198,9 +210,9 @@ QList<CleanupItem> AppState::items(Classification classification) const
 QList<CleanupItem> AppState::selectedItems() const
 {
     QList<CleanupItem> result;
-    if (!m_report)
+    if (!*m_report)
         return result;
-    for (const CleanupItem& item : m_report->allItems()) {
+    for (const CleanupItem& item : (*m_report)->allItems()) {
         if (m_selection.contains(item.id))
             result.append(item);
     }
@@ -277,16 +289,16 @@ void AppState::selectAllSafe()
 
 QString AppState::volumeName() const
 {
-    return m_report && m_report->disk ? m_report->disk->displayName() : QString();
+    return *m_report && (*m_report)->disk ? (*m_report)->disk->displayName() : QString();
 }
 
 std::optional<quint64> AppState::freedOnDisk(const Receipt&) const
 {
-    if (m_freeBytesBeforeClean == 0 || !m_report || !m_report->disk)
+    if (m_freeBytesBeforeClean == 0 || !*m_report || !(*m_report)->disk)
         return std::nullopt;
-    if (m_report->disk->freeBytes <= m_freeBytesBeforeClean)
+    if ((*m_report)->disk->freeBytes <= m_freeBytesBeforeClean)
         return std::nullopt;
-    return m_report->disk->freeBytes - m_freeBytesBeforeClean;
+    return (*m_report)->disk->freeBytes - m_freeBytesBeforeClean;
 }
 
 } // namespace plenwick

@@ -10,14 +10,10 @@
 // which notify on every assignment.
 
 #include "Model/CleanupFilter.h"
-#include "Model/CleanupItem.h"
-#include "Model/ScanReport.h"
 #include "Route.h"
-#include "Cleaning/Cleaner.h"
-#include "Cleaning/Receipt.h"
-#include "Support/CancellationFlag.h"
-#include "Settings/Preferences.h"
-#include "Scheduling/Scheduler.h"
+#include "Scheduling/AutomaticCleanHeldBack.h"
+#include "Settings/PreferencesSoundness.h"
+#include "StatePhases.h"
 
 #include <QList>
 #include <QObject>
@@ -28,47 +24,19 @@
 
 namespace plenwick {
 
+class CancellationFlag;
+struct ScanReport;
+
 class AppState : public QObject {
     Q_OBJECT
 public:
-    // The scan phase.
-    struct Phase {
-        enum class Kind { idle, scanning, done };
-        Kind kind = Kind::idle;
-        // While scanning: the modules whose results have arrived, in arrival order (an
-        // identifier stands twice when two scan modules share it).
-        QList<ModuleID> finished;
+    // The values it holds (StatePhases.h), by the names the screens know them.
+    using Phase = ScanPhase;
+    using CleanPhase = plenwick::CleanPhase;
+    using ModuleSelection = plenwick::ModuleSelection;
 
-        static Phase idle() { return {}; }
-        static Phase scanning(const QList<ModuleID>& finished = {}) { return {Kind::scanning, finished}; }
-        static Phase done() { return {Kind::done, {}}; }
-        bool isScanning() const { return kind == Kind::scanning; }
-        bool operator==(const Phase&) const = default;
-    };
-
-    // The clean flow's phase; every kind but `none` presents the clean sheet.
-    struct CleanPhase {
-        enum class Kind { none, confirming, running, finished };
-        Kind kind = Kind::none;
-        CleanProgress progress; // running only
-        Receipt receipt;        // finished only
-
-        static CleanPhase none() { return {}; }
-        static CleanPhase confirming() { return {Kind::confirming, {}, {}}; }
-        static CleanPhase running(const CleanProgress& progress) { return {Kind::running, progress, {}}; }
-        static CleanPhase finished(const Receipt& receipt) { return {Kind::finished, {}, receipt}; }
-        bool operator==(const CleanPhase&) const = default;
-    };
-
-    // One group of the confirm sheet: a module's selected findings, largest first.
-    struct ModuleSelection {
-        ModuleID module = ModuleID::xcode;
-        QList<CleanupItem> items;
-        quint64 bytes() const;
-        bool operator==(const ModuleSelection&) const = default;
-    };
-
-    explicit AppState(QObject* parent = nullptr) : QObject(parent) {}
+    explicit AppState(QObject* parent = nullptr);
+    ~AppState() override;
 
     // --- State, in declaration order --------------------------------------------------------
     std::shared_ptr<CancellationFlag> scanCancellation() const { return m_scanCancellation; }
@@ -89,7 +57,7 @@ public:
     void setBackgroundBusy(bool value);
     Phase phase() const { return m_phase; }
     void setPhase(const Phase& value);
-    const std::optional<ScanReport>& report() const { return m_report; }
+    const std::optional<ScanReport>& report() const;
     void setReport(const std::optional<ScanReport>& value);
     Route route() const { return m_route; }
     void setRoute(Route value);
@@ -118,12 +86,12 @@ public:
     // Whether the settings can be trusted to say what a removal must leave alone, as last read
     // (AppModel::checkPreferences). While its problem is set no clean-up runs and no duplicate
     // moves; the confirm sheet and Settings say why.
-    const Preferences::Soundness& preferencesSoundness() const { return m_preferencesSoundness; }
-    void setPreferencesSoundness(const Preferences::Soundness& value);
+    const PreferencesSoundness& preferencesSoundness() const { return m_preferencesSoundness; }
+    void setPreferencesSoundness(const PreferencesSoundness& value);
     // Why the last scheduled run's automatic clean removed nothing; none once a later run with
     // automatic clean on got past the history (or cleaned).
-    const std::optional<Scheduler::HeldBack>& automaticCleanHeldBack() const { return m_automaticCleanHeldBack; }
-    void setAutomaticCleanHeldBack(const std::optional<Scheduler::HeldBack>& value);
+    const std::optional<AutomaticCleanHeldBack>& automaticCleanHeldBack() const { return m_automaticCleanHeldBack; }
+    void setAutomaticCleanHeldBack(const std::optional<AutomaticCleanHeldBack>& value);
 
     // Every report set, and every report that arrives, gets a number of its own: the number of
     // the report set now. A view tells by it whether the report set is the one it prepared for.
@@ -201,7 +169,8 @@ private:
     bool m_historyBusy = false;
     bool m_backgroundBusy = false;
     Phase m_phase;
-    std::optional<ScanReport> m_report;
+    // Behind a pointer, so a screen that only reads needs not know the report.
+    std::unique_ptr<std::optional<ScanReport>> m_report;
     quint64 m_reportSerial = 0;
     quint64 m_lastSerial = 0;
     Route m_route = Route::overview;
@@ -214,8 +183,8 @@ private:
     int m_duplicateRefreshRequest = 0;
     bool m_auxiliaryBusy = false;
     bool m_scheduledRunFailed = false;
-    Preferences::Soundness m_preferencesSoundness;
-    std::optional<Scheduler::HeldBack> m_automaticCleanHeldBack;
+    PreferencesSoundness m_preferencesSoundness;
+    std::optional<AutomaticCleanHeldBack> m_automaticCleanHeldBack;
 
     bool m_lastCanScan = true;
     bool m_lastIsScanning = false;

@@ -11,6 +11,9 @@
 // Made, used and destroyed on the GUI thread by the model, which joins its threads.
 
 #include "AppState.h"
+#include "Cleaning/Cleaner.h"
+#include "Model/ScanReport.h"
+#include "Support/CancellationFlag.h"
 #include "Modules/ScanContext.h"
 #include "Notifier.h"
 #include "Operations/BackgroundThreads.h"

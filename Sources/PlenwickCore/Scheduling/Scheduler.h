@@ -28,6 +28,7 @@
 #include "Support/CancellationFlag.h"
 #include "Settings/Preferences.h"
 #include "Settings/SchedulerCadence.h"
+#include "Scheduling/AutomaticCleanHeldBack.h"
 
 #include <QDateTime>
 #include <QString>
@@ -45,20 +46,7 @@ class Scheduler : public std::enable_shared_from_this<Scheduler> {
 public:
     using Cadence = SchedulerCadence;
 
-    // Why an automatic clean that was on removed nothing.
-    struct HeldBack {
-        enum class Cause {
-            history,  // the history could not be read, or could not have kept the receipt
-            settings, // the settings cannot be trusted to say what is protected
-            room,     // the history's volume has no room for the receipt
-            busy,     // someone else kept the settings' or the history's lock for the whole wait
-        };
-        Cause cause = Cause::history;
-        // The history file's path, the settings' problem (a sentence naming their file), or the
-        // path of the file someone else keeps locked.
-        QString detail;
-        bool operator==(const HeldBack&) const = default;
-    };
+    using HeldBack = AutomaticCleanHeldBack;
 
     // A finding the automatic clean left alone because its tool cannot run here, and why.
     struct PassedOver {

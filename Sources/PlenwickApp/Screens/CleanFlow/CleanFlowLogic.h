@@ -5,6 +5,8 @@
 // functions of their arguments (and the interface language); GUI thread, as the sheets.
 
 #include "AppState.h"
+#include "Model/DiskInfo.h"
+#include "Model/ScanReport.h"
 #include "DesignSystem/Palette.h"
 
 #include <QList>

@@ -180,10 +180,7 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     addButtons({cancel, m_remove});
     setDefaultButton(m_remove);
     SheetPresenter::describe(this, title->text(), subtitle->text());
-    connect(cancel, &QAbstractButton::clicked, &model, [&model] {
-        if (model.cleanPhase().kind != AppModel::CleanPhase::Kind::running)
-            model.setCleanPhase(AppModel::CleanPhase::none());
-    });
+    connect(cancel, &QAbstractButton::clicked, &model, [&model] { model.dismissCleanSheet(); });
     connect(m_remove, &QAbstractButton::clicked, &model, [this] {
         if (m_remove->isEnabled())
             m_model.performClean();

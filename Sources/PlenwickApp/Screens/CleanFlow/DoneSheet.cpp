@@ -139,7 +139,7 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
     m_done->setObjectName(QStringLiteral("doneButton"));
     footerLayout->addWidget(m_done, 0, Qt::AlignVCenter);
     addBlock(footer);
-    connect(m_done, &QAbstractButton::clicked, &model, [&model] { model.setCleanPhase(AppModel::CleanPhase::none()); });
+    connect(m_done, &QAbstractButton::clicked, &model, [&model] { model.dismissCleanSheet(); });
     setDefaultButton(m_done);
 
     connect(&model, &AppModel::reportChanged, this, &DoneSheet::refresh);

@@ -93,8 +93,7 @@ void CleanupView::showEvent(QShowEvent* event)
     // Once the screen is drawn and the window idle, fold the search texts, so the first
     // keystroke does not wait for them.
     QTimer::singleShot(0, this, &CleanupView::foldSearchTexts);
-    if (const std::optional<CleanupFilter> pending = m_model.pendingCleanupFilter()) {
-        m_model.setPendingCleanupFilter(std::nullopt);
+    if (const std::optional<CleanupFilter> pending = m_model.takePendingCleanupFilter()) {
         m_filter.setValue(*pending);
     }
     updateInspector();
@@ -102,10 +101,9 @@ void CleanupView::showEvent(QShowEvent* event)
 
 bool CleanupView::takePendingFocus()
 {
-    const std::optional<QString> pending = m_model.pendingCleanupFocus();
+    const std::optional<QString> pending = m_model.takePendingCleanupFocus();
     if (!pending)
         return false;
-    m_model.setPendingCleanupFocus(std::nullopt);
     if (!m_checklist->isVisibleTo(this))
         return false;
     if (!m_checklist->focusFinding(*pending))

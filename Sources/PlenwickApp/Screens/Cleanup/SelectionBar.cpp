@@ -55,7 +55,7 @@ SelectionBar::SelectionBar(AppModel& model, QWidget* parent) : PaintedView(paren
     m_buttons = {safeOnly, none, m_clean};
 
     connect(safeOnly, &QAbstractButton::clicked, &m_model, [this] { m_model.selectAllSafe(); });
-    connect(none, &QAbstractButton::clicked, &m_model, [this] { m_model.setSelection({}); });
+    connect(none, &QAbstractButton::clicked, &m_model, [this] { m_model.selectNone(); });
     connect(m_clean, &QAbstractButton::clicked, &m_model, [this] { m_model.requestClean(); });
     connect(&m_model, &AppModel::canScanChanged, this, [this] { m_clean->setEnabled(m_hasSelection && m_model.canScan()); });
 }

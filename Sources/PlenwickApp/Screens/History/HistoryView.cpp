@@ -119,7 +119,7 @@ QWidget* HistoryView::makeContent()
     empty->addWidget(sentence);
     auto* review = new AccentButton(text("Review cleanup"), AccentButtonStyle{true});
     review->setObjectName(QStringLiteral("reviewCleanupButton"));
-    connect(review, &QAbstractButton::clicked, this, [this] { m_model.setRoute(Route::cleanup); });
+    connect(review, &QAbstractButton::clicked, this, [this] { m_model.showRoute(Route::cleanup); });
     empty->addWidget(review, 0, Qt::AlignLeft);
     empty->addStretch(1);
     column->addWidget(m_empty);

@@ -360,7 +360,7 @@ QWidget* MenuBarPopover::stateSection()
     review->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(review, &QAbstractButton::clicked, this, [this] {
         if (m_model.route() != Route::cleanup)
-            m_model.setRoute(Route::cleanup);
+            m_model.showRoute(Route::cleanup);
         if (m_actions.openWindow)
             m_actions.openWindow();
     });

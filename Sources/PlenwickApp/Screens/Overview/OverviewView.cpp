@@ -606,11 +606,7 @@ void OverviewView::handOver(CleanupFilter filter)
 {
     // A change of query or route can take this screen out of the window: only the model is
     // touched from here on, never this screen.
-    AppModel& model = m_model;
-    model.setSearchQuery(QString());
-    model.setPendingCleanupFilter(filter);
-    if (model.route() != Route::cleanup)
-        model.setRoute(Route::cleanup);
+    m_model.showCleanupFiltered(filter);
 }
 
 void OverviewView::reviewFindings()
@@ -635,9 +631,7 @@ void OverviewView::point(const CleanupItem& item)
 {
     // Typing the query already leaves the overview (the sidebar's rule): only the model is
     // touched after it.
-    AppModel& model = m_model;
-    model.setSearchQuery(item.title());
-    model.setRoute(Route::cleanup);
+    m_model.findInCleanup(item.title());
 }
 
 } // namespace plenwick

@@ -240,10 +240,7 @@ void StorageDiscovery::inspect(const CleanupItem& item)
 {
     // Typing the query already leaves the overview this panel stands in: only the model is
     // touched after it.
-    AppModel& model = m_model;
-    model.setSearchQuery(item.title());
-    if (model.route() != Route::cleanup)
-        model.setRoute(Route::cleanup);
+    m_model.findInCleanup(item.title());
 }
 
 void StorageDiscovery::refresh()

@@ -132,7 +132,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
     page->addWidget(m_noMatch);
 
     m_noProjects = new ProjectsEmptyState(m_page);
-    connect(m_noProjects, &ProjectsEmptyState::chooseFolders, this, [this] { m_model.setRoute(Route::settings); });
+    connect(m_noProjects, &ProjectsEmptyState::chooseFolders, this, [this] { m_model.showRoute(Route::settings); });
     page->addWidget(m_noProjects);
 
     m_projects = new QWidget(m_page);
@@ -282,13 +282,9 @@ void ProjectsView::select(const QString& path)
 
 void ProjectsView::addToClean(const QString& id)
 {
-    QSet<QString> selection = m_model.selection();
-    selection.insert(id);
-    m_model.setSelection(selection);
-    // The keyboard follows the finding onto the clean-up screen.
-    m_model.setPendingCleanupFocus(id);
-    // Leaving the route deletes this screen: nothing of it is touched after this.
-    m_model.setRoute(Route::cleanup);
+    // The keyboard follows the finding onto the clean-up screen. Leaving the route deletes this
+    // screen: nothing of it is touched after this.
+    m_model.addToCleanup(id);
 }
 
 void ProjectsView::confirm(const ProjectRecovery& recovery)

@@ -191,8 +191,7 @@ void RootView::landKeyboard(QWidget* screen)
 
 void RootView::dismissCleanSheet(AppModel& model)
 {
-    if (model.cleanPhase().kind != AppModel::CleanPhase::Kind::running)
-        model.setCleanPhase(AppModel::CleanPhase::none());
+    model.dismissCleanSheet();
 }
 
 RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
@@ -279,7 +278,7 @@ void RootView::showRoute()
             ViewEnvironment::notify(m_screen);
         if (lands)
             landKeyboard(m_screen);
-        m_model.setPendingCleanupFocus(std::nullopt);
+        m_model.takePendingCleanupFocus();
         return;
     }
     m_screen = makeScreen(route, m_model);
@@ -292,7 +291,7 @@ void RootView::showRoute()
         landKeyboard(m_screen);
     }
     // A finding handed over for the keyboard counts for this visit only.
-    m_model.setPendingCleanupFocus(std::nullopt);
+    m_model.takePendingCleanupFocus();
     schedulePreparation();
 }
 

@@ -1,6 +1,6 @@
 #include "Screens/Shell/Sidebar.h"
 
-#include "AppState.h"
+#include "AppModel.h"
 #include "DesignSystem/Binding.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/FocusRing.h"
@@ -322,7 +322,7 @@ QSize Sidebar::sizeHint() const
     return QSize(startWidth(), PaintedView::sizeHint().height());
 }
 
-Sidebar::Sidebar(AppState& model, QWidget* parent) : PaintedView(parent), m_model(model)
+Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("Sidebar"));
     setMinimumWidth(kMinimumWidth);
@@ -355,7 +355,7 @@ Sidebar::Sidebar(AppState& model, QWidget* parent) : PaintedView(parent), m_mode
         auto* row = new SidebarRow(spec, list);
         row->installEventFilter(this);
         connect(row, &QAbstractButton::clicked, this, [this, route = spec.route] {
-            m_model.setRoute(route);
+            m_model.showRoute(route);
             refreshRoute();
         });
         m_rows.insert(spec.route, row);
@@ -495,8 +495,7 @@ void Sidebar::refreshReport()
             auto* row = new SourceRow(module, m_sources);
             row->installEventFilter(this);
             connect(row, &QAbstractButton::clicked, this, [this, id = module.moduleID] {
-                m_model.setSearchQuery(displayName(id));
-                m_model.setRoute(Route::cleanup);
+                m_model.findInCleanup(displayName(id));
             });
             m_sourcesLayout->addWidget(row);
         }
@@ -517,7 +516,7 @@ void Sidebar::refreshQuery()
     m_hint->setVisible(query.isEmpty());
     const Route next = ShellLogic::routeAfterTyping(query, m_model.route());
     if (next != m_model.route())
-        m_model.setRoute(next);
+        m_model.showRoute(next);
 }
 
 void Sidebar::focusSearch()

@@ -29,7 +29,7 @@ class QVBoxLayout;
 
 namespace plenwick {
 
-class AppState;
+class AppModel;
 class SearchField;
 class SidebarRow;
 class StyledLabel;
@@ -49,7 +49,7 @@ public:
 
     using Footer = ShellLogic::SidebarFooter;
 
-    explicit Sidebar(AppState& model, QWidget* parent = nullptr);
+    explicit Sidebar(AppModel& model, QWidget* parent = nullptr);
 
     SearchField* searchField() const { return m_search; }
     // As wide as the column starts.
@@ -67,7 +67,7 @@ private:
     void refreshQuery();
     void focusSearch();
 
-    AppState& m_model;
+    AppModel& m_model;
     SearchField* m_search;
     StyledLabel* m_hint;
     QHash<Route, SidebarRow*> m_rows;

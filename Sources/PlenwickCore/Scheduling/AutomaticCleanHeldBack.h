@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace plenwick {
+
+// Why an automatic clean that was on removed nothing.
+struct AutomaticCleanHeldBack {
+    enum class Cause {
+        history,  // the history could not be read, or could not have kept the receipt
+        settings, // the settings cannot be trusted to say what is protected
+        room,     // the history's volume has no room for the receipt
+        busy,     // someone else kept the settings' or the history's lock for the whole wait
+    };
+    Cause cause = Cause::history;
+    // The history file's path, the settings' problem (a sentence naming their file), or the
+    // path of the file someone else keeps locked.
+    QString detail;
+    bool operator==(const AutomaticCleanHeldBack&) const = default;
+};
+
+} // namespace plenwick
