@@ -86,8 +86,7 @@ bool removeWithRm(const QString& path)
     if (::posix_spawnp(&pid, "rm", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
         return false;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+    while (::waitpid(pid, &status, 0) < 0) {}
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -130,8 +129,8 @@ bool performWatched(const Cleaner& cleaner, const CleanupItem& finding, const Sa
 double processorSeconds()
 {
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    rusage self {};
-    rusage children {};
+    rusage self{};
+    rusage children{};
     ::getrusage(RUSAGE_THREAD, &self);
     ::getrusage(RUSAGE_CHILDREN, &children);
     return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
@@ -185,7 +184,8 @@ int main(int argc, char** argv)
     std::vector<double> firstUpdates;
     std::vector<double> longestStills;
     for (int round = 0; round < rounds; ++round) {
-        const QString trees[3] = {caches + QStringLiteral("/A"), caches + QStringLiteral("/B"), caches + QStringLiteral("/C")};
+        const QString trees[3] = {caches + QStringLiteral("/A"), caches + QStringLiteral("/B"),
+                                  caches + QStringLiteral("/C")};
         const auto build = [&](const QString& tree) {
             if (buildTree(tree, files))
                 return true;
@@ -269,8 +269,9 @@ int main(int argc, char** argv)
                     bench::median(processor[way]), bench::median(processor[way]) / rmProcessor,
                     runsOf(times[way]).c_str(), sheet.c_str());
     }
-    std::printf("{\"bench\":\"clean\",\"what\":\"SafetyGuard::treeVerdict\",\"files\":%d,\"rounds\":%d,\"median_s\":%.3f,"
-                "\"ratio_to_rm\":%.3f,\"cpu_s\":%.3f,\"runs_s\":[%s]}\n",
-                files, rounds, walk, walk / rm, walkProcessor, runsOf(guardWalks).c_str());
+    std::printf(
+        "{\"bench\":\"clean\",\"what\":\"SafetyGuard::treeVerdict\",\"files\":%d,\"rounds\":%d,\"median_s\":%.3f,"
+        "\"ratio_to_rm\":%.3f,\"cpu_s\":%.3f,\"runs_s\":[%s]}\n",
+        files, rounds, walk, walk / rm, walkProcessor, runsOf(guardWalks).c_str());
     return 0;
 }

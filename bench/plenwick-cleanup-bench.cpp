@@ -29,8 +29,8 @@ namespace {
 
 ScanReport generatedReport(int count)
 {
-    const QList<ModuleID> modules{ModuleID::xcode, ModuleID::node, ModuleID::docker, ModuleID::rust,
-                                  ModuleID::python, ModuleID::go, ModuleID::projects};
+    const QList<ModuleID> modules{ModuleID::xcode,  ModuleID::node, ModuleID::docker,  ModuleID::rust,
+                                  ModuleID::python, ModuleID::go,   ModuleID::projects};
     const Classification classes[] = {Classification::safe, Classification::review, Classification::protected_};
     ScanReport report;
     for (const ModuleID id : modules)
@@ -129,9 +129,10 @@ void measure(int count, const QString& home)
     view.resize(1044, 820);
     view.show();
     settle(view);
-    const QStringList typed{QStringLiteral("p"), QStringLiteral("pa"), QStringLiteral("pac"), QStringLiteral("pack"),
-                            QStringLiteral("package-1"), QStringLiteral("package-12"), QStringLiteral("package-1"),
-                            QStringLiteral("pack"), QString(), QStringLiteral("project-3")};
+    const QStringList typed{QStringLiteral("p"),         QStringLiteral("pa"),        QStringLiteral("pac"),
+                            QStringLiteral("pack"),      QStringLiteral("package-1"), QStringLiteral("package-12"),
+                            QStringLiteral("package-1"), QStringLiteral("pack"),      QString(),
+                            QStringLiteral("project-3")};
     // Each text in turn in the search field, each timed until the list shows it.
     const auto typeEach = [&] {
         std::vector<double> keystrokes;
@@ -179,7 +180,8 @@ void measure(int count, const QString& home)
                 QAccessibleInterface* row = list->child(i);
                 read += row->text(QAccessible::Name).size();
                 if (row->childCount() > 0)
-                    read += row->child(0)->text(QAccessible::Name).size() + row->child(0)->text(QAccessible::Value).size();
+                    read +=
+                        row->child(0)->text(QAccessible::Name).size() + row->child(0)->text(QAccessible::Value).size();
             }
         }));
     }

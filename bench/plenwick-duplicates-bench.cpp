@@ -69,13 +69,17 @@ bool make(const QString& root)
     const qint64 settled = QDateTime::currentSecsSinceEpoch() - 3600;
     int made = 0;
     const auto folderFor = [&](int n) {
-        const QString folder = QStringLiteral("%1/d%2/e%3").arg(root).arg(n / 5000, 2, 10, QChar(u'0')).arg(n / 250 % 20, 2, 10, QChar(u'0'));
+        const QString folder = QStringLiteral("%1/d%2/e%3")
+                                   .arg(root)
+                                   .arg(n / 5000, 2, 10, QChar(u'0'))
+                                   .arg(n / 250 % 20, 2, 10, QChar(u'0'));
         QDir().mkpath(folder);
         return folder;
     };
     // One size each: 9,000 bytes and up, clear of the buckets' sizes.
     for (int i = 0; i < kUniqueFiles; ++i, ++made) {
-        if (!writeFile(QStringLiteral("%1/u%2.bin").arg(folderFor(made)).arg(i), randomBytes(random, 9000 + i), settled))
+        if (!writeFile(QStringLiteral("%1/u%2.bin").arg(folderFor(made)).arg(i), randomBytes(random, 9000 + i),
+                       settled))
             return false;
     }
     // Buckets: small sizes (hashed from their first read) and sizes past the unique ones.

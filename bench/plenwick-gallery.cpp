@@ -108,7 +108,8 @@ struct Picture {
     bool snapshotting = false;
 };
 
-void drawText(QPainter& painter, const TextStyle& style, qreal x, qreal baseline, const QString& text, const QColor& colour)
+void drawText(QPainter& painter, const TextStyle& style, qreal x, qreal baseline, const QString& text,
+              const QColor& colour)
 {
     painter.setPen(colour);
     Type::draw(painter, style, QPointF(x, baseline), text);
@@ -121,13 +122,26 @@ QWidget* paletteSheet()
         DynamicColor colour;
     };
     const QList<Token> tokens{
-        {"canvas", Palette::canvas},         {"surface", Palette::surface},       {"elevated", Palette::elevated},
-        {"sunken", Palette::sunken},         {"hover", Palette::hover},           {"hairline", Palette::hairline},
-        {"strong", Palette::strong},         {"primary", Palette::primary},       {"secondary", Palette::secondary},
-        {"tertiary", Palette::tertiary},     {"onAccent", Palette::onAccent},     {"accent", Palette::accent},
-        {"accentSoft", Palette::accentSoft}, {"accentLine", Palette::accentLine}, {"warn", Palette::warn},
-        {"warnSoft", Palette::warnSoft},     {"danger", Palette::danger},         {"dangerSoft", Palette::dangerSoft},
-        {"info", Palette::info},             {"accentFill", Palette::accentFill},
+        {"canvas", Palette::canvas},
+        {"surface", Palette::surface},
+        {"elevated", Palette::elevated},
+        {"sunken", Palette::sunken},
+        {"hover", Palette::hover},
+        {"hairline", Palette::hairline},
+        {"strong", Palette::strong},
+        {"primary", Palette::primary},
+        {"secondary", Palette::secondary},
+        {"tertiary", Palette::tertiary},
+        {"onAccent", Palette::onAccent},
+        {"accent", Palette::accent},
+        {"accentSoft", Palette::accentSoft},
+        {"accentLine", Palette::accentLine},
+        {"warn", Palette::warn},
+        {"warnSoft", Palette::warnSoft},
+        {"danger", Palette::danger},
+        {"dangerSoft", Palette::dangerSoft},
+        {"info", Palette::info},
+        {"accentFill", Palette::accentFill},
     };
     return new Sheet(QSize(560, 390), [tokens](QPainter& p, Appearance a, const QRect&) {
         for (qsizetype i = 0; i < tokens.size(); ++i) {
@@ -136,7 +150,8 @@ QWidget* paletteSheet()
             const QRectF swatch(x, y, 28, 28);
             p.fillPath(continuousRoundedRect(swatch, 6), tokens.at(i).colour.resolved(a));
             strokeInside(p, swatch, 6, Palette::strong.resolved(a));
-            drawText(p, Type::bodySmall, x + 36, y + 18, QString::fromLatin1(tokens.at(i).name), Palette::primary.resolved(a));
+            drawText(p, Type::bodySmall, x + 36, y + 18, QString::fromLatin1(tokens.at(i).name),
+                     Palette::primary.resolved(a));
         }
         qreal y = 214;
         drawText(p, Type::eyebrow, 0, y, QStringLiteral("Classification text"), Palette::tertiary.resolved(a));
@@ -204,7 +219,8 @@ QWidget* symbolSheet()
             p.fillRect(box, Palette::hover.resolved(a));
             Symbols::paint(p, names.at(i), box, Palette::primary.resolved(a));
             const QString label = Type::elided(Type::caps, names.at(i), 108);
-            drawText(p, Type::caps, x + (112 - Type::width(Type::caps, label)) / 2, y + 40, label, Palette::secondary.resolved(a));
+            drawText(p, Type::caps, x + (112 - Type::width(Type::caps, label)) / 2, y + 40, label,
+                     Palette::secondary.resolved(a));
         }
     });
 }
@@ -215,8 +231,8 @@ QWidget* marksSheet(bool emptied)
     auto* row = new QHBoxLayout(box);
     row->setSpacing(24);
     row->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [size, colour] : {std::pair{64, Palette::primary}, std::pair{40, Palette::accent},
-                                       std::pair{24, Palette::secondary}}) {
+    for (const auto& [size, colour] :
+         {std::pair{64, Palette::primary}, std::pair{40, Palette::accent}, std::pair{24, Palette::secondary}}) {
         auto* mark = new BrandMark;
         mark->setFixedSize(size, size);
         mark->setColor(colour);
@@ -227,16 +243,19 @@ QWidget* marksSheet(bool emptied)
         row->addWidget(mark, 0, Qt::AlignVCenter);
     }
     const MarkTable table = emptied ? MarkTable() : MarkTable::builtIn();
-    row->addWidget(new Sheet(QSize(17 * 4 + 16 + 48, 12 * 4 + 16), [table](QPainter& p, Appearance a, const QRect&) {
-        // The tray icon as a panel of this appearance shows it (trays do not tint): four times
-        // over, then at its size on a strip of panel.
-        const QPixmap pixmap = MenuBarMark::make(table, a).pixmap(MenuBarMark::kSize, 2.0);
-        const QColor panel = a == Appearance::dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xF6, 0xF5, 0xF4);
-        p.fillRect(QRectF(0, 0, 17 * 4 + 16, 12 * 4 + 16), panel);
-        p.drawPixmap(QRectF(8, 8, 17 * 4, 12 * 4), pixmap, QRectF(pixmap.rect()));
-        p.fillRect(QRectF(17 * 4 + 16, 14, 48, 28), panel);
-        p.drawPixmap(QRectF(17 * 4 + 16 + 15, 22, 17, 12), pixmap, QRectF(pixmap.rect()));
-    }), 0, Qt::AlignVCenter);
+    row->addWidget(new Sheet(QSize(17 * 4 + 16 + 48, 12 * 4 + 16),
+                             [table](QPainter& p, Appearance a, const QRect&) {
+                                 // The tray icon as a panel of this appearance shows it (trays do not tint): four times
+                                 // over, then at its size on a strip of panel.
+                                 const QPixmap pixmap = MenuBarMark::make(table, a).pixmap(MenuBarMark::kSize, 2.0);
+                                 const QColor panel =
+                                     a == Appearance::dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xF6, 0xF5, 0xF4);
+                                 p.fillRect(QRectF(0, 0, 17 * 4 + 16, 12 * 4 + 16), panel);
+                                 p.drawPixmap(QRectF(8, 8, 17 * 4, 12 * 4), pixmap, QRectF(pixmap.rect()));
+                                 p.fillRect(QRectF(17 * 4 + 16, 14, 48, 28), panel);
+                                 p.drawPixmap(QRectF(17 * 4 + 16 + 15, 22, 17, 12), pixmap, QRectF(pixmap.rect()));
+                             }),
+                   0, Qt::AlignVCenter);
     row->addStretch(1);
     return box;
 }
@@ -302,7 +321,8 @@ ProjectSafety audit(ProjectSafety::Confidence confidence, const QList<SafetySign
 
 const SafetySignal kCommitted{SafetySignal::Weight::reassuring, QStringLiteral("Every commit is on a remote branch")};
 const SafetySignal kClean{SafetySignal::Weight::reassuring, QStringLiteral("No uncommitted changes")};
-const SafetySignal kUntracked{SafetySignal::Weight::caution, QStringLiteral("3 untracked files are not backed up anywhere")};
+const SafetySignal kUntracked{SafetySignal::Weight::caution,
+                              QStringLiteral("3 untracked files are not backed up anywhere")};
 const SafetySignal kLocalOnly{SafetySignal::Weight::blocking,
                               QStringLiteral("2 commits exist only on this machine and would be hard to recover if the "
                                              "working copy were lost")};
@@ -339,7 +359,8 @@ QWidget* tallContent()
 {
     QList<QWidget*> rows;
     for (int i = 1; i <= 14; ++i) {
-        auto* label = new StyledLabel(QStringLiteral("Row %1 of the scrolled content").arg(i), Type::body, Palette::primary);
+        auto* label =
+            new StyledLabel(QStringLiteral("Row %1 of the scrolled content").arg(i), Type::body, Palette::primary);
         rows.append(label);
     }
     return column(rows, 8);
@@ -371,7 +392,8 @@ QWidget* hairlines()
         for (int i = 0; i < 3; ++i) {
             const QRectF r(0, i * 32, 320, 32);
             p.fillRect(r, Palette::surface.resolved(a));
-            drawText(p, Type::body, 12, r.top() + 20, QStringLiteral("Row with a bottom hairline"), Palette::primary.resolved(a));
+            drawText(p, Type::body, 12, r.top() + 20, QStringLiteral("Row with a bottom hairline"),
+                     Palette::primary.resolved(a));
             hairline(p, r, Edge::bottom, line);
         }
         const QRectF top(0, 100, 320, 30);
@@ -379,7 +401,8 @@ QWidget* hairlines()
         hairline(p, top, Edge::top, line);
         hairline(p, top, Edge::leading, line);
         hairline(p, top, Edge::trailing, line);
-        drawText(p, Type::body, 12, top.top() + 19, QStringLiteral("Top, leading and trailing"), Palette::primary.resolved(a));
+        drawText(p, Type::body, 12, top.top() + 19, QStringLiteral("Top, leading and trailing"),
+                 Palette::primary.resolved(a));
     });
 }
 
@@ -410,7 +433,8 @@ QList<Picture> pictures()
                  new SectionLabel(QStringLiteral("No segments, total given")),
                  ribbon({}, 8, 1, 100),
                  new SectionLabel(QStringLiteral("All zero")),
-                 ribbon({{"a", 0, Palette::accent}, {"b", 0, Palette::warn}, {"c", 0, Palette::danger}}, 8, 2, std::nullopt),
+                 ribbon({{"a", 0, Palette::accent}, {"b", 0, Palette::warn}, {"c", 0, Palette::danger}}, 8, 2,
+                        std::nullopt),
                  new SectionLabel(QStringLiteral("Total smaller than the sum")),
                  ribbon({{"a", 60, Palette::accent}, {"b", 60, Palette::warn}}, 8, 2, 100),
                  new SectionLabel(QStringLiteral("Near 2^64 bytes")),
@@ -420,7 +444,8 @@ QList<Picture> pictures()
         {"Dot", "sizes", 0,
          [] {
              return row({new Dot(Palette::accent, 6), new Dot(Palette::warn, 8), new Dot(Palette::danger, 10),
-                         new Dot(Palette::category(ModuleID::python), 12), new Dot(Palette::category(ModuleID::go), 16)});
+                         new Dot(Palette::category(ModuleID::python), 12),
+                         new Dot(Palette::category(ModuleID::go), 16)});
          }},
         {"ClassificationBadge", "all", 0,
          [] {
@@ -429,9 +454,12 @@ QList<Picture> pictures()
                         8);
          }},
         {"BigNumber", "natural", 420, [] { return new BigNumber("118.4", "GB", Palette::accent); }},
-        {"BigNumber", "trailing", 420, [] { return new BigNumber("42.7", "GB", Palette::primary, QStringLiteral("free")); }},
-        {"BigNumber", "shrunk", 190, [] { return new BigNumber("118.4", "GB", Palette::accent, QStringLiteral("free")); }},
-        {"BigNumber", "elided", 100, [] { return new BigNumber("18446.7", "PB", Palette::warn, QStringLiteral("free")); }},
+        {"BigNumber", "trailing", 420,
+         [] { return new BigNumber("42.7", "GB", Palette::primary, QStringLiteral("free")); }},
+        {"BigNumber", "shrunk", 190,
+         [] { return new BigNumber("118.4", "GB", Palette::accent, QStringLiteral("free")); }},
+        {"BigNumber", "elided", 100,
+         [] { return new BigNumber("18446.7", "PB", Palette::warn, QStringLiteral("free")); }},
         {"SectionLabel", "states", 320,
          [] {
              return column({new SectionLabel(QStringLiteral("Largest items")),
@@ -444,23 +472,31 @@ QList<Picture> pictures()
              pressedProminent->setDown(true);
              auto* pressedQuiet = new AccentButton(QStringLiteral("Cancel"), {false});
              pressedQuiet->setDown(true);
-             return column({row({new AccentButton(QStringLiteral("Clean 12.4 GB"), {true}),
-                                 new AccentButton(QStringLiteral("Cancel"), {false})}),
-                            row({pressedProminent, pressedQuiet}),
-                            row({new AccentButton(QStringLiteral("Move to Trash and keep one verified copy"), {true})})});
+             return column(
+                 {row({new AccentButton(QStringLiteral("Clean 12.4 GB"), {true}),
+                       new AccentButton(QStringLiteral("Cancel"), {false})}),
+                  row({pressedProminent, pressedQuiet}),
+                  row({new AccentButton(QStringLiteral("Move to Trash and keep one verified copy"), {true})})});
          }},
         {"RegenerationView", "command", 360,
-         [] { return new RegenerationView(Regeneration::command(QStringLiteral("xcodebuild -resolvePackageDependencies"))); }},
+         [] {
+             return new RegenerationView(
+                 Regeneration::command(QStringLiteral("xcodebuild -resolvePackageDependencies")));
+         }},
         {"RegenerationView", "action", 360,
          [] {
-             return column({new RegenerationView(Regeneration::action(QStringLiteral("Open the project and build it again."))),
-                            new RegenerationView(Regeneration::automatic(QStringLiteral(
-                                "Rebuilt automatically the next time you build; the first build afterwards takes longer.")))},
-                           10);
+             return column(
+                 {new RegenerationView(Regeneration::action(QStringLiteral("Open the project and build it again."))),
+                  new RegenerationView(Regeneration::automatic(QStringLiteral(
+                      "Rebuilt automatically the next time you build; the first build afterwards takes longer.")))},
+                 10);
          }},
         {"ScrollIfNeeded", "scrolling", 320, [] { return new ScrollIfNeeded(tallContent(), 120); }},
         {"ScrollIfNeeded", "snapshot", 320, [] { return new ScrollIfNeeded(tallContent(), 120); }, true},
-        {"SwitchToggle", "states", 0, [] { return row({toggle(false), toggle(true)}); }},
+        {"SwitchToggle", "states", 0,
+         [] {
+             return row({toggle(false), toggle(true)});
+         }},
         {"SearchField", "empty", 300, [] { return search(QString()); }},
         {"SearchField", "text", 300, [] { return search(QStringLiteral("derived")); }},
         {"SearchField", "snapshotEmpty", 300, [] { return search(QString()); }, true},
@@ -469,23 +505,34 @@ QList<Picture> pictures()
         {"FlowLayout", "centred", 360, [] { return flow(moduleChips(), 7, 7, Qt::AlignHCenter); }},
         {"FlowLayout", "oversized", 240,
          [] {
-             return flow({new Chip(QStringLiteral("Short")), new Chip(QStringLiteral("A chip far wider than the row"), 300),
+             return flow({new Chip(QStringLiteral("Short")),
+                          new Chip(QStringLiteral("A chip far wider than the row"), 300),
                           new Chip(QStringLiteral("After"))},
                          7, 7, Qt::AlignHCenter);
          }},
         {"SafetyEvidence", "certain", 360,
-         [] { return new SafetyEvidence(audit(ProjectSafety::Confidence::certain, {kCommitted, kClean}), true); }},
+         [] {
+             return new SafetyEvidence(audit(ProjectSafety::Confidence::certain, {kCommitted, kClean}), true);
+         }},
         {"SafetyEvidence", "likely", 360,
-         [] { return new SafetyEvidence(audit(ProjectSafety::Confidence::likely, {kUntracked, kCommitted}), true); }},
+         [] {
+             return new SafetyEvidence(audit(ProjectSafety::Confidence::likely, {kUntracked, kCommitted}), true);
+         }},
         {"SafetyEvidence", "unproven", 360,
          [] { return new SafetyEvidence(audit(ProjectSafety::Confidence::unproven, {kUntracked}), true); }},
         {"SafetyEvidence", "riskyCompact", 360,
-         [] { return new SafetyEvidence(audit(ProjectSafety::Confidence::risky, {kLocalOnly, kCommitted, kStash}), true); }},
+         [] {
+             return new SafetyEvidence(audit(ProjectSafety::Confidence::risky, {kLocalOnly, kCommitted, kStash}), true);
+         }},
         {"SafetyEvidence", "riskyFull", 360,
-         [] { return new SafetyEvidence(audit(ProjectSafety::Confidence::risky, {kLocalOnly, kCommitted, kStash}), false); }},
+         [] {
+             return new SafetyEvidence(audit(ProjectSafety::Confidence::risky, {kLocalOnly, kCommitted, kStash}),
+                                       false);
+         }},
         {"SafetySignalRow", "weights", 320,
          [] {
-             return column({new SafetySignalRow(kCommitted), new SafetySignalRow(kUntracked), new SafetySignalRow(kLocalOnly)},
+             return column({new SafetySignalRow(kCommitted), new SafetySignalRow(kUntracked),
+                            new SafetySignalRow(kLocalOnly)},
                            5);
          }},
         {"WhyDisclosure", "closed", 320, [] { return disclosure(false); }},
@@ -541,12 +588,13 @@ int main(int argc, char** argv)
             host.show();
             QCoreApplication::processEvents();
             const int width = layout->totalSizeHint().width();
-            const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                           : layout->totalSizeHint().height();
+            const int height =
+                layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
             host.resize(width, std::max(height, layout->totalMinimumSize().height()));
             QCoreApplication::processEvents();
             const QPixmap pixmap = host.grab();
-            const QString name = QStringLiteral("%1-%2-%3.png").arg(picture.component, picture.state, picturekit::appearanceName(appearance));
+            const QString name = QStringLiteral("%1-%2-%3.png")
+                                     .arg(picture.component, picture.state, picturekit::appearanceName(appearance));
             const bool saved = pixmap.save(out.filePath(name));
             failures += saved ? 0 : 1;
             const QJsonObject line{{"file", name},

@@ -39,13 +39,15 @@ namespace {
 Receipt receipt(int index)
 {
     Receipt r{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(1700000000 + index, Qt::UTC), {}, false};
-    const ModuleID modules[] = {ModuleID::xcode, ModuleID::node, ModuleID::python, ModuleID::docker, ModuleID::projects};
+    const ModuleID modules[] = {ModuleID::xcode, ModuleID::node, ModuleID::python, ModuleID::docker,
+                                ModuleID::projects};
     for (int e = 0; e < 5; ++e) {
         ReceiptEntry entry;
         entry.itemID = QStringLiteral("module.item-%1-%2").arg(index).arg(e);
         entry.moduleID = modules[e];
         entry.title = QStringLiteral("Cached build products of project %1").arg(e);
-        const QString path = QStringLiteral("/home/developer/Library/Caches/com.example.tool-%1/Build %2").arg(index).arg(e);
+        const QString path =
+            QStringLiteral("/home/developer/Library/Caches/com.example.tool-%1/Build %2").arg(index).arg(e);
         entry.paths = {path};
         entry.bytes = quint64(1234567) * quint64(index + 1) + quint64(e);
         entry.method = e == 4 ? RemovalMethod::trashed : RemovalMethod::deleted;
@@ -54,7 +56,8 @@ Receipt receipt(int index)
         entry.classification = e == 4 ? Classification::review : Classification::safe;
         entry.action = path;
         if (e == 4)
-            entry.trashedPaths = QStringList{QStringLiteral("/home/developer/.local/share/Trash/files/Build %1").arg(index)};
+            entry.trashedPaths =
+                QStringList{QStringLiteral("/home/developer/.local/share/Trash/files/Build %1").arg(index)};
         r.entries.append(entry);
     }
     return r;
@@ -66,12 +69,13 @@ QList<CleanupItem> findings()
     QList<CleanupItem> items;
     for (int e = 0; e < 5; ++e) {
         const QString path = QStringLiteral("/home/developer/Library/Caches/com.example.tool/Build %1").arg(e);
-        items.append(CleanupItem(QStringLiteral("module.item-%1").arg(e), ModuleID::system,
-                                 QStringLiteral("Cached build products of project %1").arg(e), QString(),
-                                 DirectoryMeasurement(), Classification::safe,
-                                 Explanation(QString(), QString(), std::nullopt,
-                                             Regeneration::automatic(QStringLiteral("Rebuilt by the tool when it next runs."))),
-                                 RemovalStrategy::deletePaths({path})));
+        items.append(
+            CleanupItem(QStringLiteral("module.item-%1").arg(e), ModuleID::system,
+                        QStringLiteral("Cached build products of project %1").arg(e), QString(), DirectoryMeasurement(),
+                        Classification::safe,
+                        Explanation(QString(), QString(), std::nullopt,
+                                    Regeneration::automatic(QStringLiteral("Rebuilt by the tool when it next runs."))),
+                        RemovalStrategy::deletePaths({path})));
     }
     return items;
 }
@@ -125,8 +129,8 @@ bool measureLargestWrites(const QString& folder, int runs)
         std::printf("{\"bench\":\"history\",\"what\":\"largestAppend\",\"receipts\":%d,\"fileBytes\":%lld,"
                     "\"sizeLimit\":%lld,\"median_ms\":%.2f,\"max_ms\":%.2f,\"lockWait_ms\":%lld,\"runs\":%d}\n",
                     count, (long long)size, (long long)HistoryStore::sizeLimit, bench::median(append),
-                    *std::max_element(append.begin(), append.end()), (long long)LockedFile(store.url).writerWait().count(),
-                    int(append.size()));
+                    *std::max_element(append.begin(), append.end()),
+                    (long long)LockedFile(store.url).writerWait().count(), int(append.size()));
         QFile::remove(store.url);
     }
     {
@@ -151,7 +155,8 @@ bool measureLargestWrites(const QString& folder, int runs)
         std::printf("{\"bench\":\"settings\",\"what\":\"largestWrite\",\"fileBytes\":%lld,\"sizeLimit\":%lld,"
                     "\"median_ms\":%.2f,\"max_ms\":%.2f,\"lockWait_ms\":%lld,\"runs\":%d}\n",
                     (long long)QFileInfo(path).size(), (long long)FileDefaultsStore::sizeLimit, bench::median(write),
-                    *std::max_element(write.begin(), write.end()), (long long)LockedFile(path).writerWait().count(), runs);
+                    *std::max_element(write.begin(), write.end()), (long long)LockedFile(path).writerWait().count(),
+                    runs);
     }
     return true;
 }
@@ -239,8 +244,9 @@ int main(int argc, char** argv)
                         what, count, count * 5, (long long)size, medians[count][what], runs);
     }
     for (const int count : {1000, 10000})
-        std::printf("{\"bench\":\"history\",\"what\":\"append/qtRoundTrip\",\"receipts\":%d,\"ratio\":%.2f,\"goal\":2}\n",
-                    count, medians[count]["append"] / medians[count]["qtRoundTrip"]);
+        std::printf(
+            "{\"bench\":\"history\",\"what\":\"append/qtRoundTrip\",\"receipts\":%d,\"ratio\":%.2f,\"goal\":2}\n",
+            count, medians[count]["append"] / medians[count]["qtRoundTrip"]);
     for (const char* what : {"append", "loadChecked"})
         std::printf("{\"bench\":\"history\",\"what\":\"%s 10000/1000\",\"ratio\":%.2f,\"goal\":12}\n", what,
                     medians[10000][what] / medians[1000][what]);

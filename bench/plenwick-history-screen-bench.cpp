@@ -313,7 +313,7 @@ int main(int argc, char** argv)
         }));
     }
     printLine(QStringLiteral("historySearchListingAll"), everything,
-         QJsonObject{{"receipts", receiptCount}, {"listed", int(view.visibleReceipts().size())}});
+              QJsonObject{{"receipts", receiptCount}, {"listed", int(view.visibleReceipts().size())}});
 
     view.setQuery(QString());
     paint(view);

@@ -66,7 +66,8 @@ bool git(const QString& directory, const QStringList& arguments, const QString& 
     process.setWorkingDirectory(directory);
     process.start(QStringLiteral("git"),
                   QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
-                              QStringLiteral("user.email=bench@example.invalid")} + arguments);
+                              QStringLiteral("user.email=bench@example.invalid")}
+                      + arguments);
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -90,7 +91,9 @@ bool generate(const QString& home, int count)
         writeFile(project + QStringLiteral("/node_modules/dep/index.js"), QByteArray(8000, 'y'));
         if (!git(project, {QStringLiteral("init"), QStringLiteral("-q")}, home)
             || !git(project, {QStringLiteral("add"), QStringLiteral("-A")}, home)
-            || !git(project, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("first")}, home))
+            || !git(project,
+                    {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("first")},
+                    home))
             return false;
     }
     return true;
@@ -99,7 +102,7 @@ bool generate(const QString& home, int count)
 double cpuSeconds()
 {
     const auto seconds = [](int who) {
-        rusage usage {};
+        rusage usage{};
         ::getrusage(who, &usage);
         return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
             + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -142,12 +145,13 @@ std::vector<CommandLine> recordCommandLines(const QString& home, const QStringLi
     const QString notes = tools.path() + QStringLiteral("/notes");
     QDir().mkpath(notes);
     const QString script = tools.path() + QStringLiteral("/git");
-    writeFile(script, QStringLiteral("#!/bin/sh\n"
-                                     "printf '%s\\0' \"$@\" > '%1'/$$.args\n"
-                                     "/usr/bin/env -0 > '%1'/$$.env\n"
-                                     "exec '%2' \"$@\"\n")
-                          .arg(notes, realGit)
-                          .toUtf8());
+    writeFile(script,
+              QStringLiteral("#!/bin/sh\n"
+                             "printf '%s\\0' \"$@\" > '%1'/$$.args\n"
+                             "/usr/bin/env -0 > '%1'/$$.env\n"
+                             "exec '%2' \"$@\"\n")
+                  .arg(notes, realGit)
+                  .toUtf8());
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     ProjectDetector detector;
@@ -201,8 +205,7 @@ void launchAll(const std::vector<CommandLine>& lines, int concurrency)
             pid_t pid = -1;
             if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
                 int status = 0;
-                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
             }
         }
         ::posix_spawn_file_actions_destroy(&actions);
@@ -285,8 +288,9 @@ int main(int argc, char** argv)
     }
 
     if (!tools.isEmpty() && !TrustedPath::folder(tools).isTrusted()) {
-        std::fprintf(stderr, "%s: the tool runner does not run programs from there (another account may change it); "
-                             "put the stand-in git in a folder only root or you may write to\n",
+        std::fprintf(stderr,
+                     "%s: the tool runner does not run programs from there (another account may change it); "
+                     "put the stand-in git in a folder only root or you may write to\n",
                      PathCodec::encode(tools).constData());
         return 2;
     }
@@ -350,7 +354,8 @@ int main(int argc, char** argv)
         bench::printJsonLine(QJsonObject{
             {QStringLiteral("bench"), QStringLiteral("projects.discoverOverFloor")},
             {QStringLiteral("wallRatio"), floorWall > 0 ? discoverWall / floorWall : 0.0},
-            {QStringLiteral("cpuRatio"), bench::median(floorCpus) > 0 ? bench::median(cpus) / bench::median(floorCpus) : 0.0},
+            {QStringLiteral("cpuRatio"),
+             bench::median(floorCpus) > 0 ? bench::median(cpus) / bench::median(floorCpus) : 0.0},
         });
     }
 

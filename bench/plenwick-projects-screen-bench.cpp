@@ -53,8 +53,8 @@ ScanReport generated(int count, const QString& home, const QDateTime& finishedAt
         const QString stem = QStringLiteral("service-%1").arg(i / 5 * 5);
         const QString name = i % 5 == 0 ? stem : QStringLiteral("%1-copy%2").arg(stem).arg(i % 5);
         const QString path = home + QStringLiteral("/Projects/team-%1/%2").arg(i % 12).arg(name);
-        GitState git(true, {QStringLiteral("origin")}, QStringLiteral("main"), QStringLiteral("origin/main"), i % 3, i % 4,
-                     i % 2, i % 6 == 0);
+        GitState git(true, {QStringLiteral("origin")}, QStringLiteral("main"), QStringLiteral("origin/main"), i % 3,
+                     i % 4, i % 2, i % 6 == 0);
         const QString remote = QStringLiteral("https://example.com/team/repo-%1.git").arg(i % 7 == 0 ? 0 : i);
         git.remoteURLs = {remote};
         git.remotePushURLs.insert(QStringLiteral("origin"), remote);
@@ -74,10 +74,14 @@ ScanReport generated(int count, const QString& home, const QDateTime& finishedAt
         DirectoryMeasurement whole;
         whole.allocatedBytes = deps + build + 20'000'000ULL + quint64(count - i) * 2'000'000ULL;
         const auto confidence = ProjectSafety::Confidence(i % 4);
-        Project project(path, name, {i % 2 ? ProjectKind::node : ProjectKind::rust}, kNow.addDays(-(i * 7 % 400)), whole,
+        Project project(path, name, {i % 2 ? ProjectKind::node : ProjectKind::rust}, kNow.addDays(-(i * 7 % 400)),
+                        whole,
                         {artifact(path, QStringLiteral("node_modules"), ArtifactCategory::dependencies, deps),
                          artifact(path, QStringLiteral("dist"), ArtifactCategory::build, build)},
-                        ProjectSafety(confidence, {SafetySignal(SafetySignal::Weight::caution, QStringLiteral("Uncommitted changes"))}, git),
+                        ProjectSafety(confidence,
+                                      {SafetySignal(SafetySignal::Weight::caution,
+                                                    QStringLiteral("Uncommitted changes"))},
+                                      git),
                         std::nullopt);
         if (project.isDormant(kNow)) {
             CleanupItem offer;
@@ -92,8 +96,9 @@ ScanReport generated(int count, const QString& home, const QDateTime& finishedAt
         report.projects.append(project);
     }
     // The engine hands projects over largest first.
-    std::sort(report.projects.begin(), report.projects.end(),
-              [](const Project& a, const Project& b) { return a.measurement.allocatedBytes > b.measurement.allocatedBytes; });
+    std::sort(report.projects.begin(), report.projects.end(), [](const Project& a, const Project& b) {
+        return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
+    });
     report.modules.append(ModuleResult(ModuleID::projects, offers, {}, true));
     return report;
 }
@@ -118,8 +123,8 @@ void click(QWidget& widget, const QPoint& point)
 
 void print(const char* step, int projects, const std::vector<double>& seconds)
 {
-    std::printf("{\"bench\":\"projects-screen\",\"step\":\"%s\",\"projects\":%d,\"runs\":%zu,\"median_ms\":%.2f}\n", step,
-                projects, seconds.size(), bench::median(seconds) * 1000);
+    std::printf("{\"bench\":\"projects-screen\",\"step\":\"%s\",\"projects\":%d,\"runs\":%zu,\"median_ms\":%.2f}\n",
+                step, projects, seconds.size(), bench::median(seconds) * 1000);
     std::fflush(stdout);
 }
 
@@ -178,9 +183,9 @@ int main(int argc, char** argv)
 
     std::vector<double> keystroke;
     std::vector<double> clearing;
-    const QStringList typed{QStringLiteral("s"), QStringLiteral("se"), QStringLiteral("ser"), QStringLiteral("serv"),
-                            QStringLiteral("service-1"), QStringLiteral("service-12"), QStringLiteral("copy"),
-                            QStringLiteral("team-3 copy")};
+    const QStringList typed{QStringLiteral("s"),    QStringLiteral("se"),         QStringLiteral("ser"),
+                            QStringLiteral("serv"), QStringLiteral("service-1"),  QStringLiteral("service-12"),
+                            QStringLiteral("copy"), QStringLiteral("team-3 copy")};
     for (int run = 0; run < kRuns; ++run) {
         for (const QString& text : typed)
             keystroke.push_back(bench::secondsOf([&] {

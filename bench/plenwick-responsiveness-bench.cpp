@@ -106,7 +106,10 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
-double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
+double median(std::vector<double> values)
+{
+    return percentile(std::move(values), 0.5);
+}
 
 // The environment of every run: HOME as given, everything the program writes in `scratch`, no
 // session bus, the platform given or else offscreen.
@@ -130,7 +133,8 @@ void prepareEnvironment(const QString& home, const QString& scratch)
     ::setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
     ::unsetenv("XDG_CACHE_HOME");
     ::setenv("XDG_DATA_HOME", data.constData(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + scratch + QStringLiteral("/no-bus")).constData(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS",
+             QFile::encodeName(QStringLiteral("unix:path=") + scratch + QStringLiteral("/no-bus")).constData(), 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("PLENWICK_NO_INSTALL_PROMPT", "1", 1);
@@ -145,7 +149,8 @@ public:
             while (!m_stop.load()) {
                 const auto posted = Clock::now();
                 QMetaObject::invokeMethod(
-                    m_context, [this, posted] {
+                    m_context,
+                    [this, posted] {
                         const double waited = msSince(posted);
                         const std::lock_guard lock(m_lock);
                         m_waits.push_back({posted, waited});
@@ -197,7 +202,7 @@ public:
     struct Event {
         Clock::time_point start;
         Clock::time_point end;
-        double cpuMs = 0;    // the GUI thread's own processor time in it
+        double cpuMs = 0;     // the GUI thread's own processor time in it
         double queuedMs = -1; // its time ready to run but waiting for a processor (traced only)
         int type = 0;
         const char* className = "";
@@ -494,10 +499,12 @@ void postClick(QWidget* target)
 {
     const QPointF local(target->width() / 2.0, target->height() / 2.0);
     const QPointF global = target->mapToGlobal(local);
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
-                                                        Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(target,
+                                new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                Qt::NoModifier));
+    QCoreApplication::postEvent(target,
+                                new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                                                Qt::NoModifier));
 }
 
 // The longest of some waits of the loop probe, and what the GUI thread did meanwhile.
@@ -505,7 +512,8 @@ struct LongestWait {
     double ms = 0;
     std::optional<TracingApplication::Event> cause;
 
-    static LongestWait of(const std::vector<LoopProbe::Wait>& waits, const std::vector<TracingApplication::Event>& events)
+    static LongestWait of(const std::vector<LoopProbe::Wait>& waits,
+                          const std::vector<TracingApplication::Event>& events)
     {
         LongestWait longest;
         const LoopProbe::Wait* found = nullptr;
@@ -516,8 +524,8 @@ struct LongestWait {
         if (!found)
             return longest;
         longest.ms = found->ms;
-        const auto waitedUntil = found->posted + std::chrono::duration_cast<Clock::duration>(
-                                                     std::chrono::duration<double, std::milli>(found->ms));
+        const auto waitedUntil = found->posted
+            + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(found->ms));
         if (const auto* e = heldUpBy(events, found->posted, waitedUntil))
             longest.cause = *e;
         return longest;
@@ -722,18 +730,21 @@ CancelFigure measureCancel(double fraction, double scanMs)
             figure.scanEndedFirst = true;
         loop.quit();
     });
-    QObject::connect(&model, &AppModel::phaseChanged, &program, [&] {
-        scanStarted = Clock::now();
-        if (model.phase().isScanning() && fraction >= 0)
-            QTimer::singleShot(int(fraction * scanMs), &program, [&] {
-                // Only a scan still under way can be cancelled: one whose report is already on
-                // its way to the window has ended, though the phase says scanning until it shows.
-                if (!model.phase().isScanning() || !model.scanCancellation())
-                    return;
-                cancelledAt = Clock::now();
-                model.cancelScan();
-            });
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        &model, &AppModel::phaseChanged, &program,
+        [&] {
+            scanStarted = Clock::now();
+            if (model.phase().isScanning() && fraction >= 0)
+                QTimer::singleShot(int(fraction * scanMs), &program, [&] {
+                    // Only a scan still under way can be cancelled: one whose report is already on
+                    // its way to the window has ended, though the phase says scanning until it shows.
+                    if (!model.phase().isScanning() || !model.scanCancellation())
+                        return;
+                    cancelledAt = Clock::now();
+                    model.cancelScan();
+                });
+        },
+        Qt::SingleShotConnection);
     if (!program.start()) {
         std::fprintf(stderr, "the application did not start\n");
         std::exit(1);
@@ -773,7 +784,8 @@ int runChild(int argc, char** argv, bool clean)
             std::printf("scanned\n");
             std::fflush(stdout);
         }
-        if (clean && model.phase().kind == AppModel::Phase::Kind::done && model.cleanPhase().kind == AppModel::CleanPhase::Kind::none) {
+        if (clean && model.phase().kind == AppModel::Phase::Kind::done
+            && model.cleanPhase().kind == AppModel::CleanPhase::Kind::none) {
             model.selectAllSafe();
             model.requestClean();
             if (model.cleanPhase().kind == AppModel::CleanPhase::Kind::confirming)
@@ -1049,7 +1061,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     // The children's own modes: the environment was prepared by the parent.
-    if (arguments.size() >= 2 && (arguments[1] == QStringLiteral("--child") || arguments[1] == QStringLiteral("--child-clean")))
+    if (arguments.size() >= 2
+        && (arguments[1] == QStringLiteral("--child") || arguments[1] == QStringLiteral("--child-clean")))
         return runChild(argc, argv, arguments[1] == QStringLiteral("--child-clean"));
     if (arguments.size() >= 2 && arguments[1] == QStringLiteral("--scan-run"))
         return scanRun(argc, argv, arguments);

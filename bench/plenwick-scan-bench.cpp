@@ -79,8 +79,8 @@ int main(int argc, char** argv)
         sum += ms;
         slowest = std::max(slowest, ms);
         bench::printJsonLine({{QStringLiteral("module"), rawValue(module->id())},
-                   {QStringLiteral("findings"), double(findings)},
-                   {QStringLiteral("ms"), ms}});
+                              {QStringLiteral("findings"), double(findings)},
+                              {QStringLiteral("ms"), ms}});
     }
     if (includeProjects) {
         std::vector<double> times;
@@ -95,7 +95,8 @@ int main(int argc, char** argv)
         const double ms = median(times);
         sum += ms;
         slowest = std::max(slowest, ms);
-        bench::printJsonLine({{QStringLiteral("module"), QStringLiteral("projects (discovery)")}, {QStringLiteral("ms"), ms}});
+        bench::printJsonLine(
+            {{QStringLiteral("module"), QStringLiteral("projects (discovery)")}, {QStringLiteral("ms"), ms}});
     }
 
     std::vector<double> scans;
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
         scans.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     bench::printJsonLine({{QStringLiteral("scanMs"), median(scans)},
-               {QStringLiteral("sumOfModulesMs"), sum},
-               {QStringLiteral("slowestModuleMs"), slowest}});
+                          {QStringLiteral("sumOfModulesMs"), sum},
+                          {QStringLiteral("slowestModuleMs"), slowest}});
     return 0;
 }

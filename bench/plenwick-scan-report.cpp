@@ -82,7 +82,8 @@ QJsonObject projectJson(const Project& project)
     for (ProjectKind kind : project.kinds)
         kinds.append(rawValue(kind));
     o[QStringLiteral("kinds")] = kinds;
-    o[QStringLiteral("declaredName")] = project.declaredName ? QJsonValue(*project.declaredName) : QJsonValue(QJsonValue::Null);
+    o[QStringLiteral("declaredName")] =
+        project.declaredName ? QJsonValue(*project.declaredName) : QJsonValue(QJsonValue::Null);
     if (project.safety) {
         static const char* confidences[] = {"certain", "likely", "unproven", "risky"};
         const GitState& git = project.safety->git;

@@ -30,7 +30,8 @@
 namespace plenwick {
 
 ScreenStage::ScreenStage(const std::function<void(AppModel::Services&)>& adjust)
-    : m_defaults(std::make_shared<InMemoryDefaultsStore>(DemoReport::home() + QStringLiteral("/.config/Plenwick/preferences.json")))
+    : m_defaults(std::make_shared<InMemoryDefaultsStore>(DemoReport::home()
+                                                         + QStringLiteral("/.config/Plenwick/preferences.json")))
 {
     AppModel::Services services;
     services.scanOperation = AppModel::demoScanOperation();
@@ -173,8 +174,8 @@ int main(int argc, char** argv)
             stage.model().awaitScreenWork();
             const QImage image =
                 ViewPicture::render(*view, {appearance, width, entry.state.height, 2.0, entry.state.snapshotting});
-            const QString name =
-                QStringLiteral("%1-%2-%3.png").arg(entry.screen, entry.state.name, picturekit::appearanceName(appearance));
+            const QString name = QStringLiteral("%1-%2-%3.png")
+                                     .arg(entry.screen, entry.state.name, picturekit::appearanceName(appearance));
             const bool saved = image.save(out.filePath(name));
             failures += saved ? 0 : 1;
             ++drawn;

@@ -1,9 +1,9 @@
 // The size map at 10,000 and 100,000 generated findings (long-tailed sizes, short titles),
 // offscreen: choosing and ordering the findings, the plan at 900 points, the first render, a
 // repaint from the cached image, a drag over 20 widths and 1,000 hit-tests. One JSON line per
-// measured thing (and the cost of handing the map new findings), with the median of several runs in milliseconds. Run it on one core
-// (taskset -c 0) to compare with the goals at 100,000: plan 50 ms, first render 100 ms,
-// repaint 2 ms, hit-test 0.1 ms.
+// measured thing (and the cost of handing the map new findings), with the median of several runs in milliseconds. Run
+// it on one core (taskset -c 0) to compare with the goals at 100,000: plan 50 ms, first render 100 ms, repaint 2 ms,
+// hit-test 0.1 ms.
 
 #include "BenchSupport.h"
 #include "PictureSupport.h"
@@ -71,17 +71,19 @@ void measure(int count)
     constexpr int runs = 5;
 
     QList<CleanupItem> items;
-    line("items", count, medianMilliseconds(runs, [&] { items = SizeMap::items(findings, SizeMap::Scope::everything); }),
-         runs);
+    line("items", count,
+         medianMilliseconds(runs, [&] { items = SizeMap::items(findings, SizeMap::Scope::everything); }), runs);
 
     SizeMapView view;
     line("new findings (titles, sizes, size texts)", count,
          medianMilliseconds(runs, [&] { view.setItems(items, finished); }), runs);
     SizeMapLayout::Plan plan;
-    line("plan at 900", count, medianMilliseconds(runs, [&] {
-             plan = view.layout().arrange(kWidth, [&view](int index) { return view.idealSize(index); },
-                                          &SizeMap::labelWidth);
-         }),
+    line("plan at 900", count,
+         medianMilliseconds(runs,
+                            [&] {
+                                plan = view.layout().arrange(
+                                    kWidth, [&view](int index) { return view.idealSize(index); }, &SizeMap::labelWidth);
+                            }),
          runs);
 
     const int height = view.heightForWidth(int(kWidth));
@@ -92,23 +94,27 @@ void measure(int count)
     target.setDevicePixelRatio(2);
     const auto paint = [&] { view.render(&target, QPoint(), QRegion(), QWidget::DrawWindowBackground); };
 
-    line("first render", count, medianMilliseconds(runs, [&] {
-             view.setAgeMode(!view.ageMode()); // a new picture, the plan kept
-             paint();
-         }),
+    line("first render", count,
+         medianMilliseconds(runs,
+                            [&] {
+                                view.setAgeMode(!view.ageMode()); // a new picture, the plan kept
+                                paint();
+                            }),
          runs);
     paint();
     line("repaint from the cache", count, medianMilliseconds(20, paint), 20);
 
     // A drag: 20 widths in a row, each painted, then the layout once the width settles.
-    line("drag over 20 widths", count, medianMilliseconds(3, [&] {
-             for (int step = 0; step < 20; ++step) {
-                 view.resize(int(kWidth) - 10 * step, height);
-                 paint();
-             }
-             view.settle();
-             paint();
-         }),
+    line("drag over 20 widths", count,
+         medianMilliseconds(3,
+                            [&] {
+                                for (int step = 0; step < 20; ++step) {
+                                    view.resize(int(kWidth) - 10 * step, height);
+                                    paint();
+                                }
+                                view.settle();
+                                paint();
+                            }),
          3);
     view.resize(int(kWidth), height);
     view.settle();

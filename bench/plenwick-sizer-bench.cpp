@@ -199,18 +199,19 @@ std::string comparison(const QString& path, int runs, bool cold)
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     std::snprintf(text, sizeof text,
-                  ",\"runs\":%d,\"cold\":%s,\"plenwick\":{\"ms\":%.2f,\"allocatedBytes\":%llu,\"peakResidentKiB\":%ld}", runs,
-                  cold ? "true" : "false", oursMs, (unsigned long long)measured.allocatedBytes, usage.ru_maxrss);
+                  ",\"runs\":%d,\"cold\":%s,\"plenwick\":{\"ms\":%.2f,\"allocatedBytes\":%llu,\"peakResidentKiB\":%ld}",
+                  runs, cold ? "true" : "false", oursMs, (unsigned long long)measured.allocatedBytes, usage.ru_maxrss);
     line += text;
     if (gduBytes) {
         const double ms = median(gduTimes);
-        std::snprintf(text, sizeof text, ",\"gdu\":{\"ms\":%.2f,\"bytes\":%llu},\"ratioToGdu\":%.3f", ms, *gduBytes, oursMs / ms);
+        std::snprintf(text, sizeof text, ",\"gdu\":{\"ms\":%.2f,\"bytes\":%llu},\"ratioToGdu\":%.3f", ms, *gduBytes,
+                      oursMs / ms);
         line += text;
     }
     if (duBytes) {
         const double ms = median(duTimes);
-        std::snprintf(text, sizeof text, ",\"du\":{\"ms\":%.2f,\"bytes\":%llu},\"ratioToDu\":%.3f,\"sameBytesAsDu\":%s", ms,
-                      *duBytes, oursMs / ms, *duBytes == measured.allocatedBytes ? "true" : "false");
+        std::snprintf(text, sizeof text, ",\"du\":{\"ms\":%.2f,\"bytes\":%llu},\"ratioToDu\":%.3f,\"sameBytesAsDu\":%s",
+                      ms, *duBytes, oursMs / ms, *duBytes == measured.allocatedBytes ? "true" : "false");
         line += text;
     }
     return line + "}";
@@ -263,10 +264,12 @@ int main(int argc, char** argv)
         } else {
             line = "{\"path\":" + jsonString(path);
             if (serial)
-                line += ",\"serial\":" + timed(runs.value_or(3), cold, [&](HardlinkTracker& t) { return sizer.measure(path, &t); });
+                line += ",\"serial\":"
+                    + timed(runs.value_or(3), cold, [&](HardlinkTracker& t) { return sizer.measure(path, &t); });
             if (concurrent)
-                line += ",\"concurrent\":"
-                    + timed(runs.value_or(3), cold, [&](HardlinkTracker& t) { return sizer.measureConcurrently(path, &t); });
+                line += ",\"concurrent\":" + timed(runs.value_or(3), cold, [&](HardlinkTracker& t) {
+                            return sizer.measureConcurrently(path, &t);
+                        });
             line += "}";
         }
         std::printf("%s\n", line.c_str());

@@ -62,11 +62,12 @@ const QList<std::pair<QString, Call>>& keyCalls(Side side)
                                                         {QStringLiteral("CoreStrings::localizedf"), Call::engine},
                                                         {QStringLiteral("CoreStrings::localized"), Call::engine},
                                                         {QStringLiteral("CoreStrings::counted"), Call::engine},
-                                                        {QStringLiteral("InterfaceStrings::localized"), Call::interface},
+                                                        {QStringLiteral("InterfaceStrings::localized"),
+                                                         Call::interface},
                                                         {QStringLiteral("InterfaceStrings::counted"), Call::interface}};
-    static const QList<std::pair<QString, Call>> interface =
-        engine + QList<std::pair<QString, Call>>{{QStringLiteral("text"), Call::interface},
-                                                 {QStringLiteral("engineText"), Call::engine}};
+    static const QList<std::pair<QString, Call>> interface = engine
+        + QList<std::pair<QString, Call>>{{QStringLiteral("text"), Call::interface},
+                                          {QStringLiteral("engineText"), Call::engine}};
     return side == Side::engine ? engine : interface;
 }
 
@@ -164,10 +165,18 @@ private:
                     return false;
                 const QChar e = m_text.at(j++);
                 switch (e.unicode()) {
-                case 'n': bytes += '\n'; break;
-                case 't': bytes += '\t'; break;
-                case 'r': bytes += '\r'; break;
-                case '0': bytes += '\0'; break;
+                case 'n':
+                    bytes += '\n';
+                    break;
+                case 't':
+                    bytes += '\t';
+                    break;
+                case 'r':
+                    bytes += '\r';
+                    break;
+                case '0':
+                    bytes += '\0';
+                    break;
                 case 'x': {
                     qsizetype k = j;
                     while (k < m_text.size() && k < j + 2 && isxdigit(m_text.at(k).toLatin1()))
@@ -184,7 +193,9 @@ private:
                     j += digits;
                     break;
                 }
-                default: bytes += QString(e).toUtf8(); break;
+                default:
+                    bytes += QString(e).toUtf8();
+                    break;
                 }
             }
             if (j >= m_text.size())
@@ -245,8 +256,8 @@ void addKeysOf(const QString& source, Side folder, UsedKeys& keys)
         qsizetype at = 0;
         while ((at = text.indexOf(call, at)) >= 0) {
             const qsizetype after = at + call.size();
-            const bool whole = (at == 0 || !isIdentifierChar(text.at(at - 1))) &&
-                               (after >= text.size() || !isIdentifierChar(text.at(after)));
+            const bool whole = (at == 0 || !isIdentifierChar(text.at(at - 1)))
+                && (after >= text.size() || !isIdentifierChar(text.at(after)));
             at = after;
             if (!whole)
                 continue;
@@ -266,8 +277,8 @@ UsedKeys usedKeys(const QString& root)
 {
     UsedKeys keys;
     for (const Side side : {Side::engine, Side::interface}) {
-        const QString folder = root + (side == Side::engine ? QStringLiteral("/Sources/PlenwickCore")
-                                                            : QStringLiteral("/Sources/PlenwickApp"));
+        const QString folder = root
+            + (side == Side::engine ? QStringLiteral("/Sources/PlenwickCore") : QStringLiteral("/Sources/PlenwickApp"));
         QDirIterator files(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -349,7 +360,8 @@ struct Report {
         // One line per problem, whatever line breaks a key holds.
         QString shown = key;
         shown.replace(u'\n', QStringLiteral("\\n"));
-        const QByteArray line = (catalogue + QStringLiteral(": ") + problem + QStringLiteral(": ") + shown + u'\n').toUtf8();
+        const QByteArray line =
+            (catalogue + QStringLiteral(": ") + problem + QStringLiteral(": ") + shown + u'\n').toUtf8();
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     }
 };
@@ -408,9 +420,9 @@ void checkCatalogue(const QString& root, const QString& path, Side side, const Q
         // A sentence whose words follow a number gives its forms as a counted phrase does; the
         // English catalogue holds the singulars its keys cannot.
         const bool countedSentence = !counted && value.isObject();
-        if (english && !isSymbolic(key) && !countedSentence &&
-            std::none_of(linuxWords.begin(), linuxWords.end(),
-                         [&key](const QString& word) { return key.contains(word); })) {
+        if (english && !isSymbolic(key) && !countedSentence
+            && std::none_of(linuxWords.begin(), linuxWords.end(),
+                            [&key](const QString& word) { return key.contains(word); })) {
             report.add(name, QStringLiteral("English entry rewrites no Linux word"), key);
             continue;
         }
@@ -501,11 +513,13 @@ int main(int argc, char** argv)
     const UsedKeys used = usedKeys(root);
     const QStringList words = linuxWords(root);
     if (words.isEmpty())
-        report.add(QStringLiteral("Resources/Strings/GLOSSARY.md"), QStringLiteral("no Linux wording table"), QString());
+        report.add(QStringLiteral("Resources/Strings/GLOSSARY.md"), QStringLiteral("no Linux wording table"),
+                   QString());
     for (const auto& [side, folder] : sides) {
         const QDir dir(root + u'/' + QString::fromLatin1(folder));
         for (const QString& entry : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-            checkCatalogue(root, dir.filePath(entry), side, side == Side::engine ? used.engine : used.interface, words, report);
+            checkCatalogue(root, dir.filePath(entry), side, side == Side::engine ? used.engine : used.interface, words,
+                           report);
             ++catalogues;
         }
     }

@@ -28,7 +28,6 @@ namespace {
 // One eject per process, whatever number of installers a start makes.
 std::atomic<bool> g_ejectStarted = false;
 
-
 QString systemError(int error)
 {
     return qt_error_string(error);
@@ -38,9 +37,9 @@ bool sameFile(const QString& a, const QString& b)
 {
     struct stat first {};
     struct stat second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
 }
 
 // Copies `source` into the new file open on `fd`, flushed to disk; the error's description when
@@ -85,9 +84,9 @@ FirstRunInstaller::~FirstRunInstaller()
     cancelEject();
 }
 
-FirstRunInstaller::Seams FirstRunInstaller::standardSeams(const std::shared_ptr<DefaultsStore>& defaults,
-                                                          std::function<void(const QString&, const QStringList&)> relaunch,
-                                                          ShowAlert showAlert)
+FirstRunInstaller::Seams FirstRunInstaller::standardSeams(
+    const std::shared_ptr<DefaultsStore>& defaults, std::function<void(const QString&, const QStringList&)> relaunch,
+    ShowAlert showAlert)
 {
     Seams seams;
     seams.home = HomePath::processHome();
@@ -150,20 +149,26 @@ QString FirstRunInstaller::informativeText(const Location& location, bool replac
     return pieces.join(QLatin1Char(' '));
 }
 
-FirstRunInstaller::Alert FirstRunInstaller::offerAlert(const Location& location, bool replacing, const QString& shownTarget)
+FirstRunInstaller::Alert FirstRunInstaller::offerAlert(const Location& location, bool replacing,
+                                                       const QString& shownTarget)
 {
-    const QString install = location.kind == Location::Kind::diskImage ? text("Copy to ~/Applications")
-                                                                       : text("Move to ~/Applications");
-    return {Alert::Style::informational, text("Move Plenwick to ~/Applications?"),
+    const QString install =
+        location.kind == Location::Kind::diskImage ? text("Copy to ~/Applications") : text("Move to ~/Applications");
+    return {Alert::Style::informational,
+            text("Move Plenwick to ~/Applications?"),
             informativeText(location, replacing, shownTarget),
-            {replacing ? text("Replace and Open") : install, text("Not Now")}, QStringLiteral("installOffer")};
+            {replacing ? text("Replace and Open") : install, text("Not Now")},
+            QStringLiteral("installOffer")};
 }
 
 FirstRunInstaller::Alert FirstRunInstaller::failureAlert(const QString& description)
 {
     const QString format = text("%@\n\nMove it into ~/Applications yourself — nothing is wrong with the program, only "
                                 "with writing to that folder from here.");
-    return {Alert::Style::warning, text("Plenwick could not move itself."), CoreStrings::format(format, {description}), {},
+    return {Alert::Style::warning,
+            text("Plenwick could not move itself."),
+            CoreStrings::format(format, {description}),
+            {},
             QStringLiteral("installFailure")};
 }
 
@@ -250,8 +255,8 @@ std::optional<QString> FirstRunInstaller::install(const QString& program, const 
 
     // The new copy is made whole under a name of its own first: nothing is replaced or removed
     // until it is complete.
-    QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(destination).fileName() +
-                                           QStringLiteral(".partial-XXXXXX"));
+    QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(destination).fileName()
+                                           + QStringLiteral(".partial-XXXXXX"));
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return systemError(errno);

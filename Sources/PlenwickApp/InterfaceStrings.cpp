@@ -20,8 +20,8 @@ QString localized(const QString& key)
 {
     if (key.isEmpty())
         return key;
-    const auto found =
-        CoreStrings::translation(key, {CoreStrings::applicationBundle()}, language(), CoreStrings::preferredLanguages());
+    const auto found = CoreStrings::translation(key, {CoreStrings::applicationBundle()}, language(),
+                                                CoreStrings::preferredLanguages());
     return found ? found->entry.text : key;
 }
 
@@ -29,8 +29,8 @@ QString counted(const QString& key, qint64 count)
 {
     if (key.isEmpty())
         return key;
-    const auto found =
-        CoreStrings::translation(key, {CoreStrings::applicationBundle()}, language(), CoreStrings::preferredLanguages());
+    const auto found = CoreStrings::translation(key, {CoreStrings::applicationBundle()}, language(),
+                                                CoreStrings::preferredLanguages());
     return found ? found->entry.form(Plural::categoryName(Plural::category(found->language, count))) : key;
 }
 
@@ -46,8 +46,8 @@ void setLanguage(const std::optional<QString>& language)
 
 QString shownLanguage()
 {
-    const StringBundle::Catalogue* table =
-        CoreStrings::answeringCatalogue(CoreStrings::applicationBundle(), language(), CoreStrings::preferredLanguages());
+    const StringBundle::Catalogue* table = CoreStrings::answeringCatalogue(CoreStrings::applicationBundle(), language(),
+                                                                           CoreStrings::preferredLanguages());
     return table ? table->language() : StringBundle::developmentLanguage();
 }
 

@@ -43,8 +43,8 @@ QFuture<void> LaunchTask::run()
         m_model.setShowOnboarding(false);
         afterward(m_model.startScan(), this, [this, promise] {
             const QFuture<int> rendered = m_steps.renderSnapshot
-                                              ? m_steps.renderSnapshot(m_model, *m_options.snapshotDirectory)
-                                              : QtFuture::makeReadyFuture(0);
+                ? m_steps.renderSnapshot(m_model, *m_options.snapshotDirectory)
+                : QtFuture::makeReadyFuture(0);
             afterward(QFuture<void>(rendered), this, [this, promise, rendered] {
                 m_steps.exit(rendered.result());
                 promise->finish();

@@ -82,12 +82,13 @@ QString Notifier::heldBackBody(const Scheduler::HeldBack& heldBack)
                                          "waits until it is free."),
                           {heldBack.detail});
     if (heldBack.cause == Scheduler::HeldBack::Cause::room)
-        return engineText(QStringLiteral("Nothing was removed: the volume of the history %@ has no room for the receipt "
-                                         "of this clean. The automatic clean waits until it has."),
+        return engineText(QStringLiteral(
+                              "Nothing was removed: the volume of the history %@ has no room for the receipt "
+                              "of this clean. The automatic clean waits until it has."),
                           {heldBack.detail});
     return engineText(QStringLiteral("Nothing was removed: the history %@ cannot be read, or cannot record "
-                                                  "more. The automatic clean waits until it can."),
-                                   {heldBack.detail});
+                                     "more. The automatic clean waits until it can."),
+                      {heldBack.detail});
 }
 
 bool Notifier::recentAlert(const QDateTime& now) const
@@ -144,8 +145,9 @@ QString Notifier::cleanedBody(const Receipt& receipt, bool historySaveFailed)
     });
     const QString list = names.join(QStringLiteral(", "));
     return historySaveFailed
-               ? engineText(QStringLiteral("Cleaned automatically from %@. It could not be recorded in the history."), {list})
-               : engineText(QStringLiteral("Cleaned automatically from %@. Open Plenwick to see how to put any of it back."), {list});
+        ? engineText(QStringLiteral("Cleaned automatically from %@. It could not be recorded in the history."), {list})
+        : engineText(QStringLiteral("Cleaned automatically from %@. Open Plenwick to see how to put any of it back."),
+                     {list});
 }
 
 QString Notifier::foundBody(const ScanReport& report)

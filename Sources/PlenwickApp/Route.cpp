@@ -12,12 +12,18 @@ QList<Route> allRoutes()
 QString routeName(Route route)
 {
     switch (route) {
-    case Route::overview: return QStringLiteral("overview");
-    case Route::projects: return QStringLiteral("projects");
-    case Route::cleanup: return QStringLiteral("cleanup");
-    case Route::history: return QStringLiteral("history");
-    case Route::duplicates: return QStringLiteral("duplicates");
-    case Route::settings: return QStringLiteral("settings");
+    case Route::overview:
+        return QStringLiteral("overview");
+    case Route::projects:
+        return QStringLiteral("projects");
+    case Route::cleanup:
+        return QStringLiteral("cleanup");
+    case Route::history:
+        return QStringLiteral("history");
+    case Route::duplicates:
+        return QStringLiteral("duplicates");
+    case Route::settings:
+        return QStringLiteral("settings");
     }
     return {};
 }
@@ -25,12 +31,18 @@ QString routeName(Route route)
 QString routeTitle(Route route)
 {
     switch (route) {
-    case Route::overview: return engineText(QStringLiteral("Overview"));
-    case Route::projects: return engineText(QStringLiteral("Projects"));
-    case Route::cleanup: return engineText(QStringLiteral("Clean up"));
-    case Route::history: return engineText(QStringLiteral("History"));
-    case Route::duplicates: return engineText(QStringLiteral("Duplicates"));
-    case Route::settings: return engineText(QStringLiteral("Settings"));
+    case Route::overview:
+        return engineText(QStringLiteral("Overview"));
+    case Route::projects:
+        return engineText(QStringLiteral("Projects"));
+    case Route::cleanup:
+        return engineText(QStringLiteral("Clean up"));
+    case Route::history:
+        return engineText(QStringLiteral("History"));
+    case Route::duplicates:
+        return engineText(QStringLiteral("Duplicates"));
+    case Route::settings:
+        return engineText(QStringLiteral("Settings"));
     }
     return {};
 }

@@ -38,7 +38,10 @@ template <typename S>
 class SchedulerRuns final : public ScheduledRuns {
 public:
     explicit SchedulerRuns(std::shared_ptr<S> scheduler) : m_scheduler(std::move(scheduler)) {}
-    void start(CanRun canRun, OnFinish onFinish) override { m_scheduler->start(std::move(canRun), std::move(onFinish)); }
+    void start(CanRun canRun, OnFinish onFinish) override
+    {
+        m_scheduler->start(std::move(canRun), std::move(onFinish));
+    }
     void stop() override { m_scheduler->stop(); }
     void cancelCurrentRun() override { m_scheduler->cancelCurrentRun(); }
     const std::shared_ptr<S>& scheduler() const { return m_scheduler; }

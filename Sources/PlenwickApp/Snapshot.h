@@ -30,9 +30,9 @@ namespace plenwick::Snapshot {
 // What the pictures of one run are drawn from, beside the model.
 struct Stage {
     AppModel& model;
-    Receipt dryRun;          // the dry run's receipt (done sheet, cleaning figure)
-    Receipt issues;          // the dry run's entries and the two sample issues
-    CleanProgress progress;  // the cleaning sheet's figures
+    Receipt dryRun;         // the dry run's receipt (done sheet, cleaning figure)
+    Receipt issues;         // the dry run's entries and the two sample issues
+    CleanProgress progress; // the cleaning sheet's figures
 };
 
 // How a picture is laid out: at `width` (0: the view's own width), `height` high (none: what

@@ -18,7 +18,7 @@ namespace plenwick::ViewPicture {
 
 struct Options {
     Appearance appearance = Appearance::light;
-    int width = 0; // 0: the view's own ideal width
+    int width = 0;             // 0: the view's own ideal width
     std::optional<int> height; // none: the height the view asks for at that width
     qreal ratio = 2;
     bool snapshotting = true;

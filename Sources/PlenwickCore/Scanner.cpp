@@ -61,7 +61,8 @@ void appendProblems(QList<UnreachableLocation>& out, QSet<QString>& known, const
 }
 
 // Takes off a measurement what the settlement credited to others, once per claimant it holds.
-void giveBack(DirectoryMeasurement& measurement, const QHash<HardlinkTracker::Claimant, HardlinkTracker::Correction>& corrections)
+void giveBack(DirectoryMeasurement& measurement,
+              const QHash<HardlinkTracker::Claimant, HardlinkTracker::Correction>& corrections)
 {
     QSet<quint32> applied;
     for (const quint32 claimant : std::as_const(measurement.hardlinkClaims)) {
@@ -87,11 +88,13 @@ void Scanner::settleSharedFiles(HardlinkTracker& hardlinks, QList<ModuleResult>&
     QSet<HardlinkTracker::Claimant> live;
     for (const ModuleResult& result : std::as_const(results)) {
         for (const CleanupItem& item : result.items)
-            live.unite(QSet<HardlinkTracker::Claimant>(item.measurement.hardlinkClaims.cbegin(), item.measurement.hardlinkClaims.cend()));
+            live.unite(QSet<HardlinkTracker::Claimant>(item.measurement.hardlinkClaims.cbegin(),
+                                                       item.measurement.hardlinkClaims.cend()));
     }
     for (const Project& project : std::as_const(projects)) {
         for (const ProjectArtifact& artifact : project.artifacts)
-            live.unite(QSet<HardlinkTracker::Claimant>(artifact.measurement.hardlinkClaims.cbegin(), artifact.measurement.hardlinkClaims.cend()));
+            live.unite(QSet<HardlinkTracker::Claimant>(artifact.measurement.hardlinkClaims.cbegin(),
+                                                       artifact.measurement.hardlinkClaims.cend()));
     }
     const auto corrections = hardlinks.settle(live);
     for (ModuleResult& result : results) {
@@ -103,7 +106,8 @@ void Scanner::settleSharedFiles(HardlinkTracker& hardlinks, QList<ModuleResult>&
         for (ProjectArtifact& artifact : project.artifacts)
             giveBack(artifact.measurement, corrections);
         // A generated folder whose files are all credited elsewhere is no longer one of its own.
-        project.artifacts.removeIf([](const ProjectArtifact& artifact) { return artifact.measurement.allocatedBytes == 0; });
+        project.artifacts.removeIf(
+            [](const ProjectArtifact& artifact) { return artifact.measurement.allocatedBytes == 0; });
         std::stable_sort(project.artifacts.begin(), project.artifacts.end(),
                          [](const ProjectArtifact& a, const ProjectArtifact& b) { return a.bytes() > b.bytes(); });
     }
@@ -207,8 +211,8 @@ QList<Project> Scanner::discoverProjects(const ScanContext& context, const QStri
             }
         }
         // Generated folders rank after every module in the credit of shared files.
-        return detector.discover(context.home, roots, 32, *context.diagnostics, *context.hardlinks,
-                                 context.isCancelled, int(modules.size()));
+        return detector.discover(context.home, roots, 32, *context.diagnostics, *context.hardlinks, context.isCancelled,
+                                 int(modules.size()));
     } catch (const std::exception& error) {
         // Discovery never fails by design; if it throws anyway the scan goes on without projects.
         qWarning("Project discovery failed: %s", error.what());
@@ -295,12 +299,10 @@ QList<ModuleResult> Scanner::ranked(const QList<ModuleResult>& results)
 {
     // Equal totals keep ModuleID declaration order, so the same disk gives the same report.
     QList<ModuleResult> merged = merge(results);
-    std::stable_sort(merged.begin(), merged.end(), [](const ModuleResult& a, const ModuleResult& b) {
-        return int(a.moduleID) < int(b.moduleID);
-    });
-    std::stable_sort(merged.begin(), merged.end(), [](const ModuleResult& a, const ModuleResult& b) {
-        return a.totalBytes() > b.totalBytes();
-    });
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const ModuleResult& a, const ModuleResult& b) { return int(a.moduleID) < int(b.moduleID); });
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const ModuleResult& a, const ModuleResult& b) { return a.totalBytes() > b.totalBytes(); });
     return merged;
 }
 

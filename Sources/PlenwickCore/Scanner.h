@@ -44,7 +44,8 @@ public:
     // them. Reads a few folders' existence; any thread.
     static QSet<ModuleID> foundWithoutPlace(const ModuleList& modules, const QString& home);
 
-    ScanReport scan(const ScanContext& context, bool includeProjects, const ModuleFinished& onModuleFinished = {}) const;
+    ScanReport scan(const ScanContext& context, bool includeProjects,
+                    const ModuleFinished& onModuleFinished = {}) const;
 
     // One result per ModuleID occurring in `results`: the first result of an identifier takes
     // the findings and locations of the later ones; installed when any of them is.

@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     }
     const QString theme = QFile::decodeName(argv[1]) + QStringLiteral("/hicolor");
     const QString name = QFile::decodeName(argv[2]);
-    bool written = write(theme + QStringLiteral("/scalable/apps/") + name + QStringLiteral(".svg"), plenwick::AppIcon::svg());
+    bool written =
+        write(theme + QStringLiteral("/scalable/apps/") + name + QStringLiteral(".svg"), plenwick::AppIcon::svg());
     for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
         QByteArray png;
         QBuffer buffer(&png);

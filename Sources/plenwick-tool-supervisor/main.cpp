@@ -203,7 +203,7 @@ long pipe2(int fds[2], int flags)
 
 long ppoll(pollfd* fds, unsigned count, int timeoutMs)
 {
-    timespec timeout {timeoutMs / 1000, long(timeoutMs % 1000) * 1'000'000};
+    timespec timeout{timeoutMs / 1000, long(timeoutMs % 1000) * 1'000'000};
     return call(SYS_ppoll, long(fds), count, timeoutMs < 0 ? 0 : long(&timeout), 0, 0);
 }
 
@@ -224,16 +224,15 @@ pid_t getpid()
 
 std::int64_t nowMs()
 {
-    timespec t {};
+    timespec t{};
     call(SYS_clock_gettime, CLOCK_MONOTONIC, long(&t));
     return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
 void sleepMs(int ms)
 {
-    timespec t {ms / 1000, long(ms % 1000) * 1'000'000};
-    while (call(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, long(&t), long(&t)) == -EINTR) {
-    }
+    timespec t{ms / 1000, long(ms % 1000) * 1'000'000};
+    while (call(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, long(&t), long(&t)) == -EINTR) {}
 }
 
 long clone(unsigned long flags, void* stackTop, int (*function)(void*), void* argument)
@@ -247,7 +246,7 @@ void closeFrom(int first)
     if (call(SYS_close_range, first, long(~0U), 0) == 0)
         return;
 #endif
-    rlimit limit {};
+    rlimit limit{};
     const int end = call(SYS_prlimit64, 0, RLIMIT_NOFILE, 0, long(&limit)) == 0 && limit.rlim_cur < 1'048'576
         ? int(limit.rlim_cur)
         : 1'048'576;
@@ -260,8 +259,7 @@ void closeFrom(int first)
 void writeRecord(int fd, protocol::RecordKind kind, std::int32_t value)
 {
     const protocol::Record record{kind, value};
-    while (sys::write(fd, &record, sizeof record) == -EINTR) {
-    }
+    while (sys::write(fd, &record, sizeof record) == -EINTR) {}
 }
 
 // Reads a whole decimal number from `text`.
@@ -387,7 +385,7 @@ struct Stream {
     int pipe = -1; // read end; -1 once the pipe has closed on the tool's side
     int file = -1;
     long long written = 0;
-    long long keep = 0; // bytes the file may take; the rest is read and dropped
+    long long keep = 0;     // bytes the file may take; the rest is read and dropped
     char* buffer = nullptr; // the keeper's own, for copying by hand and for what is dropped
     std::size_t bufferSize = 0;
 
@@ -399,7 +397,8 @@ struct Stream {
             const std::size_t want = std::size_t(budget < (long long)bufferSize ? budget : (long long)bufferSize);
             long n;
             if (written < keep) {
-                const std::size_t room = std::size_t(keep - written < (long long)want ? keep - written : (long long)want);
+                const std::size_t room =
+                    std::size_t(keep - written < (long long)want ? keep - written : (long long)want);
                 n = sys::call(SYS_splice, pipe, 0, file, 0, long(room), SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
                 if (n == -EINVAL) {
                     // The file does not take splices: copy by hand.
@@ -468,7 +467,7 @@ struct Keeper {
     pid_t pid = -1;
 
     // The request.
-    protocol::Request request {};
+    protocol::Request request{};
     int fds[protocol::requestDescriptorsMax] = {};
     int fdCount = 0;
 
@@ -547,7 +546,8 @@ int becomeTool(void* argument)
 // supervisor's the keeper took over. False when that cannot be done.
 bool placeDescriptors(Keeper& k)
 {
-    constexpr int targets[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, protocol::controlFd, protocol::reportFd, 5, 6};
+    constexpr int targets[] =
+        {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, protocol::controlFd, protocol::reportFd, 5, 6};
     // First above anything a target could name, so that putting one in place overwrites none.
     int moved[protocol::requestDescriptorsMax];
     for (int i = 0; i < k.fdCount; ++i) {
@@ -654,8 +654,7 @@ int startTool(Keeper& k, int (&reads)[2])
     if (tool < 0 || k.startError != 0) {
         if (tool > 0) {
             int status = 0;
-            while (sys::wait4(tool, &status, 0) == -EINTR) {
-            }
+            while (sys::wait4(tool, &status, 0) == -EINTR) {}
         }
         sys::close(output[0]);
         sys::close(error[0]);
@@ -736,7 +735,7 @@ int keep(void* argument)
     sys::call(SYS_prctl, PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 
     // A run called off before its tool started starts nothing.
-    pollfd calledOff {protocol::controlFd, POLLIN, 0};
+    pollfd calledOff{protocol::controlFd, POLLIN, 0};
     if (sys::ppoll(&calledOff, 1, 0) > 0) {
         writeRecord(protocol::reportFd, protocol::stopped, 0);
         return 0;
@@ -944,17 +943,16 @@ int main(int argc, char** argv)
             ::_exit(0);
         if (ended >= 0 && watched[1].revents != 0) {
             signalfd_siginfo info[8];
-            while (::read(ended, info, sizeof info) > 0) {
-            }
+            while (::read(ended, info, sizeof info) > 0) {}
         }
         reapKeepers();
         if (watched[0].revents == 0)
             continue;
 
-        protocol::Request request {};
-        iovec part {&request, sizeof request};
+        protocol::Request request{};
+        iovec part{&request, sizeof request};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * protocol::requestDescriptorsMax)];
-        msghdr message {};
+        msghdr message{};
         message.msg_iov = &part;
         message.msg_iovlen = 1;
         message.msg_control = control;

@@ -24,7 +24,8 @@ struct Outcome {
     QString err;
 };
 
-Outcome run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+Outcome run(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -63,15 +64,19 @@ protected:
         folder = new QTemporaryDir();
         ASSERT_TRUE(folder->isValid());
         prefix = folder->filePath(QStringLiteral("a prefix"));
-        installed = run(QStringLiteral(PLENWICK_CMAKE), {QStringLiteral("--install"), QStringLiteral(PLENWICK_BUILD_DIR),
-                                                          QStringLiteral("--prefix"), prefix});
+        installed =
+            run(QStringLiteral(PLENWICK_CMAKE),
+                {QStringLiteral("--install"), QStringLiteral(PLENWICK_BUILD_DIR), QStringLiteral("--prefix"), prefix});
     }
     static void TearDownTestSuite()
     {
         delete folder;
         folder = nullptr;
     }
-    void SetUp() override { ASSERT_EQ(installed.status, 0) << installed.out.toStdString() << installed.err.toStdString(); }
+    void SetUp() override
+    {
+        ASSERT_EQ(installed.status, 0) << installed.out.toStdString() << installed.err.toStdString();
+    }
 
     static QString at(const QString& relative) { return prefix + u'/' + relative; }
     static QString entryPath() { return at(QStringLiteral("share/applications/") + kId + QStringLiteral(".desktop")); }
@@ -94,7 +99,8 @@ TEST_F(Install, TheDesktopEntryValidatesAndStartsTheInstalledProgram)
     const Outcome validation = run(QStringLiteral("desktop-file-validate"), {entryPath()});
     EXPECT_EQ(validation.status, 0) << validation.out.toStdString();
     // Hints are advice (two main categories are what the program is); errors and warnings fail.
-    EXPECT_FALSE(validation.out.contains(QStringLiteral("error:")) || validation.out.contains(QStringLiteral("warning:")))
+    EXPECT_FALSE(validation.out.contains(QStringLiteral("error:"))
+                 || validation.out.contains(QStringLiteral("warning:")))
         << validation.out.toStdString();
 
     QFile file(entryPath());
@@ -105,7 +111,8 @@ TEST_F(Install, TheDesktopEntryValidatesAndStartsTheInstalledProgram)
     EXPECT_EQ(entryValue(entry, QStringLiteral("Icon")), kId);
     EXPECT_EQ(entryValue(entry, QStringLiteral("StartupWMClass")), QStringLiteral("Plenwick"));
     EXPECT_EQ(entryValue(entry, QStringLiteral("Categories")), QStringLiteral("System;Utility;"));
-    for (const QString& language : {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("pt_PT")}) {
+    for (const QString& language :
+         {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("pt_PT")}) {
         SCOPED_TRACE(language.toStdString());
         EXPECT_EQ(entryValue(entry, QStringLiteral("Name[%1]").arg(language)), QStringLiteral("Plenwick"));
         const QString comment = entryValue(entry, QStringLiteral("Comment[%1]").arg(language));
@@ -117,16 +124,19 @@ TEST_F(Install, TheDesktopEntryValidatesAndStartsTheInstalledProgram)
 TEST_F(Install, TheSoftwareCentreEntryValidatesAndNamesTheDesktopEntry)
 {
     const QString metainfo = at(QStringLiteral("share/metainfo/") + kId + QStringLiteral(".metainfo.xml"));
-    const Outcome validation = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+    const Outcome validation =
+        run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
     EXPECT_EQ(validation.status, 0) << validation.out.toStdString() << validation.err.toStdString();
     QFile file(metainfo);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("<id>") + kId + QStringLiteral("</id>")));
-    EXPECT_TRUE(text.contains(QStringLiteral("<launchable type=\"desktop-id\">") + kId + QStringLiteral(".desktop</launchable>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<launchable type=\"desktop-id\">") + kId
+                              + QStringLiteral(".desktop</launchable>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<caption xml:lang=\"de\">")));
     // The whole tree: the entry it launches and the icon it shows are where it says.
-    const Outcome tree = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), prefix});
+    const Outcome tree =
+        run(QStringLiteral("appstreamcli"), {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), prefix});
     EXPECT_EQ(tree.status, 0) << tree.out.toStdString() << tree.err.toStdString();
 }
 
@@ -138,7 +148,8 @@ TEST_F(Install, TheIconIsInTheThemeInEverySizeDesktopsAskFor)
     EXPECT_TRUE(file.readAll().startsWith("<svg "));
     for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
         SCOPED_TRACE(size);
-        const QImage icon(at(QStringLiteral("share/icons/hicolor/%1x%1/apps/").arg(size) + kId + QStringLiteral(".png")));
+        const QImage icon(
+            at(QStringLiteral("share/icons/hicolor/%1x%1/apps/").arg(size) + kId + QStringLiteral(".png")));
         ASSERT_FALSE(icon.isNull());
         EXPECT_EQ(icon.size(), QSize(size, size));
         // Drawn, not empty: the tile's middle is opaque and its corner clear.

@@ -13,9 +13,9 @@
 
 namespace {
 
-const QStringList kStems = {"overview",          "projects",      "cleanup",        "history",    "duplicates",
-                            "settings",          "scanning",      "sheet-done-issues", "sheet-confirm",
-                            "sheet-cleaning",    "sheet-done",    "onboarding",     "menubar",    "menubar-item"};
+const QStringList kStems = {"overview",   "projects",   "cleanup",           "history",       "duplicates",
+                            "settings",   "scanning",   "sheet-done-issues", "sheet-confirm", "sheet-cleaning",
+                            "sheet-done", "onboarding", "menubar",           "menubar-item"};
 
 struct ScriptRun {
     int status = -1;
@@ -68,11 +68,11 @@ struct Expected {
 std::optional<Expected> expectedSize(const QString& stem)
 {
     static const QHash<QString, Expected> sizes = {
-        {"overview", {2080, {}}},   {"projects", {2080, {}}},        {"cleanup", {2080, {}}},
-        {"history", {2080, {}}},    {"duplicates", {2080, {}}},      {"settings", {2080, {}}},
-        {"scanning", {1800, 1240}}, {"menubar-item", {840, 88}},     {"sheet-done-issues", {1040, {}}},
+        {"overview", {2080, {}}},      {"projects", {2080, {}}},       {"cleanup", {2080, {}}},
+        {"history", {2080, {}}},       {"duplicates", {2080, {}}},     {"settings", {2080, {}}},
+        {"scanning", {1800, 1240}},    {"menubar-item", {840, 88}},    {"sheet-done-issues", {1040, {}}},
         {"sheet-confirm", {1040, {}}}, {"sheet-cleaning", {1040, {}}}, {"sheet-done", {1040, {}}},
-        {"onboarding", {1120, {}}}, {"menubar", {600, {}}},
+        {"onboarding", {1120, {}}},    {"menubar", {600, {}}},
     };
     const auto found = sizes.constFind(stem);
     return found == sizes.constEnd() ? std::nullopt : std::optional<Expected>(*found);
@@ -97,8 +97,8 @@ TEST(SnapshotEndToEnd, TwoRunsDrawEveryPictureAlike)
     for (const QString& stem : kStems)
         expected << stem + QStringLiteral("-dark.png") << stem + QStringLiteral("-light.png");
     expected.sort();
-    const QStringList written = QDir(a).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot,
-                                                  QDir::Name);
+    const QStringList written =
+        QDir(a).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     EXPECT_EQ(written, expected);
     EXPECT_EQ(QDir(b).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);
     EXPECT_EQ(contents(QDir(a).filePath(QStringLiteral("access.txt"))), QByteArray("\nisGranted() = true\n"));

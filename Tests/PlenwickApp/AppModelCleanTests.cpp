@@ -129,7 +129,8 @@ protected:
     CleanupItem largeCacheFinding(const QString& name, int count)
     {
         for (int i = 0; i < count; ++i)
-            environment->home.file(QStringLiteral("Library/Caches/%1/part-%2/file-%3").arg(name).arg(i / 100).arg(i), 100);
+            environment->home.file(QStringLiteral("Library/Caches/%1/part-%2/file-%3").arg(name).arg(i / 100).arg(i),
+                                   100);
         return withPathIdentities(CleanupItem(QStringLiteral("tools.") + name, ModuleID::tools, name, QString(),
                                               DirectoryMeasurement(), Classification::safe, Explanation(),
                                               RemovalStrategy::deletePaths(
@@ -142,8 +143,8 @@ TEST_F(CleanRoad, RemovesRecordsRescansAndRestartsTheSchedule)
     const CleanupItem first = cacheFinding(QStringLiteral("alpha"));
     const CleanupItem second = cacheFinding(QStringLiteral("beta"));
     AppModel& model = confirming({first, second}, diskWithFree(1000));
-    const ScanReport after = reportOf({finding(QStringLiteral("go.cache"), ModuleID::go, Classification::safe, 5)},
-                                      diskWithFree(9192));
+    const ScanReport after =
+        reportOf({finding(QStringLiteral("go.cache"), ModuleID::go, Classification::safe, 5)}, diskWithFree(9192));
     scan.open(after);
     QList<AppModel::CleanPhase> phases;
     QObject::connect(&model, &AppModel::cleanPhaseChanged, [&] { phases.append(model.cleanPhase()); });
@@ -294,9 +295,11 @@ TEST_F(CleanRoad, EachSettingsShapeLetsTheCleanUpRunOrStopsIt)
                                                       Classification::safe, Explanation(),
                                                       RemovalStrategy::deletePaths({path})));
             };
-            QList<CleanupItem> items{finding(QStringLiteral("node.npm"), ModuleID::node, home + QStringLiteral("/.npm/_cacache"))};
+            QList<CleanupItem> items{
+                finding(QStringLiteral("node.npm"), ModuleID::node, home + QStringLiteral("/.npm/_cacache"))};
             if (!preferences.disabledModules().contains(ModuleID::python))
-                items.append(finding(QStringLiteral("python.pip"), ModuleID::python, home + QStringLiteral("/.cache/pip")));
+                items.append(
+                    finding(QStringLiteral("python.pip"), ModuleID::python, home + QStringLiteral("/.cache/pip")));
             return reportOf(items);
         };
         AppModel& model = makeModel(s);
@@ -310,7 +313,8 @@ TEST_F(CleanRoad, EachSettingsShapeLetsTheCleanUpRunOrStopsIt)
         // What the settings protect shows as protected, never selected; what they switch off is
         // not scanned.
         EXPECT_EQ(model.selection().contains(QStringLiteral("python.pip")),
-                  !shape.protects.contains(QStringLiteral("~/.cache/pip")) && !shape.disabled.contains(ModuleID::python));
+                  !shape.protects.contains(QStringLiteral("~/.cache/pip"))
+                      && !shape.disabled.contains(ModuleID::python));
 
         ASSERT_TRUE(await(model.performClean()));
         EXPECT_EQ(QFile::exists(pip), shape.pipStays);

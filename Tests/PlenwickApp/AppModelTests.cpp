@@ -76,7 +76,8 @@ TEST_F(AppModelRoads, AScanPublishesOrKeepsWhatWasShown)
         auto s = services();
         s.scanOperation = gate.operation();
         AppModel& model = makeModel(s);
-        const ScanReport earlier = reportOf({finding(QStringLiteral("go.cache"), ModuleID::go, Classification::safe, 5)});
+        const ScanReport earlier =
+            reportOf({finding(QStringLiteral("go.cache"), ModuleID::go, Classification::safe, 5)});
         if (c.earlierReport) {
             model.setReport(earlier);
             model.setPhase(AppModel::Phase::done());
@@ -99,7 +100,8 @@ TEST_F(AppModelRoads, AScanPublishesOrKeepsWhatWasShown)
         EXPECT_EQ(model.scanCancellation(), nullptr);
         if (c.newReportShown) {
             EXPECT_EQ(model.report(), sampleReport());
-            EXPECT_EQ(model.selection(), (QSet<QString>{QStringLiteral("node.npm"), QStringLiteral("xcode.derivedData")}));
+            EXPECT_EQ(model.selection(),
+                      (QSet<QString>{QStringLiteral("node.npm"), QStringLiteral("xcode.derivedData")}));
         } else if (c.earlierReport) {
             EXPECT_EQ(model.report(), earlier);
             EXPECT_EQ(model.selection(), QSet<QString>{QStringLiteral("kept")});
@@ -150,7 +152,8 @@ TEST_F(AppModelRoads, EnteredTwiceOnlyTheSecondScanPublishes)
     ASSERT_TRUE(scan.waitStarted(1)); // so that call 0 is the first scan's
     const QFuture<void> second = model.runScan();
     ASSERT_TRUE(scan.waitStarted(2));
-    const ScanReport newer = reportOf({finding(QStringLiteral("rust.target"), ModuleID::rust, Classification::safe, 9)});
+    const ScanReport newer =
+        reportOf({finding(QStringLiteral("rust.target"), ModuleID::rust, Classification::safe, 9)});
     scan.release(1, newer);
     ASSERT_TRUE(await(second));
     EXPECT_EQ(model.report(), newer);
@@ -357,7 +360,8 @@ TEST_F(AppModelRoads, TheDemoOperationReturnsTheSampleAndNeverReportsAModule)
 {
     AppModel::Services s = services();
     s.scanOperation = {};
-    s = PlenwickApp::servicesFor(LaunchOptions::parse({QStringLiteral("plenwick"), QStringLiteral("--demo-data")}, {}), s);
+    s = PlenwickApp::servicesFor(LaunchOptions::parse({QStringLiteral("plenwick"), QStringLiteral("--demo-data")}, {}),
+                                 s);
     AppModel& model = makeModel(s);
     QSignalSpy phases(&model, &AppModel::phaseChanged);
     ASSERT_TRUE(await(model.startScan()));
@@ -526,7 +530,8 @@ TEST_F(AppModelRoads, AScheduledOutcomeIsAdoptedOnlyWhenCompleteAndTheModelIsFre
         // The found notification: the sample's reclaimable total is over the threshold of 1 byte.
         EXPECT_EQ(desktop->posts.size(), c.adopted ? 1 : 0);
         if (c.adopted) {
-            EXPECT_EQ(model.selection(), (QSet<QString>{QStringLiteral("node.npm"), QStringLiteral("xcode.derivedData")}));
+            EXPECT_EQ(model.selection(),
+                      (QSet<QString>{QStringLiteral("node.npm"), QStringLiteral("xcode.derivedData")}));
         }
         defaults->remove(StorageTrend::storageKey);
     }
@@ -567,8 +572,9 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
     finishRun(outcome);
     ASSERT_EQ(desktop->posts.size(), 3);
     EXPECT_EQ(desktop->posts.last().body,
-              QStringLiteral("Nothing was removed: the volume of the history /h/history.json has no room for the receipt of "
-                             "this clean. The automatic clean waits until it has."));
+              QStringLiteral(
+                  "Nothing was removed: the volume of the history /h/history.json has no room for the receipt of "
+                  "this clean. The automatic clean waits until it has."));
     // And a lock someone else keeps, once: the settings' (which cannot keep the note then) or
     // the history's.
     for (const QString& file : {defaults->location(), QStringLiteral("/h/history.json")}) {
@@ -602,8 +608,9 @@ TEST_F(AppModelRoads, WhatTheUsersProtectedPathsKeepIsPublishedAsProtected)
         return finding(id, ModuleID::system, Classification::safe, 100,
                        RemovalStrategy::deletePaths({environment->home.abs(relative)}));
     };
-    const ScanReport scanned = reportOf({deleting(QStringLiteral("system.kept"), QStringLiteral("Library/Caches/kept/x")),
-                                         deleting(QStringLiteral("system.free"), QStringLiteral("Library/Caches/free"))});
+    const ScanReport scanned =
+        reportOf({deleting(QStringLiteral("system.kept"), QStringLiteral("Library/Caches/kept/x")),
+                  deleting(QStringLiteral("system.free"), QStringLiteral("Library/Caches/free"))});
     const auto expectProtected = [](const AppModel& model) {
         ASSERT_TRUE(model.report());
         const QList<CleanupItem> items = model.report()->allItems();

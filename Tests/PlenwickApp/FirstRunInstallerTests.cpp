@@ -63,7 +63,9 @@ protected:
             alerts.append(alert);
             return answer;
         };
-        seams.relaunch = [this](const QString& path, const QStringList& args) { relaunched.append(QStringList{path} + args); };
+        seams.relaunch = [this](const QString& path, const QStringList& args) {
+            relaunched.append(QStringList{path} + args);
+        };
         return std::make_unique<FirstRunInstaller>(LaunchOptions::parse(arguments, environment), seams);
     }
     // A mountinfo line for `point` with `options`.
@@ -72,8 +74,8 @@ protected:
         QByteArray text;
         int id = 20;
         for (const auto& [point, options] : mounts)
-            text += QByteArray::number(id++) + " 1 8:1 / " + QFile::encodeName(point) + ' ' + options.toUtf8() +
-                    " shared:1 - ext4 /dev/sda1 rw\n";
+            text += QByteArray::number(id++) + " 1 8:1 / " + QFile::encodeName(point) + ' ' + options.toUtf8()
+                + " shared:1 - ext4 /dev/sda1 rw\n";
         QFile file(mountInfo);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
@@ -104,8 +106,12 @@ TEST_F(Installer, WhereTheProgramLies)
         {"in ~/Applications", h + QStringLiteral("/Applications/Plenwick.AppImage"), {Kind::installed, {}}},
         {"a folder only named like it", h + QStringLiteral("/ApplicationsOld/Plenwick.AppImage"), {Kind::loose, {}}},
         {"the system's folder is no target here", QStringLiteral("/Applications/Plenwick.AppImage"), {Kind::loose, {}}},
-        {"a read-only mount", QStringLiteral("/media/usb/Plenwick.AppImage"), {Kind::diskImage, QStringLiteral("/media/usb")}},
-        {"deeper on it", QStringLiteral("/media/usb/apps/Plenwick.AppImage"), {Kind::diskImage, QStringLiteral("/media/usb")}},
+        {"a read-only mount",
+         QStringLiteral("/media/usb/Plenwick.AppImage"),
+         {Kind::diskImage, QStringLiteral("/media/usb")}},
+        {"deeper on it",
+         QStringLiteral("/media/usb/apps/Plenwick.AppImage"),
+         {Kind::diskImage, QStringLiteral("/media/usb")}},
         {"a writable mount inside it", QStringLiteral("/media/usb/inner/Plenwick.AppImage"), {Kind::loose, {}}},
         {"a writable folder", h + QStringLiteral("/Downloads/Plenwick.AppImage"), {Kind::loose, {}}},
     };
@@ -159,11 +165,13 @@ TEST_F(Installer, TheOfferSaysWhereItRunsFromWhereItGoesAndNothingItWillNotDo)
     };
     const QString target = QStringLiteral("~/Applications/Plenwick.AppImage");
     const Case cases[] = {
-        {{Kind::diskImage, QStringLiteral("/media/usb")}, false,
+        {{Kind::diskImage, QStringLiteral("/media/usb")},
+         false,
          QStringLiteral("Plenwick is running from a read-only volume. A copy in ~/Applications keeps working once the "
                         "volume is gone. It is copied to ~/Applications/Plenwick.AppImage, opens from there and then "
                         "ejects the volume.")},
-        {{Kind::loose, {}}, true,
+        {{Kind::loose, {}},
+         true,
          QStringLiteral("Plenwick is running from outside ~/Applications. Programs left in Downloads get cleaned up by "
                         "accident. The copy already in ~/Applications goes to the Trash. It moves to "
                         "~/Applications/Plenwick.AppImage and reopens from there.")},
@@ -180,12 +188,14 @@ TEST_F(Installer, TheOfferSaysWhereItRunsFromWhereItGoesAndNothingItWillNotDo)
     EXPECT_EQ(offer.buttons, (QStringList{QStringLiteral("Replace and Open"), QStringLiteral("Not Now")}));
     EXPECT_EQ(FirstRunInstaller::offerAlert({Kind::loose, {}}, false, target).buttons.first(),
               QStringLiteral("Move to ~/Applications"));
-    EXPECT_EQ(FirstRunInstaller::offerAlert({Kind::diskImage, QStringLiteral("/media/usb")}, false, target).buttons.first(),
+    EXPECT_EQ(FirstRunInstaller::offerAlert({Kind::diskImage, QStringLiteral("/media/usb")}, false, target)
+                  .buttons.first(),
               QStringLiteral("Copy to ~/Applications"));
     const FirstRunInstaller::Alert failure = FirstRunInstaller::failureAlert(QStringLiteral("Disk full"));
     EXPECT_EQ(failure.style, FirstRunInstaller::Alert::Style::warning);
     EXPECT_TRUE(failure.buttons.isEmpty());
-    EXPECT_TRUE(failure.informativeText.startsWith(QStringLiteral("Disk full\n\nMove it into ~/Applications yourself")));
+    EXPECT_TRUE(
+        failure.informativeText.startsWith(QStringLiteral("Disk full\n\nMove it into ~/Applications yourself")));
 }
 
 TEST_F(Installer, DecliningIsRememberedForThatPathOnly)
@@ -217,7 +227,10 @@ TEST_F(Installer, AcceptedTheProgramMovesTheOldCopyGoesToTheTrashAndItRelaunches
     EXPECT_TRUE(QFileInfo(target()).isExecutable());
     EXPECT_FALSE(testkit::exists(program)); // moved, removed only once the copy stood in place
     EXPECT_EQ(testkit::readBytes(home.abs(QStringLiteral(".local/share/Trash/files/Plenwick.AppImage"))), "old copy");
-    EXPECT_TRUE(QDir(home.abs(QStringLiteral("Applications"))).entryList(QDir::Hidden | QDir::Files).filter(".partial").isEmpty());
+    EXPECT_TRUE(QDir(home.abs(QStringLiteral("Applications")))
+                    .entryList(QDir::Hidden | QDir::Files)
+                    .filter(".partial")
+                    .isEmpty());
     EXPECT_EQ(relaunched, QList<QStringList>{QStringList{target()}});
 }
 
@@ -261,9 +274,9 @@ TEST_F(Installer, OnlyTheInstalledCopyEjectsOnlyAReadOnlyMountPointAndOnlyOnce)
     EXPECT_TRUE(ejector->ejected.isEmpty());
 
     program = home.file(QStringLiteral("Applications/Plenwick.AppImage"), 10);
-    request(folder);                                  // a folder, no mount point
-    request(media);                                   // a writable mount
-    request(media + QStringLiteral("/elsewhere"));    // nothing mounted there
+    request(folder);                               // a folder, no mount point
+    request(media);                                // a writable mount
+    request(media + QStringLiteral("/elsewhere")); // nothing mounted there
     EXPECT_TRUE(ejector->ejected.isEmpty());
     request(media + QStringLiteral("/disk"));
     EXPECT_EQ(ejector->ejected, QStringList{media + QStringLiteral("/disk")});

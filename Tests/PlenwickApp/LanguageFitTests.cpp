@@ -112,10 +112,11 @@ protected:
     };
     QMap<QString, Drawn> picturesIn(const QString& language)
     {
-        const LaunchOptions options = LaunchOptions::parse(
-            {QStringLiteral("plenwick"), QStringLiteral("--demo-data"), QStringLiteral("--snapshot"),
-             QStringLiteral("unused"), QStringLiteral("-AppleLanguages"), QStringLiteral("(%1)").arg(language)},
-            {});
+        const LaunchOptions options =
+            LaunchOptions::parse({QStringLiteral("plenwick"), QStringLiteral("--demo-data"),
+                                  QStringLiteral("--snapshot"), QStringLiteral("unused"),
+                                  QStringLiteral("-AppleLanguages"), QStringLiteral("(%1)").arg(language)},
+                                 {});
         PlenwickApp::setStartLanguages(options, *preferences);
         PlenwickApp::applyLanguages(options, *preferences);
         EXPECT_EQ(InterfaceStrings::language(), std::optional<QString>(language));
@@ -172,9 +173,7 @@ TEST_P(LanguageFit, EverySnapshotPictureLeavesEachWidgetTheSizeItNeeds)
 }
 
 INSTANTIATE_TEST_SUITE_P(GermanAndFrench, LanguageFit, ::testing::Values("de", "fr"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 class ComponentText : public testkit::AppFixture {};
 

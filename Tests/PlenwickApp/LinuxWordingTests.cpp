@@ -37,14 +37,16 @@ TEST_F(LinuxWording, NoSentenceNamesWhatLinuxDoesNotHave)
         QStringList foreign;
     };
     const Case cases[] = {
-        {"Activity combines filesystem/Git timestamps and Spotlight last-used metadata when available; it is not proof that "
+        {"Activity combines filesystem/Git timestamps and Spotlight last-used metadata when available; it is not proof "
+         "that "
          "the project is closed.",
          {QStringLiteral("Spotlight")}},
         {"Full Disk Access is on", fullDiskAccess},
         {"Totals include every location Plenwick knows about.", fullDiskAccess},
         {"Choose File ▸ Put Back to return them. Emptying the Trash is what frees the space.",
          {QStringLiteral("Put Back"), QStringLiteral("▸")}},
-        {"Developer storage, explained. Scans and history stay on this Mac.\n\nProvided without warranty. You choose what "
+        {"Developer storage, explained. Scans and history stay on this Mac.\n\nProvided without warranty. You choose "
+         "what "
          "is removed — keep a backup you trust. See TERMS.md.",
          {QStringLiteral(".md"), QStringLiteral("Mac")}},
     };
@@ -64,9 +66,10 @@ TEST_F(LinuxWording, NoSentenceNamesWhatLinuxDoesNotHave)
 // the partial scan's remedy sends no one looking for Full Disk Access.
 TEST_F(LinuxWording, AnUnreadableFoldersRemedyIsAboutTheAccountsRights)
 {
-    const UnreachableLocation location(
-        QStringLiteral("/home/dana/private"), UnreachableLocation::Reason::permissionDenied,
-        QStringLiteral("Check folder permissions or grant Full Disk Access, then scan again."));
+    const UnreachableLocation location(QStringLiteral("/home/dana/private"),
+                                       UnreachableLocation::Reason::permissionDenied,
+                                       QStringLiteral(
+                                           "Check folder permissions or grant Full Disk Access, then scan again."));
     const QStringList foreign{QStringLiteral("Full Disk Access"), QStringLiteral("Festplattenzugriff"),
                               QStringLiteral("accès complet"), QStringLiteral("acceso completo"),
                               QStringLiteral("acesso total")};
@@ -89,7 +92,8 @@ TEST_F(LinuxWording, FrenchCallsTheProgramsSettingsParametres)
     for (const char* catalogue : {":/InterfaceStrings/fr.json", ":/strings/fr.json"}) {
         QFile file(QString::fromLatin1(catalogue));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << catalogue;
-        EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("églage"), Qt::CaseInsensitive)) << catalogue;
+        EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("églage"), Qt::CaseInsensitive))
+            << catalogue;
     }
     InterfaceStrings::setLanguage(QStringLiteral("fr"));
     EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Settings")), QStringLiteral("Paramètres"));

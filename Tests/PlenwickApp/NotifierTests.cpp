@@ -81,9 +81,15 @@ TEST_F(NotifierTest, LowDiskAlertTable)
         EXPECT_TRUE(notifier.checkLowDisk(disk).isFinished());
         EXPECT_EQ(desktop->posts.size(), c.posts ? 1 : 0);
         switch (c.stored) {
-        case LowDiskCase::unchanged: EXPECT_EQ(lastAlert(), before); break;
-        case LowDiskCase::cleared: EXPECT_FALSE(lastAlert().has_value()); break;
-        case LowDiskCase::setToNow: EXPECT_EQ(lastAlert(), start); break;
+        case LowDiskCase::unchanged:
+            EXPECT_EQ(lastAlert(), before);
+            break;
+        case LowDiskCase::cleared:
+            EXPECT_FALSE(lastAlert().has_value());
+            break;
+        case LowDiskCase::setToNow:
+            EXPECT_EQ(lastAlert(), start);
+            break;
         }
     }
 }
@@ -152,21 +158,41 @@ TEST_F(NotifierTest, ScheduledRunResultTable)
         {"reclaimed, whatever the threshold",
          {entry(ModuleID::rust, RemovalMethod::deleted, 1), entry(ModuleID::docker, RemovalMethod::command, 2),
           entry(ModuleID::node, RemovalMethod::trashed, 3)},
-         true, false, 1'000'000'000'000ULL, QStringLiteral("6 B reclaimed"),
-         QStringLiteral("Cleaned automatically from Docker, Node, Rust. Open Plenwick to see how to put any of it back.")},
+         true,
+         false,
+         1'000'000'000'000ULL,
+         QStringLiteral("6 B reclaimed"),
+         QStringLiteral(
+             "Cleaned automatically from Docker, Node, Rust. Open Plenwick to see how to put any of it back.")},
         {"only modules that freed something are named",
          {entry(ModuleID::rust, RemovalMethod::deleted, 1), entry(ModuleID::docker, RemovalMethod::refused, 0),
           entry(ModuleID::go, RemovalMethod::failed, 0)},
-         true, false, 1, QStringLiteral("1 B reclaimed"),
+         true,
+         false,
+         1,
+         QStringLiteral("1 B reclaimed"),
          QStringLiteral("Cleaned automatically from Rust. Open Plenwick to see how to put any of it back.")},
         {"a receipt the history could not keep",
-         {entry(ModuleID::node, RemovalMethod::deleted, 1000)}, true, true, 1, QStringLiteral("1.0 KB reclaimed"),
+         {entry(ModuleID::node, RemovalMethod::deleted, 1000)},
+         true,
+         true,
+         1,
+         QStringLiteral("1.0 KB reclaimed"),
          QStringLiteral("Cleaned automatically from Node. It could not be recorded in the history.")},
         {"everything refused: treated as a scan",
-         {entry(ModuleID::node, RemovalMethod::refused, 0)}, true, false, 1000, QStringLiteral("1.0 KB of developer leftovers"),
+         {entry(ModuleID::node, RemovalMethod::refused, 0)},
+         true,
+         false,
+         1000,
+         QStringLiteral("1.0 KB of developer leftovers"),
          QStringLiteral("Mostly Node and Docker. Nothing has been removed.")},
         {"no clean, under the threshold", {}, false, false, 1001, QString(), QString()},
-        {"no clean, exactly the threshold", {}, false, false, 1000, QStringLiteral("1.0 KB of developer leftovers"),
+        {"no clean, exactly the threshold",
+         {},
+         false,
+         false,
+         1000,
+         QStringLiteral("1.0 KB of developer leftovers"),
          QStringLiteral("Mostly Node and Docker. Nothing has been removed.")},
     };
     for (const OutcomeCase& c : cases) {
@@ -216,8 +242,8 @@ public:
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        if (message.interface() != QStringLiteral("org.freedesktop.Notifications") ||
-            message.member() != QStringLiteral("Notify"))
+        if (message.interface() != QStringLiteral("org.freedesktop.Notifications")
+            || message.member() != QStringLiteral("Notify"))
             return false;
         {
             QMutexLocker locker(&m_lock);
@@ -250,8 +276,10 @@ TEST_F(NotifierTest, PostsReachTheNotificationServiceOnTheBus)
         QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("program"));
         FreedesktopNotifier service(client);
         // Two posts in the same second both show: neither replaces the other.
-        const QFuture<void> first = service.post(QStringLiteral("plenwick.scan.1"), QStringLiteral("T1"), QStringLiteral("B1"));
-        const QFuture<void> second = service.post(QStringLiteral("plenwick.scan.1"), QStringLiteral("T2"), QStringLiteral("B2"));
+        const QFuture<void> first =
+            service.post(QStringLiteral("plenwick.scan.1"), QStringLiteral("T1"), QStringLiteral("B1"));
+        const QFuture<void> second =
+            service.post(QStringLiteral("plenwick.scan.1"), QStringLiteral("T2"), QStringLiteral("B2"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished() && second.isFinished(); }, 5000));
         const QList<QVariantList> calls = server.calls();
         ASSERT_EQ(calls.size(), 2);
@@ -276,7 +304,8 @@ TEST_F(NotifierTest, WithoutAServiceAPostIsDroppedAndStillFinishes)
     {
         QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("alone"));
         FreedesktopNotifier service(client);
-        const QFuture<void> posted = service.post(QStringLiteral("plenwick.scan.1"), QStringLiteral("T"), QStringLiteral("B"));
+        const QFuture<void> posted =
+            service.post(QStringLiteral("plenwick.scan.1"), QStringLiteral("T"), QStringLiteral("B"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return posted.isFinished(); }, 3000));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("alone"));

@@ -75,7 +75,10 @@ CleanupItem finding(const QString& id, ModuleID module, quint64 bytes, const QSt
 class ScannerTest : public ::testing::Test {
 protected:
     Preferences preferences() const { return Preferences(store, home.path()); }
-    ScanContext context(const CancellationTest& cancelled = {}) const { return ScanContext::fresh(home.path(), cancelled); }
+    ScanContext context(const CancellationTest& cancelled = {}) const
+    {
+        return ScanContext::fresh(home.path(), cancelled);
+    }
     const ModuleResult* result(const ScanReport& report, ModuleID id) const
     {
         for (const ModuleResult& r : report.modules)
@@ -181,7 +184,8 @@ TEST_F(ScannerTest, SharedIdentifiersMergeAndResultsComeLargestFirstWithTiesInDe
     QList<ModuleID> order;
     for (const ModuleResult& r : report.modules)
         order.append(r.moduleID);
-    EXPECT_EQ(order, (QList<ModuleID>{ModuleID::node, ModuleID::xcode, ModuleID::android, ModuleID::rust, ModuleID::go}));
+    EXPECT_EQ(order,
+              (QList<ModuleID>{ModuleID::node, ModuleID::xcode, ModuleID::android, ModuleID::rust, ModuleID::go}));
     EXPECT_EQ(result(report, ModuleID::xcode)->items.size(), 2);
     EXPECT_EQ(result(report, ModuleID::xcode)->totalBytes(), 150u);
 }
@@ -191,11 +195,13 @@ TEST_F(ScannerTest, EmptyFindingsGoButTheirProblemPathsAreListedOnce)
     auto module = std::make_shared<FakeModule>(ModuleID::tools, true, [](const ScanContext&) {
         QList<CleanupItem> items{
             finding(QStringLiteral("tools.zero"), ModuleID::tools, 0, {QStringLiteral("/x/b"), QStringLiteral("/x/a")}),
-            finding(QStringLiteral("tools.one"), ModuleID::tools, 10, {QStringLiteral("/x/a")}, {QStringLiteral("/x/a"), QStringLiteral("/x/c")}),
+            finding(QStringLiteral("tools.one"), ModuleID::tools, 10, {QStringLiteral("/x/a")},
+                    {QStringLiteral("/x/a"), QStringLiteral("/x/c")}),
             finding(QStringLiteral("tools.two"), ModuleID::tools, 5, {QStringLiteral("/x/m")}),
         };
         return ModuleResult(ModuleID::tools, items,
-                            {UnreachableLocation(QStringLiteral("/x/m"), Reason::missing, QStringLiteral("Gone."))}, true);
+                            {UnreachableLocation(QStringLiteral("/x/m"), Reason::missing, QStringLiteral("Gone."))},
+                            true);
     });
     Scanner scanner({module}, preferences());
     const ScanReport report = scanner.scan(context(), false);
@@ -210,11 +216,11 @@ TEST_F(ScannerTest, EmptyFindingsGoButTheirProblemPathsAreListedOnce)
     QList<std::pair<QString, Reason>> locations;
     for (const UnreachableLocation& l : tools->unreachable)
         locations.append({l.path, l.reason});
-    EXPECT_EQ(locations, (QList<std::pair<QString, Reason>>{
-                             {QStringLiteral("/x/m"), Reason::missing},
-                             {QStringLiteral("/x/a"), Reason::permissionDenied},
-                             {QStringLiteral("/x/b"), Reason::permissionDenied},
-                             {QStringLiteral("/x/c"), Reason::differentVolume}}));
+    EXPECT_EQ(locations,
+              (QList<std::pair<QString, Reason>>{{QStringLiteral("/x/m"), Reason::missing},
+                                                 {QStringLiteral("/x/a"), Reason::permissionDenied},
+                                                 {QStringLiteral("/x/b"), Reason::permissionDenied},
+                                                 {QStringLiteral("/x/c"), Reason::differentVolume}}));
 }
 
 TEST_F(ScannerTest, DiagnosticsBecomeTheSystemResultSortedByPath)
@@ -255,10 +261,11 @@ TEST_F(ScannerTest, WithoutFullDiskAccessTheBlockedLibraryFoldersComeFirstInTheS
     QList<std::tuple<QString, Reason, QString>> locations;
     for (const UnreachableLocation& l : system->unreachable)
         locations.append({l.path, l.reason, l.storedRemedy});
-    EXPECT_EQ(locations, (QList<std::tuple<QString, Reason, QString>>{
-                             {containers, Reason::permissionDenied, FullDiskAccess::remedy()},
-                             {QStringLiteral("/a"), Reason::permissionDenied, defaultRemedy(Reason::permissionDenied)},
-                             {containers, Reason::missing, defaultRemedy(Reason::missing)}}));
+    EXPECT_EQ(locations,
+              (QList<std::tuple<QString, Reason, QString>>{
+                  {containers, Reason::permissionDenied, FullDiskAccess::remedy()},
+                  {QStringLiteral("/a"), Reason::permissionDenied, defaultRemedy(Reason::permissionDenied)},
+                  {containers, Reason::missing, defaultRemedy(Reason::missing)}}));
 
     // With the grant there is nothing to blame on it.
     scanner.fullDiskAccess = FullDiskAccess([] { return QList<FullDiskAccess::Probe>{}; });
@@ -377,8 +384,8 @@ TEST_F(ScannerTest, TwoScansAtOnceShareNothing)
         const auto m = c.measure(c.home);
         DirectoryMeasurement measured = m.value_or(DirectoryMeasurement());
         return ModuleResult(ModuleID::ai,
-                            {CleanupItem(QStringLiteral("ai.home"), ModuleID::ai, QStringLiteral("Home"), c.home, measured,
-                                         Classification::review,
+                            {CleanupItem(QStringLiteral("ai.home"), ModuleID::ai, QStringLiteral("Home"), c.home,
+                                         measured, Classification::review,
                                          Explanation(QStringLiteral("What it is."), QStringLiteral("What happens.")),
                                          RemovalStrategy::deletePaths({}))},
                             {}, true);
@@ -431,11 +438,13 @@ TEST_F(ScannerTest, AbsurdSizesAToolReportsNeverWrapTheStorageSums)
     testkit::FakeTools tools;
     QByteArray report;
     for (const char* type : {"Images", "Local Volumes", "Build Cache"})
-        report += QByteArray("{\"Active\":\"0\",\"Reclaimable\":\"9000000TB\",\"Size\":\"9000000TB\",\"TotalCount\":\"1\",\"Type\":\"")
+        report += QByteArray("{\"Active\":\"0\",\"Reclaimable\":\"9000000TB\",\"Size\":\"9000000TB\",\"TotalCount\":"
+                             "\"1\",\"Type\":\"")
             + type + "\"}\n";
     tools.canned(QStringLiteral("docker-report"), report);
-    tools.add(QStringLiteral("docker"), QStringLiteral("if [ \"$1 $2\" = 'context inspect' ]; then echo unix:///var/run/docker.sock; "
-                                                       "exit 0; fi\nexec docker-report \"$@\""));
+    tools.add(QStringLiteral("docker"),
+              QStringLiteral("if [ \"$1 $2\" = 'context inspect' ]; then echo unix:///var/run/docker.sock; "
+                             "exit 0; fi\nexec docker-report \"$@\""));
     Scanner scanner({std::make_shared<DockerModule>(ProcessRunner(tools.searchPath()))}, preferences());
     const ScanReport scanned = scanner.scan(context(), false);
     ASSERT_TRUE(scanned.disk.has_value());
@@ -507,11 +516,12 @@ TEST_F(ScannerTest, AFileHardLinkedIntoTwoFindingsIsCreditedByAFixedRule)
         EXPECT_EQ(bun->measurement.fileCount + yarn->measurement.fileCount + pip->measurement.fileCount, 4);
 
         // Together they are what du counts for the three folders, each link once.
-        const ProcessResult du = ProcessRunner().run(
-            QStringLiteral("/usr/bin/du"),
-            {QStringLiteral("-s"), QStringLiteral("-B1"), QStringLiteral("-c"), home.abs(QStringLiteral(".bun/install/cache")),
-             home.abs(QStringLiteral("Library/Caches/Yarn")), home.abs(QStringLiteral("Library/Caches/pip"))},
-            20);
+        const ProcessResult du = ProcessRunner().run(QStringLiteral("/usr/bin/du"),
+                                                     {QStringLiteral("-s"), QStringLiteral("-B1"), QStringLiteral("-c"),
+                                                      home.abs(QStringLiteral(".bun/install/cache")),
+                                                      home.abs(QStringLiteral("Library/Caches/Yarn")),
+                                                      home.abs(QStringLiteral("Library/Caches/pip"))},
+                                                     20);
         ASSERT_TRUE(du.succeeded());
         const QString total = du.stdout_.trimmed().split(u'\n').last().split(u'\t').first();
         EXPECT_EQ(bun->bytes() + yarn->bytes() + pip->bytes(), total.toULongLong());
@@ -525,7 +535,7 @@ TEST_F(ScannerTest, IdleProjectOffersAndTheirAuditGoByTheScansClock)
     const QDateTime scanNow(QDate(2024, 3, 1), QTime(12, 0), QTimeZone::utc());
     struct Case {
         const char* name;
-        qint64 idleDays;          // since the project's own files were last touched
+        qint64 idleDays;            // since the project's own files were last touched
         qint64 generatedSecondsAgo; // since its generated folder was last written
         std::optional<Classification> offer;
     };
@@ -595,9 +605,11 @@ TEST(ScannerDefaultModules, HoldsTheFifteenModulesInTheirFixedOrder)
     QList<ModuleID> ids;
     for (const auto& module : Scanner::defaultModules())
         ids.append(module->id());
-    EXPECT_EQ(ids, (QList<ModuleID>{ModuleID::xcode, ModuleID::xcode, ModuleID::docker, ModuleID::node, ModuleID::python,
-                                    ModuleID::android, ModuleID::homebrew, ModuleID::ide, ModuleID::rust, ModuleID::go,
-                                    ModuleID::python, ModuleID::system, ModuleID::leftovers, ModuleID::tools, ModuleID::ai}));
+    EXPECT_EQ(ids,
+              (QList<ModuleID>{ModuleID::xcode, ModuleID::xcode, ModuleID::docker, ModuleID::node, ModuleID::python,
+                               ModuleID::android, ModuleID::homebrew, ModuleID::ide, ModuleID::rust, ModuleID::go,
+                               ModuleID::python, ModuleID::system, ModuleID::leftovers, ModuleID::tools,
+                               ModuleID::ai}));
     EXPECT_EQ(&Scanner::defaultModules(), &Scanner::defaultModules());
 }
 
@@ -613,7 +625,8 @@ TEST_F(ScannerTest, ACommandFindingWhoseToolCannotRunSaysWhy)
     ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0775), 0);
     const auto command = [](const char* id, const char* tool) {
         CleanupItem item = finding(QString::fromUtf8(id), ModuleID::node, 100);
-        item.removal = RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QString::fromUtf8(tool), QStringLiteral("x")});
+        item.removal =
+            RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QString::fromUtf8(tool), QStringLiteral("x")});
         return item;
     };
     // A module may know a reason of its own (an engine it will not prune): kept unless the tool
@@ -641,7 +654,8 @@ TEST_F(ScannerTest, ACommandFindingWhoseToolCannotRunSaysWhy)
         return std::optional<QString>(QStringLiteral("not found"));
     };
     EXPECT_EQ(reasonOf("node.npm"), std::nullopt);
-    EXPECT_EQ(reasonOf("node.pnpm"), std::optional<QString>(ProcessError::untrusted(QStringLiteral("pnpm"), shared.path()).description()));
+    EXPECT_EQ(reasonOf("node.pnpm"),
+              std::optional<QString>(ProcessError::untrusted(QStringLiteral("pnpm"), shared.path()).description()));
     EXPECT_EQ(reasonOf("node.uv"), std::optional<QString>(ProcessError::notFound(QStringLiteral("uv")).description()));
     EXPECT_EQ(reasonOf("node.folder"), std::nullopt);
     EXPECT_EQ(reasonOf("node.ownReason"), std::optional<QString>(QStringLiteral("The module's own reason.")));
@@ -665,11 +679,13 @@ TEST_F(ScannerTest, WithoutTheToolHelperTheReportNamesItOnce)
     tools.canned(QStringLiteral("npm"), "");
     auto node = std::make_shared<FakeModule>(ModuleID::node, true, [&](const ScanContext&) {
         CleanupItem npm = finding(QStringLiteral("node.npm"), ModuleID::node, 100);
-        npm.removal = RemovalStrategy::runCommand(QStringLiteral("npm"), {QStringLiteral("cache"), QStringLiteral("clean")});
+        npm.removal =
+            RemovalStrategy::runCommand(QStringLiteral("npm"), {QStringLiteral("cache"), QStringLiteral("clean")});
         return ModuleResult(ModuleID::node, {npm}, {}, true);
     });
     Scanner scanner({node}, preferences());
-    scanner.toolRunner = ProcessRunner({tools.path()}, ProcessRunner::defaultOutputCap, {}, tools.path() + QStringLiteral("/missing"));
+    scanner.toolRunner =
+        ProcessRunner({tools.path()}, ProcessRunner::defaultOutputCap, {}, tools.path() + QStringLiteral("/missing"));
     const ScanReport report = scanner.scan(context(), false);
     const QString sentence = ToolSupervisor::missingSentence();
     ASSERT_EQ(report.allItems().size(), 1);

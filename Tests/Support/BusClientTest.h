@@ -22,7 +22,8 @@ protected:
         Base::SetUp();
         if (bus.address().isEmpty())
             GTEST_SKIP() << "no dbus-daemon";
-        client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("%1-client-%2").arg(m_prefix).arg(++serial));
+        client =
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("%1-client-%2").arg(m_prefix).arg(++serial));
         ASSERT_TRUE(client.isConnected());
     }
     void TearDown() override { QDBusConnection::disconnectFromBus(client.name()); }

@@ -24,13 +24,12 @@ public:
     // on the bus at `address`. With `subtree`, every path below `path` reaches it as well.
     BusService(const QString& address, const QString& service, const QString& path, QDBusVirtualObject& object,
                bool subtree = false)
-        : m_name(QStringLiteral("test-service-%1").arg(counter().fetchAndAddRelaxed(1))),
-          m_path(path),
+        : m_name(QStringLiteral("test-service-%1").arg(counter().fetchAndAddRelaxed(1))), m_path(path),
           m_connection(QDBusConnection::connectToBus(address, m_name))
     {
-        m_serving = m_connection.isConnected() &&
-                    m_connection.registerVirtualObject(path, &object,
-                                                       subtree ? QDBusConnection::SubPath : QDBusConnection::SingleNode);
+        m_serving = m_connection.isConnected()
+            && m_connection.registerVirtualObject(path, &object,
+                                                  subtree ? QDBusConnection::SubPath : QDBusConnection::SingleNode);
         // Moved after registering: the registration may give the object helpers of its own,
         // which must move along with it. Nothing calls before the name is owned.
         m_thread.start();
@@ -118,7 +117,8 @@ public:
             else if (readOne)
                 reply = message.createReply(QVariant::fromValue(QDBusVariant(*found)));
             else
-                reply = message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(*found)))));
+                reply =
+                    message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(*found)))));
         }
         connection.send(reply);
         return true;

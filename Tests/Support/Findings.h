@@ -27,7 +27,8 @@ inline CleanupItem finding(const QString& id, ModuleID module, Classification cl
 }
 
 // A receipt of `entries` under an identifier of its own.
-inline Receipt receiptOf(QList<ReceiptEntry> entries, const QDateTime& performedAt = CalendarClock().nowInWholeSeconds(), bool dryRun = false)
+inline Receipt receiptOf(QList<ReceiptEntry> entries,
+                         const QDateTime& performedAt = CalendarClock().nowInWholeSeconds(), bool dryRun = false)
 {
     return Receipt{QUuid::createUuid(), performedAt, std::move(entries), dryRun};
 }
@@ -40,6 +41,9 @@ inline QStringList itemIDs(const QList<ReceiptEntry>& entries)
         ids.append(entry.itemID);
     return ids;
 }
-inline QStringList itemIDs(const Receipt& receipt) { return itemIDs(receipt.entries); }
+inline QStringList itemIDs(const Receipt& receipt)
+{
+    return itemIDs(receipt.entries);
+}
 
 } // namespace plenwick::testkit

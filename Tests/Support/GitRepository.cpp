@@ -68,13 +68,17 @@ void GitRepository::init(const QString& directory) const
 void GitRepository::initBare(const QString& directory) const
 {
     QDir().mkpath(directory);
-    git(directory, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), QStringLiteral("-b"), QStringLiteral("main")});
+    git(directory,
+        {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), QStringLiteral("-b"),
+         QStringLiteral("main")});
 }
 
 void GitRepository::commitAll(const QString& directory, const QString& message) const
 {
     git(directory, {QStringLiteral("add"), QStringLiteral("-A")});
-    git(directory, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), message});
+    git(directory,
+        {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+         message});
 }
 
 } // namespace plenwick::testkit

@@ -38,7 +38,8 @@ HeldOpen::HeldOpen(const QString& path, How how)
             ::_exit(126);
         if (how == How::memoryMap) {
             struct stat st {};
-            if (::fstat(fd, &st) != 0 || ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0) == MAP_FAILED)
+            if (::fstat(fd, &st) != 0
+                || ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0) == MAP_FAILED)
                 ::_exit(125);
             ::close(fd); // only the map holds it now
         } else if (how == How::exclusiveLock || how == How::sharedLock) {
@@ -54,8 +55,7 @@ HeldOpen::HeldOpen(const QString& path, How how)
     ::close(ready[1]);
     char byte = 0;
     ssize_t n;
-    while ((n = ::read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
-    }
+    while ((n = ::read(ready[0], &byte, 1)) < 0 && errno == EINTR) {}
     ::close(ready[0]);
     if (how == How::executable) {
         // The pipe closes on exec (or when the child gives up): still running a moment later
@@ -72,8 +72,7 @@ HeldOpen::~HeldOpen()
     if (m_pid <= 0)
         return;
     ::kill(m_pid, SIGKILL);
-    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 } // namespace plenwick::testkit

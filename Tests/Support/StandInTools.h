@@ -15,8 +15,8 @@
 namespace plenwick::testkit {
 
 enum class StandIn {
-    faithful,     // ranks its settings as the real tool does
-    ignoresPin,   // an old release: its configuration file wins over the pin Plenwick gives it
+    faithful,   // ranks its settings as the real tool does
+    ignoresPin, // an old release: its configuration file wins over the pin Plenwick gives it
 };
 
 // Writes the stand-in `name` (one of the six) into `tools`; returns its path.

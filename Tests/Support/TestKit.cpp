@@ -31,7 +31,10 @@ namespace plenwick::testkit {
 
 namespace {
 // Byte-exact, so tests can name files that are not valid UTF-8 (see PathCodec).
-QByteArray enc(const QString& p) { return PathCodec::encode(p); }
+QByteArray enc(const QString& p)
+{
+    return PathCodec::encode(p);
+}
 
 void makeFolders(const QString& path)
 {
@@ -220,9 +223,10 @@ QString FakeTools::canned(const QString& name, const QByteArray& out, int status
     QFile e(errFile);
     if (e.open(QIODevice::WriteOnly | QIODevice::Truncate))
         e.write(err);
-    return add(name, QStringLiteral("cat %1\ncat %2 >&2\nexit %3")
-                         .arg(shellQuote(enc(outFile)), shellQuote(enc(errFile)))
-                         .arg(status));
+    return add(name,
+               QStringLiteral("cat %1\ncat %2 >&2\nexit %3")
+                   .arg(shellQuote(enc(outFile)), shellQuote(enc(errFile)))
+                   .arg(status));
 }
 
 QStringList FakeTools::arguments(const QString& name) const
@@ -383,8 +387,7 @@ DeepTreeRemoval::~DeepTreeRemoval()
         ::_exit(127);
     }
     int status = 0;
-    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 OpenWatch::OpenWatch(const QString& path)
@@ -451,8 +454,7 @@ int runUnprivileged(const std::function<int()>& body)
         ::_exit(body());
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

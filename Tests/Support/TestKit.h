@@ -69,8 +69,7 @@ public:
     // Writes tool `name` whose shell body runs after the arguments are recorded.
     QString add(const QString& name, const QString& body) const;
     // A tool that prints `out` on standard output, `err` on standard error, exits with `status`.
-    QString canned(const QString& name, const QByteArray& out, int status = 0,
-                   const QByteArray& err = {}) const;
+    QString canned(const QString& name, const QByteArray& out, int status = 0, const QByteArray& err = {}) const;
     // The arguments of the last run of `name` (empty when it never ran).
     QStringList arguments(const QString& name) const;
     bool ran(const QString& name) const;

@@ -43,8 +43,8 @@ private:
 
 struct ScreenState {
     QString name;
-    int width = 0;              // 0: the view's own ideal width
-    std::optional<int> height;  // none: the height the view asks for at that width
+    int width = 0;             // 0: the view's own ideal width
+    std::optional<int> height; // none: the height the view asks for at that width
     std::function<void(ScreenStage&)> arrange;
     std::function<QWidget*(ScreenStage&)> make;
     // Empty: the stage's own services.

@@ -28,7 +28,8 @@ ScanReport sampleWithCommand()
     for (ModuleResult& group : report.modules)
         for (CleanupItem& item : group.items)
             if (item.id == QLatin1String("pnpm-store"))
-                item.removal = RemovalStrategy::runCommand(QStringLiteral("pnpm"), {QStringLiteral("store"), QStringLiteral("prune")});
+                item.removal = RemovalStrategy::runCommand(QStringLiteral("pnpm"),
+                                                           {QStringLiteral("store"), QStringLiteral("prune")});
     return report;
 }
 
@@ -54,7 +55,8 @@ void publishWithoutTool(ScreenStage& stage)
                 item.removal = RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
                                                            {QStringLiteral("npm"), QStringLiteral("cache"),
                                                             QStringLiteral("clean"), QStringLiteral("--force")});
-                item.toolUnavailable = CoreStrings::localizedf(QStringLiteral("Could not find %@ on this Mac."), QStringLiteral("npm"));
+                item.toolUnavailable =
+                    CoreStrings::localizedf(QStringLiteral("Could not find %@ on this Mac."), QStringLiteral("npm"));
             }
     publishReport(stage, report);
 }
@@ -94,8 +96,10 @@ Receipt sampleReceipt(bool withIssues)
     receipt.entries = {
         entry("derived-data", "DerivedData", 8053063680, RemovalMethod::deleted,
               Regeneration::action(QStringLiteral("Build the project again in Xcode"))),
-        entry("npm-cache", "npm cache", 5475516416, RemovalMethod::deleted, Regeneration::command(QStringLiteral("npm install"))),
-        entry("uv-cache", "uv cache", 3113851289, RemovalMethod::deleted, Regeneration::command(QStringLiteral("uv sync"))),
+        entry("npm-cache", "npm cache", 5475516416, RemovalMethod::deleted,
+              Regeneration::command(QStringLiteral("npm install"))),
+        entry("uv-cache", "uv cache", 3113851289, RemovalMethod::deleted,
+              Regeneration::command(QStringLiteral("uv sync"))),
         entry("lantern-node-modules", "lantern", 3221225472, RemovalMethod::trashed,
               Regeneration::command(QStringLiteral("pnpm install"))),
         entry("vscode-cache", "VS Code caches", 237436109, RemovalMethod::deleted,
@@ -106,7 +110,8 @@ Receipt sampleReceipt(bool withIssues)
         refused.note = QStringLiteral("A process still has files open inside it.");
         ReceiptEntry failed = entry("brew-downloads", "Homebrew downloads", 0, RemovalMethod::failed, std::nullopt);
         ReceiptEntry partial = entry("crash-reports", "Crash reports", 400000000, RemovalMethod::deleted, std::nullopt);
-        partial.pathFailures = QStringList{QStringLiteral("~/Library/Logs/DiagnosticReports/Retired: permission denied")};
+        partial.pathFailures =
+            QStringList{QStringLiteral("~/Library/Logs/DiagnosticReports/Retired: permission denied")};
         partial.note = QStringLiteral("1 path could not be removed: permission denied.");
         receipt.entries.append({refused, failed, partial});
     }
@@ -133,18 +138,20 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
                     [](ScreenStage& s) { return inspecting(s, QStringLiteral("npm-cache")); }),
         screenState(QStringLiteral("evidenceOpen"), publish,
                     [](ScreenStage& s) { return inspecting(s, QStringLiteral("lantern-node-modules"), true); }),
-        screenState(QStringLiteral("hiddenSelection"),
-                    [](ScreenStage& s) {
-                        publish(s);
-                        s.model().setPendingCleanupFilter(CleanupFilter::review);
-                    },
-                    [](ScreenStage& s) { return RootView::makeScreen(Route::cleanup, s.model()); }),
-        screenState(QStringLiteral("noMatch"),
-                    [](ScreenStage& s) {
-                        publish(s);
-                        s.model().setSearchQuery(QStringLiteral("kubernetes"));
-                    },
-                    [](ScreenStage& s) { return RootView::makeScreen(Route::cleanup, s.model()); }),
+        screenState(
+            QStringLiteral("hiddenSelection"),
+            [](ScreenStage& s) {
+                publish(s);
+                s.model().setPendingCleanupFilter(CleanupFilter::review);
+            },
+            [](ScreenStage& s) { return RootView::makeScreen(Route::cleanup, s.model()); }),
+        screenState(
+            QStringLiteral("noMatch"),
+            [](ScreenStage& s) {
+                publish(s);
+                s.model().setSearchQuery(QStringLiteral("kubernetes"));
+            },
+            [](ScreenStage& s) { return RootView::makeScreen(Route::cleanup, s.model()); }),
         {QStringLiteral("confirmWithCommands"), 0, std::nullopt,
          [](ScreenStage& s) {
              publish(s);
@@ -162,7 +169,10 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
              s.model().requestClean();
          },
          [](ScreenStage& s) { return new ConfirmSheet(s.model()); }},
-        {QStringLiteral("cleaning"), 0, std::nullopt, {},
+        {QStringLiteral("cleaning"),
+         0,
+         std::nullopt,
+         {},
          [](ScreenStage&) {
              return new CleaningSheet(CleanProgress{3, 7, QStringLiteral("DerivedData"), 13'529'000'000ULL});
          }},

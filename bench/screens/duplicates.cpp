@@ -44,13 +44,15 @@ DuplicateReport sampleReport()
     DuplicateReport report;
     report.root = exports();
     report.groups = {
-        DuplicateGroup{QStringLiteral("a1"), {copy(QStringLiteral("Orbit-2.4.1.ipa"), 184'300'000),
-                                              copy(QStringLiteral("Orbit-2.4.1 copy.ipa"), 184'300'000),
-                                              copy(QStringLiteral("old/Orbit-2.4.1.ipa"), 184'300'000)}},
-        DuplicateGroup{QStringLiteral("b2"), {copy(QStringLiteral("app-release.apk"), 42'800'000),
-                                              copy(QStringLiteral("backup/app-release.APK"), 42'800'000)}},
-        DuplicateGroup{QStringLiteral("c3"), {copy(QStringLiteral("notes.txt"), 12'000),
-                                              copy(QStringLiteral("notes (1).txt"), 12'000)}},
+        DuplicateGroup{QStringLiteral("a1"),
+                       {copy(QStringLiteral("Orbit-2.4.1.ipa"), 184'300'000),
+                        copy(QStringLiteral("Orbit-2.4.1 copy.ipa"), 184'300'000),
+                        copy(QStringLiteral("old/Orbit-2.4.1.ipa"), 184'300'000)}},
+        DuplicateGroup{QStringLiteral("b2"),
+                       {copy(QStringLiteral("app-release.apk"), 42'800'000),
+                        copy(QStringLiteral("backup/app-release.APK"), 42'800'000)}},
+        DuplicateGroup{QStringLiteral("c3"),
+                       {copy(QStringLiteral("notes.txt"), 12'000), copy(QStringLiteral("notes (1).txt"), 12'000)}},
     };
     report.skipped = {exports() + QStringLiteral("/node_modules"), exports() + QStringLiteral("/.git")};
     return report;
@@ -116,21 +118,33 @@ void tick(DuplicatesView* view, int card, int row)
 
 const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] {
     return QList<ScreenState>{
-        {QStringLiteral("empty"), kDetailWidth, std::nullopt, {},
+        {QStringLiteral("empty"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) { return RootView::makeScreen(Route::duplicates, s.model()); }},
-        {QStringLiteral("comparing"), kDetailWidth, std::nullopt, {},
+        {QStringLiteral("comparing"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) {
              DuplicatesView* view = duplicates(s, true);
              view->scan(exports());
              return view;
          }},
-        {QStringLiteral("groups"), kDetailWidth, std::nullopt, {},
+        {QStringLiteral("groups"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) {
              DuplicatesView* view = compared(s);
              tick(view, 0, 1);
              return view;
          }},
-        {QStringLiteral("message"), kDetailWidth, std::nullopt, {},
+        {QStringLiteral("message"),
+         kDetailWidth,
+         std::nullopt,
+         {},
          [](ScreenStage& s) {
              DuplicatesView* view = compared(s);
              tick(view, 0, 1);
@@ -139,7 +153,10 @@ const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] 
              waitUntil([view] { return !view->state().busy; });
              return view;
          }},
-        {QStringLiteral("review"), DuplicatesReviewDialog::kWidth, std::nullopt, {},
+        {QStringLiteral("review"),
+         DuplicatesReviewDialog::kWidth,
+         std::nullopt,
+         {},
          [](ScreenStage&) {
              QStringList paths;
              for (int i = 0; i < 14; ++i)

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kDetailWidth = 1044; // the default window less the sidebar's ideal width
 constexpr int kNarrowWidth = 640;
-constexpr int kPanelWidth = 980;   // the panel within the overview's margins
+constexpr int kPanelWidth = 980; // the panel within the overview's margins
 constexpr quint64 GB = 1'000'000'000ULL;
 
 QWidget* overview(ScreenStage& stage)
@@ -49,12 +49,15 @@ void manySmall(ScreenStage& stage)
     QList<CleanupItem> small;
     for (int i = 0; i < 80; ++i)
         small.append(sampleFinding(QStringLiteral("node_modules of project %1").arg(i + 1), ModuleID::node,
-                                   i % 3 ? Classification::safe : Classification::review, quint64(400 - 4 * i) * 1'000'000));
-    publish(stage, {ModuleResult(ModuleID::xcode, {sampleFinding("DerivedData", ModuleID::xcode, Classification::safe, 300 * GB)},
-                                 {}, true),
-                    ModuleResult(ModuleID::docker,
-                                 {sampleFinding("Docker images", ModuleID::docker, Classification::review, 90 * GB)}, {}, true),
-                    ModuleResult(ModuleID::node, small, {}, true)});
+                                   i % 3 ? Classification::safe : Classification::review,
+                                   quint64(400 - 4 * i) * 1'000'000));
+    publish(stage,
+            {ModuleResult(ModuleID::xcode,
+                          {sampleFinding("DerivedData", ModuleID::xcode, Classification::safe, 300 * GB)}, {}, true),
+             ModuleResult(ModuleID::docker,
+                          {sampleFinding("Docker images", ModuleID::docker, Classification::review, 90 * GB)}, {},
+                          true),
+             ModuleResult(ModuleID::node, small, {}, true)});
 }
 
 // Twenty days of free space, falling 1 GB a day, or rising when `falls` is false.
@@ -85,13 +88,15 @@ const ScreenStates::Registrar states(QStringLiteral("overview"), [] {
         {QStringLiteral("noFindings"), kDetailWidth, std::nullopt, [](ScreenStage& s) { publish(s, {}); }, overview},
         {QStringLiteral("onlyProtected"), kDetailWidth, std::nullopt,
          [](ScreenStage& s) {
-             publish(s, {ModuleResult(ModuleID::docker,
-                                      {sampleFinding("Docker volumes", ModuleID::docker, Classification::protected_, 48 * GB)},
-                                      {}, true),
-                         ModuleResult(ModuleID::xcode,
-                                      {sampleFinding("Simulator devices with a name long enough to wrap onto a second line",
-                                                     ModuleID::xcode, Classification::protected_, 21 * GB)},
-                                      {}, true)});
+             publish(
+                 s,
+                 {ModuleResult(ModuleID::docker,
+                               {sampleFinding("Docker volumes", ModuleID::docker, Classification::protected_, 48 * GB)},
+                               {}, true),
+                  ModuleResult(ModuleID::xcode,
+                               {sampleFinding("Simulator devices with a name long enough to wrap onto a second line",
+                                              ModuleID::xcode, Classification::protected_, 21 * GB)},
+                               {}, true)});
          },
          overview},
         {QStringLiteral("sizeMap"), kPanelWidth, std::nullopt, sample, panel(OverviewLogic::Mode::sizeMap)},

@@ -48,7 +48,8 @@ protected:
 
 GitState repository()
 {
-    GitState git(true, {QStringLiteral("origin")}, QStringLiteral("main"), QStringLiteral("origin/main"), 0, 0, 0, false);
+    GitState git(true, {QStringLiteral("origin")}, QStringLiteral("main"), QStringLiteral("origin/main"), 0, 0, 0,
+                 false);
     git.localBranches = {QStringLiteral("main")};
     git.remoteURLs = {QStringLiteral("https://github.com/dana/ledger.git")};
     git.remotePushURLs.insert(QStringLiteral("origin"), QStringLiteral("https://github.com/dana/ledger.git"));
@@ -67,8 +68,8 @@ Project sampleProject(const std::optional<GitState>& git)
     modules.regeneratedBy = Regeneration::command(QStringLiteral("npm install"));
     const std::optional<ProjectSafety> safety =
         git ? std::optional(ProjectSafety(ProjectSafety::Confidence::likely, {}, *git)) : std::nullopt;
-    return Project(folder("ledger"), QStringLiteral("ledger"), {ProjectKind::node},
-                   DemoReport::anchor().addDays(-12), whole, {modules}, safety, std::nullopt);
+    return Project(folder("ledger"), QStringLiteral("ledger"), {ProjectKind::node}, DemoReport::anchor().addDays(-12),
+                   whole, {modules}, safety, std::nullopt);
 }
 
 // The detail pane of `project` as the screen would show it, with `state`.
@@ -153,9 +154,11 @@ void publishOneOffer(ScreenStage& stage)
 
 const ScreenStates::Registrar projects(QStringLiteral("projects"), [] {
     const int paneWidth = ListAndDetail::kDetailWidth + 2 * kPaneInset;
-    const RecoveryOutcome done{folder("ledger"), QStringLiteral("Done. Scan again to see it counted as recoverable."), true};
+    const RecoveryOutcome done{folder("ledger"), QStringLiteral("Done. Scan again to see it counted as recoverable."),
+                               true};
     const RecoveryOutcome failed{folder("ledger"),
-                                 QStringLiteral("! [rejected] main -> main (fetch first)\nerror: failed to push some refs"),
+                                 QStringLiteral(
+                                     "! [rejected] main -> main (fetch first)\nerror: failed to push some refs"),
                                  false};
     return QList<ScreenState>{
         {QStringLiteral("sideBySide"), kDetailWidth, std::nullopt, publishSample, screen},
@@ -178,27 +181,54 @@ const ScreenStates::Registrar projects(QStringLiteral("projects"), [] {
          [](ScreenStage& s) { return selecting(s, "orbit-web"); }, withoutTools},
         {QStringLiteral("linkedWorktree"), kDetailWidth, std::nullopt, publishSample,
          [](ScreenStage& s) { return selecting(s, "orbit-web-pricing"); }, withoutTools},
-        {QStringLiteral("verdictElsewhere"), paneWidth, std::nullopt, {},
+        {QStringLiteral("verdictElsewhere"),
+         paneWidth,
+         std::nullopt,
+         {},
          [](ScreenStage&) { return pane(sampleProject(repository())); }},
         // The Why? note open: where the activity dates come from.
-        {QStringLiteral("verdictWhy"), paneWidth, std::nullopt, {},
+        {QStringLiteral("verdictWhy"),
+         paneWidth,
+         std::nullopt,
+         {},
          [](ScreenStage&) { return pane(sampleProject(repository()), {}, Forge::plainGit, true); }},
-        {QStringLiteral("verdictOnlyHere"), paneWidth, std::nullopt, {},
+        {QStringLiteral("verdictOnlyHere"),
+         paneWidth,
+         std::nullopt,
+         {},
          [](ScreenStage&) { return pane(sampleProject(onlyHere())); }},
-        {QStringLiteral("verdictNotTracked"), paneWidth, std::nullopt, {},
+        {QStringLiteral("verdictNotTracked"),
+         paneWidth,
+         std::nullopt,
+         {},
          [](ScreenStage&) { return pane(sampleProject(GitState::notARepository())); }},
-        {QStringLiteral("verdictUnknown"), paneWidth, std::nullopt, {},
+        {QStringLiteral("verdictUnknown"),
+         paneWidth,
+         std::nullopt,
+         {},
          [](ScreenStage&) { return pane(sampleProject(unread())); }},
-        {QStringLiteral("recoveryNotOurs"), paneWidth, std::nullopt, {},
+        {QStringLiteral("recoveryNotOurs"),
+         paneWidth,
+         std::nullopt,
+         {},
          [](ScreenStage&) { return pane(sampleProject(onlyHere())); }},
-        {QStringLiteral("recoveryIdle"), paneWidth, std::nullopt, {},
+        {QStringLiteral("recoveryIdle"),
+         paneWidth,
+         std::nullopt,
+         {},
          [](ScreenStage&) { return pane(sampleProject(unpushed())); }},
-        {QStringLiteral("recoveryConfirming"), 0, std::nullopt, {},
+        {QStringLiteral("recoveryConfirming"),
+         0,
+         std::nullopt,
+         {},
          [](ScreenStage&) {
              return new RecoveryConfirmation(ProjectRecovery::next(sampleProject(unpushed()), Forge::plainGit).value());
          }},
         // German puts its verb after the command: a long command gives way, "ausführen" stays.
-        {QStringLiteral("recoveryConfirmingGerman"), 0, std::nullopt, {},
+        {QStringLiteral("recoveryConfirmingGerman"),
+         0,
+         std::nullopt,
+         {},
          [](ScreenStage&) {
              const std::optional<QString> previous = InterfaceStrings::language();
              InterfaceStrings::setLanguage(QStringLiteral("de"));
@@ -207,17 +237,29 @@ const ScreenStates::Registrar projects(QStringLiteral("projects"), [] {
              InterfaceStrings::setLanguage(previous);
              return dialog;
          }},
-        {QStringLiteral("recoveryConfirmingPublish"), 0, std::nullopt, {},
+        {QStringLiteral("recoveryConfirmingPublish"),
+         0,
+         std::nullopt,
+         {},
          [](ScreenStage&) {
              GitState local(true, {}, QStringLiteral("main"), std::nullopt, 0, 0, 0, false);
              local.localOnlyCommits = 2;
              return new RecoveryConfirmation(ProjectRecovery::next(sampleProject(local), Forge::gitHubCLI).value());
          }},
-        {QStringLiteral("recoveryRunning"), paneWidth, std::nullopt, {},
+        {QStringLiteral("recoveryRunning"),
+         paneWidth,
+         std::nullopt,
+         {},
          [](ScreenStage&) { return pane(sampleProject(unpushed()), withRun(true, std::nullopt)); }},
-        {QStringLiteral("recoverySuccess"), paneWidth, std::nullopt, {},
+        {QStringLiteral("recoverySuccess"),
+         paneWidth,
+         std::nullopt,
+         {},
          [done](ScreenStage&) { return pane(sampleProject(unpushed()), withRun(false, done)); }},
-        {QStringLiteral("recoveryFailure"), paneWidth, std::nullopt, {},
+        {QStringLiteral("recoveryFailure"),
+         paneWidth,
+         std::nullopt,
+         {},
          [failed](ScreenStage&) { return pane(sampleProject(unpushed()), withRun(false, failed)); }},
     };
 });

@@ -35,8 +35,8 @@ void AccentButtonStyle::paint(QPainter& painter, const QRectF& rect, const QStri
     const QString shown = Type::elided(kTextStyle, text, rect.width() - 2 * padding - symbolWidth);
     qreal x = rect.left() + (rect.width() - Type::width(kTextStyle, shown) - symbolWidth) / 2;
     if (!symbol.isEmpty()) {
-        Symbols::paint(painter, symbol, QRectF(x, rect.top() + (rect.height() - kSymbolSize) / 2, kSymbolSize, kSymbolSize),
-                       ink);
+        Symbols::paint(painter, symbol,
+                       QRectF(x, rect.top() + (rect.height() - kSymbolSize) / 2, kSymbolSize, kSymbolSize), ink);
         x += symbolWidth;
     }
     Type::draw(painter, kTextStyle, QPointF(x, Type::centredBaseline(kTextStyle, rect.top(), rect.height())), shown);

@@ -82,10 +82,14 @@ public:
             return {};
         const AccessibleElement e = element();
         switch (t) {
-        case QAccessible::Name: return e.name;
-        case QAccessible::Description: return e.description;
-        case QAccessible::Value: return e.value;
-        default: return {};
+        case QAccessible::Name:
+            return e.name;
+        case QAccessible::Description:
+            return e.description;
+        case QAccessible::Value:
+            return e.value;
+        default:
+            return {};
         }
     }
     void setText(QAccessible::Text, const QString&) override {}

@@ -17,7 +17,8 @@ class BigNumber : public PaintedView {
     Q_OBJECT
 public:
     // `value` is already formatted by the caller (ByteFormat); `trailing` is shown as given.
-    explicit BigNumber(const QString& value = {}, const QString& unit = {}, const DynamicColor& colour = Palette::primary,
+    explicit BigNumber(const QString& value = {}, const QString& unit = {},
+                       const DynamicColor& colour = Palette::primary,
                        const std::optional<QString>& trailing = std::nullopt, QWidget* parent = nullptr);
 
     void setValue(const QString& value);

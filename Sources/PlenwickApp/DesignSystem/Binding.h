@@ -95,20 +95,20 @@ public:
     {
         std::shared_ptr<T> value = m_value;
         std::weak_ptr<ChangeNotifier> notifier = m_notifier;
-        return Binding<T>(
-            [value] { return *value; },
-            [value, notifier](const T& next) {
-                if (*value == next)
-                    return;
-                *value = next;
-                if (auto n = notifier.lock())
-                    Q_EMIT n->changed();
-            },
-            [notifier](QObject* context, std::function<void()> callback) {
-                auto n = notifier.lock();
-                return n ? QObject::connect(n.get(), &ChangeNotifier::changed, context, [callback] { callback(); })
-                         : QMetaObject::Connection();
-            });
+        return Binding<T>([value] { return *value; },
+                          [value, notifier](const T& next) {
+                              if (*value == next)
+                                  return;
+                              *value = next;
+                              if (auto n = notifier.lock())
+                                  Q_EMIT n->changed();
+                          },
+                          [notifier](QObject* context, std::function<void()> callback) {
+                              auto n = notifier.lock();
+                              return n ? QObject::connect(n.get(), &ChangeNotifier::changed, context,
+                                                          [callback] { callback(); })
+                                       : QMetaObject::Connection();
+                          });
     }
 
 private:

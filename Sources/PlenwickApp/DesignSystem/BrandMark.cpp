@@ -116,7 +116,8 @@ void paintMark(QPainter& painter, const Mark& mark, const QRectF& box, const QCo
     const qreal scale = std::min(box.width() / mark.size.width(), box.height() / mark.size.height());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.center().x() - mark.size.width() * scale / 2, box.center().y() - mark.size.height() * scale / 2);
+    painter.translate(box.center().x() - mark.size.width() * scale / 2,
+                      box.center().y() - mark.size.height() * scale / 2);
     painter.scale(scale, scale);
     painter.fillPath(mark.path, colour);
     painter.restore();
@@ -209,7 +210,8 @@ QPainterPath placed(const Mark& mark, qreal share)
     const QRectF box = markBox(share);
     const qreal scale = std::min(box.width() / mark.size.width(), box.height() / mark.size.height());
     QTransform placement;
-    placement.translate(box.center().x() - mark.size.width() * scale / 2, box.center().y() - mark.size.height() * scale / 2);
+    placement.translate(box.center().x() - mark.size.width() * scale / 2,
+                        box.center().y() - mark.size.height() * scale / 2);
     placement.scale(scale, scale);
     return placement.map(mark.path);
 }
@@ -328,8 +330,9 @@ QByteArray svg()
     const QPainterPath mark = placedMark();
     const QString size = number(kDesignSize);
     QString document;
-    document += QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n")
-                    .arg(size);
+    document +=
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n")
+            .arg(size);
     document += QStringLiteral("  <defs>\n"
                                "    <linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n"
                                "      <stop offset=\"0\" stop-color=\"%1\"/>\n"
@@ -340,7 +343,8 @@ QByteArray svg()
     document += QStringLiteral("  <path fill=\"url(#tile)\" d=\"%1\"/>\n")
                     .arg(pathData(continuousRoundedRect(kTile, kTileRadius)));
     document += QStringLiteral("  <path fill=\"%1\" fill-rule=\"%2\" d=\"%3\"/>\n")
-                    .arg(hex(kMarkColour), mark.fillRule() == Qt::WindingFill ? QStringLiteral("nonzero") : QStringLiteral("evenodd"),
+                    .arg(hex(kMarkColour),
+                         mark.fillRule() == Qt::WindingFill ? QStringLiteral("nonzero") : QStringLiteral("evenodd"),
                          pathData(mark));
     document += QStringLiteral("</svg>\n");
     return document.toUtf8();

@@ -67,11 +67,12 @@ QRegion outlineRegion(const QSize& size, qreal radius)
     const int reach = std::min(int(std::ceil(std::min(radius * 1.28, half))), size.height() / 2);
     QRegion region(QRect(0, reach, size.width(), size.height() - 2 * reach));
     for (int y = 0; y < reach; ++y) {
-        const QRectF band = outline.intersected(QPainterPath([&] {
-                                               QPainterPath p;
-                                               p.addRect(QRectF(0, y, bounds.width(), 1));
-                                               return p;
-                                           }()))
+        const QRectF band = outline
+                                .intersected(QPainterPath([&] {
+                                    QPainterPath p;
+                                    p.addRect(QRectF(0, y, bounds.width(), 1));
+                                    return p;
+                                }()))
                                 .boundingRect();
         if (band.isEmpty())
             continue;

@@ -58,7 +58,8 @@ void ClassificationBadge::paint(QPainter& painter, const QRectF& bounds, Classif
                                 Appearance appearance)
 {
     painter.save();
-    painter.fillPath(continuousRoundedRect(bounds, bounds.height() / 2), capsuleFill(classification).resolved(appearance));
+    painter.fillPath(continuousRoundedRect(bounds, bounds.height() / 2),
+                     capsuleFill(classification).resolved(appearance));
     painter.setPen(Palette::classificationText(classification).resolved(appearance));
     const QString shown = Type::elided(kStyle, displayName(classification), bounds.width() - 2 * kHorizontalPadding);
     const qreal x = bounds.left() + (bounds.width() - Type::width(kStyle, shown)) / 2;

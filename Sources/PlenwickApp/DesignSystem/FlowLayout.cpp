@@ -134,7 +134,8 @@ QList<QSizeF> FlowLayout::sizes(const QList<QLayoutItem*>& items) const
 int FlowLayout::heightForWidth(int width) const
 {
     const QMargins m = contentsMargins();
-    const QSizeF size = fittingSize(sizes(visibleItems()), qreal(width - m.left() - m.right()), m_spacing, m_lineSpacing);
+    const QSizeF size =
+        fittingSize(sizes(visibleItems()), qreal(width - m.left() - m.right()), m_spacing, m_lineSpacing);
     return int(std::ceil(size.height())) + m.top() + m.bottom();
 }
 
@@ -142,7 +143,8 @@ QSize FlowLayout::sizeHint() const
 {
     const QMargins m = contentsMargins();
     const QSizeF size = fittingSize(sizes(visibleItems()), std::nullopt, m_spacing, m_lineSpacing);
-    return QSize(int(std::ceil(size.width())) + m.left() + m.right(), int(std::ceil(size.height())) + m.top() + m.bottom());
+    return QSize(int(std::ceil(size.width())) + m.left() + m.right(),
+                 int(std::ceil(size.height())) + m.top() + m.bottom());
 }
 
 QSize FlowLayout::minimumSize() const
@@ -166,8 +168,8 @@ void FlowLayout::setGeometry(const QRect& rect)
         positions(measured, area.width(), m_spacing, m_lineSpacing, m_alignment.testFlag(Qt::AlignHCenter));
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QPointF at = area.topLeft() + placed.at(i);
-        items.at(i)->setGeometry(QRect(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))),
-                                       measured.at(i).toSize()));
+        items.at(i)->setGeometry(
+            QRect(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), measured.at(i).toSize()));
     }
 }
 

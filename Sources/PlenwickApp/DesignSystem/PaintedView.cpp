@@ -56,8 +56,9 @@ void blit(QWidget* widget, const QRegion& dirty, RenderCache& cache, qreal opaci
 class PaintedViewAccessible : public QAccessibleWidget {
 public:
     explicit PaintedViewAccessible(PaintedView* view)
-        : QAccessibleWidget(view, view->accessibleDescription().decorative ? QAccessible::NoRole
-                                                                           : view->accessibleDescription().role)
+        : QAccessibleWidget(view,
+                            view->accessibleDescription().decorative ? QAccessible::NoRole
+                                                                     : view->accessibleDescription().role)
     {
     }
 
@@ -92,10 +93,7 @@ public:
     }
 
 private:
-    AccessibleDescription description() const
-    {
-        return static_cast<PaintedView*>(widget())->accessibleDescription();
-    }
+    AccessibleDescription description() const { return static_cast<PaintedView*>(widget())->accessibleDescription(); }
     bool holdsWidgets() const
     {
         return widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;

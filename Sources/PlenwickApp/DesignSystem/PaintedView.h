@@ -48,8 +48,8 @@ private:
 
 // What a painted view tells assistive technologies.
 struct AccessibleDescription {
-    bool decorative = false; // hidden: nothing to read
-    QString text;            // read as the element's name when the caller set none
+    bool decorative = false;                          // hidden: nothing to read
+    QString text;                                     // read as the element's name when the caller set none
     QAccessible::Role role = QAccessible::StaticText; // what it is, when not decorative
 };
 

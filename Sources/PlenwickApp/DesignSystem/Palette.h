@@ -44,7 +44,10 @@ public:
     QColor resolved(const QWidget* widget) const;
 
     // This colour at `opacity` times its own opacity.
-    constexpr DynamicColor withOpacity(qreal opacity) const { return DynamicColor(m_light, m_dark, m_opacity * opacity); }
+    constexpr DynamicColor withOpacity(qreal opacity) const
+    {
+        return DynamicColor(m_light, m_dark, m_opacity * opacity);
+    }
 
     constexpr quint32 light() const { return m_light; }
     constexpr quint32 dark() const { return m_dark; }

@@ -103,7 +103,8 @@ void PopUpStandIn::paintFace(QPainter& painter, const QRectF& rect, const QStrin
     const qreal room = chevronLeft - kFaceSpacing - (rect.left() + kFaceHorizontal);
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, Type::bodySmall,
-               QPointF(rect.left() + kFaceHorizontal, Type::centredBaseline(Type::bodySmall, rect.top(), rect.height())),
+               QPointF(rect.left() + kFaceHorizontal,
+                       Type::centredBaseline(Type::bodySmall, rect.top(), rect.height())),
                Type::elided(Type::bodySmall, text, room));
     Symbols::paint(painter, QStringLiteral("chevron.up.chevron.down"),
                    QRectF(chevronLeft, rect.top() + (rect.height() - kFaceChevron) / 2, kFaceChevron, kFaceChevron),
@@ -192,12 +193,11 @@ bool PopUpPicker::event(QEvent* event)
 void PopUpPicker::restyle()
 {
     // The open list is Qt's own view: give it the palette so it matches the screen.
-    const QString style =
-        QStringLiteral("QAbstractItemView { background: %1; color: %2; border: 1px solid %3; "
-                       "selection-background-color: %4; selection-color: %5; outline: 0; }")
-            .arg(Palette::elevated.resolved(this).name(), Palette::primary.resolved(this).name(),
-                 Palette::hairline.resolved(this).name(), Palette::accent.resolved(this).name(),
-                 Palette::onAccent.resolved(this).name());
+    const QString style = QStringLiteral("QAbstractItemView { background: %1; color: %2; border: 1px solid %3; "
+                                         "selection-background-color: %4; selection-color: %5; outline: 0; }")
+                              .arg(Palette::elevated.resolved(this).name(), Palette::primary.resolved(this).name(),
+                                   Palette::hairline.resolved(this).name(), Palette::accent.resolved(this).name(),
+                                   Palette::onAccent.resolved(this).name());
     view()->setStyleSheet(style);
     update();
 }

@@ -37,8 +37,7 @@ void RegenerationView::rebuild()
     if (m_regeneration.isCommand()) {
         // Quieter than the command, yet read as easily as any text: a faded accent would fall
         // to about 2.5:1 on the command box.
-        auto* prompt = new StyledLabel(plenwick::text(QStringLiteral("$")), Type::path,
-                                       Palette::secondary, this);
+        auto* prompt = new StyledLabel(plenwick::text(QStringLiteral("$")), Type::path, Palette::secondary, this);
         prompt->setObjectName(QStringLiteral("regenerationPrompt"));
         prompt->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_row->addWidget(prompt, 0, Qt::AlignVCenter);

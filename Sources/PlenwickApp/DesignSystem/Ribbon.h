@@ -18,9 +18,9 @@ class Ribbon : public PaintedView {
     Q_OBJECT
 public:
     struct Segment {
-        QString id;          // stable identity within the ribbon
-        quint64 bytes = 0;   // the segment's size
-        DynamicColor colour; // its fill
+        QString id;            // stable identity within the ribbon
+        quint64 bytes = 0;     // the segment's size
+        DynamicColor colour;   // its fill
         bool outlined = false; // also a one-pixel hairline border inside the segment
         bool operator==(const Segment&) const = default;
     };

@@ -134,7 +134,8 @@ void SafetyEvidence::rebuild()
     clearLayout(m_stack);
     auto* headline = new QHBoxLayout();
     headline->setSpacing(8);
-    headline->addWidget(new SymbolView(symbolName(m_safety.confidence), 13, tint(m_safety.confidence), QSize(14, 14), this),
+    headline->addWidget(new SymbolView(symbolName(m_safety.confidence), 13, tint(m_safety.confidence), QSize(14, 14),
+                                       this),
                         0, Qt::AlignVCenter);
     auto* text = new StyledLabel(m_safety.headline(), Type::bodySmall, Palette::primary, this);
     text->setObjectName(QStringLiteral("safetyHeadline"));

@@ -107,8 +107,8 @@ void StyledLabel::draw(QPainter& painter, Appearance appearance)
         Type::drawWrapped(painter, m_style, QRectF(rect()), m_text, m_alignment, m_wrap);
         return;
     }
-    const QString shown = m_elidesMiddle ? Type::elidedMiddle(m_style, m_text, width())
-                                         : Type::elided(m_style, m_text, width());
+    const QString shown =
+        m_elidesMiddle ? Type::elidedMiddle(m_style, m_text, width()) : Type::elided(m_style, m_text, width());
     const qreal textWidth = Type::width(m_style, shown);
     qreal x = 0;
     if (m_alignment & Qt::AlignHCenter)
@@ -155,7 +155,8 @@ void SymbolView::setColor(const DynamicColor& colour)
 
 void SymbolView::draw(QPainter& painter, Appearance appearance)
 {
-    const QRectF box(QPointF((width() - m_glyphSize) / 2, (height() - m_glyphSize) / 2), QSizeF(m_glyphSize, m_glyphSize));
+    const QRectF box(QPointF((width() - m_glyphSize) / 2, (height() - m_glyphSize) / 2),
+                     QSizeF(m_glyphSize, m_glyphSize));
     Symbols::paint(painter, m_name, box, m_colour.resolved(appearance));
 }
 

@@ -84,7 +84,8 @@ void SwitchToggle::draw(QPainter& painter, Appearance appearance)
     const bool on = isOn();
     const QRectF track(0, 0, kSize.width(), kSize.height());
     const qreal radius = track.height() / 2;
-    painter.fillPath(continuousRoundedRect(track, radius), (on ? Palette::accent : Palette::hover).resolved(appearance));
+    painter.fillPath(continuousRoundedRect(track, radius),
+                     (on ? Palette::accent : Palette::hover).resolved(appearance));
 
     const qreal inset = 2;
     const qreal knob = track.height() - 2 * inset;

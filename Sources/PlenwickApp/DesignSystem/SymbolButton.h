@@ -13,8 +13,8 @@ namespace plenwick {
 class SymbolButton : public PaintedButton {
     Q_OBJECT
 public:
-    explicit SymbolButton(const QString& symbol = {}, qreal glyphSize = 12, const DynamicColor& colour = Palette::primary,
-                          QWidget* parent = nullptr);
+    explicit SymbolButton(const QString& symbol = {}, qreal glyphSize = 12,
+                          const DynamicColor& colour = Palette::primary, QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol);
     void setColor(const DynamicColor& colour);

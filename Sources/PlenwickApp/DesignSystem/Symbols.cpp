@@ -349,7 +349,8 @@ const std::map<QString, Glyph>& table()
         add("checkmark.shield.fill", square, [] {
             return subtracted(shield(), stroked(polyline({{6.6, 10.3}, {9.1, 12.8}, {13.5, 7.6}}), 2.0));
         });
-        add("exclamationmark.shield.fill", square, [] { return subtracted(shield(), exclamation(5.9, 10.9, 14.1, 2.0, 1.2)); });
+        add("exclamationmark.shield.fill", square,
+            [] { return subtracted(shield(), exclamation(5.9, 10.9, 14.1, 2.0, 1.2)); });
         add("questionmark.circle.fill", square, [] { return subtracted(disc(), questionMark()); });
         add("questionmark.circle", square, [] { return united(stroked(circle({10, 10}, 8.4), 1.6), questionMark()); });
         add("arrow.triangle.branch", square, branchingArrows);
@@ -360,7 +361,8 @@ const std::map<QString, Glyph>& table()
         add("exclamationmark.triangle", square, warningTriangle);
         add("stop.circle", square, stopCircle);
         add("checkmark.circle", square, [] {
-            return united(stroked(circle({10, 10}, 8.2), 1.7), stroked(polyline({{6.4, 10.3}, {8.9, 12.8}, {13.7, 7.4}}), 1.9));
+            return united(stroked(circle({10, 10}, 8.2), 1.7),
+                          stroked(polyline({{6.4, 10.3}, {8.9, 12.8}, {13.7, 7.4}}), 1.9));
         });
         add("square.grid.2x2", square, gridOfFour);
         add("sparkles", square, [] {
@@ -379,19 +381,23 @@ const std::map<QString, Glyph>& table()
                           united(stroked(polyline({{10, 9.0}, {10, 14.4}}), 1.9), circle({10, 6.1}, 1.2)));
         });
         add("trash", square, [] {
-            return united(bin(), united(stroked(polyline({{8.4, 8.8}, {8.8, 15.0}}), 1.4),
-                                        stroked(polyline({{11.6, 8.8}, {11.2, 15.0}}), 1.4)));
+            return united(bin(),
+                          united(stroked(polyline({{8.4, 8.8}, {8.8, 15.0}}), 1.4),
+                                 stroked(polyline({{11.6, 8.8}, {11.2, 15.0}}), 1.4)));
         });
         add("xmark.bin", square, [] { return united(bin(), stroked(crossLines(7.8, 12.2), 1.6)); });
         add("lock", square, [] { return padlock(QRectF(4.2, 9, 11.6, 9.4), 7.2, 2.0); });
         add("lock.shield", square, [] { return subtracted(shield(), padlock(QRectF(7.1, 9.4, 5.8, 4.6), 3.5, 1.3)); });
         add("checkmark.shield", square, [] {
-            return united(strokedOutline(shield(), 1.7), stroked(polyline({{6.8, 10.3}, {9.1, 12.6}, {13.3, 7.8}}), 1.8));
+            return united(strokedOutline(shield(), 1.7),
+                          stroked(polyline({{6.8, 10.3}, {9.1, 12.6}, {13.3, 7.8}}), 1.8));
         });
-        add("exclamationmark.shield", square, [] { return united(strokedOutline(shield(), 1.7), exclamation(6.2, 11.0, 13.9, 1.8, 1.1)); });
+        add("exclamationmark.shield", square,
+            [] { return united(strokedOutline(shield(), 1.7), exclamation(6.2, 11.0, 13.9, 1.8, 1.1)); });
         add("plus", square, plusSign);
         add("chevron.up.chevron.down", square, [] {
-            return united(stroked(polyline({{6, 7.6}, {10, 3.6}, {14, 7.6}}), 2.2), stroked(polyline({{6, 12.4}, {10, 16.4}, {14, 12.4}}), 2.2));
+            return united(stroked(polyline({{6, 7.6}, {10, 3.6}, {14, 7.6}}), 2.2),
+                          stroked(polyline({{6, 12.4}, {10, 16.4}, {14, 12.4}}), 2.2));
         });
         add("arrow.triangle.2.circlepath", square, circlingArrows);
         // Not a symbol the screens name on their own: the disclosure's indicator.
@@ -436,7 +442,8 @@ QPainterPath shape(const QString& name, const QRectF& box)
     const Glyph& glyph = found->second;
     const qreal scale = std::min(box.width() / glyph.size.width(), box.height() / glyph.size.height());
     QTransform fit;
-    fit.translate(box.center().x() - glyph.size.width() * scale / 2, box.center().y() - glyph.size.height() * scale / 2);
+    fit.translate(box.center().x() - glyph.size.width() * scale / 2,
+                  box.center().y() - glyph.size.height() * scale / 2);
     fit.scale(scale, scale);
     return fit.map(glyph.path());
 }

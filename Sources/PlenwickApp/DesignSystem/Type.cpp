@@ -186,23 +186,24 @@ QStringList unloadedFontFiles()
 
 QString sansFamily()
 {
-    static const QString family = loadFontFamily(
-        installedFiles({QStringLiteral("/usr/share/fonts/opentype/inter"), QStringLiteral("/usr/share/fonts/truetype/inter"),
-                        QStringLiteral("/usr/local/share/fonts/inter")},
-                       {QStringLiteral("Inter-Regular.otf"), QStringLiteral("Inter-Medium.otf"),
-                        QStringLiteral("Inter-SemiBold.otf"), QStringLiteral("Inter-Bold.otf")}),
-        QFont::SansSerif);
+    static const QString family =
+        loadFontFamily(installedFiles({QStringLiteral("/usr/share/fonts/opentype/inter"),
+                                       QStringLiteral("/usr/share/fonts/truetype/inter"),
+                                       QStringLiteral("/usr/local/share/fonts/inter")},
+                                      {QStringLiteral("Inter-Regular.otf"), QStringLiteral("Inter-Medium.otf"),
+                                       QStringLiteral("Inter-SemiBold.otf"), QStringLiteral("Inter-Bold.otf")}),
+                       QFont::SansSerif);
     return family;
 }
 
 QString monoFamily()
 {
-    static const QString family = loadFontFamily(
-        installedFiles({QStringLiteral("/usr/share/fonts/truetype/jetbrains-mono"),
-                        QStringLiteral("/usr/share/fonts/opentype/jetbrains-mono"),
-                        QStringLiteral("/usr/local/share/fonts/jetbrains-mono")},
-                       {QStringLiteral("JetBrainsMono-Regular.ttf")}),
-        QFont::Monospace);
+    static const QString family =
+        loadFontFamily(installedFiles({QStringLiteral("/usr/share/fonts/truetype/jetbrains-mono"),
+                                       QStringLiteral("/usr/share/fonts/opentype/jetbrains-mono"),
+                                       QStringLiteral("/usr/local/share/fonts/jetbrains-mono")},
+                                      {QStringLiteral("JetBrainsMono-Regular.ttf")}),
+                       QFont::Monospace);
     return family;
 }
 

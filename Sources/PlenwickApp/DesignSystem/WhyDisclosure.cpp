@@ -37,7 +37,8 @@ public:
 
     QSize sizeHint() const override
     {
-        return QSize(int(std::ceil(kChevron + kGap + Type::width(Type::label, text()))), int(Type::lineHeight(Type::label)));
+        return QSize(int(std::ceil(kChevron + kGap + Type::width(Type::label, text()))),
+                     int(Type::lineHeight(Type::label)));
     }
 
 protected:
@@ -49,8 +50,8 @@ protected:
         painter.translate(kChevron / 2, middle);
         if (m_open)
             painter.rotate(90);
-        Symbols::paint(painter, QStringLiteral("chevron.right"), QRectF(-kChevron / 2, -kChevron / 2, kChevron, kChevron),
-                       colour);
+        Symbols::paint(painter, QStringLiteral("chevron.right"),
+                       QRectF(-kChevron / 2, -kChevron / 2, kChevron, kChevron), colour);
         painter.restore();
         painter.setPen(colour);
         const qreal x = kChevron + kGap;

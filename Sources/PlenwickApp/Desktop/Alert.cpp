@@ -31,7 +31,8 @@ int showMessageBox(const Alert& alert, QWidget* parent)
 
 ShowAlert messageBoxes(std::function<QWidget*()> parent)
 {
-    return [parent = std::move(parent)](const Alert& alert) { return showMessageBox(alert, parent ? parent() : nullptr); };
+    return
+        [parent = std::move(parent)](const Alert& alert) { return showMessageBox(alert, parent ? parent() : nullptr); };
 }
 
 } // namespace plenwick

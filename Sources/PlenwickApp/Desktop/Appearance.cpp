@@ -42,8 +42,8 @@ QDBusMessage settingCall(const QString& method, const QString& nameSpace, const 
 // Portals before version 2 have only Read: they answer ReadOne with this error.
 bool predatesReadOne(const QDBusMessage& reply)
 {
-    return reply.type() == QDBusMessage::ErrorMessage &&
-           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
+    return reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
 }
 
 QVariant settingIn(const QDBusMessage& reply)
@@ -62,7 +62,8 @@ QVariant portalSetting(const QDBusConnection& bus, const QString& nameSpace, con
     const QDeadlineTimer deadline(PortalColorSchemeSource::kTimeoutMilliseconds);
     QDBusMessage reply = bus.call(settingCall(kReadOne, nameSpace, key), QDBus::Block, int(deadline.remainingTime()));
     if (predatesReadOne(reply) && !deadline.hasExpired())
-        reply = bus.call(settingCall(kRead, nameSpace, key), QDBus::Block, int(std::max<qint64>(1, deadline.remainingTime())));
+        reply = bus.call(settingCall(kRead, nameSpace, key), QDBus::Block,
+                         int(std::max<qint64>(1, deadline.remainingTime())));
     return settingIn(reply);
 }
 

@@ -14,9 +14,10 @@ QFuture<void> FreedesktopNotifier::post(const QString&, const QString& title, co
 {
     if (!m_bus.isConnected())
         return QtFuture::makeReadyFuture();
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                       QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     call << QStringLiteral("Plenwick") << uint(0) << QString() << title << body << QStringList() << QVariantMap()
          << int(-1);
     auto promise = std::make_shared<QPromise<void>>();

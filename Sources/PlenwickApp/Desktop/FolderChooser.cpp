@@ -118,7 +118,8 @@ std::optional<QString> DialogFolderChooser::chooseFolder(QWidget* parent, const 
     QPointer<QFileDialog> dialog = makeDialog(parent, request, m_native);
     // Taken as the dialog accepts: once closed, a dialog that may be native need not say again.
     QStringList chosen;
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [&chosen](const QStringList& files) { chosen = files; });
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                     [&chosen](const QStringList& files) { chosen = files; });
     const int answer = dialog->exec();
     if (!dialog)
         return std::nullopt;
@@ -167,9 +168,9 @@ DesktopFolderChooser::PortalAnswer DesktopFolderChooser::askPortal(QWidget* pare
         return unavailable;
 
     // Is there a chooser that can choose folders?
-    QDBusMessage versionCall = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
-                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                              QStringLiteral("Get"));
+    QDBusMessage versionCall =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("Get"));
     versionCall << kFileChooser << QStringLiteral("version");
     const QDBusMessage version = bus.call(versionCall, QDBus::Block, kCallTimeoutMilliseconds);
     if (version.type() != QDBusMessage::ReplyMessage || version.arguments().isEmpty())
@@ -187,7 +188,7 @@ DesktopFolderChooser::PortalAnswer DesktopFolderChooser::askPortal(QWidget* pare
     const QString expectedPath = kPortalPath + QStringLiteral("/request/") + sender + u'/' + token;
     PortalResponse response;
     if (!bus.connect(kPortalService, expectedPath, kRequest, QStringLiteral("Response"), &response,
-                       SLOT(response(uint, QVariantMap))))
+                     SLOT(response(uint, QVariantMap))))
         return unavailable;
 
     QVariantMap options;
@@ -199,21 +200,22 @@ DesktopFolderChooser::PortalAnswer DesktopFolderChooser::askPortal(QWidget* pare
     const QString start = request.startFolder.isEmpty() ? HomePath::processHome() : request.startFolder;
     if (!start.isEmpty())
         options.insert(QStringLiteral("current_folder"), QFile::encodeName(start) + '\0');
-    QDBusMessage open = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kFileChooser, QStringLiteral("OpenFile"));
+    QDBusMessage open =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kFileChooser, QStringLiteral("OpenFile"));
     open << parentWindowHandle(parent) << request.title << options;
     const QDBusMessage handle = bus.call(open, QDBus::Block, kCallTimeoutMilliseconds);
     if (handle.type() != QDBusMessage::ReplyMessage || handle.arguments().isEmpty()) {
         bus.disconnect(kPortalService, expectedPath, kRequest, QStringLiteral("Response"), &response,
-                         SLOT(response(uint, QVariantMap)));
+                       SLOT(response(uint, QVariantMap)));
         return unavailable;
     }
     // An older portal ignores the token and names its own request object.
     const QString path = handle.arguments().constFirst().value<QDBusObjectPath>().path();
     if (!path.isEmpty() && path != expectedPath) {
         bus.disconnect(kPortalService, expectedPath, kRequest, QStringLiteral("Response"), &response,
-                         SLOT(response(uint, QVariantMap)));
+                       SLOT(response(uint, QVariantMap)));
         bus.connect(kPortalService, path, kRequest, QStringLiteral("Response"), &response,
-                      SLOT(response(uint, QVariantMap)));
+                    SLOT(response(uint, QVariantMap)));
     }
 
     if (!response.code) {
@@ -224,7 +226,7 @@ DesktopFolderChooser::PortalAnswer DesktopFolderChooser::askPortal(QWidget* pare
         response.loop.exec();
     }
     bus.disconnect(kPortalService, path.isEmpty() ? expectedPath : path, kRequest, QStringLiteral("Response"),
-                     &response, SLOT(response(uint, QVariantMap)));
+                   &response, SLOT(response(uint, QVariantMap)));
     if (response.code != 0u)
         return {PortalAnswer::Kind::cancelled, {}};
     const auto folder = folderOf(response.results.value(QStringLiteral("uris")).toStringList());

@@ -49,8 +49,7 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
     m_notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (::read(readEnd, bytes, sizeof bytes) > 0) {
-        }
+        while (::read(readEnd, bytes, sizeof bytes) > 0) {}
         Q_EMIT received();
     });
 }

@@ -102,7 +102,8 @@ struct DuAnswer {
 
 DuAnswer askDu(const QString& path)
 {
-    const ProcessResult run = ProcessRunner().run(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), path}, kDuTimeLimit);
+    const ProcessResult run =
+        ProcessRunner().run(QStringLiteral("/usr/bin/du"), {QStringLiteral("-sk"), path}, kDuTimeLimit);
     DuAnswer answer;
     answer.exitStatus = run.status;
     if (!run.succeeded())
@@ -225,7 +226,7 @@ QList<MeasurementBenchmark::Result> MeasurementBenchmark::run()
         result.parallelBytes = sizer.measureConcurrently(path, &parallelTracker).allocatedBytes;
         result.duBytes = askDu(path).bytes;
         result.passed = result.duBytes && result.serialBytes == result.parallelBytes
-                        && *result.duBytes == roundUpToKiB(result.serialBytes);
+            && *result.duBytes == roundUpToKiB(result.serialBytes);
         results.append(result);
     }
 
@@ -274,8 +275,8 @@ MeasurementBenchmark::Result MeasurementBenchmark::volumeBoundary(const QString&
     result.serialBytes = serial.allocatedBytes;
     result.parallelBytes = parallel.allocatedBytes;
     result.passed = serial.otherVolumePaths.contains(mount) && parallel.otherVolumePaths.contains(mount)
-                    && serial.fileCount == 0 && parallel.fileCount == 0 && serial.allocatedBytes == parallel.allocatedBytes
-                    && !guard.treeVerdict(root).isAllowed();
+        && serial.fileCount == 0 && parallel.fileCount == 0 && serial.allocatedBytes == parallel.allocatedBytes
+        && !guard.treeVerdict(root).isAllowed();
     return result;
 }
 

@@ -240,9 +240,10 @@ Cleaner::Cleaner() : Cleaner(HomeLocations::forProcess(HomePath::processHome()))
 Cleaner::Cleaner(const HomeLocations& locations)
     // One runner for every command of this cleaner and its copies: its tool supervisor starts with
     // the first command and serves the rest.
-    : run([dropped = ProcessRunner::removalCommandVariables(locations), runner = ProcessRunner()](
-              const QString& executable, const QStringList& arguments, const QStringList& waitingPhrases,
-              const CancellationTest& isCancelled, const QStringList& variables) {
+    : run([dropped = ProcessRunner::removalCommandVariables(locations),
+           runner = ProcessRunner()](const QString& executable, const QStringList& arguments,
+                                     const QStringList& waitingPhrases, const CancellationTest& isCancelled,
+                                     const QStringList& variables) {
           return runner.run(executable, arguments, commandTimeLimit, isCancelled, waitingPhrases, dropped, variables);
       }),
       deleter(TreeDeleter::standard()), trash(Trash::standard())
@@ -289,8 +290,9 @@ Receipt Cleaner::clean(const QList<CleanupItem>& items, const SafetyGuard& safet
             continue;
         }
         if (item.projectPath && !dryRun && !projectStillOffers(item, isCancelled)) {
-            entries.append(refusal(item, CoreStrings::localized(QStringLiteral(
-                                             "The project changed since the scan. Scan and review it again."))));
+            entries.append(refusal(item,
+                                   CoreStrings::localized(QStringLiteral(
+                                       "The project changed since the scan. Scan and review it again."))));
             continue;
         }
         const RemovalProgress onRemoving = [&](quint64 bytes, quint64 files) {
@@ -350,9 +352,9 @@ ReceiptEntry Cleaner::perform(const CleanupItem& item, const SafetyGuard& safety
                 entry.note = QStringLiteral("dry run: ") + item.removal.description();
                 return entry;
             }
-            ReceiptEntry entry = entryFor(item, item.removal.affectedPaths(), item.bytes(),
-                                          item.classification == Classification::safe ? RemovalMethod::deleted
-                                                                                      : RemovalMethod::trashed);
+            ReceiptEntry entry =
+                entryFor(item, item.removal.affectedPaths(), item.bytes(),
+                         item.classification == Classification::safe ? RemovalMethod::deleted : RemovalMethod::trashed);
             entry.note = QStringLiteral("dry run");
             return entry;
         }
@@ -417,14 +419,17 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& saf
             const ProcessResult answer = run(pinned.program, *pinned.question, {}, isCancelled, pinned.variables);
             const QString named = PinnedCommand::answeredPath(answer.stdout_);
             if (answer.status != 0 || named.isEmpty() || named.contains(u'\n'))
-                return refused(CoreStrings::localizedf(
-                    QStringLiteral("%@ could not say where it would act, so Plenwick did not run it."), pinned.tool));
+                return refused(
+                    CoreStrings::localizedf(QStringLiteral(
+                                                "%@ could not say where it would act, so Plenwick did not run it."),
+                                            pinned.tool));
             if (const std::optional<QString> entry = safety.protectedEntryHolding(named))
                 return refused(CoreStrings::localizedf(QStringLiteral("%@ would act inside a protected path: %@"),
                                                        pinned.tool, *entry));
             if (!pinned.answerNames(answer.stdout_))
                 return refused(CoreStrings::localizedf(
-                    QStringLiteral("%@ would act on %@ rather than on %@, which Plenwick measured, so it did not run it."),
+                    QStringLiteral(
+                        "%@ would act on %@ rather than on %@, which Plenwick measured, so it did not run it."),
                     pinned.tool, named, pinned.place));
         }
         const ProcessResult result = run(pinned.program, pinned.arguments, phrases, isCancelled, pinned.variables);

@@ -53,23 +53,26 @@ public:
     // first three or four only.
     class CommandRunner {
     public:
-        using Function = std::function<ProcessResult(const QString& executable, const QStringList& arguments,
-                                                     const QStringList& waitingPhrases,
-                                                     const CancellationTest& isCancelled, const QStringList& variables)>;
+        using Function =
+            std::function<ProcessResult(const QString& executable, const QStringList& arguments,
+                                        const QStringList& waitingPhrases, const CancellationTest& isCancelled,
+                                        const QStringList& variables)>;
         CommandRunner() = default;
         template <typename F>
-            requires(!std::same_as<std::remove_cvref_t<F>, CommandRunner>
-                     && std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&,
-                                       const QStringList&>)
-        CommandRunner(F run) : m_run(std::move(run))
+        requires(
+            !std::same_as<
+                std::remove_cvref_t<F>,
+                CommandRunner> && std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&, const QStringList&>)
+            CommandRunner(F run)
+            : m_run(std::move(run))
         {
         }
         template <typename F>
-            requires(!std::same_as<std::remove_cvref_t<F>, CommandRunner>
-                     && !std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&,
-                                        const QStringList&>
-                     && std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&>)
-        CommandRunner(F run)
+        requires(
+            !std::same_as<
+                std::remove_cvref_t<F>,
+                CommandRunner> && !std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&, const QStringList&> && std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&>)
+            CommandRunner(F run)
             : m_run([run = std::move(run)](const QString& executable, const QStringList& arguments,
                                            const QStringList& waitingPhrases, const CancellationTest& isCancelled,
                                            const QStringList&) mutable {
@@ -78,19 +81,24 @@ public:
         {
         }
         template <typename F>
-            requires(!std::invocable<F&, const QString&, const QStringList&, const QStringList&, const CancellationTest&>
-                     && std::invocable<F&, const QString&, const QStringList&, const QStringList&>)
-        CommandRunner(F run)
+        requires(
+            !std::invocable<
+                F&, const QString&, const QStringList&, const QStringList&,
+                const CancellationTest&> && std::invocable<F&, const QString&, const QStringList&, const QStringList&>)
+            CommandRunner(F run)
             : m_run([run = std::move(run)](const QString& executable, const QStringList& arguments,
                                            const QStringList& waitingPhrases, const CancellationTest&,
-                                           const QStringList&) mutable { return run(executable, arguments, waitingPhrases); })
+                                           const QStringList&) mutable {
+                  return run(executable, arguments, waitingPhrases);
+              })
         {
         }
         ProcessResult operator()(const QString& executable, const QStringList& arguments,
                                  const QStringList& waitingPhrases, const CancellationTest& isCancelled = {},
                                  const QStringList& variables = {}) const
         {
-            return m_run(executable, arguments, waitingPhrases, isCancelled ? isCancelled : neverCancelled(), variables);
+            return m_run(executable, arguments, waitingPhrases, isCancelled ? isCancelled : neverCancelled(),
+                         variables);
         }
         explicit operator bool() const { return bool(m_run); }
 
@@ -171,7 +179,8 @@ public:
 private:
     ReceiptEntry removePaths(const CleanupItem& item, const SafetyGuard& safety, const CancellationTest& isCancelled,
                              const RemovalProgress& onRemoving) const;
-    ReceiptEntry runCommand(const CleanupItem& item, const SafetyGuard& safety, const CancellationTest& isCancelled) const;
+    ReceiptEntry runCommand(const CleanupItem& item, const SafetyGuard& safety,
+                            const CancellationTest& isCancelled) const;
     bool projectStillOffers(const CleanupItem& item, const CancellationTest& isCancelled) const;
 };
 

@@ -28,9 +28,10 @@ const QRegularExpression& zeroPattern()
 
 const QRegularExpression& errorPattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(npm" ICU_SPACE "+)?(error|fatal)" ICU_WORD_END "|^npm" ICU_SPACE "+ERR!"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression pattern(QStringLiteral("^(npm" ICU_SPACE "+)?(error|fatal)" ICU_WORD_END
+                                                           "|^npm" ICU_SPACE "+ERR!"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 
@@ -61,8 +62,8 @@ bool isLauncher(const QString& name)
 
 QString Cleaner::uvCacheInUse()
 {
-    return CoreStrings::localized(QStringLiteral(
-        "uv's cache is in use by another uv process, such as a uv run that is still running. Stop it, then clean again."));
+    return CoreStrings::localized(QStringLiteral("uv's cache is in use by another uv process, such as a uv run that is "
+                                                 "still running. Stop it, then clean again."));
 }
 
 QString Cleaner::toolName(const QString& executable, const QStringList& arguments)

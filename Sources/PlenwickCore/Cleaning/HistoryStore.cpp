@@ -162,7 +162,8 @@ qsizetype noteLimit(qsizetype paths)
 bool bornWith(const QByteArray& path, const struct statx& reference)
 {
     struct statx info {};
-    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info) != 0 || !(info.stx_mask & STATX_BTIME))
+    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info) != 0
+        || !(info.stx_mask & STATX_BTIME))
         return false;
     const qint64 born = qint64(info.stx_btime.tv_sec) * 1'000'000'000 + info.stx_btime.tv_nsec;
     const qint64 referenceBorn = qint64(reference.stx_btime.tv_sec) * 1'000'000'000 + reference.stx_btime.tv_nsec;
@@ -250,7 +251,7 @@ void HistoryStore::adoptEarlier() const
     struct statx folderBirth {};
     const QByteArray earlierFolder = PathCodec::encode(earlierFile.folder());
     const bool born = ::statx(AT_FDCWD, earlierFolder.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &folderBirth) == 0
-                      && (folderBirth.stx_mask & STATX_BTIME);
+        && (folderBirth.stx_mask & STATX_BTIME);
     if (::rename(earlier.constData(), target.constData()) != 0) {
         if (errno != EXDEV)
             fail(errno, "The earlier history cannot be moved");

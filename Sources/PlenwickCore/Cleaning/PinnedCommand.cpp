@@ -18,7 +18,8 @@ QString lastComponent(const QString& path)
 
 SafetyVerdict cannotHold(const QString& tool)
 {
-    return SafetyVerdict::refused(PLENWICK_TEXT("Plenwick cannot hold %@ to the place it measured, so it did not run it."),
+    return SafetyVerdict::refused(PLENWICK_TEXT(
+                                      "Plenwick cannot hold %@ to the place it measured, so it did not run it."),
                                   {tool});
 }
 
@@ -89,13 +90,15 @@ std::variant<PinnedCommand, SafetyVerdict> PinnedCommand::forFinding(const Clean
                                       QStringLiteral("--cache"), place};
     } else if (tool == QLatin1String("pnpm")) {
         pinned.arguments = pinned.approved + QStringList{QStringLiteral("--store-dir"), place};
-        pinned.question = QStringList{QStringLiteral("store"), QStringLiteral("path"), QStringLiteral("--store-dir"), place};
+        pinned.question =
+            QStringList{QStringLiteral("store"), QStringLiteral("path"), QStringLiteral("--store-dir"), place};
     } else if (tool == QLatin1String("uv")) {
         // --no-config: no uv.toml or pyproject.toml is read at all.
-        pinned.arguments = pinned.approved + QStringList{QStringLiteral("--cache-dir"), place, QStringLiteral("--no-config")};
+        pinned.arguments =
+            pinned.approved + QStringList{QStringLiteral("--cache-dir"), place, QStringLiteral("--no-config")};
         pinned.variables = QStringList{QStringLiteral("UV_NO_CONFIG=1")};
-        pinned.question = QStringList{QStringLiteral("cache"), QStringLiteral("dir"), QStringLiteral("--cache-dir"), place,
-                                      QStringLiteral("--no-config")};
+        pinned.question = QStringList{QStringLiteral("cache"), QStringLiteral("dir"), QStringLiteral("--cache-dir"),
+                                      place, QStringLiteral("--no-config")};
     } else if (tool == QLatin1String("go")) {
         // The variable outranks the Go environment file, which GOENV=off switches off besides;
         // GOTOOLCHAIN=local keeps go from fetching and running another toolchain first.

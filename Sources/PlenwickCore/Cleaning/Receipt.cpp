@@ -49,9 +49,12 @@ quint64 bytesWhere(const QList<ReceiptEntry>& entries, Keep keep)
 int kindOrder(Regeneration::Kind kind)
 {
     switch (kind) {
-    case Regeneration::Kind::command: return 0;
-    case Regeneration::Kind::action: return 1;
-    case Regeneration::Kind::automatic: return 2;
+    case Regeneration::Kind::command:
+        return 0;
+    case Regeneration::Kind::action:
+        return 1;
+    case Regeneration::Kind::automatic:
+        return 2;
     }
     return 3;
 }
@@ -63,12 +66,14 @@ QString rawValue(RemovalMethod method)
     return QString::fromLatin1(kMethods.at(size_t(method)).second);
 }
 
-template <> std::optional<RemovalMethod> fromRaw<RemovalMethod>(const QString& raw)
+template <>
+std::optional<RemovalMethod> fromRaw<RemovalMethod>(const QString& raw)
 {
     return caseWithRawValue<RemovalMethod>(raw);
 }
 
-template <> QList<RemovalMethod> allCases<RemovalMethod>()
+template <>
+QList<RemovalMethod> allCases<RemovalMethod>()
 {
     QList<RemovalMethod> cases;
     for (const auto& row : kMethods)
@@ -81,7 +86,8 @@ QJsonValue toJson(RemovalMethod method)
     return rawValue(method);
 }
 
-template <> RemovalMethod fromJson<RemovalMethod>(const QJsonValue& value)
+template <>
+RemovalMethod fromJson<RemovalMethod>(const QJsonValue& value)
 {
     return decoding::rawValued<RemovalMethod>(value, "RemovalMethod");
 }
@@ -136,8 +142,7 @@ bool ReceiptEntry::matches(const QString& query) const
         parts += *trashedPaths;
     const QString text = parts.join(u' ');
     const SearchOptions options = SearchOption::caseInsensitive | SearchOption::diacriticInsensitive;
-    return std::all_of(pieces.cbegin(), pieces.cend(),
-                       [&](const QString& p) { return contains(text, p, options); });
+    return std::all_of(pieces.cbegin(), pieces.cend(), [&](const QString& p) { return contains(text, p, options); });
 }
 
 quint64 Receipt::bytesFreed() const

@@ -31,11 +31,14 @@ enum class RemovalMethod {
 };
 
 QString rawValue(RemovalMethod method);
-template <> std::optional<RemovalMethod> fromRaw<RemovalMethod>(const QString& raw);
-template <> QList<RemovalMethod> allCases<RemovalMethod>();
+template <>
+std::optional<RemovalMethod> fromRaw<RemovalMethod>(const QString& raw);
+template <>
+QList<RemovalMethod> allCases<RemovalMethod>();
 // Stored form: the raw value as a JSON string; reading accepts only an exact raw value.
 QJsonValue toJson(RemovalMethod method);
-template <> RemovalMethod fromJson<RemovalMethod>(const QJsonValue& value);
+template <>
+RemovalMethod fromJson<RemovalMethod>(const QJsonValue& value);
 
 // `deleted`, `trashed` and `command`: they free bytes and have a way back.
 bool countsAsRemoved(RemovalMethod method);
@@ -50,9 +53,9 @@ struct ReceiptEntry {
     std::optional<Regeneration> regeneratedBy;
     std::optional<QString> note;
     std::optional<Classification> classification;
-    std::optional<QString> action;            // the removal as carried out: paths or command line
-    std::optional<QStringList> pathFailures;  // one line per path that stayed, with its reason
-    std::optional<QStringList> trashedPaths;  // where the trashed paths went
+    std::optional<QString> action;           // the removal as carried out: paths or command line
+    std::optional<QStringList> pathFailures; // one line per path that stayed, with its reason
+    std::optional<QStringList> trashedPaths; // where the trashed paths went
     // When the removal of this entry finished (UTC, whole seconds), for an entry that removed
     // something; none in receipts written before entries were dated, which their receipt dates.
     std::optional<QDateTime> removedAt;

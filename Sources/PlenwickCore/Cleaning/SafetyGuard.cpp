@@ -31,7 +31,10 @@ namespace plenwick {
 
 namespace {
 
-QByteArray enc(const QString& path) { return PathCodec::encode(path); }
+QByteArray enc(const QString& path)
+{
+    return PathCodec::encode(path);
+}
 
 QString lastComponent(const QString& path)
 {
@@ -49,7 +52,8 @@ const QSet<QString>& neverRemovableSet()
 
 const QSet<QString>& forbiddenSet()
 {
-    static const QSet<QString> set(SafetyGuard::forbiddenComponents().cbegin(), SafetyGuard::forbiddenComponents().cend());
+    static const QSet<QString> set(SafetyGuard::forbiddenComponents().cbegin(),
+                                   SafetyGuard::forbiddenComponents().cend());
     return set;
 }
 
@@ -57,9 +61,12 @@ const QSet<QString>& forbiddenSet()
 const QSet<QString>& leftoverFolders()
 {
     static const QSet<QString> set{
-        QStringLiteral("Library/Application Support"), QStringLiteral("Library/Containers"),
-        QStringLiteral("Library/Caches"),              QStringLiteral("Library/HTTPStorages"),
-        QStringLiteral("Library/WebKit"),              QStringLiteral("Library/Saved Application State"),
+        QStringLiteral("Library/Application Support"),
+        QStringLiteral("Library/Containers"),
+        QStringLiteral("Library/Caches"),
+        QStringLiteral("Library/HTTPStorages"),
+        QStringLiteral("Library/WebKit"),
+        QStringLiteral("Library/Saved Application State"),
         QStringLiteral("Library/Logs"),
     };
     return set;
@@ -76,8 +83,8 @@ struct PackageStore {
 
 const PackageStore packageStores[] = {
     {"Library/Developer/Xcode/DerivedData/*/SourcePackages/checkouts", 1},
-    {".cargo/registry/src", 2},           // the registry index, then the crate
-    {"Library/Caches/Yarn", 2},           // the cache's version folder, then the package
+    {".cargo/registry/src", 2}, // the registry index, then the crate
+    {"Library/Caches/Yarn", 2}, // the cache's version folder, then the package
     {".bun/install/cache", 1},
 };
 
@@ -429,7 +436,8 @@ const QHash<QString, QList<QStringList>>& SafetyGuard::allowedCommands()
           {QStringLiteral("image"), QStringLiteral("prune"), QStringLiteral("-a"), QStringLiteral("-f")},
           {QStringLiteral("container"), QStringLiteral("prune"), QStringLiteral("-f")},
           {QStringLiteral("volume"), QStringLiteral("prune"), QStringLiteral("-f")}}},
-        {QStringLiteral("brew"), {{QStringLiteral("cleanup"), QStringLiteral("--prune=all")}, {QStringLiteral("autoremove")}}},
+        {QStringLiteral("brew"),
+         {{QStringLiteral("cleanup"), QStringLiteral("--prune=all")}, {QStringLiteral("autoremove")}}},
         {QStringLiteral("npm"), {{QStringLiteral("cache"), QStringLiteral("clean"), QStringLiteral("--force")}}},
         {QStringLiteral("pnpm"), {{QStringLiteral("store"), QStringLiteral("prune")}}},
         {QStringLiteral("uv"), {{QStringLiteral("cache"), QStringLiteral("clean")}}},
@@ -456,14 +464,15 @@ QStringList SafetyGuard::toolLocations(const QString& tool) const
     };
     if (tool == QLatin1String("brew"))
         return QStringList{at("Library/Caches/Homebrew"), QStringLiteral("/opt/homebrew"), QStringLiteral("/usr/local")}
-            + in(locations.cacheBase(), "Homebrew") + QStringList{QStringLiteral("/home/linuxbrew/.linuxbrew")};
+        + in(locations.cacheBase(), "Homebrew") + QStringList{QStringLiteral("/home/linuxbrew/.linuxbrew")};
     if (tool == QLatin1String("docker"))
-        return QStringList{at("Library/Containers/com.docker.docker"), at(".docker")} + in(locations.dataBase(), "docker");
+        return QStringList{at("Library/Containers/com.docker.docker"), at(".docker")}
+        + in(locations.dataBase(), "docker");
     if (tool == QLatin1String("npm"))
         return {at(".npm")};
     if (tool == QLatin1String("pnpm"))
         return QStringList{at("Library/pnpm"), at(".pnpm-store"), at(".local/share/pnpm")}
-            + in(locations.dataBase(), "pnpm");
+        + in(locations.dataBase(), "pnpm");
     if (tool == QLatin1String("uv"))
         return QStringList{at(".cache/uv")} + in(locations.cacheBase(), "uv");
     if (tool == QLatin1String("go"))
@@ -550,7 +559,8 @@ QStringList SafetyGuard::pinPlaces(const QString& tool, const QStringList& appro
         return in(locations.cacheBase(), "uv") + QStringList{at(".cache/uv")};
     if (tool == QLatin1String("go"))
         return {at("go/pkg/mod")};
-    if (tool == QLatin1String("brew") && approved == QStringList{QStringLiteral("cleanup"), QStringLiteral("--prune=all")})
+    if (tool == QLatin1String("brew")
+        && approved == QStringList{QStringLiteral("cleanup"), QStringLiteral("--prune=all")})
         return in(locations.cacheBase(), "Homebrew") + QStringList{at("Library/Caches/Homebrew")};
     if (tool == QLatin1String("brew") && approved == QStringList{QStringLiteral("autoremove")})
         return {QStringLiteral("/opt/homebrew/Cellar"), QStringLiteral("/usr/local/Cellar"),
@@ -571,8 +581,9 @@ SafetyVerdict SafetyGuard::verdictForPinned(const PinnedCommand& pinned) const
         return running;
     // A Homebrew of the user's own keeps its Cellar inside the home folder, where the scan
     // measured it as well.
-    const bool ownCellar = pinned.tool == QLatin1String("brew") && pinned.approved == QStringList{QStringLiteral("autoremove")}
-        && hasUsableHome() && pinned.place.startsWith(home + u'/') && lastComponent(pinned.place) == QLatin1String("Cellar");
+    const bool ownCellar = pinned.tool == QLatin1String("brew")
+        && pinned.approved == QStringList{QStringLiteral("autoremove")} && hasUsableHome()
+        && pinned.place.startsWith(home + u'/') && lastComponent(pinned.place) == QLatin1String("Cellar");
     if (pinned.tool == QLatin1String("docker")) {
         // The engine the scan asked, where the prune will connect: one known by its place, or a
         // socket of the user's own in the home or runtime folder (colima's, Rancher Desktop's,
@@ -584,7 +595,8 @@ SafetyVerdict SafetyGuard::verdictForPinned(const PinnedCommand& pinned) const
         if (const std::optional<SafetyVerdict> refusal = EngineSocket::refusal(pinned.place, home, ::geteuid()))
             return *refusal;
     } else if (!ownCellar && !pinPlaces(pinned.tool, pinned.approved).contains(pinned.place)) {
-        return SafetyVerdict::refused(PLENWICK_TEXT("%@ would act on %@, which is not a place of its own Plenwick may clean"),
+        return SafetyVerdict::refused(PLENWICK_TEXT(
+                                          "%@ would act on %@, which is not a place of its own Plenwick may clean"),
                                       {pinned.tool, pinned.place});
     }
     if (auto refusal = protectedVerdict(pinned.place))
@@ -773,7 +785,8 @@ std::optional<SafetyVerdict> SafetyGuard::protectedNameVerdict(const QByteArray&
     const bool tolerable = environmentFile || name == QLatin1String(".git");
     if (tolerable && isInsideVendoredPackage(entry))
         return std::nullopt;
-    return SafetyVerdict::refused(PLENWICK_TEXT("The directory contains protected data: %@."), {PathCodec::displayable(name)});
+    return SafetyVerdict::refused(PLENWICK_TEXT("The directory contains protected data: %@."),
+                                  {PathCodec::displayable(name)});
 }
 
 SafetyVerdict SafetyGuard::treeVerdict(const QString& path, TreeCensus* census) const

@@ -173,7 +173,12 @@ public:
     // `parent` by `name`. Returns early, leaving what is left, once the counter says stop.
     void run(int parent, const std::string& name, UniqueFd root, const struct stat& rootStatus)
     {
-        m_stack.push_back(Frame{std::move(root), quint64(rootStatus.st_ino), name, {}, false, blockBytes(rootStatus),
+        m_stack.push_back(Frame{std::move(root),
+                                quint64(rootStatus.st_ino),
+                                name,
+                                {},
+                                false,
+                                blockBytes(rootStatus),
                                 censusOf(rootStatus)});
         list(m_stack.back());
         while (!m_stack.empty()) {
@@ -200,7 +205,7 @@ private:
         std::string name; // in its parent
         std::vector<std::string> subdirectories;
         bool listedAgain;
-        quint64 bytes; // its own, counted when it goes
+        quint64 bytes;           // its own, counted when it goes
         TreeCensus::Cursor seen; // what the guard saw listed in it, while it is unchanged since
     };
 
@@ -298,8 +303,8 @@ private:
         }
         // Another volume, or this one mounted again elsewhere: not ours to empty.
         bool unreadable = false;
-        const std::optional<quint64> mount = m_mount ? mountIdAt(child.get(), "", AT_EMPTY_PATH, &unreadable)
-                                                     : std::nullopt;
+        const std::optional<quint64> mount =
+            m_mount ? mountIdAt(child.get(), "", AT_EMPTY_PATH, &unreadable) : std::nullopt;
         if (quint64(st.st_dev) != m_device || unreadable || (mount && *mount != *m_mount)) {
             fail(unreadable ? errno : EXDEV, pathOf(name));
             return;
@@ -432,13 +437,15 @@ private:
         bool unreadable = false;
         const std::optional<quint64> mount = mountIdAt(root.get(), "", AT_EMPTY_PATH, &unreadable);
         const std::optional<quint64> parentMount = mountIdAt(parent, "", AT_EMPTY_PATH, &unreadable);
-        if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino || (mount && parentMount && *mount != *parentMount))
+        if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino
+            || (mount && parentMount && *mount != *parentMount))
             throw RemovalError::replaced(path);
 
         Walk walk(PathCodec::encode(path).toStdString(), quint64(opened.st_dev), mount, counter);
         walk.run(parent, entry.name, std::move(root), opened);
         if (const auto failure = walk.firstError())
-            throw RemovalError::system(failure->first, path, PathCodec::decode(QByteArray::fromStdString(failure->second)));
+            throw RemovalError::system(failure->first, path,
+                                       PathCodec::decode(QByteArray::fromStdString(failure->second)));
     }
 
 private:
@@ -465,7 +472,8 @@ void TreeDeleter::removeWatched(const QString& home, const QString& path, const 
         remove(home, path, identity);
     } catch (const RemovalError& error) {
         // Stopped on an error part-way: what the very same entry lost went.
-        if (error.kind() == RemovalError::Kind::system && PathIdentity::read(path) == std::optional<PathIdentity>(identity)) {
+        if (error.kind() == RemovalError::Kind::system
+            && PathIdentity::read(path) == std::optional<PathIdentity>(identity)) {
             const DirectoryMeasurement after = sizer.measure(path);
             count(after.allocatedBytes < before.allocatedBytes ? before.allocatedBytes - after.allocatedBytes : 0,
                   before.fileCount - after.fileCount, before.directoryCount - after.directoryCount);

@@ -65,48 +65,58 @@ struct FindingRow {
 const QList<FindingRow>& findingRows()
 {
     static const QList<FindingRow> rows{
-        {"pnpm-store", ModuleID::node, PLENWICK_TEXT("pnpm store"), PLENWICK_TEXT("~/Library/pnpm/store · only unreferenced packages are removed"),
-         15461882265, 14 * aDay, Classification::review, "Library/pnpm/store",
-         PLENWICK_TEXT("One copy of every package version pnpm has ever fetched, hard-linked into each project that uses it."),
-         PLENWICK_TEXT("Referenced packages stay. Anything no project links to is pruned and refetched on the next install."),
+        {"pnpm-store", ModuleID::node, PLENWICK_TEXT("pnpm store"),
+         PLENWICK_TEXT("~/Library/pnpm/store · only unreferenced packages are removed"), 15461882265, 14 * aDay,
+         Classification::review, "Library/pnpm/store",
+         PLENWICK_TEXT(
+             "One copy of every package version pnpm has ever fetched, hard-linked into each project that uses it."),
+         PLENWICK_TEXT(
+             "Referenced packages stay. Anything no project links to is pruned and refetched on the next install."),
          Regeneration::command(QStringLiteral("pnpm install"))},
-        {"npm-cache", ModuleID::node, PLENWICK_TEXT("npm cache"), "~/.npm/_cacache", 5475516416, 14 * aDay, Classification::safe,
-         ".npm/_cacache", PLENWICK_TEXT("npm's content-addressed download cache."),
+        {"npm-cache", ModuleID::node, PLENWICK_TEXT("npm cache"), "~/.npm/_cacache", 5475516416, 14 * aDay,
+         Classification::safe, ".npm/_cacache", PLENWICK_TEXT("npm's content-addressed download cache."),
          PLENWICK_TEXT("npm refetches what it needs. Installs are slower once, then identical."),
          Regeneration::command(QStringLiteral("npm install"))},
-        {"docker-disk", ModuleID::docker, PLENWICK_TEXT("Docker disk image"), "~/Library/Containers/com.docker.docker/Data/vms/0",
-         17000000000, 14 * aDay, Classification::protected_, "Library/Containers/com.docker.docker/Data/vms/0",
+        {"docker-disk", ModuleID::docker, PLENWICK_TEXT("Docker disk image"),
+         "~/Library/Containers/com.docker.docker/Data/vms/0", 17000000000, 14 * aDay, Classification::protected_,
+         "Library/Containers/com.docker.docker/Data/vms/0",
          PLENWICK_TEXT("Every image, container, volume and build cache Docker holds, inside one sparse file."),
-         PLENWICK_TEXT("Nothing. Deleting this file by hand destroys all of it at once, so Plenwick never edits it directly."),
+         PLENWICK_TEXT(
+             "Nothing. Deleting this file by hand destroys all of it at once, so Plenwick never edits it directly."),
          std::nullopt},
-        {"derived-data", ModuleID::xcode, PLENWICK_TEXT("DerivedData"), PLENWICK_TEXT("~/Library/Developer/Xcode/DerivedData · 6 projects"),
-         8053063680, 3 * aDay, Classification::safe, "Library/Developer/Xcode/DerivedData",
+        {"derived-data", ModuleID::xcode, PLENWICK_TEXT("DerivedData"),
+         PLENWICK_TEXT("~/Library/Developer/Xcode/DerivedData · 6 projects"), 8053063680, 3 * aDay,
+         Classification::safe, "Library/Developer/Xcode/DerivedData",
          PLENWICK_TEXT("Intermediate build products and indexes Xcode writes while you work."),
          PLENWICK_TEXT("Xcode rebuilds them. The first build after this is slow; nothing is lost."),
          Regeneration::action(PLENWICK_TEXT("Build the project again in Xcode"))},
         {"ios-simulators", ModuleID::xcode, PLENWICK_TEXT("Unavailable simulators"),
-         PLENWICK_TEXT("~/Library/Developer/CoreSimulator/Devices · 4 runtimes no longer installed"), 6442450944, 95 * aDay,
-         Classification::review, "Library/Developer/CoreSimulator/Devices",
+         PLENWICK_TEXT("~/Library/Developer/CoreSimulator/Devices · 4 runtimes no longer installed"), 6442450944,
+         95 * aDay, Classification::review, "Library/Developer/CoreSimulator/Devices",
          PLENWICK_TEXT("Simulator devices whose runtime has been removed by an Xcode update."),
          PLENWICK_TEXT("The devices go. Anything installed inside them goes with it."),
          Regeneration::action(PLENWICK_TEXT("Create a new device in Xcode's device manager"))},
-        {"archives", ModuleID::xcode, PLENWICK_TEXT("Archives"), PLENWICK_TEXT("~/Library/Developer/Xcode/Archives · 11 archives older than 6 months"),
-         3221225472, 190 * aDay, Classification::review, "Library/Developer/Xcode/Archives",
+        {"archives", ModuleID::xcode, PLENWICK_TEXT("Archives"),
+         PLENWICK_TEXT("~/Library/Developer/Xcode/Archives · 11 archives older than 6 months"), 3221225472, 190 * aDay,
+         Classification::review, "Library/Developer/Xcode/Archives",
          PLENWICK_TEXT("Signed builds you previously submitted, with their dSYMs."),
          PLENWICK_TEXT("You lose the ability to symbolicate crash reports from those exact builds."), std::nullopt},
         {"ollama", ModuleID::tools, PLENWICK_TEXT("Ollama models"), "~/.ollama/models", 10307921510, 40 * aDay,
-         Classification::protected_, ".ollama/models", PLENWICK_TEXT("Local language model weights you downloaded deliberately."),
-         PLENWICK_TEXT("Nothing. These are gigabytes to refetch and Plenwick will not decide that for you."), std::nullopt},
-        {"huggingface", ModuleID::tools, PLENWICK_TEXT("Hugging Face cache"), "~/.cache/huggingface/hub", 2469396480, 60 * aDay,
-         Classification::review, ".cache/huggingface/hub", PLENWICK_TEXT("Model and dataset files pulled by the transformers library."),
+         Classification::protected_, ".ollama/models",
+         PLENWICK_TEXT("Local language model weights you downloaded deliberately."),
+         PLENWICK_TEXT("Nothing. These are gigabytes to refetch and Plenwick will not decide that for you."),
+         std::nullopt},
+        {"huggingface", ModuleID::tools, PLENWICK_TEXT("Hugging Face cache"), "~/.cache/huggingface/hub", 2469396480,
+         60 * aDay, Classification::review, ".cache/huggingface/hub",
+         PLENWICK_TEXT("Model and dataset files pulled by the transformers library."),
          PLENWICK_TEXT("Refetched on next use, over the network."),
          Regeneration::automatic(PLENWICK_TEXT("Downloaded again when a model is next loaded"))},
-        {"uv-cache", ModuleID::python, PLENWICK_TEXT("uv cache"), "~/.cache/uv", 3113851289, 14 * aDay, Classification::safe,
-         ".cache/uv", PLENWICK_TEXT("uv's wheel and source distribution cache."), PLENWICK_TEXT("Refetched on the next install."),
-         Regeneration::command(QStringLiteral("uv sync"))},
+        {"uv-cache", ModuleID::python, PLENWICK_TEXT("uv cache"), "~/.cache/uv", 3113851289, 14 * aDay,
+         Classification::safe, ".cache/uv", PLENWICK_TEXT("uv's wheel and source distribution cache."),
+         PLENWICK_TEXT("Refetched on the next install."), Regeneration::command(QStringLiteral("uv sync"))},
         {"pip-cache", ModuleID::python, PLENWICK_TEXT("pip cache"), "~/Library/Caches/pip", 1825361100, 14 * aDay,
-         Classification::safe, "Library/Caches/pip", PLENWICK_TEXT("Wheels pip built or downloaded."), PLENWICK_TEXT("Rebuilt or refetched as needed."),
-         Regeneration::command(QStringLiteral("pip install"))},
+         Classification::safe, "Library/Caches/pip", PLENWICK_TEXT("Wheels pip built or downloaded."),
+         PLENWICK_TEXT("Rebuilt or refetched as needed."), Regeneration::command(QStringLiteral("pip install"))},
         {"lantern-node-modules", ModuleID::projects, "lantern", "~/Projects/lantern · node_modules ×3", 3221225472,
          240 * aDay, Classification::review, "Projects/lantern/node_modules",
          PLENWICK_TEXT("Installed dependencies for a project with no activity in eight months."),
@@ -115,17 +125,21 @@ const QList<FindingRow>& findingRows()
         {"tidepool-target", ModuleID::projects, "tidepool", "~/Projects/tidepool · target", 2684354560, 160 * aDay,
          Classification::review, "Projects/tidepool/target",
          PLENWICK_TEXT("Rust build output, including every dependency compiled for this project."),
-         PLENWICK_TEXT("cargo rebuilds it. Cargo.lock pins the versions."), Regeneration::command(QStringLiteral("cargo build"))},
-        {"vscode-cache", ModuleID::ide, PLENWICK_TEXT("VS Code caches"), "~/Library/Application Support/Code/CachedData", 237436109,
-         14 * aDay, Classification::safe, "Library/Application Support/Code/CachedData",
-         PLENWICK_TEXT("Compiled extension and workspace caches."), PLENWICK_TEXT("Rebuilt the next time VS Code opens."),
+         PLENWICK_TEXT("cargo rebuilds it. Cargo.lock pins the versions."),
+         Regeneration::command(QStringLiteral("cargo build"))},
+        {"vscode-cache", ModuleID::ide, PLENWICK_TEXT("VS Code caches"),
+         "~/Library/Application Support/Code/CachedData", 237436109, 14 * aDay, Classification::safe,
+         "Library/Application Support/Code/CachedData", PLENWICK_TEXT("Compiled extension and workspace caches."),
+         PLENWICK_TEXT("Rebuilt the next time VS Code opens."),
          Regeneration::automatic(PLENWICK_TEXT("Rebuilt on next launch"))},
-        {"brew-downloads", ModuleID::homebrew, PLENWICK_TEXT("Homebrew downloads"), "~/Library/Caches/Homebrew", 186478592,
-         14 * aDay, Classification::safe, "Library/Caches/Homebrew",
-         PLENWICK_TEXT("Bottles and source tarballs Homebrew already installed from."), PLENWICK_TEXT("Redownloaded if you reinstall a formula."),
+        {"brew-downloads", ModuleID::homebrew, PLENWICK_TEXT("Homebrew downloads"), "~/Library/Caches/Homebrew",
+         186478592, 14 * aDay, Classification::safe, "Library/Caches/Homebrew",
+         PLENWICK_TEXT("Bottles and source tarballs Homebrew already installed from."),
+         PLENWICK_TEXT("Redownloaded if you reinstall a formula."),
          Regeneration::action(PLENWICK_TEXT("Homebrew re-downloads when needed"))},
-        {"crash-reports", ModuleID::system, PLENWICK_TEXT("Crash reports"), "~/Library/Logs/DiagnosticReports", 561971200, 14 * aDay,
-         Classification::safe, "Library/Logs/DiagnosticReports", PLENWICK_TEXT("Crash logs written by apps that quit unexpectedly."),
+        {"crash-reports", ModuleID::system, PLENWICK_TEXT("Crash reports"), "~/Library/Logs/DiagnosticReports",
+         561971200, 14 * aDay, Classification::safe, "Library/Logs/DiagnosticReports",
+         PLENWICK_TEXT("Crash logs written by apps that quit unexpectedly."),
          PLENWICK_TEXT("Nothing, unless you were about to file a bug with one attached."), std::nullopt},
     };
     return rows;
@@ -153,10 +167,9 @@ CleanupItem finding(const FindingRow& row)
     } else if (id == QLatin1String("tidepool-target")) {
         projectPath = projectFolder("tidepool");
     }
-    const Explanation explanation(row.whatItIs, row.whatHappensNext, std::nullopt,
-                                  row.regeneratedBy, facts);
-    return CleanupItem(id, row.module, row.title, row.detail, measurement,
-                       row.classification, explanation, RemovalStrategy::deletePaths({at(row.path)}), projectPath);
+    const Explanation explanation(row.whatItIs, row.whatHappensNext, std::nullopt, row.regeneratedBy, facts);
+    return CleanupItem(id, row.module, row.title, row.detail, measurement, row.classification, explanation,
+                       RemovalStrategy::deletePaths({at(row.path)}), projectPath);
 }
 
 // A sample repository: one remote "origin" at the sample host, nothing unpushed or stashed,
@@ -180,8 +193,8 @@ GitState repository(const char* branch, std::optional<QString> upstream, qint64 
 ProjectArtifact artifact(const char* projectName, const char* name, ArtifactCategory category, quint64 bytes,
                          const Regeneration& regeneratedBy)
 {
-    return ProjectArtifact{projectFolder(projectName) + u'/' + QString::fromUtf8(name), QString::fromUtf8(name), category,
-                           measured(bytes, 14 * aDay), regeneratedBy};
+    return ProjectArtifact{projectFolder(projectName) + u'/' + QString::fromUtf8(name), QString::fromUtf8(name),
+                           category, measured(bytes, 14 * aDay), regeneratedBy};
 }
 
 Project project(const char* name, const QList<ProjectKind>& kinds, std::optional<qint64> lastUsedSecondsBefore,
@@ -191,9 +204,8 @@ Project project(const char* name, const QList<ProjectKind>& kinds, std::optional
     std::optional<QDateTime> lastUsed;
     if (lastUsedSecondsBefore)
         lastUsed = before(*lastUsedSecondsBefore);
-    return Project(projectFolder(name), QString::fromUtf8(name), kinds, lastUsed,
-                   measured(bytes, newestSecondsBefore), artifacts, ProjectSafety(confidence, signals, git),
-                   std::nullopt);
+    return Project(projectFolder(name), QString::fromUtf8(name), kinds, lastUsed, measured(bytes, newestSecondsBefore),
+                   artifacts, ProjectSafety(confidence, signals, git), std::nullopt);
 }
 
 SafetySignal signal(Weight weight, const QString& text)
@@ -282,7 +294,8 @@ QList<Project> DemoReport::projects()
     const auto origin = [](const char* branch) { return QStringLiteral("origin/") + QString::fromUtf8(branch); };
     const QStringList orbitBranches{QStringLiteral("feature/pricing-page"), QStringLiteral("fix/safari-scroll"),
                                     QStringLiteral("main"), QStringLiteral("redesign/checkout")};
-    const QString everyCommitOnARemote = PLENWICK_TEXT("Every commit on every local branch is present on a known remote");
+    const QString everyCommitOnARemote =
+        PLENWICK_TEXT("Every commit on every local branch is present on a known remote");
     const QString packageLockPins = PLENWICK_TEXT("package-lock.json pins every version node_modules would reinstall");
 
     GitState orbitWeb = repository("main", origin("main"), 7, 0, 0, orbitBranches, "orbit-web");
@@ -296,7 +309,8 @@ QList<Project> DemoReport::projects()
                 {artifact("lantern", "node_modules", Category::dependencies, 3221225472, command("pnpm install")),
                  artifact("lantern", ".next", Category::build, 268435456, command("pnpm build"))},
                 Confidence::certain,
-                {signal(Weight::reassuring, PLENWICK_TEXT("pnpm-lock.yaml pins every version node_modules would reinstall")),
+                {signal(Weight::reassuring,
+                        PLENWICK_TEXT("pnpm-lock.yaml pins every version node_modules would reinstall")),
                  signal(Weight::reassuring, everyCommitOnARemote),
                  signal(Weight::reassuring, PLENWICK_TEXT("No uncommitted changes, no stashes"))},
                 repository("main", origin("main"), 0, 0, 0, {QStringLiteral("main"), QStringLiteral("release/1.4")},
@@ -313,17 +327,19 @@ QList<Project> DemoReport::projects()
                  artifact("atlas-api", "__pycache__", Category::build, 46137344,
                           Regeneration::automatic(PLENWICK_TEXT("Rewritten on next run")))},
                 Confidence::risky,
-                {signal(Weight::blocking, PLENWICK_TEXT("2 commits across local branches are absent from known remote refs")),
+                {signal(Weight::blocking,
+                        PLENWICK_TEXT("2 commits across local branches are absent from known remote refs")),
                  signal(Weight::blocking, PLENWICK_TEXT("Branch spike/batch-ingest is not tracking a remote branch")),
                  signal(Weight::caution,
-                        PLENWICK_TEXT("No lockfile for .venv — reinstalling gives you current versions, not the ones you had"))},
+                        PLENWICK_TEXT(
+                            "No lockfile for .venv — reinstalling gives you current versions, not the ones you had"))},
                 repository("spike/batch-ingest", std::nullopt, 0, 0, 2,
                            {QStringLiteral("main"), QStringLiteral("spike/batch-ingest")}, "atlas-api")),
         project("orbit-web", {ProjectKind::node, ProjectKind::swift}, aDay, 1181116006, anHour,
                 {artifact("orbit-web", "node_modules", Category::dependencies, 966367641, command("npm ci"))},
                 Confidence::risky,
-                {signal(Weight::blocking, PLENWICK_TEXT("Something wrote to this project an hour ago")), uncommittedChanges(7),
-                 signal(Weight::reassuring, packageLockPins)},
+                {signal(Weight::blocking, PLENWICK_TEXT("Something wrote to this project an hour ago")),
+                 uncommittedChanges(7), signal(Weight::reassuring, packageLockPins)},
                 orbitWeb),
         project("orbit-web-pricing", {ProjectKind::node, ProjectKind::swift}, 2 * aDay, 1031798784, 2 * aDay,
                 {artifact("orbit-web-pricing", "node_modules", Category::dependencies, 939524096, command("npm ci"))},
@@ -340,7 +356,8 @@ QList<Project> DemoReport::projects()
                            "northwind")),
         project("ferry", {ProjectKind::go}, std::nullopt, 421527552, 300 * aDay,
                 {artifact("ferry", "bin", Category::build, 411041792, command("go build ./..."))}, Confidence::unproven,
-                {signal(Weight::caution, PLENWICK_TEXT("Not a Git repository, so nothing can be said about what is backed up"))},
+                {signal(Weight::caution,
+                        PLENWICK_TEXT("Not a Git repository, so nothing can be said about what is backed up"))},
                 GitState::notARepository()),
     };
 }

@@ -243,9 +243,8 @@ Groups readAndCompare(Alike& group, std::vector<CandidateReader>& readers, QByte
             continue;
         }
         const QByteArrayView read(other.constData(), count);
-        auto joined = std::find_if(parted.begin(), parted.end(), [&](const std::unique_ptr<Alike>& a) {
-            return a->blocks[0].first(count) == read;
-        });
+        auto joined = std::find_if(parted.begin(), parted.end(),
+                                   [&](const std::unique_ptr<Alike>& a) { return a->blocks[0].first(count) == read; });
         if (joined == parted.end()) {
             auto alike = std::make_unique<Alike>();
             alike->blocks[0] = QByteArray(CandidateReader::blockSize, Qt::Uninitialized);

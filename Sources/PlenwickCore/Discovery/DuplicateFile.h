@@ -12,11 +12,11 @@
 namespace plenwick {
 
 struct DuplicateFile {
-    QString path;             // the compared folder, then each entry name joined with "/"
-    PathIdentity identity;    // read with lstat when the file was recorded
-    quint64 logicalBytes = 0; // st_size
+    QString path;               // the compared folder, then each entry name joined with "/"
+    PathIdentity identity;      // read with lstat when the file was recorded
+    quint64 logicalBytes = 0;   // st_size
     quint64 allocatedBytes = 0; // 512-byte blocks on disk times 512
-    QDateTime modified;       // UTC, whole seconds
+    QDateTime modified;         // UTC, whole seconds
 
     QString id() const { return path; }
     // An export archive of a developer tool ("ipa", "apk", "aab", "whl", in any case): the only

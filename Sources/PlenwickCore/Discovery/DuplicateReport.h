@@ -22,10 +22,10 @@ struct DuplicateGroup {
 };
 
 struct DuplicateReport {
-    QString root;                  // the folder as compared (standardised), also when refused
-    QList<DuplicateGroup> groups;  // largest files first; groups of one size by digest
-    QStringList skipped;           // passed over, in the order they were
-    bool cancelled = false;        // the comparison was stopped before it finished
+    QString root;                 // the folder as compared (standardised), also when refused
+    QList<DuplicateGroup> groups; // largest files first; groups of one size by digest
+    QStringList skipped;          // passed over, in the order they were
+    bool cancelled = false;       // the comparison was stopped before it finished
 
     bool operator==(const DuplicateReport&) const = default;
 };

@@ -268,9 +268,14 @@ private:
     bool mayRead(qsizetype i)
     {
         switch (m_gate.beforeRead(i)) {
-        case OpenFileGate::Answer::closed: return true;
-        case OpenFileGate::Answer::open: settle(i, Outcome::Kind::skipped); break;
-        case OpenFileGate::Answer::cancelled: settle(i, Outcome::Kind::notReached); break;
+        case OpenFileGate::Answer::closed:
+            return true;
+        case OpenFileGate::Answer::open:
+            settle(i, Outcome::Kind::skipped);
+            break;
+        case OpenFileGate::Answer::cancelled:
+            settle(i, Outcome::Kind::notReached);
+            break;
         }
         return false;
     }
@@ -350,9 +355,14 @@ private:
         bool anyEarly = false;
         for (qsizetype i : same) {
             switch (takeEarly(i)) {
-            case Early::taken: anyEarly = true; break;
-            case Early::settled: break;
-            case Early::none: rest.append(i); break;
+            case Early::taken:
+                anyEarly = true;
+                break;
+            case Early::settled:
+                break;
+            case Early::none:
+                rest.append(i);
+                break;
             }
         }
         if (rest.isEmpty())
@@ -387,15 +397,22 @@ private:
             readers.push_back(std::move(*reader));
             files.push_back(i);
         }
-        const std::vector<CandidateReader::JointDigest> digests =
-            files.size() < 2 ? std::vector<CandidateReader::JointDigest>(files.size(), {CandidateReader::JointDigest::Kind::distinct, {}})
-                             : CandidateReader::digestTogether(readers, m_isCancelled);
+        const std::vector<CandidateReader::JointDigest> digests = files.size() < 2
+            ? std::vector<CandidateReader::JointDigest>(files.size(),
+                                                        {CandidateReader::JointDigest::Kind::distinct, {}})
+            : CandidateReader::digestTogether(readers, m_isCancelled);
         readers.clear();
         for (size_t k = 0; k < files.size(); ++k) {
             switch (digests[k].kind) {
-            case CandidateReader::JointDigest::Kind::hashed: settle(files[k], Outcome::Kind::hashed, digests[k].digest); break;
-            case CandidateReader::JointDigest::Kind::failed: settle(files[k], Outcome::Kind::skipped); break;
-            case CandidateReader::JointDigest::Kind::distinct: settle(files[k], Outcome::Kind::dropped); break;
+            case CandidateReader::JointDigest::Kind::hashed:
+                settle(files[k], Outcome::Kind::hashed, digests[k].digest);
+                break;
+            case CandidateReader::JointDigest::Kind::failed:
+                settle(files[k], Outcome::Kind::skipped);
+                break;
+            case CandidateReader::JointDigest::Kind::distinct:
+                settle(files[k], Outcome::Kind::dropped);
+                break;
             }
         }
     }
@@ -459,18 +476,18 @@ DuplicateScanner::DuplicateScanner()
 const QSet<QString>& DuplicateScanner::sourceExtensions()
 {
     static const QSet<QString> extensions{
-        QStringLiteral("swift"), QStringLiteral("js"),     QStringLiteral("ts"),    QStringLiteral("tsx"),
-        QStringLiteral("jsx"),   QStringLiteral("py"),     QStringLiteral("rs"),    QStringLiteral("go"),
-        QStringLiteral("c"),     QStringLiteral("h"),      QStringLiteral("cpp"),   QStringLiteral("java"),
-        QStringLiteral("kt"),    QStringLiteral("rb"),     QStringLiteral("php"),   QStringLiteral("sh"),
-        QStringLiteral("json"),  QStringLiteral("yaml"),   QStringLiteral("yml"),   QStringLiteral("toml"),
-        QStringLiteral("lock"),  QStringLiteral("env"),    QStringLiteral("sql"),   QStringLiteral("ipynb"),
-        QStringLiteral("dart"),  QStringLiteral("m"),      QStringLiteral("mm"),    QStringLiteral("cs"),
-        QStringLiteral("vue"),   QStringLiteral("svelte"), QStringLiteral("tf"),    QStringLiteral("hcl"),
-        QStringLiteral("gradle"), QStringLiteral("xml"),   QStringLiteral("html"),  QStringLiteral("css"),
-        QStringLiteral("scss"),  QStringLiteral("hpp"),    QStringLiteral("cc"),    QStringLiteral("kts"),
-        QStringLiteral("ex"),    QStringLiteral("exs"),    QStringLiteral("erl"),   QStringLiteral("hs"),
-        QStringLiteral("r"),     QStringLiteral("lua"),    QStringLiteral("pl"),
+        QStringLiteral("swift"),  QStringLiteral("js"),     QStringLiteral("ts"),   QStringLiteral("tsx"),
+        QStringLiteral("jsx"),    QStringLiteral("py"),     QStringLiteral("rs"),   QStringLiteral("go"),
+        QStringLiteral("c"),      QStringLiteral("h"),      QStringLiteral("cpp"),  QStringLiteral("java"),
+        QStringLiteral("kt"),     QStringLiteral("rb"),     QStringLiteral("php"),  QStringLiteral("sh"),
+        QStringLiteral("json"),   QStringLiteral("yaml"),   QStringLiteral("yml"),  QStringLiteral("toml"),
+        QStringLiteral("lock"),   QStringLiteral("env"),    QStringLiteral("sql"),  QStringLiteral("ipynb"),
+        QStringLiteral("dart"),   QStringLiteral("m"),      QStringLiteral("mm"),   QStringLiteral("cs"),
+        QStringLiteral("vue"),    QStringLiteral("svelte"), QStringLiteral("tf"),   QStringLiteral("hcl"),
+        QStringLiteral("gradle"), QStringLiteral("xml"),    QStringLiteral("html"), QStringLiteral("css"),
+        QStringLiteral("scss"),   QStringLiteral("hpp"),    QStringLiteral("cc"),   QStringLiteral("kts"),
+        QStringLiteral("ex"),     QStringLiteral("exs"),    QStringLiteral("erl"),  QStringLiteral("hs"),
+        QStringLiteral("r"),      QStringLiteral("lua"),    QStringLiteral("pl"),
     };
     return extensions;
 }
@@ -479,11 +496,11 @@ const QSet<QString>& DuplicateScanner::excluded()
 {
     static const QSet<QString> names = [] {
         QSet<QString> set{
-            QStringLiteral(".git"),       QStringLiteral(".cache"),  QStringLiteral(".npm"),
+            QStringLiteral(".git"),        QStringLiteral(".cache"), QStringLiteral(".npm"),
             QStringLiteral(".pnpm-store"), QStringLiteral(".cargo"), QStringLiteral(".pub-cache"),
-            QStringLiteral(".gradle"),    QStringLiteral(".venv"),   QStringLiteral(".terraform"),
-            QStringLiteral("Library"),    QStringLiteral("Caches"),  QStringLiteral("vendor"),
-            QStringLiteral(".aws"),       QStringLiteral(".ssh"),    QStringLiteral(".ollama"),
+            QStringLiteral(".gradle"),     QStringLiteral(".venv"),  QStringLiteral(".terraform"),
+            QStringLiteral("Library"),     QStringLiteral("Caches"), QStringLiteral("vendor"),
+            QStringLiteral(".aws"),        QStringLiteral(".ssh"),   QStringLiteral(".ollama"),
         };
         const QList<QString> generated = ProjectDetector::artifactNames().keys();
         for (const QString& name : generated)
@@ -592,8 +609,8 @@ DuplicateReport DuplicateScanner::scan(const QString& rootPath, const QString& h
         foundAhead.from = earlyDigestAtLeast;
         foundAhead.found = [&early](const QString& path, const struct stat& status) { early->found(path, status); };
     }
-    FolderWalkResult walked = walkFolder(root, rootInfo, pathLimit, current.toMSecsSinceEpoch(), isCancelled,
-                                         std::nullopt, foundAhead);
+    FolderWalkResult walked =
+        walkFolder(root, rootInfo, pathLimit, current.toMSecsSinceEpoch(), isCancelled, std::nullopt, foundAhead);
     report.skipped = std::move(walked.skipped);
     const QList<DuplicateFile>& candidates = walked.candidates;
 
@@ -684,7 +701,8 @@ public:
     {
         const QString& home = m_home;
         if (!file.path.startsWith(home + u'/'))
-            return CoreStrings::localized(QStringLiteral("Only copies inside the home folder can be moved to the Trash."));
+            return CoreStrings::localized(
+                QStringLiteral("Only copies inside the home folder can be moved to the Trash."));
         if (!file.isDeveloperExport())
             return CoreStrings::localized(
                 QStringLiteral("Only .ipa, .apk, .aab and .whl exports can be moved to the Trash."));

@@ -9,8 +9,8 @@
 
 namespace plenwick {
 
-EarlyDigests::EarlyDigests(std::shared_ptr<const OpenFileProbe> probe, CancellationTest isCancelled,
-                           quint64 atLeast, int threads)
+EarlyDigests::EarlyDigests(std::shared_ptr<const OpenFileProbe> probe, CancellationTest isCancelled, quint64 atLeast,
+                           int threads)
     : m_probe(std::move(probe)), m_isCancelled(std::move(isCancelled)), m_atLeast(std::max<quint64>(atLeast, 1)),
       m_threadLimit(std::max(threads, 1))
 {
@@ -37,10 +37,10 @@ void EarlyDigests::found(const QString& path, const struct stat& status)
     if (m_stopping || m_entries.contains(path))
         return;
     Entry entry;
-    entry.file = DuplicateFile{path,
-                               PathIdentity{quint64(status.st_dev), quint64(status.st_ino), quint16(status.st_mode)},
-                               size, quint64(std::max<blkcnt_t>(status.st_blocks, 0)) * 512,
-                               QDateTime::fromSecsSinceEpoch(qint64(status.st_mtim.tv_sec), Qt::UTC)};
+    entry.file =
+        DuplicateFile{path, PathIdentity{quint64(status.st_dev), quint64(status.st_ino), quint16(status.st_mode)}, size,
+                      quint64(std::max<blkcnt_t>(status.st_blocks, 0)) * 512,
+                      QDateTime::fromSecsSinceEpoch(qint64(status.st_mtim.tv_sec), Qt::UTC)};
     m_entries.insert(path, entry);
     Size& ofSize = m_sizes[size];
     if (++ofSize.count == 1) {

@@ -210,12 +210,11 @@ FolderWalkResult walkFolder(const QString& root, const struct stat& rootStatus, 
         if (!isCandidateFile(entry.name, status, nowMs))
             continue;
         const qint64 modified = qint64(status.st_mtim.tv_sec);
-        result.candidates.append(DuplicateFile{item.path,
-                                               PathIdentity{quint64(status.st_dev), quint64(status.st_ino),
-                                                            quint16(status.st_mode)},
-                                               quint64(status.st_size),
-                                               quint64(std::max<blkcnt_t>(status.st_blocks, 0)) * 512,
-                                               QDateTime::fromSecsSinceEpoch(modified, Qt::UTC)});
+        result.candidates.append(
+            DuplicateFile{item.path,
+                          PathIdentity{quint64(status.st_dev), quint64(status.st_ino), quint16(status.st_mode)},
+                          quint64(status.st_size), quint64(std::max<blkcnt_t>(status.st_blocks, 0)) * 512,
+                          QDateTime::fromSecsSinceEpoch(modified, Qt::UTC)});
     }
     return result;
 }

@@ -236,7 +236,8 @@ private:
         // "--" keeps a path beginning with "-" a path.
         try {
             const ProcessResult result =
-                m_runner.run(QStringLiteral("lsof"), QStringList{QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("--")} + paths,
+                m_runner.run(QStringLiteral("lsof"),
+                             QStringList{QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("--")} + paths,
                              m_timeLimit, isCancelled ? isCancelled : neverCancelled());
             return result.status == 1 && result.stdout_.isEmpty() && result.stderr_.isEmpty();
         } catch (const std::exception&) {

@@ -8,14 +8,18 @@ namespace plenwick {
 QString rawValue(Classification classification)
 {
     switch (classification) {
-    case Classification::safe: return PLENWICK_TEXT("safe");
-    case Classification::review: return PLENWICK_TEXT("review");
-    case Classification::protected_: return PLENWICK_TEXT("protected");
+    case Classification::safe:
+        return PLENWICK_TEXT("safe");
+    case Classification::review:
+        return PLENWICK_TEXT("review");
+    case Classification::protected_:
+        return PLENWICK_TEXT("protected");
     }
     Q_UNREACHABLE();
 }
 
-template <> std::optional<Classification> fromRaw<Classification>(const QString& raw)
+template <>
+std::optional<Classification> fromRaw<Classification>(const QString& raw)
 {
     for (Classification c : allCases<Classification>()) {
         if (raw == rawValue(c))
@@ -24,7 +28,8 @@ template <> std::optional<Classification> fromRaw<Classification>(const QString&
     return std::nullopt;
 }
 
-template <> QList<Classification> allCases<Classification>()
+template <>
+QList<Classification> allCases<Classification>()
 {
     return {Classification::safe, Classification::review, Classification::protected_};
 }
@@ -44,7 +49,8 @@ QJsonValue toJson(Classification classification)
     return rawValue(classification);
 }
 
-template <> Classification fromJson<Classification>(const QJsonValue& value)
+template <>
+Classification fromJson<Classification>(const QJsonValue& value)
 {
     return decoding::rawValued<Classification>(value, "Classification");
 }

@@ -18,8 +18,10 @@ enum class Classification {
 };
 
 QString rawValue(Classification classification);
-template <> std::optional<Classification> fromRaw<Classification>(const QString& raw);
-template <> QList<Classification> allCases<Classification>();
+template <>
+std::optional<Classification> fromRaw<Classification>(const QString& raw);
+template <>
+QList<Classification> allCases<Classification>();
 
 // The class's name in the current interface language (its raw value is the lookup key).
 QString displayName(Classification classification);
@@ -28,7 +30,8 @@ bool isRemovable(Classification classification);
 
 // Stored form: the raw value as a JSON string; reading accepts only an exact raw value.
 QJsonValue toJson(Classification classification);
-template <> Classification fromJson<Classification>(const QJsonValue& value);
+template <>
+Classification fromJson<Classification>(const QJsonValue& value);
 
 inline size_t qHash(Classification classification, size_t seed = 0) noexcept
 {

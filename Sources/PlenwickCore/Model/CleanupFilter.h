@@ -13,8 +13,10 @@ namespace plenwick {
 enum class CleanupFilter { all, safe, review, protected_ };
 
 QString rawValue(CleanupFilter filter);
-template <> std::optional<CleanupFilter> fromRaw<CleanupFilter>(const QString& raw);
-template <> QList<CleanupFilter> allCases<CleanupFilter>();
+template <>
+std::optional<CleanupFilter> fromRaw<CleanupFilter>(const QString& raw);
+template <>
+QList<CleanupFilter> allCases<CleanupFilter>();
 // "All", "Safe", "Review", "Protected", localised.
 QString displayName(CleanupFilter filter);
 // `all` includes every class; the others only their own.

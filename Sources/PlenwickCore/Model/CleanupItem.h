@@ -88,9 +88,8 @@ struct CleanupItem {
     // Stores the English title and detail and the other fields unchanged; records no path
     // identities (whoever measured the paths adds them: `withPathIdentities`). No disk access.
     CleanupItem(const QString& id, ModuleID moduleID, const QString& title, const QString& detail,
-                const DirectoryMeasurement& measurement, Classification classification,
-                const Explanation& explanation, const RemovalStrategy& removal,
-                const std::optional<QString>& projectPath = std::nullopt,
+                const DirectoryMeasurement& measurement, Classification classification, const Explanation& explanation,
+                const RemovalStrategy& removal, const std::optional<QString>& projectPath = std::nullopt,
                 const std::optional<QString>& clears = std::nullopt);
 
     QString title() const;

@@ -46,9 +46,10 @@ DirectoryMeasurement& DirectoryMeasurement::operator+=(const DirectoryMeasuremen
 bool DirectoryMeasurement::operator==(const DirectoryMeasurement& other) const
 {
     return source == other.source && allocatedBytes == other.allocatedBytes && logicalBytes == other.logicalBytes
-        && fileCount == other.fileCount && directoryCount == other.directoryCount && newestModified == other.newestModified
-        && oldestModified == other.oldestModified && unreadablePaths == other.unreadablePaths
-        && otherVolumePaths == other.otherVolumePaths && deduplicatedBytes == other.deduplicatedBytes;
+        && fileCount == other.fileCount && directoryCount == other.directoryCount
+        && newestModified == other.newestModified && oldestModified == other.oldestModified
+        && unreadablePaths == other.unreadablePaths && otherVolumePaths == other.otherVolumePaths
+        && deduplicatedBytes == other.deduplicatedBytes;
 }
 
 QString rawValue(DirectoryMeasurement::Source source)
@@ -56,7 +57,8 @@ QString rawValue(DirectoryMeasurement::Source source)
     return source == DirectoryMeasurement::Source::reported ? QStringLiteral("reported") : QStringLiteral("measured");
 }
 
-template <> std::optional<DirectoryMeasurement::Source> fromRaw<DirectoryMeasurement::Source>(const QString& raw)
+template <>
+std::optional<DirectoryMeasurement::Source> fromRaw<DirectoryMeasurement::Source>(const QString& raw)
 {
     if (raw == QLatin1String("measured"))
         return DirectoryMeasurement::Source::measured;
@@ -65,7 +67,8 @@ template <> std::optional<DirectoryMeasurement::Source> fromRaw<DirectoryMeasure
     return std::nullopt;
 }
 
-template <> QList<DirectoryMeasurement::Source> allCases<DirectoryMeasurement::Source>()
+template <>
+QList<DirectoryMeasurement::Source> allCases<DirectoryMeasurement::Source>()
 {
     return {DirectoryMeasurement::Source::measured, DirectoryMeasurement::Source::reported};
 }

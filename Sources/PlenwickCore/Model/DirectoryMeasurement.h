@@ -48,7 +48,9 @@ struct DirectoryMeasurement {
 };
 
 QString rawValue(DirectoryMeasurement::Source source);
-template <> std::optional<DirectoryMeasurement::Source> fromRaw<DirectoryMeasurement::Source>(const QString& raw);
-template <> QList<DirectoryMeasurement::Source> allCases<DirectoryMeasurement::Source>();
+template <>
+std::optional<DirectoryMeasurement::Source> fromRaw<DirectoryMeasurement::Source>(const QString& raw);
+template <>
+QList<DirectoryMeasurement::Source> allCases<DirectoryMeasurement::Source>();
 
 } // namespace plenwick

@@ -40,7 +40,8 @@ QJsonValue toJson(const Explanation& explanation)
     return object;
 }
 
-template <> Explanation fromJson<Explanation>(const QJsonValue& value)
+template <>
+Explanation fromJson<Explanation>(const QJsonValue& value)
 {
     const QJsonObject object = decoding::object(value);
     Explanation explanation;

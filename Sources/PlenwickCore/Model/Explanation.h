@@ -41,6 +41,7 @@ struct Explanation {
 // Stored form: {"whatItIs", "whatHappensNext", "whySuggested"?, "regeneratedBy"?, "facts": [...]}
 // holding the English texts; "facts" is always written and required on reading.
 QJsonValue toJson(const Explanation& explanation);
-template <> Explanation fromJson<Explanation>(const QJsonValue& value);
+template <>
+Explanation fromJson<Explanation>(const QJsonValue& value);
 
 } // namespace plenwick

@@ -24,7 +24,8 @@ QJsonValue toJson(const Fact& fact)
     return object;
 }
 
-template <> Fact fromJson<Fact>(const QJsonValue& value)
+template <>
+Fact fromJson<Fact>(const QJsonValue& value)
 {
     const QJsonObject object = decoding::object(value);
     QString label = decoding::requiredString(object, QStringLiteral("label"));

@@ -25,6 +25,7 @@ struct Fact {
 
 // Stored form: {"label": ..., "value": ...}, both required, holding the English texts.
 QJsonValue toJson(const Fact& fact);
-template <> Fact fromJson<Fact>(const QJsonValue& value);
+template <>
+Fact fromJson<Fact>(const QJsonValue& value);
 
 } // namespace plenwick

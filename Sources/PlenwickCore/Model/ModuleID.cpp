@@ -75,7 +75,8 @@ QString rawValue(ModuleID id)
     return QString::fromLatin1(names(id).value().raw);
 }
 
-template <> std::optional<ModuleID> fromRaw<ModuleID>(const QString& raw)
+template <>
+std::optional<ModuleID> fromRaw<ModuleID>(const QString& raw)
 {
     for (ModuleID id : declared()) {
         if (raw == QLatin1String(names(id)->raw))
@@ -84,7 +85,8 @@ template <> std::optional<ModuleID> fromRaw<ModuleID>(const QString& raw)
     return std::nullopt;
 }
 
-template <> QList<ModuleID> allCases<ModuleID>()
+template <>
+QList<ModuleID> allCases<ModuleID>()
 {
     return declared();
 }
@@ -99,7 +101,8 @@ QJsonValue toJson(ModuleID id)
     return rawValue(id);
 }
 
-template <> ModuleID fromJson<ModuleID>(const QJsonValue& value)
+template <>
+ModuleID fromJson<ModuleID>(const QJsonValue& value)
 {
     return decoding::rawValued<ModuleID>(value, "ModuleID");
 }

@@ -32,15 +32,18 @@ enum class ModuleID {
 };
 
 QString rawValue(ModuleID id);
-template <> std::optional<ModuleID> fromRaw<ModuleID>(const QString& raw);
-template <> QList<ModuleID> allCases<ModuleID>();
+template <>
+std::optional<ModuleID> fromRaw<ModuleID>(const QString& raw);
+template <>
+QList<ModuleID> allCases<ModuleID>();
 
 // The group's name in the current interface language.
 QString displayName(ModuleID id);
 
 // Stored form: the raw value as a JSON string; reading accepts only an exact raw value.
 QJsonValue toJson(ModuleID id);
-template <> ModuleID fromJson<ModuleID>(const QJsonValue& value);
+template <>
+ModuleID fromJson<ModuleID>(const QJsonValue& value);
 
 inline size_t qHash(ModuleID id, size_t seed = 0) noexcept
 {

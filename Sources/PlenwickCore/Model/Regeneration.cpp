@@ -14,15 +14,18 @@ const QString kPayloadKey = QStringLiteral("_0");
 QString caseName(Regeneration::Kind kind)
 {
     switch (kind) {
-    case Regeneration::Kind::command: return QStringLiteral("command");
-    case Regeneration::Kind::action: return QStringLiteral("action");
-    case Regeneration::Kind::automatic: return QStringLiteral("automatic");
+    case Regeneration::Kind::command:
+        return QStringLiteral("command");
+    case Regeneration::Kind::action:
+        return QStringLiteral("action");
+    case Regeneration::Kind::automatic:
+        return QStringLiteral("automatic");
     }
     Q_UNREACHABLE();
 }
 
 constexpr std::array<Regeneration::Kind, 3> kKinds{Regeneration::Kind::command, Regeneration::Kind::action,
-                                                  Regeneration::Kind::automatic};
+                                                   Regeneration::Kind::automatic};
 
 } // namespace
 
@@ -43,7 +46,8 @@ QJsonValue toJson(const Regeneration& regeneration)
     return object;
 }
 
-template <> Regeneration fromJson<Regeneration>(const QJsonValue& value)
+template <>
+Regeneration fromJson<Regeneration>(const QJsonValue& value)
 {
     const QJsonObject object = decoding::object(value);
     // Keys other than the three case names are not ours and are passed over; among the case
@@ -63,9 +67,12 @@ template <> Regeneration fromJson<Regeneration>(const QJsonValue& value)
     const QJsonObject nested = decoding::object(object.value(caseName(*found)));
     const QString payload = decoding::requiredString(nested, kPayloadKey);
     switch (*found) {
-    case Regeneration::Kind::command: return Regeneration::command(payload);
-    case Regeneration::Kind::action: return Regeneration::action(payload);
-    case Regeneration::Kind::automatic: return Regeneration::automatic(payload);
+    case Regeneration::Kind::command:
+        return Regeneration::command(payload);
+    case Regeneration::Kind::action:
+        return Regeneration::action(payload);
+    case Regeneration::Kind::automatic:
+        return Regeneration::automatic(payload);
     }
     Q_UNREACHABLE();
 }

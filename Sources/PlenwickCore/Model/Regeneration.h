@@ -42,7 +42,8 @@ private:
 // Stored form: {"<case>": {"_0": "<payload>"}} with exactly one of "command", "action",
 // "automatic" as the outer key.
 QJsonValue toJson(const Regeneration& regeneration);
-template <> Regeneration fromJson<Regeneration>(const QJsonValue& value);
+template <>
+Regeneration fromJson<Regeneration>(const QJsonValue& value);
 
 inline size_t qHash(const Regeneration& regeneration, size_t seed = 0) noexcept
 {

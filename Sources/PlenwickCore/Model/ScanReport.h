@@ -47,7 +47,10 @@ struct ScanReport {
     QList<CleanupItem> largestFirst(const Keep& keep = {}) const { return largestFirst(allItems(), keep); }
     // The results whose tool is installed and that hold at least one finding.
     QList<ModuleResult> installedModules() const;
-    static bool isInstalled(const ModuleResult& result) { return result.isToolchainInstalled && !result.items.isEmpty(); }
+    static bool isInstalled(const ModuleResult& result)
+    {
+        return result.isToolchainInstalled && !result.items.isEmpty();
+    }
     // Allocated bytes of every finding, whatever its class.
     quint64 developerBytes() const;
     // Allocated bytes of the findings that may be removed here (safe and review, but no command

@@ -28,9 +28,7 @@ QStringList textsOf(const CleanupItem& item, const QString& moduleName)
 
 } // namespace
 
-SearchText::SearchText(const QStringList& texts) : m_folded(texts.join(u' '), kOptions)
-{
-}
+SearchText::SearchText(const QStringList& texts) : m_folded(texts.join(u' '), kOptions) {}
 
 SearchText SearchText::of(const CleanupItem& item)
 {

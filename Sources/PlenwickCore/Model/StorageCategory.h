@@ -20,7 +20,8 @@ struct StorageCategory {
     std::optional<QString> storedBlockedReason;
 
     StorageCategory() = default;
-    StorageCategory(Kind kind, quint64 bytes, bool isMeasured, const std::optional<QString>& blockedReason = std::nullopt)
+    StorageCategory(Kind kind, quint64 bytes, bool isMeasured,
+                    const std::optional<QString>& blockedReason = std::nullopt)
         : kind(kind), bytes(bytes), isMeasured(isMeasured), storedBlockedReason(blockedReason)
     {
     }
@@ -34,8 +35,10 @@ struct StorageCategory {
 };
 
 QString rawValue(StorageCategory::Kind kind);
-template <> std::optional<StorageCategory::Kind> fromRaw<StorageCategory::Kind>(const QString& raw);
-template <> QList<StorageCategory::Kind> allCases<StorageCategory::Kind>();
+template <>
+std::optional<StorageCategory::Kind> fromRaw<StorageCategory::Kind>(const QString& raw);
+template <>
+QList<StorageCategory::Kind> allCases<StorageCategory::Kind>();
 // "Developer data", "Applications", …, localised.
 QString displayName(StorageCategory::Kind kind);
 // One line saying what the category holds, localised.

@@ -23,15 +23,19 @@ struct ReasonRow {
 const std::array<ReasonRow, 5> kReasons{{
     {Reason::permissionDenied, "permissionDenied", PLENWICK_TEXT("could not read"),
      PLENWICK_TEXT("Check folder permissions or grant Full Disk Access, then scan again."), false},
-    {Reason::toolchainNotRunning, "toolchainNotRunning", PLENWICK_TEXT("tool not running"), PLENWICK_TEXT("Start the tool and scan again."), false},
-    {Reason::missing, "missing", PLENWICK_TEXT("no longer there"), PLENWICK_TEXT("It was there when the scan started and is gone now. Scan again."),
-     false},
+    {Reason::toolchainNotRunning, "toolchainNotRunning", PLENWICK_TEXT("tool not running"),
+     PLENWICK_TEXT("Start the tool and scan again."), false},
+    {Reason::missing, "missing", PLENWICK_TEXT("no longer there"),
+     PLENWICK_TEXT("It was there when the scan started and is gone now. Scan again."), false},
     {Reason::differentVolume, "differentVolume", PLENWICK_TEXT("on another volume"),
-     PLENWICK_TEXT("Plenwick measures one volume at a time, so this was left alone deliberately. Nothing here is counted or "
-     "cleaned."),
+     PLENWICK_TEXT(
+         "Plenwick measures one volume at a time, so this was left alone deliberately. Nothing here is counted or "
+         "cleaned."),
      true},
     {Reason::searchDepth, "searchDepth", PLENWICK_TEXT("beyond the search depth"),
-     PLENWICK_TEXT("Project discovery stops at a fixed depth. Add this folder as a project root in Settings to include it."), true},
+     PLENWICK_TEXT(
+         "Project discovery stops at a fixed depth. Add this folder as a project root in Settings to include it."),
+     true},
 }};
 
 const ReasonRow& row(Reason reason)
@@ -51,7 +55,8 @@ QString rawValue(UnreachableLocation::Reason reason)
     return QString::fromLatin1(row(reason).raw);
 }
 
-template <> std::optional<UnreachableLocation::Reason> fromRaw<UnreachableLocation::Reason>(const QString& raw)
+template <>
+std::optional<UnreachableLocation::Reason> fromRaw<UnreachableLocation::Reason>(const QString& raw)
 {
     for (const ReasonRow& r : kReasons) {
         if (raw == QLatin1String(r.raw))
@@ -60,7 +65,8 @@ template <> std::optional<UnreachableLocation::Reason> fromRaw<UnreachableLocati
     return std::nullopt;
 }
 
-template <> QList<UnreachableLocation::Reason> allCases<UnreachableLocation::Reason>()
+template <>
+QList<UnreachableLocation::Reason> allCases<UnreachableLocation::Reason>()
 {
     QList<Reason> cases;
     for (const ReasonRow& r : kReasons)

@@ -35,8 +35,10 @@ struct UnreachableLocation {
 };
 
 QString rawValue(UnreachableLocation::Reason reason);
-template <> std::optional<UnreachableLocation::Reason> fromRaw<UnreachableLocation::Reason>(const QString& raw);
-template <> QList<UnreachableLocation::Reason> allCases<UnreachableLocation::Reason>();
+template <>
+std::optional<UnreachableLocation::Reason> fromRaw<UnreachableLocation::Reason>(const QString& raw);
+template <>
+QList<UnreachableLocation::Reason> allCases<UnreachableLocation::Reason>();
 
 // The short label shown beside the path, in the current interface language.
 QString label(UnreachableLocation::Reason reason);

@@ -24,13 +24,13 @@ QList<CacheSpec> cacheTable()
             PLENWICK_TEXT("Claude Code plugin cache"),
             QStringLiteral(".claude/plugins/cache"),
             PLENWICK_TEXT("Checkouts of the plugin marketplaces you have installed from, pinned per version. Which "
-                           "plugins are installed is recorded outside this folder, in installed_plugins.json, and is "
-                           "not affected."),
+                          "plugins are installed is recorded outside this folder, in installed_plugins.json, and is "
+                          "not affected."),
             PLENWICK_TEXT("Installed plugins are fetched again on their next use or update, which needs a network "
-                           "connection. Each checkout is a copy of a published repository — there is no work of "
-                           "yours inside it."),
+                          "connection. Each checkout is a copy of a published repository — there is no work of "
+                          "yours inside it."),
             PLENWICK_TEXT("What is in it is published elsewhere and pinned per version, and the record of which "
-                           "plugins you installed lives outside this folder."),
+                          "plugins you installed lives outside this folder."),
             Regeneration::action(PLENWICK_TEXT(
                 "Claude Code downloads the marketplace again when a plugin is next installed or updated")),
             std::nullopt,
@@ -41,11 +41,11 @@ QList<CacheSpec> cacheTable()
             PLENWICK_TEXT("Codeium browser downloads"),
             QStringLiteral(".codeium/ws-browser"),
             PLENWICK_TEXT("A Chromium build and its media libraries, downloaded by Codeium and Windsurf so their "
-                           "browser tools have something to drive."),
+                          "browser tools have something to drive."),
             PLENWICK_TEXT("The browser features download it again the next time they are used. It is a large "
-                           "download, so this is worth keeping on a metered connection."),
+                          "download, so this is worth keeping on a metered connection."),
             PLENWICK_TEXT("It is a downloaded browser rather than anything you wrote, and the feature that needs it "
-                           "downloads it again."),
+                          "downloads it again."),
             Regeneration::action(PLENWICK_TEXT("Downloaded again the next time a browser feature is used")),
             std::nullopt,
             Classification::review,
@@ -61,14 +61,14 @@ QList<ProtectedSpec> protectedTable()
             PLENWICK_TEXT("Claude Code session history"),
             QStringLiteral(".claude/projects"),
             PLENWICK_TEXT("The transcripts of your past Claude Code sessions, which is what resuming a conversation "
-                           "reads. It is a record of your own work, so Plenwick measures it and never removes it."),
+                          "reads. It is a record of your own work, so Plenwick measures it and never removes it."),
         },
         {
             QStringLiteral("claudeCodeFileHistory"),
             PLENWICK_TEXT("Claude Code file history"),
             QStringLiteral(".claude/file-history"),
             PLENWICK_TEXT("Snapshots Claude Code keeps so an edit it made can be undone. Removing them would silently "
-                           "take the undo with them, so Plenwick leaves them alone."),
+                          "take the undo with them, so Plenwick leaves them alone."),
         },
     };
 }

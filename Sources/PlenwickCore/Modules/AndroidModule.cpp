@@ -17,9 +17,9 @@ QList<CacheSpec> cacheTable()
             PLENWICK_TEXT("Gradle cache"),
             QStringLiteral(".gradle/caches"),
             PLENWICK_TEXT("Downloaded dependencies and build outputs Gradle keeps between builds, shared by every "
-                           "Android and JVM project on this Mac."),
+                          "Android and JVM project on this Mac."),
             PLENWICK_TEXT("The next build re-downloads what it needs and recompiles. It is the slowest single "
-                           "rebuild on this list."),
+                          "rebuild on this list."),
             CacheSpec::commonCacheSentence(),
             Regeneration::command(QStringLiteral("./gradlew build")),
             std::nullopt,
@@ -68,8 +68,8 @@ AndroidModule::AndroidModule() : safeSpecs(cacheTable()) {}
 
 bool AndroidModule::isPresent(const ScanContext& context) const
 {
-    for (const QString& sign : {QStringLiteral(".gradle"), QStringLiteral(".android"),
-                                QStringLiteral("Library/Android/sdk")}) {
+    for (const QString& sign :
+         {QStringLiteral(".gradle"), QStringLiteral(".android"), QStringLiteral("Library/Android/sdk")}) {
         if (!context.places(sign).isEmpty())
             return true;
     }
@@ -108,19 +108,18 @@ std::optional<CleanupItem> AndroidModule::emulatorImages(const ScanContext& cont
 
     const Explanation explanation(
         PLENWICK_TEXT("Android Virtual Devices, each a full disk image with whatever you left inside it — installed "
-                       "apps, accounts, databases."),
+                      "apps, accounts, databases."),
         PLENWICK_TEXT("The device is gone and has to be recreated and set up again from scratch. Nothing on your "
-                       "Mac outside the emulator is affected."),
+                      "Mac outside the emulator is affected."),
         PLENWICK_TEXT("Each one is a device you created and can create again from the SDK. It is review rather "
-                       "than safe because whatever you left inside it goes with it."),
+                      "than safe because whatever you left inside it goes with it."),
         Regeneration::action(PLENWICK_TEXT("Recreate the device in Android Studio's Device Manager")),
         {
             Fact(PLENWICK_TEXT("Virtual devices"), QString::number(devices)),
             Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified)),
         });
-    const QString detail =
-        CoreStrings::format(CoreStrings::counted(QStringLiteral("%d virtual devices · %@"), devices),
-                            {devices, CacheSpec::detail(location)});
+    const QString detail = CoreStrings::format(CoreStrings::counted(QStringLiteral("%d virtual devices · %@"), devices),
+                                               {devices, CacheSpec::detail(location)});
     return withPathIdentities(CleanupItem(CacheSpec::identifier(id(), QStringLiteral("avd")), id(),
                                           PLENWICK_TEXT("Emulator images"), detail, *measurement,
                                           Classification::review, explanation, RemovalStrategy::deletePaths(places)));
@@ -136,11 +135,11 @@ std::optional<CleanupItem> AndroidModule::systemImages(const ScanContext& contex
 
     const Explanation explanation(
         PLENWICK_TEXT("Android OS images the emulator boots from, one per API level and architecture you have "
-                       "installed."),
+                      "installed."),
         PLENWICK_TEXT("Any emulator using a removed image stops working until the image is downloaded again — "
-                       "several gigabytes over the network."),
+                      "several gigabytes over the network."),
         PLENWICK_TEXT("Every image here is published in the SDK manager, so the way back is a download rather than "
-                       "a rebuild."),
+                      "a rebuild."),
         Regeneration::action(PLENWICK_TEXT("Re-download in Android Studio's SDK Manager")),
         {Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
     return withPathIdentities(CleanupItem(CacheSpec::identifier(id(), QStringLiteral("systemImages")), id(),

@@ -10,9 +10,9 @@ namespace plenwick {
 
 const QString& CacheSpec::commonCacheSentence()
 {
-    static const QString sentence = PLENWICK_TEXT(
-        "Nothing here is the only copy of anything. It is a cache, and the tool fills it again the next "
-        "time it needs what was in it.");
+    static const QString sentence =
+        PLENWICK_TEXT("Nothing here is the only copy of anything. It is a cache, and the tool fills it again the next "
+                      "time it needs what was in it.");
     return sentence;
 }
 
@@ -28,14 +28,14 @@ std::optional<CleanupItem> CacheSpec::item(const ScanContext& context, ModuleID 
     if (!measurement || measurement->allocatedBytes == 0)
         return std::nullopt;
 
-    const Explanation explanation(whatItIs, whatHappensNext, whySuggested, regeneratedBy,
-                                  facts(*measurement, context));
+    const Explanation explanation(whatItIs, whatHappensNext, whySuggested, regeneratedBy, facts(*measurement, context));
     // A command empties the folder through the tool itself, so the folder is only named as what
     // it clears and where the command is held to act; nothing is deleted by path and no identity
     // is taken.
     if (command) {
-        CleanupItem item(identifier(module, key), module, title, detail(path), *measurement, classification, explanation,
-                         RemovalStrategy::runCommand(command->executable, command->arguments), std::nullopt, path);
+        CleanupItem item(identifier(module, key), module, title, detail(path), *measurement, classification,
+                         explanation, RemovalStrategy::runCommand(command->executable, command->arguments),
+                         std::nullopt, path);
         item.actsOn = path;
         return item;
     }

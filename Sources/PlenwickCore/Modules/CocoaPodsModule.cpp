@@ -32,7 +32,7 @@ ModuleResult CocoaPodsModule::scan(const ScanContext& context) const
             PLENWICK_TEXT("Pod archives CocoaPods downloaded while installing dependencies."),
             PLENWICK_TEXT("The next `pod install` downloads what it needs again."),
             PLENWICK_TEXT("It is a download cache. Every pod in it is published elsewhere and is fetched again on the "
-                           "next install."),
+                          "next install."),
             Regeneration::command(QStringLiteral("pod install")),
             {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
         items.append(
@@ -47,15 +47,16 @@ ModuleResult CocoaPodsModule::scan(const ScanContext& context) const
         const Explanation explanation(
             PLENWICK_TEXT("CocoaPods spec indexes may include private repositories and local Git history."),
             PLENWICK_TEXT("Kept intact. Review repositories with CocoaPods directly; Plenwick does not remove Git "
-                           "repositories."),
+                          "repositories."),
             std::nullopt, Regeneration::command(QStringLiteral("pod setup")),
             {Fact(PLENWICK_TEXT("Last updated"), context.relativeAge(measurement->newestModified)),
              Fact(PLENWICK_TEXT("Files"), ByteFormat::count(measurement->fileCount))});
-        items.append(CleanupItem(
-            QStringLiteral("cocoapods.repos"), id(), PLENWICK_TEXT("CocoaPods spec repository"),
-            CoreStrings::localizedf(QStringLiteral("%@ \u00b7 spec indexes and possible private Git repositories"),
-                                    HomePath::display(repos)),
-            *measurement, Classification::protected_, explanation, RemovalStrategy::deletePaths({})));
+        items.append(
+            CleanupItem(QStringLiteral("cocoapods.repos"), id(), PLENWICK_TEXT("CocoaPods spec repository"),
+                        CoreStrings::localizedf(QStringLiteral(
+                                                    "%@ \u00b7 spec indexes and possible private Git repositories"),
+                                                HomePath::display(repos)),
+                        *measurement, Classification::protected_, explanation, RemovalStrategy::deletePaths({})));
     }
 
     return ModuleResult(id(), items, {}, true);

@@ -35,8 +35,9 @@ CleanupItem pruneOffer(const DockerUsage& row, const DockerUsage::Spec& spec, co
 
     QStringList next{CoreStrings::localized(spec.whatHappensNext), diskNote};
     if (!diskNote.isEmpty())
-        next.append(CoreStrings::localized(QStringLiteral(
-            "Space inside the disk image is returned to macOS by Docker in the background, so Finder may take a few minutes to agree.")));
+        next.append(
+            CoreStrings::localized(QStringLiteral("Space inside the disk image is returned to macOS by Docker in the "
+                                                  "background, so Finder may take a few minutes to agree.")));
     next.removeAll(QString());
 
     const QList<Fact> facts{
@@ -63,13 +64,16 @@ CleanupItem footprint(const QString& folder, const DirectoryMeasurement& measure
              CoreStrings::localizedf(QStringLiteral("%@ (sparse)"), ByteFormat::short_(measurement.logicalBytes))),
         Fact(PLENWICK_TEXT("Status"), PLENWICK_TEXT("Daemon not reachable")),
     };
-    const QString whatItIs = CoreStrings::localizedf(
-        QStringLiteral("Docker keeps everything — images, containers, volumes and build cache — inside one sparse disk image at %@. It occupies %@ of this Mac right now."),
-        HomePath::display(folder), ByteFormat::short_(measurement.allocatedBytes));
+    const QString whatItIs =
+        CoreStrings::localizedf(QStringLiteral(
+                                    "Docker keeps everything — images, containers, volumes and build cache — inside "
+                                    "one sparse disk image at %@. It occupies %@ of this Mac right now."),
+                                HomePath::display(folder), ByteFormat::short_(measurement.allocatedBytes));
     return CleanupItem(QStringLiteral("docker.footprint"), ModuleID::docker, PLENWICK_TEXT("Docker disk image"), folder,
                        measurement, Classification::protected_,
                        Explanation(whatItIs,
-                                   PLENWICK_TEXT("Nothing, until Docker is running. Plenwick never edits this file directly: doing so would destroy every image and volume at once."),
+                                   PLENWICK_TEXT("Nothing, until Docker is running. Plenwick never edits this file "
+                                                 "directly: doing so would destroy every image and volume at once."),
                                    std::nullopt, std::nullopt, facts),
                        RemovalStrategy::deletePaths({}));
 }
@@ -163,15 +167,16 @@ ModuleResult DockerModule::scan(const ScanContext& context) const
             items.append(footprint(*folder, *measurement));
         // Docker Desktop is what the user starts where its data folder is; elsewhere the docker
         // command talks to a daemon of the system's, started as a service.
-        const UnreachableLocation location(
-            folder.value_or(kDocker), UnreachableLocation::Reason::toolchainNotRunning,
-            folder ? PLENWICK_TEXT("Start Docker Desktop and scan again to see what can be reclaimed.")
-                   : PLENWICK_TEXT("Start the Docker daemon and scan again to see what can be reclaimed."));
+        const UnreachableLocation
+            location(folder.value_or(kDocker), UnreachableLocation::Reason::toolchainNotRunning,
+                     folder ? PLENWICK_TEXT("Start Docker Desktop and scan again to see what can be reclaimed.")
+                            : PLENWICK_TEXT("Start the Docker daemon and scan again to see what can be reclaimed."));
         return ModuleResult(ModuleID::docker, items, {location}, true);
     }
 
     const QString diskNote = measurement
-        ? CoreStrings::localizedf(QStringLiteral("Docker currently occupies %@ of this Mac."), ByteFormat::short_(measurement->allocatedBytes))
+        ? CoreStrings::localizedf(QStringLiteral("Docker currently occupies %@ of this Mac."),
+                                  ByteFormat::short_(measurement->allocatedBytes))
         : QString();
     // An engine behind a socket that is not the user's own (another account's, one reached
     // through a link that leads elsewhere, one outside the home and runtime folders) is shown as

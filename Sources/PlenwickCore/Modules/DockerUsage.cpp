@@ -43,12 +43,8 @@ struct UnitSuffix {
 
 // Tried in this order: every other suffix also ends in "B", so the bare byte comes last.
 constexpr UnitSuffix kUnits[] = {
-    {QLatin1StringView("TB"), 1e12},
-    {QLatin1StringView("GB"), 1e9},
-    {QLatin1StringView("MB"), 1e6},
-    {QLatin1StringView("kB"), 1e3},
-    {QLatin1StringView("KB"), 1e3},
-    {QLatin1StringView("B"), 1},
+    {QLatin1StringView("TB"), 1e12}, {QLatin1StringView("GB"), 1e9}, {QLatin1StringView("MB"), 1e6},
+    {QLatin1StringView("kB"), 1e3},  {QLatin1StringView("KB"), 1e3}, {QLatin1StringView("B"), 1},
 };
 
 } // namespace
@@ -70,25 +66,34 @@ std::optional<DockerUsage::Spec> DockerUsage::cleanupSpec() const
              {QStringLiteral("buildCache"), PLENWICK_TEXT("Build cache"), Classification::safe,
               PLENWICK_TEXT("BuildKit's layer cache — intermediate layers kept so repeated builds are fast."),
               PLENWICK_TEXT("Your next build of each image is slower once, then back to normal."),
-              PLENWICK_TEXT("Docker reports this as reclaimable build cache: intermediate layers, rebuilt from your Dockerfiles."),
+              PLENWICK_TEXT("Docker reports this as reclaimable build cache: intermediate layers, rebuilt from your "
+                            "Dockerfiles."),
               Regeneration::command(QStringLiteral("docker build")), docker, args({"builder", "prune", "-af"})}},
             {QStringLiteral("Images"),
              {QStringLiteral("images"), PLENWICK_TEXT("Unused images"), Classification::review,
-              PLENWICK_TEXT("Images no running or stopped container references. Some are tagged, which usually means you pulled or built them on purpose."),
-              PLENWICK_TEXT("Any image you need again is pulled or rebuilt. If it was built locally and never pushed anywhere, it is gone for good."),
-              PLENWICK_TEXT("Docker lists these images as referenced by no container, running or stopped. It cannot tell whether you meant to keep one."),
-              Regeneration::command(QStringLiteral("docker pull <image>")), docker, args({"image", "prune", "-a", "-f"})}},
+              PLENWICK_TEXT("Images no running or stopped container references. Some are tagged, which usually means "
+                            "you pulled or built them on purpose."),
+              PLENWICK_TEXT("Any image you need again is pulled or rebuilt. If it was built locally and never pushed "
+                            "anywhere, it is gone for good."),
+              PLENWICK_TEXT("Docker lists these images as referenced by no container, running or stopped. It cannot "
+                            "tell whether you meant to keep one."),
+              Regeneration::command(QStringLiteral("docker pull <image>")), docker,
+              args({"image", "prune", "-a", "-f"})}},
             {QStringLiteral("Containers"),
              {QStringLiteral("containers"), PLENWICK_TEXT("Stopped containers"), Classification::review,
               PLENWICK_TEXT("Containers that have exited. Their writable layer stays on disk until removed."),
-              PLENWICK_TEXT("Anything written inside a stopped container that is not on a volume is lost. Volumes are untouched."),
+              PLENWICK_TEXT("Anything written inside a stopped container that is not on a volume is lost. Volumes are "
+                            "untouched."),
               PLENWICK_TEXT("Docker lists these containers as exited. A running container is never included."),
               Regeneration::command(QStringLiteral("docker run")), docker, args({"container", "prune", "-f"})}},
             {QStringLiteral("Local Volumes"),
              {QStringLiteral("volumes"), PLENWICK_TEXT("Unused volumes"), Classification::review,
-              PLENWICK_TEXT("Anonymous volumes no container currently uses. This is where database state normally lives — a stopped Postgres container's data sits here."),
-              PLENWICK_TEXT("The data in them is deleted permanently and cannot be rebuilt from a Dockerfile. Check each one before agreeing."),
-              PLENWICK_TEXT("Docker lists these volumes as used by no container. That is not the same as unwanted: a stopped database's data looks exactly like this."),
+              PLENWICK_TEXT("Anonymous volumes no container currently uses. This is where database state normally "
+                            "lives — a stopped Postgres container's data sits here."),
+              PLENWICK_TEXT("The data in them is deleted permanently and cannot be rebuilt from a Dockerfile. Check "
+                            "each one before agreeing."),
+              PLENWICK_TEXT("Docker lists these volumes as used by no container. That is not the same as unwanted: a "
+                            "stopped database's data looks exactly like this."),
               std::nullopt, docker, args({"volume", "prune", "-f"})}},
         };
     }();
@@ -114,8 +119,8 @@ QList<DockerUsage> DockerUsage::parseReport(const QString& output)
         const QJsonObject object = document.object();
         const QJsonValue type = object.value(QLatin1StringView("Type"));
         const QJsonValue reclaimable = object.value(QLatin1StringView("Reclaimable"));
-        if (!type.isString() || !reclaimable.isString()
-            || !object.contains(QLatin1StringView("TotalCount")) || !object.contains(QLatin1StringView("Active")))
+        if (!type.isString() || !reclaimable.isString() || !object.contains(QLatin1StringView("TotalCount"))
+            || !object.contains(QLatin1StringView("Active")))
             continue;
         DockerUsage row;
         row.type = type.toString();

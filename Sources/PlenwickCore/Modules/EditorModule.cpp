@@ -36,10 +36,10 @@ QList<CacheSpec> cacheTable()
             QStringLiteral("Library/Caches/JetBrains"),
             PLENWICK_TEXT("Indexes and local history for JetBrains IDEs. Indexes are derived from your source."),
             PLENWICK_TEXT("Indexes rebuild on the next open. Local History may contain edits that exist nowhere "
-                           "else; review it before removing this folder."),
+                          "else; review it before removing this folder."),
             PLENWICK_TEXT("Indexes rebuild from your source the next time a project is opened. It is review rather "
-                           "than safe because Local History sits in the same folder and can hold edits that exist "
-                           "nowhere else."),
+                          "than safe because Local History sits in the same folder and can hold edits that exist "
+                          "nowhere else."),
             Regeneration::action(PLENWICK_TEXT("Reopen the project")),
             std::nullopt,
             Classification::review,

@@ -17,9 +17,9 @@ QList<CacheSpec> cacheTable()
             QStringLiteral("go/pkg/mod"),
             PLENWICK_TEXT("Every version of every Go module your projects have imported."),
             PLENWICK_TEXT("`go build` re-downloads them. Go marks this cache read-only, so it is removed with its own "
-                           "command rather than by hand."),
+                          "command rather than by hand."),
             PLENWICK_TEXT("It is a download cache. Every module in it is published elsewhere and is fetched again "
-                           "when a build needs it."),
+                          "when a build needs it."),
             Regeneration::command(QStringLiteral("go build")),
             CacheSpec::Command{QStringLiteral("/usr/bin/env"),
                                {QStringLiteral("go"), QStringLiteral("clean"), QStringLiteral("-modcache")}},
@@ -32,7 +32,7 @@ QList<CacheSpec> cacheTable()
             PLENWICK_TEXT("Compiled package objects Go keeps so repeat builds are fast."),
             PLENWICK_TEXT("The next build is slower once, then back to normal."),
             PLENWICK_TEXT("It is compiler output. Go rebuilds these objects on the next build, from source you still "
-                           "have."),
+                          "have."),
             Regeneration::command(QStringLiteral("go build")),
             std::nullopt,
             Classification::safe,

@@ -66,12 +66,16 @@ CleanupItem downloadCacheFinding(const QString& cacheFolder, const DirectoryMeas
     CleanupItem item(
         QStringLiteral("homebrew.cache"), ModuleID::homebrew, PLENWICK_TEXT("Homebrew downloads"),
         HomePath::display(cacheFolder), measurement, Classification::safe,
-        Explanation(PLENWICK_TEXT("Downloaded bottles and source archives. The size shown is the measured download cache."),
-                    PLENWICK_TEXT("Homebrew downloads these again if needed. Cleanup may also remove old installed versions; unused dependencies are handled separately."),
-                    PLENWICK_TEXT("It is a download cache. Homebrew fetches a bottle again the next time it installs or upgrades that formula."),
+        Explanation(PLENWICK_TEXT(
+                        "Downloaded bottles and source archives. The size shown is the measured download cache."),
+                    PLENWICK_TEXT("Homebrew downloads these again if needed. Cleanup may also remove old installed "
+                                  "versions; unused dependencies are handled separately."),
+                    PLENWICK_TEXT("It is a download cache. Homebrew fetches a bottle again the next time it installs "
+                                  "or upgrades that formula."),
                     Regeneration::action(PLENWICK_TEXT("Homebrew re-downloads when needed")),
                     {Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("brew cleanup --prune=all"))}),
-        RemovalStrategy::runCommand(kEnv, {QStringLiteral("brew"), QStringLiteral("cleanup"), QStringLiteral("--prune=all")}),
+        RemovalStrategy::runCommand(kEnv,
+                                    {QStringLiteral("brew"), QStringLiteral("cleanup"), QStringLiteral("--prune=all")}),
         std::nullopt, cacheFolder);
     item.actsOn = cacheFolder;
     return item;
@@ -83,13 +87,18 @@ CleanupItem unneededDependenciesFinding(const QStringList& packages, const Direc
     CleanupItem item(
         QStringLiteral("homebrew.autoremove"), ModuleID::homebrew, PLENWICK_TEXT("Unused Homebrew dependencies"),
         packages.join(QStringLiteral(", ")), measurement, Classification::review,
-        Explanation(PLENWICK_TEXT("Dependencies Homebrew says no installed formula or cask needs. Your own scripts may still use them."),
-                    PLENWICK_TEXT("brew autoremove permanently uninstalls the dependencies it considers unused at cleanup time. They do not go to the Trash. Homebrew checks the dependency graph again, so the set can change after this scan."),
-                    PLENWICK_TEXT("brew autoremove --dry-run lists exactly these: installed as dependencies of something else, and needed by nothing that is still installed."),
-                    Regeneration::command(QStringLiteral("brew install ") + packages.join(u' ')),
-                    {Fact(PLENWICK_TEXT("Packages"), packages.join(QStringLiteral(", "))),
-                     Fact(PLENWICK_TEXT("Measured paths"), measuredPaths.join(u'\n')),
-                     Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("brew autoremove"))}),
+        Explanation(
+            PLENWICK_TEXT(
+                "Dependencies Homebrew says no installed formula or cask needs. Your own scripts may still use them."),
+            PLENWICK_TEXT("brew autoremove permanently uninstalls the dependencies it considers unused at cleanup "
+                          "time. They do not go to the Trash. Homebrew checks the dependency graph again, so the set "
+                          "can change after this scan."),
+            PLENWICK_TEXT("brew autoremove --dry-run lists exactly these: installed as dependencies of something else, "
+                          "and needed by nothing that is still installed."),
+            Regeneration::command(QStringLiteral("brew install ") + packages.join(u' ')),
+            {Fact(PLENWICK_TEXT("Packages"), packages.join(QStringLiteral(", "))),
+             Fact(PLENWICK_TEXT("Measured paths"), measuredPaths.join(u'\n')),
+             Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("brew autoremove"))}),
         RemovalStrategy::runCommand(kEnv, {QStringLiteral("brew"), QStringLiteral("autoremove")}));
     // The installation it uninstalls from: the brew that runs must report this Cellar.
     item.actsOn = cellar;
@@ -150,9 +159,9 @@ bool leadsToHomebrewOrHome(const QString& path, const QString& home)
 
 UnreachableLocation outsideHomebrew(const QString& path)
 {
-    return UnreachableLocation(
-        path, UnreachableLocation::Reason::toolchainNotRunning,
-        PLENWICK_TEXT("Homebrew named a folder outside its own, so Plenwick did not measure it. Run brew doctor, then scan again."));
+    return UnreachableLocation(path, UnreachableLocation::Reason::toolchainNotRunning,
+                               PLENWICK_TEXT("Homebrew named a folder outside its own, so Plenwick did not measure it. "
+                                             "Run brew doctor, then scan again."));
 }
 
 } // namespace
@@ -221,7 +230,8 @@ ModuleResult HomebrewModule::scan(const ScanContext& context) const
 
     std::optional<QStringList> packages;
     try {
-        const ProcessResult dryRun = run(*executable, {QStringLiteral("autoremove"), QStringLiteral("--dry-run")}, context);
+        const ProcessResult dryRun =
+            run(*executable, {QStringLiteral("autoremove"), QStringLiteral("--dry-run")}, context);
         if (dryRun.succeeded())
             packages = parseAutoremove(dryRun.stdout_);
     } catch (...) {

@@ -25,7 +25,10 @@ struct Entry {
     bool mapped = false;
 };
 
-QString lastComponent(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
 
 // What a Flatpak application keeps in its own folder, as it names the parts, in that order.
 struct OwnPart {
@@ -187,7 +190,8 @@ LeftoversModule::LeftoversModule(quint64 floor, std::shared_ptr<const Applicatio
 const QList<LeftoversModule::Location>& LeftoversModule::locations()
 {
     static const QList<Location> table{
-        {QStringLiteral("Library/Application Support"), PLENWICK_TEXT("settings, databases and anything the app chose to keep")},
+        {QStringLiteral("Library/Application Support"),
+         PLENWICK_TEXT("settings, databases and anything the app chose to keep")},
         {QStringLiteral("Library/Containers"), PLENWICK_TEXT("the sandboxed home folder, including its documents")},
         {QStringLiteral("Library/Caches"), PLENWICK_TEXT("downloaded and generated files the app can rebuild")},
         {QStringLiteral("Library/HTTPStorages"), PLENWICK_TEXT("cookies and cached web responses")},

@@ -54,7 +54,7 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
             PLENWICK_TEXT("Every package tarball npm has downloaded, kept so a reinstall does not hit the network."),
             PLENWICK_TEXT("The next `npm install` downloads what it needs again. Slower once, per project."),
             PLENWICK_TEXT("It is a download cache. npm fetches any package again from the registry when a project asks "
-                           "for it."),
+                          "for it."),
             Regeneration::command(QStringLiteral("npm install")),
             {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified)),
              Fact(PLENWICK_TEXT("Entries"), ByteFormat::count(measurement->fileCount))});
@@ -71,16 +71,17 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
 
     if (const std::optional<QString> store = storePath(context)) {
         if (const auto measurement = context.measure(*store)) {
-            const QString linked = measurement->deduplicatedBytes == 0 ? PLENWICK_TEXT("none seen yet")
-                                                                       : ByteFormat::short_(measurement->deduplicatedBytes);
+            const QString linked = measurement->deduplicatedBytes == 0
+                ? PLENWICK_TEXT("none seen yet")
+                : ByteFormat::short_(measurement->deduplicatedBytes);
             const Explanation explanation(
                 PLENWICK_TEXT("pnpm's content-addressed store. Every installed project hard-links into it instead of "
-                               "keeping its own copy, which is why your node_modules folders are small."),
+                              "keeping its own copy, which is why your node_modules folders are small."),
                 PLENWICK_TEXT("`pnpm store prune` removes only packages no installed project references any more. The "
-                               "space actually returned is usually well below the store's total size \u2014 the rest "
-                               "is still in use."),
+                              "space actually returned is usually well below the store's total size \u2014 the rest "
+                              "is still in use."),
                 PLENWICK_TEXT("Only packages nothing links to are offered. Anything a project on this Mac still "
-                               "references stays exactly where it is."),
+                              "references stays exactly where it is."),
                 Regeneration::command(QStringLiteral("pnpm install")),
                 {Fact(PLENWICK_TEXT("Store size"), ByteFormat::short_(measurement->allocatedBytes)),
                  Fact(PLENWICK_TEXT("Already linked elsewhere"), linked),
@@ -89,9 +90,9 @@ ModuleResult NodeModule::scan(const ScanContext& context) const
                              CoreStrings::localizedf(QStringLiteral("%@ \u00b7 only unreferenced packages are removed"),
                                                      HomePath::display(*store)),
                              *measurement, Classification::review, explanation,
-                             RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QStringLiteral("pnpm"),
-                                                                                          QStringLiteral("store"),
-                                                                                          QStringLiteral("prune")}),
+                             RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
+                                                         {QStringLiteral("pnpm"), QStringLiteral("store"),
+                                                          QStringLiteral("prune")}),
                              std::nullopt, *store);
             item.actsOn = *store;
             items.append(item);

@@ -32,8 +32,7 @@ std::optional<CleanupItem> ProtectedSpec::item(const ScanContext& context, Modul
     // An empty deletion list: the guard refuses it, and the cleaner has nothing it could touch.
     // The place reads from the home folder, as every other row's does.
     return CleanupItem(CacheSpec::identifier(module, key), module, title, CacheSpec::detail(location), *measurement,
-                       Classification::protected_,
-                       explanation, RemovalStrategy::deletePaths({}));
+                       Classification::protected_, explanation, RemovalStrategy::deletePaths({}));
 }
 
 bool ProtectedSpec::anyExists(const QList<ProtectedSpec>& specs, const ScanContext& context)
@@ -45,8 +44,8 @@ bool ProtectedSpec::anyExists(const QList<ProtectedSpec>& specs, const ScanConte
     return false;
 }
 
-QList<CleanupItem> ProtectedSpec::items(const QList<ProtectedSpec>& specs, const ScanContext& context,
-                                        ModuleID module, Presentation presentation)
+QList<CleanupItem> ProtectedSpec::items(const QList<ProtectedSpec>& specs, const ScanContext& context, ModuleID module,
+                                        Presentation presentation)
 {
     QList<CleanupItem> found;
     for (const ProtectedSpec& spec : specs) {

@@ -16,9 +16,9 @@ QList<CacheSpec> cacheTable()
             PLENWICK_TEXT("pip cache"),
             QStringLiteral("Library/Caches/pip"),
             PLENWICK_TEXT("Wheels and source archives pip has downloaded, reused across every environment on this "
-                           "Mac."),
+                          "Mac."),
             PLENWICK_TEXT("pip downloads and rebuilds wheels on the next install. Noticeably slower once for "
-                           "packages that compile."),
+                          "packages that compile."),
             CacheSpec::commonCacheSentence(),
             Regeneration::command(QStringLiteral("pip install")),
             std::nullopt,
@@ -42,9 +42,9 @@ QList<CacheSpec> cacheTable()
             QStringLiteral("Library/Caches/pypoetry"),
             PLENWICK_TEXT("Poetry's artefact and virtualenv cache."),
             PLENWICK_TEXT("This includes virtual environments. Poetry can recreate them from each project, but "
-                           "changes made only inside an environment are not reproducible."),
+                          "changes made only inside an environment are not reproducible."),
             PLENWICK_TEXT("Poetry recreates these from each project. It is review rather than safe because a change "
-                           "made only inside an environment is in no lockfile and comes back with nothing."),
+                          "made only inside an environment is in no lockfile and comes back with nothing."),
             Regeneration::command(QStringLiteral("poetry install")),
             std::nullopt,
             Classification::review,

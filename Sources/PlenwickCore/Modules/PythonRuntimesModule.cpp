@@ -42,11 +42,11 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
         const qint64 environments = environmentPaths.size();
         const Explanation explanation(
             PLENWICK_TEXT("Virtual environments kept outside any project, usually by virtualenvwrapper. Plenwick "
-                           "cannot tell which project each one belongs to, or whether anything still points at it."),
+                          "cannot tell which project each one belongs to, or whether anything still points at it."),
             PLENWICK_TEXT("Any environment you still use has to be recreated and its packages reinstalled. If you have "
-                           "no requirements file for it, working out what was in it is on you."),
+                          "no requirements file for it, working out what was in it is on you."),
             PLENWICK_TEXT("These sit outside every project, so Plenwick cannot tell what still points at them. It "
-                           "shows them rather than deciding for you."),
+                          "shows them rather than deciding for you."),
             Regeneration::command(QStringLiteral("mkvirtualenv <name> && pip install -r requirements.txt")),
             {Fact(PLENWICK_TEXT("Environments"), QString::number(environments)),
              Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
@@ -72,9 +72,9 @@ ModuleResult PythonRuntimesModule::scan(const ScanContext& context) const
         const Explanation explanation(
             PLENWICK_TEXT("Complete Python installations, one per version pyenv has built for you."),
             PLENWICK_TEXT("Any project pinned to a removed version stops working until it is installed again, which "
-                           "means recompiling Python \u2014 minutes, not seconds."),
+                          "means recompiling Python \u2014 minutes, not seconds."),
             PLENWICK_TEXT("They are complete, re-installable Python builds. They are listed because they are large and "
-                           "reproducible, not because anything says they are unused."),
+                          "reproducible, not because anything says they are unused."),
             Regeneration::command(QStringLiteral("pyenv install <version>")),
             {Fact(PLENWICK_TEXT("Versions"), QString::number(versions.size())),
              Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});

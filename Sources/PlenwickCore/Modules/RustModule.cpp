@@ -17,7 +17,7 @@ QList<CacheSpec> cacheTable()
             PLENWICK_TEXT("Downloaded and unpacked sources for every crate your Rust projects depend on."),
             PLENWICK_TEXT("`cargo build` re-downloads what a project needs. Slower once, per project."),
             PLENWICK_TEXT("It is a download cache. Every crate in it is published on the public crate registry and "
-                           "is fetched again when a build needs it."),
+                          "is fetched again when a build needs it."),
             Regeneration::command(QStringLiteral("cargo build")),
             std::nullopt,
             Classification::safe,

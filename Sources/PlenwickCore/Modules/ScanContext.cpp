@@ -21,9 +21,8 @@ ScanContext::ScanContext(const QString& home, std::shared_ptr<ScanDiagnostics> d
                          std::shared_ptr<HardlinkTracker> hardlinks, const CalendarClock& clock,
                          const QSet<QString>& activeProjectPaths, const CancellationTest& isCancelled)
     : diagnostics(std::move(diagnostics)), home(home), sizer(sizer), hardlinks(std::move(hardlinks)), clock(clock),
-      now(clock.now()),
-      isCancelled(isCancelled ? isCancelled : neverCancelled()), activeProjectPaths(activeProjectPaths),
-      locations(HomeLocations::forProcess(home))
+      now(clock.now()), isCancelled(isCancelled ? isCancelled : neverCancelled()),
+      activeProjectPaths(activeProjectPaths), locations(HomeLocations::forProcess(home))
 {
 }
 
@@ -148,7 +147,8 @@ QList<ScanContext::Entry> ScanContext::children(const QString& absoluteFolder) c
             struct stat info {};
             QDateTime modified = distantPast();
             if (::fstatat(fd.get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0)
-                modified = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000,
+                modified = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000
+                                                              + info.st_mtim.tv_nsec / 1'000'000,
                                                           QTimeZone::utc());
             entries.append(Entry{prefix + PathCodec::decode(name), modified});
             return true;

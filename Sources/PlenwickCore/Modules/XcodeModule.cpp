@@ -45,7 +45,10 @@ bool isUuid(const QString& text)
     return true;
 }
 
-QString plain(qint64 number) { return QString::number(number); }
+QString plain(qint64 number)
+{
+    return QString::number(number);
+}
 
 void appendFound(QList<CleanupItem>& items, std::optional<CleanupItem> item)
 {
@@ -64,14 +67,14 @@ std::optional<CleanupItem> derivedDataFinding(const ScanContext& context, Module
     const QString projectsPhrase = Plural::projects(projects);
     const Explanation explanation(
         PLENWICK_TEXT("Build artefacts Xcode writes while compiling \u2014 indexes, intermediate object files and "
-                       "precompiled headers. They are derived from your source, never the source itself."),
+                      "precompiled headers. They are derived from your source, never the source itself."),
         CoreStrings::format(CoreStrings::counted(QStringLiteral("Your next build in each of the %@ takes longer once, "
                                                                 "while Xcode regenerates what it needs. Nothing else "
                                                                 "changes."),
                                                  projects),
                             {FormatArg(projectsPhrase)}),
         PLENWICK_TEXT("Xcode writes this while compiling and rebuilds it on demand. Everything in it is derived "
-                       "from source you still have."),
+                      "from source you still have."),
         Regeneration::action(PLENWICK_TEXT("Build the project again in Xcode")),
         {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified)),
          Fact(PLENWICK_TEXT("Projects affected"), plain(projects)),
@@ -104,11 +107,11 @@ std::optional<CleanupItem> oldArchivesFinding(const ScanContext& context, Module
     const qint64 all = archiveEntries.size();
     const Explanation explanation(
         PLENWICK_TEXT("Older archived builds and their dSYM files. Only the listed archive folders are measured "
-                       "and offered."),
+                      "and offered."),
         PLENWICK_TEXT("These archives move to the Trash. Keep them if shipped builds still need their crash "
-                       "reports symbolicated."),
+                      "reports symbolicated."),
         PLENWICK_TEXT("Only archives dated more than 90 days ago are listed. Anything newer is left alone, however "
-                       "large it is."),
+                      "large it is."),
         std::nullopt,
         {Fact(PLENWICK_TEXT("Older than 90 days"), plain(old)),
          Fact(PLENWICK_TEXT("Newer folders kept"), plain(all - old))});
@@ -129,11 +132,11 @@ std::optional<CleanupItem> deviceSupportFinding(const ScanContext& context, Modu
     const qint64 versions = context.children(deviceSupport).size();
     const Explanation explanation(
         PLENWICK_TEXT("Symbol caches Xcode copies off a physical device the first time you debug against that "
-                       "iOS version."),
+                      "iOS version."),
         PLENWICK_TEXT("The next time you plug in a device running one of these versions, Xcode copies the symbols "
-                       "again. It takes a few minutes once."),
+                      "again. It takes a few minutes once."),
         PLENWICK_TEXT("These belong to iOS versions you have already debugged against. Xcode copies them off the "
-                       "device again the next time one is connected."),
+                      "device again the next time one is connected."),
         Regeneration::action(PLENWICK_TEXT("Connect the device again")),
         {Fact(PLENWICK_TEXT("iOS versions"), plain(versions)),
          Fact(PLENWICK_TEXT("Last used"), context.relativeAge(measurement->newestModified))});
@@ -155,11 +158,11 @@ std::optional<CleanupItem> packageCacheFinding(const ScanContext& context, Modul
         return std::nullopt;
     const Explanation explanation(
         PLENWICK_TEXT("Checked-out copies of every Swift package your projects depend on, kept so repeated "
-                       "resolves are fast."),
+                      "resolves are fast."),
         PLENWICK_TEXT("The next package resolve re-fetches from the network. Nothing is lost as long as you are "
-                       "online."),
+                      "online."),
         PLENWICK_TEXT("It is a fetch cache: every package in it is published somewhere else, and a resolve "
-                       "downloads what it needs again."),
+                      "downloads what it needs again."),
         Regeneration::command(QStringLiteral("swift package resolve")),
         {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
     return withPathIdentities(CleanupItem(QStringLiteral("xcode.spm"), module,
@@ -171,7 +174,7 @@ std::optional<CleanupItem> packageCacheFinding(const ScanContext& context, Modul
 // Retired simulators: apart because only the folders of the devices the tool listed as
 // unavailable (`ids`, below `devices`) are measured, and the tool's own command removes them.
 std::optional<CleanupItem> retiredSimulatorsFinding(const ScanContext& context, ModuleID module, const QString& devices,
-                                             const QStringList& ids)
+                                                    const QStringList& ids)
 {
     DirectoryMeasurement total;
     for (const QString& udid : ids) {
@@ -180,17 +183,17 @@ std::optional<CleanupItem> retiredSimulatorsFinding(const ScanContext& context, 
     }
     if (total.allocatedBytes == 0)
         return std::nullopt;
-    const Explanation explanation(
-        PLENWICK_TEXT("Only devices simctl reports as unavailable. Bootable devices are excluded from "
-                       "this size."),
-        PLENWICK_TEXT("simctl permanently deletes currently unavailable devices, including their app "
-                       "data. They do not go to the Trash. You can create new devices, but their old data "
-                       "cannot be restored this way."),
-        PLENWICK_TEXT("simctl reports these devices as unavailable: the runtime they need is not "
-                       "installed, so they cannot be booted as they stand."),
-        Regeneration::action(PLENWICK_TEXT("Create a new device in Xcode's device manager")),
-        {Fact(PLENWICK_TEXT("Device IDs"), ids.join(u'\n')),
-         Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("xcrun simctl delete unavailable"))});
+    const Explanation
+        explanation(PLENWICK_TEXT("Only devices simctl reports as unavailable. Bootable devices are excluded from "
+                                  "this size."),
+                    PLENWICK_TEXT("simctl permanently deletes currently unavailable devices, including their app "
+                                  "data. They do not go to the Trash. You can create new devices, but their old data "
+                                  "cannot be restored this way."),
+                    PLENWICK_TEXT("simctl reports these devices as unavailable: the runtime they need is not "
+                                  "installed, so they cannot be booted as they stand."),
+                    Regeneration::action(PLENWICK_TEXT("Create a new device in Xcode's device manager")),
+                    {Fact(PLENWICK_TEXT("Device IDs"), ids.join(u'\n')),
+                     Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("xcrun simctl delete unavailable"))});
     CleanupItem item(QStringLiteral("xcode.simulators.unavailable"), module, PLENWICK_TEXT("Retired simulators"),
                      CoreStrings::format(CoreStrings::counted(QStringLiteral("%d devices whose runtime is unavailable"),
                                                               qint64(ids.size())),
@@ -213,9 +216,9 @@ std::optional<CleanupItem> simulatorCachesFinding(const ScanContext& context, Mo
     const Explanation explanation(
         PLENWICK_TEXT("Downloaded runtime images and scratch data the simulator keeps between launches."),
         PLENWICK_TEXT("The simulator rebuilds what it needs on next launch, and re-downloads a runtime only if "
-                       "you ask for one you removed."),
+                      "you ask for one you removed."),
         PLENWICK_TEXT("The simulator rebuilds this on its next launch. It is scratch data rather than anything "
-                       "you created."),
+                      "you created."),
         Regeneration::action(PLENWICK_TEXT("Launch a simulator")),
         {Fact(PLENWICK_TEXT("Last modified"), context.relativeAge(measurement->newestModified))});
     return withPathIdentities(CleanupItem(QStringLiteral("xcode.simulators.caches"), module,
@@ -233,7 +236,10 @@ XcodeModule::XcodeModule(ProcessRunner runner, QString simulatorTool)
 {
 }
 
-QString XcodeModule::simulatorToolPath() { return QStringLiteral("/usr/bin/xcrun"); }
+QString XcodeModule::simulatorToolPath()
+{
+    return QStringLiteral("/usr/bin/xcrun");
+}
 
 QStringList XcodeModule::listingArguments()
 {
@@ -292,7 +298,8 @@ std::optional<QStringList> XcodeModule::unavailableDeviceIDs(const QString& outp
 std::optional<QStringList> XcodeModule::listUnavailableDevices(const ScanContext& context) const
 {
     try {
-        const ProcessResult result = m_runner.run(m_simulatorTool, listingArguments(), listingTimeout, context.isCancelled);
+        const ProcessResult result =
+            m_runner.run(m_simulatorTool, listingArguments(), listingTimeout, context.isCancelled);
         if (result.status != 0)
             return std::nullopt;
         return unavailableDeviceIDs(result.stdout_);

@@ -51,8 +51,8 @@ XdgApplicationLocator XdgApplicationLocator::fromEnvironment(const QString& home
         userData = defaultDataHome;
 
     QStringList dataFolders{userData};
-    const QString systemDirs = dataDirs.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share")
-                                                  : PathCodec::decode(dataDirs);
+    const QString systemDirs =
+        dataDirs.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share") : PathCodec::decode(dataDirs);
     for (const QString& dir : systemDirs.split(u':', Qt::SkipEmptyParts)) {
         if (dir.startsWith(u'/'))
             appendOnce(dataFolders, dir);

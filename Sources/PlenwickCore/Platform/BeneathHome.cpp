@@ -29,8 +29,8 @@ bool openEntryBeneathHome(const QString& home, const QString& path, EntryBeneath
         }
     }
 
-    UniqueFd homeFd(::open(base.isEmpty() ? "/" : PathCodec::encode(base).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd homeFd(
+        ::open(base.isEmpty() ? "/" : PathCodec::encode(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (homeFd.get() < 0) {
         *error = errno;
         return false;

@@ -18,8 +18,8 @@
 namespace plenwick {
 
 struct EntryBeneathHome {
-    UniqueFd parent;   // the folder holding the entry, open
-    std::string name;  // the entry's name in it (bytes)
+    UniqueFd parent;  // the folder holding the entry, open
+    std::string name; // the entry's name in it (bytes)
 };
 
 // Opens the folder holding `path`, which must lie strictly below `home` (both absolute, written

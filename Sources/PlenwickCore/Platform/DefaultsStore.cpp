@@ -154,8 +154,8 @@ std::optional<QByteArray> DefaultsStore::dataOf(const std::optional<QJsonValue>&
     const auto value = tagged(stored, kDataTag);
     if (!value)
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(value->toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(value->toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return *decoded;
@@ -241,12 +241,12 @@ FileDefaultsStore::FileDefaultsStore(const QString& filePath) : m_path(filePath)
 std::optional<QString> FileDefaultsStore::keepAside(const QByteArray& bytes) const
 {
     const QString stem = m_path + QStringLiteral(".damaged-")
-                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     for (int attempt = 1; attempt < 100; ++attempt) {
         const QString path = attempt == 1 ? stem : stem + u'-' + QString::number(attempt);
         // Never over an earlier copy, nor through a link someone left in its place.
-        const int fd = ::open(PathCodec::encode(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(PathCodec::encode(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -276,7 +276,9 @@ FileDefaultsStore::Loaded FileDefaultsStore::load() const
     int error = 0;
     std::optional<QByteArray> contents = LockedFile(m_path).read(&error, sizeLimit, &loaded.size);
     if (!contents) {
-        loaded.state = error == ENOENT ? LoadState::missing : error == EFBIG ? LoadState::tooLarge : LoadState::unreadable;
+        loaded.state = error == ENOENT ? LoadState::missing
+            : error == EFBIG           ? LoadState::tooLarge
+                                       : LoadState::unreadable;
         return loaded;
     }
     loaded.bytes = std::move(*contents);
@@ -298,13 +300,18 @@ DefaultsStore::Reading FileDefaultsStore::read() const
     Reading reading;
     switch (loaded.state) {
     case LoadState::loaded:
-    case LoadState::missing: break;
-    case LoadState::unreadable: reading.state = Reading::State::unreadable; return reading;
+    case LoadState::missing:
+        break;
+    case LoadState::unreadable:
+        reading.state = Reading::State::unreadable;
+        return reading;
     case LoadState::tooLarge:
         reading.state = Reading::State::tooLarge;
         reading.size = loaded.size;
         return reading;
-    case LoadState::damaged: reading.state = Reading::State::damaged; return reading;
+    case LoadState::damaged:
+        reading.state = Reading::State::damaged;
+        return reading;
     }
     QHash<QString, int> counts;
     for (const auto& [key, value] : loaded.entries)

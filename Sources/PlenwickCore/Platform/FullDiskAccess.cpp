@@ -37,8 +37,7 @@ int listingError(const QByteArray& path)
         return errno ? errno : EIO;
     errno = 0;
     int error = 0;
-    while (::readdir(dir) != nullptr) {
-    }
+    while (::readdir(dir) != nullptr) {}
     if (errno != 0)
         error = errno;
     ::closedir(dir);
@@ -111,13 +110,14 @@ QStringList FullDiskAccess::blockedPaths(const QStringList& paths)
 
 QString FullDiskAccess::remedy()
 {
-    return CoreStrings::localized(QStringLiteral(
-        "Open System Settings → Privacy & Security → Full Disk Access, turn on Plenwick, then quit and reopen Plenwick and scan again."));
+    return CoreStrings::localized(QStringLiteral("Open System Settings → Privacy & Security → Full Disk Access, turn "
+                                                 "on Plenwick, then quit and reopen Plenwick and scan again."));
 }
 
 QString FullDiskAccess::settingsURL()
 {
-    static const QString url = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
+    static const QString url =
+        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
     return url;
 }
 
@@ -136,8 +136,8 @@ QString FullDiskAccess::report() const
             break;
         case Outcome::State::denied:
             // The error as "<domain> <code>": on this platform the POSIX error number.
-            lines.append(QStringLiteral("denied    ") + kind + QStringLiteral("  ") + probe.path + QStringLiteral("   POSIX ")
-                         + QString::number(outcome.error));
+            lines.append(QStringLiteral("denied    ") + kind + QStringLiteral("  ") + probe.path
+                         + QStringLiteral("   POSIX ") + QString::number(outcome.error));
             break;
         }
     }

@@ -20,9 +20,9 @@ struct Place {
 };
 
 struct Mapping {
-    const char* relative; // the literal name, exactly as the modules write it
+    const char* relative;        // the literal name, exactly as the modules write it
     std::array<Place, 2> places; // a place without `below` is unused
-    bool deletes; // a finding deletes the folder itself (rather than a tool's command or nothing)
+    bool deletes;                // a finding deletes the folder itself (rather than a tool's command or nothing)
 };
 
 // Mapped places come before the literal one; the first that exists is the one shown.
@@ -199,10 +199,18 @@ QStringList HomeLocations::places(const QString& relative) const
                     continue;
                 const QString below = QString::fromUtf8(place.below);
                 switch (place.base) {
-                case Base::cache: add(HomePath::location(m_cache, below)); break;
-                case Base::config: add(HomePath::location(m_config, below)); break;
-                case Base::data: add(HomePath::location(m_data, below)); break;
-                case Base::home: add(HomePath::location(m_home, below)); break;
+                case Base::cache:
+                    add(HomePath::location(m_cache, below));
+                    break;
+                case Base::config:
+                    add(HomePath::location(m_config, below));
+                    break;
+                case Base::data:
+                    add(HomePath::location(m_data, below));
+                    break;
+                case Base::home:
+                    add(HomePath::location(m_home, below));
+                    break;
                 }
             }
         }

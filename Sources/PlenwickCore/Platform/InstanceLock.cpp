@@ -43,8 +43,8 @@ int openPrivateFolder(const QString& folder)
     if (fd < 0)
         return -1;
     struct stat info {};
-    const bool usable = ::fstat(fd, &info) == 0 && isOwnAndClosed(info)
-                        && ((info.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    const bool usable =
+        ::fstat(fd, &info) == 0 && isOwnAndClosed(info) && ((info.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
     if (!usable) {
         ::close(fd);
         return -1;
@@ -58,7 +58,7 @@ bool isPrivateRuntimeFolder(const QString& folder)
 {
     struct stat info {};
     return ::stat(PathCodec::encode(folder).constData(), &info) == 0 && isOwnAndClosed(info)
-           && (info.st_mode & 077) == 0;
+        && (info.st_mode & 077) == 0;
 }
 
 // The lock file `path` in its private folder, locked: its descriptor (>= 0); or `heldElsewhere`

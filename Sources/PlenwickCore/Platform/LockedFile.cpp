@@ -149,7 +149,7 @@ bool LockedFile::makeFolder(mode_t mode) const
         return S_ISDIR(info.st_mode);
     // From the top down: each missing folder is made in turn; one made meanwhile by someone else
     // is just as good.
-    for (qsizetype slash = target.indexOf('/', 1); ; slash = target.indexOf('/', slash + 1)) {
+    for (qsizetype slash = target.indexOf('/', 1);; slash = target.indexOf('/', slash + 1)) {
         const bool last = slash < 0;
         const QByteArray part = last ? target : target.left(slash);
         if (!part.isEmpty() && ::mkdir(part.constData(), last ? mode : 0755) != 0 && errno != EEXIST)
@@ -160,7 +160,8 @@ bool LockedFile::makeFolder(mode_t mode) const
     return ::stat(target.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-LockedFile::Lock::Lock(int fd, int error, QByteArray lockPath) : m_fd(fd), m_error(error), m_lockPath(std::move(lockPath))
+LockedFile::Lock::Lock(int fd, int error, QByteArray lockPath)
+    : m_fd(fd), m_error(error), m_lockPath(std::move(lockPath))
 {
     if (m_fd >= 0) {
         const std::lock_guard<std::mutex> guard(heldLocksMutex());
@@ -404,7 +405,9 @@ bool LockedFile::replace(const QByteArray& bytes, mode_t mode, Prepared* prepare
         ok = false;
         error = errno;
     }
-    if (ok && ::renameat(folderFd.get(), temporary.constData(), folderFd.get(), PathCodec::encode(name).constData()) != 0) {
+    if (ok
+        && ::renameat(folderFd.get(), temporary.constData(), folderFd.get(), PathCodec::encode(name).constData())
+            != 0) {
         ok = false;
         error = errno;
     }

@@ -12,8 +12,8 @@ namespace plenwick {
 
 struct MountEntry {
     quint64 id = 0;
-    QByteArray mountPoint;       // unescaped
-    QList<QByteArray> options;   // the mount's own options ("ro", "nosuid", …)
+    QByteArray mountPoint;          // unescaped
+    QList<QByteArray> options;      // the mount's own options ("ro", "nosuid", …)
     QList<QByteArray> superOptions; // the file system's options
 
     bool isReadOnly() const { return options.contains("ro") || superOptions.contains("ro"); }

@@ -42,11 +42,14 @@ QString RemovalError::description(const QString& home) const
     case Kind::replaced:
         return CoreStrings::localized(QStringLiteral("It changed since it was checked, so it was left alone."));
     case Kind::noTrash:
-        return CoreStrings::localizedf(
-            QStringLiteral("It cannot be moved to the Trash: %@"),
-            m_folder.isEmpty() ? CoreStrings::localized(m_where)
-                               : CoreStrings::localizedf(m_where, PathCodec::displayable(HomePath::display(m_folder, home))));
-    case Kind::system: break;
+        return CoreStrings::localizedf(QStringLiteral("It cannot be moved to the Trash: %@"),
+                                       m_folder.isEmpty()
+                                           ? CoreStrings::localized(m_where)
+                                           : CoreStrings::localizedf(m_where,
+                                                                     PathCodec::displayable(
+                                                                         HomePath::display(m_folder, home))));
+    case Kind::system:
+        break;
     }
     // The C library words the error in the user's language.
     const QString reason = QString::fromStdString(std::generic_category().message(m_errno));

@@ -42,7 +42,7 @@ private:
     Kind m_kind;
     int m_errno;
     QString m_path;
-    QString m_where; // system: the entry; noTrash: the reason
+    QString m_where;  // system: the entry; noTrash: the reason
     QString m_folder; // noTrash: the folder the reason names, if any
 };
 

@@ -181,8 +181,8 @@ public:
 
         TrashFolder trash = choose(path, parent);
         const QByteArray recorded = recordedPath(path, parent, trash);
-        const QByteArray infoText = "[Trash Info]\nPath=" + recorded.toPercentEncoding("/") + "\nDeletionDate="
-            + deletionDate() + "\n";
+        const QByteArray infoText =
+            "[Trash Info]\nPath=" + recorded.toPercentEncoding("/") + "\nDeletionDate=" + deletionDate() + "\n";
 
         for (int k = 1; k <= kMaxCandidates; ++k) {
             const std::string candidate = candidateName(entry.name, k);
@@ -212,7 +212,8 @@ public:
                 throw RemovalError::replaced(path);
             }
             if (::renameat2(parent, name, trash.files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0)
-                return trash.location + QStringLiteral("/files/") + PathCodec::decode(QByteArray::fromStdString(candidate));
+                return trash.location + QStringLiteral("/files/")
+                    + PathCodec::decode(QByteArray::fromStdString(candidate));
             const int moveError = errno;
             dropInfo();
             if (moveError == EEXIST)
@@ -278,7 +279,8 @@ private:
                 UniqueFd mine(ownFolderAt(sharedFd.get(), uid.constData()));
                 struct stat mineStatus {};
                 if (mine.get() >= 0 && ::fstat(mine.get(), &mineStatus) == 0 && mineStatus.st_uid == ::getuid())
-                    return openInside(path, HomePath::location(topdir, QStringLiteral(".Trash/") + QString::fromLatin1(uid)),
+                    return openInside(path,
+                                      HomePath::location(topdir, QStringLiteral(".Trash/") + QString::fromLatin1(uid)),
                                       std::move(mine), topdir);
             }
         }

@@ -38,7 +38,8 @@ public:
     // For tests only: the freedesktop Trash calling `beforeLastLook` once the entry was checked
     // and its info file made, right before the last look at it and the move, so that a test can
     // change the entry in that window.
-    static std::shared_ptr<const Trash> freedesktopPausing(const QString& dataHome, std::function<void()> beforeLastLook);
+    static std::shared_ptr<const Trash> freedesktopPausing(const QString& dataHome,
+                                                           std::function<void()> beforeLastLook);
 };
 
 } // namespace plenwick

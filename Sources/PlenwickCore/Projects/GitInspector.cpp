@@ -155,7 +155,8 @@ QStringList neutralisingVariables(const QSet<QByteArray>& names)
     int index = 0;
     for (const QByteArray& name : names) {
         const QString prefix = QStringLiteral("filter.") + PathCodec::decode(name);
-        for (const auto& [key, value] : {std::pair{".clean", ""}, {".smudge", ""}, {".process", ""}, {".required", "false"}}) {
+        for (const auto& [key, value] :
+             {std::pair{".clean", ""}, {".smudge", ""}, {".process", ""}, {".required", "false"}}) {
             variables.append(QStringLiteral("GIT_CONFIG_KEY_%1=%2%3").arg(index).arg(prefix, QLatin1String(key)));
             variables.append(QStringLiteral("GIT_CONFIG_VALUE_%1=%2").arg(index).arg(QLatin1String(value)));
             ++index;
@@ -193,8 +194,9 @@ std::optional<qint32> readGit(ReadingState& state, StallGroup& group, const QStr
         return std::nullopt;
     auto known = state.drivers.find(directory);
     if (known == state.drivers.end())
-        known = state.drivers.insert(directory, readFilterDrivers(state.runner, state.timeLimit, directory, state.isCancelled,
-                                                                  &group.stalled));
+        known = state.drivers.insert(directory,
+                                     readFilterDrivers(state.runner, state.timeLimit, directory, state.isCancelled,
+                                                       &group.stalled));
     if (!known->has_value())
         return std::nullopt;
     if ((*known)->repositoryDefinesSome)
@@ -256,8 +258,7 @@ std::optional<QDateTime> modificationDate(const QString& path)
     struct stat info {};
     if (::lstat(PathCodec::encode(path).constData(), &info) != 0)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
-                                          Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, Qt::UTC);
 }
 
 bool holdsGit(const QString& folder)
@@ -381,7 +382,7 @@ GitState GitInspector::parse(const QString& status, const QStringList& remotes, 
 }
 
 std::optional<GitInspector::StatusTally> GitInspector::status(const QString& directory, const QStringList& arguments,
-                                                               const Run& run, int depth, const LineSink& indexEntry)
+                                                              const Run& run, int depth, const LineSink& indexEntry)
 {
     if (depth > submoduleDepthLimit)
         return std::nullopt;
@@ -434,10 +435,11 @@ ReadingState makeReadingState(const ProcessRunner& runner, double timeLimit, con
 // The run function of the readings of one group.
 GitInspector::Run runIn(ReadingState& state, StallGroup& group)
 {
-    return [&state, &group](const QString& directory, const QStringList& arguments, const GitInspector::LineSink& onLine) {
-        const std::optional<qint32> status = readGit(state, group, directory, arguments, onLine);
-        return status.has_value() && *status == 0;
-    };
+    return
+        [&state, &group](const QString& directory, const QStringList& arguments, const GitInspector::LineSink& onLine) {
+            const std::optional<qint32> status = readGit(state, group, directory, arguments, onLine);
+            return status.has_value() && *status == 0;
+        };
 }
 } // namespace
 
@@ -510,7 +512,8 @@ GitState inspectWith(ReadingState& state, const QString& path, const GitInspecto
     bool hasStashes = false;
     QStringList branches;
     const GitInspector::LineSink keepBranch = collectLines(branches);
-    reading({QStringLiteral("for-each-ref"), referenceFormat(), QStringLiteral("refs/heads"), QStringLiteral("refs/stash")},
+    reading({QStringLiteral("for-each-ref"), referenceFormat(), QStringLiteral("refs/heads"),
+             QStringLiteral("refs/stash")},
             [&](QByteArrayView line) {
                 if (line == ":stash")
                     hasStashes = true;
@@ -518,8 +521,8 @@ GitState inspectWith(ReadingState& state, const QString& path, const GitInspecto
                     keepBranch(line);
             });
     QStringList countLines;
-    reading({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("--branches"), QStringLiteral("--not"),
-             QStringLiteral("--remotes")},
+    reading({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("--branches"),
+             QStringLiteral("--not"), QStringLiteral("--remotes")},
             collectLines(countLines));
     const std::optional<GitInspector::StatusTally> tally =
         checkout.stalled ? std::nullopt : GitInspector::status(path, {QStringLiteral("--branch")}, run, 0, indexEntry);
@@ -527,8 +530,8 @@ GitState inspectWith(ReadingState& state, const QString& path, const GitInspecto
         complete = false;
     const GitInspector::StatusTally counted = tally.value_or(GitInspector::StatusTally());
 
-    GitState result(true, GitInspector::remoteNames(remoteLines), counted.branch, counted.upstream, counted.unpushedCommits,
-                    counted.modifiedFiles, counted.untrackedFiles, complete && hasStashes);
+    GitState result(true, GitInspector::remoteNames(remoteLines), counted.branch, counted.upstream,
+                    counted.unpushedCommits, counted.modifiedFiles, counted.untrackedFiles, complete && hasStashes);
     result.localBranches = complete ? branches : QStringList();
     result.localOnlyCommits = GitInspector::parseCount(countLines.value(0));
     result.remoteURLs = GitInspector::remoteURLs(remoteLines);
@@ -583,8 +586,9 @@ QSet<QString> ignoredWith(ReadingState& state, const QStringList& candidates, co
     } else {
         QStringList listArguments{QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--")};
         listArguments += relative.text;
-        const std::optional<qint32> listed = read(QStringList{QStringLiteral("--literal-pathspecs")} + listArguments,
-                                                  [&](QByteArrayView entry) { relative.markTracked(entry, holdsTracked); });
+        const std::optional<qint32> listed =
+            read(QStringList{QStringLiteral("--literal-pathspecs")} + listArguments,
+                 [&](QByteArrayView entry) { relative.markTracked(entry, holdsTracked); });
         if (!listed || *listed != 0)
             return {};
     }
@@ -674,7 +678,8 @@ QList<Worktree> GitInspector::parseWorktrees(const QString& text, QChar separato
             locked = true;
         } else if (line == QStringLiteral("prunable") || line.startsWith(QStringLiteral("prunable "))) {
             const QString reason = trimmedSpacesAndTabs(line.mid(8)); // after "prunable"
-            prunable = reason.isEmpty() ? CoreStrings::localized(QStringLiteral("git reports this entry as prunable")) : reason;
+            prunable = reason.isEmpty() ? CoreStrings::localized(QStringLiteral("git reports this entry as prunable"))
+                                        : reason;
         }
     }
     flush();
@@ -687,12 +692,19 @@ Worktree GitInspector::inspectWorktree(const Worktree& worktree, const Run& run)
         return worktree;
     const std::optional<StatusTally> tally = status(worktree.path, {}, run);
     QStringList countLines;
-    const bool counted = run(worktree.path, {QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD"),
-                                             QStringLiteral("--not"), QStringLiteral("--remotes")},
+    const bool counted = run(worktree.path,
+                             {QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD"),
+                              QStringLiteral("--not"), QStringLiteral("--remotes")},
                              collectLines(countLines));
     const StatusTally found = tally.value_or(StatusTally());
-    return Worktree{worktree.path, worktree.branch, worktree.isLocked, std::nullopt, modificationDate(worktree.path),
-                    found.modifiedFiles, found.untrackedFiles, counted ? parseCount(countLines.value(0)) : 0,
+    return Worktree{worktree.path,
+                    worktree.branch,
+                    worktree.isLocked,
+                    std::nullopt,
+                    modificationDate(worktree.path),
+                    found.modifiedFiles,
+                    found.untrackedFiles,
+                    counted ? parseCount(countLines.value(0)) : 0,
                     tally.has_value() && counted};
 }
 
@@ -704,15 +716,15 @@ GitInspector::WorktreeListing GitInspector::worktrees(const QString& path, const
     static constexpr QChar fieldEnd = u'\0';
     QString text;
     qsizetype entries = 0;
-    const bool listed = run(path,
-                            {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain"),
-                             QStringLiteral("-z")},
-                            [&](QByteArrayView field) {
-                                if (field.startsWith("worktree "))
-                                    ++entries;
-                                if (entries <= listedNamesLimit)
-                                    text += PathCodec::decode(field) + fieldEnd;
-                            });
+    const bool listed =
+        run(path,
+            {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain"), QStringLiteral("-z")},
+            [&](QByteArrayView field) {
+                if (field.startsWith("worktree "))
+                    ++entries;
+                if (entries <= listedNamesLimit)
+                    text += PathCodec::decode(field) + fieldEnd;
+            });
     if (!listed || entries > listedNamesLimit)
         return {{}, std::nullopt, false};
     const QList<Worktree> found = parseWorktrees(text, fieldEnd);

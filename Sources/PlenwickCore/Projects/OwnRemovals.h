@@ -18,8 +18,8 @@ namespace plenwick {
 class OwnRemovals {
 public:
     struct Removal {
-        QString path;    // the entry removed
-        QDateTime at;    // when its removal finished (or its clean-up's receipt was made, which came after)
+        QString path; // the entry removed
+        QDateTime at; // when its removal finished (or its clean-up's receipt was made, which came after)
         bool operator==(const Removal&) const = default;
     };
 

@@ -13,31 +13,44 @@ namespace plenwick {
 QString rawValue(ProjectKind kind)
 {
     switch (kind) {
-    case ProjectKind::node: return QStringLiteral("node");
-    case ProjectKind::xcode: return QStringLiteral("xcode");
-    case ProjectKind::swift: return QStringLiteral("swift");
-    case ProjectKind::python: return QStringLiteral("python");
-    case ProjectKind::rust: return QStringLiteral("rust");
-    case ProjectKind::go: return QStringLiteral("go");
-    case ProjectKind::java: return QStringLiteral("java");
-    case ProjectKind::ruby: return QStringLiteral("ruby");
-    case ProjectKind::php: return QStringLiteral("php");
-    case ProjectKind::dart: return QStringLiteral("dart");
-    case ProjectKind::terraform: return QStringLiteral("terraform");
+    case ProjectKind::node:
+        return QStringLiteral("node");
+    case ProjectKind::xcode:
+        return QStringLiteral("xcode");
+    case ProjectKind::swift:
+        return QStringLiteral("swift");
+    case ProjectKind::python:
+        return QStringLiteral("python");
+    case ProjectKind::rust:
+        return QStringLiteral("rust");
+    case ProjectKind::go:
+        return QStringLiteral("go");
+    case ProjectKind::java:
+        return QStringLiteral("java");
+    case ProjectKind::ruby:
+        return QStringLiteral("ruby");
+    case ProjectKind::php:
+        return QStringLiteral("php");
+    case ProjectKind::dart:
+        return QStringLiteral("dart");
+    case ProjectKind::terraform:
+        return QStringLiteral("terraform");
     }
     return {};
 }
 
-template <> std::optional<ProjectKind> fromRaw<ProjectKind>(const QString& raw)
+template <>
+std::optional<ProjectKind> fromRaw<ProjectKind>(const QString& raw)
 {
     return caseWithRawValue<ProjectKind>(raw);
 }
 
-template <> QList<ProjectKind> allCases<ProjectKind>()
+template <>
+QList<ProjectKind> allCases<ProjectKind>()
 {
-    return {ProjectKind::node, ProjectKind::xcode, ProjectKind::swift, ProjectKind::python,
-            ProjectKind::rust, ProjectKind::go, ProjectKind::java, ProjectKind::ruby,
-            ProjectKind::php, ProjectKind::dart, ProjectKind::terraform};
+    return {ProjectKind::node, ProjectKind::xcode, ProjectKind::swift,    ProjectKind::python,
+            ProjectKind::rust, ProjectKind::go,    ProjectKind::java,     ProjectKind::ruby,
+            ProjectKind::php,  ProjectKind::dart,  ProjectKind::terraform};
 }
 
 const QStringList& marker(ProjectKind kind)
@@ -47,10 +60,12 @@ const QStringList& marker(ProjectKind kind)
         {ProjectKind::node, {QStringLiteral("package.json")}},
         {ProjectKind::xcode, {QStringLiteral(".xcodeproj"), QStringLiteral(".xcworkspace")}},
         {ProjectKind::swift, {QStringLiteral("Package.swift")}},
-        {ProjectKind::python, {QStringLiteral("pyproject.toml"), QStringLiteral("requirements.txt"), QStringLiteral("setup.py")}},
+        {ProjectKind::python,
+         {QStringLiteral("pyproject.toml"), QStringLiteral("requirements.txt"), QStringLiteral("setup.py")}},
         {ProjectKind::rust, {QStringLiteral("Cargo.toml")}},
         {ProjectKind::go, {QStringLiteral("go.mod")}},
-        {ProjectKind::java, {QStringLiteral("build.gradle"), QStringLiteral("build.gradle.kts"), QStringLiteral("pom.xml")}},
+        {ProjectKind::java,
+         {QStringLiteral("build.gradle"), QStringLiteral("build.gradle.kts"), QStringLiteral("pom.xml")}},
         {ProjectKind::ruby, {QStringLiteral("Gemfile")}},
         {ProjectKind::php, {QStringLiteral("composer.json")}},
         {ProjectKind::dart, {QStringLiteral("pubspec.yaml")}},
@@ -71,17 +86,28 @@ bool matchesMarker(ProjectKind kind, const QString& name)
 QString displayName(ProjectKind kind)
 {
     switch (kind) {
-    case ProjectKind::node: return CoreStrings::localized(QStringLiteral("Node"));
-    case ProjectKind::xcode: return CoreStrings::localized(QStringLiteral("Xcode"));
-    case ProjectKind::swift: return CoreStrings::localized(QStringLiteral("Swift"));
-    case ProjectKind::python: return CoreStrings::localized(QStringLiteral("Python"));
-    case ProjectKind::rust: return CoreStrings::localized(QStringLiteral("Rust"));
-    case ProjectKind::go: return CoreStrings::localized(QStringLiteral("Go"));
-    case ProjectKind::java: return CoreStrings::localized(QStringLiteral("Gradle"));
-    case ProjectKind::ruby: return CoreStrings::localized(QStringLiteral("Ruby"));
-    case ProjectKind::php: return CoreStrings::localized(QStringLiteral("PHP"));
-    case ProjectKind::dart: return CoreStrings::localized(QStringLiteral("Flutter / Dart"));
-    case ProjectKind::terraform: return CoreStrings::localized(QStringLiteral("Terraform"));
+    case ProjectKind::node:
+        return CoreStrings::localized(QStringLiteral("Node"));
+    case ProjectKind::xcode:
+        return CoreStrings::localized(QStringLiteral("Xcode"));
+    case ProjectKind::swift:
+        return CoreStrings::localized(QStringLiteral("Swift"));
+    case ProjectKind::python:
+        return CoreStrings::localized(QStringLiteral("Python"));
+    case ProjectKind::rust:
+        return CoreStrings::localized(QStringLiteral("Rust"));
+    case ProjectKind::go:
+        return CoreStrings::localized(QStringLiteral("Go"));
+    case ProjectKind::java:
+        return CoreStrings::localized(QStringLiteral("Gradle"));
+    case ProjectKind::ruby:
+        return CoreStrings::localized(QStringLiteral("Ruby"));
+    case ProjectKind::php:
+        return CoreStrings::localized(QStringLiteral("PHP"));
+    case ProjectKind::dart:
+        return CoreStrings::localized(QStringLiteral("Flutter / Dart"));
+    case ProjectKind::terraform:
+        return CoreStrings::localized(QStringLiteral("Terraform"));
     }
     return {};
 }
@@ -89,19 +115,24 @@ QString displayName(ProjectKind kind)
 QString rawValue(ArtifactCategory category)
 {
     switch (category) {
-    case ArtifactCategory::dependencies: return QStringLiteral("dependencies");
-    case ArtifactCategory::build: return QStringLiteral("build");
-    case ArtifactCategory::sourceAndHistory: return QStringLiteral("sourceAndHistory");
+    case ArtifactCategory::dependencies:
+        return QStringLiteral("dependencies");
+    case ArtifactCategory::build:
+        return QStringLiteral("build");
+    case ArtifactCategory::sourceAndHistory:
+        return QStringLiteral("sourceAndHistory");
     }
     return {};
 }
 
-template <> std::optional<ArtifactCategory> fromRaw<ArtifactCategory>(const QString& raw)
+template <>
+std::optional<ArtifactCategory> fromRaw<ArtifactCategory>(const QString& raw)
 {
     return caseWithRawValue<ArtifactCategory>(raw);
 }
 
-template <> QList<ArtifactCategory> allCases<ArtifactCategory>()
+template <>
+QList<ArtifactCategory> allCases<ArtifactCategory>()
 {
     return {ArtifactCategory::dependencies, ArtifactCategory::build, ArtifactCategory::sourceAndHistory};
 }
@@ -137,8 +168,8 @@ QList<ArtifactGroup> Project::artifactGroups() const
         const auto found = indexByName.constFind(artifact.name);
         if (found == indexByName.constEnd()) {
             indexByName.insert(artifact.name, groups.size());
-            groups.append(ArtifactGroup{artifact.name, artifact.category, 1, artifact.bytes(),
-                                        artifact.regeneratedBy, {artifact.path}});
+            groups.append(ArtifactGroup{
+                artifact.name, artifact.category, 1, artifact.bytes(), artifact.regeneratedBy, {artifact.path}});
         } else {
             ArtifactGroup& group = groups[*found];
             group.count += 1;

@@ -23,24 +23,37 @@ namespace plenwick {
 enum class ProjectKind { node, xcode, swift, python, rust, go, java, ruby, php, dart, terraform };
 
 QString rawValue(ProjectKind kind);
-template <> std::optional<ProjectKind> fromRaw<ProjectKind>(const QString& raw);
-template <> QList<ProjectKind> allCases<ProjectKind>();
+template <>
+std::optional<ProjectKind> fromRaw<ProjectKind>(const QString& raw);
+template <>
+QList<ProjectKind> allCases<ProjectKind>();
 // The kind's marker names. One beginning with "." matches an entry whose name ends with it;
 // any other matches only that exact name. Case-sensitive.
 const QStringList& marker(ProjectKind kind);
 // True when the top-level entry `name` is one of the kind's markers.
 bool matchesMarker(ProjectKind kind, const QString& name);
 QString displayName(ProjectKind kind);
-inline size_t qHash(ProjectKind kind, size_t seed = 0) noexcept { return ::qHash(int(kind), seed); }
+inline size_t qHash(ProjectKind kind, size_t seed = 0) noexcept
+{
+    return ::qHash(int(kind), seed);
+}
 
 // Whether a generated folder can be produced again: everything but source and history can.
 enum class ArtifactCategory { dependencies, build, sourceAndHistory };
 
 QString rawValue(ArtifactCategory category);
-template <> std::optional<ArtifactCategory> fromRaw<ArtifactCategory>(const QString& raw);
-template <> QList<ArtifactCategory> allCases<ArtifactCategory>();
-inline bool isRebuildable(ArtifactCategory category) { return category != ArtifactCategory::sourceAndHistory; }
-inline size_t qHash(ArtifactCategory category, size_t seed = 0) noexcept { return ::qHash(int(category), seed); }
+template <>
+std::optional<ArtifactCategory> fromRaw<ArtifactCategory>(const QString& raw);
+template <>
+QList<ArtifactCategory> allCases<ArtifactCategory>();
+inline bool isRebuildable(ArtifactCategory category)
+{
+    return category != ArtifactCategory::sourceAndHistory;
+}
+inline size_t qHash(ArtifactCategory category, size_t seed = 0) noexcept
+{
+    return ::qHash(int(category), seed);
+}
 
 // One generated folder inside a project.
 struct ProjectArtifact {

@@ -55,7 +55,8 @@ QSet<QString> topLevelLockfiles(const QString& folder)
 const QList<std::pair<QString, QStringList>>& lockfiles()
 {
     static const QList<std::pair<QString, QStringList>> table = [] {
-        const QStringList python{QStringLiteral("poetry.lock"), QStringLiteral("uv.lock"), QStringLiteral("Pipfile.lock")};
+        const QStringList python{QStringLiteral("poetry.lock"), QStringLiteral("uv.lock"),
+                                 QStringLiteral("Pipfile.lock")};
         return QList<std::pair<QString, QStringList>>{
             {QStringLiteral("node_modules"),
              {QStringLiteral("pnpm-lock.yaml"), QStringLiteral("package-lock.json"), QStringLiteral("yarn.lock"),
@@ -81,16 +82,19 @@ const QStringList* lockfilesFor(const QString& folderName)
 ProjectSafety::Confidence confidence(const QList<SafetySignal>& signalList, const GitState& git)
 {
     auto any = [&](Weight weight) {
-        return std::any_of(signalList.begin(), signalList.end(), [&](const SafetySignal& s) { return s.weight == weight; });
+        return std::any_of(signalList.begin(), signalList.end(),
+                           [&](const SafetySignal& s) { return s.weight == weight; });
     };
     if (any(Weight::blocking))
         return ProjectSafety::Confidence::risky;
     if (any(Weight::caution))
-        return git.isRepository && git.hasRemote() ? ProjectSafety::Confidence::likely : ProjectSafety::Confidence::unproven;
+        return git.isRepository && git.hasRemote() ? ProjectSafety::Confidence::likely
+                                                   : ProjectSafety::Confidence::unproven;
     return git.isFullyBackedUp() ? ProjectSafety::Confidence::certain : ProjectSafety::Confidence::likely;
 }
 
-ProjectSafety audit(const Project& project, const GitState& git, const QSet<QString>& ignoredArtifacts, const QDateTime& now)
+ProjectSafety audit(const Project& project, const GitState& git, const QSet<QString>& ignoredArtifacts,
+                    const QDateTime& now)
 {
     QList<SafetySignal> out;
     auto add = [&](Weight weight, const QString& text) { out.append(SafetySignal(weight, text)); };
@@ -103,18 +107,22 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
 
     // 1. Evidence that could not be read is itself a reason to stop.
     if (git.isRepository && !git.inspectionComplete)
-        add(Weight::blocking, git.incompleteBecause.value_or(
-                                  PLENWICK_TEXT("Git inspection could not finish — scan again before cleaning this project")));
+        add(Weight::blocking,
+            git.incompleteBecause.value_or(
+                PLENWICK_TEXT("Git inspection could not finish — scan again before cleaning this project")));
 
     // The repository's content filters were not run (a scan runs nothing a repository names):
     // a change that only they would show may be missing from the counts, so the evidence can
     // never be taken as proof that everything is backed up.
     if (git.isRepository && git.inspectionComplete && git.skippedFilters)
-        add(Weight::caution, PLENWICK_TEXT("Git filters this repository defines were not run, so a change only they would show may be missing"));
+        add(Weight::caution,
+            PLENWICK_TEXT(
+                "Git filters this repository defines were not run, so a change only they would show may be missing"));
 
     // 2. Untracked entries, whatever the folder is.
     if (git.untrackedFiles > 0)
-        add(Weight::caution, CoreStrings::localizedf(QStringLiteral("%@ not backed up by Git"), Plural::untracked(git.untrackedFiles)));
+        add(Weight::caution,
+            CoreStrings::localizedf(QStringLiteral("%@ not backed up by Git"), Plural::untracked(git.untrackedFiles)));
 
     // 3. Commits on other local branches that no remote holds.
     if (git.unpushedCommits < git.localOnlyCommits)
@@ -128,15 +136,20 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
     } else if (git.remotes.isEmpty()) {
         add(Weight::caution, PLENWICK_TEXT("No git remote — the only copy of this work is on this Mac"));
     } else if (git.isFullyBackedUp()) {
-        add(Weight::reassuring, CoreStrings::localizedf(QStringLiteral("Current branch matches the locally recorded upstream on %@"),
-                                                        git.remotes.join(QStringLiteral(", "))));
+        add(Weight::reassuring,
+            CoreStrings::localizedf(QStringLiteral("Current branch matches the locally recorded upstream on %@"),
+                                    git.remotes.join(QStringLiteral(", "))));
     } else {
         if (git.unpushedCommits > 0)
-            add(Weight::caution, CoreStrings::localizedf(QStringLiteral("%@ not pushed to the remote"), Plural::commits(git.unpushedCommits)));
+            add(Weight::caution,
+                CoreStrings::localizedf(QStringLiteral("%@ not pushed to the remote"),
+                                        Plural::commits(git.unpushedCommits)));
         if (!git.upstream && git.branch)
-            add(Weight::caution, CoreStrings::localizedf(QStringLiteral("Branch %@ is not tracking a remote branch"), *git.branch));
+            add(Weight::caution,
+                CoreStrings::localizedf(QStringLiteral("Branch %@ is not tracking a remote branch"), *git.branch));
         if (git.modifiedFiles > 0)
-            add(Weight::caution, CoreStrings::localizedf(QStringLiteral("%@ in the working tree"), Plural::changes(git.modifiedFiles)));
+            add(Weight::caution,
+                CoreStrings::localizedf(QStringLiteral("%@ in the working tree"), Plural::changes(git.modifiedFiles)));
         if (git.hasStashes)
             add(Weight::caution, PLENWICK_TEXT("There are stashed changes, which exist only on this Mac"));
     }
@@ -155,8 +168,14 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
             const QString names = unconfirmed.join(QStringLiteral(", "));
             add(Weight::blocking,
                 unconfirmed.size() == 1
-                    ? CoreStrings::localizedf(QStringLiteral("%@ contains tracked files or is not confirmed ignored by Git; cleanup is blocked"), names)
-                    : CoreStrings::localizedf(QStringLiteral("%@ contain tracked files or are not confirmed ignored by Git; cleanup is blocked"), names));
+                    ? CoreStrings::localizedf(
+                        QStringLiteral(
+                            "%@ contains tracked files or is not confirmed ignored by Git; cleanup is blocked"),
+                        names)
+                    : CoreStrings::localizedf(
+                        QStringLiteral(
+                            "%@ contain tracked files or are not confirmed ignored by Git; cleanup is blocked"),
+                        names));
         }
     }
 
@@ -168,12 +187,18 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
         const QStringList* candidates = lockfilesFor(group.name);
         if (!candidates)
             continue;
-        const auto found = std::find_if(candidates->begin(), candidates->end(), [&](const QString& f) { return entries.contains(f); });
+        const auto found =
+            std::find_if(candidates->begin(), candidates->end(), [&](const QString& f) { return entries.contains(f); });
         if (found != candidates->end())
-            add(Weight::reassuring, CoreStrings::localizedf(QStringLiteral("%@ pins every version %@ would reinstall"), *found, group.name));
+            add(Weight::reassuring,
+                CoreStrings::localizedf(QStringLiteral("%@ pins every version %@ would reinstall"), *found,
+                                        group.name));
         else
-            add(Weight::caution, CoreStrings::localizedf(
-                                     QStringLiteral("No lockfile for %@ — reinstalling gives you current versions, not the ones you had"), group.name));
+            add(Weight::caution,
+                CoreStrings::localizedf(
+                    QStringLiteral(
+                        "No lockfile for %@ — reinstalling gives you current versions, not the ones you had"),
+                    group.name));
     }
 
     // 7. A write moments ago means something is probably using these folders right now.
@@ -184,7 +209,9 @@ ProjectSafety audit(const Project& project, const GitState& git, const QSet<QStr
             latest = modified;
     }
     if (latest && latest->msecsTo(now) < recentWriteSeconds * 1000)
-        add(Weight::blocking, PLENWICK_TEXT("Something wrote to this project in the last few minutes — a build or dev server is probably running"));
+        add(Weight::blocking,
+            PLENWICK_TEXT(
+                "Something wrote to this project in the last few minutes — a build or dev server is probably running"));
 
     return ProjectSafety(confidence(out, git), out, git);
 }

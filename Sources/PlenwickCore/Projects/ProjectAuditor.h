@@ -29,7 +29,8 @@ const QStringList* lockfilesFor(const QString& folderName);
 
 // The audit of `project` (its artifacts already measured) given its Git evidence, the artifact
 // paths Git confirmed as ignored (exact `ProjectArtifact::path` strings) and the current time.
-ProjectSafety audit(const Project& project, const GitState& git, const QSet<QString>& ignoredArtifacts, const QDateTime& now);
+ProjectSafety audit(const Project& project, const GitState& git, const QSet<QString>& ignoredArtifacts,
+                    const QDateTime& now);
 
 // The confidence the finished signal list supports.
 ProjectSafety::Confidence confidence(const QList<SafetySignal>& signalList, const GitState& git);

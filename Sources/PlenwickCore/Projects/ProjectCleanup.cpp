@@ -55,7 +55,8 @@ QList<Fact> facts(const Project& project, const QDateTime& now, const QString& l
         if (!git.isRepository) {
             list.append(Fact(PLENWICK_TEXT("Version control"), PLENWICK_TEXT("none")));
         } else {
-            list.append(Fact(PLENWICK_TEXT("Remote"), git.remotes.isEmpty() ? PLENWICK_TEXT("none") : git.remotes.first()));
+            list.append(
+                Fact(PLENWICK_TEXT("Remote"), git.remotes.isEmpty() ? PLENWICK_TEXT("none") : git.remotes.first()));
             list.append(Fact(PLENWICK_TEXT("Unpushed commits"), QString::number(git.unpushedCommits)));
             list.append(Fact(PLENWICK_TEXT("Uncommitted changes"), QString::number(git.modifiedFiles)));
             if (git.hasStashes)
@@ -105,18 +106,20 @@ std::optional<CleanupItem> offer(const Project& project, const QDateTime& now, c
             project.name));
     } else {
         next.append(CoreStrings::localizedf(
-            QStringLiteral("You last touched this project %@. Opening it again means waiting for an install or a build."),
+            QStringLiteral(
+                "You last touched this project %@. Opening it again means waiting for an install or a build."),
             Plural::daysAgo(*days)));
     }
     if (project.safety && !project.safety->concerns().isEmpty()) {
         QStringList concerns;
         for (const SafetySignal& signal : project.safety->concerns())
             concerns.append(signal.text());
-        next.append(CoreStrings::localizedf(QStringLiteral("Before you agree: %@."), concerns.join(QStringLiteral("; "))));
+        next.append(
+            CoreStrings::localizedf(QStringLiteral("Before you agree: %@."), concerns.join(QStringLiteral("; "))));
     }
-    next.append(CoreStrings::localizedf(
-        QStringLiteral("Your source files and full git history are untouched — %@ stays on disk."),
-        ByteFormat::short_(project.keptBytes())));
+    next.append(CoreStrings::localizedf(QStringLiteral(
+                                            "Your source files and full git history are untouched — %@ stays on disk."),
+                                        ByteFormat::short_(project.keptBytes())));
 
     const QString why = CoreStrings::localizedf(
         QStringLiteral("It has not been touched in %@, which is past the %@ Plenwick waits before offering a project. "

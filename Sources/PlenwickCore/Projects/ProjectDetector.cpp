@@ -38,8 +38,12 @@ const QHash<QString, ProjectDetector::ArtifactRule>& ProjectDetector::artifactNa
         {QStringLiteral("node_modules"), Rule{dependencies, Regeneration::command(QStringLiteral("npm install"))}},
         {QStringLiteral("vendor"), Rule{dependencies, Regeneration::command(QStringLiteral("composer install"))}},
         {QStringLiteral("Pods"), Rule{dependencies, Regeneration::command(QStringLiteral("pod install"))}},
-        {QStringLiteral(".venv"), Rule{dependencies, Regeneration::command(QStringLiteral("python -m venv .venv && pip install -r requirements.txt"))}},
-        {QStringLiteral("venv"), Rule{dependencies, Regeneration::command(QStringLiteral("python -m venv venv && pip install -r requirements.txt"))}},
+        {QStringLiteral(".venv"),
+         Rule{dependencies,
+              Regeneration::command(QStringLiteral("python -m venv .venv && pip install -r requirements.txt"))}},
+        {QStringLiteral("venv"),
+         Rule{dependencies,
+              Regeneration::command(QStringLiteral("python -m venv venv && pip install -r requirements.txt"))}},
         {QStringLiteral("build"), Rule{build, Regeneration::action(PLENWICK_TEXT("Build the project again"))}},
         {QStringLiteral("dist"), Rule{build, Regeneration::action(PLENWICK_TEXT("Build the project again"))}},
         {QStringLiteral("out"), Rule{build, Regeneration::action(PLENWICK_TEXT("Build the project again"))}},
@@ -48,11 +52,15 @@ const QHash<QString, ProjectDetector::ArtifactRule>& ProjectDetector::artifactNa
         {QStringLiteral(".svelte-kit"), Rule{build, Regeneration::command(QStringLiteral("vite build"))}},
         {QStringLiteral("target"), Rule{build, Regeneration::command(QStringLiteral("cargo build"))}},
         {QStringLiteral(".build"), Rule{build, Regeneration::command(QStringLiteral("swift build"))}},
-        {QStringLiteral("DerivedData"), Rule{build, Regeneration::action(PLENWICK_TEXT("Build the project again in Xcode"))}},
-        {QStringLiteral("__pycache__"), Rule{build, Regeneration::automatic(PLENWICK_TEXT("Written again the next time Python runs"))}},
+        {QStringLiteral("DerivedData"),
+         Rule{build, Regeneration::action(PLENWICK_TEXT("Build the project again in Xcode"))}},
+        {QStringLiteral("__pycache__"),
+         Rule{build, Regeneration::automatic(PLENWICK_TEXT("Written again the next time Python runs"))}},
         {QStringLiteral(".gradle"), Rule{build, Regeneration::command(QStringLiteral("./gradlew build"))}},
-        {QStringLiteral(".turbo"), Rule{build, Regeneration::automatic(PLENWICK_TEXT("Rebuilt by the next turbo run"))}},
-        {QStringLiteral(".parcel-cache"), Rule{build, Regeneration::automatic(PLENWICK_TEXT("Rebuilt by the next parcel run"))}},
+        {QStringLiteral(".turbo"),
+         Rule{build, Regeneration::automatic(PLENWICK_TEXT("Rebuilt by the next turbo run"))}},
+        {QStringLiteral(".parcel-cache"),
+         Rule{build, Regeneration::automatic(PLENWICK_TEXT("Rebuilt by the next parcel run"))}},
     };
     return table;
 }
@@ -65,9 +73,10 @@ bool ProjectDetector::isArtifactName(const QString& name)
 const QStringList& ProjectDetector::defaultRoots()
 {
     static const QStringList roots{
-        QStringLiteral("Projects"), QStringLiteral("Developer"), QStringLiteral("Code"), QStringLiteral("code"),
-        QStringLiteral("src"),      QStringLiteral("dev"),       QStringLiteral("work"), QStringLiteral("repos"),
-        QStringLiteral("Documents/GitHub"), QStringLiteral("Sites"),
+        QStringLiteral("Projects"), QStringLiteral("Developer"), QStringLiteral("Code"),
+        QStringLiteral("code"),     QStringLiteral("src"),       QStringLiteral("dev"),
+        QStringLiteral("work"),     QStringLiteral("repos"),     QStringLiteral("Documents/GitHub"),
+        QStringLiteral("Sites"),
     };
     return roots;
 }
@@ -102,8 +111,8 @@ std::optional<QList<Entry>> readEntries(const QString& folder, const std::functi
 // Files whose modification marks a project as used.
 const QStringList& lastUseFiles()
 {
-    static const QStringList names{QStringLiteral("package.json"),   QStringLiteral("Cargo.toml"),
-                                   QStringLiteral("go.mod"),         QStringLiteral("pyproject.toml"),
+    static const QStringList names{QStringLiteral("package.json"),  QStringLiteral("Cargo.toml"),
+                                   QStringLiteral("go.mod"),        QStringLiteral("pyproject.toml"),
                                    QStringLiteral("Package.swift"), QStringLiteral("README.md")};
     return names;
 }
@@ -115,7 +124,8 @@ std::optional<QStringList> projectEntries(const QString& folder)
 {
     QSet<ProjectKind> kindsSeen;
     const auto relevant = [&](const QString& name) {
-        if (name == QLatin1String(".git") || ProjectManifest::fileNames().contains(name) || lastUseFiles().contains(name))
+        if (name == QLatin1String(".git") || ProjectManifest::fileNames().contains(name)
+            || lastUseFiles().contains(name))
             return true;
         for (const ProjectKind kind : allCases<ProjectKind>()) {
             if (!kindsSeen.contains(kind) && matchesMarker(kind, name)) {
@@ -218,7 +228,8 @@ QList<ProjectKind> ProjectDetector::kinds(const QStringList& entries)
     return found;
 }
 
-std::optional<Regeneration> ProjectDetector::regeneration(const QString& name, const QString& path, const QString& projectRoot)
+std::optional<Regeneration> ProjectDetector::regeneration(const QString& name, const QString& path,
+                                                          const QString& projectRoot)
 {
     const auto pairs = installers().constFind(name);
     if (pairs == installers().constEnd())
@@ -304,7 +315,8 @@ std::optional<QDateTime> ProjectDetector::lastUsed(const QString& path, const QS
 }
 
 std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTracker& artifactHardlinks,
-                                                const CancellationTest& isCancelled, std::optional<int> artifactClaimRank) const
+                                                const CancellationTest& isCancelled,
+                                                std::optional<int> artifactClaimRank) const
 {
     const CancellationTest test = isCancelled ? isCancelled : neverCancelled();
     if (test())
@@ -324,9 +336,10 @@ std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTra
     locateArtifacts(path, 0, artifactSearchDepth, located, test);
     QList<ProjectArtifact> artifacts;
     for (const LocatedArtifact& found : located) {
-        const HardlinkTracker::Claimant claimant = artifactClaimRank ? artifactHardlinks.claimant(*artifactClaimRank, found.path)
-                                                                     : HardlinkTracker::unranked;
-        const DirectoryMeasurement measurement = sizer.measureConcurrently(found.path, &artifactHardlinks, test, claimant);
+        const HardlinkTracker::Claimant claimant =
+            artifactClaimRank ? artifactHardlinks.claimant(*artifactClaimRank, found.path) : HardlinkTracker::unranked;
+        const DirectoryMeasurement measurement =
+            sizer.measureConcurrently(found.path, &artifactHardlinks, test, claimant);
         if (measurement.allocatedBytes == 0)
             continue;
         const ArtifactRule& rule = *artifactNames().constFind(found.name);
@@ -336,8 +349,8 @@ std::optional<Project> ProjectDetector::measure(const QString& path, HardlinkTra
     std::stable_sort(artifacts.begin(), artifacts.end(),
                      [](const ProjectArtifact& a, const ProjectArtifact& b) { return a.bytes() > b.bytes(); });
 
-    Project project(path, path.section(u'/', -1), kinds(entries), lastUsed(path, entries), whole, artifacts, std::nullopt,
-                    ProjectManifest::declaredName(path, entries));
+    Project project(path, path.section(u'/', -1), kinds(entries), lastUsed(path, entries), whole, artifacts,
+                    std::nullopt, ProjectManifest::declaredName(path, entries));
 
     QStringList candidates;
     for (const ProjectArtifact& artifact : project.artifacts) {
@@ -420,7 +433,8 @@ void ProjectDetector::collect(const QString& folder, int depth, int maximumDepth
 
 QList<Project> ProjectDetector::discover(const QString& home, const QStringList& roots, int maximumDepth,
                                          ScanDiagnostics& diagnostics, HardlinkTracker& artifactHardlinks,
-                                         const CancellationTest& isCancelled, std::optional<int> artifactClaimRank) const
+                                         const CancellationTest& isCancelled,
+                                         std::optional<int> artifactClaimRank) const
 {
     const QString homePath = QDir::cleanPath(home);
     // A home reached through a link (/home -> /var/home) is compared in its resolved form, so
@@ -481,7 +495,8 @@ QList<Project> ProjectDetector::discover(const QString& home, const QStringList&
             if (index >= found.size())
                 return;
             try {
-                std::optional<Project> project = measure(found.at(index), artifactHardlinks, isCancelled, artifactClaimRank);
+                std::optional<Project> project =
+                    measure(found.at(index), artifactHardlinks, isCancelled, artifactClaimRank);
                 if (project) {
                     std::lock_guard<std::mutex> locker(gatheredLock);
                     gathered.append(std::move(*project));

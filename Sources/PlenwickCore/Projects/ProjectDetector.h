@@ -104,7 +104,8 @@ public:
 
     // The install command of the nearest lockfile between the generated folder at `path` and
     // `projectRoot`; none when the name has no installers or no lockfile is found.
-    static std::optional<Regeneration> regeneration(const QString& name, const QString& path, const QString& projectRoot);
+    static std::optional<Regeneration> regeneration(const QString& name, const QString& path,
+                                                    const QString& projectRoot);
 
     // How many projects are measured and inspected at once: enough to overlap git and disk
     // waits, few enough that a home with hundreds of projects does not start hundreds of

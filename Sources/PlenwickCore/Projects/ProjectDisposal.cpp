@@ -25,7 +25,8 @@ ProjectDisposal ProjectDisposal::assess(const Project& project)
     if (git.untrackedFiles > 0)
         reasons.append(Plural::untracked(git.untrackedFiles));
     if (git.localOnlyCommits > 0)
-        reasons.append(CoreStrings::localizedf(QStringLiteral("%@ on no remote"), Plural::commits(git.localOnlyCommits)));
+        reasons.append(
+            CoreStrings::localizedf(QStringLiteral("%@ on no remote"), Plural::commits(git.localOnlyCommits)));
     if (git.hasStashes)
         reasons.append(CoreStrings::localized(QStringLiteral("stashed changes")));
     if (git.remotes.isEmpty())
@@ -65,7 +66,8 @@ QString ProjectDisposal::consequence() const
     case Verdict::Kind::elsewhere:
         return CoreStrings::localizedf(QStringLiteral("Removing the folder costs a clone from %@."), verdict.remote);
     case Verdict::Kind::onlyHere:
-        return CoreStrings::localizedf(QStringLiteral("Removing the folder loses %@."), verdict.reasons.join(QStringLiteral(", ")));
+        return CoreStrings::localizedf(QStringLiteral("Removing the folder loses %@."),
+                                       verdict.reasons.join(QStringLiteral(", ")));
     case Verdict::Kind::notTracked:
         return CoreStrings::localized(QStringLiteral(
             "There is no remote, no history and no command that brings this back. Whatever is here is the only copy."));

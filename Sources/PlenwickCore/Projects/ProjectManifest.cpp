@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-
 #include "Support/TextTrim.h"
 
 namespace plenwick::ProjectManifest {
@@ -144,8 +143,8 @@ std::optional<QString> declaredName(const QString& folder, const QStringList& en
 const QStringList& fileNames()
 {
     static const QStringList names{
-        QStringLiteral("package.json"), QStringLiteral("composer.json"), QStringLiteral("Cargo.toml"),
-        QStringLiteral("pyproject.toml"), QStringLiteral("pubspec.yaml"), QStringLiteral("Package.swift"),
+        QStringLiteral("package.json"),   QStringLiteral("composer.json"), QStringLiteral("Cargo.toml"),
+        QStringLiteral("pyproject.toml"), QStringLiteral("pubspec.yaml"),  QStringLiteral("Package.swift"),
     };
     return names;
 }

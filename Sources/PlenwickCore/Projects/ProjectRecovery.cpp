@@ -42,7 +42,8 @@ std::optional<ProjectRecovery> ProjectRecovery::next(const Project& project, For
     return next(project.path, project.name, project.safety->git, forge);
 }
 
-std::optional<ProjectRecovery> ProjectRecovery::next(const QString& path, const QString& name, const GitState& git, Forge forge)
+std::optional<ProjectRecovery> ProjectRecovery::next(const QString& path, const QString& name, const GitState& git,
+                                                     Forge forge)
 {
     if (!git.inspectionComplete)
         return std::nullopt;
@@ -95,8 +96,12 @@ QList<RecoveryCommand> ProjectRecovery::commands() const
             return {{QStringLiteral("gh"),
                      {QStringLiteral("repo"), QStringLiteral("create"), name, QStringLiteral("--private"),
                       QStringLiteral("--source=") + path, QStringLiteral("--push")}}};
-        return {{git, {c, path, QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), QStringLiteral("<url>")}},
-                {git, {c, path, QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("--all")}}};
+        return {{git,
+                 {c, path, QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"),
+                  QStringLiteral("<url>")}},
+                {git,
+                 {c, path, QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("origin"),
+                  QStringLiteral("--all")}}};
     case Step::Kind::initialise:
         return {{git, {c, path, QStringLiteral("init")}},
                 {git, {c, path, QStringLiteral("add"), QStringLiteral(".")}},
@@ -110,7 +115,8 @@ QList<RecoveryCommand> ProjectRecovery::commands() const
     // The remote is named so the push goes where the confirmation said, and every pushed branch
     // gets its upstream, so the step is not proposed again once it succeeded.
     const QString remote = destination ? destination->remote : QStringLiteral("origin");
-    return {{git, {c, path, QStringLiteral("push"), QStringLiteral("--all"), QStringLiteral("--set-upstream"), remote}}};
+    return {
+        {git, {c, path, QStringLiteral("push"), QStringLiteral("--all"), QStringLiteral("--set-upstream"), remote}}};
 }
 
 QString ProjectRecovery::command() const
@@ -151,8 +157,8 @@ ProjectRecovery::Outcome ProjectRecovery::run(const ProcessRunner& runner, const
                 return Outcome::failed(RecoveryFailure::refused(CoreStrings::localized(
                     QStringLiteral("Plenwick could not read this project's Git state again just now"))));
             if (next(path, name, fresh, step.forge) != std::optional<ProjectRecovery>(*this))
-                return Outcome::failed(RecoveryFailure::refused(CoreStrings::localized(
-                    QStringLiteral("the project has changed since it was scanned; scan again to see the step it needs now"))));
+                return Outcome::failed(RecoveryFailure::refused(CoreStrings::localized(QStringLiteral(
+                    "the project has changed since it was scanned; scan again to see the step it needs now"))));
             checkedAfresh = true;
         }
 
@@ -164,8 +170,8 @@ ProjectRecovery::Outcome ProjectRecovery::run(const ProcessRunner& runner, const
         try {
             // No prompt may wait for an answer that cannot come; nothing inherited may point
             // git at another repository or configuration.
-            result = runner.run(each.executable, each.arguments, timeLimit, cancelled, {}, ProcessRunner::gitVariables(),
-                                {QStringLiteral("GIT_TERMINAL_PROMPT=0")});
+            result = runner.run(each.executable, each.arguments, timeLimit, cancelled, {},
+                                ProcessRunner::gitVariables(), {QStringLiteral("GIT_TERMINAL_PROMPT=0")});
         } catch (const ProcessError& error) {
             if (error.kind() == ProcessError::Kind::notFound)
                 return Outcome::failed(RecoveryFailure::couldNotRun(each.display()));

@@ -58,15 +58,16 @@ struct ProjectRecovery {
     static constexpr double timeLimit = 120.0;
 
     Step step;
-    QString name; // the project's name, which becomes the repository name
-    QString path; // the project folder's absolute path
+    QString name;                           // the project's name, which becomes the repository name
+    QString path;                           // the project folder's absolute path
     std::optional<Destination> destination; // push steps only
 
     // The next step for `project` from its stored Git evidence; none without an audit, after an
     // incomplete inspection, or when nothing is left to do.
     static std::optional<ProjectRecovery> next(const Project& project, Forge forge);
     // The same from a Git state directly (the fresh check before a run uses it).
-    static std::optional<ProjectRecovery> next(const QString& path, const QString& name, const GitState& git, Forge forge);
+    static std::optional<ProjectRecovery> next(const QString& path, const QString& name, const GitState& git,
+                                               Forge forge);
 
     // The step's explanation, localised.
     QString explanation() const;

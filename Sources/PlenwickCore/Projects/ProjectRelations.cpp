@@ -13,12 +13,17 @@ namespace plenwick {
 int ProjectRelation::Basis::rank() const
 {
     switch (kind) {
-    case Kind::sharedRemote: return 0;
-    case Kind::sameDeclaredName: return 1;
-    case Kind::sameFolderName: return 2;
+    case Kind::sharedRemote:
+        return 0;
+    case Kind::sameDeclaredName:
+        return 1;
+    case Kind::sameFolderName:
+        return 2;
     case Kind::variantOf:
-    case Kind::hasVariant: return 3;
-    case Kind::sharedStem: return 4;
+    case Kind::hasVariant:
+        return 3;
+    case Kind::sharedStem:
+        return 4;
     }
     return 4;
 }
@@ -33,7 +38,8 @@ QString ProjectRelation::evidence() const
     using Kind = Basis::Kind;
     switch (basis.kind) {
     case Kind::sharedRemote:
-        return CoreStrings::localizedf(QStringLiteral("Checks out the same repository as %@ (%@)"), otherName, basis.value);
+        return CoreStrings::localizedf(QStringLiteral("Checks out the same repository as %@ (%@)"), otherName,
+                                       basis.value);
     case Kind::sameDeclaredName:
         return CoreStrings::localizedf(QStringLiteral("Declares the same name as %@ (%@)"), otherName, basis.value);
     case Kind::sameFolderName:
@@ -62,8 +68,14 @@ QList<char32_t> scalars(const QString& text)
     return out;
 }
 
-bool isLetter(char32_t c) { return QChar::isLetter(c); }
-bool isNumeric(char32_t c) { return QChar::isNumber(c); }
+bool isLetter(char32_t c)
+{
+    return QChar::isLetter(c);
+}
+bool isNumeric(char32_t c)
+{
+    return QChar::isNumber(c);
+}
 
 bool hasLetter(const QString& text)
 {
@@ -97,12 +109,12 @@ QSet<QString> canonicalRemotes(const Project& project)
 const QSet<QString>& generic()
 {
     static const QSet<QString> words = {
-        QStringLiteral("app"),     QStringLiteral("api"),      QStringLiteral("web"),     QStringLiteral("www"),
-        QStringLiteral("src"),     QStringLiteral("test"),     QStringLiteral("tests"),   QStringLiteral("demo"),
-        QStringLiteral("site"),    QStringLiteral("server"),   QStringLiteral("client"),  QStringLiteral("core"),
-        QStringLiteral("main"),    QStringLiteral("lib"),      QStringLiteral("docs"),    QStringLiteral("example"),
-        QStringLiteral("examples"), QStringLiteral("project"), QStringLiteral("untitled"), QStringLiteral("new"),
-        QStringLiteral("temp"),    QStringLiteral("tmp"),      QStringLiteral("sandbox"), QStringLiteral("scratch"),
+        QStringLiteral("app"),        QStringLiteral("api"),     QStringLiteral("web"),      QStringLiteral("www"),
+        QStringLiteral("src"),        QStringLiteral("test"),    QStringLiteral("tests"),    QStringLiteral("demo"),
+        QStringLiteral("site"),       QStringLiteral("server"),  QStringLiteral("client"),   QStringLiteral("core"),
+        QStringLiteral("main"),       QStringLiteral("lib"),     QStringLiteral("docs"),     QStringLiteral("example"),
+        QStringLiteral("examples"),   QStringLiteral("project"), QStringLiteral("untitled"), QStringLiteral("new"),
+        QStringLiteral("temp"),       QStringLiteral("tmp"),     QStringLiteral("sandbox"),  QStringLiteral("scratch"),
         QStringLiteral("playground"),
     };
     return words;
@@ -111,11 +123,11 @@ const QSet<QString>& generic()
 const QSet<QString>& variantWords()
 {
     static const QSet<QString> words = {
-        QStringLiteral("copy"),     QStringLiteral("copie"),  QStringLiteral("copia"),  QString::fromUtf8("cópia"),
-        QStringLiteral("kopie"),    QStringLiteral("kopia"),  QStringLiteral("new"),    QStringLiteral("old"),
-        QStringLiteral("orig"),     QStringLiteral("original"), QStringLiteral("final"), QStringLiteral("latest"),
-        QStringLiteral("backup"),   QStringLiteral("bak"),    QStringLiteral("temp"),   QStringLiteral("tmp"),
-        QStringLiteral("draft"),    QStringLiteral("wip"),
+        QStringLiteral("copy"),   QStringLiteral("copie"),    QStringLiteral("copia"), QString::fromUtf8("cópia"),
+        QStringLiteral("kopie"),  QStringLiteral("kopia"),    QStringLiteral("new"),   QStringLiteral("old"),
+        QStringLiteral("orig"),   QStringLiteral("original"), QStringLiteral("final"), QStringLiteral("latest"),
+        QStringLiteral("backup"), QStringLiteral("bak"),      QStringLiteral("temp"),  QStringLiteral("tmp"),
+        QStringLiteral("draft"),  QStringLiteral("wip"),
     };
     return words;
 }
@@ -271,7 +283,8 @@ std::optional<std::pair<ProjectRelation::Basis, ProjectRelation::Basis>> basesOf
 
 } // namespace
 
-std::optional<std::pair<ProjectRelation::Basis, ProjectRelation::Basis>> bases(const Project& first, const Project& second)
+std::optional<std::pair<ProjectRelation::Basis, ProjectRelation::Basis>> bases(const Project& first,
+                                                                               const Project& second)
 {
     return basesOf(first, traitsOf(first), second, traitsOf(second));
 }

@@ -56,7 +56,8 @@ const QSet<QString>& variantWords();
 QHash<QString, QList<ProjectRelation>> related(const QList<Project>& projects);
 
 // The basis of `first` towards `second` and of `second` towards `first`, or none.
-std::optional<std::pair<ProjectRelation::Basis, ProjectRelation::Basis>> bases(const Project& first, const Project& second);
+std::optional<std::pair<ProjectRelation::Basis, ProjectRelation::Basis>> bases(const Project& first,
+                                                                               const Project& second);
 
 // One form for the ways of writing one remote address (HTTPS and SSH alike, case, trailing
 // "/" and ".git" ignored); credentials in the address never reach the result.

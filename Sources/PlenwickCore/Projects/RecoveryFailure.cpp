@@ -21,7 +21,8 @@ QString RecoveryFailure::text() const
     case Kind::notOurs:
         break;
     }
-    return CoreStrings::localized(QStringLiteral("Plenwick does not run this step. Copy the command and run it yourself."));
+    return CoreStrings::localized(
+        QStringLiteral("Plenwick does not run this step. Copy the command and run it yourself."));
 }
 
 } // namespace plenwick

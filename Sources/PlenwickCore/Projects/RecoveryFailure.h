@@ -22,7 +22,10 @@ struct RecoveryFailure {
     // The tool started and was stopped before it ended (time limit, cancellation, a prompt it
     // waited on, runaway output): what it did so far stays done.
     static RecoveryFailure stopped(const QString& command) { return {Kind::stopped, {}, command, {}}; }
-    static RecoveryFailure failed(const QString& command, const QString& output) { return {Kind::failed, {}, command, output}; }
+    static RecoveryFailure failed(const QString& command, const QString& output)
+    {
+        return {Kind::failed, {}, command, output};
+    }
     static RecoveryFailure notOurs() { return {Kind::notOurs, {}, {}, {}}; }
 
     // The localised message shown for the failure.

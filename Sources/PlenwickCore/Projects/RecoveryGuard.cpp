@@ -50,7 +50,8 @@ bool isSafeName(const QString& name)
 SafetyVerdict verdict(const RecoveryCommand& command, const QString& projectPath, const QString& home)
 {
     const QString path = standardized(projectPath, home);
-    if (!path.startsWith(home + u'/') || path.contains(QStringLiteral("..")) || projectPath.contains(QStringLiteral("..")))
+    if (!path.startsWith(home + u'/') || path.contains(QStringLiteral(".."))
+        || projectPath.contains(QStringLiteral("..")))
         return SafetyVerdict::refused(PLENWICK_TEXT("that project is not inside the home folder"));
 
     const QStringList components = path.split(u'/', Qt::SkipEmptyParts);
@@ -59,10 +60,14 @@ SafetyVerdict verdict(const RecoveryCommand& command, const QString& projectPath
     const QString name = components.last();
 
     const QStringList& arguments = command.arguments;
-    if (command.executable == QStringLiteral("gh") && !arguments.isEmpty() && arguments.first() == QStringLiteral("repo")) {
-        const QStringList composed{QStringLiteral("repo"),      QStringLiteral("create"),
-                                   name,                        QStringLiteral("--private"),
-                                   QStringLiteral("--source=") + path, QStringLiteral("--push")};
+    if (command.executable == QStringLiteral("gh") && !arguments.isEmpty()
+        && arguments.first() == QStringLiteral("repo")) {
+        const QStringList composed{QStringLiteral("repo"),
+                                   QStringLiteral("create"),
+                                   name,
+                                   QStringLiteral("--private"),
+                                   QStringLiteral("--source=") + path,
+                                   QStringLiteral("--push")};
         if (arguments == composed)
             return SafetyVerdict::allowed();
         return SafetyVerdict::refused(PLENWICK_TEXT("that is not the repository command Plenwick composes"));

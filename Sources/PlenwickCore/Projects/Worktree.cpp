@@ -24,7 +24,8 @@ QString Worktree::state() const
     if (isPrunable())
         return CoreStrings::localized(QStringLiteral("The folder is gone; only git's record of it is left"));
     if (!inspectionComplete)
-        return CoreStrings::localized(QStringLiteral("Plenwick could not finish reading this worktree, so it makes no claim about it"));
+        return CoreStrings::localized(
+            QStringLiteral("Plenwick could not finish reading this worktree, so it makes no claim about it"));
     if (isLocked)
         return CoreStrings::localized(QStringLiteral("Locked, so git will not remove it"));
     QStringList phrases;

@@ -11,8 +11,8 @@
 namespace plenwick {
 
 struct Worktree {
-    QString path;                          // as git lists it
-    std::optional<QString> branch;         // absent for a detached HEAD
+    QString path;                  // as git lists it
+    std::optional<QString> branch; // absent for a detached HEAD
     bool isLocked = false;
     std::optional<QString> prunableReason; // present when git reports the entry as prunable
     std::optional<QDateTime> lastUsed;     // modification date of the worktree's folder

@@ -93,8 +93,7 @@ bool Scheduler::spawn(const std::shared_ptr<Threads>& threads, std::function<voi
 }
 
 Scheduler::Scheduler(Preferences preferences)
-    : preferences(std::move(preferences)),
-      scan([this](const ScanContext& context) {
+    : preferences(std::move(preferences)), scan([this](const ScanContext& context) {
           Scanner scanner(Scanner::defaultModules(), this->preferences);
           scanner.history = [this] { return history().loadChecked(); };
           return scanner.scan(context, true);
@@ -353,8 +352,7 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
     const Preferences::Soundness protection = preferences.soundness();
     if (protection.problem)
         return heldBack(HeldBack::Cause::settings, *protection.problem);
-    const SafetyGuard guard =
-        Preferences::guard(homeFolder, protection, Preferences::Vouchers::of(first, false));
+    const SafetyGuard guard = Preferences::guard(homeFolder, protection, Preferences::Vouchers::of(first, false));
     // Nobody watches an unattended clean-up: what it could not record must not go at all. The
     // room the receipt will take is kept before the first removal, so that a volume that fills
     // meanwhile (the removal itself may fill it: the Trash, a tool's output) cannot lose it.

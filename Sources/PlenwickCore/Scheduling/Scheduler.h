@@ -58,7 +58,7 @@ public:
 
     // What one scheduled run hands to the application.
     struct Outcome {
-        ScanReport report;             // the run's final scan
+        ScanReport report;              // the run's final scan
         std::optional<Receipt> receipt; // its automatic clean, when one ran
         bool wasCancelled = false;
         bool historySaveFailed = false; // the receipt could not be stored in the history
@@ -97,13 +97,13 @@ public:
     Preferences preferences;
 
     // Seams, read by every run and check; set them before the first start.
-    ScanFunction scan;                      // Scanner over the default modules and the preferences
-    Cleaner cleaner;                        // the default cleaner
+    ScanFunction scan;                       // Scanner over the default modules and the preferences
+    Cleaner cleaner;                         // the default cleaner
     std::optional<QString> historyDirectory; // none: the history of `home` (HistoryStore::ofHome)
-    QString home;                           // empty: the running user's home folder
-    CalendarClock clock;                    // the runs' time: last run, scans, receipt
-    Sleep sleep;                            // ContinuousClock::sleep
-    ActivityFactory makeActivity;           // a BootClockActivity
+    QString home;                            // empty: the running user's home folder
+    CalendarClock clock;                     // the runs' time: last run, scans, receipt
+    Sleep sleep;                             // ContinuousClock::sleep
+    ActivityFactory makeActivity;            // a BootClockActivity
 
     // Replaces the background activity with one at the stored cadence and, when a run is overdue,
     // starts an overdue check; with scheduled scans off (or in a process without the instance

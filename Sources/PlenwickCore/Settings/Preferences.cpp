@@ -151,26 +151,29 @@ ProtectiveList protectiveList(const QString& key, const QList<QJsonValue>& occur
     ProtectiveList list;
     list.texts = namesIn(occurrences);
     if (occurrences.size() > 1) {
-        list.damage = CoreStrings::localizedf(QStringLiteral("The setting %@ is given more than once in %@, so Plenwick "
-                                                             "removes nothing until you have checked it and resumed clean-ups."),
-                                              key, file);
+        list.damage =
+            CoreStrings::localizedf(QStringLiteral("The setting %@ is given more than once in %@, so Plenwick "
+                                                   "removes nothing until you have checked it and resumed clean-ups."),
+                                    key, file);
         return list;
     }
     if (occurrences.isEmpty())
         return list;
     const QJsonValue& value = occurrences.first();
     if (!value.isArray()) {
-        list.damage = CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ is not a list, so Plenwick removes "
-                                                             "nothing until you have checked it and resumed clean-ups."),
-                                              key, file);
+        list.damage =
+            CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ is not a list, so Plenwick removes "
+                                                   "nothing until you have checked it and resumed clean-ups."),
+                                    key, file);
         return list;
     }
     for (const QJsonValue& element : value.toArray()) {
         if (!element.isString()) {
-            list.damage = CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that is not text, %@, "
-                                                                 "so Plenwick removes nothing until you have checked it and "
-                                                                 "resumed clean-ups."),
-                                                  key, file, compactJson(element));
+            list.damage =
+                CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that is not text, %@, "
+                                                       "so Plenwick removes nothing until you have checked it and "
+                                                       "resumed clean-ups."),
+                                        key, file, compactJson(element));
             return list;
         }
     }
@@ -195,8 +198,8 @@ bool hasItsKind(const QString& key, const QJsonValue& value)
     const std::optional<QJsonValue> stored = value;
     if (key == Preferences::projectRootsKey || key == Preferences::appleLanguagesKey)
         return DefaultsStore::textListOf(stored).has_value();
-    if (key == Preferences::lowDiskAlertsKey || key == Preferences::autoCleanKey || key == Preferences::scheduledScansKey
-        || key == Preferences::onboardedKey)
+    if (key == Preferences::lowDiskAlertsKey || key == Preferences::autoCleanKey
+        || key == Preferences::scheduledScansKey || key == Preferences::onboardedKey)
         return value.isBool();
     if (key == Preferences::lowDiskThresholdKey || key == Preferences::notifyThresholdKey)
         return DefaultsStore::unsignedNumberOf(stored).has_value();
@@ -233,7 +236,8 @@ Preferences::Snapshot Preferences::read() const
                            "and changes no setting until the file is moved away."),
             file, ByteFormat::short_(quint64(std::max<qint64>(reading.size, 0))));
         return snapshot;
-    case DefaultsStore::Reading::State::sound: break;
+    case DefaultsStore::Reading::State::sound:
+        break;
     }
 
     const ProtectiveList paths = protectiveList(protectedPathsKey, snapshot.occurrences(protectedPathsKey), file);
@@ -306,13 +310,22 @@ QStringList Preferences::Snapshot::projectRoots() const
     return DefaultsStore::textListOf(value(projectRootsKey)).value_or(ProjectDetector::defaultRoots());
 }
 
-bool Preferences::Snapshot::lowDiskAlertsEnabled() const { return flag(lowDiskAlertsKey); }
+bool Preferences::Snapshot::lowDiskAlertsEnabled() const
+{
+    return flag(lowDiskAlertsKey);
+}
 quint64 Preferences::Snapshot::lowDiskThreshold() const
 {
     return DefaultsStore::unsignedNumberOf(value(lowDiskThresholdKey)).value_or(defaultThreshold);
 }
-bool Preferences::Snapshot::autoCleanEnabled() const { return flag(autoCleanKey); }
-bool Preferences::Snapshot::scheduledScansEnabled() const { return flag(scheduledScansKey); }
+bool Preferences::Snapshot::autoCleanEnabled() const
+{
+    return flag(autoCleanKey);
+}
+bool Preferences::Snapshot::scheduledScansEnabled() const
+{
+    return flag(scheduledScansKey);
+}
 
 SchedulerCadence Preferences::Snapshot::cadence() const
 {
@@ -332,7 +345,10 @@ quint64 Preferences::Snapshot::notifyThreshold() const
 {
     return DefaultsStore::unsignedNumberOf(value(notifyThresholdKey)).value_or(defaultThreshold);
 }
-bool Preferences::Snapshot::hasCompletedOnboarding() const { return flag(onboardedKey); }
+bool Preferences::Snapshot::hasCompletedOnboarding() const
+{
+    return flag(onboardedKey);
+}
 
 std::optional<QString> Preferences::Snapshot::preferredLanguage() const
 {
@@ -462,7 +478,10 @@ bool Preferences::removeProtectedPath(const QString& path) const
     return changeProtectedPaths([&](QSet<QString>& paths) { paths.remove(path); });
 }
 
-bool Preferences::lowDiskAlertsEnabled() const { return read().lowDiskAlertsEnabled(); }
+bool Preferences::lowDiskAlertsEnabled() const
+{
+    return read().lowDiskAlertsEnabled();
+}
 bool Preferences::setLowDiskAlertsEnabled(bool enabled) const
 {
     return defaults->setBoolean(lowDiskAlertsKey, enabled);
@@ -477,13 +496,19 @@ bool Preferences::setLowDiskThreshold(quint64 bytes) const
     return defaults->setUnsignedNumber(lowDiskThresholdKey, bytes);
 }
 
-bool Preferences::autoCleanEnabled() const { return read().autoCleanEnabled(); }
+bool Preferences::autoCleanEnabled() const
+{
+    return read().autoCleanEnabled();
+}
 bool Preferences::setAutoCleanEnabled(bool enabled) const
 {
     return defaults->setBoolean(autoCleanKey, enabled);
 }
 
-bool Preferences::scheduledScansEnabled() const { return read().scheduledScansEnabled(); }
+bool Preferences::scheduledScansEnabled() const
+{
+    return read().scheduledScansEnabled();
+}
 bool Preferences::setScheduledScansEnabled(bool enabled) const
 {
     return defaults->setBoolean(scheduledScansKey, enabled);
@@ -498,7 +523,10 @@ bool Preferences::setCadence(SchedulerCadence cadence) const
     return defaults->setText(cadenceKey, rawValue(cadence));
 }
 
-std::optional<QDateTime> Preferences::lastScheduledRun() const { return read().lastScheduledRun(); }
+std::optional<QDateTime> Preferences::lastScheduledRun() const
+{
+    return read().lastScheduledRun();
+}
 
 bool Preferences::setLastScheduledRun(const std::optional<QDateTime>& when) const
 {
@@ -516,7 +544,10 @@ bool Preferences::setNotifyThreshold(quint64 bytes) const
     return defaults->setUnsignedNumber(notifyThresholdKey, bytes);
 }
 
-bool Preferences::hasCompletedOnboarding() const { return read().hasCompletedOnboarding(); }
+bool Preferences::hasCompletedOnboarding() const
+{
+    return read().hasCompletedOnboarding();
+}
 bool Preferences::setHasCompletedOnboarding(bool done) const
 {
     return defaults->setBoolean(onboardedKey, done);

@@ -48,12 +48,14 @@ QString rawValue(SchedulerCadence cadence)
     return {};
 }
 
-template <> std::optional<SchedulerCadence> fromRaw<SchedulerCadence>(const QString& raw)
+template <>
+std::optional<SchedulerCadence> fromRaw<SchedulerCadence>(const QString& raw)
 {
     return caseWithRawValue<SchedulerCadence>(raw);
 }
 
-template <> QList<SchedulerCadence> allCases<SchedulerCadence>()
+template <>
+QList<SchedulerCadence> allCases<SchedulerCadence>()
 {
     return {SchedulerCadence::daily, SchedulerCadence::weekly, SchedulerCadence::monthly};
 }
@@ -63,7 +65,8 @@ QJsonValue toJson(SchedulerCadence cadence)
     return rawValue(cadence);
 }
 
-template <> SchedulerCadence fromJson<SchedulerCadence>(const QJsonValue& value)
+template <>
+SchedulerCadence fromJson<SchedulerCadence>(const QJsonValue& value)
 {
     return decoding::rawValued<SchedulerCadence>(value, "Cadence");
 }

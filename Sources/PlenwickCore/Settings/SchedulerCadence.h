@@ -23,10 +23,13 @@ qint64 tolerance(SchedulerCadence cadence);
 QString displayName(SchedulerCadence cadence);
 
 QString rawValue(SchedulerCadence cadence);
-template <> std::optional<SchedulerCadence> fromRaw<SchedulerCadence>(const QString& raw);
-template <> QList<SchedulerCadence> allCases<SchedulerCadence>();
+template <>
+std::optional<SchedulerCadence> fromRaw<SchedulerCadence>(const QString& raw);
+template <>
+QList<SchedulerCadence> allCases<SchedulerCadence>();
 // Stored form: the raw value as a JSON string; reading accepts only an exact raw value.
 QJsonValue toJson(SchedulerCadence cadence);
-template <> SchedulerCadence fromJson<SchedulerCadence>(const QJsonValue& value);
+template <>
+SchedulerCadence fromJson<SchedulerCadence>(const QJsonValue& value);
 
 } // namespace plenwick

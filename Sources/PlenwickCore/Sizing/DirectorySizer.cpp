@@ -87,8 +87,9 @@ struct Tally {
         const quint64 bytes = blockBytes(st);
         const quint64 size = st.st_size > 0 ? quint64(st.st_size) : 0;
         const bool counted = st.st_nlink < 2 || !tracker
-            || (claimant == HardlinkTracker::unranked ? tracker->claim(quint64(st.st_dev), quint64(st.st_ino))
-                                                      : tracker->claim(quint64(st.st_dev), quint64(st.st_ino), claimant, bytes, size));
+            || (claimant == HardlinkTracker::unranked
+                    ? tracker->claim(quint64(st.st_dev), quint64(st.st_ino))
+                    : tracker->claim(quint64(st.st_dev), quint64(st.st_ino), claimant, bytes, size));
         if (!counted) {
             deduplicated += bytes;
             return;
@@ -464,8 +465,8 @@ private:
             return true;
         UniqueFd current;
         for (size_t i = 1; i <= index; ++i) {
-            const int next = openDirectoryAt(current.isOpen() ? current.get() : m_frames[0].fd,
-                                             nameAt(m_frames[i].nameOffset));
+            const int next =
+                openDirectoryAt(current.isOpen() ? current.get() : m_frames[0].fd, nameAt(m_frames[i].nameOffset));
             if (next < 0 || !isExpected(next, i)) {
                 if (next >= 0)
                     ::close(next);
@@ -598,7 +599,8 @@ int DirectorySizer::splitTarget()
 namespace {
 
 // A measurement that took part in ranked claims names its claimant, so the scan can settle it.
-DirectoryMeasurement claimedBy(DirectoryMeasurement measurement, HardlinkTracker* hardlinks, HardlinkTracker::Claimant claimant)
+DirectoryMeasurement claimedBy(DirectoryMeasurement measurement, HardlinkTracker* hardlinks,
+                               HardlinkTracker::Claimant claimant)
 {
     if (hardlinks && claimant != HardlinkTracker::unranked)
         measurement.hardlinkClaims = {claimant};
@@ -608,7 +610,8 @@ DirectoryMeasurement claimedBy(DirectoryMeasurement measurement, HardlinkTracker
 } // namespace
 
 DirectoryMeasurement DirectorySizer::measure(const QString& path, HardlinkTracker* hardlinks,
-                                             const CancellationTest& isCancelled, HardlinkTracker::Claimant claimant) const
+                                             const CancellationTest& isCancelled,
+                                             HardlinkTracker::Claimant claimant) const
 {
     if (isCancelled && isCancelled())
         return {};
@@ -656,9 +659,10 @@ public:
 // many slots (as many as oneTBB allows), so work that computes keeps the processors it had.
 tbb::task_arena& walkArena()
 {
-    static tbb::task_arena arena(std::max(
-        1, std::min(DirectorySizer::walksInFlight(),
-                    int(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)))));
+    static tbb::task_arena arena(
+        std::max(1,
+                 std::min(DirectorySizer::walksInFlight(),
+                          int(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)))));
     static EngineWorkers workers(arena);
     return arena;
 }

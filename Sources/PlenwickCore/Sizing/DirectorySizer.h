@@ -53,8 +53,8 @@ public:
     static int walksInFlight();
 
 private:
-    DirectoryMeasurement splitAndWalk(const QString& path, HardlinkTracker* hardlinks, HardlinkTracker::Claimant claimant,
-                                      const CancellationTest& isCancelled) const;
+    DirectoryMeasurement splitAndWalk(const QString& path, HardlinkTracker* hardlinks,
+                                      HardlinkTracker::Claimant claimant, const CancellationTest& isCancelled) const;
 };
 
 } // namespace plenwick

@@ -35,7 +35,8 @@ bool HardlinkTracker::claim(quint64 device, quint64 inode, Claimant claimant, qu
         shared.first = claimant;
         return true;
     }
-    if (shared.first == claimant || std::find(shared.others.begin(), shared.others.end(), claimant) != shared.others.end())
+    if (shared.first == claimant
+        || std::find(shared.others.begin(), shared.others.end(), claimant) != shared.others.end())
         return false;
     shared.others.push_back(claimant);
     return true;

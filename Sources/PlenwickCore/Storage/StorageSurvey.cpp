@@ -27,8 +27,8 @@ StorageSurvey::NonDeveloperBytes StorageSurvey::measureNonDeveloper(const QStrin
     NonDeveloperBytes result;
     TaskGroup group;
     group.run([&] {
-        result.applications
-            = measure({systemApplicationsFolder, HomePath::location(home, QStringLiteral("Applications"))}, isCancelled);
+        result.applications =
+            measure({systemApplicationsFolder, HomePath::location(home, QStringLiteral("Applications"))}, isCancelled);
     });
     if (fullDiskAccess.isGranted()) {
         group.run([&] {

@@ -89,7 +89,8 @@ QString oneFractionDigit(double value, const QLocale& locale)
     if (kept.size() < 2)
         kept.insert(0, 2 - kept.size(), '0');
     const size_t firstSignificant = std::min(kept.find_first_not_of('0'), kept.size() - 2);
-    const QString whole = QString::fromLatin1(kept.data() + firstSignificant, qsizetype(kept.size() - 1 - firstSignificant));
+    const QString whole =
+        QString::fromLatin1(kept.data() + firstSignificant, qsizetype(kept.size() - 1 - firstSignificant));
     const QString tenth = QString(QLatin1Char(kept.back()));
     const bool isZero = kept.find_first_not_of('0') == std::string::npos;
 

@@ -26,8 +26,9 @@ public:
     // Reads `source`, any callable answering a moment in UTC; an empty one stands for the system
     // clock.
     template <typename F>
-        requires(!std::same_as<std::remove_cvref_t<F>, CalendarClock> && std::is_invocable_r_v<QDateTime, F&>)
-    CalendarClock(F source) : m_source(std::move(source))
+    requires(!std::same_as<std::remove_cvref_t<F>, CalendarClock> && std::is_invocable_r_v<QDateTime, F&>)
+        CalendarClock(F source)
+        : m_source(std::move(source))
     {
     }
 

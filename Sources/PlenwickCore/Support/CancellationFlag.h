@@ -21,7 +21,10 @@ inline CancellationTest neverCancelled()
 
 class CancellationFlag : public std::enable_shared_from_this<CancellationFlag> {
 public:
-    static std::shared_ptr<CancellationFlag> make() { return std::shared_ptr<CancellationFlag>(new CancellationFlag()); }
+    static std::shared_ptr<CancellationFlag> make()
+    {
+        return std::shared_ptr<CancellationFlag>(new CancellationFlag());
+    }
 
     void cancel()
     {

@@ -46,7 +46,8 @@ QString localized(const QString& key)
 {
     if (key.isEmpty())
         return key;
-    const auto found = translation(key, {engineBundle(), applicationBundle()}, overrideLanguage(), preferredLanguages());
+    const auto found =
+        translation(key, {engineBundle(), applicationBundle()}, overrideLanguage(), preferredLanguages());
     return found ? found->entry.text : key;
 }
 
@@ -59,7 +60,8 @@ QString counted(const QString& key, qint64 count)
 {
     if (key.isEmpty())
         return key;
-    const auto found = translation(key, {engineBundle(), applicationBundle()}, overrideLanguage(), preferredLanguages());
+    const auto found =
+        translation(key, {engineBundle(), applicationBundle()}, overrideLanguage(), preferredLanguages());
     return found ? found->entry.form(Plural::categoryName(Plural::category(found->language, count))) : key;
 }
 

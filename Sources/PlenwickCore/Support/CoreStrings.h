@@ -26,10 +26,7 @@ public:
     FormatArg(long number) : m_number(number), m_isNumber(true) {}
     FormatArg(unsigned number) : m_number(number), m_isNumber(true) {}
     FormatArg(unsigned long number) : FormatArg(quint64(number)) {}
-    FormatArg(quint64 number)
-        : m_number(qint64(number)), m_isNumber(true), m_isUnsigned(number > quint64(INT64_MAX))
-    {
-    }
+    FormatArg(quint64 number) : m_number(qint64(number)), m_isNumber(true), m_isUnsigned(number > quint64(INT64_MAX)) {}
 
     bool isNumber() const { return m_isNumber; }
     // The number; an unsigned amount above the signed range reads wrapped here, but text()

@@ -39,7 +39,8 @@ private:
 // Reads the stored form of a `T`; throws DecodingError when `value` is not a complete one.
 // Specialised next to each type that has a stored form (ModuleID, Classification,
 // Regeneration, Explanation, Fact).
-template <typename T> T fromJson(const QJsonValue& value);
+template <typename T>
+T fromJson(const QJsonValue& value);
 
 // Small checked accessors shared by the readers of stored forms.
 namespace decoding {
@@ -60,7 +61,8 @@ std::optional<QString> optionalString(const QJsonObject& object, const QString& 
 DecodingError invalidRawValue(const char* typeName, const QString& raw);
 
 // The case of a raw-value enumeration stored as its raw value: exactly one of them, or a failure.
-template <typename E> E rawValued(const QJsonValue& value, const char* typeName)
+template <typename E>
+E rawValued(const QJsonValue& value, const char* typeName)
 {
     const QString raw = string(value);
     if (const std::optional<E> found = fromRaw<E>(raw))

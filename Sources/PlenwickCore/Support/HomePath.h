@@ -18,7 +18,10 @@ QString location(const QString& home, const QString& relative);
 // "~" followed by the rest when `path` is `home` itself or continues with "/" after it;
 // any other path unchanged. An empty or "/" home shortens nothing.
 QString display(const QString& path, const QString& home);
-inline QString display(const QString& path) { return display(path, processHome()); }
+inline QString display(const QString& path)
+{
+    return display(path, processHome());
+}
 
 // `path` with a leading "~" read as `home`, and empty and "." components, a trailing "/" and ".."
 // resolved away by its text (no link is followed). An empty path stays empty.

@@ -107,13 +107,19 @@ JsonReader::Type JsonReader::peek()
     if (m_p >= m_end)
         throw error("unexpected end of data");
     switch (*m_p) {
-    case 'n': return Type::null;
+    case 'n':
+        return Type::null;
     case 't':
-    case 'f': return Type::boolean;
-    case '"': return Type::string;
-    case '[': return Type::array;
-    case '{': return Type::object;
-    case '-': return Type::number;
+    case 'f':
+        return Type::boolean;
+    case '"':
+        return Type::string;
+    case '[':
+        return Type::array;
+    case '{':
+        return Type::object;
+    case '-':
+        return Type::number;
     default:
         if (isDigit(*m_p))
             return Type::number;
@@ -250,14 +256,30 @@ QString JsonReader::readString()
         }
         const char e = next("unterminated string");
         switch (e) {
-        case '"': out += u'"'; break;
-        case '\\': out += u'\\'; break;
-        case '/': out += u'/'; break;
-        case 'b': out += u'\b'; break;
-        case 'f': out += u'\f'; break;
-        case 'n': out += u'\n'; break;
-        case 'r': out += u'\r'; break;
-        case 't': out += u'\t'; break;
+        case '"':
+            out += u'"';
+            break;
+        case '\\':
+            out += u'\\';
+            break;
+        case '/':
+            out += u'/';
+            break;
+        case 'b':
+            out += u'\b';
+            break;
+        case 'f':
+            out += u'\f';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case 't':
+            out += u'\t';
+            break;
         case 'u': {
             const unsigned unit = hex4();
             out += QChar(char16_t(unit));
@@ -345,9 +367,11 @@ quint64 JsonReader::readUnsigned()
     for (const char c : token) {
         if (!isDigit(c))
             throw DecodingError(DecodingError::Kind::dataCorrupted,
-                                QStringLiteral("Expected a whole number without sign, fraction or exponent but found %1.")
+                                QStringLiteral(
+                                    "Expected a whole number without sign, fraction or exponent but found %1.")
                                     .arg(QString::fromLatin1(token)));
-        if (__builtin_mul_overflow(value, quint64(10), &value) || __builtin_add_overflow(value, quint64(c - '0'), &value))
+        if (__builtin_mul_overflow(value, quint64(10), &value)
+            || __builtin_add_overflow(value, quint64(c - '0'), &value))
             throw DecodingError(DecodingError::Kind::dataCorrupted,
                                 QStringLiteral("Parsed JSON number <%1> does not fit in UInt64.")
                                     .arg(QString::fromLatin1(token)));
@@ -370,9 +394,13 @@ QStringList JsonReader::readStringArray()
 QJsonValue JsonReader::readValue()
 {
     switch (peek()) {
-    case Type::null: readNull(); return QJsonValue(QJsonValue::Null);
-    case Type::boolean: return QJsonValue(readBool());
-    case Type::string: return QJsonValue(readString());
+    case Type::null:
+        readNull();
+        return QJsonValue(QJsonValue::Null);
+    case Type::boolean:
+        return QJsonValue(readBool());
+    case Type::string:
+        return QJsonValue(readString());
     case Type::number: {
         const QByteArrayView token = numberToken();
         // A whole number stays whole, as Qt's own reader keeps it: a byte count past 2^53 must
@@ -409,10 +437,18 @@ QJsonValue JsonReader::readValue()
 void JsonReader::skipValue()
 {
     switch (peek()) {
-    case Type::null: readNull(); return;
-    case Type::boolean: readBool(); return;
-    case Type::string: readString(); return;
-    case Type::number: numberToken(); return;
+    case Type::null:
+        readNull();
+        return;
+    case Type::boolean:
+        readBool();
+        return;
+    case Type::string:
+        readString();
+        return;
+    case Type::number:
+        numberToken();
+        return;
     case Type::array:
         beginArray();
         while (hasNext())

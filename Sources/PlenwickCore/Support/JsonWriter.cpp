@@ -17,8 +17,8 @@ const char kHex[] = "0123456789abcdef";
 
 void appendEscapedUnit(QByteArray& out, char16_t unit)
 {
-    const char escape[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
-                            kHex[unit & 0xF]};
+    const char escape[6] =
+        {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
     out.append(escape, 6);
 }
 
@@ -51,12 +51,23 @@ void appendQuoted(QByteArray& out, QStringView text)
             ++i;
         } else if (c < 0x20) {
             switch (c) {
-            case u'\n': out.append("\\n", 2); break;
-            case u'\r': out.append("\\r", 2); break;
-            case u'\t': out.append("\\t", 2); break;
-            case u'\b': out.append("\\b", 2); break;
-            case u'\f': out.append("\\f", 2); break;
-            default: appendEscapedUnit(out, c);
+            case u'\n':
+                out.append("\\n", 2);
+                break;
+            case u'\r':
+                out.append("\\r", 2);
+                break;
+            case u'\t':
+                out.append("\\t", 2);
+                break;
+            case u'\b':
+                out.append("\\b", 2);
+                break;
+            case u'\f':
+                out.append("\\f", 2);
+                break;
+            default:
+                appendEscapedUnit(out, c);
             }
             ++i;
         } else if (c < 0x800) {
@@ -121,10 +132,22 @@ void JsonWriter::close(char bracket)
     m_out.append(bracket);
 }
 
-void JsonWriter::beginArray() { open('['); }
-void JsonWriter::endArray() { close(']'); }
-void JsonWriter::beginObject() { open('{'); }
-void JsonWriter::endObject() { close('}'); }
+void JsonWriter::beginArray()
+{
+    open('[');
+}
+void JsonWriter::endArray()
+{
+    close(']');
+}
+void JsonWriter::beginObject()
+{
+    open('{');
+}
+void JsonWriter::endObject()
+{
+    close('}');
+}
 
 void JsonWriter::key(QStringView name)
 {
@@ -173,9 +196,15 @@ void JsonWriter::value(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
-    case QJsonValue::Undefined: null(); return;
-    case QJsonValue::Bool: boolean(value.toBool()); return;
-    case QJsonValue::String: string(value.toString()); return;
+    case QJsonValue::Undefined:
+        null();
+        return;
+    case QJsonValue::Bool:
+        boolean(value.toBool());
+        return;
+    case QJsonValue::String:
+        string(value.toString());
+        return;
     case QJsonValue::Double: {
         // Qt's own spelling of a number, taken from a one-element array.
         beforeValue();

@@ -89,9 +89,15 @@ QString decode(QByteArrayView bytes)
         }
         char32_t c = 0;
         switch (len) {
-        case 1: c = s[i]; break;
-        case 2: c = char32_t(s[i] & 0x1F) << 6 | (s[i + 1] & 0x3F); break;
-        case 3: c = char32_t(s[i] & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F); break;
+        case 1:
+            c = s[i];
+            break;
+        case 2:
+            c = char32_t(s[i] & 0x1F) << 6 | (s[i + 1] & 0x3F);
+            break;
+        case 3:
+            c = char32_t(s[i] & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
+            break;
         default:
             c = char32_t(s[i] & 0x07) << 18 | char32_t(s[i + 1] & 0x3F) << 12 | char32_t(s[i + 2] & 0x3F) << 6
                 | (s[i + 3] & 0x3F);

@@ -19,8 +19,14 @@ namespace plenwick::PathCodec {
 
 // The bytes of a name or path as the file system gave them, as a QString.
 QString decode(QByteArrayView bytes);
-inline QString decode(const QByteArray& bytes) { return decode(QByteArrayView(bytes)); }
-inline QString decode(const char* bytes) { return decode(QByteArrayView(bytes)); }
+inline QString decode(const QByteArray& bytes)
+{
+    return decode(QByteArrayView(bytes));
+}
+inline QString decode(const char* bytes)
+{
+    return decode(QByteArrayView(bytes));
+}
 
 // The bytes to hand to the file system for `path`. A surrogate U+DC80…U+DCFF standing alone
 // becomes its byte; any other lone surrogate (which no decode produces) becomes U+FFFD's bytes.

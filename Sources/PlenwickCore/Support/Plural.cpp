@@ -25,12 +25,18 @@ QString fallback(const QString& key)
 QString categoryName(Category category)
 {
     switch (category) {
-    case Category::zero: return QStringLiteral("zero");
-    case Category::one: return QStringLiteral("one");
-    case Category::two: return QStringLiteral("two");
-    case Category::few: return QStringLiteral("few");
-    case Category::many: return QStringLiteral("many");
-    case Category::other: break;
+    case Category::zero:
+        return QStringLiteral("zero");
+    case Category::one:
+        return QStringLiteral("one");
+    case Category::two:
+        return QStringLiteral("two");
+    case Category::few:
+        return QStringLiteral("few");
+    case Category::many:
+        return QStringLiteral("many");
+    case Category::other:
+        break;
     }
     return QStringLiteral("other");
 }
@@ -122,8 +128,8 @@ const QStringList& keys()
 QString format(const QString& key, const std::optional<QString>& language)
 {
     // Counted phrases are the engine's own: the application's catalogues are never asked.
-    const auto found = CoreStrings::translation(key, {CoreStrings::engineBundle()}, language,
-                                                CoreStrings::preferredLanguages());
+    const auto found =
+        CoreStrings::translation(key, {CoreStrings::engineBundle()}, language, CoreStrings::preferredLanguages());
     return found ? found->entry.text : fallback(key);
 }
 
@@ -158,30 +164,105 @@ void setOverrideLanguage(const std::optional<QString>& language)
     overrideValue.set(language);
 }
 
-QString items(qint64 count) { return phrase(QStringLiteral("count.items"), count); }
-QString projects(qint64 count) { return phrase(QStringLiteral("count.projects"), count); }
-QString macs(qint64 count) { return phrase(QStringLiteral("count.macs"), count); }
-QString toolchains(qint64 count) { return phrase(QStringLiteral("count.toolchains"), count); }
-QString cleans(qint64 count) { return phrase(QStringLiteral("count.cleans"), count); }
-QString files(qint64 count) { return phrase(QStringLiteral("count.files"), count); }
-QString commits(qint64 count) { return phrase(QStringLiteral("count.commits"), count); }
-QString changes(qint64 count) { return phrase(QStringLiteral("count.changes"), count); }
-QString untracked(qint64 count) { return phrase(QStringLiteral("count.untracked"), count); }
-QString daysAgo(qint64 count) { return phrase(QStringLiteral("count.daysAgo"), count); }
-QString itemsNeedingAttention(qint64 count) { return phrase(QStringLiteral("count.itemsNeedAttention"), count); }
-QString itemsShown(qint64 count) { return phrase(QStringLiteral("count.itemsShown"), count); }
-QString archiveFolders(qint64 count) { return phrase(QStringLiteral("count.archives"), count); }
-QString pathsFailed(qint64 count) { return phrase(QStringLiteral("count.pathsFailed"), count); }
-QString locationsSkipped(qint64 count) { return phrase(QStringLiteral("count.locationsSkipped"), count); }
-QString identicalFiles(qint64 count) { return phrase(QStringLiteral("count.identicalFiles"), count); }
-QString days(qint64 count) { return phrase(QStringLiteral("count.days"), count); }
-QString worktrees(qint64 count) { return phrase(QStringLiteral("count.worktrees"), count); }
-QString monthsAgo(qint64 count) { return phrase(QStringLiteral("count.monthsAgo"), count); }
-QString dormantProjectsHold(qint64 count) { return phrase(QStringLiteral("count.dormantProjectsHold"), count); }
-QString localOnlyCommits(qint64 count) { return phrase(QStringLiteral("count.localOnlyCommits"), count); }
-QString worktreesDepending(qint64 count) { return phrase(QStringLiteral("count.worktreesDepending"), count); }
-QString smallerItems(qint64 count) { return phrase(QStringLiteral("count.smallerItems"), count); }
-QString minutesAgo(qint64 count) { return phrase(QStringLiteral("count.minutesAgo"), count); }
-QString hoursAgo(qint64 count) { return phrase(QStringLiteral("count.hoursAgo"), count); }
+QString items(qint64 count)
+{
+    return phrase(QStringLiteral("count.items"), count);
+}
+QString projects(qint64 count)
+{
+    return phrase(QStringLiteral("count.projects"), count);
+}
+QString macs(qint64 count)
+{
+    return phrase(QStringLiteral("count.macs"), count);
+}
+QString toolchains(qint64 count)
+{
+    return phrase(QStringLiteral("count.toolchains"), count);
+}
+QString cleans(qint64 count)
+{
+    return phrase(QStringLiteral("count.cleans"), count);
+}
+QString files(qint64 count)
+{
+    return phrase(QStringLiteral("count.files"), count);
+}
+QString commits(qint64 count)
+{
+    return phrase(QStringLiteral("count.commits"), count);
+}
+QString changes(qint64 count)
+{
+    return phrase(QStringLiteral("count.changes"), count);
+}
+QString untracked(qint64 count)
+{
+    return phrase(QStringLiteral("count.untracked"), count);
+}
+QString daysAgo(qint64 count)
+{
+    return phrase(QStringLiteral("count.daysAgo"), count);
+}
+QString itemsNeedingAttention(qint64 count)
+{
+    return phrase(QStringLiteral("count.itemsNeedAttention"), count);
+}
+QString itemsShown(qint64 count)
+{
+    return phrase(QStringLiteral("count.itemsShown"), count);
+}
+QString archiveFolders(qint64 count)
+{
+    return phrase(QStringLiteral("count.archives"), count);
+}
+QString pathsFailed(qint64 count)
+{
+    return phrase(QStringLiteral("count.pathsFailed"), count);
+}
+QString locationsSkipped(qint64 count)
+{
+    return phrase(QStringLiteral("count.locationsSkipped"), count);
+}
+QString identicalFiles(qint64 count)
+{
+    return phrase(QStringLiteral("count.identicalFiles"), count);
+}
+QString days(qint64 count)
+{
+    return phrase(QStringLiteral("count.days"), count);
+}
+QString worktrees(qint64 count)
+{
+    return phrase(QStringLiteral("count.worktrees"), count);
+}
+QString monthsAgo(qint64 count)
+{
+    return phrase(QStringLiteral("count.monthsAgo"), count);
+}
+QString dormantProjectsHold(qint64 count)
+{
+    return phrase(QStringLiteral("count.dormantProjectsHold"), count);
+}
+QString localOnlyCommits(qint64 count)
+{
+    return phrase(QStringLiteral("count.localOnlyCommits"), count);
+}
+QString worktreesDepending(qint64 count)
+{
+    return phrase(QStringLiteral("count.worktreesDepending"), count);
+}
+QString smallerItems(qint64 count)
+{
+    return phrase(QStringLiteral("count.smallerItems"), count);
+}
+QString minutesAgo(qint64 count)
+{
+    return phrase(QStringLiteral("count.minutesAgo"), count);
+}
+QString hoursAgo(qint64 count)
+{
+    return phrase(QStringLiteral("count.hoursAgo"), count);
+}
 
 } // namespace plenwick::Plural

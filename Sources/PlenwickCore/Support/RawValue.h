@@ -11,12 +11,15 @@
 
 namespace plenwick {
 
-template <typename E> std::optional<E> fromRaw(const QString& raw);
-template <typename E> QList<E> allCases();
+template <typename E>
+std::optional<E> fromRaw(const QString& raw);
+template <typename E>
+QList<E> allCases();
 
 // The case whose raw value is exactly `raw`, found among allCases<E>(): the body of most
 // fromRaw<E> specialisations.
-template <typename E> std::optional<E> caseWithRawValue(const QString& raw)
+template <typename E>
+std::optional<E> caseWithRawValue(const QString& raw)
 {
     for (const E value : allCases<E>()) {
         if (rawValue(value) == raw)

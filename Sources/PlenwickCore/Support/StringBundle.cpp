@@ -13,8 +13,8 @@ namespace {
 
 bool isPluralCategory(const QString& name)
 {
-    static const QStringList categories{QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
-                                        QStringLiteral("few"), QStringLiteral("many"), QStringLiteral("other")};
+    static const QStringList categories{QStringLiteral("zero"), QStringLiteral("one"),  QStringLiteral("two"),
+                                        QStringLiteral("few"),  QStringLiteral("many"), QStringLiteral("other")};
     return categories.contains(name);
 }
 
@@ -76,7 +76,8 @@ std::optional<StringBundle::Catalogue> StringBundle::Catalogue::parse(const QStr
         }
     }
     if (!skipped.isEmpty())
-        qWarning().noquote() << "String catalogue" << language << "skips entries of the wrong shape:" << skipped.join(u", ");
+        qWarning().noquote() << "String catalogue" << language
+                             << "skips entries of the wrong shape:" << skipped.join(u", ");
     return Catalogue(language, entries);
 }
 
@@ -99,8 +100,9 @@ StringBundle::StringBundle(const QList<Catalogue>& catalogues)
 StringBundle StringBundle::load(const QString& folder)
 {
     const QDir dir(folder);
-    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable | QDir::Hidden,
-                                                  QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable | QDir::Hidden,
+                          QDir::Name | QDir::IgnoreCase);
     QList<Localisation> list;
     for (const QFileInfo& info : files) {
         // The localisation code is the file name without ".json".

@@ -42,7 +42,8 @@ public:
         // Reads one catalogue file's content. Entries of the wrong shape are skipped (with a
         // warning naming them), so one bad line cannot hide a whole language; a text that is
         // not a JSON object gives none and `problem` says why.
-        static std::optional<Catalogue> parse(const QString& language, const QByteArray& json, QString* problem = nullptr);
+        static std::optional<Catalogue> parse(const QString& language, const QByteArray& json,
+                                              QString* problem = nullptr);
 
         const QString& language() const { return m_language; }
         // The entry of `key`, or nullptr. Valid as long as this catalogue lives.

@@ -63,9 +63,11 @@ QString ProcessError::description() const
     case Kind::cancelled:
         return CoreStrings::localized(QStringLiteral("The command was cancelled."));
     case Kind::outputTooLarge:
-        return CoreStrings::localized(QStringLiteral("The command wrote more output than Plenwick can read and was stopped."));
+        return CoreStrings::localized(
+            QStringLiteral("The command wrote more output than Plenwick can read and was stopped."));
     case Kind::untrusted:
-        return CoreStrings::localizedf(QStringLiteral("Plenwick did not run %@ from %@: an account other than yours or the system's can change what is there."),
+        return CoreStrings::localizedf(QStringLiteral("Plenwick did not run %@ from %@: an account other than yours or "
+                                                      "the system's can change what is there."),
                                        m_text, m_folder);
     }
     return {};

@@ -36,7 +36,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto pollInterval = std::chrono::milliseconds(20);
 constexpr auto gracePeriod = std::chrono::milliseconds(500);
 
-QByteArray enc(const QString& path) { return PathCodec::encode(path); }
+QByteArray enc(const QString& path)
+{
+    return PathCodec::encode(path);
+}
 
 [[noreturn]] void throwErrno(int error, const char* what)
 {
@@ -59,7 +62,7 @@ bool isDropped(const QByteArray& name, const QStringList& dropVariables)
 
 // Variables every tool gets from the runner itself; nobody may replace them.
 const QByteArray fixed[] = {"PATH", "HOMEBREW_NO_AUTO_UPDATE", "HOMEBREW_NO_AUTOREMOVE", "HOMEBREW_NO_ANALYTICS",
-                           "HOMEBREW_NO_ENV_HINTS"};
+                            "HOMEBREW_NO_ENV_HINTS"};
 
 // This program's own environment, without the dropped variables, with the search path as
 // PATH, Homebrew told not to update, autoremove, report or print hints (for every tool: any of
@@ -113,7 +116,8 @@ QStringList splitLines(const QString& text)
     QString current;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        const bool isBreak = c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x0085 || c == 0x2028 || c == 0x2029;
+        const bool isBreak =
+            c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x0085 || c == 0x2028 || c == 0x2029;
         if (!isBreak) {
             current += QChar(c);
             continue;
@@ -138,7 +142,8 @@ qint64 sizeOf(int fd)
 // is opened, and nothing that is not a regular file ever is. -1 with `errorOut` set otherwise.
 int openOutput(const QString& path, int writeFd, int* errorOut)
 {
-    struct stat opened {}, written {};
+    struct stat opened {
+    }, written{};
     UniqueFd fd(RegularFile::open(AT_FDCWD, enc(path), nullptr, &opened));
     const int error = errno;
     if (!fd.isOpen() || ::fstat(writeFd, &written) != 0 || opened.st_dev != written.st_dev
@@ -519,7 +524,8 @@ ProcessResult ProcessRunner::run(const QString& executable, const QStringList& a
                     throw ProcessError::outputTooLarge(m_outputCap);
                 int readError = 0;
                 bool tooLarge = false;
-                const std::optional<QByteArray> out = readWhole(outputs.outPath, outputs.outFd, m_outputCap, &readError, &tooLarge);
+                const std::optional<QByteArray> out =
+                    readWhole(outputs.outPath, outputs.outFd, m_outputCap, &readError, &tooLarge);
                 const std::optional<QByteArray> err =
                     out ? readWhole(outputs.errPath, outputs.errFd, m_outputCap, &readError, &tooLarge) : std::nullopt;
                 if (tooLarge)

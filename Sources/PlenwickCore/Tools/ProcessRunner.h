@@ -42,8 +42,8 @@ public:
     // system's temporary folder; an empty `supervisor` the one installed with this program
     // (ToolSupervisor::installedSupervisor). Each construction has a supervisor of its own,
     // which its copies share.
-    explicit ProcessRunner(QStringList searchPath, qint64 outputCap = defaultOutputCap,
-                           QString temporaryFolder = {}, QString supervisor = {});
+    explicit ProcessRunner(QStringList searchPath, qint64 outputCap = defaultOutputCap, QString temporaryFolder = {},
+                           QString supervisor = {});
 
     // The ten folders tools are looked up in, in order; built once (thread-safe) from the
     // running user's home folder.
@@ -99,10 +99,8 @@ public:
     // exit status cannot be collected; in ToolSupervisor::category() when the supervisor
     // program is missing or cannot be started (the tool is never started any other way).
     ProcessResult run(const QString& executable, const QStringList& arguments, double timeout,
-                      const CancellationTest& isCancelled = neverCancelled(),
-                      const QStringList& waitingPhrases = {},
-                      const QStringList& dropVariables = {},
-                      const QStringList& setVariables = {}) const;
+                      const CancellationTest& isCancelled = neverCancelled(), const QStringList& waitingPhrases = {},
+                      const QStringList& dropVariables = {}, const QStringList& setVariables = {}) const;
 
     // Receives a tool's standard output in pieces, in order, as the bytes it wrote.
     using OutputSink = std::function<void(QByteArrayView piece)>;

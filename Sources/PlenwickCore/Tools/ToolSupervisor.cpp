@@ -97,9 +97,9 @@ bool concernsTheRequest(int error)
 // watched.
 void awaitReady(int fd, short events, std::chrono::milliseconds interval)
 {
-    pollfd entry {fd, events, 0};
+    pollfd entry{fd, events, 0};
     if (fd < 0 || (::poll(&entry, 1, int(interval.count())) < 0 && errno != EINTR)) {
-        const timespec t {time_t(interval.count() / 1000), long(interval.count() % 1000) * 1'000'000};
+        const timespec t{time_t(interval.count() / 1000), long(interval.count() % 1000) * 1'000'000};
         ::nanosleep(&t, nullptr);
     }
 }
@@ -201,8 +201,8 @@ const std::error_category& ToolSupervisor::category()
 
 QString ToolSupervisor::missingSentence()
 {
-    return CoreStrings::localized(
-        QStringLiteral("Plenwick could not start its helper for running tools (plenwick-tool-supervisor). Reinstall Plenwick."));
+    return CoreStrings::localized(QStringLiteral(
+        "Plenwick could not start its helper for running tools (plenwick-tool-supervisor). Reinstall Plenwick."));
 }
 
 std::optional<std::string> ToolSupervisor::supervisorFor(const std::string& programFolder)
@@ -218,7 +218,8 @@ std::optional<std::string> ToolSupervisor::supervisorFor(const std::string& prog
         programFolder + '/' + PLENWICK_TOOL_SUPERVISOR_INSTALLED + '/' + name,
     };
     for (const std::string& candidate : candidates) {
-        const QByteArray path = QFile::encodeName(QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(candidate))));
+        const QByteArray path =
+            QFile::encodeName(QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(candidate))));
         if (TrustedPath::program(path).isTrusted())
             return path.toStdString();
     }
@@ -374,8 +375,7 @@ void ToolSupervisor::retire(bool kill)
             if (Clock::now() >= deadline) {
                 ::kill(m_process, SIGKILL);
                 int status = 0;
-                while (::waitpid(m_process, &status, 0) < 0 && errno == EINTR) {
-                }
+                while (::waitpid(m_process, &status, 0) < 0 && errno == EINTR) {}
                 break;
             }
             awaitReady(m_processExit, POLLIN, std::chrono::milliseconds(20));
@@ -395,9 +395,9 @@ std::optional<std::uint64_t> ToolSupervisor::send(const void* request, std::size
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_process <= 0)
             launch();
-        iovec part {const_cast<void*>(request), size};
+        iovec part{const_cast<void*>(request), size};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * protocol::requestDescriptorsMax)] = {};
-        msghdr message {};
+        msghdr message{};
         message.msg_iov = &part;
         message.msg_iovlen = 1;
         message.msg_control = control;
@@ -535,7 +535,7 @@ bool ToolSupervisor::Run::trySend()
         throwErrno(error, "could not start the tool");
     }
     ::fcntl(report[0], F_SETFL, ::fcntl(report[0], F_GETFL) | O_NONBLOCK);
-    protocol::Request request {};
+    protocol::Request request{};
     request.argumentCount = m_argumentCount;
     request.variableCount = m_variableCount;
     request.payloadBytes = m_payloadBytes;
@@ -561,8 +561,9 @@ bool ToolSupervisor::Run::trySend()
     fds[protocol::workingFolder] = m_folder;
     std::optional<std::uint64_t> generation;
     try {
-        generation = m_supervisor->send(&request, sizeof request, fds,
-                                        m_folder >= 0 ? protocol::requestDescriptorsMax : protocol::requestDescriptorsMax - 1);
+        generation =
+            m_supervisor->send(&request, sizeof request, fds,
+                               m_folder >= 0 ? protocol::requestDescriptorsMax : protocol::requestDescriptorsMax - 1);
     } catch (...) {
         for (const int fd : {control[0], control[1], report[0], report[1]})
             ::close(fd);
@@ -714,7 +715,7 @@ void ToolSupervisor::Run::stop(std::chrono::milliseconds grace)
         // A keeper that cannot finish (a process stuck in the kernel) is not waited on forever.
         // While its report pipe is open it lives, so the handle opened meanwhile is its own.
         m_keeperExit = openProcess(m_keeper);
-        pollfd entry {m_report, POLLIN, 0};
+        pollfd entry{m_report, POLLIN, 0};
         if (::poll(&entry, 1, 0) >= 0 && !(entry.revents & POLLHUP)) {
 #ifdef SYS_pidfd_send_signal
             if (m_keeperExit < 0 || ::syscall(SYS_pidfd_send_signal, m_keeperExit, SIGKILL, nullptr, 0) != 0)

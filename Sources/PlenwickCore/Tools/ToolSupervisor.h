@@ -111,8 +111,8 @@ public:
         std::optional<std::uint32_t> m_fileModeMask;
         std::optional<rlimit> m_openFiles;
 
-        int m_control = -1; // our end of the control socket: a message (or its closing) asks for a stop
-        int m_report = -1;  // read end: the keeper's records
+        int m_control = -1;    // our end of the control socket: a message (or its closing) asks for a stop
+        int m_report = -1;     // read end: the keeper's records
         int m_keeperExit = -1; // the keeper's pidfd, once it has said who it is
         pid_t m_keeper = -1;
         std::uint64_t m_sentTo = 0; // the supervisor (by its generation) that has the request
@@ -183,9 +183,9 @@ private:
     QString m_program; // empty: the installed one
     std::mutex m_lock;
     pid_t m_process = -1;
-    pid_t m_owner = -1;      // the process that started it: a fork's child starts its own
-    int m_socket = -1;       // our end of the request socket
-    int m_processExit = -1;  // the supervisor's pidfd
+    pid_t m_owner = -1;     // the process that started it: a fork's child starts its own
+    int m_socket = -1;      // our end of the request socket
+    int m_processExit = -1; // the supervisor's pidfd
     std::uint64_t m_generation = 0;
 };
 

@@ -129,8 +129,9 @@ TEST_F(AccessibleLists, ActionsReachTheListOnlyWhenTheElementOffersThem)
     EXPECT_EQ(list->child(1)->child(0)->text(QAccessible::Value), QStringLiteral("Selected"));
     box->doAction(QAccessibleActionInterface::pressAction()); // not offered: nothing
     list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(rows.actions, (QStringList{QStringLiteral("box-beta/0/") + QAccessibleActionInterface::toggleAction(),
-                                         QStringLiteral("alpha/-1/") + QAccessibleActionInterface::pressAction()}));
+    EXPECT_EQ(rows.actions,
+              (QStringList{QStringLiteral("box-beta/0/") + QAccessibleActionInterface::toggleAction(),
+                           QStringLiteral("alpha/-1/") + QAccessibleActionInterface::pressAction()}));
 }
 
 TEST_F(AccessibleLists, AnElementFollowsItsRowByKeyAndGoesWithIt)

@@ -90,8 +90,9 @@ TEST_F(AdaptiveViews, TheViewThatFitsChoosesAgainOnEveryResizeAndWhenAnIdealChan
 TEST_F(AdaptiveViews, TheEmptyStateShowsItsTextsAndActionsAndIsAsTallAsItsWidthNeeds)
 {
     ContentUnavailableView view(QStringLiteral("doc.on.doc"), QStringLiteral("No duplicates yet"),
-                                QStringLiteral("Choose a folder to compare its files. Copies that are byte for byte the "
-                                               "same are listed here, grouped, with the space they take twice."));
+                                QStringLiteral(
+                                    "Choose a folder to compare its files. Copies that are byte for byte the "
+                                    "same are listed here, grouped, with the space they take twice."));
     auto* title = view.findChild<QWidget*>(QStringLiteral("unavailableTitle"));
     auto* description = view.findChild<QWidget*>(QStringLiteral("unavailableDescription"));
     auto* actions = view.findChild<QWidget*>(QStringLiteral("unavailableActions"));

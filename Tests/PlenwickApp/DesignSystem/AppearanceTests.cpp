@@ -198,20 +198,21 @@ TEST_F(AppearanceFollowing, TheApplicationPaletteFollowsTheAppearanceSoQtsOwnWid
         const QImage image = menu.grab().toImage();
         const int lightness = image.pixelColor(image.width() - 3, image.height() / 2).lightness();
         return lightness < 64 ? std::optional(Appearance::dark)
-                              : lightness > 192 ? std::optional(Appearance::light) : std::nullopt;
+            : lightness > 192 ? std::optional(Appearance::light)
+                              : std::nullopt;
     };
     const auto inPalette = [](Appearance appearance) {
         const QPalette palette = QApplication::palette();
         const QPalette tips = QToolTip::palette();
-        return palette.color(QPalette::Window) == Palette::canvas.resolved(appearance) &&
-               palette.color(QPalette::WindowText) == Palette::primary.resolved(appearance) &&
-               palette.color(QPalette::Base) == Palette::surface.resolved(appearance) &&
-               palette.color(QPalette::Text) == Palette::primary.resolved(appearance) &&
-               palette.color(QPalette::Disabled, QPalette::Text) == Palette::tertiary.resolved(appearance) &&
-               palette.color(QPalette::Highlight) == Palette::accentFill.resolved(appearance) &&
-               palette.color(QPalette::HighlightedText) == Palette::onAccent.resolved(appearance) &&
-               tips.color(QPalette::ToolTipBase) == Palette::elevated.resolved(appearance) &&
-               tips.color(QPalette::ToolTipText) == Palette::primary.resolved(appearance);
+        return palette.color(QPalette::Window) == Palette::canvas.resolved(appearance)
+            && palette.color(QPalette::WindowText) == Palette::primary.resolved(appearance)
+            && palette.color(QPalette::Base) == Palette::surface.resolved(appearance)
+            && palette.color(QPalette::Text) == Palette::primary.resolved(appearance)
+            && palette.color(QPalette::Disabled, QPalette::Text) == Palette::tertiary.resolved(appearance)
+            && palette.color(QPalette::Highlight) == Palette::accentFill.resolved(appearance)
+            && palette.color(QPalette::HighlightedText) == Palette::onAccent.resolved(appearance)
+            && tips.color(QPalette::ToolTipBase) == Palette::elevated.resolved(appearance)
+            && tips.color(QPalette::ToolTipText) == Palette::primary.resolved(appearance);
     };
 
     struct Step {
@@ -276,10 +277,14 @@ TEST(PaletteColours, ResolveEachChannelExactly)
 TEST(PaletteColours, ClassificationTextsAndCategoriesFollowTheTables)
 {
     EXPECT_EQ(Palette::classificationText(Classification::protected_), Palette::secondary);
-    EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::light)), QStringLiteral("#0A774A"));
-    EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::dark)), QStringLiteral("#3DDC97"));
-    EXPECT_EQ(rgb(Palette::classificationText(Classification::review).resolved(Appearance::light)), QStringLiteral("#8A5800"));
-    EXPECT_EQ(rgb(Palette::classificationText(Classification::review).resolved(Appearance::dark)), QStringLiteral("#FFB224"));
+    EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::light)),
+              QStringLiteral("#0A774A"));
+    EXPECT_EQ(rgb(Palette::classificationText(Classification::safe).resolved(Appearance::dark)),
+              QStringLiteral("#3DDC97"));
+    EXPECT_EQ(rgb(Palette::classificationText(Classification::review).resolved(Appearance::light)),
+              QStringLiteral("#8A5800"));
+    EXPECT_EQ(rgb(Palette::classificationText(Classification::review).resolved(Appearance::dark)),
+              QStringLiteral("#FFB224"));
     QSet<QString> distinct;
     for (const ModuleID id : allCases<ModuleID>()) {
         const DynamicColor colour = Palette::category(id);
@@ -411,11 +416,11 @@ TEST_P(PortalVersions, AreAskedWithReadOneAndTheOlderWithReadWaitingOrNot)
     QDBusConnection::disconnectFromBus(QStringLiteral("versions"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PortalVersions,
-                         ::testing::Values(PortalVersion{"current", true, {QStringLiteral("ReadOne")}},
-                                           PortalVersion{"older", false,
-                                                         {QStringLiteral("ReadOne"), QStringLiteral("Read")}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, PortalVersions,
+    ::testing::Values(PortalVersion{"current", true, {QStringLiteral("ReadOne")}},
+                      PortalVersion{"older", false, {QStringLiteral("ReadOne"), QStringLiteral("Read")}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppearanceFollowing, APortalThatAnswersLateDoesNotHoldTheStartAndIsFollowedWhenItAnswers)
 {

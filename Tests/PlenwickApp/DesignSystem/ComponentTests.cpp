@@ -40,8 +40,8 @@ namespace plenwick {
 
 namespace {
 
-using testkit::pixel;
 using testkit::picture;
+using testkit::pixel;
 
 QString rgb(const QColor& c)
 {
@@ -196,7 +196,8 @@ TEST_F(Components, WhileSnapshottingTheSearchFieldShowsStaticTextVerbatim)
     Observable<QString> text;
     QWidget host;
     auto* layout = new QVBoxLayout(&host);
-    auto* field = new SearchField(QStringLiteral("Search caches and projects"), text.binding(), QStringLiteral("Search"));
+    auto* field =
+        new SearchField(QStringLiteral("Search caches and projects"), text.binding(), QStringLiteral("Search"));
     layout->addWidget(field);
     ViewEnvironment::setSnapshotting(&host, true);
     host.show();
@@ -341,11 +342,11 @@ protected:
     void draw(QPainter& painter, Appearance) override
     {
         const QColor colour = !isEnabled() ? Qt::gray
-                              : isDown()   ? Qt::red
-                              : isChecked() ? Qt::green
-                              : hasFocus()  ? Qt::blue
-                              : underMouse() ? Qt::yellow
-                                             : Qt::white;
+            : isDown()                     ? Qt::red
+            : isChecked()                  ? Qt::green
+            : hasFocus()                   ? Qt::blue
+            : underMouse()                 ? Qt::yellow
+                                           : Qt::white;
         painter.fillRect(rect(), colour);
     }
 };
@@ -518,9 +519,12 @@ TEST_F(Components, SafetyEvidenceListsConcernsAndInFullFormTheReassuringSignals)
     EXPECT_EQ(texts(SafetyEvidence(risky, true)), (QStringList{stash.text(), local.text()}));
     EXPECT_EQ(texts(SafetyEvidence(risky, false)), (QStringList{stash.text(), local.text(), ok.text()}));
 
-    EXPECT_EQ(SafetyEvidence::symbolName(ProjectSafety::Confidence::likely), QStringLiteral("exclamationmark.shield.fill"));
-    EXPECT_EQ(SafetyEvidence::symbolName(ProjectSafety::Confidence::unproven), QStringLiteral("questionmark.circle.fill"));
-    EXPECT_EQ(SafetyEvidence::tint(ProjectSafety::Confidence::likely), SafetyEvidence::tint(ProjectSafety::Confidence::unproven));
+    EXPECT_EQ(SafetyEvidence::symbolName(ProjectSafety::Confidence::likely),
+              QStringLiteral("exclamationmark.shield.fill"));
+    EXPECT_EQ(SafetyEvidence::symbolName(ProjectSafety::Confidence::unproven),
+              QStringLiteral("questionmark.circle.fill"));
+    EXPECT_EQ(SafetyEvidence::tint(ProjectSafety::Confidence::likely),
+              SafetyEvidence::tint(ProjectSafety::Confidence::unproven));
 
     SafetyEvidence box(risky, true);
     box.resize(300, box.heightForWidth(300) > 0 ? box.heightForWidth(300) : box.sizeHint().height());
@@ -564,11 +568,12 @@ TEST_F(Components, AWrappingTextIsMeasuredAgainWhenItChanges)
 TEST_F(Components, FiguresDrawSomethingSensibleForBadInput)
 {
     const quint64 max = std::numeric_limits<quint64>::max();
-    for (const auto& parts : QList<QList<Ribbon::Segment>>{{},
-                                                           {{"a", 0, Palette::accent}, {"b", 0, Palette::warn}},
-                                                           {{"a", max, Palette::accent}, {"b", max, Palette::warn, true}}}) {
-        for (const std::optional<quint64> total : {std::optional<quint64>(), std::optional<quint64>(0),
-                                                   std::optional<quint64>(max)}) {
+    for (const auto& parts :
+         QList<QList<Ribbon::Segment>>{{},
+                                       {{"a", 0, Palette::accent}, {"b", 0, Palette::warn}},
+                                       {{"a", max, Palette::accent}, {"b", max, Palette::warn, true}}}) {
+        for (const std::optional<quint64> total :
+             {std::optional<quint64>(), std::optional<quint64>(0), std::optional<quint64>(max)}) {
             Ribbon ribbon;
             ribbon.setSegments(parts);
             ribbon.setTotal(total);

@@ -36,9 +36,9 @@ TEST(Contrast, EveryTextColourReadsOnEverySurfaceInBothAppearances)
         {"protected", Palette::classificationText(Classification::protected_)},
     };
     const Token surfaces[] = {
-        {"canvas", Palette::canvas},         {"surface", Palette::surface}, {"elevated", Palette::elevated},
-        {"sunken", Palette::sunken},         {"hover", Palette::hover},     {"accentSoft", Palette::accentSoft},
-        {"warnSoft", Palette::warnSoft},     {"dangerSoft", Palette::dangerSoft},
+        {"canvas", Palette::canvas},     {"surface", Palette::surface},       {"elevated", Palette::elevated},
+        {"sunken", Palette::sunken},     {"hover", Palette::hover},           {"accentSoft", Palette::accentSoft},
+        {"warnSoft", Palette::warnSoft}, {"dangerSoft", Palette::dangerSoft},
     };
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         for (const Token& text : texts) {

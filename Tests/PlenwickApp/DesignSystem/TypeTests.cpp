@@ -36,23 +36,22 @@ TEST_P(TypeTokens, ResolveToTheLoadedFamilyAtTheirPixelSizeAndWeight)
     EXPECT_FALSE(info.italic());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scale, TypeTokens,
-    ::testing::Values(TokenCase{"displayL", Type::displayL, 34, QFont::Bold, false},
-                      TokenCase{"title1", Type::title1, 25, QFont::DemiBold, false},
-                      TokenCase{"title2", Type::title2, 19, QFont::DemiBold, false},
-                      TokenCase{"title3", Type::title3, 15, QFont::Medium, false},
-                      TokenCase{"body", Type::body, 13, QFont::Normal, false},
-                      TokenCase{"bodySmall", Type::bodySmall, 12, QFont::Normal, false},
-                      TokenCase{"label", Type::label, 12, QFont::Medium, false},
-                      TokenCase{"caps", Type::caps, 10, QFont::Medium, false},
-                      TokenCase{"eyebrow", Type::eyebrow, 10, QFont::Medium, false},
-                      TokenCase{"numberXL", Type::numberXL, 52, QFont::DemiBold, false},
-                      TokenCase{"numberL", Type::numberL, 20, QFont::Medium, false},
-                      TokenCase{"numberM", Type::numberM, 14, QFont::Medium, false},
-                      TokenCase{"numberS", Type::numberS, 11, QFont::Medium, false},
-                      TokenCase{"path", Type::path, 11, QFont::Normal, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scale, TypeTokens,
+                         ::testing::Values(TokenCase{"displayL", Type::displayL, 34, QFont::Bold, false},
+                                           TokenCase{"title1", Type::title1, 25, QFont::DemiBold, false},
+                                           TokenCase{"title2", Type::title2, 19, QFont::DemiBold, false},
+                                           TokenCase{"title3", Type::title3, 15, QFont::Medium, false},
+                                           TokenCase{"body", Type::body, 13, QFont::Normal, false},
+                                           TokenCase{"bodySmall", Type::bodySmall, 12, QFont::Normal, false},
+                                           TokenCase{"label", Type::label, 12, QFont::Medium, false},
+                                           TokenCase{"caps", Type::caps, 10, QFont::Medium, false},
+                                           TokenCase{"eyebrow", Type::eyebrow, 10, QFont::Medium, false},
+                                           TokenCase{"numberXL", Type::numberXL, 52, QFont::DemiBold, false},
+                                           TokenCase{"numberL", Type::numberL, 20, QFont::Medium, false},
+                                           TokenCase{"numberM", Type::numberM, 14, QFont::Medium, false},
+                                           TokenCase{"numberS", Type::numberS, 11, QFont::Medium, false},
+                                           TokenCase{"path", Type::path, 11, QFont::Normal, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class NumberTokens : public ::testing::TestWithParam<TextStyle> {
 protected:
@@ -239,10 +238,10 @@ TEST(TypeText, RememberedMeasuresAreEachStylesAndTextsOwn)
     const QString text = QStringLiteral("Build 2024 cache");
     const TextStyle styles[] = {
         Type::body,
-        Type::label,                          // the weight alone differs
-        Type::bodySmall,                      // the size alone differs
-        Type::body.withTracking(1.5),         // the tracking alone
-        Type::body.uppercased(),              // the case alone
+        Type::label,                                                     // the weight alone differs
+        Type::bodySmall,                                                 // the size alone differs
+        Type::body.withTracking(1.5),                                    // the tracking alone
+        Type::body.uppercased(),                                         // the case alone
         TextStyle{13, QFont::Normal, TextStyle::Design::standard, true}, // tabular digits alone
         TextStyle{13, QFont::Normal, TextStyle::Design::monospaced},     // the family alone
     };

@@ -74,8 +74,9 @@ TEST_F(FileRevealerTest, TheFileManagerReceivesTheItemsUris)
     DesktopFileRevealer revealer(client, recordOpen());
     revealer.reveal({first, second});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 5000));
-    EXPECT_EQ(manager.shown.first(), (QStringList{QUrl::fromLocalFile(first).toString(QUrl::FullyEncoded),
-                                                  QUrl::fromLocalFile(second).toString(QUrl::FullyEncoded)}));
+    EXPECT_EQ(manager.shown.first(),
+              (QStringList{QUrl::fromLocalFile(first).toString(QUrl::FullyEncoded),
+                           QUrl::fromLocalFile(second).toString(QUrl::FullyEncoded)}));
     EXPECT_TRUE(manager.shown.first().first().contains(QStringLiteral("My%20App.ipa")));
     QTest::qWait(50);
     EXPECT_TRUE(opened.isEmpty());
@@ -101,7 +102,7 @@ TEST_F(FileRevealerTest, TheFallbackOpensOnlyARealFolder)
     };
     const Case cases[] = {
         {home.abs(QStringLiteral("Missing/x")), std::nullopt}, // no such folder
-        {home.abs(QStringLiteral("plain/x")), std::nullopt}, // a file, not a folder
+        {home.abs(QStringLiteral("plain/x")), std::nullopt},   // a file, not a folder
         {QStringLiteral("relative/x"), std::nullopt},
         {home.dir(QStringLiteral("Trash/files")) + QStringLiteral("/gone"), home.abs(QStringLiteral("Trash/files"))},
     };
@@ -146,8 +147,9 @@ TEST_F(FileRevealerTest, WithoutAFileManagerTheTrashGoesToTheDesktopsHandlerElse
     });
     revealer.showTrash({item});
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 5000));
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("trash:///")),
-                                   QUrl::fromLocalFile(home.abs(QStringLiteral(".local/share/Trash/files")))}));
+    EXPECT_EQ(opened,
+              (QList<QUrl>{QUrl(QStringLiteral("trash:///")),
+                           QUrl::fromLocalFile(home.abs(QStringLiteral(".local/share/Trash/files")))}));
     // Without a bus at all the handler is asked at once.
     opened.clear();
     DesktopFileRevealer offline(QDBusConnection(QString()), recordOpen());

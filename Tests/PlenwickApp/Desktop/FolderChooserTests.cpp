@@ -73,26 +73,26 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         QMutexLocker lock(&m_lock);
-        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
-            message.member() == QLatin1String("Get")) {
-            const bool version = message.arguments().value(0) == QStringLiteral("org.freedesktop.portal.FileChooser") &&
-                                 message.arguments().value(1) == QStringLiteral("version");
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")
+            && message.member() == QLatin1String("Get")) {
+            const bool version = message.arguments().value(0) == QStringLiteral("org.freedesktop.portal.FileChooser")
+                && message.arguments().value(1) == QStringLiteral("version");
             connection.send(version ? message.createReply(QVariant::fromValue(QDBusVariant(m_version)))
                                     : message.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("no")));
             return true;
         }
-        if (message.interface() != QLatin1String("org.freedesktop.portal.FileChooser") ||
-            message.member() != QLatin1String("OpenFile"))
+        if (message.interface() != QLatin1String("org.freedesktop.portal.FileChooser")
+            || message.member() != QLatin1String("OpenFile"))
             return false;
         const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().value(2));
         m_asked.append({message.arguments().value(0).toString(), message.arguments().value(1).toString(), options});
         QString sender = message.service().mid(1);
         sender.replace(u'.', u'_');
-        const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/") + sender + u'/' +
-                                options.value(QStringLiteral("handle_token")).toString();
+        const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/") + sender + u'/'
+            + options.value(QStringLiteral("handle_token")).toString();
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-        QDBusMessage response =
-            QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        QDBusMessage response = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                           QStringLiteral("Response"));
         response << m_code << QVariantMap{{QStringLiteral("uris"), m_uris}};
         connection.send(response);
         return true;
@@ -205,8 +205,9 @@ TEST_F(FolderChooserTest, TheDialogOffersOneFolderWithTheCallersTitleAndAcceptLa
     QTemporaryDir start;
     ASSERT_TRUE(start.isValid());
     const std::unique_ptr<QFileDialog> dialog(
-        DialogFolderChooser::makeDialog(nullptr, {QStringLiteral("Choose a folder to compare"), QStringLiteral("Compare"),
-                                                  start.path()}));
+        DialogFolderChooser::makeDialog(nullptr,
+                                        {QStringLiteral("Choose a folder to compare"), QStringLiteral("Compare"),
+                                         start.path()}));
     EXPECT_EQ(dialog->objectName(), QStringLiteral("folderChooser"));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a folder to compare"));
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Compare"));
@@ -219,7 +220,8 @@ TEST_F(FolderChooserTest, TheDialogOffersOneFolderWithTheCallersTitleAndAcceptLa
     EXPECT_TRUE(dialog->isModal());
 
     // Where the platform theme has a dialog of its own, the native form may use it.
-    const std::unique_ptr<QFileDialog> native(DialogFolderChooser::makeDialog(nullptr, {QStringLiteral("Choose"), QString(), start.path()}, true));
+    const std::unique_ptr<QFileDialog> native(
+        DialogFolderChooser::makeDialog(nullptr, {QStringLiteral("Choose"), QString(), start.path()}, true));
     EXPECT_FALSE(native->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_TRUE(native->testOption(QFileDialog::DontResolveSymlinks));
 

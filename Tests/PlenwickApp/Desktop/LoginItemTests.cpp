@@ -33,7 +33,8 @@ TEST(LoginItem, OnWritesAValidEntryForAnyExecutablePathAndOffRemovesIt)
     const QList<Case> cases{
         {QStringLiteral("/usr/bin/plenwick"), QStringLiteral("Exec=\"/usr/bin/plenwick\"")},
         {QStringLiteral("/opt/My Apps/plen%wick"), QStringLiteral("Exec=\"/opt/My Apps/plen%%wick\"")},
-        {QStringLiteral("/opt/a\"b`c$d\\e/plenwick"), QStringLiteral("Exec=\"/opt/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e/plenwick\"")},
+        {QStringLiteral("/opt/a\"b`c$d\\e/plenwick"),
+         QStringLiteral("Exec=\"/opt/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e/plenwick\"")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executable.toStdString());
@@ -49,7 +50,8 @@ TEST(LoginItem, OnWritesAValidEntryForAnyExecutablePathAndOffRemovesIt)
         EXPECT_EQ(validate(path), QString());
         EXPECT_EQ(item.status(), LoginItem::Status::enabled);
         // Nothing but the entry is left beside it (the temporary file was renamed).
-        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("com.plenwick.Plenwick.desktop")});
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("com.plenwick.Plenwick.desktop")});
 
         item.unregisterItem();
         EXPECT_FALSE(QFileInfo::exists(path));
@@ -110,11 +112,13 @@ TEST(LoginItem, TheStandardItemLivesInTheConfiguredFolderOrTheHomesConfig)
     testkit::VariableScope homeVariable("HOME", QFile::encodeName(home.path()));
     {
         testkit::VariableScope config("XDG_CONFIG_HOME", QFile::encodeName(home.abs(QStringLiteral("elsewhere"))));
-        EXPECT_EQ(AutostartLoginItem().filePath(), home.abs(QStringLiteral("elsewhere/autostart/com.plenwick.Plenwick.desktop")));
+        EXPECT_EQ(AutostartLoginItem().filePath(),
+                  home.abs(QStringLiteral("elsewhere/autostart/com.plenwick.Plenwick.desktop")));
     }
     for (const QByteArray& unusable : {QByteArray(), QByteArray("relative/config")}) {
         testkit::VariableScope config("XDG_CONFIG_HOME", unusable);
-        EXPECT_EQ(AutostartLoginItem().filePath(), home.abs(QStringLiteral(".config/autostart/com.plenwick.Plenwick.desktop")));
+        EXPECT_EQ(AutostartLoginItem().filePath(),
+                  home.abs(QStringLiteral(".config/autostart/com.plenwick.Plenwick.desktop")));
     }
 }
 

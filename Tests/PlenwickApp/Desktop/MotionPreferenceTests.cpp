@@ -64,7 +64,6 @@ TEST_F(MotionPreferenceTest, WithoutAPortalOrABusMotionStaysOn)
     EXPECT_LT(timer.elapsed(), 3000);
 }
 
-
 TEST_F(MotionPreferenceTest, AskedAtStartItIsSetWhenThePortalAnswers)
 {
     testkit::PrivateBus bus;

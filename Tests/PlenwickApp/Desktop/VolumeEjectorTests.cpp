@@ -65,14 +65,16 @@ public:
     void makeLoop(const QString& name)
     {
         QMutexLocker lock(&m_lock);
-        m_objects[QDBusObjectPath(blockPath(name))].insert(
-            kLoopInterface, {{QStringLiteral("BackingFile"), QVariant::fromValue(QByteArray("/tmp/Plenwick.img\0", 18))}});
+        m_objects[QDBusObjectPath(blockPath(name))]
+            .insert(kLoopInterface,
+                    {{QStringLiteral("BackingFile"), QVariant::fromValue(QByteArray("/tmp/Plenwick.img\0", 18))}});
     }
     void makePartitionOf(const QString& name, const QString& table)
     {
         QMutexLocker lock(&m_lock);
-        m_objects[QDBusObjectPath(blockPath(name))].insert(
-            kPartitionInterface, {{QStringLiteral("Table"), QVariant::fromValue(QDBusObjectPath(blockPath(table)))}});
+        m_objects[QDBusObjectPath(blockPath(name))].insert(kPartitionInterface,
+                                                           {{QStringLiteral("Table"),
+                                                             QVariant::fromValue(QDBusObjectPath(blockPath(table)))}});
     }
     void addDrive(const QString& name)
     {
@@ -95,18 +97,19 @@ public:
     {
         QMutexLocker lock(&m_lock);
         QDBusMessage reply;
-        if (message.path() == kRoot && message.interface() == QLatin1String("org.freedesktop.DBus.ObjectManager") &&
-            message.member() == QLatin1String("GetManagedObjects")) {
+        if (message.path() == kRoot && message.interface() == QLatin1String("org.freedesktop.DBus.ObjectManager")
+            && message.member() == QLatin1String("GetManagedObjects")) {
             reply = message.createReply(QVariant::fromValue(m_objects));
         } else if (!m_objects.value(QDBusObjectPath(message.path())).contains(message.interface())) {
             reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
                                              QStringLiteral("No such interface on this object"));
         } else {
-            m_calls.append(message.member() + QLatin1Char(' ') + message.path() + QLatin1Char(' ') + message.signature());
+            m_calls.append(message.member() + QLatin1Char(' ') + message.path() + QLatin1Char(' ')
+                           + message.signature());
             reply = m_refusing.contains(message.path())
-                        ? message.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
-                                                   QStringLiteral("Target is busy"))
-                        : message.createReply();
+                ? message.createErrorReply(QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                                           QStringLiteral("Target is busy"))
+                : message.createReply();
         }
         connection.send(reply);
         return true;
@@ -185,7 +188,11 @@ TEST_F(VolumeEjectorTest, UnmountsExactlyTheDeviceMountedThereThenDeletesItsLoop
          {call(QStringLiteral("Unmount"), blockPath(QStringLiteral("sdb1"))),
           call(QStringLiteral("Eject"), drivePath(QStringLiteral("Stick_1234")))}},
         {"mounted elsewhere", loopMountedAt(QStringLiteral("/media/root/Other")), kVolume, false, {}},
-        {"mounted on a folder that begins like it", loopMountedAt(kVolume + QStringLiteral(" (2)")), kVolume, false, {}},
+        {"mounted on a folder that begins like it",
+         loopMountedAt(kVolume + QStringLiteral(" (2)")),
+         kVolume,
+         false,
+         {}},
         {"mounted on a folder above it", loopMountedAt(QStringLiteral("/media/root")), kVolume, false, {}},
         {"mounted on a folder below it", loopMountedAt(kVolume + QStringLiteral("/inner")), kVolume, false, {}},
         {"a refused unmount goes no further",

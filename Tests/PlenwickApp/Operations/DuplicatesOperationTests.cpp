@@ -41,7 +41,7 @@ TEST_F(DuplicatesOperationTest, AQuitWaitsForAMoveUnderWayAndRecordsItsReceipt)
         return DuplicateReport{root, {}, {}, false};
     };
     services.trash = [&, opened, moved](const DuplicateReport&, const QSet<QString>&, const SafetyGuard&,
-                                 const CancellationTest&) {
+                                        const CancellationTest&) {
         moving = true;
         opened.wait();
         Receipt receipt;
@@ -72,7 +72,8 @@ TEST_F(DuplicatesOperationTest, AQuitWaitsForAMoveUnderWayAndRecordsItsReceipt)
 TEST(DuplicatesOperationSentence, OutcomeSentenceCountsMovedAndProblems)
 {
     Receipt receipt;
-    receipt.entries = {entry(QStringLiteral("a"), RemovalMethod::trashed), entry(QStringLiteral("b"), RemovalMethod::trashed),
+    receipt.entries = {entry(QStringLiteral("a"), RemovalMethod::trashed),
+                       entry(QStringLiteral("b"), RemovalMethod::trashed),
                        entry(QStringLiteral("c"), RemovalMethod::refused)};
     EXPECT_EQ(DuplicatesOperation::outcomeSentence(receipt, true),
               QStringLiteral("2 copies moved to Trash; 1 refused or failed. Recorded in History."));

@@ -30,8 +30,9 @@ TEST(MeasurementBenchmark, FixturesAgreeWithDuAndAreRemovedAfterwards)
     QStringList names;
     for (const auto& r : results)
         names.append(r.fixture);
-    EXPECT_EQ(names, QStringList({QStringLiteral("pnpm-links"), QStringLiteral("sparse"), QStringLiteral("symlinks"),
-                                  QStringLiteral("wide-tree"), QStringLiteral("inaccessible-directory")}));
+    EXPECT_EQ(names,
+              QStringList({QStringLiteral("pnpm-links"), QStringLiteral("sparse"), QStringLiteral("symlinks"),
+                           QStringLiteral("wide-tree"), QStringLiteral("inaccessible-directory")}));
     for (const auto& r : results.mid(0, 4)) {
         SCOPED_TRACE(r.fixture.toStdString());
         EXPECT_TRUE(r.passed);
@@ -90,11 +91,11 @@ TEST(MeasurementBenchmark, VolumeBoundaryRefusesPathsThatAreNotARootAndAMountBel
         QString root;
         QString mount;
     } cases[] = {
-        {root, sameDevice},                                  // same device
-        {root, home.abs(QStringLiteral("root/missing"))},    // mount missing
-        {home.abs(QStringLiteral("missing")), sameDevice},   // root missing
-        {root, QStringLiteral("/proc")},                     // other device, not below root
-        {root + QStringLiteral("/pl"), sameDevice},          // a prefix that is not a folder above
+        {root, sameDevice},                                // same device
+        {root, home.abs(QStringLiteral("root/missing"))},  // mount missing
+        {home.abs(QStringLiteral("missing")), sameDevice}, // root missing
+        {root, QStringLiteral("/proc")},                   // other device, not below root
+        {root + QStringLiteral("/pl"), sameDevice},        // a prefix that is not a folder above
         {elsewhere, QStringLiteral("/proc/self")},
     };
     for (const auto& c : cases) {
@@ -112,8 +113,9 @@ TEST(MeasurementBenchmark, ResultEncodesWithTheRecordKeys)
 {
     MeasurementBenchmark::Result result{QStringLiteral("sparse"), 8192, 8192, 8192, true};
     const QJsonObject json = result.toJson();
-    EXPECT_EQ(json.keys(), QStringList({QStringLiteral("duBytes"), QStringLiteral("fixture"), QStringLiteral("parallelBytes"),
-                                        QStringLiteral("passed"), QStringLiteral("serialBytes")}));
+    EXPECT_EQ(json.keys(),
+              QStringList({QStringLiteral("duBytes"), QStringLiteral("fixture"), QStringLiteral("parallelBytes"),
+                           QStringLiteral("passed"), QStringLiteral("serialBytes")}));
     EXPECT_EQ(MeasurementBenchmark::Result::fromJson(json), result);
 
     result.duBytes.reset();

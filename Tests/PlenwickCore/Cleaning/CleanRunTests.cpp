@@ -26,9 +26,9 @@
 
 namespace plenwick {
 
+using testkit::exists;
 using testkit::itemIDs;
 using testkit::s;
-using testkit::exists;
 using testkit::TempHome;
 
 namespace {
@@ -69,11 +69,8 @@ TEST_F(CleanRun, ReportsProgressBeforeEachFindingAndOnceAfterTheLast)
         cleaner.clean(items, guard(), false, {}, [&](const CleanProgress& progress) { seen.append(progress); });
 
     const QList<CleanProgress> expected{
-        {0, 4, s("Title system.a"), 0},
-        {1, 4, s("Title system.refused"), ba},
-        {2, 4, s("Title system.b"), ba},
-        {3, 4, s("Title system.c"), ba + bb},
-        {4, 4, QString(), ba + bb + bc},
+        {0, 4, s("Title system.a"), 0},       {1, 4, s("Title system.refused"), ba}, {2, 4, s("Title system.b"), ba},
+        {3, 4, s("Title system.c"), ba + bb}, {4, 4, QString(), ba + bb + bc},
     };
     EXPECT_EQ(seen, expected);
     EXPECT_DOUBLE_EQ(seen.at(1).fraction(), 0.25);
@@ -104,12 +101,13 @@ TEST_F(CleanRun, TheReceiptsTimeIsTakenAfterItsLastFinding)
         duringLast = CalendarClock().nowInWholeSeconds();
         return ProcessResult{0, QString(), QString()};
     };
-    CleanupItem npm(s("node.npm"), ModuleID::node, s("npm cache"), QString(), DirectoryMeasurement(), Classification::safe,
-                    Explanation(s("What"), s("Next")),
+    CleanupItem npm(s("node.npm"), ModuleID::node, s("npm cache"), QString(), DirectoryMeasurement(),
+                    Classification::safe, Explanation(s("What"), s("Next")),
                     RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
     npm.actsOn = home.abs(s(".npm"));
-    const Receipt receipt = cleaner.clean(
-        {pathFinding(s("system.a"), Classification::safe, {home.file(s("Library/Caches/a"), 100)}), npm}, guard(), false);
+    const Receipt receipt =
+        cleaner.clean({pathFinding(s("system.a"), Classification::safe, {home.file(s("Library/Caches/a"), 100)}), npm},
+                      guard(), false);
     ASSERT_EQ(receipt.entries.size(), 2);
     EXPECT_EQ(receipt.entries.last().method, RemovalMethod::command);
     EXPECT_GT(duringLast, started);
@@ -127,7 +125,8 @@ TEST_F(CleanRun, StopsWhereTheCancellationTestSaysAndNothingIsUndone)
         // during a removal as well, and a removal that is over stays over.
         const auto stop = [&] { return k == 0 || !exists(home.abs(s("Library/Caches/") + QString::number(k - 1))); };
         QList<CleanProgress> seen;
-        const Receipt receipt = cleaner.clean(items, guard(), false, stop, [&](const CleanProgress& p) { seen.append(p); });
+        const Receipt receipt =
+            cleaner.clean(items, guard(), false, stop, [&](const CleanProgress& p) { seen.append(p); });
         EXPECT_EQ(receipt.entries.size(), k);
         ASSERT_FALSE(seen.isEmpty());
         EXPECT_EQ(seen.last(), (CleanProgress{k, 4, QString(), receipt.bytesFreed()}));
@@ -163,11 +162,13 @@ TEST_F(CleanRun, AFindingHandedTwiceIsHandledOnceAndItsReceiptCanBeStored)
 TEST_F(CleanRun, ADryRunAsksTheGuardButRemovesAndReinspectsNothing)
 {
     const QString a = home.file(s("Library/Caches/a"), 1000);
-    CleanupItem project = pathFinding(s("projects.gone"), Classification::review, {home.abs(s("Projects/gone/node_modules"))});
+    CleanupItem project =
+        pathFinding(s("projects.gone"), Classification::review, {home.abs(s("Projects/gone/node_modules"))});
     project.projectPath = home.abs(s("Projects/gone"));
-    const CleanupItem command = CleanupItem(s("node.npm"), ModuleID::node, s("npm cache"), QString(), DirectoryMeasurement(),
-                                            Classification::safe, Explanation(s("What"), s("Next")),
-                                            RemovalStrategy::runCommand(s("/usr/bin/env"), {s("npm"), s("rebuild")}));
+    const CleanupItem command =
+        CleanupItem(s("node.npm"), ModuleID::node, s("npm cache"), QString(), DirectoryMeasurement(),
+                    Classification::safe, Explanation(s("What"), s("Next")),
+                    RemovalStrategy::runCommand(s("/usr/bin/env"), {s("npm"), s("rebuild")}));
     const QSet<QString> vouched{project.removal.affectedPaths().first()};
     const Receipt receipt =
         cleaner.clean({pathFinding(s("system.a"), Classification::safe, {a}), project, command}, guard(vouched), true);
@@ -199,8 +200,9 @@ protected:
         home.file(folder + s("/index.js"), 100);
         home.file(folder + s("/node_modules/left-pad/index.js"), 30000);
         home.file(folder + s("/dist/app.js"), 20000);
-        for (const char* relative : {"/package.json", "/package-lock.json", "/index.js", "/node_modules/left-pad/index.js",
-                                     "/node_modules/left-pad", "/node_modules", "/dist/app.js", "/dist", ""})
+        for (const char* relative :
+             {"/package.json", "/package-lock.json", "/index.js", "/node_modules/left-pad/index.js",
+              "/node_modules/left-pad", "/node_modules", "/dist/app.js", "/dist", ""})
             home.touch(folder + QLatin1String(relative), when);
     }
 
@@ -282,7 +284,8 @@ TEST_F(ProjectReinspection, TheReCheckAndTheReceiptGoByTheCleanersClock)
         cleaner.clock = CalendarClock::fixed(c.cleanerNow);
         const Receipt receipt = cleanOne(offers.first());
         ASSERT_EQ(receipt.entries.size(), 1);
-        EXPECT_EQ(receipt.entries.first().method, c.expected) << receipt.entries.first().note.value_or(QString()).toStdString();
+        EXPECT_EQ(receipt.entries.first().method, c.expected)
+            << receipt.entries.first().note.value_or(QString()).toStdString();
         EXPECT_EQ(receipt.performedAt, c.cleanerNow);
         EXPECT_EQ(exists(home.abs(folder + s("/node_modules"))), c.expected != RemovalMethod::trashed);
     }
@@ -293,7 +296,10 @@ struct ProjectChange {
     std::function<void(const TempHome&, CleanupItem&)> change;
 };
 
-std::ostream& operator<<(std::ostream& out, const ProjectChange& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const ProjectChange& c)
+{
+    return out << c.what;
+}
 
 class ChangedProjects : public ProjectReinspection, public ::testing::WithParamInterface<ProjectChange> {};
 
@@ -310,18 +316,24 @@ TEST_P(ChangedProjects, AreRefusedAndKeepTheirFiles)
     EXPECT_EQ(exists(home.abs(s("Projects/app/node_modules"))), exists(home.abs(s("Projects/app"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ChangedProjects, ::testing::Values(
-    ProjectChange{"it lost a folder", [](const TempHome& home, CleanupItem&) {
-                      QDir(home.abs(s("Projects/app/dist"))).removeRecursively();
-                      home.touch(s("Projects/app"), QDateTime::currentDateTimeUtc().addDays(-120));
-                  }},
-    ProjectChange{"it would be review now", [](const TempHome&, CleanupItem& item) {
-                      item.classification = Classification::safe;
-                  }},
-    ProjectChange{"it was used again", [](const TempHome& home, CleanupItem&) { home.write(s("Projects/app/package.json"), "{}"); }},
-    ProjectChange{"it is gone", [](const TempHome& home, CleanupItem&) {
-                      QDir(home.abs(s("Projects/app"))).removeRecursively();
-                  }}));
+INSTANTIATE_TEST_SUITE_P(Table, ChangedProjects,
+                         ::testing::Values(ProjectChange{"it lost a folder",
+                                                         [](const TempHome& home, CleanupItem&) {
+                                                             QDir(home.abs(s("Projects/app/dist"))).removeRecursively();
+                                                             home.touch(s("Projects/app"),
+                                                                        QDateTime::currentDateTimeUtc().addDays(-120));
+                                                         }},
+                                           ProjectChange{"it would be review now",
+                                                         [](const TempHome&, CleanupItem& item) {
+                                                             item.classification = Classification::safe;
+                                                         }},
+                                           ProjectChange{"it was used again",
+                                                         [](const TempHome& home, CleanupItem&) {
+                                                             home.write(s("Projects/app/package.json"), "{}");
+                                                         }},
+                                           ProjectChange{"it is gone", [](const TempHome& home, CleanupItem&) {
+                                                             QDir(home.abs(s("Projects/app"))).removeRecursively();
+                                                         }}));
 
 // ---------------------------------------------------------------------------------------------
 // Plenwick's own removal is not the user's activity.
@@ -417,9 +429,8 @@ TEST(OwnRemovals, AFoldersTimeIsPlenwicksOnlyWhileItsRemovedEntryIsGoneAndNothin
     const QString folder = home.dir(s("Projects/app"));
     home.dir(s("Projects/app/back"));
     const QDateTime at(QDate(2026, 3, 1), QTime(10, 0, 0), QTimeZone::utc());
-    const OwnRemovals removals({{folder + s("/node_modules"), at},
-                                {folder + s("/back"), at},
-                                {folder + s("/packages/web/node_modules"), at}});
+    const OwnRemovals removals(
+        {{folder + s("/node_modules"), at}, {folder + s("/back"), at}, {folder + s("/packages/web/node_modules"), at}});
     struct Case {
         const char* what;
         QString folder;
@@ -452,7 +463,8 @@ TEST(OwnRemovals, TheReceiptsCountOnlyWhatWentWhole)
         e.pathFailures = failures;
         return e;
     };
-    const Receipt real{QUuid::createUuid(), at,
+    const Receipt real{QUuid::createUuid(),
+                       at,
                        {entry("deleted", RemovalMethod::deleted), entry("trashed", RemovalMethod::trashed),
                         entry("command", RemovalMethod::command), entry("refused", RemovalMethod::refused),
                         entry("failed", RemovalMethod::failed),
@@ -543,8 +555,9 @@ TEST_F(CleanRun, EndToEndOnATemporaryHome)
     for (const CleanupItem& item : before.allItems())
         found.append(item.id);
     found.sort();
-    ASSERT_EQ(found, (QStringList{s("ai.claudeCodeNode"), s("ai.claudeCodePlugins"), s("ai.claudeCodeSessions"),
-                                  s("android.gradle")}));
+    ASSERT_EQ(found,
+              (QStringList{s("ai.claudeCodeNode"), s("ai.claudeCodePlugins"), s("ai.claudeCodeSessions"),
+                           s("android.gradle")}));
 
     const HistoryStore history(home.abs(s("Library/Application Support/Plenwick")));
     ASSERT_TRUE(history.loadChecked().isEmpty());

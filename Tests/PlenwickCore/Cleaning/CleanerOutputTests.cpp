@@ -19,7 +19,10 @@ struct ReclaimedCase {
     std::optional<quint64> bytes;
 };
 
-std::ostream& operator<<(std::ostream& out, const ReclaimedCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const ReclaimedCase& c)
+{
+    return out << c.what;
+}
 
 struct ReasonCase {
     const char* what;
@@ -27,7 +30,10 @@ struct ReasonCase {
     std::optional<const char*> reason;
 };
 
-std::ostream& operator<<(std::ostream& out, const ReasonCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const ReasonCase& c)
+{
+    return out << c.what;
+}
 
 } // namespace
 
@@ -38,23 +44,25 @@ TEST_P(ReclaimedSpace, IsReadFromTheFirstLineThatNamesIt)
     EXPECT_EQ(Cleaner::reclaimedBytes(s(GetParam().output)), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReclaimedSpace, ::testing::Values(
-    ReclaimedCase{"a docker prune", "Deleted Images:\nuntagged: x\n\nTotal reclaimed space: 1.5GB\n", 1500000000},
-    ReclaimedCase{"a genuine zero", "Total reclaimed space: 0B", 0},
-    ReclaimedCase{"a zero in other letters", "total RECLAIMED SPACE: 0.00 kB", 0},
-    ReclaimedCase{"a zero with a tab and no unit", "Reclaimed space:\t0\t", 0},
-    ReclaimedCase{"a space before the unit", "Total reclaimed space: 12 MB", std::nullopt},
-    ReclaimedCase{"no size", "reclaimed space: n/a", std::nullopt},
-    ReclaimedCase{"no phrase", "Deleted 3 images\n", std::nullopt},
-    ReclaimedCase{"only the first line counts", "reclaimed space: n/a\nTotal reclaimed space: 3MB", std::nullopt},
-    ReclaimedCase{"a later line after one without", "freed\nTotal reclaimed space: 3MB\n", 3000000},
-    ReclaimedCase{"a zero ending in CR LF", "Total reclaimed space: 0B\r\n", 0},
-    ReclaimedCase{"a size ending in CR LF", "Total reclaimed space: 1.5GB\r\n", std::nullopt},
-    ReclaimedCase{"a zero followed by two CRs", "Total reclaimed space: 0B\r\r\n", std::nullopt},
-    ReclaimedCase{"a zero with a no-break space", "Total reclaimed space: 0\u00a0B", 0},
-    ReclaimedCase{"a zero and a lower-case unit only", "Total reclaimed space: 0b", 0},
-    ReclaimedCase{"zeros that are not a zero", "Total reclaimed space: 00B", std::nullopt},
-    ReclaimedCase{"a zero with a fraction of nothing", "Total reclaimed space: 0.B", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReclaimedSpace,
+    ::testing::Values(
+        ReclaimedCase{"a docker prune", "Deleted Images:\nuntagged: x\n\nTotal reclaimed space: 1.5GB\n", 1500000000},
+        ReclaimedCase{"a genuine zero", "Total reclaimed space: 0B", 0},
+        ReclaimedCase{"a zero in other letters", "total RECLAIMED SPACE: 0.00 kB", 0},
+        ReclaimedCase{"a zero with a tab and no unit", "Reclaimed space:\t0\t", 0},
+        ReclaimedCase{"a space before the unit", "Total reclaimed space: 12 MB", std::nullopt},
+        ReclaimedCase{"no size", "reclaimed space: n/a", std::nullopt},
+        ReclaimedCase{"no phrase", "Deleted 3 images\n", std::nullopt},
+        ReclaimedCase{"only the first line counts", "reclaimed space: n/a\nTotal reclaimed space: 3MB", std::nullopt},
+        ReclaimedCase{"a later line after one without", "freed\nTotal reclaimed space: 3MB\n", 3000000},
+        ReclaimedCase{"a zero ending in CR LF", "Total reclaimed space: 0B\r\n", 0},
+        ReclaimedCase{"a size ending in CR LF", "Total reclaimed space: 1.5GB\r\n", std::nullopt},
+        ReclaimedCase{"a zero followed by two CRs", "Total reclaimed space: 0B\r\r\n", std::nullopt},
+        ReclaimedCase{"a zero with a no-break space", "Total reclaimed space: 0\u00a0B", 0},
+        ReclaimedCase{"a zero and a lower-case unit only", "Total reclaimed space: 0b", 0},
+        ReclaimedCase{"zeros that are not a zero", "Total reclaimed space: 00B", std::nullopt},
+        ReclaimedCase{"a zero with a fraction of nothing", "Total reclaimed space: 0.B", std::nullopt}));
 
 class FailureReasons : public ::testing::TestWithParam<ReasonCase> {};
 
@@ -67,28 +75,29 @@ TEST_P(FailureReasons, PickTheLinesThatExplain)
         EXPECT_EQ(reason, std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FailureReasons, ::testing::Values(
-    ReasonCase{"npm's error after a warning", "npm warn deprecated a\nnpm error code EACCES\nnpm error path /x",
-               "npm error code EACCES"},
-    ReasonCase{"an error with indented continuation", "Error: No such keg\n    at one\n\tat two\nplain",
-               "Error: No such keg\nat one\nat two"},
-    ReasonCase{"at most five continuation lines", "fatal: broken\n 1\n 2\n 3\n 4\n 5\n 6\n 7",
-               "fatal: broken\n1\n2\n3\n4\n5"},
-    ReasonCase{"a line between warnings", "warning: first\nsomething broke\nwarning: last", "something broke"},
-    ReasonCase{"only warnings", "warning: a\nwarning: b", "warning: a"},
-    ReasonCase{"errors is no error word", "errors: 3", "errors: 3"},
-    ReasonCase{"npm ERR!", "npm WARN x\nnpm ERR! code E404", "npm ERR! code E404"},
-    ReasonCase{"any letter case", "npm   FATAL: it broke", "npm   FATAL: it broke"},
-    ReasonCase{"an error word followed by a letter with an accent", "errorś here\nnext", "errorś here"},
-    ReasonCase{"an error word before a digit", "error2 happened\nError: real", "Error: real"},
-    ReasonCase{"blanks trimmed", "  \t Error: spaced \t\n", "Error: spaced"},
-    ReasonCase{"CR LF endings keep no continuation", "Error: one\r\n    at two\r\n", "Error: one"},
-    ReasonCase{"an empty line ends the continuation", "Error: one\n\n    at two", "Error: one"},
-    ReasonCase{"a no-break space after npm", "npm\u00a0error boom", "npm\u00a0error boom"},
-    ReasonCase{"warn alone is a warning", "warn\nreal trouble", "real trouble"},
-    ReasonCase{"nothing", "", std::nullopt},
-    ReasonCase{"two line feeds", "\n\n", std::nullopt},
-    ReasonCase{"blanks only", "   \n\t", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureReasons,
+    ::testing::Values(
+        ReasonCase{"npm's error after a warning", "npm warn deprecated a\nnpm error code EACCES\nnpm error path /x",
+                   "npm error code EACCES"},
+        ReasonCase{"an error with indented continuation", "Error: No such keg\n    at one\n\tat two\nplain",
+                   "Error: No such keg\nat one\nat two"},
+        ReasonCase{"at most five continuation lines", "fatal: broken\n 1\n 2\n 3\n 4\n 5\n 6\n 7",
+                   "fatal: broken\n1\n2\n3\n4\n5"},
+        ReasonCase{"a line between warnings", "warning: first\nsomething broke\nwarning: last", "something broke"},
+        ReasonCase{"only warnings", "warning: a\nwarning: b", "warning: a"},
+        ReasonCase{"errors is no error word", "errors: 3", "errors: 3"},
+        ReasonCase{"npm ERR!", "npm WARN x\nnpm ERR! code E404", "npm ERR! code E404"},
+        ReasonCase{"any letter case", "npm   FATAL: it broke", "npm   FATAL: it broke"},
+        ReasonCase{"an error word followed by a letter with an accent", "errorś here\nnext", "errorś here"},
+        ReasonCase{"an error word before a digit", "error2 happened\nError: real", "Error: real"},
+        ReasonCase{"blanks trimmed", "  \t Error: spaced \t\n", "Error: spaced"},
+        ReasonCase{"CR LF endings keep no continuation", "Error: one\r\n    at two\r\n", "Error: one"},
+        ReasonCase{"an empty line ends the continuation", "Error: one\n\n    at two", "Error: one"},
+        ReasonCase{"a no-break space after npm", "npm\u00a0error boom", "npm\u00a0error boom"},
+        ReasonCase{"warn alone is a warning", "warn\nreal trouble", "real trouble"},
+        ReasonCase{"nothing", "", std::nullopt}, ReasonCase{"two line feeds", "\n\n", std::nullopt},
+        ReasonCase{"blanks only", "   \n\t", std::nullopt}));
 
 TEST(RemovalCommandOutput, FirstLineIsTheFirstNonEmptyOneTrimmed)
 {
@@ -142,8 +151,9 @@ TEST(RemovalCommandOutput, FailureLinesShortenOnlyTheWholeHomeFolder)
 TEST(RemovalCommandOutput, TheUvSentence)
 {
     testkit::LanguageOverride english{QStringLiteral("en")};
-    EXPECT_EQ(Cleaner::uvCacheInUse(), s("uv's cache is in use by another uv process, such as a uv run that is still "
-                                         "running. Stop it, then clean again."));
+    EXPECT_EQ(Cleaner::uvCacheInUse(),
+              s("uv's cache is in use by another uv process, such as a uv run that is still "
+                "running. Stop it, then clean again."));
 }
 
 } // namespace plenwick

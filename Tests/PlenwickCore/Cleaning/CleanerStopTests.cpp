@@ -22,8 +22,8 @@
 
 namespace plenwick {
 
-using testkit::s;
 using testkit::exists;
+using testkit::s;
 using testkit::TempHome;
 
 namespace {
@@ -74,7 +74,10 @@ protected:
     // npm's answer to where it would act: the place it was held to.
     static QString answersWhere() { return s("if [ \"$1 $2\" = 'config get' ]; then echo \"$5\"; exit 0; fi\n"); }
 
-    QString stoppedLine(const QString& relative) const { return s("~/") + relative + s(": ") + Cleaner::stoppedReason(); }
+    QString stoppedLine(const QString& relative) const
+    {
+        return s("~/") + relative + s(": ") + Cleaner::stoppedReason();
+    }
 
     testkit::LanguageOverride english{QStringLiteral("en")};
     TempHome home;
@@ -147,12 +150,13 @@ TEST_F(CleanerStop, AStopBeforeAnythingWentRemovesNothingAndSaysSo)
         SCOPED_TRACE(c.name);
         const QString a = cache(s("a"), 5);
         const QString b = home.file(s("Library/Caches/b.log"), 100);
-        const ReceiptEntry entry =
-            cleaner.perform(pathFinding(c.classification, {a, b}), SafetyGuard(home.path()), false, [] { return true; });
+        const ReceiptEntry entry = cleaner.perform(pathFinding(c.classification, {a, b}), SafetyGuard(home.path()),
+                                                   false, [] { return true; });
         EXPECT_EQ(entry.method, RemovalMethod::failed);
         EXPECT_EQ(entry.bytes, 0u);
-        EXPECT_EQ(entry.note, std::optional<QString>(stoppedLine(s("Library/Caches/a")) + u'\n'
-                                                     + stoppedLine(s("Library/Caches/b.log"))));
+        EXPECT_EQ(entry.note,
+                  std::optional<QString>(stoppedLine(s("Library/Caches/a")) + u'\n'
+                                         + stoppedLine(s("Library/Caches/b.log"))));
         EXPECT_TRUE(exists(a + s("/part-0/file-4")));
         EXPECT_TRUE(exists(b));
         EXPECT_FALSE(exists(home.abs(s(".local/share/Trash/files"))));
@@ -201,8 +205,9 @@ TEST_F(CleanerStop, AStoppedCommandRecordsWhatItsPlaceLost)
         const QString cache = home.abs(s(".npm/_cacache"));
         const quint64 before = testkit::allocatedBytes(cache);
         // It empties half of the cache, then waits for a lock that never comes.
-        tools.add(s("npm"), answersWhere() + s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3 '%1'/part-4\nsleep 300")
-                                                 .arg(cache));
+        tools.add(s("npm"),
+                  answersWhere()
+                      + s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3 '%1'/part-4\nsleep 300").arg(cache));
         timeLimit = c.byTimeLimit ? 1 : 20;
         const CancellationTest stop = [&] { return !c.byTimeLimit && !exists(cache + s("/part-4")); };
         const ReceiptEntry entry = cleaner.perform(npmFinding(before), SafetyGuard(home.path()), false, stop);

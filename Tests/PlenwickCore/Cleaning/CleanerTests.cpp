@@ -19,8 +19,8 @@
 
 namespace plenwick {
 
-using testkit::s;
 using testkit::exists;
+using testkit::s;
 using testkit::TempHome;
 
 namespace {
@@ -34,7 +34,8 @@ DirectoryMeasurement measured(quint64 bytes)
 
 const Regeneration kWayBack = Regeneration::automatic(s("Rebuilt by the tool when it next runs."));
 
-CleanupItem pathFinding(const QString& id, Classification classification, const QStringList& paths, quint64 bytes = 4242)
+CleanupItem pathFinding(const QString& id, Classification classification, const QStringList& paths,
+                        quint64 bytes = 4242)
 {
     return withPathIdentities(CleanupItem(id, ModuleID::system, s("Title ") + id, s("Detail"), measured(bytes),
                                           classification, Explanation(s("What"), s("Next"), std::nullopt, kWayBack),
@@ -42,11 +43,13 @@ CleanupItem pathFinding(const QString& id, Classification classification, const 
 }
 
 // A command finding as a module makes it: held to `actsOn`, measured at `clears`.
-CleanupItem commandFinding(const QString& executable, const QStringList& arguments, const std::optional<QString>& actsOn,
-                           const std::optional<QString>& clears = std::nullopt, quint64 bytes = 4242)
+CleanupItem commandFinding(const QString& executable, const QStringList& arguments,
+                           const std::optional<QString>& actsOn, const std::optional<QString>& clears = std::nullopt,
+                           quint64 bytes = 4242)
 {
     CleanupItem item(s("tools.command"), ModuleID::tools, s("Command finding"), s("Detail"), measured(bytes),
-                     Classification::safe, Explanation(s("What"), s("Next"), std::nullopt, Regeneration::command(s("x"))),
+                     Classification::safe,
+                     Explanation(s("What"), s("Next"), std::nullopt, Regeneration::command(s("x"))),
                      RemovalStrategy::runCommand(executable, arguments), std::nullopt, clears);
     item.actsOn = actsOn;
     return item;
@@ -89,12 +92,16 @@ protected:
         cleaner.run = [this](const QString& executable, const QStringList& arguments, const QStringList& phrases,
                              const CancellationTest& isCancelled, const QStringList& variables) {
             return ProcessRunner(tools.searchPath())
-                .run(executable, arguments, 20, isCancelled, phrases, ProcessRunner::removalCommandVariables(), variables);
+                .run(executable, arguments, 20, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
+                     variables);
         };
     }
 
     SafetyGuard guard() const { return SafetyGuard(home.path()); }
-    ReceiptEntry perform(const CleanupItem& item, bool dryRun = false) const { return cleaner.perform(item, guard(), dryRun); }
+    ReceiptEntry perform(const CleanupItem& item, bool dryRun = false) const
+    {
+        return cleaner.perform(item, guard(), dryRun);
+    }
 
     // The six fields that never depend on the outcome.
     static void expectFixedFields(const ReceiptEntry& entry, const CleanupItem& item)
@@ -112,7 +119,9 @@ protected:
     void giveToNobody(std::initializer_list<const char*> relatives) const
     {
         for (const char* relative : relatives)
-            ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0)
+            ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody,
+                               testkit::kNobody),
+                      0)
                 << relative;
     }
 
@@ -177,8 +186,9 @@ TEST_F(PerformTest, AReviewFindingGoesToTheTrashWhereTheStandardToolListsIt)
     EXPECT_TRUE(exists(files + s("tool/data")));
     EXPECT_FALSE(exists(a));
 
-    const testkit::ProgramOutput listing = testkit::runProgram(
-        s("trash-list"), {}, {s("HOME=") + home.path(), s("XDG_DATA_HOME=") + home.abs(s(".local/share"))});
+    const testkit::ProgramOutput listing =
+        testkit::runProgram(s("trash-list"), {},
+                            {s("HOME=") + home.path(), s("XDG_DATA_HOME=") + home.abs(s(".local/share"))});
     EXPECT_TRUE(listing.out.contains(PathCodec::encode(a) + '\n')) << listing.out.toStdString();
     EXPECT_TRUE(listing.out.contains(PathCodec::encode(b) + '\n')) << listing.out.toStdString();
 }
@@ -197,11 +207,13 @@ TEST_F(PerformTest, AHomeFolderThatIsALinkToAnotherVolumeIsCleaned)
     const SafetyGuard linkedGuard(linked);
 
     const ReceiptEntry deleted =
-        cleaner.perform(pathFinding(s("system.tool"), Classification::safe, {linked + s("/.cache/tool")}), linkedGuard, false);
+        cleaner.perform(pathFinding(s("system.tool"), Classification::safe, {linked + s("/.cache/tool")}), linkedGuard,
+                        false);
     EXPECT_EQ(deleted.method, RemovalMethod::deleted) << deleted.note.value_or(QString()).toStdString();
     EXPECT_FALSE(exists(linked + s("/.cache/tool")));
     const ReceiptEntry trashed =
-        cleaner.perform(pathFinding(s("system.kept"), Classification::review, {linked + s("/.cache/kept")}), linkedGuard, false);
+        cleaner.perform(pathFinding(s("system.kept"), Classification::review, {linked + s("/.cache/kept")}),
+                        linkedGuard, false);
     EXPECT_EQ(trashed.method, RemovalMethod::trashed) << trashed.note.value_or(QString()).toStdString();
     EXPECT_EQ(trashed.trashedPaths, QStringList{linked + s("/.local/share/Trash/files/kept")});
     EXPECT_TRUE(exists(volume.path() + s("/al/.local/share/Trash/files/kept/data")));
@@ -330,8 +342,9 @@ TEST_F(PerformTest, WhatTheScanCouldNotExamineOrWhatChangedModeIsNeverRemoved)
     const ReceiptEntry entry = perform(item);
     EXPECT_EQ(entry.method, RemovalMethod::refused);
     EXPECT_EQ(entry.bytes, 0u);
-    EXPECT_EQ(entry.note, std::optional<QString>(later + s(": replaced or missing since scan\n") + changed
-                                                 + s(": replaced or missing since scan")));
+    EXPECT_EQ(entry.note,
+              std::optional<QString>(later + s(": replaced or missing since scan\n") + changed
+                                     + s(": replaced or missing since scan")));
     EXPECT_EQ(entry.pathFailures, std::nullopt);
     EXPECT_TRUE(exists(later));
     EXPECT_TRUE(exists(changed));
@@ -366,14 +379,16 @@ TEST_F(PerformTest, EveryPathRefusedByTheGuard)
 {
     const QString documents = home.file(s("Documents/report"), 100);
     const QString git = home.file(s("Library/Caches/tool/.git/config"), 100);
-    const CleanupItem item = pathFinding(s("system.x"), Classification::safe, {documents, home.abs(s("Library/Caches/tool"))});
+    const CleanupItem item =
+        pathFinding(s("system.x"), Classification::safe, {documents, home.abs(s("Library/Caches/tool"))});
 
     const ReceiptEntry entry = perform(item);
     EXPECT_EQ(entry.method, RemovalMethod::refused);
     EXPECT_EQ(entry.bytes, 0u);
-    EXPECT_EQ(entry.note, std::optional<QString>(documents + s(": contains Documents, which is never removable\n")
-                                                 + home.abs(s("Library/Caches/tool"))
-                                                 + s(": The directory contains protected data: .git.")));
+    EXPECT_EQ(entry.note,
+              std::optional<QString>(documents + s(": contains Documents, which is never removable\n")
+                                     + home.abs(s("Library/Caches/tool"))
+                                     + s(": The directory contains protected data: .git.")));
     EXPECT_EQ(entry.pathFailures, std::nullopt);
     EXPECT_TRUE(exists(documents));
     EXPECT_TRUE(exists(git));
@@ -422,7 +437,8 @@ TEST_F(PerformTest, AFileLinkedFromARefusedPathIsNeverCountedAsFreed)
         c.refuse(home, stays);
 
         const ReceiptEntry entry = perform(item);
-        EXPECT_EQ(entry.method, c.classification == Classification::safe ? RemovalMethod::deleted : RemovalMethod::trashed);
+        EXPECT_EQ(entry.method,
+                  c.classification == Classification::safe ? RemovalMethod::deleted : RemovalMethod::trashed);
         EXPECT_EQ(entry.bytes, goesBytes - sharedBytes);
         ASSERT_TRUE(entry.pathFailures);
         EXPECT_EQ(entry.pathFailures->size(), 1);
@@ -471,7 +487,8 @@ TEST_F(PerformTest, EveryPathFailingIsAFailureShownUnderTheHomeFolder)
     const QString reason = QString::fromStdString(std::generic_category().message(EACCES));
     EXPECT_EQ(entry.method, RemovalMethod::failed);
     EXPECT_EQ(entry.bytes, 0u);
-    EXPECT_EQ(entry.note, std::optional<QString>(s("~/Library/Caches/x: ") + reason + s("\n~/Library/Caches/y: ") + reason));
+    EXPECT_EQ(entry.note,
+              std::optional<QString>(s("~/Library/Caches/x: ") + reason + s("\n~/Library/Caches/y: ") + reason));
     EXPECT_EQ(entry.pathFailures, std::nullopt);
     EXPECT_FALSE(entry.isPartialFailure());
     EXPECT_TRUE(exists(a));
@@ -553,8 +570,8 @@ TEST_F(PerformTest, ADryRunTouchesNothing)
 
     EXPECT_EQ(perform(pathFinding(s("system.safe"), Classification::safe, {a}), true).method, RemovalMethod::deleted);
 
-    const CleanupItem brew = commandFinding(s("/usr/bin/env"), {s("brew"), s("cleanup"), s("--prune=all")},
-                                            home.abs(s(".cache/Homebrew")));
+    const CleanupItem brew =
+        commandFinding(s("/usr/bin/env"), {s("brew"), s("cleanup"), s("--prune=all")}, home.abs(s(".cache/Homebrew")));
     const ReceiptEntry command = perform(brew, true);
     EXPECT_EQ(command.method, RemovalMethod::command);
     EXPECT_EQ(command.paths, QStringList{});
@@ -569,12 +586,15 @@ TEST_F(PerformTest, ADryRunTouchesNothing)
 
 TEST_F(PerformTest, UvWaitingForItsCacheIsStoppedAndExplained)
 {
-    tools.add(s("uv"), answersWhere(s("uv"))
-                           + s("echo 'Cache is currently in-use, waiting for other uv processes to finish' >&2\nsleep 30"));
+    tools.add(s("uv"),
+              answersWhere(s("uv"))
+                  + s("echo 'Cache is currently in-use, waiting for other uv processes to finish' >&2\nsleep 30"));
     const QString place = home.abs(s(".cache/uv"));
     const QString cache = home.file(s(".cache/uv/data"), 1000);
-    const ReceiptEntry entry = perform(commandFinding(s("/usr/bin/env"), {s("uv"), s("cache"), s("clean")}, place, place));
-    EXPECT_EQ(tools.arguments(s("uv")), (QStringList{s("cache"), s("clean"), s("--cache-dir"), place, s("--no-config")}));
+    const ReceiptEntry entry =
+        perform(commandFinding(s("/usr/bin/env"), {s("uv"), s("cache"), s("clean")}, place, place));
+    EXPECT_EQ(tools.arguments(s("uv")),
+              (QStringList{s("cache"), s("clean"), s("--cache-dir"), place, s("--no-config")}));
     EXPECT_EQ(entry.method, RemovalMethod::failed);
     EXPECT_EQ(entry.bytes, 0u);
     EXPECT_EQ(entry.note, std::optional<QString>(Cleaner::uvCacheInUse()));
@@ -591,8 +611,9 @@ TEST_F(PerformTest, AFailedCommandWithoutErrorLinesIsExplainedByItsStatusAndOutp
     EXPECT_EQ(entry.note, std::optional<QString>(s("Command exited with status 1. done")));
     EXPECT_EQ(entry.pathFailures, std::nullopt);
 
-    tools.add(s("npm"), answersWhere(s("npm"))
-                            + s("printf 'npm warn using --force\\nnpm error code EACCES\\nnpm error path /x\\n' >&2\nexit 243"));
+    tools.add(s("npm"),
+              answersWhere(s("npm"))
+                  + s("printf 'npm warn using --force\\nnpm error code EACCES\\nnpm error path /x\\n' >&2\nexit 243"));
     EXPECT_EQ(perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")}, home.abs(s(".npm")))).note,
               std::optional<QString>(s("npm error code EACCES")));
 }
@@ -603,10 +624,11 @@ TEST_F(PerformTest, ACommandThatFailsAfterEmptyingPartOfItsLocationKeepsWhatWent
         home.file(s(".npm/_cacache/part-") + QString::number(i), 1000);
     const QString location = home.abs(s(".npm/_cacache"));
     const quint64 before = testkit::allocatedBytes(location);
-    tools.add(s("npm"), answersWhere(s("npm"))
-                            + s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3 '%1'/part-4 '%1'/part-5\n"
-                                "echo 'npm error could not finish' >&2\nexit 1")
-                                  .arg(location));
+    tools.add(s("npm"),
+              answersWhere(s("npm"))
+                  + s("rm -f '%1'/part-0 '%1'/part-1 '%1'/part-2 '%1'/part-3 '%1'/part-4 '%1'/part-5\n"
+                      "echo 'npm error could not finish' >&2\nexit 1")
+                        .arg(location));
     const ReceiptEntry entry =
         perform(commandFinding(s("npm"), {s("cache"), s("clean"), s("--force")}, home.abs(s(".npm")), location));
     const quint64 after = testkit::allocatedBytes(location);
@@ -621,8 +643,9 @@ TEST_F(PerformTest, ACommandThatFailsAfterEmptyingPartOfItsLocationKeepsWhatWent
 TEST_F(PerformTest, ASuccessfulCommandFreesWhatItReportsOrWhatItsLocationLost)
 {
     tools.canned(s("docker"), "Deleted build cache objects:\nabc\n\nTotal reclaimed space: 0B\n");
-    const ReceiptEntry reported = perform(commandFinding(s("docker"), {s("builder"), s("prune"), s("-af")},
-                                                         home.abs(s(".docker/desktop/docker.sock")), std::nullopt, 9999));
+    const ReceiptEntry reported =
+        perform(commandFinding(s("docker"), {s("builder"), s("prune"), s("-af")},
+                               home.abs(s(".docker/desktop/docker.sock")), std::nullopt, 9999));
     EXPECT_EQ(reported.method, RemovalMethod::command);
     EXPECT_EQ(reported.bytes, 0u);
     EXPECT_EQ(reported.note, std::nullopt);
@@ -630,7 +653,8 @@ TEST_F(PerformTest, ASuccessfulCommandFreesWhatItReportsOrWhatItsLocationLost)
     // Nothing reported, a location that grew meanwhile: nothing freed.
     const QString modules = home.abs(s("go/pkg/mod"));
     home.file(s("go/pkg/mod/cache/a"), 500);
-    tools.add(s("go"), answersWhere(s("go")) + s("printf '%0200000d' 0 > '") + home.abs(s("go/pkg/mod/cache/b")) + s("'"));
+    tools.add(s("go"),
+              answersWhere(s("go")) + s("printf '%0200000d' 0 > '") + home.abs(s("go/pkg/mod/cache/b")) + s("'"));
     const ReceiptEntry grew = perform(commandFinding(s("go"), {s("clean"), s("-modcache")}, modules, modules));
     EXPECT_EQ(grew.method, RemovalMethod::command);
     EXPECT_EQ(grew.bytes, 0u);
@@ -674,7 +698,8 @@ TEST_F(PerformTest, NothingEscapesACommandRemoval)
     EXPECT_EQ(refused.note, std::optional<QString>(QString::fromStdString(std::generic_category().message(EMFILE))));
 
     cleaner.run = [](const QString&, const QStringList&, const QStringList&) -> ProcessResult { throw 42; };
-    EXPECT_EQ(perform(commandFinding(s("docker"), {s("volume"), s("prune"), s("-f")}, socket)).method, RemovalMethod::failed);
+    EXPECT_EQ(perform(commandFinding(s("docker"), {s("volume"), s("prune"), s("-f")}, socket)).method,
+              RemovalMethod::failed);
 }
 
 } // namespace plenwick

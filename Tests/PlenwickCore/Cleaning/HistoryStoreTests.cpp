@@ -34,10 +34,10 @@
 
 namespace plenwick {
 
-using testkit::s;
 using testkit::exists;
-using testkit::TempHome;
 using testkit::receiptOf;
+using testkit::s;
+using testkit::TempHome;
 
 namespace {
 
@@ -52,7 +52,6 @@ ReceiptEntry entry(const QString& id, quint64 bytes = 10, RemovalMethod method =
     e.method = method;
     return e;
 }
-
 
 // What loadChecked makes of a file.
 enum class Outcome { loaded, decodingError, invalidHistory, readError };
@@ -74,7 +73,8 @@ QStringList entriesOf(const QString& folder)
 // A safe finding that deletes `path`.
 CleanupItem pathFinding(const QString& id, const QString& path)
 {
-    CleanupItem item = testkit::finding(id, ModuleID::system, Classification::safe, 4096, RemovalStrategy::deletePaths({path}));
+    CleanupItem item =
+        testkit::finding(id, ModuleID::system, Classification::safe, 4096, RemovalStrategy::deletePaths({path}));
     item.explanation.regeneratedBy = Regeneration::automatic(s("Rebuilt by the tool when it next runs."));
     return item;
 }
@@ -113,9 +113,12 @@ QByteArray entryText(const char* itemID = "a", const QByteArray& bytes = "1", co
 // An entry object with every key an entry must have but `missing`.
 QByteArray entryWithout(const char* missing)
 {
-    const std::pair<const char*, const char*> members[] = {{"bytes", "1"},         {"itemID", "\"a\""},
-                                                           {"method", "\"deleted\""}, {"moduleID", "\"node\""},
-                                                           {"paths", "[\"/p\"]"},     {"title", "\"T\""}};
+    const std::pair<const char*, const char*> members[] = {{"bytes", "1"},
+                                                           {"itemID", "\"a\""},
+                                                           {"method", "\"deleted\""},
+                                                           {"moduleID", "\"node\""},
+                                                           {"paths", "[\"/p\"]"},
+                                                           {"title", "\"T\""}};
     QByteArrayList kept;
     for (const auto& [key, value] : members) {
         if (qstrcmp(key, missing) != 0)
@@ -141,7 +144,10 @@ struct FileCase {
     qsizetype receipts = 0;
 };
 
-std::ostream& operator<<(std::ostream& out, const FileCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const FileCase& c)
+{
+    return out << c.what;
+}
 
 } // namespace
 
@@ -177,111 +183,141 @@ TEST_P(HistoryFiles, LoadOrRefuseWhole)
 
 const QByteArray kMax = QByteArray::number(std::numeric_limits<quint64>::max());
 
-INSTANTIATE_TEST_SUITE_P(Table, HistoryFiles, ::testing::Values(
-    FileCase{"an empty array", "[]", Outcome::loaded, 0},
-    FileCase{"white space around the array", " \n[ ]\r\n\t", Outcome::loaded, 0},
-    FileCase{"one receipt", "[" + receiptText(kId1, entryText()) + "]", Outcome::loaded, 1},
-    FileCase{"a byte-order mark before it", kByteOrderMark + "[" + receiptText(kId1, entryText()) + "]", Outcome::loaded, 1},
-    FileCase{"a receipt without entries", "[" + receiptText(kId1, "") + "]", Outcome::loaded, 1},
-    FileCase{"an id in lower case", "[" + receiptText("6f9619ff-8b86-d011-b42d-00c04fc964ff", entryText()) + "]",
-             Outcome::loaded, 1},
-    FileCase{"a time with an offset", "[" + receiptText(kId1, entryText(), "2025-03-14T10:26:53+01:00") + "]",
-             Outcome::loaded, 1},
-    FileCase{"unknown keys, nested, ignored",
-             "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"extra\": {\"x\": [1.5e3, null, -2]}"),
-                               "2025-03-14T09:26:53Z", "false", ", \"later\": true") + "]",
-             Outcome::loaded, 1},
-    FileCase{"optional fields null",
-             "[" + receiptText(kId1, entryText("a", "1", "deleted",
-                                               ", \"note\": null, \"pathFailures\": null, \"action\": null, "
-                                               "\"classification\": null, \"regeneratedBy\": null, \"trashedPaths\": null"))
-                 + "]",
-             Outcome::loaded, 1},
-    FileCase{"the largest byte count", "[" + receiptText(kId1, entryText("a", kMax)) + "]", Outcome::loaded, 1},
-    FileCase{"an entry dated when its removal finished",
-             "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": \"2025-03-14T09:20:01Z\"")) + "]",
-             Outcome::loaded, 1},
-    FileCase{"a removal date null", "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": null")) + "]",
-             Outcome::loaded, 1},
-    FileCase{"the same item in two receipts",
-             "[" + receiptText(kId1, entryText("a")) + "," + receiptText(kId2, entryText("a")) + "]", Outcome::loaded, 2},
-    FileCase{"a failed entry of 0 bytes", "[" + receiptText(kId1, entryText("a", "0", "failed")) + "]", Outcome::loaded, 1},
-    FileCase{"nesting of 64 levels", "[" + receiptText(kId1, "", "2025-03-14T09:26:53Z", "false", ", \"x\": " + nested(62)) + "]",
-             Outcome::loaded, 1},
+INSTANTIATE_TEST_SUITE_P(
+    Table, HistoryFiles,
+    ::testing::Values(
+        FileCase{"an empty array", "[]", Outcome::loaded, 0},
+        FileCase{"white space around the array", " \n[ ]\r\n\t", Outcome::loaded, 0},
+        FileCase{"one receipt", "[" + receiptText(kId1, entryText()) + "]", Outcome::loaded, 1},
+        FileCase{"a byte-order mark before it", kByteOrderMark + "[" + receiptText(kId1, entryText()) + "]",
+                 Outcome::loaded, 1},
+        FileCase{"a receipt without entries", "[" + receiptText(kId1, "") + "]", Outcome::loaded, 1},
+        FileCase{"an id in lower case", "[" + receiptText("6f9619ff-8b86-d011-b42d-00c04fc964ff", entryText()) + "]",
+                 Outcome::loaded, 1},
+        FileCase{"a time with an offset", "[" + receiptText(kId1, entryText(), "2025-03-14T10:26:53+01:00") + "]",
+                 Outcome::loaded, 1},
+        FileCase{"unknown keys, nested, ignored",
+                 "["
+                     + receiptText(kId1, entryText("a", "1", "deleted", ", \"extra\": {\"x\": [1.5e3, null, -2]}"),
+                                   "2025-03-14T09:26:53Z", "false", ", \"later\": true")
+                     + "]",
+                 Outcome::loaded, 1},
+        FileCase{"optional fields null",
+                 "["
+                     + receiptText(
+                         kId1,
+                         entryText("a", "1", "deleted",
+                                   ", \"note\": null, \"pathFailures\": null, \"action\": null, "
+                                   "\"classification\": null, \"regeneratedBy\": null, \"trashedPaths\": null"))
+                     + "]",
+                 Outcome::loaded, 1},
+        FileCase{"the largest byte count", "[" + receiptText(kId1, entryText("a", kMax)) + "]", Outcome::loaded, 1},
+        FileCase{"an entry dated when its removal finished",
+                 "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": \"2025-03-14T09:20:01Z\""))
+                     + "]",
+                 Outcome::loaded, 1},
+        FileCase{"a removal date null",
+                 "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": null")) + "]",
+                 Outcome::loaded, 1},
+        FileCase{"the same item in two receipts",
+                 "[" + receiptText(kId1, entryText("a")) + "," + receiptText(kId2, entryText("a")) + "]",
+                 Outcome::loaded, 2},
+        FileCase{"a failed entry of 0 bytes", "[" + receiptText(kId1, entryText("a", "0", "failed")) + "]",
+                 Outcome::loaded, 1},
+        FileCase{"nesting of 64 levels",
+                 "[" + receiptText(kId1, "", "2025-03-14T09:26:53Z", "false", ", \"x\": " + nested(62)) + "]",
+                 Outcome::loaded, 1},
 
-    FileCase{"an empty file", "", Outcome::decodingError},
-    FileCase{"not JSON", "hello", Outcome::decodingError},
-    FileCase{"two byte-order marks", kByteOrderMark + kByteOrderMark + "[]", Outcome::decodingError},
-    FileCase{"a byte-order mark after white space", " " + kByteOrderMark + "[]", Outcome::decodingError},
-    FileCase{"an object at the top", "{}", Outcome::decodingError},
-    FileCase{"bytes past 64 bits", "[" + receiptText(kId1, entryText("a", "18446744073709551616")) + "]", Outcome::decodingError},
-    FileCase{"negative bytes", "[" + receiptText(kId1, entryText("a", "-1")) + "]", Outcome::decodingError},
-    FileCase{"bytes with a fraction", "[" + receiptText(kId1, entryText("a", "1.0")) + "]", Outcome::decodingError},
-    FileCase{"bytes with an exponent", "[" + receiptText(kId1, entryText("a", "1e3")) + "]", Outcome::decodingError},
-    FileCase{"bytes as text", "[" + receiptText(kId1, entryText("a", "\"1\"")) + "]", Outcome::decodingError},
-    FileCase{"bytes with a plus sign", "[" + receiptText(kId1, entryText("a", "+1")) + "]", Outcome::decodingError},
-    FileCase{"bytes with a leading zero", "[" + receiptText(kId1, entryText("a", "01")) + "]", Outcome::decodingError},
-    FileCase{"a time with a fraction", "[" + receiptText(kId1, entryText(), "2025-03-14T09:26:53.5Z") + "]",
-             Outcome::decodingError},
-    FileCase{"a time without a zone", "[" + receiptText(kId1, entryText(), "2025-03-14T09:26:53") + "]",
-             Outcome::decodingError},
-    FileCase{"a removal date that is no time",
-             "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": \"2025-03-14T09:20:01.5Z\"")) + "]",
-             Outcome::decodingError},
-    FileCase{"a removal date as a number", "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": 1741943"))
-                                               + "]",
-             Outcome::decodingError},
-    FileCase{"a day that does not exist", "[" + receiptText(kId1, entryText(), "2025-02-30T09:26:53Z") + "]",
-             Outcome::decodingError},
-    FileCase{"an id in braces", "[" + receiptText("{6F9619FF-8B86-D011-B42D-00C04FC964FF}", entryText()) + "]",
-             Outcome::decodingError},
-    FileCase{"an entry without bytes", "[" + receiptText(kId1, entryWithout("bytes")) + "]", Outcome::decodingError},
-    FileCase{"an entry without itemID", "[" + receiptText(kId1, entryWithout("itemID")) + "]", Outcome::decodingError},
-    FileCase{"an entry without method", "[" + receiptText(kId1, entryWithout("method")) + "]", Outcome::decodingError},
-    FileCase{"an entry without moduleID", "[" + receiptText(kId1, entryWithout("moduleID")) + "]", Outcome::decodingError},
-    FileCase{"an entry without paths", "[" + receiptText(kId1, entryWithout("paths")) + "]", Outcome::decodingError},
-    FileCase{"an entry without title", "[" + receiptText(kId1, entryWithout("title")) + "]", Outcome::decodingError},
-    FileCase{"no wasDryRun", "[{\"entries\": [], \"id\": \"" + QByteArray(kId1) + "\", \"performedAt\": \"2025-03-14T09:26:53Z\"}]",
-             Outcome::decodingError},
-    FileCase{"null for a required key", "[" + receiptText(kId1, entryText()).replace("\"wasDryRun\": false", "\"wasDryRun\": null") + "]",
-             Outcome::decodingError},
-    FileCase{"a method outside the five", "[" + receiptText(kId1, entryText("a", "1", "Deleted")) + "]", Outcome::decodingError},
-    FileCase{"an unknown module", "[" + receiptText(kId1, entryText("a", "1").replace("\"node\"", "\"perl\"")) + "]",
-             Outcome::decodingError},
-    FileCase{"a way back with two cases",
-             "[" + receiptText(kId1, entryText("a", "1", "deleted",
-                                               ", \"regeneratedBy\": {\"command\": {\"_0\": \"x\"}, \"action\": {\"_0\": \"y\"}}"))
-                 + "]",
-             Outcome::decodingError},
-    FileCase{"a key repeated", "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"title\": \"again\"")) + "]",
-             Outcome::decodingError},
-    FileCase{"a key repeated in an unknown part",
-             "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"x\": {\"k\": 1, \"k\": 2}")) + "]",
-             Outcome::decodingError},
-    FileCase{"nesting deeper than 64", "[" + receiptText(kId1, "", "2025-03-14T09:26:53Z", "false", ", \"x\": " + nested(63)) + "]",
-             Outcome::decodingError},
-    FileCase{"a hostile depth", nested(100000), Outcome::decodingError},
-    FileCase{"bytes that are not UTF-8", "[" + receiptText(kId1, entryText("a\xff")) + "]", Outcome::decodingError},
-    FileCase{"trailing bytes", "[] x", Outcome::decodingError},
-    FileCase{"a second document", "[][]", Outcome::decodingError},
-    FileCase{"a trailing comma", "[" + receiptText(kId1, entryText()) + ",]", Outcome::decodingError},
+        FileCase{"an empty file", "", Outcome::decodingError}, FileCase{"not JSON", "hello", Outcome::decodingError},
+        FileCase{"two byte-order marks", kByteOrderMark + kByteOrderMark + "[]", Outcome::decodingError},
+        FileCase{"a byte-order mark after white space", " " + kByteOrderMark + "[]", Outcome::decodingError},
+        FileCase{"an object at the top", "{}", Outcome::decodingError},
+        FileCase{"bytes past 64 bits", "[" + receiptText(kId1, entryText("a", "18446744073709551616")) + "]",
+                 Outcome::decodingError},
+        FileCase{"negative bytes", "[" + receiptText(kId1, entryText("a", "-1")) + "]", Outcome::decodingError},
+        FileCase{"bytes with a fraction", "[" + receiptText(kId1, entryText("a", "1.0")) + "]", Outcome::decodingError},
+        FileCase{"bytes with an exponent", "[" + receiptText(kId1, entryText("a", "1e3")) + "]",
+                 Outcome::decodingError},
+        FileCase{"bytes as text", "[" + receiptText(kId1, entryText("a", "\"1\"")) + "]", Outcome::decodingError},
+        FileCase{"bytes with a plus sign", "[" + receiptText(kId1, entryText("a", "+1")) + "]", Outcome::decodingError},
+        FileCase{"bytes with a leading zero", "[" + receiptText(kId1, entryText("a", "01")) + "]",
+                 Outcome::decodingError},
+        FileCase{"a time with a fraction", "[" + receiptText(kId1, entryText(), "2025-03-14T09:26:53.5Z") + "]",
+                 Outcome::decodingError},
+        FileCase{"a time without a zone", "[" + receiptText(kId1, entryText(), "2025-03-14T09:26:53") + "]",
+                 Outcome::decodingError},
+        FileCase{"a removal date that is no time",
+                 "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": \"2025-03-14T09:20:01.5Z\""))
+                     + "]",
+                 Outcome::decodingError},
+        FileCase{"a removal date as a number",
+                 "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"removedAt\": 1741943")) + "]",
+                 Outcome::decodingError},
+        FileCase{"a day that does not exist", "[" + receiptText(kId1, entryText(), "2025-02-30T09:26:53Z") + "]",
+                 Outcome::decodingError},
+        FileCase{"an id in braces", "[" + receiptText("{6F9619FF-8B86-D011-B42D-00C04FC964FF}", entryText()) + "]",
+                 Outcome::decodingError},
+        FileCase{"an entry without bytes", "[" + receiptText(kId1, entryWithout("bytes")) + "]",
+                 Outcome::decodingError},
+        FileCase{"an entry without itemID", "[" + receiptText(kId1, entryWithout("itemID")) + "]",
+                 Outcome::decodingError},
+        FileCase{"an entry without method", "[" + receiptText(kId1, entryWithout("method")) + "]",
+                 Outcome::decodingError},
+        FileCase{"an entry without moduleID", "[" + receiptText(kId1, entryWithout("moduleID")) + "]",
+                 Outcome::decodingError},
+        FileCase{"an entry without paths", "[" + receiptText(kId1, entryWithout("paths")) + "]",
+                 Outcome::decodingError},
+        FileCase{"an entry without title", "[" + receiptText(kId1, entryWithout("title")) + "]",
+                 Outcome::decodingError},
+        FileCase{"no wasDryRun",
+                 "[{\"entries\": [], \"id\": \"" + QByteArray(kId1) + "\", \"performedAt\": \"2025-03-14T09:26:53Z\"}]",
+                 Outcome::decodingError},
+        FileCase{"null for a required key",
+                 "[" + receiptText(kId1, entryText()).replace("\"wasDryRun\": false", "\"wasDryRun\": null") + "]",
+                 Outcome::decodingError},
+        FileCase{"a method outside the five", "[" + receiptText(kId1, entryText("a", "1", "Deleted")) + "]",
+                 Outcome::decodingError},
+        FileCase{"an unknown module",
+                 "[" + receiptText(kId1, entryText("a", "1").replace("\"node\"", "\"perl\"")) + "]",
+                 Outcome::decodingError},
+        FileCase{
+            "a way back with two cases",
+            "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"regeneratedBy\": {\"command\": {\"_0\": \"x\"}, \"action\": {\"_0\": \"y\"}}"))
+                + "]",
+            Outcome::decodingError},
+        FileCase{"a key repeated",
+                 "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"title\": \"again\"")) + "]",
+                 Outcome::decodingError},
+        FileCase{"a key repeated in an unknown part",
+                 "[" + receiptText(kId1, entryText("a", "1", "deleted", ", \"x\": {\"k\": 1, \"k\": 2}")) + "]",
+                 Outcome::decodingError},
+        FileCase{"nesting deeper than 64",
+                 "[" + receiptText(kId1, "", "2025-03-14T09:26:53Z", "false", ", \"x\": " + nested(63)) + "]",
+                 Outcome::decodingError},
+        FileCase{"a hostile depth", nested(100000), Outcome::decodingError},
+        FileCase{"bytes that are not UTF-8", "[" + receiptText(kId1, entryText("a\xff")) + "]", Outcome::decodingError},
+        FileCase{"trailing bytes", "[] x", Outcome::decodingError},
+        FileCase{"a second document", "[][]", Outcome::decodingError},
+        FileCase{"a trailing comma", "[" + receiptText(kId1, entryText()) + ",]", Outcome::decodingError},
 
-    FileCase{"a dry run stored", "[" + receiptText(kId1, entryText(), "2025-03-14T09:26:53Z", "true") + "]",
-             Outcome::invalidHistory},
-    FileCase{"one id twice", "[" + receiptText(kId1, entryText()) + "," + receiptText(kId1, entryText("b")) + "]",
-             Outcome::invalidHistory},
-    FileCase{"one id twice, in other case",
-             "[" + receiptText(kId1, entryText()) + "," + receiptText("6f9619ff-8b86-d011-b42d-00c04fc964ff", entryText("b"))
-                 + "]",
-             Outcome::invalidHistory},
-    FileCase{"one item twice in a receipt", "[" + receiptText(kId1, entryText("a") + "," + entryText("a")) + "]",
-             Outcome::invalidHistory},
-    FileCase{"bytes on a failed entry", "[" + receiptText(kId1, entryText("a", "1", "failed")) + "]", Outcome::invalidHistory},
-    FileCase{"bytes on a refused entry", "[" + receiptText(kId1, entryText("a", "1", "refused")) + "]", Outcome::invalidHistory},
-    FileCase{"an empty item id", "[" + receiptText(kId1, entryText("")) + "]", Outcome::invalidHistory},
-    FileCase{"a total past 64 bits across receipts",
-             "[" + receiptText(kId1, entryText("a", kMax)) + "," + receiptText(kId2, entryText("b", "1")) + "]",
-             Outcome::invalidHistory}));
+        FileCase{"a dry run stored", "[" + receiptText(kId1, entryText(), "2025-03-14T09:26:53Z", "true") + "]",
+                 Outcome::invalidHistory},
+        FileCase{"one id twice", "[" + receiptText(kId1, entryText()) + "," + receiptText(kId1, entryText("b")) + "]",
+                 Outcome::invalidHistory},
+        FileCase{"one id twice, in other case",
+                 "[" + receiptText(kId1, entryText()) + ","
+                     + receiptText("6f9619ff-8b86-d011-b42d-00c04fc964ff", entryText("b")) + "]",
+                 Outcome::invalidHistory},
+        FileCase{"one item twice in a receipt", "[" + receiptText(kId1, entryText("a") + "," + entryText("a")) + "]",
+                 Outcome::invalidHistory},
+        FileCase{"bytes on a failed entry", "[" + receiptText(kId1, entryText("a", "1", "failed")) + "]",
+                 Outcome::invalidHistory},
+        FileCase{"bytes on a refused entry", "[" + receiptText(kId1, entryText("a", "1", "refused")) + "]",
+                 Outcome::invalidHistory},
+        FileCase{"an empty item id", "[" + receiptText(kId1, entryText("")) + "]", Outcome::invalidHistory},
+        FileCase{"a total past 64 bits across receipts",
+                 "[" + receiptText(kId1, entryText("a", kMax)) + "," + receiptText(kId2, entryText("b", "1")) + "]",
+                 Outcome::invalidHistory}));
 
 // ---------------------------------------------------------------------------------------------
 
@@ -360,7 +396,8 @@ TEST(HistoryStoreTests, AHistoryAtTheEarlierPlaceMovesOnceOnFirstUse)
     } uses[] = {
         {"a load", [](const HistoryStore& store) { EXPECT_EQ(store.loadChecked().size(), 1); }},
         {"an append", [](const HistoryStore& store) { EXPECT_TRUE(store.append(receiptOf({entry(s("later"))}))); }},
-        {"a reservation", [](const HistoryStore& store) {
+        {"a reservation",
+         [](const HistoryStore& store) {
              HistoryStore::Refusal refusal = HistoryStore::Refusal::noRoom;
              EXPECT_TRUE(store.reserve({}, 1, &refusal));
          }},
@@ -462,7 +499,9 @@ TEST(HistoryStoreTests, AMoveThatFailsLosesNothing)
         testkit::BindMount readOnly(earlierFolder, earlierFolder);
         if (!readOnly.ok())
             GTEST_SKIP() << readOnly.reason().toStdString();
-        ASSERT_EQ(::mount(nullptr, PathCodec::encode(earlierFolder).constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+        ASSERT_EQ(::mount(nullptr, PathCodec::encode(earlierFolder).constData(), nullptr,
+                          MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+                  0);
         const HistoryStore store = HistoryStore::ofHome(home.path());
         EXPECT_EQ(store.loadChecked().size(), 1);
         EXPECT_EQ(testkit::readBytes(store.url), bytes);
@@ -594,16 +633,17 @@ TEST(HistoryStoreTests, TheFileIsPrettyPrintedWithSortedKeysUpperCaseIdsAndUtcTi
     const QStringList receiptKeys{s("entries"), s("id"), s("performedAt"), s("wasDryRun")};
     const QList<qsizetype> receiptAt = orderOf(receiptKeys, 0);
     EXPECT_TRUE(std::is_sorted(receiptAt.cbegin(), receiptAt.cend()) && receiptAt.first() >= 0) << text.toStdString();
-    QStringList entryKeys{s("action"),  s("bytes"),        s("classification"), s("itemID"), s("method"), s("moduleID"),
-                          s("note"),    s("pathFailures"), s("paths"),          s("regeneratedBy"), s("removedAt"),
-                          s("title"),   s("trashedPaths")};
+    QStringList entryKeys{s("action"),    s("bytes"), s("classification"), s("itemID"), s("method"),
+                          s("moduleID"),  s("note"),  s("pathFailures"),   s("paths"),  s("regeneratedBy"),
+                          s("removedAt"), s("title"), s("trashedPaths")};
     EXPECT_TRUE(std::is_sorted(entryKeys.cbegin(), entryKeys.cend()));
     const QList<qsizetype> entryAt = orderOf(entryKeys, 0);
     EXPECT_TRUE(std::is_sorted(entryAt.cbegin(), entryAt.cend()) && entryAt.first() >= 0) << text.toStdString();
 
     // The bare entry writes only its six keys.
     const qsizetype bareStart = text.lastIndexOf(u'{', text.indexOf(s("\"bare\"")));
-    const QString bareObject = text.mid(bareStart, text.indexOf(u'}', text.indexOf(s("\"paths\""), bareStart)) - bareStart);
+    const QString bareObject =
+        text.mid(bareStart, text.indexOf(u'}', text.indexOf(s("\"paths\""), bareStart)) - bareStart);
     for (const char* absent : {"\"action\"", "\"classification\"", "\"pathFailures\"", "\"trashedPaths\"", "\"note\"",
                                "\"regeneratedBy\"", "\"removedAt\""})
         EXPECT_FALSE(bareObject.contains(s(absent))) << absent << " in " << bareObject.toStdString();
@@ -621,7 +661,10 @@ struct RefusedAppend {
     std::function<Receipt(const Receipt& stored)> make;
 };
 
-std::ostream& operator<<(std::ostream& out, const RefusedAppend& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const RefusedAppend& c)
+{
+    return out << c.what;
+}
 
 class RefusedAppends : public ::testing::TestWithParam<RefusedAppend> {};
 
@@ -636,19 +679,30 @@ TEST_P(RefusedAppends, LeaveTheFileByteForByte)
     EXPECT_EQ(testkit::readBytes(store.url), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RefusedAppends, ::testing::Values(
-    RefusedAppend{"a dry run", [](const Receipt&) { return receiptOf({entry(s("b"))}, CalendarClock().nowInWholeSeconds(), true); }},
-    RefusedAppend{"a stored id", [](const Receipt& stored) { return Receipt{stored.id, CalendarClock().nowInWholeSeconds(), {entry(s("b"))}, false}; }},
-    RefusedAppend{"an item twice", [](const Receipt&) { return receiptOf({entry(s("b"), 1), entry(s("b"), 1)}); }},
-    RefusedAppend{"an empty item id", [](const Receipt&) { return receiptOf({entry(QString())}); }},
-    RefusedAppend{"bytes on a refused entry", [](const Receipt&) { return receiptOf({entry(s("b"), 1, RemovalMethod::refused)}); }},
-    RefusedAppend{"a total past 64 bits", [](const Receipt&) { return receiptOf({entry(s("b"), 11)}); }},
-    RefusedAppend{"a time with no stored form",
-                  [](const Receipt&) {
-                      Receipt r = receiptOf({entry(s("b"))});
-                      r.performedAt = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
-                      return r;
-                  }}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedAppends,
+    ::testing::Values(
+        RefusedAppend{"a dry run",
+                      [](const Receipt&) {
+                          return receiptOf({entry(s("b"))}, CalendarClock().nowInWholeSeconds(), true);
+                      }},
+        RefusedAppend{"a stored id",
+                      [](const Receipt& stored) {
+                          return Receipt{stored.id, CalendarClock().nowInWholeSeconds(), {entry(s("b"))}, false};
+                      }},
+        RefusedAppend{"an item twice",
+                      [](const Receipt&) {
+                          return receiptOf({entry(s("b"), 1), entry(s("b"), 1)});
+                      }},
+        RefusedAppend{"an empty item id", [](const Receipt&) { return receiptOf({entry(QString())}); }},
+        RefusedAppend{"bytes on a refused entry",
+                      [](const Receipt&) { return receiptOf({entry(s("b"), 1, RemovalMethod::refused)}); }},
+        RefusedAppend{"a total past 64 bits", [](const Receipt&) { return receiptOf({entry(s("b"), 11)}); }},
+        RefusedAppend{"a time with no stored form", [](const Receipt&) {
+                          Receipt r = receiptOf({entry(s("b"))});
+                          r.performedAt = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
+                          return r;
+                      }}));
 
 TEST(HistoryStoreTests, EntriesOfOtherKindsThanFilesAreReadErrorsWithoutWaiting)
 {
@@ -697,7 +751,8 @@ TEST(HistoryStoreTests, AFolderThatCannotBeSearchedOrAFileThatCannotBeReadIsNoEm
     }
     // Where nothing is there yet, the same user starts the history.
     EXPECT_EQ(testkit::runDriverUnprivileged({s("load-history"), home.abs(s("fresh"))}).out.trimmed(), "loaded 0");
-    EXPECT_EQ(testkit::runDriverUnprivileged({s("append-history"), home.abs(s("fresh")), s("item")}).out.trimmed(), "true");
+    EXPECT_EQ(testkit::runDriverUnprivileged({s("append-history"), home.abs(s("fresh")), s("item")}).out.trimmed(),
+              "true");
     EXPECT_EQ(HistoryStore(home.abs(s("fresh"))).loadChecked().size(), 1);
 }
 
@@ -738,14 +793,16 @@ TEST(HistoryStoreTests, RoomIsKeptOnlyWhereAnAppendCouldGoAndLeavesTheHistoryAsI
         const QByteArray before = testkit::readBytes(store.url);
 
         HistoryStore::Refusal refusal = HistoryStore::Refusal::noRoom;
-        std::optional<HistoryStore::Reservation> room = store.reserve({pathFinding(s("system.a"), s("/h/a"))}, c.bytes, &refusal);
+        std::optional<HistoryStore::Reservation> room =
+            store.reserve({pathFinding(s("system.a"), s("/h/a"))}, c.bytes, &refusal);
         EXPECT_EQ(room.has_value(), c.expected);
         if (!c.expected) {
             EXPECT_EQ(refusal, HistoryStore::Refusal::unreadable);
         }
         EXPECT_EQ(testkit::readBytes(store.url), before);
         EXPECT_EQ(exists(store.url), c.storedBytes.has_value() || c.otherContents);
-        QStringList left = QDir(home.abs(s("Plenwick"))).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList left =
+            QDir(home.abs(s("Plenwick"))).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
         left.removeAll(s("history.json"));
         EXPECT_EQ(left, QStringList{s(".history.json.lock")}) << "nothing else is left behind";
         if (room) {
@@ -783,8 +840,7 @@ TEST(HistoryStoreTests, KeptRoomTakesTheReceiptOnAVolumeThatFilledMeanwhile)
     QFile filler(volume.path() + s("/filler"));
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
     const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
+    while (filler.write(block) == block.size() && filler.flush()) {}
     filler.close();
     EXPECT_FALSE(store.append(receiptOf({entry(s("unreserved"))}))) << "the volume is full";
     EXPECT_TRUE(store.append(receiptOf(entries), &*room));
@@ -1090,7 +1146,9 @@ TEST(HistoryStoreTests, AHistoryThatCannotBeReplacedIsNotStored)
     const HistoryStore store(folder);
     ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
     home.chmod(s("shared/history.json"), 0644);
-    ASSERT_EQ(::chown(PathCodec::encode(folder + s("/.history.json.lock")).constData(), testkit::kNobody, testkit::kNobody), 0);
+    ASSERT_EQ(::chown(PathCodec::encode(folder + s("/.history.json.lock")).constData(), testkit::kNobody,
+                      testkit::kNobody),
+              0);
     const QByteArray before = testkit::readBytes(store.url);
 
     const testkit::ProgramOutput append = testkit::runDriverUnprivileged({s("append-history"), folder, s("item")});

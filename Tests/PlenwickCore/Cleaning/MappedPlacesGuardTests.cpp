@@ -25,8 +25,7 @@ QString expand(const char* text, const QString& home)
 
 QProcessEnvironment environmentOf(const std::vector<const char*>& entries, const QString& home)
 {
-    return testkit::environmentOf(entries,
-                                  [&](QString value) { return value.replace(QStringLiteral("~"), home); });
+    return testkit::environmentOf(entries, [&](QString value) { return value.replace(QStringLiteral("~"), home); });
 }
 
 QString answer(const SafetyVerdict& verdict)
@@ -65,8 +64,8 @@ TEST_P(MappedGuard, AllowsTheMappedPlacesAndNothingBroader)
     QSet<QString> vouched;
     for (const char* leftover : c.vouchedLeftovers)
         vouched.insert(expand(leftover, h));
-    const HomeLocations locations = c.mapped ? HomeLocations::fromEnvironment(h, environmentOf(c.environment, h))
-                                             : HomeLocations::literal(h);
+    const HomeLocations locations =
+        c.mapped ? HomeLocations::fromEnvironment(h, environmentOf(c.environment, h)) : HomeLocations::literal(h);
     const SafetyGuard guard(h, {}, {}, vouched, locations);
     EXPECT_EQ(answer(guard.verdictForDeleting(expand(c.path, h))), expand(c.expected, h));
 }
@@ -79,40 +78,57 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MappedCase{"configItself", "~/.config", {}, "contains .config, which is never removable"},
         MappedCase{"editorSettings", "~/.config/Code/User/x", {}, "contains .config, which is never removable"},
-        MappedCase{"gitInsideEditorCache", "~/.config/Code/CachedData/.git/x", {},
+        MappedCase{"gitInsideEditorCache",
+                   "~/.config/Code/CachedData/.git/x",
+                   {},
                    "contains .git, which is never removable"},
         MappedCase{"cacheBase", "~/.cache", {}, kTooClose},
         MappedCase{"movedCacheBase", "~/.xdg/cache", {"XDG_CACHE_HOME=~/.xdg/cache"}, kTooClose},
         MappedCase{"keyrings", "~/.local/share/keyrings", {}, "contains keyrings, which is never removable"},
-        MappedCase{"keyringsInMovedData", "~/data/keyrings/login.keyring", {"XDG_DATA_HOME=~/data"},
+        MappedCase{"keyringsInMovedData",
+                   "~/data/keyrings/login.keyring",
+                   {"XDG_DATA_HOME=~/data"},
                    "contains keyrings, which is never removable"},
         MappedCase{"platformTools", "~/Android/Sdk/platform-tools", {}, kNotInside},
         MappedCase{"unvouchedFlatpakData", "~/.var/app/a.b.c", {}, kNotInside},
         // (A vouched "~/.var/app/a.b.c/data" is refused sooner, for its name.)
-        MappedCase{"vouchedTooDeep", "~/.var/app/a.b.c/x.y.z", {},
-                   "not directly inside a folder applications leave data in", {"~/.var/app/a.b.c/x.y.z"}},
-        MappedCase{"vouchedBadName", "~/.var/app/Editor", {}, "not named like an application's own folder",
+        MappedCase{"vouchedTooDeep",
+                   "~/.var/app/a.b.c/x.y.z",
+                   {},
+                   "not directly inside a folder applications leave data in",
+                   {"~/.var/app/a.b.c/x.y.z"}},
+        MappedCase{"vouchedBadName",
+                   "~/.var/app/Editor",
+                   {},
+                   "not named like an application's own folder",
                    {"~/.var/app/Editor"}},
         MappedCase{"videos", "~/.cache/t/Videos/x", {}, "contains Videos, which is never removable"},
         MappedCase{"cacheOutsideHome", "/data/c/pip", {"XDG_CACHE_HOME=/data/c"}, "outside the home folder"},
         MappedCase{"cacheIsHome", "~/pip", {"XDG_CACHE_HOME=~"}, kNotInside},
-        MappedCase{"cacheHoldsData", "~/.local/share/keyrings", {"XDG_CACHE_HOME=~/.local"},
+        MappedCase{"cacheHoldsData",
+                   "~/.local/share/keyrings",
+                   {"XDG_CACHE_HOME=~/.local"},
                    "contains keyrings, which is never removable"},
-        MappedCase{"cacheInDocuments", "~/Documents/c/pip", {"XDG_CACHE_HOME=~/Documents/c"},
+        MappedCase{"cacheInDocuments",
+                   "~/Documents/c/pip",
+                   {"XDG_CACHE_HOME=~/Documents/c"},
                    "contains Documents, which is never removable"},
         MappedCase{"pipVariable", "~/Projects", {"PIP_CACHE_DIR=~/Projects"}, kNotInside},
         MappedCase{"cargoVariable", "~/registry", {"CARGO_HOME=~"}, kNotInside},
-        MappedCase{"mapOff", "~/.config/Code/CachedData", {}, "contains .config, which is never removable", {},
-                   false},
-        MappedCase{"configLinked", "~/.config/Code/CachedData", {}, "a parent directory is a symlink", {}, true,
-                   "elsewhere"},
+        MappedCase{"mapOff", "~/.config/Code/CachedData", {}, "contains .config, which is never removable", {}, false},
+        MappedCase{
+            "configLinked", "~/.config/Code/CachedData", {}, "a parent directory is a symlink", {}, true, "elsewhere"},
         // What the map does allow, for contrast.
         MappedCase{"editorCache", "~/.config/Code/CachedData", {}, "allowed"},
         MappedCase{"editorCacheMovedConfig", "~/cfg/Cursor/Cache/x", {"XDG_CONFIG_HOME=~/cfg"}, "allowed"},
         MappedCase{"belowMovedCache", "~/.xdg/cache/pip", {"XDG_CACHE_HOME=~/.xdg/cache"}, "allowed"},
         MappedCase{"vouchedFlatpakApp", "~/.var/app/org.example.Gone", {}, "allowed", {"~/.var/app/org.example.Gone"}},
-        MappedCase{"vouchedFlatpakAppMapOff", "~/.var/app/org.example.Gone", {},
-                   "not directly inside a folder applications leave data in", {"~/.var/app/org.example.Gone"}, false}),
+        MappedCase{"vouchedFlatpakAppMapOff",
+                   "~/.var/app/org.example.Gone",
+                   {},
+                   "not directly inside a folder applications leave data in",
+                   {"~/.var/app/org.example.Gone"},
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MappedToolCase {
@@ -137,7 +153,8 @@ TEST_P(MappedToolLocation, ACommandActingOnAProtectedMappedPlaceIsRefused)
     item.actsOn = expand(c.place, h);
     const HomeLocations locations = HomeLocations::fromEnvironment(h, environmentOf(c.environment, h));
     const SafetyGuard guard(h, {protectedPath}, {}, {}, locations);
-    EXPECT_EQ(answer(guard.verdict(item)), QStringLiteral("inside a protected path: ") + HomePath::display(protectedPath, h));
+    EXPECT_EQ(answer(guard.verdict(item)),
+              QStringLiteral("inside a protected path: ") + HomePath::display(protectedPath, h));
     // Unprotected, the same command may run.
     EXPECT_EQ(answer(SafetyGuard(h, {}, {}, {}, locations).verdict(item)), QStringLiteral("allowed"));
 }
@@ -145,9 +162,14 @@ TEST_P(MappedToolLocation, ACommandActingOnAProtectedMappedPlaceIsRefused)
 INSTANTIATE_TEST_SUITE_P(
     Tools, MappedToolLocation,
     ::testing::Values(
-        MappedToolCase{"brewCache", {"brew", "cleanup", "--prune=all"}, {"XDG_CACHE_HOME=~/c"}, "~/c/Homebrew", "~/c/Homebrew"},
-        MappedToolCase{"linuxbrew", {"brew", "autoremove"}, {}, "/home/linuxbrew/.linuxbrew", "/home/linuxbrew/.linuxbrew/Cellar"},
-        MappedToolCase{"docker", {"docker", "volume", "prune", "-f"}, {"XDG_DATA_HOME=~/d"}, "~/d/docker",
+        MappedToolCase{
+            "brewCache", {"brew", "cleanup", "--prune=all"}, {"XDG_CACHE_HOME=~/c"}, "~/c/Homebrew", "~/c/Homebrew"},
+        MappedToolCase{
+            "linuxbrew", {"brew", "autoremove"}, {}, "/home/linuxbrew/.linuxbrew", "/home/linuxbrew/.linuxbrew/Cellar"},
+        MappedToolCase{"docker",
+                       {"docker", "volume", "prune", "-f"},
+                       {"XDG_DATA_HOME=~/d"},
+                       "~/d/docker",
                        "~/.docker/desktop/docker.sock"},
         MappedToolCase{"pnpm", {"pnpm", "store", "prune"}, {"XDG_DATA_HOME=~/d"}, "~/d/pnpm", "~/d/pnpm/store"},
         MappedToolCase{"uv", {"uv", "cache", "clean"}, {"XDG_CACHE_HOME=~/c"}, "~/c/uv", "~/c/uv"}),
@@ -174,12 +196,11 @@ TEST_P(MappedDeletionPlaces, EveryMappedPlaceOfADeletingFindingMayGo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Environments, MappedDeletionPlaces,
-                         ::testing::Values(std::vector<const char*>{},
-                                           std::vector<const char*>{"XDG_CACHE_HOME=~/.xdg/cache"},
-                                           std::vector<const char*>{"XDG_CACHE_HOME=~/c", "XDG_CONFIG_HOME=~/.cfg",
-                                                                    "XDG_DATA_HOME=~/data"},
-                                           std::vector<const char*>{"XDG_CONFIG_HOME=~/.config"}));
+INSTANTIATE_TEST_SUITE_P(
+    Environments, MappedDeletionPlaces,
+    ::testing::Values(std::vector<const char*>{}, std::vector<const char*>{"XDG_CACHE_HOME=~/.xdg/cache"},
+                      std::vector<const char*>{"XDG_CACHE_HOME=~/c", "XDG_CONFIG_HOME=~/.cfg", "XDG_DATA_HOME=~/data"},
+                      std::vector<const char*>{"XDG_CONFIG_HOME=~/.config"}));
 
 TEST(MappedGuardTree, TheMappedYarnCacheMayHoldPackagesWithTheirOwnRepositories)
 {

@@ -61,30 +61,55 @@ TEST(PinnedCommand, EachToolIsHeldToItsPlaceItsOwnWay)
         QStringList variables;
         std::optional<QStringList> question;
     } cases[] = {
-        {"npm", command(s("/usr/bin/env"), {s("npm"), s("cache"), s("clean"), s("--force")}, h + s("/.npm"), h + s("/.npm/_cacache")),
-         s("npm"), {s("cache"), s("clean"), s("--force"), s("--cache"), h + s("/.npm")}, {},
+        {"npm",
+         command(s("/usr/bin/env"), {s("npm"), s("cache"), s("clean"), s("--force")}, h + s("/.npm"),
+                 h + s("/.npm/_cacache")),
+         s("npm"),
+         {s("cache"), s("clean"), s("--force"), s("--cache"), h + s("/.npm")},
+         {},
          QStringList{s("config"), s("get"), s("cache"), s("--cache"), h + s("/.npm")}},
-        {"pnpm", command(s("/usr/bin/env"), {s("pnpm"), s("store"), s("prune")}, h + s("/.pnpm-store")), s("pnpm"),
-         {s("store"), s("prune"), s("--store-dir"), h + s("/.pnpm-store")}, {},
+        {"pnpm",
+         command(s("/usr/bin/env"), {s("pnpm"), s("store"), s("prune")}, h + s("/.pnpm-store")),
+         s("pnpm"),
+         {s("store"), s("prune"), s("--store-dir"), h + s("/.pnpm-store")},
+         {},
          QStringList{s("store"), s("path"), s("--store-dir"), h + s("/.pnpm-store")}},
-        {"uv", command(s("/usr/bin/env"), {s("uv"), s("cache"), s("clean")}, h + s("/.cache/uv"), h + s("/.cache/uv")), s("uv"),
-         {s("cache"), s("clean"), s("--cache-dir"), h + s("/.cache/uv"), s("--no-config")}, {s("UV_NO_CONFIG=1")},
+        {"uv",
+         command(s("/usr/bin/env"), {s("uv"), s("cache"), s("clean")}, h + s("/.cache/uv"), h + s("/.cache/uv")),
+         s("uv"),
+         {s("cache"), s("clean"), s("--cache-dir"), h + s("/.cache/uv"), s("--no-config")},
+         {s("UV_NO_CONFIG=1")},
          QStringList{s("cache"), s("dir"), s("--cache-dir"), h + s("/.cache/uv"), s("--no-config")}},
-        {"go", command(s("/usr/bin/env"), {s("go"), s("clean"), s("-modcache")}, h + s("/go/pkg/mod"), h + s("/go/pkg/mod")),
-         s("go"), {s("clean"), s("-modcache")},
+        {"go",
+         command(s("/usr/bin/env"), {s("go"), s("clean"), s("-modcache")}, h + s("/go/pkg/mod"), h + s("/go/pkg/mod")),
+         s("go"),
+         {s("clean"), s("-modcache")},
          {s("GOMODCACHE=") + h + s("/go/pkg/mod"), s("GOENV=off"), s("GOTOOLCHAIN=local"), s("GOFLAGS=")},
          QStringList{s("env"), s("GOMODCACHE")}},
-        {"brew cleanup", command(s("/usr/bin/env"), {s("brew"), s("cleanup"), s("--prune=all")}, h + s("/.cache/Homebrew")),
-         s("brew"), {s("cleanup"), s("--prune=all")}, {s("HOMEBREW_CACHE=") + h + s("/.cache/Homebrew")},
+        {"brew cleanup",
+         command(s("/usr/bin/env"), {s("brew"), s("cleanup"), s("--prune=all")}, h + s("/.cache/Homebrew")),
+         s("brew"),
+         {s("cleanup"), s("--prune=all")},
+         {s("HOMEBREW_CACHE=") + h + s("/.cache/Homebrew")},
          QStringList{s("--cache")}},
-        {"brew autoremove", command(s("/usr/bin/env"), {s("brew"), s("autoremove")}, s("/home/linuxbrew/.linuxbrew/Cellar")),
-         s("brew"), {s("autoremove")}, {}, QStringList{s("--cellar")}},
-        {"docker", command(s("docker"), {s("builder"), s("prune"), s("-af")}, s("/var/run/docker.sock")), s("docker"),
-         {s("--host"), s("unix:///var/run/docker.sock"), s("builder"), s("prune"), s("-af")}, {}, std::nullopt},
-        {"simctl", command(s("/usr/bin/xcrun"), {s("simctl"), s("delete"), s("unavailable")},
-                           h + s("/Library/Developer/CoreSimulator/Devices")),
+        {"brew autoremove",
+         command(s("/usr/bin/env"), {s("brew"), s("autoremove")}, s("/home/linuxbrew/.linuxbrew/Cellar")),
+         s("brew"),
+         {s("autoremove")},
+         {},
+         QStringList{s("--cellar")}},
+        {"docker",
+         command(s("docker"), {s("builder"), s("prune"), s("-af")}, s("/var/run/docker.sock")),
+         s("docker"),
+         {s("--host"), s("unix:///var/run/docker.sock"), s("builder"), s("prune"), s("-af")},
+         {},
+         std::nullopt},
+        {"simctl",
+         command(s("/usr/bin/xcrun"), {s("simctl"), s("delete"), s("unavailable")},
+                 h + s("/Library/Developer/CoreSimulator/Devices")),
          s("/usr/bin/xcrun"),
-         {s("simctl"), s("--set"), h + s("/Library/Developer/CoreSimulator/Devices"), s("delete"), s("unavailable")}, {},
+         {s("simctl"), s("--set"), h + s("/Library/Developer/CoreSimulator/Devices"), s("delete"), s("unavailable")},
+         {},
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -113,9 +138,11 @@ TEST(PinnedCommand, WithoutAPlaceOrAWayToHoldTheToolNothingRuns)
     } cases[] = {
         {"no place", command(s("/usr/bin/env"), {s("npm"), s("cache"), s("clean"), s("--force")}, std::nullopt),
          cannotHold.arg(s("npm"))},
-        {"a relative place", command(s("npm"), {s("cache"), s("clean"), s("--force")}, s(".npm")), cannotHold.arg(s("npm"))},
+        {"a relative place", command(s("npm"), {s("cache"), s("clean"), s("--force")}, s(".npm")),
+         cannotHold.arg(s("npm"))},
         {"measured outside the place it acts on",
-         command(s("npm"), {s("cache"), s("clean"), s("--force")}, h + s("/.npm"), h + s("/.cache/npm")), cannotHold.arg(s("npm"))},
+         command(s("npm"), {s("cache"), s("clean"), s("--force")}, h + s("/.npm"), h + s("/.cache/npm")),
+         cannotHold.arg(s("npm"))},
         {"a tool with no pin", command(s("pod"), {s("cache"), s("clean"), s("--all")}, h + s("/.cocoapods")),
          cannotHold.arg(s("pod"))},
         {"env with nothing to run", command(s("/usr/bin/env"), {}, h + s("/.npm")), cannotHold.arg(s("/usr/bin/env"))},
@@ -126,9 +153,11 @@ TEST(PinnedCommand, WithoutAPlaceOrAWayToHoldTheToolNothingRuns)
         EXPECT_EQ(std::get<SafetyVerdict>(pinned).reason(), std::optional<QString>(c.reason)) << c.what;
     }
     // Held to a place that is not the tool's own, the guard refuses it.
-    const auto elsewhere = PinnedCommand::forFinding(command(s("npm"), {s("cache"), s("clean"), s("--force")}, h + s("/mirror")));
+    const auto elsewhere =
+        PinnedCommand::forFinding(command(s("npm"), {s("cache"), s("clean"), s("--force")}, h + s("/mirror")));
     EXPECT_EQ(SafetyGuard(h).verdictForPinned(std::get<PinnedCommand>(elsewhere)).reason(),
-              std::optional<QString>(s("npm would act on /home/ada/mirror, which is not a place of its own Plenwick may clean")));
+              std::optional<QString>(
+                  s("npm would act on /home/ada/mirror, which is not a place of its own Plenwick may clean")));
 }
 
 TEST(PinnedCommand, TheToolsAnswerMustNameThePlace)
@@ -160,7 +189,8 @@ TEST(PinnedCommand, TheToolsAnswerMustNameThePlace)
         {&pnpm, home.abs(s("elsewhere/v3")), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.pinned->answerNames(c.answer), c.names) << c.pinned->tool.toStdString() << ": " << c.answer.toStdString();
+        EXPECT_EQ(c.pinned->answerNames(c.answer), c.names)
+            << c.pinned->tool.toStdString() << ": " << c.answer.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,7 +205,8 @@ public:
         cleaner.run = [this](const QString& executable, const QStringList& arguments, const QStringList& phrases,
                              const CancellationTest& isCancelled, const QStringList& variables) {
             return ProcessRunner(tools.searchPath())
-                .run(executable, arguments, 20, isCancelled, phrases, ProcessRunner::removalCommandVariables(), variables);
+                .run(executable, arguments, 20, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
+                     variables);
         };
     }
 
@@ -211,7 +242,10 @@ struct ToolCase {
     bool hasReleaseIgnoringThePin = true;
 };
 
-std::ostream& operator<<(std::ostream& out, const ToolCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const ToolCase& c)
+{
+    return out << c.name;
+}
 
 CleanupItem moduleFinding(const ModuleResult& result, const char* id)
 {
@@ -252,7 +286,8 @@ TEST_P(ToolPin, ThePinnedPlaceIsUsedAndTheConfigurationIgnored)
     EXPECT_TRUE(exists(configured)) << "the command acted where the configuration pointed";
     if (c.configurationWins) {
         EXPECT_EQ(entry.method, RemovalMethod::refused);
-        EXPECT_TRUE(entry.note.value_or(QString()).contains(s("~/mirror"))) << entry.note.value_or(QString()).toStdString();
+        EXPECT_TRUE(entry.note.value_or(QString()).contains(s("~/mirror")))
+            << entry.note.value_or(QString()).toStdString();
         EXPECT_TRUE(exists(measured));
         return;
     }
@@ -283,7 +318,8 @@ TEST_P(ToolPin, AToolThatWouldActElsewhereIsRefused)
         const ReceiptEntry entry = cleaner.clean({item}, guard, false).entries.value(0);
         EXPECT_EQ(entry.method, RemovalMethod::refused);
         const QString note = entry.note.value_or(QString());
-        EXPECT_TRUE(note.contains(protectsMirror ? s("inside a protected path: ~/mirror") : home.abs(s("mirror")))) << note.toStdString();
+        EXPECT_TRUE(note.contains(protectsMirror ? s("inside a protected path: ~/mirror") : home.abs(s("mirror"))))
+            << note.toStdString();
         EXPECT_TRUE(exists(measured));
         EXPECT_TRUE(exists(configured));
     }
@@ -299,8 +335,10 @@ TEST_P(ToolPin, AProtectedPlaceIsRefusedBeforeTheToolRuns)
     const SafetyGuard guard(home.path(), {*item.actsOn});
     const ReceiptEntry entry = cleaner.clean({item}, guard, false).entries.value(0);
     EXPECT_EQ(entry.method, RemovalMethod::refused);
-    EXPECT_TRUE(entry.note.value_or(QString()).startsWith(s("inside a protected path: "))) << entry.note.value_or(QString()).toStdString();
-    EXPECT_FALSE(tools.ran(QString::fromUtf8(c.tool)) && tools.arguments(QString::fromUtf8(c.tool)).contains(s("prune")));
+    EXPECT_TRUE(entry.note.value_or(QString()).startsWith(s("inside a protected path: ")))
+        << entry.note.value_or(QString()).toStdString();
+    EXPECT_FALSE(tools.ran(QString::fromUtf8(c.tool))
+                 && tools.arguments(QString::fromUtf8(c.tool)).contains(s("prune")));
     EXPECT_TRUE(exists(measured));
 }
 
@@ -330,21 +368,27 @@ INSTANTIATE_TEST_SUITE_P(
     Tools, ToolPin,
     ::testing::Values(
         ToolCase{"npm", "npm", ".npm/_cacache/index", "mirror/_cacache/index",
-                 [](const TempHome& home) { home.write(s(".npmrc"), "cache=" + QFile::encodeName(home.abs(s("mirror"))) + "\n"); },
+                 [](const TempHome& home) {
+                     home.write(s(".npmrc"), "cache=" + QFile::encodeName(home.abs(s("mirror"))) + "\n");
+                 },
                  [](const PinnedRemoval&, const ScanContext& context) {
                      return moduleFinding(NodeModule().scan(context), "node.npmCache");
                  }},
         ToolCase{"pnpm", "pnpm", ".local/share/pnpm/store/v3/files/00/a", "mirror/v3/files/00/a",
-                 [](const TempHome& home) { home.write(s(".npmrc"), "store-dir=" + QFile::encodeName(home.abs(s("mirror"))) + "\n"); },
+                 [](const TempHome& home) {
+                     home.write(s(".npmrc"), "store-dir=" + QFile::encodeName(home.abs(s("mirror"))) + "\n");
+                 },
                  [](const PinnedRemoval&, const ScanContext& context) {
                      return moduleFinding(NodeModule().scan(context), "node.pnpmStore");
                  }},
         ToolCase{"uv", "uv", ".cache/uv/wheels/a.whl", "mirror/wheels/a.whl",
                  [](const TempHome& home) {
-                     home.write(s(".config/uv/uv.toml"), "cache-dir = \"" + QFile::encodeName(home.abs(s("mirror"))) + "\"\n");
+                     home.write(s(".config/uv/uv.toml"),
+                                "cache-dir = \"" + QFile::encodeName(home.abs(s("mirror"))) + "\"\n");
                  },
                  [](const PinnedRemoval& fixture, const ScanContext& context) {
-                     return moduleFinding(PythonModule(fixture.tools.searchPath(), s("/nonexistent/")).scan(context), "python.uv");
+                     return moduleFinding(PythonModule(fixture.tools.searchPath(), s("/nonexistent/")).scan(context),
+                                          "python.uv");
                  }},
         ToolCase{"go", "go", "go/pkg/mod/cache/download/a.zip", "mirror/cache/download/a.zip",
                  [](const TempHome& home) {
@@ -358,15 +402,18 @@ INSTANTIATE_TEST_SUITE_P(
                  // Set in the shell the program was started from: the run neither inherits it nor needs to.
                  [](const TempHome& home) { qputenv("HOMEBREW_CACHE", QFile::encodeName(home.abs(s("mirror")))); },
                  [](const PinnedRemoval& fixture, const ScanContext& context) {
-                     return moduleFinding(HomebrewModule(ProcessRunner(fixture.tools.searchPath())).scan(context), "homebrew.cache");
+                     return moduleFinding(HomebrewModule(ProcessRunner(fixture.tools.searchPath())).scan(context),
+                                          "homebrew.cache");
                  },
                  false, false},
         ToolCase{"brew, moved by brew.env", "brew", ".cache/Homebrew/downloads/a.tar.gz", "mirror/downloads/a.tar.gz",
                  [](const TempHome& home) {
-                     home.write(s(".homebrew/brew.env"), "HOMEBREW_CACHE=" + QFile::encodeName(home.abs(s("mirror"))) + "\n");
+                     home.write(s(".homebrew/brew.env"),
+                                "HOMEBREW_CACHE=" + QFile::encodeName(home.abs(s("mirror"))) + "\n");
                  },
                  [](const PinnedRemoval& fixture, const ScanContext& context) {
-                     return moduleFinding(HomebrewModule(ProcessRunner(fixture.tools.searchPath())).scan(context), "homebrew.cache");
+                     return moduleFinding(HomebrewModule(ProcessRunner(fixture.tools.searchPath())).scan(context),
+                                          "homebrew.cache");
                  },
                  true, false}),
     [](const auto& info) {
@@ -381,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PinnedRemoval, DockerPrunesTheEngineTheScanAsked)
 {
     testkit::addStandIn(tools, s("docker"));
-    const CleanupItem item = moduleFinding(DockerModule(ProcessRunner(tools.searchPath())).scan(context()), "docker.buildCache");
+    const CleanupItem item =
+        moduleFinding(DockerModule(ProcessRunner(tools.searchPath())).scan(context()), "docker.buildCache");
     ASSERT_EQ(item.actsOn, std::optional<QString>(s("/var/run/docker.sock")));
     home.write(s(".docker/config.json"), "{\n  \"currentContext\": \"remote\"\n}\n");
     const ReceiptEntry entry = cleaner.clean({item}, SafetyGuard(home.path()), false).entries.value(0);
@@ -500,7 +548,8 @@ TEST_F(PinnedRemoval, TheRealNpmIsHeldToTheMeasuredCache)
     };
     const CleanupItem item = moduleFinding(NodeModule().scan(context()), "node.npmCache");
     ASSERT_TRUE(item.removal.isCommand());
-    const ReceiptEntry entry = cleaner.clean({item}, SafetyGuard(home.path(), {home.abs(s("moved"))}), false).entries.value(0);
+    const ReceiptEntry entry =
+        cleaner.clean({item}, SafetyGuard(home.path(), {home.abs(s("moved"))}), false).entries.value(0);
     EXPECT_EQ(entry.method, RemovalMethod::command) << entry.note.value_or(QString()).toStdString();
     EXPECT_FALSE(exists(measured));
     EXPECT_TRUE(exists(moved));

@@ -45,24 +45,35 @@ TEST(ProtectedFindings, WhatTheUsersProtectedPathsKeepInPlaceIsShownAsProtected)
                                        RemovalStrategy::runCommand(s("npm"), {s("cache"), s("clean"), s("--force")}));
     npm.actsOn = home.abs(s(".npm"));
     const ProtectionCase cases[] = {
-        {"the finding's own folder", {s("~/Library/Caches/tool")}, deleting(Classification::safe, cache),
+        {"the finding's own folder",
+         {s("~/Library/Caches/tool")},
+         deleting(Classification::safe, cache),
          Classification::protected_},
-        {"a folder above it, written relative to home", {s("Library/Caches")}, deleting(Classification::review, cache),
+        {"a folder above it, written relative to home",
+         {s("Library/Caches")},
+         deleting(Classification::review, cache),
          Classification::protected_},
-        {"the same folder reached through a link", {s("~/caches-link/tool")}, deleting(Classification::safe, cache),
+        {"the same folder reached through a link",
+         {s("~/caches-link/tool")},
+         deleting(Classification::safe, cache),
          Classification::protected_},
         {"the place a command clears", {s("~/.npm")}, npm, Classification::protected_},
-        {"a folder beside it", {s("~/Library/Caches/other")}, deleting(Classification::safe, cache),
+        {"a folder beside it",
+         {s("~/Library/Caches/other")},
+         deleting(Classification::safe, cache),
          Classification::safe},
         {"no protected path", {}, deleting(Classification::safe, cache), Classification::safe},
         // Refused whatever the user protected: the clean-up says why, its class stays.
-        {"a path the guard refuses anyway", {s("~/Library/Caches/other")},
-         deleting(Classification::safe, home.abs(s("Documents/tool"))), Classification::safe},
+        {"a path the guard refuses anyway",
+         {s("~/Library/Caches/other")},
+         deleting(Classification::safe, home.abs(s("Documents/tool"))),
+         Classification::safe},
     };
     for (const ProtectionCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QSet<QString> protectedPaths(c.protectedPaths.cbegin(), c.protectedPaths.cend());
-        const ScanReport report = ProtectedFindings::apply(reportOf(c.finding), SafetyGuard(home.path(), protectedPaths));
+        const ScanReport report =
+            ProtectedFindings::apply(reportOf(c.finding), SafetyGuard(home.path(), protectedPaths));
         ASSERT_EQ(report.allItems().size(), 1);
         const CleanupItem& item = report.allItems().first();
         EXPECT_EQ(item.classification, c.expected);

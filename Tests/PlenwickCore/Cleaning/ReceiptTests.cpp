@@ -29,8 +29,8 @@ ReceiptEntry entry(const char* id, RemovalMethod method, quint64 bytes = 0,
     return e;
 }
 
-using testkit::receiptOf;
 using testkit::itemIDs;
+using testkit::receiptOf;
 
 } // namespace
 
@@ -59,7 +59,10 @@ struct SummaryCase {
     const char* summary;
 };
 
-std::ostream& operator<<(std::ostream& out, const SummaryCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const SummaryCase& c)
+{
+    return out << c.what;
+}
 
 class Summaries : public ::testing::TestWithParam<SummaryCase> {
 protected:
@@ -80,35 +83,69 @@ TEST_P(Summaries, FollowTheEntries)
 
 const quint64 kMax = std::numeric_limits<quint64>::max();
 
-INSTANTIATE_TEST_SUITE_P(Table, Summaries, ::testing::Values(
-    SummaryCase{"no entries", {}, 0, 0, 0, {}, "Nothing was removed."},
-    SummaryCase{"one trashed, one deleted",
-                {entry("t", RemovalMethod::trashed, 300), entry("d", RemovalMethod::deleted, 200)}, 500, 300, 200, {},
-                "One item is in the Trash and can be put back. The other 1 cannot be undone \u2014 rebuild using the "
-                "commands below."},
-    SummaryCase{"three trashed and two refused",
-                {entry("a", RemovalMethod::trashed, 1), entry("b", RemovalMethod::trashed, 2),
-                 entry("c", RemovalMethod::trashed, 3), entry("r1", RemovalMethod::refused),
-                 entry("r2", RemovalMethod::refused)},
-                6, 6, 0, {s("r1"), s("r2")}, "3 items are in the Trash and can be put back."},
-    SummaryCase{"only refused and failed",
-                {entry("r", RemovalMethod::refused), entry("f", RemovalMethod::failed)}, 0, 0, 0, {s("r"), s("f")},
-                "Nothing was removed."},
-    SummaryCase{"removed outright only",
-                {entry("d", RemovalMethod::deleted, 5), entry("c", RemovalMethod::command, 7)}, 12, 0, 12, {},
-                "Nothing here is in the Trash. These were removed outright, and the commands below are the way back."},
-    SummaryCase{"one trashed alone", {entry("t", RemovalMethod::trashed, 9)}, 9, 9, 0, {},
-                "One item is in the Trash and can be put back."},
-    SummaryCase{"two trashed and two removed outright",
-                {entry("t1", RemovalMethod::trashed, 1), entry("d", RemovalMethod::deleted, 1),
-                 entry("t2", RemovalMethod::trashed, 1), entry("c", RemovalMethod::command, 1)},
-                4, 2, 2, {},
-                "2 items are in the Trash and can be put back. The other 2 cannot be undone \u2014 rebuild using the "
-                "commands below."},
-    SummaryCase{"sums stop at the largest amount",
-                {entry("a", RemovalMethod::deleted, kMax), entry("b", RemovalMethod::trashed, 5)}, kMax, 5, kMax - 5, {},
-                "One item is in the Trash and can be put back. The other 1 cannot be undone \u2014 rebuild using the "
-                "commands below."}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Summaries,
+    ::testing::Values(
+        SummaryCase{"no entries", {}, 0, 0, 0, {}, "Nothing was removed."},
+        SummaryCase{
+            "one trashed, one deleted",
+            {entry("t", RemovalMethod::trashed, 300), entry("d", RemovalMethod::deleted, 200)},
+            500,
+            300,
+            200,
+            {},
+            "One item is in the Trash and can be put back. The other 1 cannot be undone \u2014 rebuild using the "
+            "commands below."},
+        SummaryCase{"three trashed and two refused",
+                    {entry("a", RemovalMethod::trashed, 1), entry("b", RemovalMethod::trashed, 2),
+                     entry("c", RemovalMethod::trashed, 3), entry("r1", RemovalMethod::refused),
+                     entry("r2", RemovalMethod::refused)},
+                    6,
+                    6,
+                    0,
+                    {s("r1"), s("r2")},
+                    "3 items are in the Trash and can be put back."},
+        SummaryCase{"only refused and failed",
+                    {entry("r", RemovalMethod::refused), entry("f", RemovalMethod::failed)},
+                    0,
+                    0,
+                    0,
+                    {s("r"), s("f")},
+                    "Nothing was removed."},
+        SummaryCase{
+            "removed outright only",
+            {entry("d", RemovalMethod::deleted, 5), entry("c", RemovalMethod::command, 7)},
+            12,
+            0,
+            12,
+            {},
+            "Nothing here is in the Trash. These were removed outright, and the commands below are the way back."},
+        SummaryCase{"one trashed alone",
+                    {entry("t", RemovalMethod::trashed, 9)},
+                    9,
+                    9,
+                    0,
+                    {},
+                    "One item is in the Trash and can be put back."},
+        SummaryCase{
+            "two trashed and two removed outright",
+            {entry("t1", RemovalMethod::trashed, 1), entry("d", RemovalMethod::deleted, 1),
+             entry("t2", RemovalMethod::trashed, 1), entry("c", RemovalMethod::command, 1)},
+            4,
+            2,
+            2,
+            {},
+            "2 items are in the Trash and can be put back. The other 2 cannot be undone \u2014 rebuild using the "
+            "commands below."},
+        SummaryCase{
+            "sums stop at the largest amount",
+            {entry("a", RemovalMethod::deleted, kMax), entry("b", RemovalMethod::trashed, 5)},
+            kMax,
+            5,
+            kMax - 5,
+            {},
+            "One item is in the Trash and can be put back. The other 1 cannot be undone \u2014 rebuild using the "
+            "commands below."}));
 
 TEST(ReceiptTests, ListsKeepEntryOrder)
 {
@@ -140,7 +177,8 @@ TEST(ReceiptTests, WaysBackAreDistinctCommandsFirstAndOnlyOfRemovedEntries)
         entry("none", RemovalMethod::deleted, 1),
         entry("brew", RemovalMethod::command, 1, Regeneration::command(s("brew install"))),
     });
-    EXPECT_EQ(receipt.regeneration(), (QList<Regeneration>{install, Regeneration::command(s("brew install")), action, automatic}));
+    EXPECT_EQ(receipt.regeneration(),
+              (QList<Regeneration>{install, Regeneration::command(s("brew install")), action, automatic}));
     EXPECT_EQ(receipt.regenerationCommands(), (QStringList{s("npm install"), s("brew install")}));
 }
 
@@ -155,7 +193,10 @@ struct PartialCase {
     bool issues;
 };
 
-std::ostream& operator<<(std::ostream& out, const PartialCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const PartialCase& c)
+{
+    return out << c.what;
+}
 
 class PartialFailures : public ::testing::TestWithParam<PartialCase> {};
 
@@ -170,18 +211,23 @@ TEST_P(PartialFailures, ComeFromPathFailuresOrTheStoredPhrase)
     EXPECT_EQ(e.isRecoverable(), c.method == RemovalMethod::trashed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PartialFailures, ::testing::Values(
-    PartialCase{"deleted, empty failures, plain note", RemovalMethod::deleted, QStringList{}, s("all fine"), false, false},
-    PartialCase{"deleted, one failure", RemovalMethod::deleted, QStringList{s("/x: busy")}, std::nullopt, true, true},
-    PartialCase{"trashed, old note with the phrase", RemovalMethod::trashed, std::nullopt,
-                s("2 paths could not be removed: /a, /b"), true, true},
-    PartialCase{"the phrase in another case", RemovalMethod::deleted, std::nullopt, s("2 Paths could not be removed:"),
-                false, false},
-    PartialCase{"our own note: the total stands before the colon", RemovalMethod::deleted, std::nullopt,
-                s("1 path could not be removed (of 3):\n/x: busy"), false, false},
-    PartialCase{"failed with path failures", RemovalMethod::failed, QStringList{s("/x: busy")}, std::nullopt, false, true},
-    PartialCase{"refused", RemovalMethod::refused, std::nullopt, s("classified protected"), false, true},
-    PartialCase{"command, nothing noted", RemovalMethod::command, std::nullopt, std::nullopt, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, PartialFailures,
+    ::testing::Values(
+        PartialCase{"deleted, empty failures, plain note", RemovalMethod::deleted, QStringList{}, s("all fine"), false,
+                    false},
+        PartialCase{"deleted, one failure", RemovalMethod::deleted, QStringList{s("/x: busy")}, std::nullopt, true,
+                    true},
+        PartialCase{"trashed, old note with the phrase", RemovalMethod::trashed, std::nullopt,
+                    s("2 paths could not be removed: /a, /b"), true, true},
+        PartialCase{"the phrase in another case", RemovalMethod::deleted, std::nullopt,
+                    s("2 Paths could not be removed:"), false, false},
+        PartialCase{"our own note: the total stands before the colon", RemovalMethod::deleted, std::nullopt,
+                    s("1 path could not be removed (of 3):\n/x: busy"), false, false},
+        PartialCase{"failed with path failures", RemovalMethod::failed, QStringList{s("/x: busy")}, std::nullopt, false,
+                    true},
+        PartialCase{"refused", RemovalMethod::refused, std::nullopt, s("classified protected"), false, true},
+        PartialCase{"command, nothing noted", RemovalMethod::command, std::nullopt, std::nullopt, false, false}));
 
 // ---------------------------------------------------------------------------------------------
 
@@ -190,7 +236,10 @@ struct MatchCase {
     std::vector<const char*> found; // ids of the entries it finds
 };
 
-std::ostream& operator<<(std::ostream& out, const MatchCase& c) { return out << '"' << c.query << '"'; }
+std::ostream& operator<<(std::ostream& out, const MatchCase& c)
+{
+    return out << '"' << c.query << '"';
+}
 
 class Matching : public ::testing::TestWithParam<MatchCase> {
 protected:
@@ -234,17 +283,13 @@ TEST_P(Matching, FindsEveryPieceIgnoringCaseAndAccents)
     EXPECT_EQ(found, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Matching, ::testing::Values(
-    MatchCase{"", {"xcode.derivedData", "a", "b", "c", "d"}},
-    MatchCase{" \t\n ", {"xcode.derivedData", "a", "b", "c", "d"}},
-    MatchCase{"derived CACHE", {"xcode.derivedData"}},
-    MatchCase{"cafe", {"c"}},
-    MatchCase{"trash", {"b"}},
-    MatchCase{"busy", {}},
-    MatchCase{"AI coding", {"c"}},
-    MatchCase{"protected", {"c"}},
-    MatchCase{"prune wget", {"d"}},
-    MatchCase{"share/Trash/files", {"b"}},
-    MatchCase{"derived  \t nothing", {}}));
+INSTANTIATE_TEST_SUITE_P(Table, Matching,
+                         ::testing::Values(MatchCase{"", {"xcode.derivedData", "a", "b", "c", "d"}},
+                                           MatchCase{" \t\n ", {"xcode.derivedData", "a", "b", "c", "d"}},
+                                           MatchCase{"derived CACHE", {"xcode.derivedData"}}, MatchCase{"cafe", {"c"}},
+                                           MatchCase{"trash", {"b"}}, MatchCase{"busy", {}},
+                                           MatchCase{"AI coding", {"c"}}, MatchCase{"protected", {"c"}},
+                                           MatchCase{"prune wget", {"d"}}, MatchCase{"share/Trash/files", {"b"}},
+                                           MatchCase{"derived  \t nothing", {}}));
 
 } // namespace plenwick

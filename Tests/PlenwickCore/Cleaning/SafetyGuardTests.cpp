@@ -94,82 +94,150 @@ TEST_P(DeletingPath, FollowsTheRulesInOrder)
     EXPECT_EQ(answer(guard.verdictForDeleting(path)), expand(c.expected, h));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, DeletingPath, ::testing::Values(
-    DeleteCase{"a folder inside an allowed root", "$H/Library/Caches/com.vendor.tool", "allowed"},
-    DeleteCase{"an allowed root of two components itself", "$H/Library/Caches", "allowed"},
-    DeleteCase{"an allowed root of one component itself", "$H/.npm", "too close to the top of the home folder"},
-    DeleteCase{"inside a one-component root", "$H/.npm/_cacache", "allowed"},
-    DeleteCase{"a leading tilde", "~/Library/Caches/tool", "allowed"},
-    DeleteCase{"dot and empty components and a trailing slash", "$H/./Library//Caches/tool/", "allowed"},
-    DeleteCase{"a parent-directory component", "$H/Library/Caches/../Caches/x", "invalid path or parent-directory traversal"},
-    DeleteCase{"a zero byte", "$H/Library/Caches/x<NUL>y", "invalid path or parent-directory traversal"},
-    DeleteCase{"two dots inside a component", "$H/Library/Caches/a..b", "path tries to climb out of its directory"},
-    DeleteCase{"a relative path", "Library/Caches/x", "not an absolute path"},
-    DeleteCase{"an empty path", "", "not an absolute path"},
-    DeleteCase{"a sibling that only shares a text prefix with a root", "$H/Library/Caches2/x",
-               "not inside a location Plenwick is allowed to clean"},
-    DeleteCase{"the home folder", "$H", "that is the home folder itself"},
-    DeleteCase{"the home folder with a trailing slash", "$H/./", "that is the home folder itself"},
-    DeleteCase{"a sibling whose name extends the home's", "$H2/Library/Caches", "outside the home folder"},
-    DeleteCase{"the file-system root", "/", "outside the home folder"},
-    DeleteCase{"a never-removable component under an allowed root", "$H/Library/Caches/tool/.git/objects",
-               "contains .git, which is never removable"},
-    DeleteCase{"the .git of a package checkout itself", "$H/.cargo/registry/src/index/pkg-1.0/.git",
-               "contains .git, which is never removable"},
-    DeleteCase{"a package checkout", "$H/.cargo/registry/src/index/pkg-1.0", "allowed"},
-    DeleteCase{"the desktop keyring's folder", "$H/.local/share/keyrings/login.keyring",
-               "contains keyrings, which is never removable"},
-    DeleteCase{"the password store", "$H/.password-store/mail.gpg", "contains .password-store, which is never removable"},
-    DeleteCase{"a key store under an allowed root", "$H/.cache/tool/keyrings", "contains keyrings, which is never removable"},
-    DeleteCase{"a forbidden component", "$H/Documents/site/node_modules", "contains Documents, which is never removable"},
-    DeleteCase{"a vouched generated folder with a recognised name", "$H/Documents/site/node_modules", "allowed", {},
-               {"$H/Documents/site/node_modules"}},
-    DeleteCase{"a vouched generated folder without a recognised name", "$H/Documents/site/stuff",
-               "not a recognised generated directory", {}, {"$H/Documents/site/stuff"}},
-    DeleteCase{"a vouched generated folder holding .git", "$H/Documents/site/.git/node_modules",
-               "contains .git, which is never removable", {}, {"$H/Documents/site/.git/node_modules"}},
-    DeleteCase{"a vouched generated folder inside a protected path", "$H/Documents/site/node_modules",
-               "inside a protected path: ~/Documents/site", {"$H/Documents/site"}, {"$H/Documents/site/node_modules"}},
-    DeleteCase{"a protected path equal to the path", "$H/Library/Caches/tool", "inside a protected path: ~/Library/Caches/tool",
-               {"$H/Library/Caches/tool"}},
-    DeleteCase{"a protected path containing the path", "$H/Library/Caches/tool", "inside a protected path: ~/Library/Caches",
-               {"~/Library/Caches/"}},
-    DeleteCase{"a protected path inside the path", "$H/Library/Caches", "inside a protected path: ~/Library/Caches/keep",
-               {"$H/Library/Caches/keep"}},
-    DeleteCase{"a protected root folder protects everything", "$H/Library/Caches/tool", "inside a protected path: /", {"/"}},
-    DeleteCase{"a protected path that is only a text prefix", "$H/Library/Caches/tool", "allowed", {"$H/Library/Cach"}},
-    DeleteCase{"a protected path with a parent component is standardised", "$H/Library/Caches/tool",
-               "inside a protected path: ~/Library", {"$H/Library/Caches/../"}},
-    DeleteCase{"a protected path outside the home shown unchanged", "$H/Library/Caches/tool",
-               "inside a protected path: $P", {"$P/"}},
-    DeleteCase{"a relative protected path is read under the home folder", "$H/Library/Caches/tool",
-               "inside a protected path: ~/Library/Caches", {"Library/Caches"}},
-    DeleteCase{"a protected path written through a link", "$H/Library/Caches/real",
-               "inside a protected path: ~/.cache/alias", {"$H/.cache/alias"}},
-    DeleteCase{"a protected path written through a link, inside the path", "$H/Library/Caches",
-               "inside a protected path: ~/.cache/alias/keep", {"$H/.cache/alias/keep"}},
-    DeleteCase{"a protected path that is a link, the path beside its target", "$H/Library/Caches/realm",
-               "allowed", {"$H/.cache/alias"}},
-    // The link itself would go with the folder, wherever it leads.
-    DeleteCase{"a protected path that is a link, inside the path", "$H/.cache",
-               "inside a protected path: ~/.cache/alias", {"$H/.cache/alias"}},
-    DeleteCase{"the path is a symbolic link", "$H/Library/Caches/link", "that path is a symlink"},
-    DeleteCase{"a parent is a link pointing out of the root", "$H/Library/Caches/linkdir/file", "a parent directory is a symlink"},
-    DeleteCase{"a parent is a link to another allowed place", "$H/.cache/alias/x", "a parent directory is a symlink"},
-    DeleteCase{"a leftover outside the folders applications use", "$H/Library/Preferences/com.vendor.tool.plist",
-               "not directly inside a folder applications leave data in", {}, {}, {"$H/Library/Preferences/com.vendor.tool.plist"}},
-    DeleteCase{"a leftover one level too deep", "$H/Library/Caches/x/com.vendor.tool",
-               "not directly inside a folder applications leave data in", {}, {}, {"$H/Library/Caches/x/com.vendor.tool"}},
-    DeleteCase{"a leftover in Application Support", "$H/Library/Application Support/com.vendor.tool", "allowed", {}, {},
-               {"$H/Library/Application Support/com.vendor.tool"}},
-    DeleteCase{"a leftover in Saved Application State", "$H/Library/Saved Application State/com.vendor.tool.savedState",
-               "allowed", {}, {}, {"$H/Library/Saved Application State/com.vendor.tool.savedState"}},
-    DeleteCase{"a leftover not named like an application", "$H/Library/Application Support/Tool",
-               "not named like an application's own folder", {}, {}, {"$H/Library/Application Support/Tool"}},
-    DeleteCase{"the same folder unvouched", "$H/Library/Application Support/com.vendor.tool",
-               "not inside a location Plenwick is allowed to clean"},
-    DeleteCase{"under no allowed root", "$H/work/project/build", "not inside a location Plenwick is allowed to clean"},
-    DeleteCase{"a root-like text that is not a whole component", "$H/.npmrc", "not inside a location Plenwick is allowed to clean"}));
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DeletingPath,
+    ::testing::Values(
+        DeleteCase{"a folder inside an allowed root", "$H/Library/Caches/com.vendor.tool", "allowed"},
+        DeleteCase{"an allowed root of two components itself", "$H/Library/Caches", "allowed"},
+        DeleteCase{"an allowed root of one component itself", "$H/.npm", "too close to the top of the home folder"},
+        DeleteCase{"inside a one-component root", "$H/.npm/_cacache", "allowed"},
+        DeleteCase{"a leading tilde", "~/Library/Caches/tool", "allowed"},
+        DeleteCase{"dot and empty components and a trailing slash", "$H/./Library//Caches/tool/", "allowed"},
+        DeleteCase{"a parent-directory component", "$H/Library/Caches/../Caches/x",
+                   "invalid path or parent-directory traversal"},
+        DeleteCase{"a zero byte", "$H/Library/Caches/x<NUL>y", "invalid path or parent-directory traversal"},
+        DeleteCase{"two dots inside a component", "$H/Library/Caches/a..b", "path tries to climb out of its directory"},
+        DeleteCase{"a relative path", "Library/Caches/x", "not an absolute path"},
+        DeleteCase{"an empty path", "", "not an absolute path"},
+        DeleteCase{"a sibling that only shares a text prefix with a root", "$H/Library/Caches2/x",
+                   "not inside a location Plenwick is allowed to clean"},
+        DeleteCase{"the home folder", "$H", "that is the home folder itself"},
+        DeleteCase{"the home folder with a trailing slash", "$H/./", "that is the home folder itself"},
+        DeleteCase{"a sibling whose name extends the home's", "$H2/Library/Caches", "outside the home folder"},
+        DeleteCase{"the file-system root", "/", "outside the home folder"},
+        DeleteCase{"a never-removable component under an allowed root", "$H/Library/Caches/tool/.git/objects",
+                   "contains .git, which is never removable"},
+        DeleteCase{"the .git of a package checkout itself", "$H/.cargo/registry/src/index/pkg-1.0/.git",
+                   "contains .git, which is never removable"},
+        DeleteCase{"a package checkout", "$H/.cargo/registry/src/index/pkg-1.0", "allowed"},
+        DeleteCase{"the desktop keyring's folder", "$H/.local/share/keyrings/login.keyring",
+                   "contains keyrings, which is never removable"},
+        DeleteCase{"the password store", "$H/.password-store/mail.gpg",
+                   "contains .password-store, which is never removable"},
+        DeleteCase{"a key store under an allowed root", "$H/.cache/tool/keyrings",
+                   "contains keyrings, which is never removable"},
+        DeleteCase{"a forbidden component", "$H/Documents/site/node_modules",
+                   "contains Documents, which is never removable"},
+        DeleteCase{"a vouched generated folder with a recognised name",
+                   "$H/Documents/site/node_modules",
+                   "allowed",
+                   {},
+                   {"$H/Documents/site/node_modules"}},
+        DeleteCase{"a vouched generated folder without a recognised name",
+                   "$H/Documents/site/stuff",
+                   "not a recognised generated directory",
+                   {},
+                   {"$H/Documents/site/stuff"}},
+        DeleteCase{"a vouched generated folder holding .git",
+                   "$H/Documents/site/.git/node_modules",
+                   "contains .git, which is never removable",
+                   {},
+                   {"$H/Documents/site/.git/node_modules"}},
+        DeleteCase{"a vouched generated folder inside a protected path",
+                   "$H/Documents/site/node_modules",
+                   "inside a protected path: ~/Documents/site",
+                   {"$H/Documents/site"},
+                   {"$H/Documents/site/node_modules"}},
+        DeleteCase{"a protected path equal to the path",
+                   "$H/Library/Caches/tool",
+                   "inside a protected path: ~/Library/Caches/tool",
+                   {"$H/Library/Caches/tool"}},
+        DeleteCase{"a protected path containing the path",
+                   "$H/Library/Caches/tool",
+                   "inside a protected path: ~/Library/Caches",
+                   {"~/Library/Caches/"}},
+        DeleteCase{"a protected path inside the path",
+                   "$H/Library/Caches",
+                   "inside a protected path: ~/Library/Caches/keep",
+                   {"$H/Library/Caches/keep"}},
+        DeleteCase{"a protected root folder protects everything",
+                   "$H/Library/Caches/tool",
+                   "inside a protected path: /",
+                   {"/"}},
+        DeleteCase{"a protected path that is only a text prefix",
+                   "$H/Library/Caches/tool",
+                   "allowed",
+                   {"$H/Library/Cach"}},
+        DeleteCase{"a protected path with a parent component is standardised",
+                   "$H/Library/Caches/tool",
+                   "inside a protected path: ~/Library",
+                   {"$H/Library/Caches/../"}},
+        DeleteCase{"a protected path outside the home shown unchanged",
+                   "$H/Library/Caches/tool",
+                   "inside a protected path: $P",
+                   {"$P/"}},
+        DeleteCase{"a relative protected path is read under the home folder",
+                   "$H/Library/Caches/tool",
+                   "inside a protected path: ~/Library/Caches",
+                   {"Library/Caches"}},
+        DeleteCase{"a protected path written through a link",
+                   "$H/Library/Caches/real",
+                   "inside a protected path: ~/.cache/alias",
+                   {"$H/.cache/alias"}},
+        DeleteCase{"a protected path written through a link, inside the path",
+                   "$H/Library/Caches",
+                   "inside a protected path: ~/.cache/alias/keep",
+                   {"$H/.cache/alias/keep"}},
+        DeleteCase{"a protected path that is a link, the path beside its target",
+                   "$H/Library/Caches/realm",
+                   "allowed",
+                   {"$H/.cache/alias"}},
+        // The link itself would go with the folder, wherever it leads.
+        DeleteCase{"a protected path that is a link, inside the path",
+                   "$H/.cache",
+                   "inside a protected path: ~/.cache/alias",
+                   {"$H/.cache/alias"}},
+        DeleteCase{"the path is a symbolic link", "$H/Library/Caches/link", "that path is a symlink"},
+        DeleteCase{"a parent is a link pointing out of the root", "$H/Library/Caches/linkdir/file",
+                   "a parent directory is a symlink"},
+        DeleteCase{"a parent is a link to another allowed place", "$H/.cache/alias/x",
+                   "a parent directory is a symlink"},
+        DeleteCase{"a leftover outside the folders applications use",
+                   "$H/Library/Preferences/com.vendor.tool.plist",
+                   "not directly inside a folder applications leave data in",
+                   {},
+                   {},
+                   {"$H/Library/Preferences/com.vendor.tool.plist"}},
+        DeleteCase{"a leftover one level too deep",
+                   "$H/Library/Caches/x/com.vendor.tool",
+                   "not directly inside a folder applications leave data in",
+                   {},
+                   {},
+                   {"$H/Library/Caches/x/com.vendor.tool"}},
+        DeleteCase{"a leftover in Application Support",
+                   "$H/Library/Application Support/com.vendor.tool",
+                   "allowed",
+                   {},
+                   {},
+                   {"$H/Library/Application Support/com.vendor.tool"}},
+        DeleteCase{"a leftover in Saved Application State",
+                   "$H/Library/Saved Application State/com.vendor.tool.savedState",
+                   "allowed",
+                   {},
+                   {},
+                   {"$H/Library/Saved Application State/com.vendor.tool.savedState"}},
+        DeleteCase{"a leftover not named like an application",
+                   "$H/Library/Application Support/Tool",
+                   "not named like an application's own folder",
+                   {},
+                   {},
+                   {"$H/Library/Application Support/Tool"}},
+        DeleteCase{"the same folder unvouched", "$H/Library/Application Support/com.vendor.tool",
+                   "not inside a location Plenwick is allowed to clean"},
+        DeleteCase{"under no allowed root", "$H/work/project/build",
+                   "not inside a location Plenwick is allowed to clean"},
+        DeleteCase{"a root-like text that is not a whole component", "$H/.npmrc",
+                   "not inside a location Plenwick is allowed to clean"}));
 
 struct HomeCase {
     const char* name;
@@ -191,12 +259,12 @@ TEST_P(UnusableHome, RefusesEveryDeletion)
     EXPECT_EQ(answer(guard.verdictForDeleting(QString::fromUtf8(c.path))), QStringLiteral("outside the home folder"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Homes, UnusableHome, ::testing::Values(
-    HomeCase{"an empty home", "", "/Library/Caches/tool"},
-    HomeCase{"an empty home and a tilde path", "", "~/Library/Caches/tool"},
-    HomeCase{"the root folder as home", "/", "/Library/Caches/tool"},
-    HomeCase{"the root folder as home, the root itself", "/", "/"},
-    HomeCase{"a relative home", "home/al", "/home/al/Library/Caches/tool"}));
+INSTANTIATE_TEST_SUITE_P(Homes, UnusableHome,
+                         ::testing::Values(HomeCase{"an empty home", "", "/Library/Caches/tool"},
+                                           HomeCase{"an empty home and a tilde path", "", "~/Library/Caches/tool"},
+                                           HomeCase{"the root folder as home", "/", "/Library/Caches/tool"},
+                                           HomeCase{"the root folder as home, the root itself", "/", "/"},
+                                           HomeCase{"a relative home", "home/al", "/home/al/Library/Caches/tool"}));
 
 TEST(SafetyGuardTest, AnUnusableHomeRefusesEveryTree)
 {
@@ -204,7 +272,8 @@ TEST(SafetyGuardTest, AnUnusableHomeRefusesEveryTree)
     home.file(QStringLiteral(".cache/tool/file"), 10);
     for (const char* unusable : {"", "/", "tmp"}) {
         const SafetyGuard guard(QString::fromUtf8(unusable));
-        EXPECT_EQ(answer(guard.treeVerdict(home.abs(QStringLiteral(".cache/tool")))), QStringLiteral("outside the home folder"))
+        EXPECT_EQ(answer(guard.treeVerdict(home.abs(QStringLiteral(".cache/tool")))),
+                  QStringLiteral("outside the home folder"))
             << '"' << unusable << '"';
     }
 }
@@ -247,33 +316,40 @@ TEST_P(RunningCommand, OnlyApprovedInvocationsRun)
 {
     const CommandCase c = GetParam();
     const SafetyGuard guard(QStringLiteral("/nonexistent/plenwick/morrow"));
-    EXPECT_EQ(answer(guard.verdictForRunning(QString::fromUtf8(c.executable), c.arguments)), QString::fromUtf8(c.expected));
+    EXPECT_EQ(answer(guard.verdictForRunning(QString::fromUtf8(c.executable), c.arguments)),
+              QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, RunningCommand, ::testing::Values(
-    CommandCase{"/usr/bin/env", {"npm", "cache", "clean", "--force"}, "allowed"},
-    CommandCase{"/usr/bin/xcrun", {"simctl", "delete", "unavailable"}, "allowed"},
-    CommandCase{"pod", {"cache", "clean", "--all"}, "allowed"},
-    CommandCase{"brew", {"autoremove"}, "allowed"},
-    CommandCase{"/opt/homebrew/bin/brew", {"cleanup", "--prune=all"}, "allowed"},
-    CommandCase{"docker", {"builder", "prune", "-af"}, "allowed"},
-    CommandCase{"docker", {"system", "prune"}, "docker system prune is not an approved invocation"},
-    CommandCase{"docker", {"prune", "builder", "-af"}, "docker prune builder -af is not an approved invocation"},
-    CommandCase{"docker", {"builder", "prune", "-af", "--all"}, "docker builder prune -af --all is not an approved invocation"},
-    CommandCase{"npm", {"cache", "clean"}, "npm cache clean is not an approved invocation"},
-    CommandCase{"brew", {}, "brew is not an approved invocation"},
-    CommandCase{"/tmp/docker", {"builder", "prune", "-af"}, "untrusted executable location"},
-    CommandCase{"/usr/local/bin/../bin/brew", {"autoremove"}, "untrusted executable location"},
-    CommandCase{"./brew", {"autoremove"}, "untrusted executable location"},
-    CommandCase{"/usr/bin/env", {}, "no command given"},
-    CommandCase{"xcrun", {}, "no command given"},
-    CommandCase{"/usr/bin/env", {"/opt/homebrew/bin/brew", "cleanup", "--prune=all"},
-                "/opt/homebrew/bin/brew is not a command Plenwick may run"},
-    CommandCase{"/usr/bin/env", {"env", "npm", "cache", "clean", "--force"}, "env is not a command Plenwick may run"},
-    CommandCase{"/usr/bin/env", {"npm_config_cache=/", "npm", "cache", "clean", "--force"},
-                "npm_config_cache=/ is not a command Plenwick may run"},
-    CommandCase{"rm", {"-rf", "/"}, "rm is not a command Plenwick may run"},
-    CommandCase{"simctl", {"delete", "unavailable"}, "allowed"}));
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RunningCommand,
+    ::testing::Values(
+        CommandCase{"/usr/bin/env", {"npm", "cache", "clean", "--force"}, "allowed"},
+        CommandCase{"/usr/bin/xcrun", {"simctl", "delete", "unavailable"}, "allowed"},
+        CommandCase{"pod", {"cache", "clean", "--all"}, "allowed"}, CommandCase{"brew", {"autoremove"}, "allowed"},
+        CommandCase{"/opt/homebrew/bin/brew", {"cleanup", "--prune=all"}, "allowed"},
+        CommandCase{"docker", {"builder", "prune", "-af"}, "allowed"},
+        CommandCase{"docker", {"system", "prune"}, "docker system prune is not an approved invocation"},
+        CommandCase{"docker", {"prune", "builder", "-af"}, "docker prune builder -af is not an approved invocation"},
+        CommandCase{"docker",
+                    {"builder", "prune", "-af", "--all"},
+                    "docker builder prune -af --all is not an approved invocation"},
+        CommandCase{"npm", {"cache", "clean"}, "npm cache clean is not an approved invocation"},
+        CommandCase{"brew", {}, "brew is not an approved invocation"},
+        CommandCase{"/tmp/docker", {"builder", "prune", "-af"}, "untrusted executable location"},
+        CommandCase{"/usr/local/bin/../bin/brew", {"autoremove"}, "untrusted executable location"},
+        CommandCase{"./brew", {"autoremove"}, "untrusted executable location"},
+        CommandCase{"/usr/bin/env", {}, "no command given"}, CommandCase{"xcrun", {}, "no command given"},
+        CommandCase{"/usr/bin/env",
+                    {"/opt/homebrew/bin/brew", "cleanup", "--prune=all"},
+                    "/opt/homebrew/bin/brew is not a command Plenwick may run"},
+        CommandCase{"/usr/bin/env",
+                    {"env", "npm", "cache", "clean", "--force"},
+                    "env is not a command Plenwick may run"},
+        CommandCase{"/usr/bin/env",
+                    {"npm_config_cache=/", "npm", "cache", "clean", "--force"},
+                    "npm_config_cache=/ is not a command Plenwick may run"},
+        CommandCase{"rm", {"-rf", "/"}, "rm is not a command Plenwick may run"},
+        CommandCase{"simctl", {"delete", "unavailable"}, "allowed"}));
 
 // ---------------------------------------------------------------------------------------------
 // Findings.
@@ -308,24 +384,31 @@ TEST(SafetyGuardTest, FindingVerdicts)
     const QString cache = h + QStringLiteral("/Library/Caches/tool");
     const SafetyGuard plain(h);
 
-    EXPECT_EQ(answer(plain.verdict(deletionItem({cache}, Classification::protected_))), QStringLiteral("classified protected"));
-    EXPECT_EQ(answer(plain.verdict(commandItem(QStringLiteral("brew"), {QStringLiteral("autoremove")}, Classification::protected_))),
+    EXPECT_EQ(answer(plain.verdict(deletionItem({cache}, Classification::protected_))),
+              QStringLiteral("classified protected"));
+    EXPECT_EQ(answer(plain.verdict(
+                  commandItem(QStringLiteral("brew"), {QStringLiteral("autoremove")}, Classification::protected_))),
               QStringLiteral("classified protected"));
     EXPECT_EQ(answer(plain.verdict(deletionItem({}))), QStringLiteral("nothing to remove"));
     EXPECT_EQ(answer(plain.verdict(CleanupItem())), QStringLiteral("nothing to remove"));
     EXPECT_TRUE(plain.verdict(deletionItem({cache, h + QStringLiteral("/.npm/_cacache")})).isAllowed());
     EXPECT_EQ(answer(plain.verdict(deletionItem({cache, h + QStringLiteral("/.ssh/id"), h}))),
               QStringLiteral("contains .ssh, which is never removable"));
-    const QStringList npmClean{QStringLiteral("npm"), QStringLiteral("cache"), QStringLiteral("clean"), QStringLiteral("--force")};
-    EXPECT_TRUE(plain.verdict(commandItem(QStringLiteral("/usr/bin/env"), npmClean, Classification::safe, h + QStringLiteral("/.npm")))
+    const QStringList npmClean{QStringLiteral("npm"), QStringLiteral("cache"), QStringLiteral("clean"),
+                               QStringLiteral("--force")};
+    EXPECT_TRUE(plain
+                    .verdict(commandItem(QStringLiteral("/usr/bin/env"), npmClean, Classification::safe,
+                                         h + QStringLiteral("/.npm")))
                     .isAllowed());
     // A command is approved only together with the place it is held to, one of the tool's own.
     EXPECT_EQ(answer(plain.verdict(commandItem(QStringLiteral("/usr/bin/env"), npmClean))),
               QStringLiteral("Plenwick cannot hold npm to the place it measured, so it did not run it."));
     EXPECT_EQ(answer(plain.verdict(commandItem(QStringLiteral("/usr/bin/env"), npmClean, Classification::safe,
                                                h + QStringLiteral("/Documents/mirror")))),
-              QStringLiteral("npm would act on ") + h + QStringLiteral("/Documents/mirror, which is not a place of its own Plenwick may clean"));
-    EXPECT_EQ(answer(plain.verdict(commandItem(QStringLiteral("docker"), {QStringLiteral("system"), QStringLiteral("prune")}))),
+              QStringLiteral("npm would act on ") + h
+                  + QStringLiteral("/Documents/mirror, which is not a place of its own Plenwick may clean"));
+    EXPECT_EQ(answer(plain.verdict(
+                  commandItem(QStringLiteral("docker"), {QStringLiteral("system"), QStringLiteral("prune")}))),
               QStringLiteral("docker system prune is not an approved invocation"));
 }
 
@@ -351,23 +434,55 @@ TEST_P(ProtectedToolLocation, RefusesACommandActingOnAProtectedPlace)
     TempHome home;
     const SafetyGuard guard(home.path(), {expand(c.protectedPath, home.path())});
     const std::optional<QString> place = *c.place ? std::optional(expand(c.place, home.path())) : std::nullopt;
-    EXPECT_EQ(answer(guard.verdict(commandItem(QString::fromUtf8(c.executable), c.arguments, Classification::safe, place))),
+    EXPECT_EQ(answer(guard.verdict(
+                  commandItem(QString::fromUtf8(c.executable), c.arguments, Classification::safe, place))),
               expand(c.expected, home.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, ProtectedToolLocation, ::testing::Values(
-    ToolLocationCase{"brew through env, its cache inside the protected path", "/usr/bin/env", {"brew", "cleanup", "--prune=all"},
-                     "~/Library/Caches", "inside a protected path: ~/Library/Caches"},
-    ToolLocationCase{"brew, a protected path inside its prefix", "brew", {"autoremove"}, "/usr/local/lib/keep",
-                     "inside a protected path: /usr/local/lib/keep"},
-    ToolLocationCase{"docker, everything protected", "docker", {"volume", "prune", "-f"}, "/", "inside a protected path: /"},
-    ToolLocationCase{"simctl through xcrun", "/usr/bin/xcrun", {"simctl", "delete", "unavailable"},
-                     "$H/Library/Developer/CoreSimulator", "inside a protected path: ~/Library/Developer/CoreSimulator"},
-    ToolLocationCase{"go, its module cache protected", "go", {"clean", "-modcache"}, "$H/go", "inside a protected path: ~/go"},
-    ToolLocationCase{"npm, an unrelated protected path", "npm", {"cache", "clean", "--force"}, "$H/.npmrc", "allowed", "$H/.npm"},
-    ToolLocationCase{"npm held to a protected place of its own", "npm", {"cache", "clean", "--force"}, "$H/.npm",
-                     "inside a protected path: ~/.npm", "$H/.npm"},
-    ToolLocationCase{"an unknown tool has no locations", "rm", {"-rf"}, "/", "rm is not a command Plenwick may run"}));
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ProtectedToolLocation,
+    ::testing::Values(ToolLocationCase{"brew through env, its cache inside the protected path",
+                                       "/usr/bin/env",
+                                       {"brew", "cleanup", "--prune=all"},
+                                       "~/Library/Caches",
+                                       "inside a protected path: ~/Library/Caches"},
+                      ToolLocationCase{"brew, a protected path inside its prefix",
+                                       "brew",
+                                       {"autoremove"},
+                                       "/usr/local/lib/keep",
+                                       "inside a protected path: /usr/local/lib/keep"},
+                      ToolLocationCase{"docker, everything protected",
+                                       "docker",
+                                       {"volume", "prune", "-f"},
+                                       "/",
+                                       "inside a protected path: /"},
+                      ToolLocationCase{"simctl through xcrun",
+                                       "/usr/bin/xcrun",
+                                       {"simctl", "delete", "unavailable"},
+                                       "$H/Library/Developer/CoreSimulator",
+                                       "inside a protected path: ~/Library/Developer/CoreSimulator"},
+                      ToolLocationCase{"go, its module cache protected",
+                                       "go",
+                                       {"clean", "-modcache"},
+                                       "$H/go",
+                                       "inside a protected path: ~/go"},
+                      ToolLocationCase{"npm, an unrelated protected path",
+                                       "npm",
+                                       {"cache", "clean", "--force"},
+                                       "$H/.npmrc",
+                                       "allowed",
+                                       "$H/.npm"},
+                      ToolLocationCase{"npm held to a protected place of its own",
+                                       "npm",
+                                       {"cache", "clean", "--force"},
+                                       "$H/.npm",
+                                       "inside a protected path: ~/.npm",
+                                       "$H/.npm"},
+                      ToolLocationCase{"an unknown tool has no locations",
+                                       "rm",
+                                       {"-rf"},
+                                       "/",
+                                       "rm is not a command Plenwick may run"}));
 
 // ---------------------------------------------------------------------------------------------
 // Directory trees.
@@ -393,17 +508,21 @@ TEST_F(TreeVerdict, AnOrdinaryTreeWithALinkPointingOutIsAllowed)
 TEST_F(TreeVerdict, ProtectedNamesAnywhereAreRefused)
 {
     home.file(QStringLiteral(".cache/a/deep/er/.env.local"));
-    EXPECT_EQ(answerFor(QStringLiteral(".cache/a")), QStringLiteral("The directory contains protected data: .env.local."));
+    EXPECT_EQ(answerFor(QStringLiteral(".cache/a")),
+              QStringLiteral("The directory contains protected data: .env.local."));
     home.file(QStringLiteral(".cache/b/x/.env"));
     EXPECT_EQ(answerFor(QStringLiteral(".cache/b")), QStringLiteral("The directory contains protected data: .env."));
     home.dir(QStringLiteral(".cache/c/x/.ssh"));
     EXPECT_EQ(answerFor(QStringLiteral(".cache/c")), QStringLiteral("The directory contains protected data: .ssh."));
     home.file(QStringLiteral(".cache/d/Keychains"));
-    EXPECT_EQ(answerFor(QStringLiteral(".cache/d")), QStringLiteral("The directory contains protected data: Keychains."));
+    EXPECT_EQ(answerFor(QStringLiteral(".cache/d")),
+              QStringLiteral("The directory contains protected data: Keychains."));
     home.dir(QStringLiteral(".cache/k/share/keyrings"));
-    EXPECT_EQ(answerFor(QStringLiteral(".cache/k")), QStringLiteral("The directory contains protected data: keyrings."));
+    EXPECT_EQ(answerFor(QStringLiteral(".cache/k")),
+              QStringLiteral("The directory contains protected data: keyrings."));
     home.file(QStringLiteral(".cache/p/x/.password-store/a.gpg"));
-    EXPECT_EQ(answerFor(QStringLiteral(".cache/p")), QStringLiteral("The directory contains protected data: .password-store."));
+    EXPECT_EQ(answerFor(QStringLiteral(".cache/p")),
+              QStringLiteral("The directory contains protected data: .password-store."));
     home.dir(QStringLiteral(".cache/.git/objects"));
     EXPECT_EQ(answerFor(QStringLiteral(".cache/.git")), QStringLiteral("The directory contains protected data: .git."));
     // ".envrc" and "env" are ordinary names.
@@ -424,7 +543,8 @@ TEST_F(TreeVerdict, PackageCheckoutsMayHoldGitAndEnvironmentFiles)
 
     // The package folder itself is the checkout: a .git beside the packages is not tolerated.
     home.dir(QStringLiteral(".cargo/registry/src/index/.git"));
-    EXPECT_EQ(answerFor(QStringLiteral(".cargo/registry")), QStringLiteral("The directory contains protected data: .git."));
+    EXPECT_EQ(answerFor(QStringLiteral(".cargo/registry")),
+              QStringLiteral("The directory contains protected data: .git."));
 }
 
 TEST_F(TreeVerdict, YarnAndBunCachesMayHoldPackagesWithGitAndEnvironmentFiles)
@@ -440,17 +560,21 @@ TEST_F(TreeVerdict, YarnAndBunCachesMayHoldPackagesWithGitAndEnvironmentFiles)
 
     // Beside the packages, not inside one, the same names are not tolerated; nor is anything else.
     home.file(QStringLiteral("Library/Caches/Yarn/v6/.env"));
-    EXPECT_EQ(answerFor(QStringLiteral("Library/Caches/Yarn")), QStringLiteral("The directory contains protected data: .env."));
+    EXPECT_EQ(answerFor(QStringLiteral("Library/Caches/Yarn")),
+              QStringLiteral("The directory contains protected data: .env."));
     home.dir(QStringLiteral(".bun/install/cache/.git"));
-    EXPECT_EQ(answerFor(QStringLiteral(".bun/install/cache")), QStringLiteral("The directory contains protected data: .git."));
+    EXPECT_EQ(answerFor(QStringLiteral(".bun/install/cache")),
+              QStringLiteral("The directory contains protected data: .git."));
     home.dir(QStringLiteral(".bun/install/other/.git"));
-    EXPECT_EQ(answerFor(QStringLiteral(".bun/install")), QStringLiteral("The directory contains protected data: .git."));
+    EXPECT_EQ(answerFor(QStringLiteral(".bun/install")),
+              QStringLiteral("The directory contains protected data: .git."));
 }
 
 TEST_F(TreeVerdict, OnlyGitAndEnvironmentFilesAreToleratedInACheckout)
 {
     home.dir(QStringLiteral(".cargo/registry/src/index/pkg-1.0/.ssh"));
-    EXPECT_EQ(answerFor(QStringLiteral(".cargo/registry")), QStringLiteral("The directory contains protected data: .ssh."));
+    EXPECT_EQ(answerFor(QStringLiteral(".cargo/registry")),
+              QStringLiteral("The directory contains protected data: .ssh."));
 }
 
 TEST_F(TreeVerdict, MissingPathOrHomeIsNoLongerReadable)
@@ -483,7 +607,10 @@ TEST_F(TreeVerdict, AHomeFolderThatIsALinkToAnotherMountIsWhereItLeads)
     } places[] = {
         {"another volume", [&] { return std::make_unique<testkit::TmpfsMount>(home.abs(QStringLiteral("volume"))); }},
         {"another mount of this volume",
-         [&] { return std::make_unique<testkit::BindMount>(home.abs(QStringLiteral("source")), home.abs(QStringLiteral("bound"))); }},
+         [&] {
+             return std::make_unique<testkit::BindMount>(home.abs(QStringLiteral("source")),
+                                                         home.abs(QStringLiteral("bound")));
+         }},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.what);
@@ -495,7 +622,8 @@ TEST_F(TreeVerdict, AHomeFolderThatIsALinkToAnotherMountIsWhereItLeads)
         ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/.cache/tool/a")));
         ASSERT_TRUE(QFile::link(real, linked));
         const SafetyGuard linkedGuard(linked);
-        EXPECT_EQ(answer(linkedGuard.verdictForDeleting(linked + QStringLiteral("/.cache/tool"))), QStringLiteral("allowed"));
+        EXPECT_EQ(answer(linkedGuard.verdictForDeleting(linked + QStringLiteral("/.cache/tool"))),
+                  QStringLiteral("allowed"));
         EXPECT_EQ(answer(linkedGuard.treeVerdict(linked + QStringLiteral("/.cache/tool"))), QStringLiteral("allowed"));
 
         // A link below the home folder still leads off it.
@@ -613,7 +741,8 @@ public:
     std::optional<quint64> mountId(int folder, const char* name) const override
     {
         const QByteArray entry = name[0] ? lastComponent(name) : lastComponent(pathOf(folder));
-        if (!mountUnknownOf.isEmpty() && (entry == mountUnknownOf || (mountUnknownOf == "." && folder == AT_FDCWD && entry == rootName)))
+        if (!mountUnknownOf.isEmpty()
+            && (entry == mountUnknownOf || (mountUnknownOf == "." && folder == AT_FDCWD && entry == rootName)))
             return std::nullopt;
         return TreeAccess::mountId(folder, name);
     }
@@ -625,7 +754,8 @@ private:
     static QByteArray pathOf(int fd)
     {
         char target[4096] = {};
-        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target - 1);
+        const ssize_t n =
+            ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target - 1);
         return n > 0 ? QByteArray(target, n) : QByteArray();
     }
 };
@@ -639,11 +769,15 @@ struct FaultCase {
     const char* expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const FaultCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const FaultCase& c)
+{
+    return out << c.what;
+}
 
 std::string faultCaseName(const ::testing::TestParamInfo<FaultCase>& info)
 {
-    static const char* const names[] = {"NothingFails", "ListingCutShort", "WalkFails", "FolderMountUnknown", "RootMountUnknown"};
+    static const char* const names[] = {"NothingFails", "ListingCutShort", "WalkFails", "FolderMountUnknown",
+                                        "RootMountUnknown"};
     return names[info.index];
 }
 
@@ -672,13 +806,18 @@ TEST_P(TreeVerdictFaults, AnythingTheWalkCouldNotReadRefusesTheTree)
     EXPECT_EQ(answer(guard.treeVerdict(home.abs(QStringLiteral(".cache/tree")))), QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TreeVerdictFaults, ::testing::Values(
-    FaultCase{"nothing fails", "half/zz/.ssh", "", "", "", "The directory contains protected data: .ssh."},
-    FaultCase{"a listing cut short", "half/zz/.ssh", "half", "", "", "Could not validate the directory tree."},
-    FaultCase{"the walk fails of itself", "deep/.ssh", "", "deep", "", "Could not validate the directory tree."},
-    FaultCase{"a folder's mount cannot be told", "deep/.ssh", "", "", "deep", "Could not validate the directory tree."},
-    FaultCase{"the tree's own mount cannot be told", "deep/.ssh", "", "", ".", "Could not validate the directory tree."}),
-    faultCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, TreeVerdictFaults,
+                         ::testing::Values(FaultCase{"nothing fails", "half/zz/.ssh", "", "", "",
+                                                     "The directory contains protected data: .ssh."},
+                                           FaultCase{"a listing cut short", "half/zz/.ssh", "half", "", "",
+                                                     "Could not validate the directory tree."},
+                                           FaultCase{"the walk fails of itself", "deep/.ssh", "", "deep", "",
+                                                     "Could not validate the directory tree."},
+                                           FaultCase{"a folder's mount cannot be told", "deep/.ssh", "", "", "deep",
+                                                     "Could not validate the directory tree."},
+                                           FaultCase{"the tree's own mount cannot be told", "deep/.ssh", "", "", ".",
+                                                     "Could not validate the directory tree."}),
+                         faultCaseName);
 
 TEST(SafetyGuardTest, TablesHoldTheirEntries)
 {

@@ -19,8 +19,8 @@
 
 namespace plenwick {
 
-using testkit::s;
 using testkit::exists;
+using testkit::s;
 using testkit::TempHome;
 
 namespace {
@@ -178,7 +178,8 @@ TEST(TreeDeleterTests, AFolderChangedBetweenTheLookAndTheOpenIsLeftAsReplaced)
              QDir().rename(path, home.abs(s("Library/Caches/moved")));
              home.write(s("Library/Caches/tool"), "x");
          }},
-        {"gone", [](const TempHome& home, const QString& path) { QDir().rename(path, home.abs(s("Library/Caches/moved"))); }},
+        {"gone",
+         [](const TempHome& home, const QString& path) { QDir().rename(path, home.abs(s("Library/Caches/moved"))); }},
     };
     for (const FolderChange& c : changes) {
         SCOPED_TRACE(c.what);
@@ -296,13 +297,15 @@ TEST(TreeDeleterTests, AFolderThatCannotBeRemovedOnTheWayUpIsReported)
     const QString tool = home.abs(s("Library/Caches/tool"));
     for (const char* relative : {"", "Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/other",
                                  "Library/Caches/tool/other/f", "Library/Caches/tool/locked/empty"})
-        ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0);
+        ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody),
+                  0);
     home.chmod(s("Library/Caches/tool/locked"), 0755);
 
     const testkit::ProgramOutput run = testkit::runDriverUnprivileged({s("delete-tree"), home.path(), tool});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out.trimmed(), "error system " + QByteArray::number(EACCES) + ' '
-                                     + PathCodec::encode(home.abs(s("Library/Caches/tool/locked/empty"))));
+    EXPECT_EQ(run.out.trimmed(),
+              "error system " + QByteArray::number(EACCES) + ' '
+                  + PathCodec::encode(home.abs(s("Library/Caches/tool/locked/empty"))));
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/locked/empty"))));
     EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool/other"))));
 }
@@ -319,15 +322,17 @@ TEST(TreeDeleterTests, GoesOnPastWhatItMayNotRemoveAndReportsTheFirst)
     for (const char* relative : {"Library", "Library/Caches", "Library/Caches/tool", "Library/Caches/tool/a-first",
                                  "Library/Caches/tool/a-first/f", "Library/Caches/tool/z-last",
                                  "Library/Caches/tool/z-last/f", "Library/Caches/tool/locked"})
-        ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody), 0);
+        ASSERT_EQ(::lchown(PathCodec::encode(home.abs(s(relative))).constData(), testkit::kNobody, testkit::kNobody),
+                  0);
     // Owned by root and not writable: its file cannot be unlinked by the user.
     ASSERT_EQ(::chown(PathCodec::encode(home.abs(s("Library/Caches/tool/locked"))).constData(), 0, 0), 0);
     home.chmod(s("Library/Caches/tool/locked"), 0755);
 
     const testkit::ProgramOutput run = testkit::runDriverUnprivileged({s("delete-tree"), home.path(), tool});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out.trimmed(), "error system " + QByteArray::number(EACCES) + ' '
-                                     + PathCodec::encode(home.abs(s("Library/Caches/tool/locked/stays"))));
+    EXPECT_EQ(run.out.trimmed(),
+              "error system " + QByteArray::number(EACCES) + ' '
+                  + PathCodec::encode(home.abs(s("Library/Caches/tool/locked/stays"))));
     EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool/a-first"))));
     EXPECT_FALSE(exists(home.abs(s("Library/Caches/tool/z-last"))));
     EXPECT_TRUE(exists(home.abs(s("Library/Caches/tool/locked/stays"))));

@@ -20,8 +20,8 @@
 
 namespace plenwick {
 
-using testkit::s;
 using testkit::exists;
+using testkit::s;
 using testkit::TempHome;
 
 namespace {
@@ -133,7 +133,8 @@ TEST(TreeDeleterWatchTests, WhatChangedSinceTheGuardLookedIsReadAfresh)
     // then, not as the guard saw it, and a file linked twice by then still counts once. A
     // folder's own files go before its subfolders are entered.
     const auto moveOver = [](const TempHome& home, const char* from, const char* to) {
-        ASSERT_EQ(::rename(QFile::encodeName(home.abs(s(from))).constData(), QFile::encodeName(home.abs(s(to))).constData()),
+        ASSERT_EQ(::rename(QFile::encodeName(home.abs(s(from))).constData(),
+                           QFile::encodeName(home.abs(s(to))).constData()),
                   0);
     };
     const auto unlinked = [](const TempHome& home, const char* relative) {

@@ -86,8 +86,8 @@ const FindingCase findingCases[] = {
      17000000000, 1209600, Classification::protected_, "/Users/morrow/Library/Containers/com.docker.docker/Data/vms/0",
      "Every image, container, volume and build cache Docker holds, inside one sparse file.",
      "Nothing. Deleting this file by hand destroys all of it at once, so Plenwick never edits it directly.", "none"},
-    {"derived-data", ModuleID::xcode, "DerivedData", "~/Library/Developer/Xcode/DerivedData · 6 projects",
-     8053063680, 259200, Classification::safe, "/Users/morrow/Library/Developer/Xcode/DerivedData",
+    {"derived-data", ModuleID::xcode, "DerivedData", "~/Library/Developer/Xcode/DerivedData · 6 projects", 8053063680,
+     259200, Classification::safe, "/Users/morrow/Library/Developer/Xcode/DerivedData",
      "Intermediate build products and indexes Xcode writes while you work.",
      "Xcode rebuilds them. The first build after this is slow; nothing is lost.",
      "action Build the project again in Xcode"},
@@ -179,9 +179,9 @@ TEST_F(DemoReportTest, NineModuleResultsInTheSampleOrderNotBySize)
 {
     const QList<ModuleResult> modules = DemoReport::modules();
     const QList<std::pair<ModuleID, qsizetype>> expected{
-        {ModuleID::node, 2},     {ModuleID::docker, 1}, {ModuleID::xcode, 3},    {ModuleID::tools, 2},
-        {ModuleID::python, 2},   {ModuleID::projects, 2}, {ModuleID::ide, 1}, {ModuleID::homebrew, 1},
-        {ModuleID::system, 1},
+        {ModuleID::node, 2},  {ModuleID::docker, 1},   {ModuleID::xcode, 3},
+        {ModuleID::tools, 2}, {ModuleID::python, 2},   {ModuleID::projects, 2},
+        {ModuleID::ide, 1},   {ModuleID::homebrew, 1}, {ModuleID::system, 1},
     };
     ASSERT_EQ(modules.size(), expected.size());
     for (qsizetype i = 0; i < modules.size(); ++i) {
@@ -314,37 +314,72 @@ TEST_F(DemoReportTest, SevenProjectsLargestFirstWithTheirFoldersAndAudits)
 {
     using Category = ArtifactCategory;
     const ProjectCase cases[] = {
-        {"lantern", {ProjectKind::node}, 20736000, 3650722201, 20736000, Confidence::certain,
+        {"lantern",
+         {ProjectKind::node},
+         20736000,
+         3650722201,
+         20736000,
+         Confidence::certain,
          {{"node_modules", Category::dependencies, 3221225472, "command pnpm install"},
           {".next", Category::build, 268435456, "command pnpm build"}},
          {{Weight::reassuring, "pnpm-lock.yaml pins every version node_modules would reinstall"},
           {Weight::reassuring, "Every commit on every local branch is present on a known remote"},
           {Weight::reassuring, "No uncommitted changes, no stashes"}}},
-        {"tidepool", {ProjectKind::rust}, 13824000, 2899102924, 13824000, Confidence::likely,
+        {"tidepool",
+         {ProjectKind::rust},
+         13824000,
+         2899102924,
+         13824000,
+         Confidence::likely,
          {{"target", Category::build, 2684354560, "command cargo build"}},
          {{Weight::reassuring, "Cargo.lock pins every version target would rebuild from"},
           {Weight::caution, "3 untracked files are not in Git and would not come back"}}},
-        {"atlas-api", {ProjectKind::python}, 777600, 1503238553, 777600, Confidence::risky,
+        {"atlas-api",
+         {ProjectKind::python},
+         777600,
+         1503238553,
+         777600,
+         Confidence::risky,
          {{".venv", Category::dependencies, 1181116006, "command uv sync"},
           {"__pycache__", Category::build, 46137344, "automatic Rewritten on next run"}},
          {{Weight::blocking, "2 commits across local branches are absent from known remote refs"},
           {Weight::blocking, "Branch spike/batch-ingest is not tracking a remote branch"},
           {Weight::caution, "No lockfile for .venv — reinstalling gives you current versions, not the ones you had"}}},
-        {"orbit-web", {ProjectKind::node, ProjectKind::swift}, 86400, 1181116006, 3600, Confidence::risky,
+        {"orbit-web",
+         {ProjectKind::node, ProjectKind::swift},
+         86400,
+         1181116006,
+         3600,
+         Confidence::risky,
          {{"node_modules", Category::dependencies, 966367641, "command npm ci"}},
          {{Weight::blocking, "Something wrote to this project an hour ago"},
           {Weight::caution, "7 uncommitted changes in the working tree"},
           {Weight::reassuring, "package-lock.json pins every version node_modules would reinstall"}}},
-        {"orbit-web-pricing", {ProjectKind::node, ProjectKind::swift}, 172800, 1031798784, 172800, Confidence::likely,
+        {"orbit-web-pricing",
+         {ProjectKind::node, ProjectKind::swift},
+         172800,
+         1031798784,
+         172800,
+         Confidence::likely,
          {{"node_modules", Category::dependencies, 939524096, "command npm ci"}},
          {{Weight::caution, "3 uncommitted changes in the working tree"},
           {Weight::reassuring, "package-lock.json pins every version node_modules would reinstall"},
           {Weight::reassuring, "Every directory to be removed is in .gitignore"}}},
-        {"northwind", {ProjectKind::xcode}, 36288000, 704643072, 36288000, Confidence::certain,
+        {"northwind",
+         {ProjectKind::xcode},
+         36288000,
+         704643072,
+         36288000,
+         Confidence::certain,
          {{"Pods", Category::dependencies, 629145600, "command pod install"}},
          {{Weight::reassuring, "Podfile.lock pins every version Pods would reinstall"},
           {Weight::reassuring, "Every commit on every local branch is present on a known remote"}}},
-        {"ferry", {ProjectKind::go}, -1, 421527552, 25920000, Confidence::unproven,
+        {"ferry",
+         {ProjectKind::go},
+         -1,
+         421527552,
+         25920000,
+         Confidence::unproven,
          {{"bin", Category::build, 411041792, "command go build ./..."}},
          {{Weight::caution, "Not a Git repository, so nothing can be said about what is backed up"}}},
     };
@@ -410,7 +445,15 @@ TEST_F(DemoReportTest, SixRepositoriesWithOneOriginAtTheSampleHost)
     const GitCase cases[] = {
         {"lantern", "main", "origin/main", 0, 0, 0, {"main", "release/1.4"}, "morrow/lantern.git", 0, nullptr},
         {"tidepool", "main", "origin/main", 0, 3, 0, {"main", "perf/simd-decoder"}, "morrow/tidepool.git", 0, nullptr},
-        {"atlas-api", "spike/batch-ingest", nullptr, 0, 0, 2, {"main", "spike/batch-ingest"}, "morrow/atlas-api.git", 0,
+        {"atlas-api",
+         "spike/batch-ingest",
+         nullptr,
+         0,
+         0,
+         2,
+         {"main", "spike/batch-ingest"},
+         "morrow/atlas-api.git",
+         0,
          nullptr},
         {"orbit-web", "main", "origin/main", 7, 0, 0, orbit, "morrow/orbit-web.git", 3, nullptr},
         {"orbit-web-pricing", "feature/pricing-page", "origin/feature/pricing-page", 3, 0, 0, orbit,
@@ -420,8 +463,8 @@ TEST_F(DemoReportTest, SixRepositoriesWithOneOriginAtTheSampleHost)
     const QList<Project> projects = DemoReport::projects();
     for (const GitCase& c : cases) {
         SCOPED_TRACE(c.project);
-        const auto project = std::find_if(projects.cbegin(), projects.cend(),
-                                          [&](const Project& p) { return p.name == s(c.project); });
+        const auto project =
+            std::find_if(projects.cbegin(), projects.cend(), [&](const Project& p) { return p.name == s(c.project); });
         ASSERT_NE(project, projects.cend());
         const GitState& git = project->safety->git;
         const QString address = s("git@git.example.com:") + s(c.remote);
@@ -453,7 +496,7 @@ TEST_F(DemoReportTest, OrbitWebHasThreeWorktreesTheFirstASampleProjectTheLastSta
     struct Case {
         const char* path;
         const char* branch;
-        const char* prunableReason; // nullptr: none
+        const char* prunableReason;   // nullptr: none
         qint64 lastUsedSecondsBefore; // -1: none
         qint64 modified;
     };

@@ -110,7 +110,8 @@ TEST(DuplicateComparison, ReadingAheadChangesNothingTheWalkReports)
             return walkFolder(root, rootStatus, limit, f.clock.toMSecsSinceEpoch(), neverCancelled(), ahead);
         };
         const FolderWalkResult expected = walk(0);
-        for (const std::optional<qint64> ahead : {std::optional<qint64>(), std::optional<qint64>(3), std::optional<qint64>(17)}) {
+        for (const std::optional<qint64> ahead :
+             {std::optional<qint64>(), std::optional<qint64>(3), std::optional<qint64>(17)}) {
             const FolderWalkResult result = walk(ahead);
             EXPECT_EQ(result.candidates, expected.candidates);
             EXPECT_EQ(result.skipped, expected.skipped);
@@ -155,7 +156,8 @@ TEST_P(DuplicateComparisonEarly, TheReportIsWhatTestingAndHashingOneByOneGives)
     EXPECT_TRUE(report.skipped.contains(f.abs(QStringLiteral("r/d1/e1/b5-1.dat"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(ReadingEarly, DuplicateComparisonEarly, testing::Values(quint64(0), quint64(1), quint64(15000)),
+INSTANTIATE_TEST_SUITE_P(ReadingEarly, DuplicateComparisonEarly,
+                         testing::Values(quint64(0), quint64(1), quint64(15000)),
                          [](const testing::TestParamInfo<quint64>& info) {
                              return info.param == 0 ? std::string("Never") : "From" + std::to_string(info.param);
                          });

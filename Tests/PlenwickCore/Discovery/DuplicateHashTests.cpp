@@ -39,12 +39,15 @@ QString sha256sum(const QString& path)
 TEST(DuplicateHash, DigestsMatchSha256sumAroundTheBlockSize)
 {
     DuplicateFixture f;
-    for (const qsizetype size : {qsizetype(1), qsizetype(8192), qsizetype(8193), qsizetype(1) << 20, (qsizetype(1) << 20) + 1}) {
+    for (const qsizetype size :
+         {qsizetype(1), qsizetype(8192), qsizetype(8193), qsizetype(1) << 20, (qsizetype(1) << 20) + 1}) {
         SCOPED_TRACE(size);
         const QString path = f.write(QStringLiteral("f%1").arg(size), randomBytes(size));
         int blocksAsked = 0;
-        const std::optional<QString> digest =
-            DuplicateScanner::hash(DuplicateFixture::record(path), [&blocksAsked] { ++blocksAsked; return false; });
+        const std::optional<QString> digest = DuplicateScanner::hash(DuplicateFixture::record(path), [&blocksAsked] {
+            ++blocksAsked;
+            return false;
+        });
         ASSERT_TRUE(digest);
         EXPECT_EQ(*digest, sha256sum(path));
         // Asked before each block, before the read that finds the end, and once after.
@@ -172,7 +175,8 @@ TEST_P(DuplicateHashTogether, ReadingTogetherGivesEachFileItsOwnDigest)
         QList<Kind> kinds; // a, a2, b, b2, c
     };
     const QList<Case> cases{
-        {"untouched", [](DuplicateFixture&, int) { return false; },
+        {"untouched",
+         [](DuplicateFixture&, int) { return false; },
          {Kind::hashed, Kind::hashed, Kind::hashed, Kind::hashed, Kind::distinct}},
         {"one copy written meanwhile (with the byte it held)",
          [&a, size](DuplicateFixture& f, int call) {
@@ -185,7 +189,8 @@ TEST_P(DuplicateHashTogether, ReadingTogetherGivesEachFileItsOwnDigest)
              return false;
          },
          {Kind::hashed, Kind::failed, Kind::hashed, Kind::hashed, Kind::distinct}},
-        {"cancelled after the last block", [blocks](DuplicateFixture&, int call) { return call >= blocks + 2; },
+        {"cancelled after the last block",
+         [blocks](DuplicateFixture&, int call) { return call >= blocks + 2; },
          {Kind::failed, Kind::failed, Kind::failed, Kind::failed, Kind::distinct}},
     };
     for (const Case& c2 : cases) {

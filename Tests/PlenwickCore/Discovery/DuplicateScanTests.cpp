@@ -155,8 +155,9 @@ TEST(DuplicateScan, WalkPassesOverExcludedHiddenAndProjectFoldersAndStopsAtThePa
     const DuplicateReport report = f.scan(f.abs(QStringLiteral("root")));
     QStringList skipped = report.skipped;
     skipped.sort();
-    EXPECT_EQ(skipped, (QStringList{f.abs(QStringLiteral("root/.secret")), f.abs(QStringLiteral("root/build")),
-                                    f.abs(QStringLiteral("root/tool"))}));
+    EXPECT_EQ(skipped,
+              (QStringList{f.abs(QStringLiteral("root/.secret")), f.abs(QStringLiteral("root/build")),
+                           f.abs(QStringLiteral("root/tool"))}));
     ASSERT_EQ(report.groups.size(), 1);
     EXPECT_EQ(pathsOf(report.groups.first()),
               (QStringList{f.abs(QStringLiteral("root/one.bin")), f.abs(QStringLiteral("root/two.bin"))}));
@@ -210,10 +211,24 @@ TEST(DuplicateScan, CandidatesAndGroupsFollowTheFileRules)
         QStringList group; // relative to root; empty: no group
     };
     const QList<Case> cases{
-        {"1-byte twins", [](const DuplicateFixture& x) { x.write("r/a", "x"); x.write("r/b", "x"); }, {"a", "b"}},
-        {"empty twins", [](const DuplicateFixture& x) { x.write("r/a", ""); x.write("r/b", ""); }, {}},
+        {"1-byte twins",
+         [](const DuplicateFixture& x) {
+             x.write("r/a", "x");
+             x.write("r/b", "x");
+         },
+         {"a", "b"}},
+        {"empty twins",
+         [](const DuplicateFixture& x) {
+             x.write("r/a", "");
+             x.write("r/b", "");
+         },
+         {}},
         {"json in both cases",
-         [](const DuplicateFixture& x) { x.write("r/a.json", kSame); x.write("r/b.JSON", kSame); }, {}},
+         [](const DuplicateFixture& x) {
+             x.write("r/a.json", kSame);
+             x.write("r/b.JSON", kSame);
+         },
+         {}},
         {"no extension and odd names",
          [](const DuplicateFixture& x) {
              x.write("r/-leading", kSame);
@@ -237,11 +252,23 @@ TEST(DuplicateScan, CandidatesAndGroupsFollowTheFileRules)
          },
          {"b", "c"}},
         {"symbolic link",
-         [](const DuplicateFixture& x) { x.write("r/a", kSame); x.home.symlink(x.abs("r/a"), "r/b"); }, {}},
+         [](const DuplicateFixture& x) {
+             x.write("r/a", kSame);
+             x.home.symlink(x.abs("r/a"), "r/b");
+         },
+         {}},
         {"same size, other content",
-         [](const DuplicateFixture& x) { x.write("r/a", "aaaa"); x.write("r/b", "bbbb"); }, {}},
+         [](const DuplicateFixture& x) {
+             x.write("r/a", "aaaa");
+             x.write("r/b", "bbbb");
+         },
+         {}},
         {"case order",
-         [](const DuplicateFixture& x) { x.write("r/b.bin", kSame); x.write("r/B.bin", kSame); x.write("r/a.bin", kSame); },
+         [](const DuplicateFixture& x) {
+             x.write("r/b.bin", kSame);
+             x.write("r/B.bin", kSame);
+             x.write("r/a.bin", kSame);
+         },
          {"B.bin", "a.bin", "b.bin"}},
     };
     for (const Case& c : cases) {
@@ -288,7 +315,8 @@ TEST(DuplicateScan, GroupsComeLargestFirstThenByDigest)
     EXPECT_EQ(report.groups[2].files.first().logicalBytes, 500u);
     EXPECT_LT(report.groups[1].hash, report.groups[2].hash);
     EXPECT_EQ(report.groups[3].files.first().logicalBytes, 10u);
-    EXPECT_EQ(report.groups[0].hash, DuplicateScanner::hash(DuplicateFixture::record(f.abs("r/large-x")), neverCancelled()));
+    EXPECT_EQ(report.groups[0].hash,
+              DuplicateScanner::hash(DuplicateFixture::record(f.abs("r/large-x")), neverCancelled()));
     EXPECT_TRUE(report.skipped.isEmpty());
 }
 
@@ -306,7 +334,8 @@ TEST(DuplicateScan, AFileAnotherProcessHoldsOpenIsSkipped)
 
     // Where there is no process table, lsof answers (here a stand-in that sees "b.bin" open).
     FakeTools tools;
-    tools.add(QStringLiteral("lsof"), QStringLiteral("for a; do case \"$a\" in */b.bin) echo 4242; exit 0;; esac; done\nexit 1"));
+    tools.add(QStringLiteral("lsof"),
+              QStringLiteral("for a; do case \"$a\" in */b.bin) echo 4242; exit 0;; esac; done\nexit 1"));
     f.scanner.openFiles = OpenFileProbe::lsof(ProcessRunner(tools.searchPath()));
     EXPECT_EQ(f.scan(f.abs(QStringLiteral("r"))), report);
 }

@@ -41,7 +41,9 @@ TEST(DuplicateStay, TheCopiesTheMoveWouldAlwaysRefuseAreNamedWithTheirReason)
         {"no export", "r", "b.zip", nothing,
          QStringLiteral("Only .ipa, .apk, .aab and .whl exports can be moved to the Trash.")},
         {"another volume", "r", "b.ipa",
-         [](DuplicateFixture&, DuplicateReport& r, QSet<QString>&) { r.groups.first().files.last().identity.device ^= 1; },
+         [](DuplicateFixture&, DuplicateReport& r, QSet<QString>&) {
+             r.groups.first().files.last().identity.device ^= 1;
+         },
          QStringLiteral("It is on another volume than the home folder.")},
         {"reached through a link", "r", "b.ipa",
          [](DuplicateFixture& f, DuplicateReport& r, QSet<QString>&) {
@@ -60,7 +62,10 @@ TEST(DuplicateStay, TheCopiesTheMoveWouldAlwaysRefuseAreNamedWithTheirReason)
         DuplicateFixture f;
         const QString first = f.write(c.folder + QStringLiteral("/a.ipa"), kArchive);
         const QString second = f.write(c.folder + u'/' + c.second, kArchive);
-        DuplicateReport report{f.abs(c.folder.section(u'/', 0, 0)), {DuplicateFixture::group({first, second})}, {}, false};
+        DuplicateReport report{f.abs(c.folder.section(u'/', 0, 0)),
+                               {DuplicateFixture::group({first, second})},
+                               {},
+                               false};
         QSet<QString> protectedPaths;
         c.setUp(f, report, protectedPaths);
         const SafetyGuard guard(f.home.path(), protectedPaths);

@@ -23,8 +23,8 @@ using namespace plenwick::testkit;
 namespace {
 
 const QByteArray kArchive = "PK\x03\x04 an exported archive";
-const QString kRefusal = QStringLiteral(
-    "A verified unchanged copy must remain; only developer export archives can be moved to Trash.");
+const QString kRefusal =
+    QStringLiteral("A verified unchanged copy must remain; only developer export archives can be moved to Trash.");
 
 // Counts the open-file tests asked, answering from the process table.
 class CountingProbe final : public OpenFileProbe {
@@ -39,10 +39,7 @@ public:
 };
 
 struct TrashFixture : DuplicateFixture {
-    TrashFixture()
-    {
-        scanner.openFiles = probe;
-    }
+    TrashFixture() { scanner.openFiles = probe; }
     std::shared_ptr<CountingProbe> probe = std::make_shared<CountingProbe>();
 
     // A report of one comparison of `root` (relative) holding `groups` (relative paths).
@@ -63,10 +60,12 @@ struct TrashFixture : DuplicateFixture {
     {
         write(folder + QStringLiteral("/a.ipa"), kArchive);
         write(folder + QStringLiteral("/b.ipa"), kArchive);
-        r = report(folder.section(u'/', 0, 0), {{folder + QStringLiteral("/a.ipa"), folder + QStringLiteral("/b.ipa")}});
+        r = report(folder.section(u'/', 0, 0),
+                   {{folder + QStringLiteral("/a.ipa"), folder + QStringLiteral("/b.ipa")}});
         selected = {folder + QStringLiteral("/b.ipa")};
     }
-    Receipt trash(const DuplicateReport& r, const QStringList& selected, const CancellationTest& isCancelled = neverCancelled(),
+    Receipt trash(const DuplicateReport& r, const QStringList& selected,
+                  const CancellationTest& isCancelled = neverCancelled(),
                   const QSet<QString>& protectedPaths = {}) const
     {
         QSet<QString> selection;
@@ -101,7 +100,8 @@ TEST(DuplicateTrash, MovesASelectedExportAndRecordsTheKeptCopy)
     EXPECT_EQ(entry.paths, QStringList{f.abs("r/b.ipa")});
     EXPECT_EQ(entry.bytes, report.groups.first().files.last().allocatedBytes);
     EXPECT_EQ(entry.method, RemovalMethod::trashed);
-    EXPECT_EQ(entry.regeneratedBy, Regeneration::action(QStringLiteral("Restore from Trash or copy the retained archive")));
+    EXPECT_EQ(entry.regeneratedBy,
+              Regeneration::action(QStringLiteral("Restore from Trash or copy the retained archive")));
     EXPECT_EQ(entry.note, QStringLiteral("Kept identical copy: ") + f.abs("r/a.ipa"));
     EXPECT_EQ(entry.classification, Classification::review);
     EXPECT_EQ(entry.action, QStringLiteral("Move to Trash: ") + f.abs("r/b.ipa"));
@@ -140,29 +140,38 @@ TEST(DuplicateTrash, EachTestRefusesOnItsOwn)
              selected = {"r/c.ipa.zip"};
          },
          true},
-        {"4 another volume", [](auto&, DuplicateReport& r, auto&, auto&, auto&) { r.groups.first().files.last().identity.device ^= 1; }, true},
+        {"4 another volume",
+         [](auto&, DuplicateReport& r, auto&, auto&, auto&) { r.groups.first().files.last().identity.device ^= 1; },
+         true},
         {"5 Downloads",
-         [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) { f.pairIn("Downloads/x", r, selected); }, true},
-        {"5 Videos", [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) { f.pairIn("Videos", r, selected); }, true},
+         [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) { f.pairIn("Downloads/x", r, selected); },
+         true},
+        {"5 Videos",
+         [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) { f.pairIn("Videos", r, selected); }, true},
         {"5 localised download folder",
          [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {
-             f.write(".config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME\"\n"
-                                               "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements/web\"\n");
+             f.write(".config/user-dirs.dirs",
+                     "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME\"\n"
+                     "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9\x63hargements/web\"\n");
              f.pairIn(QStringLiteral("Téléchargements/web"), r, selected);
          },
          true},
         {"6 protected path", [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) { p = {f.abs("r")}; }, true},
-        {"6 protected file", [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) { p = {f.abs("r/b.ipa")}; }, true},
+        {"6 protected file", [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) { p = {f.abs("r/b.ipa")}; },
+         true},
         {"6 protected root", [](auto&, auto&, auto&, QSet<QString>& p, auto&) { p = {QStringLiteral("/")}; }, true},
-        {"6 protected under ~", [](auto&, auto&, auto&, QSet<QString>& p, auto&) { p = {QStringLiteral("~/r")}; }, true},
-        {"6 protected relative to home", [](auto&, auto&, auto&, QSet<QString>& p, auto&) { p = {QStringLiteral("r/")}; }, true},
+        {"6 protected under ~", [](auto&, auto&, auto&, QSet<QString>& p, auto&) { p = {QStringLiteral("~/r")}; },
+         true},
+        {"6 protected relative to home",
+         [](auto&, auto&, auto&, QSet<QString>& p, auto&) { p = {QStringLiteral("r/")}; }, true},
         {"6 protected through a link",
          [](TrashFixture& f, auto&, auto&, QSet<QString>& p, auto&) {
              f.home.symlink(f.abs("r"), "alias");
              p = {f.abs("alias")};
          },
          true},
-        {"7 outside the compared folder", [](TrashFixture& f, DuplicateReport& r, auto&, auto&, auto&) { r.root = f.abs("other"); }, true},
+        {"7 outside the compared folder",
+         [](TrashFixture& f, DuplicateReport& r, auto&, auto&, auto&) { r.root = f.abs("other"); }, true},
         {"8 link in the path",
          [](TrashFixture& f, DuplicateReport& r, S& selected, auto&, auto&) {
              f.home.symlink(f.abs("r"), "via");
@@ -173,10 +182,15 @@ TEST(DuplicateTrash, EachTestRefusesOnItsOwn)
          true},
         {"9 inside a project",
          [](TrashFixture& f, auto&, auto&, auto&, auto&) { f.write("r/pubspec.yaml", "name: x"); }, true},
-        {"10 every copy selected", [](auto&, auto&, S& selected, auto&, auto&) { selected = {"r/a.ipa", "r/b.ipa"}; }, true},
+        {"10 every copy selected",
+         [](auto&, auto&, S& selected, auto&, auto&) {
+             selected = {"r/a.ipa", "r/b.ipa"};
+         },
+         true},
         {"11 kept copy held open", [](auto&, auto&, auto&, auto&, auto&) {}, false},
         {"12 candidate held open", [](auto&, auto&, auto&, auto&, auto&) {}, false},
-        {"13 kept copy changed", [](TrashFixture& f, auto&, auto&, auto&, auto&) { f.write("r/a.ipa", kArchive.toUpper()); }, false},
+        {"13 kept copy changed",
+         [](TrashFixture& f, auto&, auto&, auto&, auto&) { f.write("r/a.ipa", kArchive.toUpper()); }, false},
         {"14 candidate replaced",
          [](TrashFixture& f, auto&, auto&, auto&, auto&) {
              const QString twin = f.write("r/twin", kArchive);
@@ -191,7 +205,8 @@ TEST(DuplicateTrash, EachTestRefusesOnItsOwn)
              // another file at its path.
              onAsk = [&f](int call) {
                  if (call == 7) {
-                     std::rename(PathCodec::encode(f.abs("r")).constData(), PathCodec::encode(f.abs("r-old")).constData());
+                     std::rename(PathCodec::encode(f.abs("r")).constData(),
+                                 PathCodec::encode(f.abs("r-old")).constData());
                      f.write("r/b.ipa", kArchive);
                  }
                  return false;
@@ -215,7 +230,8 @@ TEST(DuplicateTrash, EachTestRefusesOnItsOwn)
         if (QByteArray(c.what).startsWith("12"))
             held.emplace(f.abs("r/b.ipa"), HeldOpen::How::descriptor);
         int calls = 0;
-        const Receipt receipt = f.trash(report, selected, [&] { return onAsk(++calls); }, protectedPaths);
+        const Receipt receipt = f.trash(
+            report, selected, [&] { return onAsk(++calls); }, protectedPaths);
         ASSERT_FALSE(receipt.entries.isEmpty());
         for (const ReceiptEntry& entry : receipt.entries) {
             EXPECT_EQ(entry.method, RemovalMethod::refused);
@@ -238,7 +254,10 @@ TEST(DuplicateTrash, TheKeptCopyIsTheFirstUnselectedOfAnyKind)
         QList<RemovalMethod> methods;
     };
     const QList<Case> cases{
-        {{"r/a.ipa", "r/b.ipa", "r/c.ipa"}, {"r/a.ipa", "r/c.ipa"}, "r/b.ipa", {RemovalMethod::trashed, RemovalMethod::trashed}},
+        {{"r/a.ipa", "r/b.ipa", "r/c.ipa"},
+         {"r/a.ipa", "r/c.ipa"},
+         "r/b.ipa",
+         {RemovalMethod::trashed, RemovalMethod::trashed}},
         {{"r/a.ipa", "r/b.ipa", "r/c.ipa"}, {"r/c.ipa"}, "r/a.ipa", {RemovalMethod::trashed}},
         {{"r/a.zip", "r/b.ipa"}, {"r/b.ipa"}, "r/a.zip", {RemovalMethod::trashed}},
         {{"r/Build.IPA", "r/a.zip"}, {"r/Build.IPA"}, "r/a.zip", {RemovalMethod::trashed}},
@@ -282,8 +301,10 @@ TEST(DuplicateTrash, AFailedMoveIsRecordedAndTheRunGoesOn)
         f.moved.append(path);
         (void)home;
     };
-    const Receipt receipt = f.trash(f.report("r", {{"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/d.ipa"}}), {"r/b.ipa", "r/c.ipa", "r/d.ipa"});
-    EXPECT_EQ(methodsOf(receipt), (QList<RemovalMethod>{RemovalMethod::trashed, RemovalMethod::failed, RemovalMethod::trashed}));
+    const Receipt receipt =
+        f.trash(f.report("r", {{"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/d.ipa"}}), {"r/b.ipa", "r/c.ipa", "r/d.ipa"});
+    EXPECT_EQ(methodsOf(receipt),
+              (QList<RemovalMethod>{RemovalMethod::trashed, RemovalMethod::failed, RemovalMethod::trashed}));
     EXPECT_EQ(receipt.entries[1].bytes, 0u);
     EXPECT_EQ(receipt.entries[1].note,
               QStringLiteral("It cannot be moved to the Trash: Its volume's Trash folder cannot be made."));
@@ -295,14 +316,16 @@ TEST(DuplicateTrash, CancellationStopsBeforeTheNextCandidate)
     TrashFixture f;
     for (const char* p : {"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/x.apk", "r/y.apk", "r/z.apk"})
         f.write(QLatin1String(p), QByteArray(p).right(3) + kArchive);
-    const DuplicateReport report = f.report("r", {{"r/a.ipa", "r/b.ipa", "r/c.ipa"}, {"r/x.apk", "r/y.apk", "r/z.apk"}});
+    const DuplicateReport report =
+        f.report("r", {{"r/a.ipa", "r/b.ipa", "r/c.ipa"}, {"r/x.apk", "r/y.apk", "r/z.apk"}});
     bool stop = false;
     f.scanner.moveToTrash = [&](const QString&, const QString& path, const PathIdentity&) {
         f.moved.append(path);
         stop = path.endsWith(QLatin1String("y.apk"));
     };
     const Receipt receipt = f.trash(report, {"r/b.ipa", "r/c.ipa", "r/y.apk", "r/z.apk"}, [&stop] { return stop; });
-    EXPECT_EQ(methodsOf(receipt), (QList<RemovalMethod>{RemovalMethod::trashed, RemovalMethod::trashed, RemovalMethod::trashed}));
+    EXPECT_EQ(methodsOf(receipt),
+              (QList<RemovalMethod>{RemovalMethod::trashed, RemovalMethod::trashed, RemovalMethod::trashed}));
     EXPECT_EQ(receipt.entries.last().itemID, f.abs("r/y.apk"));
 }
 
@@ -326,23 +349,25 @@ TEST(DuplicateTrash, ReceiptsAreAcceptedByTheHistoryAndARealMoveIsListedByTrashT
         f.write(QLatin1String(p), kArchive);
     const VariableScope dataHome("XDG_DATA_HOME", PathCodec::encode(f.abs(".local/share")));
     f.scanner.moveToTrash = [real = DuplicateScanner().moveToTrash](const QString& home, const QString& path,
-                                                                   const PathIdentity& identity) {
+                                                                    const PathIdentity& identity) {
         if (path.endsWith(QLatin1String("c.ipa")))
             throw std::runtime_error("refused by the test");
         real(home, path, identity);
     };
     const Receipt receipt = f.trash(f.report("r", {{"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/d.zip", "r/e.zip"}}),
                                     {"r/b.ipa", "r/c.ipa", "r/d.zip", "r/e.zip"});
-    EXPECT_EQ(methodsOf(receipt), (QList<RemovalMethod>{RemovalMethod::trashed, RemovalMethod::failed,
-                                                        RemovalMethod::refused, RemovalMethod::refused}));
+    EXPECT_EQ(methodsOf(receipt),
+              (QList<RemovalMethod>{RemovalMethod::trashed, RemovalMethod::failed, RemovalMethod::refused,
+                                    RemovalMethod::refused}));
     EXPECT_EQ(receipt.entries[1].note, QStringLiteral("refused by the test"));
     EXPECT_FALSE(exists(f.abs("r/b.ipa")));
     EXPECT_TRUE(HistoryStore(f.abs("history")).append(receipt));
 
-    const ProgramOutput listed = runProgram(QStringLiteral("trash-list"), {},
-                                            {QStringLiteral("XDG_DATA_HOME=") + f.abs(".local/share"),
-                                             QStringLiteral("HOME=") + f.home.path()});
-    EXPECT_TRUE(listed.out.contains(PathCodec::encode(f.abs("r/b.ipa")))) << listed.out.toStdString() << listed.err.toStdString();
+    const ProgramOutput listed =
+        runProgram(QStringLiteral("trash-list"), {},
+                   {QStringLiteral("XDG_DATA_HOME=") + f.abs(".local/share"), QStringLiteral("HOME=") + f.home.path()});
+    EXPECT_TRUE(listed.out.contains(PathCodec::encode(f.abs("r/b.ipa"))))
+        << listed.out.toStdString() << listed.err.toStdString();
 }
 
 namespace {

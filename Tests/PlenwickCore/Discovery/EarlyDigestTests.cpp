@@ -188,7 +188,8 @@ TEST(EarlyDigests, ACancelledComparisonStopsTheReadings)
     const QString b = f.write(QStringLiteral("b"), content);
     std::atomic<bool> cancelled = false;
     const auto probe = std::make_shared<DoorProbe>(false, true);
-    EarlyDigests early(probe, [&cancelled] { return cancelled.load(); }, 1000, 2);
+    EarlyDigests early(
+        probe, [&cancelled] { return cancelled.load(); }, 1000, 2);
     early.found(a, statusOf(a));
     early.found(b, statusOf(b));
     ASSERT_TRUE(probe->waitAsked(a));

@@ -37,7 +37,8 @@ TEST(OpenFileProbe, LsofAnswersClosedOnlyForASilentStatusOne)
         EXPECT_EQ(probe->isClosed(QStringLiteral("-leading dash"), neverCancelled()), c.closed);
         if (!c.body.isEmpty()) {
             EXPECT_EQ(tools.arguments(QStringLiteral("lsof")),
-                      (QStringList{QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("--"), QStringLiteral("-leading dash")}));
+                      (QStringList{QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("--"),
+                                   QStringLiteral("-leading dash")}));
         }
     }
 }
@@ -47,10 +48,12 @@ TEST(OpenFileProbe, LsofAnswersClosedOnlyForASilentStatusOne)
 TEST(OpenFileProbe, LsofIsAskedToKeepItsWarnings)
 {
     FakeTools tools;
-    tools.add(QStringLiteral("lsof"), QStringLiteral("for a; do [ \"$a\" = -w ] && exit 1; done\n"
-                                                     "echo \"lsof: WARNING: can't stat() fuse.portal file system /run/user/1000/doc\" >&2\n"
-                                                     "exit 1"));
-    EXPECT_TRUE(OpenFileProbe::lsof(ProcessRunner(tools.searchPath()))->isClosed(QStringLiteral("/x"), neverCancelled()));
+    tools.add(QStringLiteral("lsof"),
+              QStringLiteral("for a; do [ \"$a\" = -w ] && exit 1; done\n"
+                             "echo \"lsof: WARNING: can't stat() fuse.portal file system /run/user/1000/doc\" >&2\n"
+                             "exit 1"));
+    EXPECT_TRUE(
+        OpenFileProbe::lsof(ProcessRunner(tools.searchPath()))->isClosed(QStringLiteral("/x"), neverCancelled()));
 }
 
 TEST(OpenFileProbe, LsofAsksABatchInOneRunAndEachPathWhenThatRunSaysAnythingElse)
@@ -63,8 +66,9 @@ TEST(OpenFileProbe, LsofAsksABatchInOneRunAndEachPathWhenThatRunSaysAnythingElse
     EXPECT_EQ(readBytes(silent.path() + QStringLiteral("/lsof.runs")), QByteArray("run\n"));
 
     FakeTools oneOpen; // "/b" is open
-    oneOpen.add(QStringLiteral("lsof"), QStringLiteral("echo run >> \"$0.runs\"\n"
-                                                       "for a; do [ \"$a\" = /b ] && { echo 77; exit 0; }; done\nexit 1"));
+    oneOpen.add(QStringLiteral("lsof"),
+                QStringLiteral("echo run >> \"$0.runs\"\n"
+                               "for a; do [ \"$a\" = /b ] && { echo 77; exit 0; }; done\nexit 1"));
     EXPECT_EQ(OpenFileProbe::lsof(ProcessRunner(oneOpen.searchPath()))->closed(paths, neverCancelled()),
               (QList<bool>{true, false, true}));
     EXPECT_EQ(readBytes(oneOpen.path() + QStringLiteral("/lsof.runs")), QByteArray("run\nrun\nrun\nrun\n"));
@@ -88,8 +92,9 @@ TEST(OpenFileProbe, TheProcessTableAndLsofAgree)
     EXPECT_TRUE(lsof->isClosed(data, neverCancelled()));
     EXPECT_FALSE(table->isClosed(home.abs(QStringLiteral("missing")), neverCancelled()));
     EXPECT_FALSE(lsof->isClosed(home.abs(QStringLiteral("missing")), neverCancelled()));
-    for (const auto& [how, path] : {std::pair{HeldOpen::How::descriptor, data}, std::pair{HeldOpen::How::memoryMap, data},
-                                    std::pair{HeldOpen::How::executable, program}}) {
+    for (const auto& [how, path] :
+         {std::pair{HeldOpen::How::descriptor, data}, std::pair{HeldOpen::How::memoryMap, data},
+          std::pair{HeldOpen::How::executable, program}}) {
         SCOPED_TRACE(int(how));
         HeldOpen held(path, how);
         ASSERT_TRUE(held.ok());

@@ -46,13 +46,16 @@ TEST(CleanupItem, ChosenByDefaultWhenSafeAndItsToolCanRun)
     } cases[] = {
         {"safe folder", Classification::safe, false, std::nullopt, true},
         {"safe command", Classification::safe, true, std::nullopt, true},
-        {"safe command without its tool", Classification::safe, true, QStringLiteral("Could not find uv on this computer."), false},
+        {"safe command without its tool", Classification::safe, true,
+         QStringLiteral("Could not find uv on this computer."), false},
         {"review command", Classification::review, true, std::nullopt, false},
         {"protected folder", Classification::protected_, false, std::nullopt, false},
     };
     for (const auto& c : cases) {
-        CleanupItem item = itemRemovedBy(c.command ? RemovalStrategy::runCommand(QStringLiteral("uv"), {QStringLiteral("cache"), QStringLiteral("clean")})
-                                                   : RemovalStrategy::deletePaths({QStringLiteral("/h/Library/Caches/x")}));
+        CleanupItem item =
+            itemRemovedBy(c.command ? RemovalStrategy::runCommand(QStringLiteral("uv"),
+                                                                  {QStringLiteral("cache"), QStringLiteral("clean")})
+                                    : RemovalStrategy::deletePaths({QStringLiteral("/h/Library/Caches/x")}));
         item.classification = c.classification;
         item.toolUnavailable = c.toolUnavailable;
         EXPECT_EQ(item.isSelectedByDefault(), c.chosen) << c.what;
@@ -94,13 +97,20 @@ TEST(RemovalStrategy, DescriptionAffectedPathsAndKind)
     };
     const Case cases[] = {
         {RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
-                                     {QStringLiteral("brew"), QStringLiteral("cleanup"), QStringLiteral("--prune=all")}),
-         "/usr/bin/env brew cleanup --prune=all", {}, true},
-        {RemovalStrategy::runCommand(QStringLiteral("/usr/bin/docker"), {QStringLiteral("a b")}), "/usr/bin/docker a b", {},
+                                     {QStringLiteral("brew"), QStringLiteral("cleanup"),
+                                      QStringLiteral("--prune=all")}),
+         "/usr/bin/env brew cleanup --prune=all",
+         {},
+         true},
+        {RemovalStrategy::runCommand(QStringLiteral("/usr/bin/docker"), {QStringLiteral("a b")}),
+         "/usr/bin/docker a b",
+         {},
          true},
         {RemovalStrategy::runCommand(QStringLiteral("/bin/true"), {}), "/bin/true", {}, true},
-        {RemovalStrategy::deletePaths({QStringLiteral("/a"), QStringLiteral("/b c")}), "/a\n/b c",
-         {QStringLiteral("/a"), QStringLiteral("/b c")}, false},
+        {RemovalStrategy::deletePaths({QStringLiteral("/a"), QStringLiteral("/b c")}),
+         "/a\n/b c",
+         {QStringLiteral("/a"), QStringLiteral("/b c")},
+         false},
         {RemovalStrategy::deletePaths({}), "", {}, false},
     };
     for (const Case& c : cases) {
@@ -116,7 +126,8 @@ TEST(RemovalStrategy, EqualWhenCaseAndPayloadAreEqual)
     const auto paths = RemovalStrategy::deletePaths({QStringLiteral("/a")});
     EXPECT_EQ(paths, RemovalStrategy::deletePaths({QStringLiteral("/a")}));
     EXPECT_NE(paths, RemovalStrategy::deletePaths({QStringLiteral("/a"), QStringLiteral("/a")}));
-    EXPECT_NE(RemovalStrategy::runCommand(QStringLiteral("/a"), {}), RemovalStrategy::deletePaths({QStringLiteral("/a")}));
+    EXPECT_NE(RemovalStrategy::runCommand(QStringLiteral("/a"), {}),
+              RemovalStrategy::deletePaths({QStringLiteral("/a")}));
     EXPECT_NE(RemovalStrategy::runCommand(QStringLiteral("/a"), {QStringLiteral("x")}),
               RemovalStrategy::runCommand(QStringLiteral("/a"), {QStringLiteral("y")}));
 }

@@ -78,7 +78,7 @@ TEST(DirectoryMeasurement, SparseOnlyWhenLogicalIsMoreThanTwiceAllocatedAndFarAb
         {70'000'000, 130'000'000, false},
         {64'000'001, 128'000'002, false}, // exactly twice is not more than twice
         {64'000'001, 128'000'003, true},
-        {100, 64'000'100, false},         // difference exactly 64,000,000
+        {100, 64'000'100, false}, // difference exactly 64,000,000
         {100, 64'000'101, true},
         {500, 400, false},
         {0, 0, false},
@@ -126,7 +126,8 @@ TEST(DirectoryMeasurement, AdditionSumsFiguresJoinsListsAndWidensTheDates)
     EXPECT_EQ(sum.newestModified, at(3000));
     EXPECT_EQ(sum.oldestModified, at(1000));
     // Left list first, neither sorted nor de-duplicated.
-    EXPECT_EQ(sum.unreadablePaths, (QStringList{QStringLiteral("/l/u"), QStringLiteral("/r/u1"), QStringLiteral("/l/u")}));
+    EXPECT_EQ(sum.unreadablePaths,
+              (QStringList{QStringLiteral("/l/u"), QStringLiteral("/r/u1"), QStringLiteral("/l/u")}));
     EXPECT_EQ(sum.otherVolumePaths, QStringList{QStringLiteral("/l/v")});
     EXPECT_EQ(sum.deduplicatedBytes, 1536u);
 

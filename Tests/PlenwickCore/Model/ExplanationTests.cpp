@@ -76,8 +76,8 @@ TEST(Explanation, FullStoredFormRoundTrips)
 
 TEST(Explanation, NullOptionalFieldsReadAsAbsent)
 {
-    const Explanation read =
-        fromJson<Explanation>(parseJson(R"({"whatItIs":"a","whatHappensNext":"b","whySuggested":null,"regeneratedBy":null,"facts":[]})"));
+    const Explanation read = fromJson<Explanation>(
+        parseJson(R"({"whatItIs":"a","whatHappensNext":"b","whySuggested":null,"regeneratedBy":null,"facts":[]})"));
     EXPECT_EQ(read, Explanation(QStringLiteral("a"), QStringLiteral("b")));
 }
 

@@ -37,8 +37,10 @@ TEST(ModuleResult, TotalsOfHugeReportedSizesStopAtTheLargestAmount)
     // Sizes a tool reports are outside input: four rows near 2^63 must not wrap to a small total.
     const quint64 huge = (quint64(1) << 63) + 5;
     const ModuleResult result(ModuleID::docker,
-                              {item("docker.a", Classification::safe, huge), item("docker.b", Classification::safe, huge),
-                               item("docker.c", Classification::review, huge), item("docker.d", Classification::review, huge)},
+                              {item("docker.a", Classification::safe, huge),
+                               item("docker.b", Classification::safe, huge),
+                               item("docker.c", Classification::review, huge),
+                               item("docker.d", Classification::review, huge)},
                               {}, true);
     EXPECT_EQ(result.totalBytes(), std::numeric_limits<quint64>::max());
     EXPECT_EQ(result.bytes(Classification::safe), std::numeric_limits<quint64>::max());
@@ -60,8 +62,8 @@ TEST(ModuleResult, EqualityComparesAllFourFields)
     EXPECT_NE(result, ModuleResult(ModuleID::rust, {item("go.a", Classification::safe, 1)}, {}, true));
     EXPECT_NE(result, ModuleResult(ModuleID::go, {item("go.a", Classification::safe, 1)}, {}, false));
     ModuleResult appended = result;
-    appended.unreachable.append(UnreachableLocation(QStringLiteral("/x"), UnreachableLocation::Reason::missing,
-                                                    QStringLiteral("Scan again.")));
+    appended.unreachable.append(
+        UnreachableLocation(QStringLiteral("/x"), UnreachableLocation::Reason::missing, QStringLiteral("Scan again.")));
     EXPECT_NE(result, appended);
 }
 

@@ -14,7 +14,8 @@ TEST(Regeneration, CommandTextIsTheCommandLineInEveryLanguage)
     const QString line = QStringLiteral("xcodebuild -resolvePackageDependencies && echo 'done' %@ %d");
     const Regeneration regeneration = Regeneration::command(line);
     for (const std::optional<QString>& language :
-         {std::optional<QString>(), std::optional<QString>(QStringLiteral("de")), std::optional<QString>(QStringLiteral("x-test"))}) {
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("de")),
+          std::optional<QString>(QStringLiteral("x-test"))}) {
         testkit::LanguageOverride override(language);
         EXPECT_EQ(regeneration.text(), line);
     }
@@ -30,7 +31,8 @@ TEST(Regeneration, OnlyTheCommandCaseIsACommand)
 TEST(Regeneration, SentencesAreLookedUpWhenRead)
 {
     testkit::LanguageOverride language(QStringLiteral("x-test"));
-    EXPECT_EQ(Regeneration::action(QStringLiteral("Reopen the project.")).text(), QStringLiteral("Reopen the project."));
+    EXPECT_EQ(Regeneration::action(QStringLiteral("Reopen the project.")).text(),
+              QStringLiteral("Reopen the project."));
 }
 
 TEST(Regeneration, EqualityAndHashFollowCaseAndText)

@@ -37,17 +37,18 @@ TEST_P(DiagnosticsPrecedence, FailureReasonsOutrankSkipReasonsAndTheLastSkipWins
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiagnosticsPrecedence,
-    ::testing::Values(PrecedenceCase{{Reason::searchDepth}, Reason::searchDepth},
-                      PrecedenceCase{{Reason::searchDepth, Reason::permissionDenied}, Reason::permissionDenied},
-                      PrecedenceCase{{Reason::permissionDenied, Reason::searchDepth}, Reason::permissionDenied},
-                      PrecedenceCase{{Reason::permissionDenied, Reason::missing}, Reason::permissionDenied},
-                      PrecedenceCase{{Reason::missing, Reason::permissionDenied}, Reason::missing},
-                      PrecedenceCase{{Reason::toolchainNotRunning, Reason::differentVolume}, Reason::toolchainNotRunning},
-                      PrecedenceCase{{Reason::differentVolume, Reason::searchDepth}, Reason::searchDepth},
-                      PrecedenceCase{{Reason::searchDepth, Reason::differentVolume}, Reason::differentVolume},
-                      PrecedenceCase{{Reason::differentVolume, Reason::searchDepth, Reason::missing, Reason::differentVolume},
-                                     Reason::missing},
-                      PrecedenceCase{{Reason::searchDepth, Reason::searchDepth}, Reason::searchDepth}));
+    ::testing::Values(
+        PrecedenceCase{{Reason::searchDepth}, Reason::searchDepth},
+        PrecedenceCase{{Reason::searchDepth, Reason::permissionDenied}, Reason::permissionDenied},
+        PrecedenceCase{{Reason::permissionDenied, Reason::searchDepth}, Reason::permissionDenied},
+        PrecedenceCase{{Reason::permissionDenied, Reason::missing}, Reason::permissionDenied},
+        PrecedenceCase{{Reason::missing, Reason::permissionDenied}, Reason::missing},
+        PrecedenceCase{{Reason::toolchainNotRunning, Reason::differentVolume}, Reason::toolchainNotRunning},
+        PrecedenceCase{{Reason::differentVolume, Reason::searchDepth}, Reason::searchDepth},
+        PrecedenceCase{{Reason::searchDepth, Reason::differentVolume}, Reason::differentVolume},
+        PrecedenceCase{{Reason::differentVolume, Reason::searchDepth, Reason::missing, Reason::differentVolume},
+                       Reason::missing},
+        PrecedenceCase{{Reason::searchDepth, Reason::searchDepth}, Reason::searchDepth}));
 
 TEST(ScanDiagnostics, StartsEmpty)
 {
@@ -62,18 +63,19 @@ TEST(ScanDiagnostics, KeepsOneEntryPerPathSortedByPath)
     diagnostics.record(QStringLiteral("/b"), Reason::missing);
     diagnostics.record(QStringLiteral("/a"), Reason::searchDepth);
     diagnostics.record(QStringLiteral("/b"), Reason::missing);
-    EXPECT_EQ(diagnostics.entries(), (QList<ScanDiagnostics::Entry>{{QStringLiteral("/a"), Reason::searchDepth},
-                                                                     {QStringLiteral("/b"), Reason::missing}}));
+    EXPECT_EQ(diagnostics.entries(),
+              (QList<ScanDiagnostics::Entry>{{QStringLiteral("/a"), Reason::searchDepth},
+                                             {QStringLiteral("/b"), Reason::missing}}));
     EXPECT_EQ(diagnostics.paths(), (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
 }
 
 TEST(ScanDiagnostics, SortsByCodePointNotByUtf16UnitOrLocale)
 {
     ScanDiagnostics diagnostics;
-    const QString emoji = QStringLiteral("/\U0001F600");        // beyond the basic plane: surrogates D83D DE00
-    const QString replacement = QStringLiteral("/\uFFFD");     // below it in code points, above it in UTF-16 units
+    const QString emoji = QStringLiteral("/\U0001F600");   // beyond the basic plane: surrogates D83D DE00
+    const QString replacement = QStringLiteral("/\uFFFD"); // below it in code points, above it in UTF-16 units
     const QString lower = QStringLiteral("/a");
-    const QString upper = QStringLiteral("/B");                // upper case sorts first in code points
+    const QString upper = QStringLiteral("/B"); // upper case sorts first in code points
     const QString accented = QStringLiteral("/\u00E9");
     for (const QString& path : {emoji, replacement, lower, upper, accented})
         diagnostics.record(path, Reason::permissionDenied);
@@ -101,7 +103,8 @@ TEST(ScanDiagnostics, RecordsFromManyThreadsAreAllKept)
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&diagnostics, t] {
             for (int i = 0; i < 500; ++i) {
-                diagnostics.record(QStringLiteral("/shared/%1").arg(i), t == 0 ? Reason::permissionDenied : Reason::searchDepth);
+                diagnostics.record(QStringLiteral("/shared/%1").arg(i),
+                                   t == 0 ? Reason::permissionDenied : Reason::searchDepth);
                 diagnostics.record(QStringLiteral("/own/%1/%2").arg(t).arg(i), Reason::differentVolume);
             }
         });

@@ -37,9 +37,10 @@ TEST(ScanReport, SumsAndListsFollowReportOrder)
 {
     ScanReport report;
     report.modules = {
-        result(ModuleID::xcode, {item("a1", ModuleID::xcode, Classification::safe, 10),
-                                 item("a2", ModuleID::xcode, Classification::protected_, 30)}),
-        result(ModuleID::docker, {}),                                                        // installed, no findings
+        result(ModuleID::xcode,
+               {item("a1", ModuleID::xcode, Classification::safe, 10),
+                item("a2", ModuleID::xcode, Classification::protected_, 30)}),
+        result(ModuleID::docker, {}), // installed, no findings
         result(ModuleID::node, {item("c1", ModuleID::node, Classification::review, 20)}, false), // not installed
     };
     QStringList ids;
@@ -91,7 +92,8 @@ TEST(ScanReport, IsPartialForAnyUnreachableLocationOrABlockedCategory)
     EXPECT_EQ(skipped.unreachable().size(), 1);
 
     ScanReport blocked;
-    blocked.storage = {StorageCategory(StorageCategory::Kind::documents, 0, false, QStringLiteral("Needs Full Disk Access to measure"))};
+    blocked.storage = {StorageCategory(StorageCategory::Kind::documents, 0, false,
+                                       QStringLiteral("Needs Full Disk Access to measure"))};
     EXPECT_TRUE(blocked.isPartial());
     blocked.storage = {StorageCategory(StorageCategory::Kind::documents, 0, false, QString())};
     EXPECT_TRUE(blocked.isPartial()); // an empty stored reason still counts
@@ -110,8 +112,9 @@ TEST(ScanReport, VouchesOnlyForThePathsLeftoverFindingsDelete)
                      RemovalStrategy::deletePaths({"/h/Library/A", "/h/Library/B"})),
                 item("leftovers.c", ModuleID::leftovers, Classification::review, 1,
                      RemovalStrategy::runCommand("/usr/bin/env", {"true"}))}),
-        result(ModuleID::xcode, {item("xcode.x", ModuleID::xcode, Classification::safe, 1,
-                                      RemovalStrategy::deletePaths({"/h/Library/X"}))}),
+        result(ModuleID::xcode,
+               {item("xcode.x", ModuleID::xcode, Classification::safe, 1,
+                     RemovalStrategy::deletePaths({"/h/Library/X"}))}),
     };
     EXPECT_EQ(report.vouchedLeftoverPaths(), QSet<QString>({"/h/Library/A", "/h/Library/B"}));
 }
@@ -138,10 +141,13 @@ TEST(ScanReport, VouchesForTheRebuildableFoldersOfItsProjects)
     ScanReport report;
     Project project;
     project.path = "/p/app";
-    project.artifacts = {ProjectArtifact{"/p/app/node_modules", "node_modules", ArtifactCategory::dependencies, {},
-                                         Regeneration::command("npm install")},
-                         ProjectArtifact{"/p/app/notes", "notes", ArtifactCategory::sourceAndHistory, {},
-                                         Regeneration::action("Keep")}};
+    project.artifacts = {
+        ProjectArtifact{"/p/app/node_modules",
+                        "node_modules",
+                        ArtifactCategory::dependencies,
+                        {},
+                        Regeneration::command("npm install")},
+        ProjectArtifact{"/p/app/notes", "notes", ArtifactCategory::sourceAndHistory, {}, Regeneration::action("Keep")}};
     report.projects = {project};
     EXPECT_EQ(report.vouchedProjectPaths(), QSet<QString>({"/p/app/node_modules"}));
 }

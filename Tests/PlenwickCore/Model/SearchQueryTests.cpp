@@ -29,7 +29,8 @@ protected:
 
 TEST_F(SearchQueryTest, SplitsAtAnyWhitespaceKeepingCase)
 {
-    EXPECT_EQ(SearchQuery(QStringLiteral("  Derived\tData\n\u2003cache ")).words, QStringList({"Derived", "Data", "cache"}));
+    EXPECT_EQ(SearchQuery(QStringLiteral("  Derived\tData\n\u2003cache ")).words,
+              QStringList({"Derived", "Data", "cache"}));
     EXPECT_TRUE(SearchQuery(QStringLiteral(" \n\t ")).words.isEmpty());
 }
 
@@ -42,8 +43,10 @@ TEST_F(SearchQueryTest, AnEmptyQueryMatchesEverything)
 
 TEST_F(SearchQueryTest, IgnoresCaseAndAccentsBothWays)
 {
-    const CleanupItem accented = finding(QStringLiteral("Café résumé cache"), ModuleID::tools, RemovalStrategy::deletePaths({}));
-    const CleanupItem plain = finding(QStringLiteral("Cafe resume cache"), ModuleID::tools, RemovalStrategy::deletePaths({}));
+    const CleanupItem accented =
+        finding(QStringLiteral("Café résumé cache"), ModuleID::tools, RemovalStrategy::deletePaths({}));
+    const CleanupItem plain =
+        finding(QStringLiteral("Cafe resume cache"), ModuleID::tools, RemovalStrategy::deletePaths({}));
     const struct {
         const char* typed;
         bool accentedMatches;
@@ -61,13 +64,14 @@ TEST_F(SearchQueryTest, IgnoresCaseAndAccentsBothWays)
         EXPECT_EQ(query.matches(accented), c.accentedMatches) << c.typed;
         EXPECT_EQ(query.matches(plain), c.plainMatches) << c.typed;
     }
-    EXPECT_TRUE(SearchQuery(QStringLiteral("XCODE")).matches(finding(QStringLiteral("Archives"), ModuleID::xcode,
-                                                                      RemovalStrategy::deletePaths({}))));
+    EXPECT_TRUE(SearchQuery(QStringLiteral("XCODE"))
+                    .matches(finding(QStringLiteral("Archives"), ModuleID::xcode, RemovalStrategy::deletePaths({}))));
 }
 
 TEST_F(SearchQueryTest, EveryWordMustOccurInAnyOrder)
 {
-    const CleanupItem item = finding(QStringLiteral("Simulator caches"), ModuleID::xcode, RemovalStrategy::deletePaths({}));
+    const CleanupItem item =
+        finding(QStringLiteral("Simulator caches"), ModuleID::xcode, RemovalStrategy::deletePaths({}));
     EXPECT_TRUE(SearchQuery(QStringLiteral("caches simulator")).matches(item));
     EXPECT_FALSE(SearchQuery(QStringLiteral("simulator docker")).matches(item));
 }
@@ -101,21 +105,27 @@ TEST_F(SearchQueryTest, FoldedTextsMatchAsTheTextsThemselves)
     const QList<CleanupItem> findings{
         finding(QStringLiteral("Café résumé cache"), ModuleID::tools, RemovalStrategy::deletePaths({})),
         finding(QStringLiteral("Build output"), ModuleID::projects,
-                RemovalStrategy::deletePaths({"/home/al/Projects/lantern/node_modules"}), QStringLiteral("/home/al/Projects/lantern")),
-        finding(QStringLiteral("Package cache"), ModuleID::homebrew, RemovalStrategy::runCommand("/usr/bin/env", {"brew", "cleanup"}),
-                std::nullopt, QStringLiteral("~/Library/Caches/Homebrew")),
-        finding(QString::fromUtf8("cafe\xcc\x81 \xf0\x9f\x98\x80 Stra\xc3\x9f" "e"), ModuleID::go,
-                RemovalStrategy::deletePaths({"/tmp/a\r\nb"})),
+                RemovalStrategy::deletePaths({"/home/al/Projects/lantern/node_modules"}),
+                QStringLiteral("/home/al/Projects/lantern")),
+        finding(QStringLiteral("Package cache"), ModuleID::homebrew,
+                RemovalStrategy::runCommand("/usr/bin/env", {"brew", "cleanup"}), std::nullopt,
+                QStringLiteral("~/Library/Caches/Homebrew")),
+        finding(QString::fromUtf8("cafe\xcc\x81 \xf0\x9f\x98\x80 Stra\xc3\x9f"
+                                  "e"),
+                ModuleID::go, RemovalStrategy::deletePaths({"/tmp/a\r\nb"})),
     };
-    const char* typed[] = {"", "cafe", "CAFÉ", "résumé CACHE", "xcode", "developer TOOLS", "node_mod", "lantern",
-                           "brew", "cleanup", "library/caches", "strasse", "\xf0\x9f\x98\x80", "\xcc\x81", "a\r", "\nb",
-                           "cafés", "build lantern output", "go"};
+    const char* typed[] =
+        {"",        "cafe", "CAFÉ",    "résumé CACHE",         "xcode",   "developer TOOLS",  "node_mod",
+         "lantern", "brew", "cleanup", "library/caches",       "strasse", "\xf0\x9f\x98\x80", "\xcc\x81",
+         "a\r",     "\nb",  "cafés",   "build lantern output", "go"};
     for (const char* text : typed) {
         const SearchQuery query(QString::fromUtf8(text));
         for (const CleanupItem& item : findings) {
-            QStringList texts{item.title(), item.detail(), displayName(item.moduleID), item.projectPath.value_or(QString())};
+            QStringList texts{item.title(), item.detail(), displayName(item.moduleID),
+                              item.projectPath.value_or(QString())};
             texts.append(item.removal.affectedPaths());
-            EXPECT_EQ(query.matches(SearchText::of(item)), query.matches(texts)) << text << " / " << item.title().toStdString();
+            EXPECT_EQ(query.matches(SearchText::of(item)), query.matches(texts))
+                << text << " / " << item.title().toStdString();
             EXPECT_EQ(query.matches(SearchText::of(item)), query.matches(item)) << text;
         }
     }
@@ -129,10 +139,14 @@ TEST_F(SearchQueryTest, FoldedTextsMatchAsTheTextsThemselves)
 TEST_F(SearchQueryTest, AReportsTextsAreFoldedOnceInTheLanguageOfTheirTime)
 {
     ScanReport report;
-    report.modules = {ModuleResult(ModuleID::go, {finding(QStringLiteral("Module cache"), ModuleID::go, RemovalStrategy::deletePaths({}))}, {}, true),
-                      ModuleResult(ModuleID::node, {finding(QStringLiteral("npm cache"), ModuleID::node, RemovalStrategy::deletePaths({})),
-                                                    finding(QStringLiteral("pnpm store"), ModuleID::node, RemovalStrategy::deletePaths({}))},
-                                   {}, true)};
+    report.modules =
+        {ModuleResult(ModuleID::go,
+                      {finding(QStringLiteral("Module cache"), ModuleID::go, RemovalStrategy::deletePaths({}))}, {},
+                      true),
+         ModuleResult(ModuleID::node,
+                      {finding(QStringLiteral("npm cache"), ModuleID::node, RemovalStrategy::deletePaths({})),
+                       finding(QStringLiteral("pnpm store"), ModuleID::node, RemovalStrategy::deletePaths({}))},
+                      {}, true)};
     const ReportSearchTexts texts(report);
     ASSERT_NE(texts.find(1, 1), nullptr);
     EXPECT_TRUE(SearchQuery(QStringLiteral("PNPM")).matches(*texts.find(1, 1)));
@@ -153,7 +167,8 @@ TEST(CleanupFilter, IncludesItsOwnClassAndAllIncludesEvery)
     EXPECT_EQ(fromRaw<CleanupFilter>(QStringLiteral("review")), std::nullopt);
     EXPECT_EQ(fromRaw<CleanupFilter>(QStringLiteral("Review")), CleanupFilter::review);
     EXPECT_EQ(allCases<CleanupFilter>(),
-              QList<CleanupFilter>({CleanupFilter::all, CleanupFilter::safe, CleanupFilter::review, CleanupFilter::protected_}));
+              QList<CleanupFilter>(
+                  {CleanupFilter::all, CleanupFilter::safe, CleanupFilter::review, CleanupFilter::protected_}));
     EXPECT_EQ(rawValue(CleanupFilter::protected_), QStringLiteral("Protected"));
 }
 

@@ -22,15 +22,17 @@ TEST(UnreachableLocationReason, RawValuesLabelsRemediesAndDeliberateness)
         // Linux has no Full Disk Access: the account's own rights decide what can be read.
         {Reason::permissionDenied, "permissionDenied", "could not read",
          "Check the folder's permissions so that your account can read it, then scan again.", false},
-        {Reason::toolchainNotRunning, "toolchainNotRunning", "tool not running", "Start the tool and scan again.", false},
-        {Reason::missing, "missing", "no longer there", "It was there when the scan started and is gone now. Scan again.",
+        {Reason::toolchainNotRunning, "toolchainNotRunning", "tool not running", "Start the tool and scan again.",
          false},
+        {Reason::missing, "missing", "no longer there",
+         "It was there when the scan started and is gone now. Scan again.", false},
         {Reason::differentVolume, "differentVolume", "on another volume",
          "Plenwick measures one volume at a time, so this was left alone deliberately. Nothing here is counted or "
          "cleaned.",
          true},
         {Reason::searchDepth, "searchDepth", "beyond the search depth",
-         "Project discovery stops at a fixed depth. Add this folder as a project root in Settings to include it.", true},
+         "Project discovery stops at a fixed depth. Add this folder as a project root in Settings to include it.",
+         true},
     };
     QList<Reason> expectedOrder;
     for (const Case& c : cases) {

@@ -74,8 +74,9 @@ TEST(AIToolsModule, OnlySessionHistoryMakesItPresentWithOneProtectedFinding)
 TEST(AIToolsModule, LeavesOutAbsentRowsAndKeepsTheOrderOfTheRest)
 {
     testkit::TempHome home;
-    fillLocations(home, {QStringLiteral(".claude/file-history"), QStringLiteral(".codeium/ws-browser"),
-                         QStringLiteral("Library/Caches/claude-cli-nodejs")});
+    fillLocations(home,
+                  {QStringLiteral(".claude/file-history"), QStringLiteral(".codeium/ws-browser"),
+                   QStringLiteral("Library/Caches/claude-cli-nodejs")});
     const ModuleResult result = AIToolsModule().scan(ScanContext::fresh(home.path()));
     EXPECT_EQ(identifiers(result),
               QStringList({QStringLiteral("ai.claudeCodeNode"), QStringLiteral("ai.codeiumBrowser"),

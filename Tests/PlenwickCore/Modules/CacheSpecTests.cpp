@@ -61,8 +61,9 @@ TEST_F(CacheSpecTest, ARowWithoutACommandGivesADeletionOfExactlyTheMeasuredFolde
     EXPECT_EQ(explanation.storedWhatHappensNext, QStringLiteral("What happens next."));
     EXPECT_EQ(explanation.storedWhySuggested, CacheSpec::commonCacheSentence());
     EXPECT_EQ(explanation.regeneratedBy, Regeneration::command(QStringLiteral("pip install")));
-    EXPECT_EQ(explanation.facts, QList<Fact>({Fact(QStringLiteral("Last modified"), QStringLiteral("today")),
-                                              Fact(QStringLiteral("Files"), QStringLiteral("2"))}));
+    EXPECT_EQ(explanation.facts,
+              QList<Fact>({Fact(QStringLiteral("Last modified"), QStringLiteral("today")),
+                           Fact(QStringLiteral("Files"), QStringLiteral("2"))}));
 }
 
 TEST_F(CacheSpecTest, ARowWithACommandIsRemovedByItAndClearsTheFolderWithoutIdentities)

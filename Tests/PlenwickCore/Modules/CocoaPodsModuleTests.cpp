@@ -41,8 +41,9 @@ TEST(CocoaPodsModule, TheCacheIsSafeAndTheSpecRepositoriesAreOnlyShown)
     EXPECT_EQ(repos.classification, Classification::protected_);
     EXPECT_EQ(repos.removal, RemovalStrategy::deletePaths({}));
     EXPECT_TRUE(repos.pathIdentities.isEmpty());
-    EXPECT_EQ(repos.storedDetail, HomePath::display(home.abs(".cocoapods/repos"))
-                                      + " \u00b7 spec indexes and possible private Git repositories");
+    EXPECT_EQ(repos.storedDetail,
+              HomePath::display(home.abs(".cocoapods/repos"))
+                  + " \u00b7 spec indexes and possible private Git repositories");
     EXPECT_FALSE(repos.explanation.storedWhySuggested.has_value());
     ASSERT_EQ(repos.explanation.facts.size(), 2);
     EXPECT_EQ(repos.explanation.facts[1], Fact("Files", ByteFormat::count(repos.measurement.fileCount)));

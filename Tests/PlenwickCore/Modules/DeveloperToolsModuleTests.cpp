@@ -75,8 +75,9 @@ TEST(DeveloperToolsModule, TableFindingsCarryTheTwoFacts)
 TEST(DeveloperToolsModule, LeavesOutAbsentRowsAndKeepsTheOrderOfTheRest)
 {
     testkit::TempHome home;
-    testkit::fillLocations(home, {QStringLiteral(".aws/cli/cache"), QStringLiteral(".asdf/downloads"),
-                                  QStringLiteral(".cache/huggingface/hub")});
+    testkit::fillLocations(home,
+                           {QStringLiteral(".aws/cli/cache"), QStringLiteral(".asdf/downloads"),
+                            QStringLiteral(".cache/huggingface/hub")});
     const ModuleResult result = DeveloperToolsModule().scan(ScanContext::fresh(home.path()));
     EXPECT_EQ(identifiers(result),
               QStringList({QStringLiteral("tools.hf"), QStringLiteral("tools.asdf"), QStringLiteral("tools.aws")}));

@@ -21,8 +21,8 @@ const QString kData = QStringLiteral("Library/Containers/com.docker.docker/Data"
 const QString kNotRunningRemedy = QStringLiteral("Start Docker Desktop and scan again to see what can be reclaimed.");
 // Without Docker Desktop's data the docker command talks to the system's daemon.
 const QString kDaemonRemedy = QStringLiteral("Start the Docker daemon and scan again to see what can be reclaimed.");
-const QString kFinderSentence = QStringLiteral(
-    "Space inside the disk image is returned to the system by Docker in the background, so the file manager may take a few minutes to agree.");
+const QString kFinderSentence = QStringLiteral("Space inside the disk image is returned to the system by Docker in the "
+                                               "background, so the file manager may take a few minutes to agree.");
 
 const QByteArray kReport =
     "WARNING: Plugin \"/usr/libexec/docker/cli-plugins/docker-scan\" is not valid\n"
@@ -63,8 +63,8 @@ protected:
     // What the report was asked with: the engine, then the report's own arguments.
     QStringList reportArguments() const
     {
-        return {QStringLiteral("--host"), QStringLiteral("unix://") + socket(), QStringLiteral("system"), QStringLiteral("df"),
-                QStringLiteral("--format"), QStringLiteral("json")};
+        return {QStringLiteral("--host"), QStringLiteral("unix://") + socket(), QStringLiteral("system"),
+                QStringLiteral("df"),     QStringLiteral("--format"),           QStringLiteral("json")};
     }
 
     // Docker Desktop's remedy where its data folder is, the daemon's at the location "docker".
@@ -115,7 +115,8 @@ TEST_F(DockerModuleTest, StoppedDaemonShowsTheDiskImageAsProtectedAndSaysDockerI
     EXPECT_TRUE(footprint.explanation.storedWhatItIs.contains(image));
     EXPECT_EQ(footprint.explanation.facts,
               (QList<Fact>{Fact(QStringLiteral("On disk"), ByteFormat::short_(footprint.measurement.allocatedBytes)),
-                           Fact(QStringLiteral("Reported size"), ByteFormat::short_(footprint.measurement.logicalBytes) + QStringLiteral(" (sparse)")),
+                           Fact(QStringLiteral("Reported size"),
+                                ByteFormat::short_(footprint.measurement.logicalBytes) + QStringLiteral(" (sparse)")),
                            Fact(QStringLiteral("Status"), QStringLiteral("Daemon not reachable"))}));
     EXPECT_EQ(result.unreachable, QList<UnreachableLocation>{notRunning(image)});
     EXPECT_TRUE(result.isToolchainInstalled);
@@ -142,19 +143,24 @@ TEST_F(DockerModuleTest, AnsweringDaemonGivesOneOfferPerPrunableRowSizedAsDocker
     QStringList ids;
     for (const CleanupItem& item : result.items)
         ids.append(item.id);
-    ASSERT_EQ(ids, (QStringList{QStringLiteral("docker.images"), QStringLiteral("docker.volumes"), QStringLiteral("docker.buildCache")}));
+    ASSERT_EQ(ids,
+              (QStringList{QStringLiteral("docker.images"), QStringLiteral("docker.volumes"),
+                           QStringLiteral("docker.buildCache")}));
 
     const CleanupItem& images = result.items.at(0);
     EXPECT_EQ(images.storedTitle, QStringLiteral("Unused images"));
     EXPECT_EQ(images.storedDetail, QStringLiteral("5 total · 2 in use"));
     EXPECT_EQ(images.classification, Classification::review);
-    EXPECT_EQ(images.removal, RemovalStrategy::runCommand(QStringLiteral("docker"),
-                                                          {QStringLiteral("image"), QStringLiteral("prune"), QStringLiteral("-a"), QStringLiteral("-f")}));
+    EXPECT_EQ(images.removal,
+              RemovalStrategy::runCommand(QStringLiteral("docker"),
+                                          {QStringLiteral("image"), QStringLiteral("prune"), QStringLiteral("-a"),
+                                           QStringLiteral("-f")}));
     EXPECT_TRUE(images.pathIdentities.isEmpty());
     // Held to the engine that gave these figures.
     EXPECT_EQ(images.actsOn, std::optional<QString>(socket()));
     EXPECT_EQ(images.explanation.facts,
-              (QList<Fact>{Fact(QStringLiteral("Total"), QStringLiteral("5")), Fact(QStringLiteral("In use"), QStringLiteral("2")),
+              (QList<Fact>{Fact(QStringLiteral("Total"), QStringLiteral("5")),
+                           Fact(QStringLiteral("In use"), QStringLiteral("2")),
                            Fact(QStringLiteral("Reclaimable"), ByteFormat::short_(1'200'000'000)),
                            Fact(QStringLiteral("Removed via"), QStringLiteral("docker image prune -a -f"))}));
 
@@ -167,15 +173,15 @@ TEST_F(DockerModuleTest, AnsweringDaemonGivesOneOfferPerPrunableRowSizedAsDocker
     EXPECT_EQ(buildCache.explanation.regeneratedBy, Regeneration::command(QStringLiteral("docker build")));
 
     // The offer's sentence, then what Docker occupies (the data folder was measured), then Finder.
-    EXPECT_TRUE(buildCache.explanation.storedWhatHappensNext.startsWith(
-        QStringLiteral("Your next build of each image is slower once, then back to normal. Docker currently occupies ")));
-    EXPECT_TRUE(buildCache.explanation.storedWhatHappensNext.endsWith(QStringLiteral(" of this computer. ") + kFinderSentence));
+    EXPECT_TRUE(buildCache.explanation.storedWhatHappensNext.startsWith(QStringLiteral(
+        "Your next build of each image is slower once, then back to normal. Docker currently occupies ")));
+    EXPECT_TRUE(
+        buildCache.explanation.storedWhatHappensNext.endsWith(QStringLiteral(" of this computer. ") + kFinderSentence));
 }
 
 TEST_F(DockerModuleTest, WithoutDataFolderTheOfferLeavesTheDiskImageOut)
 {
-    reporting(
-                 "{\"Active\":\"0\",\"Reclaimable\":\"1.5GB (100%)\",\"TotalCount\":\"3\",\"Type\":\"Build Cache\"}\n");
+    reporting("{\"Active\":\"0\",\"Reclaimable\":\"1.5GB (100%)\",\"TotalCount\":\"3\",\"Type\":\"Build Cache\"}\n");
     const ModuleResult result = module().scan(context);
     ASSERT_EQ(result.items.size(), 1);
     EXPECT_EQ(result.items.first().bytes(), 1'500'000'000u);
@@ -186,9 +192,8 @@ TEST_F(DockerModuleTest, WithoutDataFolderTheOfferLeavesTheDiskImageOut)
 
 TEST_F(DockerModuleTest, NothingReclaimableGivesNoFindingsAndNoLocations)
 {
-    reporting(
-                 "{\"Active\":\"3\",\"Reclaimable\":\"0B (0%)\",\"TotalCount\":\"3\",\"Type\":\"Images\"}\n"
-                 "{\"Active\":0,\"Reclaimable\":\"0B\",\"TotalCount\":0,\"Type\":\"Build Cache\"}\n");
+    reporting("{\"Active\":\"3\",\"Reclaimable\":\"0B (0%)\",\"TotalCount\":\"3\",\"Type\":\"Images\"}\n"
+              "{\"Active\":0,\"Reclaimable\":\"0B\",\"TotalCount\":0,\"Type\":\"Build Cache\"}\n");
     home.file(kData + QStringLiteral("/Docker.raw"), 10'000);
     EXPECT_EQ(module().scan(context), ModuleResult(ModuleID::docker, {}, {}, true));
 }
@@ -208,7 +213,10 @@ TEST_F(DockerModuleTest, AnyUnusableAnswerIsReportedAsDockerNotRunning)
         {"non-zero exit with valid rows", kReport, 1, {}},
         {"broken JSON", "{\"Type\":\"Images\",\"TotalCount\":1,\"Active\":0,\"Reclaimable\":\"1GB\"\n", 0, {}},
         {"nothing printed", {}, 0, {}},
-        {"an old client's table", "TYPE   TOTAL  ACTIVE  SIZE   RECLAIMABLE\nImages 5      2       2.7GB  1.2GB (45%)\n", 0, {}},
+        {"an old client's table",
+         "TYPE   TOTAL  ACTIVE  SIZE   RECLAIMABLE\nImages 5      2       2.7GB  1.2GB (45%)\n",
+         0,
+         {}},
         {"an old client refusing the flag", {}, 0, "unknown flag: --format\n"},
     };
     home.file(kData + QStringLiteral("/Docker.raw"), 10'000);
@@ -235,7 +243,8 @@ TEST_F(DockerModuleTest, AsksTheDaemonThePruneCommandsWillActOn)
 {
     tools.add(QStringLiteral("docker"),
               QStringLiteral("[ -z \"$DOCKER_HOST$DOCKER_CONTEXT\" ] || exit 3\n") + answersContext()
-                  + QStringLiteral("echo '{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Images\"}'"));
+                  + QStringLiteral(
+                      "echo '{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Images\"}'"));
     const testkit::VariableScope host("DOCKER_HOST", "tcp://192.0.2.1:2375");
     const testkit::VariableScope dockerContext("DOCKER_CONTEXT", "remote");
     const ModuleResult result = module().scan(context);
@@ -252,7 +261,8 @@ TEST_F(DockerModuleTest, AnEngineElsewhereIsNeitherAskedNorOffered)
     home.file(kData + QStringLiteral("/Docker.raw"), 10'000);
     for (const char* host : {"ssh://builder@prod.example", "tcp://192.0.2.1:2376", "npipe:////./pipe/docker_engine"}) {
         tools.canned(QStringLiteral("docker-report"), kReport);
-        tools.add(QStringLiteral("docker"), answersContext(QString::fromUtf8(host)) + QStringLiteral("exec docker-report \"$@\""));
+        tools.add(QStringLiteral("docker"),
+                  answersContext(QString::fromUtf8(host)) + QStringLiteral("exec docker-report \"$@\""));
         QFile::remove(tools.path() + QStringLiteral("/docker-report.args"));
         const ModuleResult result = module().scan(context);
         EXPECT_FALSE(tools.ran(QStringLiteral("docker-report"))) << host;
@@ -264,17 +274,17 @@ TEST_F(DockerModuleTest, AnEngineElsewhereIsNeitherAskedNorOffered)
 
 TEST_F(DockerModuleTest, EveryPruneOfferIsACommandTheSafetyGuardApproves)
 {
-    reporting(
-                 "{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Images\"}\n"
-                 "{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Containers\"}\n"
-                 "{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Local Volumes\"}\n"
-                 "{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Build Cache\"}\n");
+    reporting("{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Images\"}\n"
+              "{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Containers\"}\n"
+              "{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Local Volumes\"}\n"
+              "{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Build Cache\"}\n");
     const ModuleResult result = module().scan(context);
     ASSERT_EQ(result.items.size(), 4);
     const SafetyGuard guard(home.path());
     for (const CleanupItem& item : result.items) {
         const SafetyVerdict verdict = guard.verdict(item);
-        EXPECT_TRUE(verdict.isAllowed()) << item.id.toStdString() << ": " << verdict.reason().value_or(QString()).toStdString();
+        EXPECT_TRUE(verdict.isAllowed()) << item.id.toStdString() << ": "
+                                         << verdict.reason().value_or(QString()).toStdString();
     }
 }
 

@@ -25,38 +25,38 @@ TEST_P(ParseBytes, ReadsDockerSizesAndAnswersZeroForAnythingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ParseBytes,
-    ::testing::Values(BytesCase{"1.2GB", 1'200'000'000ull},
-                      BytesCase{"1.234GB (45%)", 1'234'000'000ull},
-                      BytesCase{"1.2345kB", 1'234ull},
-                      BytesCase{"512KB", 512'000ull},
-                      BytesCase{"1.5TB", 1'500'000'000'000ull},
-                      BytesCase{"3MB", 3'000'000ull},
-                      BytesCase{"917B", 917ull},
-                      BytesCase{"0B", 0ull},
-                      BytesCase{"0B (0%)", 0ull},
-                      BytesCase{"+2MB", 2'000'000ull},
-                      BytesCase{"18446744073709551615B", 0ull}, // rounds to 2^64 as a double
-                      BytesCase{"1e19B", 10'000'000'000'000'000'000ull}));
+                         ::testing::Values(BytesCase{"1.2GB", 1'200'000'000ull},
+                                           BytesCase{"1.234GB (45%)", 1'234'000'000ull},
+                                           BytesCase{"1.2345kB", 1'234ull}, BytesCase{"512KB", 512'000ull},
+                                           BytesCase{"1.5TB", 1'500'000'000'000ull}, BytesCase{"3MB", 3'000'000ull},
+                                           BytesCase{"917B", 917ull}, BytesCase{"0B", 0ull}, BytesCase{"0B (0%)", 0ull},
+                                           BytesCase{"+2MB", 2'000'000ull},
+                                           BytesCase{"18446744073709551615B", 0ull}, // rounds to 2^64 as a double
+                                           BytesCase{"1e19B", 10'000'000'000'000'000'000ull}));
 
 INSTANTIATE_TEST_SUITE_P(NotSizes, ParseBytes,
-    ::testing::Values(BytesCase{"3.4GiB", 0}, BytesCase{"42", 0}, BytesCase{"", 0}, BytesCase{"   ", 0},
-                      BytesCase{"GB", 0}, BytesCase{"  12 kB", 0}, BytesCase{"1,5GB", 0}, BytesCase{"1.5gb", 0},
-                      BytesCase{"1.5 GB", 0}, BytesCase{"0x10B", 0}, BytesCase{"1.5GB%", 0}, BytesCase{"½GB", 0}));
+                         ::testing::Values(BytesCase{"3.4GiB", 0}, BytesCase{"42", 0}, BytesCase{"", 0},
+                                           BytesCase{"   ", 0}, BytesCase{"GB", 0}, BytesCase{"  12 kB", 0},
+                                           BytesCase{"1,5GB", 0}, BytesCase{"1.5gb", 0}, BytesCase{"1.5 GB", 0},
+                                           BytesCase{"0x10B", 0}, BytesCase{"1.5GB%", 0}, BytesCase{"½GB", 0}));
 
 INSTANTIATE_TEST_SUITE_P(HostileNumbers, ParseBytes,
-    ::testing::Values(BytesCase{"-1B", 0}, BytesCase{"-1.5GB", 0}, BytesCase{"-0B", 0}, BytesCase{"infGB", 0},
-                      BytesCase{"-infGB", 0}, BytesCase{"infinityB", 0}, BytesCase{"nanMB", 0},
-                      BytesCase{"nan(123)MB", 0}, BytesCase{"1e30GB", 0}, BytesCase{"1e400B", 0},
-                      BytesCase{"18446744073709.552TB", 0}, BytesCase{"+-1B", 0}, BytesCase{"++1B", 0}));
+                         ::testing::Values(BytesCase{"-1B", 0}, BytesCase{"-1.5GB", 0}, BytesCase{"-0B", 0},
+                                           BytesCase{"infGB", 0}, BytesCase{"-infGB", 0}, BytesCase{"infinityB", 0},
+                                           BytesCase{"nanMB", 0}, BytesCase{"nan(123)MB", 0}, BytesCase{"1e30GB", 0},
+                                           BytesCase{"1e400B", 0}, BytesCase{"18446744073709.552TB", 0},
+                                           BytesCase{"+-1B", 0}, BytesCase{"++1B", 0}));
 
 TEST(DockerReport, ReadsEveryRowAndIgnoresWarningLines)
 {
     const QString output = QStringLiteral(
         "WARNING: Error loading config file: /root/.docker/config.json: permission denied\n"
-        "{\"Active\":\"2\",\"Reclaimable\":\"1.234GB (45%)\",\"Size\":\"2.7GB\",\"TotalCount\":\"5\",\"Type\":\"Images\"}\n"
+        "{\"Active\":\"2\",\"Reclaimable\":\"1.234GB "
+        "(45%)\",\"Size\":\"2.7GB\",\"TotalCount\":\"5\",\"Type\":\"Images\"}\n"
         "\n"
         "{\"Active\":1,\"Reclaimable\":\"0B (0%)\",\"Size\":\"12kB\",\"TotalCount\":3,\"Type\":\"Containers\"}\n"
-        "{\"Active\":\"0\",\"Reclaimable\":\"1.5TB\",\"Size\":\"1.5TB\",\"TotalCount\":\"40\",\"Type\":\"Build Cache\"}\n");
+        "{\"Active\":\"0\",\"Reclaimable\":\"1.5TB\",\"Size\":\"1.5TB\",\"TotalCount\":\"40\",\"Type\":\"Build "
+        "Cache\"}\n");
     const QList<DockerUsage> rows = DockerUsage::parseReport(output);
     const QList<DockerUsage> expected{
         {QStringLiteral("Images"), 5, 2, 1'234'000'000ull},
@@ -89,8 +89,9 @@ TEST(DockerReport, ReadsCountsGivenAsNumbersOrTextsAndAnythingElseAsZero)
         {"\"-9223372036854775809\"", "-2.5e3", 0, -2500},
     };
     for (const Case& c : cases) {
-        const QString line = QStringLiteral("{\"Type\":\"Images\",\"TotalCount\":%1,\"Active\":%2,\"Reclaimable\":\"1B\"}")
-                                 .arg(QString::fromUtf8(c.totalCount), QString::fromUtf8(c.active));
+        const QString line =
+            QStringLiteral("{\"Type\":\"Images\",\"TotalCount\":%1,\"Active\":%2,\"Reclaimable\":\"1B\"}")
+                .arg(QString::fromUtf8(c.totalCount), QString::fromUtf8(c.active));
         const QList<DockerUsage> rows = DockerUsage::parseReport(line);
         ASSERT_EQ(rows.size(), 1) << line.toStdString();
         EXPECT_EQ(rows.first().totalCount, c.expectedTotal) << line.toStdString();
@@ -102,14 +103,14 @@ TEST(DockerReport, SkipsBrokenOrIncompleteLinesAndKeepsTheRest)
 {
     const QString output = QStringLiteral(
         "{\"Type\":\"Images\",\"TotalCount\":1,\"Active\":0,\"Reclaimable\":\"1kB\"\n"           // cut short
-        "{\"Type\":\"Images\",\"TotalCount\":1,\"Active\":0}\n"                                   // no Reclaimable
-        "{\"Type\":\"Images\",\"Active\":0,\"Reclaimable\":\"1kB\"}\n"                            // no TotalCount
-        "{\"Type\":\"Images\",\"TotalCount\":1,\"Reclaimable\":\"1kB\"}\n"                        // no Active
-        "{\"Type\":7,\"TotalCount\":1,\"Active\":0,\"Reclaimable\":\"1kB\"}\n"                    // Type not text
-        "{\"Type\":\"Images\",\"TotalCount\":1,\"Active\":0,\"Reclaimable\":1000}\n"              // size not text
-        "[\"Type\"]\n"                                                                            // not an object
-        "{\"Type\":\"Images\",\"TotalCount\":1,\"Active\":0,\"Reclaimable\":\"1kB\"} trailing\n"  // not one object
-        "{\"Kind\":\"Images\",\"TotalCount\":1,\"Active\":0,\"Reclaimable\":\"1kB\"}\n"           // never read
+        "{\"Type\":\"Images\",\"TotalCount\":1,\"Active\":0}\n"                                  // no Reclaimable
+        "{\"Type\":\"Images\",\"Active\":0,\"Reclaimable\":\"1kB\"}\n"                           // no TotalCount
+        "{\"Type\":\"Images\",\"TotalCount\":1,\"Reclaimable\":\"1kB\"}\n"                       // no Active
+        "{\"Type\":7,\"TotalCount\":1,\"Active\":0,\"Reclaimable\":\"1kB\"}\n"                   // Type not text
+        "{\"Type\":\"Images\",\"TotalCount\":1,\"Active\":0,\"Reclaimable\":1000}\n"             // size not text
+        "[\"Type\"]\n"                                                                           // not an object
+        "{\"Type\":\"Images\",\"TotalCount\":1,\"Active\":0,\"Reclaimable\":\"1kB\"} trailing\n" // not one object
+        "{\"Kind\":\"Images\",\"TotalCount\":1,\"Active\":0,\"Reclaimable\":\"1kB\"}\n"          // never read
         "{\"Type\":\"Local Volumes\",\"TotalCount\":2,\"Active\":1,\"Reclaimable\":\"20MB (50%)\"}\r\n");
     const QList<DockerUsage> rows = DockerUsage::parseReport(output);
     ASSERT_EQ(rows.size(), 1);
@@ -119,7 +120,9 @@ TEST(DockerReport, SkipsBrokenOrIncompleteLinesAndKeepsTheRest)
 TEST(DockerReport, OutputWithoutRowsGivesAnEmptyList)
 {
     EXPECT_TRUE(DockerUsage::parseReport(QString()).isEmpty());
-    EXPECT_TRUE(DockerUsage::parseReport(QStringLiteral("TYPE  TOTAL  ACTIVE  SIZE  RECLAIMABLE\nImages 5 2 2.7GB 1.2GB (45%)\n")).isEmpty());
+    EXPECT_TRUE(DockerUsage::parseReport(
+                    QStringLiteral("TYPE  TOTAL  ACTIVE  SIZE  RECLAIMABLE\nImages 5 2 2.7GB 1.2GB (45%)\n"))
+                    .isEmpty());
     EXPECT_TRUE(DockerUsage::parseReport(QStringLiteral("unknown flag: --format\n")).isEmpty());
 }
 
@@ -133,11 +136,20 @@ TEST(DockerCleanupSpec, OffersDockersOwnPruneCommandForTheFourKnownRowTypesOnly)
         std::optional<Regeneration> regeneratedBy;
     };
     const Case cases[] = {
-        {"Build Cache", "buildCache", Classification::safe, {"builder", "prune", "-af"},
+        {"Build Cache",
+         "buildCache",
+         Classification::safe,
+         {"builder", "prune", "-af"},
          Regeneration::command(QStringLiteral("docker build"))},
-        {"Images", "images", Classification::review, {"image", "prune", "-a", "-f"},
+        {"Images",
+         "images",
+         Classification::review,
+         {"image", "prune", "-a", "-f"},
          Regeneration::command(QStringLiteral("docker pull <image>"))},
-        {"Containers", "containers", Classification::review, {"container", "prune", "-f"},
+        {"Containers",
+         "containers",
+         Classification::review,
+         {"container", "prune", "-f"},
          Regeneration::command(QStringLiteral("docker run"))},
         {"Local Volumes", "volumes", Classification::review, {"volume", "prune", "-f"}, std::nullopt},
     };

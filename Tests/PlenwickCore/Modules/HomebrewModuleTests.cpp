@@ -33,7 +33,8 @@ TEST_P(ParseAutoremove, TrustsOnlyACompleteListOfValidNames)
 
 const std::optional<QStringList> kNoList = std::nullopt;
 
-INSTANTIATE_TEST_SUITE_P(Valid, ParseAutoremove,
+INSTANTIATE_TEST_SUITE_P(
+    Valid, ParseAutoremove,
     ::testing::Values(
         AutoremoveCase{"nothing printed", "", QStringList()},
         AutoremoveCase{"only white space", " \n\t\r\n \n", QStringList()},
@@ -49,10 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Valid, ParseAutoremove,
         AutoremoveCase{"tapped names of two and three segments",
                        "Would autoremove 2 unneeded formulae:\nhomebrew/core/jq\nvendor/tool-x\n",
                        QStringList{"homebrew/core/jq", "vendor/tool-x"}},
-        AutoremoveCase{"the last marker counts",
-                       "Would autoremove Would autoremove 1 formula:\nxz\n", QStringList{"xz"}}));
+        AutoremoveCase{"the last marker counts", "Would autoremove Would autoremove 1 formula:\nxz\n",
+                       QStringList{"xz"}}));
 
-INSTANTIATE_TEST_SUITE_P(Invalid, ParseAutoremove,
+INSTANTIATE_TEST_SUITE_P(
+    Invalid, ParseAutoremove,
     ::testing::Values(
         AutoremoveCase{"no header", "Error: Permission denied @ rb_sysopen\n", kNoList},
         AutoremoveCase{"header in another case", "would autoremove 1 formula:\nxz\n", kNoList},
@@ -79,8 +81,9 @@ using testkit::TempHome;
 namespace {
 
 const QString kCache = QStringLiteral("Library/Caches/Homebrew");
-const UnreachableLocation kBrewFailed(QStringLiteral("brew autoremove --dry-run"), UnreachableLocation::Reason::toolchainNotRunning,
-                                      QStringLiteral("Homebrew could not list unused dependencies. Run brew doctor, then scan again."));
+const UnreachableLocation kBrewFailed(
+    QStringLiteral("brew autoremove --dry-run"), UnreachableLocation::Reason::toolchainNotRunning,
+    QStringLiteral("Homebrew could not list unused dependencies. Run brew doctor, then scan again."));
 
 QStringList ids(const ModuleResult& result)
 {
@@ -98,7 +101,8 @@ protected:
 
     // A fake brew answering the dry run and the Cellar query with the given outputs and
     // statuses; every call's arguments are appended to "brew.calls".
-    void fakeBrew(const QByteArray& dryRun, int dryRunStatus = 0, const QByteArray& cellar = {}, int cellarStatus = 0) const
+    void fakeBrew(const QByteArray& dryRun, int dryRunStatus = 0, const QByteArray& cellar = {},
+                  int cellarStatus = 0) const
     {
         writeFile(QStringLiteral("dryrun.out"), dryRun);
         writeFile(QStringLiteral("cellar.out"), cellar);
@@ -153,10 +157,11 @@ TEST_F(HomebrewModuleTest, CacheWithoutBrewIsOfferedAndNothingIsRun)
     home.file(kCache + QStringLiteral("/api/formula.jws.json"), 500'000);
     home.file(kCache + QStringLiteral("/bootsnap/cache"), 500'000);
 
-    const HomebrewModule brewless(std::nullopt, [](const QString&, const QStringList&, const ScanContext&) -> ProcessResult {
-        ADD_FAILURE() << "brew was run";
-        return {};
-    });
+    const HomebrewModule brewless(std::nullopt,
+                                  [](const QString&, const QStringList&, const ScanContext&) -> ProcessResult {
+                                      ADD_FAILURE() << "brew was run";
+                                      return {};
+                                  });
     EXPECT_TRUE(brewless.isPresent(context));
     const ModuleResult result = brewless.scan(context);
 
@@ -169,10 +174,14 @@ TEST_F(HomebrewModuleTest, CacheWithoutBrewIsOfferedAndNothingIsRun)
     EXPECT_EQ(cache.storedTitle, QStringLiteral("Homebrew downloads"));
     EXPECT_EQ(cache.storedDetail, HomePath::display(folder));
     EXPECT_EQ(cache.clears, folder);
-    EXPECT_EQ(cache.removal, RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
-                                                         {QStringLiteral("brew"), QStringLiteral("cleanup"), QStringLiteral("--prune=all")}));
-    EXPECT_EQ(cache.explanation.regeneratedBy, Regeneration::action(QStringLiteral("Homebrew re-downloads when needed")));
-    EXPECT_EQ(cache.explanation.facts, QList<Fact>{Fact(QStringLiteral("Removed via"), QStringLiteral("brew cleanup --prune=all"))});
+    EXPECT_EQ(cache.removal,
+              RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
+                                          {QStringLiteral("brew"), QStringLiteral("cleanup"),
+                                           QStringLiteral("--prune=all")}));
+    EXPECT_EQ(cache.explanation.regeneratedBy,
+              Regeneration::action(QStringLiteral("Homebrew re-downloads when needed")));
+    EXPECT_EQ(cache.explanation.facts,
+              QList<Fact>{Fact(QStringLiteral("Removed via"), QStringLiteral("brew cleanup --prune=all"))});
     // The two kept entries are left out: only the 60,000 bytes of downloads count.
     EXPECT_GE(cache.measurement.logicalBytes, 60'000u);
     EXPECT_LT(cache.measurement.logicalBytes, 100'000u);
@@ -215,7 +224,8 @@ TEST_F(HomebrewModuleTest, NothingToAutoremoveAsksNoCellarAndReportsNoFailure)
 
 TEST_F(HomebrewModuleTest, ListedPackagesAreMeasuredInTheCellarAndOfferedTogether)
 {
-    fakeBrew("==> Would autoremove 3 unneeded formulae:\nlibyaml\nvendor/tap/openssl@3\nmissing-one\n", 0, cellarLine());
+    fakeBrew("==> Would autoremove 3 unneeded formulae:\nlibyaml\nvendor/tap/openssl@3\nmissing-one\n", 0,
+             cellarLine());
     home.file(QStringLiteral("homebrew/Cellar/libyaml/0.2.5/lib/libyaml.a"), 30'000);
     home.file(QStringLiteral("homebrew/Cellar/openssl@3/3.3.1/lib/libssl.a"), 70'000);
     home.file(QStringLiteral("homebrew/Cellar/unlisted/1.0/big"), 900'000);
@@ -235,10 +245,13 @@ TEST_F(HomebrewModuleTest, ListedPackagesAreMeasuredInTheCellarAndOfferedTogethe
     EXPECT_EQ(unused.explanation.regeneratedBy,
               Regeneration::command(QStringLiteral("brew install libyaml vendor/tap/openssl@3 missing-one")));
     EXPECT_EQ(unused.explanation.facts,
-              (QList<Fact>{Fact(QStringLiteral("Packages"), QStringLiteral("libyaml, vendor/tap/openssl@3, missing-one")),
+              (QList<Fact>{Fact(QStringLiteral("Packages"),
+                                QStringLiteral("libyaml, vendor/tap/openssl@3, missing-one")),
                            Fact(QStringLiteral("Measured paths"), yaml + u'\n' + ssl),
                            Fact(QStringLiteral("Removed via"), QStringLiteral("brew autoremove"))}));
-    EXPECT_EQ(unused.removal, RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QStringLiteral("brew"), QStringLiteral("autoremove")}));
+    EXPECT_EQ(unused.removal,
+              RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
+                                          {QStringLiteral("brew"), QStringLiteral("autoremove")}));
     EXPECT_FALSE(unused.clears.has_value());
 }
 
@@ -343,11 +356,13 @@ TEST_F(HomebrewModuleTest, AnUnusableAnswerFromBrewIsReportedAndKeepsTheCacheOff
 
 TEST_F(HomebrewModuleTest, ACellarPathWithATrailingSlashIsAccepted)
 {
-    fakeBrew("Would autoremove 1 unneeded formula:\nlibyaml\n", 0, (home.abs(QStringLiteral("homebrew/Cellar/")) + u'\n').toUtf8());
+    fakeBrew("Would autoremove 1 unneeded formula:\nlibyaml\n", 0,
+             (home.abs(QStringLiteral("homebrew/Cellar/")) + u'\n').toUtf8());
     home.file(QStringLiteral("homebrew/Cellar/libyaml/lib/libyaml.a"), 30'000);
     const ModuleResult result = module().scan(context);
     ASSERT_EQ(ids(result), QStringList{QStringLiteral("homebrew.autoremove")});
-    EXPECT_EQ(result.items.first().explanation.facts.at(1).storedValue, home.abs(QStringLiteral("homebrew/Cellar/libyaml")));
+    EXPECT_EQ(result.items.first().explanation.facts.at(1).storedValue,
+              home.abs(QStringLiteral("homebrew/Cellar/libyaml")));
 }
 
 TEST_F(HomebrewModuleTest, ABrewThatHangsIsStoppedAtTheTimeLimitAndReported)
@@ -359,17 +374,20 @@ TEST_F(HomebrewModuleTest, ABrewThatHangsIsStoppedAtTheTimeLimitAndReported)
 TEST_F(HomebrewModuleTest, EveryQueryGoesThroughTheInjectedRunFunction)
 {
     QList<QStringList> calls;
-    const HomebrewModule injected(QStringLiteral("/opt/homebrew/bin/brew"),
-                                  [&](const QString& executable, const QStringList& arguments, const ScanContext&) {
-                                      calls.append(QStringList{executable} + arguments);
-                                      if (arguments.first() == QLatin1String("autoremove"))
-                                          return ProcessResult{0, QStringLiteral("Would autoremove 1 formula:\nxz\n"), {}};
-                                      return ProcessResult{0, home.abs(QStringLiteral("Cellar")), {}};
-                                  });
+    const HomebrewModule
+        injected(QStringLiteral("/opt/homebrew/bin/brew"),
+                 [&](const QString& executable, const QStringList& arguments, const ScanContext&) {
+                     calls.append(QStringList{executable} + arguments);
+                     if (arguments.first() == QLatin1String("autoremove"))
+                         return ProcessResult{0, QStringLiteral("Would autoremove 1 formula:\nxz\n"), {}};
+                     return ProcessResult{0, home.abs(QStringLiteral("Cellar")), {}};
+                 });
     home.file(QStringLiteral("Cellar/xz/5.6/bin/xz"), 10'000);
     const ModuleResult result = injected.scan(context);
-    EXPECT_EQ(calls, (QList<QStringList>{{QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("autoremove"), QStringLiteral("--dry-run")},
-                                         {QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("--cellar")}}));
+    EXPECT_EQ(calls,
+              (QList<QStringList>{{QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("autoremove"),
+                                   QStringLiteral("--dry-run")},
+                                  {QStringLiteral("/opt/homebrew/bin/brew"), QStringLiteral("--cellar")}}));
     EXPECT_EQ(ids(result), QStringList{QStringLiteral("homebrew.autoremove")});
 }
 
@@ -398,7 +416,8 @@ TEST_F(HomebrewModuleTest, BothRemovalCommandsAreApprovedByTheSafetyGuard)
     const SafetyGuard guard(home.path());
     for (const CleanupItem& item : result.items) {
         const SafetyVerdict verdict = guard.verdict(item);
-        EXPECT_TRUE(verdict.isAllowed()) << item.id.toStdString() << ": " << verdict.reason().value_or(QString()).toStdString();
+        EXPECT_TRUE(verdict.isAllowed()) << item.id.toStdString() << ": "
+                                         << verdict.reason().value_or(QString()).toStdString();
     }
 }
 

@@ -49,9 +49,10 @@ TEST_F(LeftoversModuleTest, AnUninstalledApplicationWithProofBecomesOneReviewFin
     EXPECT_EQ(item.storedTitle, "Editor");
     EXPECT_EQ(item.classification, Classification::review);
     EXPECT_EQ(item.storedDetail, "org.example.Editor \u00b7 Caches, Containers, Saved Application State");
-    EXPECT_EQ(item.removal, RemovalStrategy::deletePaths({home.abs(kCaches + "org.example.Editor"),
-                                                           home.abs(kContainers + "org.example.Editor"),
-                                                           home.abs(kSavedState + "org.example.Editor.savedState")}));
+    EXPECT_EQ(item.removal,
+              RemovalStrategy::deletePaths({home.abs(kCaches + "org.example.Editor"),
+                                            home.abs(kContainers + "org.example.Editor"),
+                                            home.abs(kSavedState + "org.example.Editor.savedState")}));
     EXPECT_EQ(item.pathIdentities.size(), 3);
     EXPECT_EQ(item.measurement.allocatedBytes,
               measured(kContainers + "org.example.Editor") + measured(kCaches + "org.example.Editor")
@@ -64,8 +65,9 @@ TEST_F(LeftoversModuleTest, AnUninstalledApplicationWithProofBecomesOneReviewFin
                            Fact("Containers", "the sandboxed home folder, including its documents"),
                            Fact("Saved Application State", "which windows were open last time"),
                            Fact("Last changed", "today")}));
-    EXPECT_EQ(item.explanation.storedWhatItIs, "Files left in ~/Library by Editor, which is not installed on this computer. "
-                                               "Removing an application does not remove these.");
+    EXPECT_EQ(item.explanation.storedWhatItIs,
+              "Files left in ~/Library by Editor, which is not installed on this computer. "
+              "Removing an application does not remove these.");
     EXPECT_FALSE(item.explanation.regeneratedBy.has_value());
 
     // The scan report vouches these paths, and the guard then accepts every one of them.

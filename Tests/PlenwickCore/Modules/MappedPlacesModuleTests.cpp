@@ -30,8 +30,10 @@ class LinuxHome : public ::testing::Test {
 protected:
     HomeLocations locations(const std::vector<const char*>& entries = {}) const
     {
-        return HomeLocations::fromEnvironment(
-            home.path(), testkit::environmentOf(entries, [this](const QString& value) { return home.abs(value); }));
+        return HomeLocations::fromEnvironment(home.path(),
+                                              testkit::environmentOf(entries, [this](const QString& value) {
+                                                  return home.abs(value);
+                                              }));
     }
     ScanContext context(const std::vector<const char*>& entries = {}) const
     {
@@ -60,9 +62,10 @@ TEST_F(LinuxHome, BothPipPlacesMakeOneFindingThatSumsAndDeletesBoth)
     const ModuleResult result = PythonModule({}, QStringLiteral("/usr/bin/")).scan(context());
     ASSERT_EQ(testkit::identifiers(result), QStringList{QStringLiteral("python.pip")});
     const CleanupItem& pip = result.items.first();
-    EXPECT_EQ(pip.bytes(), testkit::allocatedBytes(home.abs(QStringLiteral(".cache/pip")))
-                               + testkit::allocatedBytes(home.abs(QStringLiteral("Library/Caches/pip")))
-                               - testkit::allocatedBytes(home.abs(QStringLiteral(".cache/pip/http/a"))));
+    EXPECT_EQ(pip.bytes(),
+              testkit::allocatedBytes(home.abs(QStringLiteral(".cache/pip")))
+                  + testkit::allocatedBytes(home.abs(QStringLiteral("Library/Caches/pip")))
+                  - testkit::allocatedBytes(home.abs(QStringLiteral(".cache/pip/http/a"))));
     const QStringList both = abs({QStringLiteral(".cache/pip"), QStringLiteral("Library/Caches/pip")});
     ASSERT_NE(pip.removal.asDeletePaths(), nullptr);
     EXPECT_EQ(pip.removal.asDeletePaths()->paths, both);
@@ -70,7 +73,8 @@ TEST_F(LinuxHome, BothPipPlacesMakeOneFindingThatSumsAndDeletesBoth)
 
     const Receipt receipt = Cleaner().clean(result.items, SafetyGuard(home.path(), {}, {}, {}, locations()), false);
     ASSERT_EQ(receipt.entries.size(), 1);
-    EXPECT_FALSE(receipt.entries.first().note.has_value()) << receipt.entries.first().note.value_or(QString()).toStdString();
+    EXPECT_FALSE(receipt.entries.first().note.has_value())
+        << receipt.entries.first().note.value_or(QString()).toStdString();
     for (const QString& place : both)
         EXPECT_FALSE(testkit::exists(place)) << place.toStdString();
 }
@@ -107,9 +111,10 @@ TEST_F(LinuxHome, HomebrewMeasuresOnlyTheCacheItsCommandClears)
     home.file(QStringLiteral("c/Homebrew/downloads/bottle"), 20000);
     home.file(QStringLiteral("c/Homebrew/api/formula.json"), 20000);
     home.file(QStringLiteral("Library/Caches/Homebrew/downloads/old"), 40000);
-    const HomebrewModule module(std::nullopt, [](const QString&, const QStringList&, const ScanContext&) -> ProcessResult {
-        throw std::runtime_error("brew is not installed here");
-    });
+    const HomebrewModule module(std::nullopt,
+                                [](const QString&, const QStringList&, const ScanContext&) -> ProcessResult {
+                                    throw std::runtime_error("brew is not installed here");
+                                });
     const ModuleResult result = module.scan(context({"XDG_CACHE_HOME=c"}));
     const CleanupItem* cache = testkit::finding(result, QStringLiteral("homebrew.cache"));
     ASSERT_NE(cache, nullptr);
@@ -144,13 +149,14 @@ TEST_P(PnpmStoreOrder, TheFirstStoreThatExistsIsTheOneMeasured)
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, PnpmStoreOrder,
-    ::testing::Values(
-        StoreCase{"dataBaseFirst", {"d/pnpm/store", ".local/share/pnpm/store", "Library/pnpm/store", ".pnpm-store"},
-                  "d/pnpm/store"},
-        StoreCase{"thenTheDefaultDataFolder", {".local/share/pnpm/store", "Library/pnpm/store", ".pnpm-store"},
-                  ".local/share/pnpm/store"},
-        StoreCase{"thenTheLiteral", {"Library/pnpm/store", ".pnpm-store"}, "Library/pnpm/store"},
-        StoreCase{"thenTheProjectStore", {".pnpm-store"}, ".pnpm-store"}),
+    ::testing::Values(StoreCase{"dataBaseFirst",
+                                {"d/pnpm/store", ".local/share/pnpm/store", "Library/pnpm/store", ".pnpm-store"},
+                                "d/pnpm/store"},
+                      StoreCase{"thenTheDefaultDataFolder",
+                                {".local/share/pnpm/store", "Library/pnpm/store", ".pnpm-store"},
+                                ".local/share/pnpm/store"},
+                      StoreCase{"thenTheLiteral", {"Library/pnpm/store", ".pnpm-store"}, "Library/pnpm/store"},
+                      StoreCase{"thenTheProjectStore", {".pnpm-store"}, ".pnpm-store"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinuxHome, FlatpakDataOfAGoneApplicationIsALeftoverTheGuardAllows)
@@ -182,8 +188,9 @@ TEST_F(LinuxHome, AFlatpakLeftoverNamesItsOwnFolderAndWhatItHolds)
     QStringList labels;
     for (const Fact& fact : gone->explanation.facts)
         labels.append(fact.label());
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("cache"), QStringLiteral("config"), QStringLiteral("data"),
-                                   QStringLiteral("Last changed")}));
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("cache"), QStringLiteral("config"), QStringLiteral("data"),
+                           QStringLiteral("Last changed")}));
     // A folder without those parts is named whole.
     const CleanupItem* bare = testkit::finding(result, QStringLiteral("leftovers.org.example.Bare"));
     ASSERT_NE(bare, nullptr);
@@ -229,8 +236,9 @@ TEST_F(LinuxHome, CountsAndNamesCoverEveryPlace)
     const CleanupItem* pyenv = testkit::finding(runtimes, QStringLiteral("python.pyenv"));
     ASSERT_NE(pyenv, nullptr);
     EXPECT_EQ(pyenv->detail(), QStringLiteral("3.11.7, 3.12.1"));
-    EXPECT_EQ(pyenv->bytes(), testkit::allocatedBytes(home.abs(QStringLiteral("runtimes/versions")))
-                                  + testkit::allocatedBytes(home.abs(QStringLiteral(".pyenv/versions"))));
+    EXPECT_EQ(pyenv->bytes(),
+              testkit::allocatedBytes(home.abs(QStringLiteral("runtimes/versions")))
+                  + testkit::allocatedBytes(home.abs(QStringLiteral(".pyenv/versions"))));
 }
 
 TEST_F(LinuxHome, ARemovalCommandNeverSeesABaseTheMapRejected)
@@ -254,7 +262,8 @@ TEST_F(LinuxHome, ARemovalCommandNeverSeesABaseTheMapRejected)
     qputenv("XDG_DATA_HOME", home.abs(QStringLiteral("data")).toUtf8());
     const ProcessResult shown = Cleaner(mapped).run(script, {}, {});
     const ProcessResult unfiltered = Cleaner(HomeLocations::literal(home.path())).run(script, {}, {});
-    for (const auto& [name, before] : {std::pair{"XDG_CACHE_HOME", cacheBefore}, std::pair{"XDG_DATA_HOME", dataBefore}}) {
+    for (const auto& [name, before] :
+         {std::pair{"XDG_CACHE_HOME", cacheBefore}, std::pair{"XDG_DATA_HOME", dataBefore}}) {
         if (before)
             qputenv(name, *before);
         else

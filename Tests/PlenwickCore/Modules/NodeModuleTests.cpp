@@ -45,8 +45,8 @@ TEST(NodeModule, EveryCacheWithItsRemoval)
     EXPECT_EQ(pnpm.classification, Classification::review);
     EXPECT_EQ(pnpm.removal, RemovalStrategy::runCommand("/usr/bin/env", {"pnpm", "store", "prune"}));
     EXPECT_EQ(pnpm.clears, home.abs("Library/pnpm/store"));
-    EXPECT_EQ(pnpm.storedDetail, HomePath::display(home.abs("Library/pnpm/store"))
-                                     + " \u00b7 only unreferenced packages are removed");
+    EXPECT_EQ(pnpm.storedDetail,
+              HomePath::display(home.abs("Library/pnpm/store")) + " \u00b7 only unreferenced packages are removed");
     EXPECT_EQ(pnpm.explanation.facts,
               QList<Fact>({Fact("Store size", ByteFormat::short_(pnpm.measurement.allocatedBytes)),
                            Fact("Already linked elsewhere", "none seen yet"),

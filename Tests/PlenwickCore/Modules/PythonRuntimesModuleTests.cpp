@@ -38,8 +38,9 @@ TEST(PythonRuntimesModule, SharedEnvironmentsAndPyenvVersionsAreOfferedForReview
     EXPECT_EQ(envs.storedDetail, "3 environments \u00b7 " + HomePath::display(home.abs(".virtualenvs")));
     EXPECT_EQ(envs.explanation.facts[0], Fact("Environments", "3"));
     // Each environment goes on its own; the folder, and what is hidden in it, stays.
-    EXPECT_EQ(envs.removal, RemovalStrategy::deletePaths({home.abs(".virtualenvs/api"), home.abs(".virtualenvs/scratch"),
-                                                          home.abs(".virtualenvs/tools")}));
+    EXPECT_EQ(envs.removal,
+              RemovalStrategy::deletePaths(
+                  {home.abs(".virtualenvs/api"), home.abs(".virtualenvs/scratch"), home.abs(".virtualenvs/tools")}));
 
     const CleanupItem& pyenv = result.items[1];
     EXPECT_EQ(pyenv.classification, Classification::review);
@@ -71,7 +72,8 @@ TEST(PythonRuntimesModule, TheGuardAllowsEveryEnvironmentOfTheSharedFolder)
     EXPECT_EQ(testkit::guardObjections(result, home.path()), QStringList());
     const CleanupItem* envs = testkit::finding(result, "python.virtualenvs");
     ASSERT_NE(envs, nullptr);
-    EXPECT_EQ(envs->removal, RemovalStrategy::deletePaths({home.abs(".virtualenvs/api"), home.abs(".virtualenvs/web")}));
+    EXPECT_EQ(envs->removal,
+              RemovalStrategy::deletePaths({home.abs(".virtualenvs/api"), home.abs(".virtualenvs/web")}));
     EXPECT_EQ(envs->measurement.allocatedBytes, DirectorySizer().measure(home.abs(".virtualenvs")).allocatedBytes);
     EXPECT_EQ(envs->storedDetail, "2 environments · " + HomePath::display(home.abs(".virtualenvs")));
 }
@@ -87,7 +89,7 @@ TEST(PythonRuntimesModule, TheEnvironmentsAreCountedAsEachLanguageCountsThem)
         const char* detail;
     };
     const Case cases[] = {
-        {"en", "1 environment · "}, {"de", "1 Umgebung · "}, {"es", "1 entorno · "},
+        {"en", "1 environment · "},   {"de", "1 Umgebung · "},    {"es", "1 entorno · "},
         {"fr", "1 environnement · "}, {"pt-PT", "1 ambiente · "},
     };
     for (const Case& c : cases) {

@@ -30,8 +30,7 @@ TEST_F(ScanContextTest, ChildrenListsVisibleEntriesWithTheirDates)
     home.touch("Caches/folder", old);
 
     QList<ScanContext::Entry> entries = context.children(context.path("Caches"));
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.url < b.url; });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.url < b.url; });
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].url, home.abs("Caches/a.bin"));
     EXPECT_EQ(entries[1].url, home.abs("Caches/folder"));
@@ -97,13 +96,13 @@ TEST_F(ScanContextTest, WordsAgesAgainstTheScansStart)
         std::optional<qint64> daysBefore;
         const char* words;
     } cases[] = {
-        {std::nullopt, "unknown"}, {0, "today"},          {-3, "today"},          {1, "yesterday"},
-        {2, "2 days ago"},         {29, "29 days ago"},   {30, "last month"},     {59, "last month"},
-        {60, "2 months ago"},      {89, "2 months ago"},  {364, "12 months ago"}, {365, "over a year ago"},
+        {std::nullopt, "unknown"}, {0, "today"},         {-3, "today"},          {1, "yesterday"},
+        {2, "2 days ago"},         {29, "29 days ago"},  {30, "last month"},     {59, "last month"},
+        {60, "2 months ago"},      {89, "2 months ago"}, {364, "12 months ago"}, {365, "over a year ago"},
     };
     for (const auto& c : cases) {
-        const std::optional<QDateTime> date
-            = c.daysBefore ? std::optional<QDateTime>(now.addDays(-*c.daysBefore)) : std::nullopt;
+        const std::optional<QDateTime> date =
+            c.daysBefore ? std::optional<QDateTime>(now.addDays(-*c.daysBefore)) : std::nullopt;
         EXPECT_EQ(context.relativeAge(date), QString::fromUtf8(c.words));
         EXPECT_EQ(context.days(date), c.daysBefore);
     }

@@ -25,15 +25,18 @@ CacheSpec row(const QString& key, const QString& relativePath)
 // A module whose own presence test says no whatever is on disk.
 class NeverPresent : public TableModule {
 public:
-    NeverPresent() : TableModule(ModuleID::rust, {row(QStringLiteral("registry"), QStringLiteral(".cargo/registry"))}) {}
+    NeverPresent() : TableModule(ModuleID::rust, {row(QStringLiteral("registry"), QStringLiteral(".cargo/registry"))})
+    {
+    }
     bool isPresent(const ScanContext&) const override { return false; }
 };
 
 TEST(TableModule, IsPresentWhenOneRowsLocationExists)
 {
     testkit::TempHome home;
-    const TableModule module(ModuleID::go, {row(QStringLiteral("a"), QStringLiteral("one/a")),
-                                            row(QStringLiteral("b"), QStringLiteral("two/b"))});
+    const TableModule module(ModuleID::go,
+                             {row(QStringLiteral("a"), QStringLiteral("one/a")),
+                              row(QStringLiteral("b"), QStringLiteral("two/b"))});
     EXPECT_EQ(module.id(), ModuleID::go);
     EXPECT_FALSE(module.isPresent(ScanContext::fresh(home.path())));
     home.dir("two/b");

@@ -80,8 +80,9 @@ TEST_F(XcodeModuleTest, FindsEverySixFindingInOrderWithTheirTextsAndRemovals)
     const ModuleResult result = scan();
     EXPECT_TRUE(result.isToolchainInstalled);
     EXPECT_TRUE(result.unreachable.isEmpty());
-    ASSERT_EQ(testkit::identifiers(result), QStringList({"xcode.derivedData", "xcode.archives", "xcode.deviceSupport", "xcode.spm",
-                                        "xcode.simulators.unavailable", "xcode.simulators.caches"}));
+    ASSERT_EQ(testkit::identifiers(result),
+              QStringList({"xcode.derivedData", "xcode.archives", "xcode.deviceSupport", "xcode.spm",
+                           "xcode.simulators.unavailable", "xcode.simulators.caches"}));
     EXPECT_EQ(tools.arguments("xcrun"), XcodeModule::listingArguments());
 
     const CleanupItem& derived = *testkit::finding(result, "xcode.derivedData");
@@ -107,7 +108,8 @@ TEST_F(XcodeModuleTest, FindsEverySixFindingInOrderWithTheirTextsAndRemovals)
     EXPECT_EQ(removed, QStringList({archivesPath + "/2024-01-01", archivesPath + "/2024-02-01"}));
     EXPECT_GE(archives.measurement.allocatedBytes, 40960U);
     EXPECT_LT(archives.measurement.allocatedBytes, 65536U);
-    EXPECT_EQ(archives.explanation.facts, QList<Fact>({Fact("Older than 90 days", "2"), Fact("Newer folders kept", "1")}));
+    EXPECT_EQ(archives.explanation.facts,
+              QList<Fact>({Fact("Older than 90 days", "2"), Fact("Newer folders kept", "1")}));
     EXPECT_FALSE(archives.explanation.regeneratedBy.has_value());
 
     const CleanupItem& support = *testkit::finding(result, "xcode.deviceSupport");
@@ -173,7 +175,8 @@ TEST_F(XcodeModuleTest, AFailedListingIsOneUnreachableDevicesFolderAndNothingEls
         {"devices not an object", "{\"devices\": []}", 0},
         {"runtime not an array", "{\"devices\": {\"r\": {}}}", 0},
         {"device without udid", "{\"devices\": {\"r\": [{\"isAvailable\": false}]}}", 0},
-        {"availability as text", "{\"devices\": {\"r\": [{\"udid\": \"" + kUuidA.toUtf8() + "\", \"isAvailable\": \"no\"}]}}", 0},
+        {"availability as text",
+         "{\"devices\": {\"r\": [{\"udid\": \"" + kUuidA.toUtf8() + "\", \"isAvailable\": \"no\"}]}}", 0},
         {"unavailable device named like a path",
          "{\"devices\": {\"r\": [" + device(kUuidA, false) + "," + device("../../../Documents", false) + "]}}", 0},
         {"truncated", valid.left(valid.size() / 2), 0},
@@ -182,7 +185,8 @@ TEST_F(XcodeModuleTest, AFailedListingIsOneUnreachableDevicesFolderAndNothingEls
         {"device not an object", "{\"devices\": {\"r\": [\"" + kUuidA.toUtf8() + "\"]}}", 0},
         {"an available device without availability",
          "{\"devices\": {\"r\": [" + device(kUuidA, false) + ", {\"udid\": \"" + kUuidB.toUtf8() + "\"}]}}", 0},
-        {"unavailable device with an absolute path", "{\"devices\": {\"r\": [" + device("/etc/passwd", false) + "]}}", 0},
+        {"unavailable device with an absolute path", "{\"devices\": {\"r\": [" + device("/etc/passwd", false) + "]}}",
+         0},
         {"unavailable device with a UUID and a path after it",
          "{\"devices\": {\"r\": [" + device(kUuidA + "/../..", false) + "]}}", 0},
         {"nested beyond reason", QByteArray(100000, '[') + QByteArray(100000, ']'), 0},
@@ -222,8 +226,8 @@ TEST_F(XcodeModuleTest, RunawayListingOutputIsAFailedListing)
 TEST_F(XcodeModuleTest, AMissingToolIsAFailedListing)
 {
     home.dir(kDevices);
-    const ModuleResult result = XcodeModule(runner(), tools.path() + "/no-such-xcrun")
-                                    .scan(ScanContext::fresh(home.path()));
+    const ModuleResult result =
+        XcodeModule(runner(), tools.path() + "/no-such-xcrun").scan(ScanContext::fresh(home.path()));
     ASSERT_EQ(result.unreachable.size(), 1);
     EXPECT_EQ(result.unreachable[0].reason, Reason::toolchainNotRunning);
 }
@@ -253,9 +257,9 @@ TEST(XcodeModuleListing, ReadsTheUnavailableDevicesOnly)
     const QString a = kUuidA;
     const QString b = kUuidB;
     EXPECT_EQ(XcodeModule::unavailableDeviceIDs("{\"devices\": {}}"), QStringList());
-    EXPECT_EQ(XcodeModule::unavailableDeviceIDs(
-                  "{\"devices\": {\"x\": [" + device(b, false) + "," + device(a, false) + "], \"y\": ["
-                  + device(b, false) + "," + device("odd", true) + "]}, \"extra\": 1}"),
+    EXPECT_EQ(XcodeModule::unavailableDeviceIDs("{\"devices\": {\"x\": [" + device(b, false) + "," + device(a, false)
+                                                + "], \"y\": [" + device(b, false) + "," + device("odd", true)
+                                                + "]}, \"extra\": 1}"),
               QStringList({a, b}));
     EXPECT_EQ(XcodeModule::unavailableDeviceIDs("[1, 2]"), std::nullopt);
     EXPECT_EQ(XcodeModule::unavailableDeviceIDs("{\"devices\": {\"x\": [" + device(a.left(35) + "g", false) + "]}}"),

@@ -10,8 +10,9 @@ namespace {
 TEST(ApplicationLocator, FollowsTheXdgDefaults)
 {
     const XdgApplicationLocator locator = XdgApplicationLocator::fromEnvironment("/home/al", {}, {}, {});
-    EXPECT_EQ(locator.applicationFolders(), QStringList({"/home/al/.local/share/applications",
-                                                         "/usr/local/share/applications", "/usr/share/applications"}));
+    EXPECT_EQ(locator.applicationFolders(),
+              QStringList(
+                  {"/home/al/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}));
     EXPECT_EQ(locator.flatpakInstallations(), QStringList({"/home/al/.local/share/flatpak", "/var/lib/flatpak"}));
 }
 
@@ -32,12 +33,13 @@ TEST(ApplicationLocator, ReadsTheSystemsOtherFlatpakInstallations)
 {
     testkit::TempHome root;
     root.write("installations.d/extra.conf", "[Installation \"extra\"]\nPath=/mnt/apps/flatpak/\nDisplayName=Extra\n");
-    root.write("installations.d/a-first.conf", "[Installation \"sd\"]\n  Path = ignored\nPath=relative/place\nPath=/media/sd\n");
+    root.write("installations.d/a-first.conf",
+               "[Installation \"sd\"]\n  Path = ignored\nPath=relative/place\nPath=/media/sd\n");
     root.write("installations.d/notes.txt", "Path=/not/a/configuration\n");
     const XdgApplicationLocator locator =
         XdgApplicationLocator::fromEnvironment("/home/al", {}, {}, root.abs("installations.d"));
-    EXPECT_EQ(locator.flatpakInstallations(), QStringList({"/home/al/.local/share/flatpak", "/var/lib/flatpak",
-                                                           "/media/sd", "/mnt/apps/flatpak"}));
+    EXPECT_EQ(locator.flatpakInstallations(),
+              QStringList({"/home/al/.local/share/flatpak", "/var/lib/flatpak", "/media/sd", "/mnt/apps/flatpak"}));
 
     // An application installed there is installed.
     root.dir("extra/app/io.flat.Paint");

@@ -77,8 +77,8 @@ protected:
     // A repeating activity of 100 seconds on the test's clock, scheduled at 1,000.
     std::unique_ptr<BootClockActivity> scheduled(bool repeats = true)
     {
-        auto activity = std::make_unique<BootClockActivity>(QStringLiteral("com.plenwick.test"),
-                                                            [this] { return clock.load(); }, 1ms);
+        auto activity = std::make_unique<BootClockActivity>(
+            QStringLiteral("com.plenwick.test"), [this] { return clock.load(); }, 1ms);
         activity->interval = 100;
         activity->tolerance = 50;
         activity->repeats = repeats;
@@ -118,8 +118,8 @@ TEST_F(BootClockActivityTest, ADeferredRunIsAskedAgainFifteenMinutesLater)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.repeats);
         Firings local;
-        auto activity = std::make_unique<BootClockActivity>(QStringLiteral("com.plenwick.test"),
-                                                            [this] { return clock.load(); }, 1ms);
+        auto activity = std::make_unique<BootClockActivity>(
+            QStringLiteral("com.plenwick.test"), [this] { return clock.load(); }, 1ms);
         clock = 1000;
         activity->interval = 100;
         activity->repeats = c.repeats;
@@ -159,7 +159,9 @@ TEST_F(BootClockActivityTest, InvalidatingDuringAFiringLetsItFinishAndEndsTheSch
 TEST_F(BootClockActivityTest, NothingFiresOnceInvalidatedOrDestroyedBeforeItWasDue)
 {
     scheduled()->invalidate();
-    { const auto destroyed = scheduled(); }
+    {
+        const auto destroyed = scheduled();
+    }
     clock = 1e7;
     EXPECT_TRUE(firings.staysAt(0));
 }
@@ -167,7 +169,8 @@ TEST_F(BootClockActivityTest, NothingFiresOnceInvalidatedOrDestroyedBeforeItWasD
 TEST_F(BootClockActivityTest, ABlockThatThrowsEndsItsRunAndTheScheduleGoesOn)
 {
     std::atomic<int> calls{0};
-    BootClockActivity activity(QStringLiteral("com.plenwick.test"), [this] { return clock.load(); }, 1ms);
+    BootClockActivity activity(
+        QStringLiteral("com.plenwick.test"), [this] { return clock.load(); }, 1ms);
     activity.interval = 100;
     activity.repeats = true;
     activity.schedule([&](BackgroundActivity::Completion) {

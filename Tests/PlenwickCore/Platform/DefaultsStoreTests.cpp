@@ -100,15 +100,16 @@ TEST(FileDefaultsStore, ADamagedFileIsKeptAsideWholeBeforeTheNextWriteWhichSaysW
         const QStringList kept = QDir(dir.abs(QStringLiteral("prefs")))
                                      .entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files);
         ASSERT_EQ(kept.size(), 1);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^preferences\\.json\\.damaged-\\d{8}T\\d{6}Z$")).match(kept.first()).hasMatch())
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^preferences\\.json\\.damaged-\\d{8}T\\d{6}Z$"))
+                        .match(kept.first())
+                        .hasMatch())
             << kept.first().toStdString();
         const QString copy = dir.abs(QStringLiteral("prefs/") + kept.first());
         EXPECT_EQ(testkit::readBytes(copy), c.contents);
         EXPECT_EQ(QFileInfo(copy).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
         const DefaultsStore::Reading reading = store.read();
         EXPECT_EQ(reading.state, DefaultsStore::Reading::State::sound);
-        EXPECT_EQ(reading.values,
-                  (QJsonObject{{DefaultsStore::keptAsideKey, copy}, {QStringLiteral("b"), true}}));
+        EXPECT_EQ(reading.values, (QJsonObject{{DefaultsStore::keptAsideKey, copy}, {QStringLiteral("b"), true}}));
 
         // Damaged again, perhaps within the same second: a second copy, the first left as it was.
         dir.write(QStringLiteral("prefs/preferences.json"), "{\"again");
@@ -217,7 +218,8 @@ TEST(FileDefaultsStore, AWriterKilledMidWriteLeavesAWholeFile)
     // none is left once it has.
     store.setText(QStringLiteral("after"), QStringLiteral("fine"));
     EXPECT_EQ(FileDefaultsStore(path).text(QStringLiteral("after")), QStringLiteral("fine"));
-    EXPECT_EQ(QDir(dir.abs(QStringLiteral("Plenwick"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(dir.abs(QStringLiteral("Plenwick")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral(".preferences.json.lock"), QStringLiteral("preferences.json")}));
 }
 
@@ -251,13 +253,16 @@ TEST(FileDefaultsStore, AKeyGivenTwiceReadsAsNeitherAndOutlivesWritesOfOtherKeys
 
     // Repaired once the user has seen it: the old file kept whole, the key given once.
     const QByteArray before = testkit::readBytes(path);
-    EXPECT_TRUE(store.repair({{QStringLiteral("plenwick.protectedPaths"), QJsonArray{QStringLiteral("/a"), QStringLiteral("/b")}}}));
+    EXPECT_TRUE(store.repair(
+        {{QStringLiteral("plenwick.protectedPaths"), QJsonArray{QStringLiteral("/a"), QStringLiteral("/b")}}}));
     const DefaultsStore::Reading repaired = store.read();
     EXPECT_TRUE(repaired.repeated.isEmpty());
     EXPECT_EQ(repaired.values,
               (QJsonObject{{QStringLiteral("plenwick.cadence"), QStringLiteral("daily")},
-                           {QStringLiteral("plenwick.protectedPaths"), QJsonArray{QStringLiteral("/a"), QStringLiteral("/b")}}}));
-    const QStringList kept = QDir(dir.abs(QStringLiteral("prefs"))).entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files);
+                           {QStringLiteral("plenwick.protectedPaths"),
+                            QJsonArray{QStringLiteral("/a"), QStringLiteral("/b")}}}));
+    const QStringList kept =
+        QDir(dir.abs(QStringLiteral("prefs"))).entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(testkit::readBytes(dir.abs(QStringLiteral("prefs/") + kept.first())), before);
 }
@@ -267,10 +272,12 @@ TEST(FileDefaultsStore, AKeyGivenTwiceReadsAsNeitherAndOutlivesWritesOfOtherKeys
 TEST(FileDefaultsStore, AByteOrderMarkIsPassedOverAndAKeyTwiceInsideAValueDamagesTheFile)
 {
     testkit::TempHome dir;
-    FileDefaultsStore marked(dir.write(QStringLiteral("a/preferences.json"), "\xEF\xBB\xBF{\"plenwick.autoClean\": true}"));
+    FileDefaultsStore marked(
+        dir.write(QStringLiteral("a/preferences.json"), "\xEF\xBB\xBF{\"plenwick.autoClean\": true}"));
     EXPECT_EQ(marked.read().state, DefaultsStore::Reading::State::sound);
     EXPECT_EQ(marked.boolean(QStringLiteral("plenwick.autoClean")), true);
-    FileDefaultsStore nested(dir.write(QStringLiteral("b/preferences.json"), "{\"k\": {\"$date\": \"x\", \"$date\": \"y\"}}"));
+    FileDefaultsStore nested(
+        dir.write(QStringLiteral("b/preferences.json"), "{\"k\": {\"$date\": \"x\", \"$date\": \"y\"}}"));
     EXPECT_EQ(nested.read().state, DefaultsStore::Reading::State::damaged);
 }
 
@@ -285,7 +292,9 @@ TEST(FileDefaultsStore, AWriteThatCannotTakeItsLockStoresNothing)
     } cases[] = {
         {"a folder", [](const testkit::TempHome& dir) { dir.dir(QStringLiteral("prefs/.preferences.json.lock")); }},
         {"a dangling link",
-         [](const testkit::TempHome& dir) { dir.symlink(QStringLiteral("nowhere"), QStringLiteral("prefs/.preferences.json.lock")); }},
+         [](const testkit::TempHome& dir) {
+             dir.symlink(QStringLiteral("nowhere"), QStringLiteral("prefs/.preferences.json.lock"));
+         }},
         {"a link to a file",
          [](const testkit::TempHome& dir) {
              dir.write(QStringLiteral("elsewhere"), "");

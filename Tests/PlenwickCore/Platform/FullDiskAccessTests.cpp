@@ -25,7 +25,8 @@ TEST(FullDiskAccess, ThisPlatformHasNoProbesAndReadsAsGranted)
 TEST(FullDiskAccess, GrantedWhenNoProbeExists)
 {
     testkit::TempHome home;
-    EXPECT_TRUE(over({{Kind::file, home.abs("Library/TCC.db")}, {Kind::directory, home.abs("Library/Mail")}}).isGranted());
+    EXPECT_TRUE(
+        over({{Kind::file, home.abs("Library/TCC.db")}, {Kind::directory, home.abs("Library/Mail")}}).isGranted());
 }
 
 // Root reads everything, so "cannot be read" is made with the wrong kind of entry: a file probed
@@ -33,8 +34,8 @@ TEST(FullDiskAccess, GrantedWhenNoProbeExists)
 TEST(FullDiskAccess, TheFirstReadableProbeDecides)
 {
     testkit::TempHome home;
-    home.file("Library/Mail", 3);                      // "folder" that cannot be listed
-    home.file("Library/Safari/Bookmarks.plist", 0);    // empty file: readable
+    home.file("Library/Mail", 3);                   // "folder" that cannot be listed
+    home.file("Library/Safari/Bookmarks.plist", 0); // empty file: readable
     const QList<Probe> probes{{Kind::directory, home.abs("Library/Mail")},
                               {Kind::file, home.abs("Library/Safari/Bookmarks.plist")}};
     EXPECT_TRUE(over(probes).isGranted());
@@ -60,20 +61,22 @@ TEST(FullDiskAccess, ReportsEveryProbeInTheFixedColumns)
     const FullDiskAccess denied = over({{Kind::directory, home.abs("Library/Mail")},
                                         {Kind::file, home.abs("Library/TCC.db")},
                                         {Kind::directory, home.abs("Library/Suggestions")}});
-    EXPECT_EQ(denied.report(), QStringLiteral("denied    dir   %1/Library/Mail   POSIX 20\n"
-                                              "denied    file  %1/Library/TCC.db   POSIX 21\n"
-                                              "absent    dir   %1/Library/Suggestions\n"
-                                              "\n"
-                                              "isGranted() = false\n")
-                                   .arg(home.path()));
+    EXPECT_EQ(denied.report(),
+              QStringLiteral("denied    dir   %1/Library/Mail   POSIX 20\n"
+                             "denied    file  %1/Library/TCC.db   POSIX 21\n"
+                             "absent    dir   %1/Library/Suggestions\n"
+                             "\n"
+                             "isGranted() = false\n")
+                  .arg(home.path()));
 
-    const FullDiskAccess granted = over({{Kind::directory, home.abs("Library/Messages")},
-                                         {Kind::file, home.abs("Library/Mail")}});
-    EXPECT_EQ(granted.report(), QStringLiteral("READABLE  dir   %1/Library/Messages\n"
-                                               "READABLE  file  %1/Library/Mail\n"
-                                               "\n"
-                                               "isGranted() = true\n")
-                                    .arg(home.path()));
+    const FullDiskAccess granted =
+        over({{Kind::directory, home.abs("Library/Messages")}, {Kind::file, home.abs("Library/Mail")}});
+    EXPECT_EQ(granted.report(),
+              QStringLiteral("READABLE  dir   %1/Library/Messages\n"
+                             "READABLE  file  %1/Library/Mail\n"
+                             "\n"
+                             "isGranted() = true\n")
+                  .arg(home.path()));
 }
 
 TEST(FullDiskAccess, BlockedPathsAreThoseThatExistAndCannotBeListed)

@@ -37,8 +37,7 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.start(testkit::driverPath(), {s("hold-instance-lock")});
         m_process.waitForStarted(5000);
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
-        }
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {}
         m_answer = QString::fromUtf8(m_process.readLine()).trimmed();
     }
     ~Copy() { quit(); }

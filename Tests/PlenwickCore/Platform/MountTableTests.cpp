@@ -17,8 +17,8 @@ struct LineCase {
 TEST(MountTable, EachLineGivesItsUnescapedFolderAndWhetherItIsReadOnly)
 {
     const LineCase cases[] = {
-        {"plain, writable", "36 35 98:0 / /home rw,relatime shared:1 - ext4 /dev/sda2 rw,errors=remount-ro",
-         "/home", false},
+        {"plain, writable", "36 35 98:0 / /home rw,relatime shared:1 - ext4 /dev/sda2 rw,errors=remount-ro", "/home",
+         false},
         {"no optional fields", "37 35 0:31 / /run/user/0 rw,nosuid - tmpfs tmpfs rw,size=811k", "/run/user/0", false},
         {"several optional fields",
          "38 35 0:32 / /mnt/shared rw shared:4 master:2 propagate_from:1 unbindable - nfs host:/x rw,vers=4",

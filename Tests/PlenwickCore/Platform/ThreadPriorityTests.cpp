@@ -137,7 +137,8 @@ TEST(ThreadPriority, WhatLoweredWorkStartsRunsLoweredToo)
         EXPECT_EQ(thread, ThreadPriority::engineNice());
         ASSERT_TRUE(tool.has_value());
         EXPECT_EQ(tool->status, 0) << tool->stderr_.toStdString();
-        EXPECT_EQ(tool->stdout_.trimmed().toInt(), ThreadPriority::engineNice()) << "supervisor started above: " << startedAbove;
+        EXPECT_EQ(tool->stdout_.trimmed().toInt(), ThreadPriority::engineNice())
+            << "supervisor started above: " << startedAbove;
     }
 }
 

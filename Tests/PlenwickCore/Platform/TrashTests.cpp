@@ -20,8 +20,8 @@
 
 namespace plenwick {
 
-using testkit::s;
 using testkit::exists;
+using testkit::s;
 using testkit::TempHome;
 
 namespace {
@@ -40,7 +40,8 @@ protected:
 
     // Trashes `path`, expected to be `identity` (by default the one it has now); the new
     // location, or the error.
-    std::variant<QString, RemovalError> trash(const QString& path, std::optional<PathIdentity> identity = std::nullopt) const
+    std::variant<QString, RemovalError> trash(const QString& path,
+                                              std::optional<PathIdentity> identity = std::nullopt) const
     {
         if (!identity)
             identity = PathIdentity::read(path);
@@ -85,8 +86,8 @@ protected:
     // It lists the Trash of every mounted volume, other tests' too: only this home's count.
     QStringList listed() const
     {
-        const testkit::ProgramOutput run = testkit::runProgram(
-            s("trash-list"), {}, {s("HOME=") + home.path(), s("XDG_DATA_HOME=") + dataHome()});
+        const testkit::ProgramOutput run =
+            testkit::runProgram(s("trash-list"), {}, {s("HOME=") + home.path(), s("XDG_DATA_HOME=") + dataHome()});
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         QStringList paths;
         for (const QByteArray& line : run.out.split('\n')) {
@@ -131,8 +132,9 @@ TEST_F(TrashFixture, MovesFilesAndFoldersIntoTheHomeTrashWithTheirInfo)
 
 TEST_F(TrashFixture, CollidingAndOddNamesEachGetTheirOwnPlace)
 {
-    const QStringList names{s("same"), s("report.tar.gz"), s("with space %41 and %"), s("line\nfeed"), s(".hidden"),
-                            QString(250, u'n'), s("caf\u00e9")};
+    const QStringList names{s("same"),       s("report.tar.gz"), s("with space %41 and %"),
+                            s("line\nfeed"), s(".hidden"),       QString(250, u'n'),
+                            s("caf\u00e9")};
     QList<QByteArray> originals;
     QStringList locations;
     for (const char* folder : {"one", "two", "three"}) {
@@ -279,7 +281,8 @@ TEST_F(TrashFixture, AVolumesTrashThatCannotBeUsedNamesItsCauseAndFolder)
         std::function<void()> make;
         QString reason;
     } cases[] = {
-        {"a link", [&] { home.symlink(home.dir(s("Library/Caches/volume/elsewhere")), s("Library/Caches/volume/") + own); },
+        {"a link",
+         [&] { home.symlink(home.dir(s("Library/Caches/volume/elsewhere")), s("Library/Caches/volume/") + own); },
          shown + s(" is a link, not a folder.")},
         {"another user's folder",
          [&] {
@@ -288,7 +291,10 @@ TEST_F(TrashFixture, AVolumesTrashThatCannotBeUsedNamesItsCauseAndFolder)
          },
          shown + s(" belongs to another user.")},
         {"a link in place of its info folder",
-         [&] { home.symlink(home.dir(s("Library/Caches/volume/elsewhere")), s("Library/Caches/volume/") + own + s("/info")); },
+         [&] {
+             home.symlink(home.dir(s("Library/Caches/volume/elsewhere")),
+                          s("Library/Caches/volume/") + own + s("/info"));
+         },
          shown + s("/info is a link, not a folder.")},
     };
     const QString file = home.file(s("Library/Caches/volume/file"), 10);
@@ -348,7 +354,10 @@ struct UnusableTrash {
     const char* reason;
 };
 
-std::ostream& operator<<(std::ostream& out, const UnusableTrash& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const UnusableTrash& c)
+{
+    return out << c.what;
+}
 
 class UnusableTrashes : public TrashFixture, public ::testing::WithParamInterface<UnusableTrash> {};
 
@@ -366,28 +375,33 @@ TEST_P(UnusableTrashes, NameTheirRealCauseAndFolder)
     EXPECT_TRUE(exists(file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UnusableTrashes, ::testing::Values(
-    UnusableTrash{"a file in the Trash's place",
-                  [](const TempHome& home) { home.write(s(".local/share/Trash"), "x"); },
-                  "~/.local/share/Trash is not a folder."},
-    UnusableTrash{"a file in place of a folder above it",
-                  [](const TempHome& home) { home.write(s(".local/share"), "x"); },
-                  "~/.local/share is not a folder."},
-    UnusableTrash{"a link in the Trash's place",
-                  [](const TempHome& home) { home.symlink(home.dir(s("elsewhere")), s(".local/share/Trash")); },
-                  "~/.local/share/Trash is a link, not a folder."},
-    UnusableTrash{"a link to nothing in the Trash's place",
-                  [](const TempHome& home) {
-                      home.dir(s(".local/share"));
-                      home.symlink(home.abs(s("nowhere")), s(".local/share/Trash"));
-                  },
-                  "~/.local/share/Trash is a link, not a folder."},
-    UnusableTrash{"a link in place of its files folder",
-                  [](const TempHome& home) { home.symlink(home.dir(s("elsewhere")), s(".local/share/Trash/files")); },
-                  "~/.local/share/Trash/files is a link, not a folder."},
-    UnusableTrash{"a file in place of its info folder",
-                  [](const TempHome& home) { home.write(s(".local/share/Trash/info"), "x"); },
-                  "~/.local/share/Trash/info is not a folder."}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnusableTrashes,
+    ::testing::Values(UnusableTrash{"a file in the Trash's place",
+                                    [](const TempHome& home) { home.write(s(".local/share/Trash"), "x"); },
+                                    "~/.local/share/Trash is not a folder."},
+                      UnusableTrash{"a file in place of a folder above it",
+                                    [](const TempHome& home) { home.write(s(".local/share"), "x"); },
+                                    "~/.local/share is not a folder."},
+                      UnusableTrash{"a link in the Trash's place",
+                                    [](const TempHome& home) {
+                                        home.symlink(home.dir(s("elsewhere")), s(".local/share/Trash"));
+                                    },
+                                    "~/.local/share/Trash is a link, not a folder."},
+                      UnusableTrash{"a link to nothing in the Trash's place",
+                                    [](const TempHome& home) {
+                                        home.dir(s(".local/share"));
+                                        home.symlink(home.abs(s("nowhere")), s(".local/share/Trash"));
+                                    },
+                                    "~/.local/share/Trash is a link, not a folder."},
+                      UnusableTrash{"a link in place of its files folder",
+                                    [](const TempHome& home) {
+                                        home.symlink(home.dir(s("elsewhere")), s(".local/share/Trash/files"));
+                                    },
+                                    "~/.local/share/Trash/files is a link, not a folder."},
+                      UnusableTrash{"a file in place of its info folder",
+                                    [](const TempHome& home) { home.write(s(".local/share/Trash/info"), "x"); },
+                                    "~/.local/share/Trash/info is not a folder."}));
 
 TEST_F(TrashFixture, AnEntryInFilesWithoutItsInfoIsNeverReplaced)
 {
@@ -412,7 +426,10 @@ struct LateChange {
     bool somethingStays; // something is at the path afterwards, and stays there
 };
 
-std::ostream& operator<<(std::ostream& out, const LateChange& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const LateChange& c)
+{
+    return out << c.what;
+}
 
 const LateChange kLateChanges[] = {
     {"another folder of that name",
@@ -433,7 +450,8 @@ const LateChange kLateChanges[] = {
          home.write(s("Library/Caches/tool"), "x");
      },
      true},
-    {"gone", [](const TempHome& home, const QString& path) { QDir().rename(path, home.abs(s("Library/Caches/moved"))); },
+    {"gone",
+     [](const TempHome& home, const QString& path) { QDir().rename(path, home.abs(s("Library/Caches/moved"))); },
      false},
 };
 

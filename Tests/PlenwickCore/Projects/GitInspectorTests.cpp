@@ -42,20 +42,21 @@ struct ScriptedRun {
     {
         auto table = answers;
         auto log = calls;
-        return [table, log](const QString& directory, const QStringList& arguments, const GitInspector::LineSink& onLine) {
-            const QString key = directory + u'|' + arguments.join(u' ');
-            log->append(key);
-            const auto found = table.find(key);
-            if (found == table.end() || !found->second)
-                return false;
-            const QChar separator = arguments.contains(s("-z")) ? QChar(u'\0') : QChar(u'\n');
-            QStringList lines = found->second->split(separator);
-            if (lines.last().isEmpty())
-                lines.removeLast(); // what ends in a separator has no line after it
-            for (const QString& line : lines)
-                onLine(PathCodec::encode(line));
-            return true;
-        };
+        return
+            [table, log](const QString& directory, const QStringList& arguments, const GitInspector::LineSink& onLine) {
+                const QString key = directory + u'|' + arguments.join(u' ');
+                log->append(key);
+                const auto found = table.find(key);
+                if (found == table.end() || !found->second)
+                    return false;
+                const QChar separator = arguments.contains(s("-z")) ? QChar(u'\0') : QChar(u'\n');
+                QStringList lines = found->second->split(separator);
+                if (lines.last().isEmpty())
+                    lines.removeLast(); // what ends in a separator has no line after it
+                for (const QString& line : lines)
+                    onLine(PathCodec::encode(line));
+                return true;
+            };
     }
 };
 // The worktree listing as "-z" prints it: every field, and so every line of `lines`, ends in a NUL.
@@ -79,7 +80,10 @@ struct StatusCase {
     qint64 untracked;
 };
 
-std::ostream& operator<<(std::ostream& out, const StatusCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const StatusCase& c)
+{
+    return out << c.what;
+}
 
 class StatusParsing : public ::testing::TestWithParam<StatusCase> {};
 
@@ -103,19 +107,27 @@ TEST_P(StatusParsing, ReadsBranchFieldsAndCounts)
     EXPECT_EQ(state.mainWorktreePath, std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StatusParsing, ::testing::Values(
-    StatusCase{"tracking branch ahead and behind",
-               "# branch.oid abc\n# branch.head main\n# branch.upstream origin/main\n# branch.ab +3 -1\n", "main", "origin/main", 3, 0, 0},
-    StatusCase{"ahead zero", "# branch.head main\n# branch.upstream origin/main\n# branch.ab +0 -0\n", "main", "origin/main", 0, 0, 0},
-    StatusCase{"ahead not a number", "# branch.head main\n# branch.ab +x -0\n", "main", std::nullopt, 0, 0, 0},
-    StatusCase{"bare plus sign", "# branch.head main\n# branch.ab + -0\n", "main", std::nullopt, 0, 0, 0},
-    StatusCase{"first piece without plus keeps the count", "# branch.ab +2 -0\n# branch.ab 5 -0\n", std::nullopt, std::nullopt, 2, 0, 0},
-    StatusCase{"detached", "# branch.oid abc\n# branch.head (detached)\n", std::nullopt, std::nullopt, 0, 0, 0},
-    StatusCase{"later head wins", "# branch.head one\n# branch.head two\n", "two", std::nullopt, 0, 0, 0},
-    StatusCase{"entries", "1 .M N... 100644 100644 100644 a b f\n2 R. N... 100644 100644 100644 a b R100 n\to\n"
-                          "u UU N... 1 2 3 4 a b c f\n? new\n? other\n! ignored\n# stash 2\n", std::nullopt, std::nullopt, 0, 3, 2},
-    StatusCase{"windows line ends are not expected but harmless", "1 .M x\r\n", std::nullopt, std::nullopt, 0, 1, 0},
-    StatusCase{"empty", "", std::nullopt, std::nullopt, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusParsing,
+    ::testing::Values(
+        StatusCase{"tracking branch ahead and behind",
+                   "# branch.oid abc\n# branch.head main\n# branch.upstream origin/main\n# branch.ab +3 -1\n", "main",
+                   "origin/main", 3, 0, 0},
+        StatusCase{"ahead zero", "# branch.head main\n# branch.upstream origin/main\n# branch.ab +0 -0\n", "main",
+                   "origin/main", 0, 0, 0},
+        StatusCase{"ahead not a number", "# branch.head main\n# branch.ab +x -0\n", "main", std::nullopt, 0, 0, 0},
+        StatusCase{"bare plus sign", "# branch.head main\n# branch.ab + -0\n", "main", std::nullopt, 0, 0, 0},
+        StatusCase{"first piece without plus keeps the count", "# branch.ab +2 -0\n# branch.ab 5 -0\n", std::nullopt,
+                   std::nullopt, 2, 0, 0},
+        StatusCase{"detached", "# branch.oid abc\n# branch.head (detached)\n", std::nullopt, std::nullopt, 0, 0, 0},
+        StatusCase{"later head wins", "# branch.head one\n# branch.head two\n", "two", std::nullopt, 0, 0, 0},
+        StatusCase{"entries",
+                   "1 .M N... 100644 100644 100644 a b f\n2 R. N... 100644 100644 100644 a b R100 n\to\n"
+                   "u UU N... 1 2 3 4 a b c f\n? new\n? other\n! ignored\n# stash 2\n",
+                   std::nullopt, std::nullopt, 0, 3, 2},
+        StatusCase{"windows line ends are not expected but harmless", "1 .M x\r\n", std::nullopt, std::nullopt, 0, 1,
+                   0},
+        StatusCase{"empty", "", std::nullopt, std::nullopt, 0, 0, 0}));
 
 TEST(GitInspectorParsing, RemoteNamesAndURLsKeepFirstOccurrences)
 {
@@ -126,7 +138,8 @@ TEST(GitInspectorParsing, RemoteNamesAndURLsKeepFirstOccurrences)
     const QStringList otherPush{s("origin\thttps://host/a (fetch)"), s("origin\tssh://host/a (push)")};
     EXPECT_EQ(GitInspector::remoteURLs(otherPush), (QStringList{s("https://host/a"), s("ssh://host/a")}));
 
-    const QStringList shared{s("a  /srv/x (fetch)"), s("a /srv/x (push)"), s("b\t \t/srv/x (fetch)"), s("b /srv/x (push)"), s("   ")};
+    const QStringList shared{s("a  /srv/x (fetch)"), s("a /srv/x (push)"), s("b\t \t/srv/x (fetch)"),
+                             s("b /srv/x (push)"), s("   ")};
     EXPECT_EQ(GitInspector::remoteNames(shared), (QStringList{s("a"), s("b")}));
     EXPECT_EQ(GitInspector::remoteURLs(shared), QStringList{s("/srv/x")});
 
@@ -136,18 +149,24 @@ TEST(GitInspectorParsing, RemoteNamesAndURLsKeepFirstOccurrences)
 
 TEST(GitInspectorParsing, PushAddressesByRemoteName)
 {
-    const QStringList lines{s("origin\thttps://host/a (fetch)"), s("origin\tssh://host/a (push)"),
-                            s("local\t/srv/my repo (fetch)"), s("local\t/srv/my repo (push)"), s("origin\tssh://later (push)"),
-                            s("odd\tno-marker"), s("   ")};
+    const QStringList lines{s("origin\thttps://host/a (fetch)"),
+                            s("origin\tssh://host/a (push)"),
+                            s("local\t/srv/my repo (fetch)"),
+                            s("local\t/srv/my repo (push)"),
+                            s("origin\tssh://later (push)"),
+                            s("odd\tno-marker"),
+                            s("   ")};
     const QHash<QString, QString> expected{{s("origin"), s("ssh://host/a")}, {s("local"), s("/srv/my repo")}};
     EXPECT_EQ(GitInspector::remotePushURLs(lines), expected);
 }
 
 TEST(GitInspectorParsing, CountsAreWholeNumbersOrZero)
 {
-    const std::vector<std::pair<const char*, qint64>> cases{
-        {"3\n", 3}, {" 12 \n", 12}, {"+4", 4}, {"-2", -2}, {"", 0}, {"x", 0}, {"3 4", 0}, {"1.5", 0}, {"+", 0},
-        {"99999999999999999999999", 0}};
+    const std::vector<std::pair<const char*, qint64>> cases{{"3\n", 3}, {" 12 \n", 12},
+                                                            {"+4", 4},  {"-2", -2},
+                                                            {"", 0},    {"x", 0},
+                                                            {"3 4", 0}, {"1.5", 0},
+                                                            {"+", 0},   {"99999999999999999999999", 0}};
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(GitInspector::parseCount(s(text)), expected) << text;
 }
@@ -159,7 +178,8 @@ TEST(GitInspectorParsing, WorktreeListingEntries)
     const QString listing = s("worktree /p/main\nHEAD abc\nbranch refs/heads/main\n\n"
                               "worktree /p/feature\nHEAD def\nbranch refs/heads/team/feature/x\nlocked\n"
                               "worktree /p/detached\nHEAD 123\ndetached\nlocked because I said so\n\n"
-                              "worktree /p/gone\nHEAD 456\nbranch refs/remotes/origin/x\nprunable gitdir file points to non-existent location \n\n"
+                              "worktree /p/gone\nHEAD 456\nbranch refs/remotes/origin/x\nprunable gitdir file points "
+                              "to non-existent location \n\n"
                               "worktree /p/bare prune\nbare\nprunable   \n\n\nworktree /p/tab\nprunable\tx\n\n");
     const QList<Worktree> entries = GitInspector::parseWorktrees(listing);
     ASSERT_EQ(entries.size(), 6);
@@ -194,7 +214,8 @@ TEST(GitInspectorParsing, WorktreeListingEntries)
 
 TEST(GitInspectorParsing, LinesBeforeAnyEntryHaveNoEffect)
 {
-    const QList<Worktree> entries = GitInspector::parseWorktrees(s("branch refs/heads/x\nlocked\nprunable\nworktree /a\n"));
+    const QList<Worktree> entries =
+        GitInspector::parseWorktrees(s("branch refs/heads/x\nlocked\nprunable\nworktree /a\n"));
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].branch, std::nullopt);
     EXPECT_FALSE(entries[0].isLocked);
@@ -207,9 +228,10 @@ TEST(GitInspectorParsing, WorktreeFieldsEndInNul)
 {
     // A folder name may hold a line feed: only the NUL ends a field, so the name stays one path
     // and what follows its line feed starts no entry of its own.
-    const QString listing = s("worktree /p/main|branch refs/heads/main||worktree /p/wt\nworktree /etc|branch refs/heads/nl|"
-                              "locked why\nprunable||worktree /p/-dash|")
-                                .replace(u'|', QChar(u'\0'));
+    const QString listing =
+        s("worktree /p/main|branch refs/heads/main||worktree /p/wt\nworktree /etc|branch refs/heads/nl|"
+          "locked why\nprunable||worktree /p/-dash|")
+            .replace(u'|', QChar(u'\0'));
     const QList<Worktree> entries = GitInspector::parseWorktrees(listing, u'\0');
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[1].path, s("/p/wt\nworktree /etc"));
@@ -230,8 +252,10 @@ TEST(GitInspectorWorktrees, FolderReachedThroughALinkIsStillTheMainWorktree)
 
     ScriptedRun run;
     run.answers[viaLink + kWorktreeListing] =
-        zListing(s("worktree ") + resolvedPath + s("\nbranch refs/heads/main\n\nworktree ") + linked + s("\nbranch refs/heads/topic\n\n"));
-    run.answers[linked + s("|status --porcelain=v2 --untracked-files=normal --ignore-submodules=dirty")] = s("1 .M x\n? y\n? z\n");
+        zListing(s("worktree ") + resolvedPath + s("\nbranch refs/heads/main\n\nworktree ") + linked
+                 + s("\nbranch refs/heads/topic\n\n"));
+    run.answers[linked + s("|status --porcelain=v2 --untracked-files=normal --ignore-submodules=dirty")] =
+        s("1 .M x\n? y\n? z\n");
     run.noSubmodules(linked);
     run.answers[linked + s("|rev-list --count HEAD --not --remotes")] = s("4\n");
 
@@ -251,7 +275,8 @@ TEST(GitInspectorWorktrees, FolderReachedThroughALinkIsStillTheMainWorktree)
 TEST(GitInspectorWorktrees, LinkedFolderReportsOnlyItsMainWorktree)
 {
     ScriptedRun run;
-    run.answers[s("/p/wt") + kWorktreeListing] = zListing(s("worktree /p/main\n\nworktree /p/wt\n\nworktree /p/other\n"));
+    run.answers[s("/p/wt") + kWorktreeListing] =
+        zListing(s("worktree /p/main\n\nworktree /p/wt\n\nworktree /p/other\n"));
     const auto listing = GitInspector::worktrees(s("/p/wt"), run.function());
     EXPECT_TRUE(listing.linked.isEmpty());
     EXPECT_EQ(listing.mainPath, s("/p/main"));
@@ -261,12 +286,14 @@ TEST(GitInspectorWorktrees, LinkedFolderReportsOnlyItsMainWorktree)
 TEST(GitInspectorWorktrees, OnlyMainOrFailedListingGivesNothing)
 {
     ScriptedRun onlyMain;
-    onlyMain.answers[s("/p/main") + kWorktreeListing] = zListing(s("worktree /p/main\nHEAD 1\nbranch refs/heads/main\n\n"));
+    onlyMain.answers[s("/p/main") + kWorktreeListing] =
+        zListing(s("worktree /p/main\nHEAD 1\nbranch refs/heads/main\n\n"));
     EXPECT_EQ(GitInspector::worktrees(s("/p/main"), onlyMain.function()), GitInspector::WorktreeListing{});
 
     // A failed listing lists nothing, and says so: no worktrees would prove nothing.
     ScriptedRun failed;
-    EXPECT_EQ(GitInspector::worktrees(s("/p/main"), failed.function()), (GitInspector::WorktreeListing{{}, std::nullopt, false}));
+    EXPECT_EQ(GitInspector::worktrees(s("/p/main"), failed.function()),
+              (GitInspector::WorktreeListing{{}, std::nullopt, false}));
 
     ScriptedRun empty;
     empty.answers[s("/p/main") + kWorktreeListing] = QString();
@@ -511,10 +538,11 @@ TEST_F(GitInspectorRepository, AWorktreeThatStallsLeavesTheIgnoreCheckAndTheOffe
     // The same git, except that its status never answers in the linked worktree.
     testkit::FakeTools tools;
     const QString log = tools.path() + s("/calls");
-    tools.add(s("git"), s("echo \"$*\" >> '%1'\n"
-                          "if [ \"$5\" = '%2' ] && [ \"$6\" = status ]; then sleep 30; fi\n"
-                          "exec /usr/bin/git \"$@\"")
-                            .arg(log, linked));
+    tools.add(s("git"),
+              s("echo \"$*\" >> '%1'\n"
+                "if [ \"$5\" = '%2' ] && [ \"$6\" = status ]; then sleep 30; fi\n"
+                "exec /usr/bin/git \"$@\"")
+                  .arg(log, linked));
     GitInspector stalling;
     stalling.runner = ProcessRunner(tools.searchPath());
     stalling.timeLimitSeconds = 2;
@@ -647,7 +675,8 @@ TEST_F(GitInspectorRepository, FoldersOfNestedRepositoriesAreNeverConfirmed)
     fixture.init(home.abs(s("Projects/app/web/node_modules")));
     home.write(s("Projects/app/web/node_modules/local.js"), "l\n");
 
-    const QStringList candidates{project + s("/node_modules"), project + s("/sub/vendor"), project + s("/web/node_modules")};
+    const QStringList candidates{project + s("/node_modules"), project + s("/sub/vendor"),
+                                 project + s("/web/node_modules")};
     EXPECT_EQ(inspector.ignoredPaths(candidates, project), QSet<QString>{project + s("/node_modules")});
 }
 
@@ -695,7 +724,10 @@ struct EvidenceCase {
     const char* expectedIgnored; // relative to the project; "" for none
 };
 
-std::ostream& operator<<(std::ostream& out, const EvidenceCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const EvidenceCase& c)
+{
+    return out << c.what;
+}
 
 class ProjectEvidence : public GitInspectorRepository, public ::testing::WithParamInterface<EvidenceCase> {};
 
@@ -715,43 +747,46 @@ TEST_P(ProjectEvidence, AnswersAsTheInspectionAndTheIgnoreCheckDo)
     EXPECT_TRUE(evidence.state.inspectionComplete);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProjectEvidence, ::testing::Values(
-    EvidenceCase{"an ignored folder with nothing tracked below",
-                 [](const TempHome& home, const GitRepository&, const QString&) {
-                     home.write(s("Projects/app/node_modules/pkg/index.js"), "x\n");
-                 },
-                 "node_modules"},
-    EvidenceCase{"a tracked file below an ignored folder",
-                 [](const TempHome& home, const GitRepository& git, const QString& project) {
-                     home.write(s("Projects/app/.gitignore"), "node_modules/\nbuild/\n");
-                     home.write(s("Projects/app/build/keep.txt"), "k\n");
-                     git.git(project, {s("add"), s("-f"), s("build/keep.txt")});
-                     git.commitAll(project, s("keep"));
-                 },
-                 "node_modules"},
-    EvidenceCase{"a stash beside a branch named stash, and a tag named like a branch",
-                 [](const TempHome& home, const GitRepository& git, const QString& project) {
-                     git.git(project, {s("branch"), s("stash")});
-                     git.git(project, {s("branch"), s("topic")});
-                     git.git(project, {s("tag"), s("topic")});
-                     home.write(s("Projects/app/README.md"), "changed\n");
-                     git.git(project, {s("stash"), s("-q")});
-                 },
-                 "node_modules"},
-    EvidenceCase{"a gitlink where a generated folder would be",
-                 [](const TempHome& home, const GitRepository& git, const QString& project) {
-                     home.write(s("Projects/app/.gitignore"), "node_modules/\nvendor/\n");
-                     const QString head = git.git(project, {s("rev-parse"), s("HEAD")}).trimmed();
-                     git.git(project, {s("update-index"), s("--add"), s("--cacheinfo"), s("160000,") + head + s(",vendor")});
-                     git.git(project, {s("commit"), s("-q"), s("-m"), s("link")});
-                 },
-                 "node_modules"},
-    EvidenceCase{"nothing ignored",
-                 [](const TempHome& home, const GitRepository& git, const QString& project) {
-                     home.write(s("Projects/app/.gitignore"), "*.log\n");
-                     git.commitAll(project, s("ignore logs"));
-                 },
-                 ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectEvidence,
+    ::testing::Values(
+        EvidenceCase{"an ignored folder with nothing tracked below",
+                     [](const TempHome& home, const GitRepository&, const QString&) {
+                         home.write(s("Projects/app/node_modules/pkg/index.js"), "x\n");
+                     },
+                     "node_modules"},
+        EvidenceCase{"a tracked file below an ignored folder",
+                     [](const TempHome& home, const GitRepository& git, const QString& project) {
+                         home.write(s("Projects/app/.gitignore"), "node_modules/\nbuild/\n");
+                         home.write(s("Projects/app/build/keep.txt"), "k\n");
+                         git.git(project, {s("add"), s("-f"), s("build/keep.txt")});
+                         git.commitAll(project, s("keep"));
+                     },
+                     "node_modules"},
+        EvidenceCase{"a stash beside a branch named stash, and a tag named like a branch",
+                     [](const TempHome& home, const GitRepository& git, const QString& project) {
+                         git.git(project, {s("branch"), s("stash")});
+                         git.git(project, {s("branch"), s("topic")});
+                         git.git(project, {s("tag"), s("topic")});
+                         home.write(s("Projects/app/README.md"), "changed\n");
+                         git.git(project, {s("stash"), s("-q")});
+                     },
+                     "node_modules"},
+        EvidenceCase{
+            "a gitlink where a generated folder would be",
+            [](const TempHome& home, const GitRepository& git, const QString& project) {
+                home.write(s("Projects/app/.gitignore"), "node_modules/\nvendor/\n");
+                const QString head = git.git(project, {s("rev-parse"), s("HEAD")}).trimmed();
+                git.git(project, {s("update-index"), s("--add"), s("--cacheinfo"), s("160000,") + head + s(",vendor")});
+                git.git(project, {s("commit"), s("-q"), s("-m"), s("link")});
+            },
+            "node_modules"},
+        EvidenceCase{"nothing ignored",
+                     [](const TempHome& home, const GitRepository& git, const QString& project) {
+                         home.write(s("Projects/app/.gitignore"), "*.log\n");
+                         git.commitAll(project, s("ignore logs"));
+                     },
+                     ""}),
     [](const ::testing::TestParamInfo<EvidenceCase>& info) { return std::to_string(info.index); });
 
 TEST_F(GitInspectorRepository, ProjectEvidenceReadsTheConfigurationAndTheIndexOnce)
@@ -770,8 +805,9 @@ TEST_F(GitInspectorRepository, ProjectEvidenceReadsTheConfigurationAndTheIndexOn
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList calls = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
     const auto count = [&](const char* subcommand) {
-        return std::count_if(calls.begin(), calls.end(),
-                             [&](const QString& call) { return call.contains(u' ' + QString::fromUtf8(subcommand) + u' '); });
+        return std::count_if(calls.begin(), calls.end(), [&](const QString& call) {
+            return call.contains(u' ' + QString::fromUtf8(subcommand) + u' ');
+        });
     };
     EXPECT_EQ(count("config"), 1) << calls.join(u'\n').toStdString();
     EXPECT_EQ(count("ls-files"), 1) << calls.join(u'\n').toStdString();
@@ -794,7 +830,10 @@ struct FilterCase {
     bool inSubmodule;
 };
 
-std::ostream& operator<<(std::ostream& out, const FilterCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const FilterCase& c)
+{
+    return out << c.what;
+}
 
 class RepositoryFilters : public ::testing::TestWithParam<FilterCase> {
 protected:
@@ -818,7 +857,8 @@ TEST_P(RepositoryFilters, RunNothingAndNeverVouchForTheProject)
 {
     const FilterCase c = GetParam();
     const QString marker = home.abs(s("filter-ran"));
-    const QString script = home.write(s("filter.sh"), QByteArray("#!/bin/sh\ntouch '") + PathCodec::encode(marker) + "'\ncat\n");
+    const QString script =
+        home.write(s("filter.sh"), QByteArray("#!/bin/sh\ntouch '") + PathCodec::encode(marker) + "'\ncat\n");
     ::chmod(PathCodec::encode(script).constData(), 0755);
 
     // A project with a remote and nothing unpushed, whose data file (or its submodule's) goes
@@ -836,7 +876,8 @@ TEST_P(RepositoryFilters, RunNothingAndNeverVouchForTheProject)
         home.write(s("library/.gitattributes"), QByteArray("*.txt filter=") + c.name + "\n");
         home.write(s("library/data.txt"), "content\n");
         fixture.commitAll(library, s("library"));
-        fixture.git(project, {s("-c"), s("protocol.file.allow=always"), s("submodule"), s("add"), s("-q"), library, s("lib")});
+        fixture.git(project,
+                    {s("-c"), s("protocol.file.allow=always"), s("submodule"), s("add"), s("-q"), library, s("lib")});
         filtered = project + s("/lib");
         dataFile = s("Projects/app/lib/data.txt");
     } else {
@@ -846,7 +887,8 @@ TEST_P(RepositoryFilters, RunNothingAndNeverVouchForTheProject)
     fixture.commitAll(project, s("first"));
     fixture.git(project, {s("remote"), s("add"), s("origin"), remote});
     fixture.git(project, {s("push"), s("-q"), s("-u"), s("origin"), s("main")});
-    fixture.git(filtered, {s("config"), s("filter.") + QString::fromUtf8(c.name) + u'.' + QString::fromUtf8(c.variable), script});
+    fixture.git(filtered,
+                {s("config"), s("filter.") + QString::fromUtf8(c.name) + u'.' + QString::fromUtf8(c.variable), script});
     fixture.git(filtered, {s("config"), s("filter.") + QString::fromUtf8(c.name) + s(".required"), s("true")});
 
     // The premise: a plain status of this project starts the filter.
@@ -871,14 +913,18 @@ TEST_P(RepositoryFilters, RunNothingAndNeverVouchForTheProject)
     EXPECT_NE(measured->safety->confidence, ProjectSafety::Confidence::certain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RepositoryFilters, ::testing::Values(
-    FilterCase{"a clean filter", "evil", "clean", false},
-    FilterCase{"a long-running filter process", "evil", "process", false},
-    FilterCase{"a filter whose name holds an equals sign", "a=b", "clean", false},
-    FilterCase{"a submodule's clean filter", "evil", "clean", true}),
-    [](const ::testing::TestParamInfo<FilterCase>& info) {
-        return std::string(info.index == 0 ? "Clean" : info.index == 1 ? "Process" : info.index == 2 ? "EqualsInName" : "Submodule");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, RepositoryFilters,
+                         ::testing::Values(FilterCase{"a clean filter", "evil", "clean", false},
+                                           FilterCase{"a long-running filter process", "evil", "process", false},
+                                           FilterCase{"a filter whose name holds an equals sign", "a=b", "clean",
+                                                      false},
+                                           FilterCase{"a submodule's clean filter", "evil", "clean", true}),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) {
+                             return std::string(info.index == 0       ? "Clean"
+                                                    : info.index == 1 ? "Process"
+                                                    : info.index == 2 ? "EqualsInName"
+                                                                      : "Submodule");
+                         });
 
 // ---- what git prints ------------------------------------------------------------------------------
 
@@ -917,12 +963,13 @@ protected:
     void install() const
     {
         // The subcommand is the first argument after "-C <folder>" and the options after it.
-        tools.add(s("git"), s("echo \"$*\" >> '%1/calls'\n"
-                              "while [ $# -gt 0 ] && [ \"$1\" != -C ]; do shift; done\nshift 2\n"
-                              "while [ \"${1#-}\" != \"$1\" ]; do shift; done\n"
-                              "[ -f '%1/'\"$1\".stall ] && sleep 30\n"
-                              "[ -f '%1/'\"$1\".answer ] && cat '%1/'\"$1\".answer\nexit 0")
-                                .arg(tools.path()));
+        tools.add(s("git"),
+                  s("echo \"$*\" >> '%1/calls'\n"
+                    "while [ $# -gt 0 ] && [ \"$1\" != -C ]; do shift; done\nshift 2\n"
+                    "while [ \"${1#-}\" != \"$1\" ]; do shift; done\n"
+                    "[ -f '%1/'\"$1\".stall ] && sleep 30\n"
+                    "[ -f '%1/'\"$1\".answer ] && cat '%1/'\"$1\".answer\nexit 0")
+                      .arg(tools.path()));
     }
 
     QStringList calls() const

@@ -32,8 +32,10 @@ TEST(ProjectDetector, KnowsTheEighteenGeneratedFolderNames)
         {"node_modules", ArtifactCategory::dependencies, Regeneration::Kind::command, "npm install"},
         {"vendor", ArtifactCategory::dependencies, Regeneration::Kind::command, "composer install"},
         {"Pods", ArtifactCategory::dependencies, Regeneration::Kind::command, "pod install"},
-        {".venv", ArtifactCategory::dependencies, Regeneration::Kind::command, "python -m venv .venv && pip install -r requirements.txt"},
-        {"venv", ArtifactCategory::dependencies, Regeneration::Kind::command, "python -m venv venv && pip install -r requirements.txt"},
+        {".venv", ArtifactCategory::dependencies, Regeneration::Kind::command,
+         "python -m venv .venv && pip install -r requirements.txt"},
+        {"venv", ArtifactCategory::dependencies, Regeneration::Kind::command,
+         "python -m venv venv && pip install -r requirements.txt"},
         {"build", ArtifactCategory::build, Regeneration::Kind::action, "Build the project again"},
         {"dist", ArtifactCategory::build, Regeneration::Kind::action, "Build the project again"},
         {"out", ArtifactCategory::build, Regeneration::Kind::action, "Build the project again"},
@@ -43,7 +45,8 @@ TEST(ProjectDetector, KnowsTheEighteenGeneratedFolderNames)
         {"target", ArtifactCategory::build, Regeneration::Kind::command, "cargo build"},
         {".build", ArtifactCategory::build, Regeneration::Kind::command, "swift build"},
         {"DerivedData", ArtifactCategory::build, Regeneration::Kind::action, "Build the project again in Xcode"},
-        {"__pycache__", ArtifactCategory::build, Regeneration::Kind::automatic, "Written again the next time Python runs"},
+        {"__pycache__", ArtifactCategory::build, Regeneration::Kind::automatic,
+         "Written again the next time Python runs"},
         {".gradle", ArtifactCategory::build, Regeneration::Kind::command, "./gradlew build"},
         {".turbo", ArtifactCategory::build, Regeneration::Kind::automatic, "Rebuilt by the next turbo run"},
         {".parcel-cache", ArtifactCategory::build, Regeneration::Kind::automatic, "Rebuilt by the next parcel run"},
@@ -71,9 +74,9 @@ TEST(ProjectDetector, NamesMatchExactlyAndCaseSensitively)
 TEST(ProjectDetector, DefaultRootsInOrder)
 {
     EXPECT_EQ(ProjectDetector::defaultRoots(),
-              QStringList({"Projects", "Developer", "Code", "code", "src", "dev", "work", "repos", "Documents/GitHub", "Sites"}));
+              QStringList({"Projects", "Developer", "Code", "code", "src", "dev", "work", "repos", "Documents/GitHub",
+                           "Sites"}));
 }
-
 
 using testkit::GitRepository;
 using testkit::TempHome;
@@ -104,7 +107,8 @@ QStringList projectPaths(const QList<Project>& projects)
 
 TEST(ProjectDetectorMeasure, KindsFollowTheMarkerRules)
 {
-    EXPECT_EQ(ProjectDetector::kinds({s("Package.swift"), s("App.xcodeproj")}), (QList<ProjectKind>{ProjectKind::xcode, ProjectKind::swift}));
+    EXPECT_EQ(ProjectDetector::kinds({s("Package.swift"), s("App.xcodeproj")}),
+              (QList<ProjectKind>{ProjectKind::xcode, ProjectKind::swift}));
     EXPECT_EQ(ProjectDetector::kinds({s("main.tf")}), QList<ProjectKind>{ProjectKind::terraform});
     EXPECT_EQ(ProjectDetector::kinds({s("Main.TF"), s(".git")}), QList<ProjectKind>{});
     EXPECT_EQ(ProjectDetector::kinds({s("pom.xml"), s("build.gradle"), s("package.json")}),
@@ -114,15 +118,15 @@ TEST(ProjectDetectorMeasure, KindsFollowTheMarkerRules)
 TEST(ProjectDetectorMeasure, GeneratedFoldersAreFoundFiveLevelsDownAndNotEntered)
 {
     TempHome home;
-    home.file(s("p/a/b/c/d/node_modules/x.js"), 10);     // 5 levels below the project
-    home.file(s("p/a/b/c/d/e/node_modules/x.js"), 10);   // 6 levels: too deep
-    home.file(s("p/node_modules/dist/inner.js"), 10);    // inside a generated folder
-    home.file(s("p/.venv/lib/x.py"), 10);                // hidden generated folder
-    home.file(s("p/.hidden/build/x.o"), 10);             // inside another hidden folder
+    home.file(s("p/a/b/c/d/node_modules/x.js"), 10);   // 5 levels below the project
+    home.file(s("p/a/b/c/d/e/node_modules/x.js"), 10); // 6 levels: too deep
+    home.file(s("p/node_modules/dist/inner.js"), 10);  // inside a generated folder
+    home.file(s("p/.venv/lib/x.py"), 10);              // hidden generated folder
+    home.file(s("p/.hidden/build/x.o"), 10);           // inside another hidden folder
     home.file(s("p/.git/build/x"), 10);
     home.file(s("p/nested/package.json"), 10);
-    home.file(s("p/nested/target/x"), 10);               // a nested project's folder counts for the outer one
-    home.symlink(home.abs(s("p/a")), s("p/link"));        // links are not followed
+    home.file(s("p/nested/target/x"), 10);         // a nested project's folder counts for the outer one
+    home.symlink(home.abs(s("p/a")), s("p/link")); // links are not followed
 
     QList<ProjectDetector::LocatedArtifact> found;
     ProjectDetector::locateArtifacts(home.abs(s("p")), 0, ProjectDetector::artifactSearchDepth, found);
@@ -132,8 +136,9 @@ TEST(ProjectDetectorMeasure, GeneratedFoldersAreFoundFiveLevelsDownAndNotEntered
         EXPECT_EQ(f.path.section(u'/', -1), f.name);
     }
     paths.sort();
-    EXPECT_EQ(paths, (QStringList{home.abs(s("p/.venv")), home.abs(s("p/a/b/c/d/node_modules")), home.abs(s("p/nested/target")),
-                                  home.abs(s("p/node_modules"))}));
+    EXPECT_EQ(paths,
+              (QStringList{home.abs(s("p/.venv")), home.abs(s("p/a/b/c/d/node_modules")),
+                           home.abs(s("p/nested/target")), home.abs(s("p/node_modules"))}));
 }
 
 struct WayBackCase {
@@ -143,7 +148,10 @@ struct WayBackCase {
     std::optional<const char*> command;
 };
 
-std::ostream& operator<<(std::ostream& out, const WayBackCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const WayBackCase& c)
+{
+    return out << c.what;
+}
 
 class WayBack : public ::testing::TestWithParam<WayBackCase> {};
 
@@ -162,15 +170,20 @@ TEST_P(WayBack, NearestLockfileDecides)
         EXPECT_EQ(way, std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WayBack, ::testing::Values(
-    WayBackCase{"nearer folder wins", {"package-lock.json", "web/pnpm-lock.yaml"}, "web/node_modules", "pnpm install"},
-    WayBackCase{"list order within one folder", {"yarn.lock", "package-lock.json"}, "node_modules", "yarn install"},
-    WayBackCase{"no lockfile up to the root", {}, "a/node_modules", std::nullopt},
-    WayBackCase{"lockfile above the project root does not count", {}, "node_modules", std::nullopt},
-    WayBackCase{"vendor of a Go module", {"go.mod"}, "vendor", "go mod vendor"},
-    WayBackCase{"composer before go", {"go.mod", "composer.lock"}, "vendor", "composer install"},
-    WayBackCase{"uv first for virtual environments", {"poetry.lock", "uv.lock"}, ".venv", "uv sync"},
-    WayBackCase{"names without installers", {"package-lock.json"}, "__pycache__", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WayBack,
+    ::testing::Values(
+        WayBackCase{"nearer folder wins",
+                    {"package-lock.json", "web/pnpm-lock.yaml"},
+                    "web/node_modules",
+                    "pnpm install"},
+        WayBackCase{"list order within one folder", {"yarn.lock", "package-lock.json"}, "node_modules", "yarn install"},
+        WayBackCase{"no lockfile up to the root", {}, "a/node_modules", std::nullopt},
+        WayBackCase{"lockfile above the project root does not count", {}, "node_modules", std::nullopt},
+        WayBackCase{"vendor of a Go module", {"go.mod"}, "vendor", "go mod vendor"},
+        WayBackCase{"composer before go", {"go.mod", "composer.lock"}, "vendor", "composer install"},
+        WayBackCase{"uv first for virtual environments", {"poetry.lock", "uv.lock"}, ".venv", "uv sync"},
+        WayBackCase{"names without installers", {"package-lock.json"}, "__pycache__", std::nullopt}));
 
 // ---- measuring one project -----------------------------------------------------------------------
 
@@ -210,13 +223,21 @@ TEST(ProjectDetectorMeasure, MeasuresAProjectWithItsGitEvidenceAndAudit)
     EXPECT_EQ(safety.confidence, ProjectSafety::Confidence::risky);
     const QList<SafetySignal> concerns = safety.concerns();
     // Only "build" is not covered by the ignore rule; the folders were written moments ago.
-    EXPECT_TRUE(concerns.contains(SafetySignal(SafetySignal::Weight::caution, s("No git remote — the only copy of this work is on this Mac"))));
-    EXPECT_TRUE(concerns.contains(SafetySignal(SafetySignal::Weight::blocking,
-        CoreStrings::localizedf(s("%@ contains tracked files or is not confirmed ignored by Git; cleanup is blocked"), s("build")))));
-    EXPECT_EQ(concerns.last(), SafetySignal(SafetySignal::Weight::blocking,
-        s("Something wrote to this project in the last few minutes — a build or dev server is probably running")));
-    EXPECT_TRUE(safety.reassuring().contains(SafetySignal(SafetySignal::Weight::reassuring,
-        CoreStrings::localizedf(s("%@ pins every version %@ would reinstall"), s("package-lock.json"), s("node_modules")))));
+    EXPECT_TRUE(concerns.contains(
+        SafetySignal(SafetySignal::Weight::caution, s("No git remote — the only copy of this work is on this Mac"))));
+    EXPECT_TRUE(concerns.contains(SafetySignal(
+        SafetySignal::Weight::blocking,
+        CoreStrings::localizedf(s("%@ contains tracked files or is not confirmed ignored by Git; cleanup is blocked"),
+                                s("build")))));
+    EXPECT_EQ(
+        concerns.last(),
+        SafetySignal(
+            SafetySignal::Weight::blocking,
+            s("Something wrote to this project in the last few minutes — a build or dev server is probably running")));
+    EXPECT_TRUE(
+        safety.reassuring().contains(SafetySignal(SafetySignal::Weight::reassuring,
+                                                  CoreStrings::localizedf(s("%@ pins every version %@ would reinstall"),
+                                                                          s("package-lock.json"), s("node_modules")))));
 }
 
 TEST(ProjectDetectorMeasure, LinkedWorktreeInsideAGeneratedFolderKeepsItFromBeingConfirmed)
@@ -238,8 +259,10 @@ TEST(ProjectDetectorMeasure, LinkedWorktreeInsideAGeneratedFolderKeepsItFromBein
     ASSERT_TRUE(measured.has_value());
     ASSERT_TRUE(measured->safety.has_value());
     ASSERT_EQ(measured->safety->git.worktrees.size(), 1);
-    EXPECT_TRUE(measured->safety->concerns().contains(SafetySignal(SafetySignal::Weight::blocking,
-        CoreStrings::localizedf(s("%@ contains tracked files or is not confirmed ignored by Git; cleanup is blocked"), s("build")))));
+    EXPECT_TRUE(measured->safety->concerns().contains(SafetySignal(
+        SafetySignal::Weight::blocking,
+        CoreStrings::localizedf(s("%@ contains tracked files or is not confirmed ignored by Git; cleanup is blocked"),
+                                s("build")))));
 }
 
 TEST(ProjectDetectorMeasure, FoldersThatYieldNoProject)
@@ -324,7 +347,8 @@ protected:
 
     QList<Project> discover(const QStringList& roots, int maximumDepth = 32, const QString& homePath = {})
     {
-        return detector.discover(homePath.isEmpty() ? home.path() : homePath, roots, maximumDepth, diagnostics, hardlinks);
+        return detector.discover(homePath.isEmpty() ? home.path() : homePath, roots, maximumDepth, diagnostics,
+                                 hardlinks);
     }
     QList<ScanDiagnostics::Entry> recorded() const { return diagnostics.entries(); }
 };
@@ -334,7 +358,7 @@ TEST_F(Discovery, FindsProjectsLargestFirstWithoutEnteringThem)
     home.file(s("Projects/small/package.json"), 100);
     home.file(s("Projects/group/big/Cargo.toml"), 300000);
     home.file(s("Projects/group/big/sub/package.json"), 10); // inside a project: not separate
-    home.file(s("Projects/group/repo/.git/HEAD"), 20000);     // ".git" alone makes a project
+    home.file(s("Projects/group/repo/.git/HEAD"), 20000);    // ".git" alone makes a project
     home.write(s("Projects/group/worktree/.git"), "gitdir: /elsewhere\n");
     home.file(s("Projects/group/worktree/file"), 20000);
     home.file(s("Projects/node_modules/pkg/package.json"), 10); // never entered
@@ -347,8 +371,9 @@ TEST_F(Discovery, FindsProjectsLargestFirstWithoutEnteringThem)
     EXPECT_EQ(found.last().path, home.abs(s("Projects/small")));
     QStringList paths = projectPaths(found);
     paths.sort();
-    EXPECT_EQ(paths, (QStringList{home.abs(s("Projects/group/big")), home.abs(s("Projects/group/repo")),
-                                  home.abs(s("Projects/group/worktree")), home.abs(s("Projects/small"))}));
+    EXPECT_EQ(paths,
+              (QStringList{home.abs(s("Projects/group/big")), home.abs(s("Projects/group/repo")),
+                           home.abs(s("Projects/group/worktree")), home.abs(s("Projects/small"))}));
     for (const Project& p : found) {
         if (p.path.endsWith(s("/repo")) || p.path.endsWith(s("/worktree"))) {
             EXPECT_TRUE(p.kinds.isEmpty());
@@ -401,11 +426,12 @@ TEST_F(Discovery, RootsAreWalkedOnce)
     home.file(s("Projects/a/package.json"), 100);
     home.file(s("Developer/work/b/package.json"), 100);
     home.file(s("Developer/c/package.json"), 100);
-    const QList<Project> found =
-        discover({s("Projects"), home.abs(s("Projects")), s("Projects/"), s("Developer/work"), s("Developer"), s("Missing")});
+    const QList<Project> found = discover(
+        {s("Projects"), home.abs(s("Projects")), s("Projects/"), s("Developer/work"), s("Developer"), s("Missing")});
     QStringList paths = projectPaths(found);
     paths.sort();
-    EXPECT_EQ(paths, (QStringList{home.abs(s("Developer/c")), home.abs(s("Developer/work/b")), home.abs(s("Projects/a"))}));
+    EXPECT_EQ(paths,
+              (QStringList{home.abs(s("Developer/c")), home.abs(s("Developer/work/b")), home.abs(s("Projects/a"))}));
     EXPECT_TRUE(recorded().isEmpty()); // a missing root leaves no record
 }
 
@@ -418,7 +444,8 @@ TEST_F(Discovery, RefusedRootsAreRecorded)
     TempHome outside;
     outside.file(s("o/package.json"), 100);
 
-    const QList<Project> found = discover({s("linked"), s("viaLink/x"), home.path(), outside.path(), s("../") + outside.path().section(u'/', -1)});
+    const QList<Project> found = discover(
+        {s("linked"), s("viaLink/x"), home.path(), outside.path(), s("../") + outside.path().section(u'/', -1)});
     EXPECT_TRUE(found.isEmpty());
     EXPECT_EQ(recorded().size(), 4);
     QStringList recordedPaths;
@@ -457,8 +484,8 @@ TEST_F(Discovery, DefaultDepthListsThirtyTwoLevels)
     QString deep = s("dev");
     for (int i = 1; i <= 32; ++i)
         deep += s("/d");
-    home.file(deep + s("/package.json"), 100);        // the folder 32 levels down is a project
-    home.file(deep + s("/more/notes.txt"), 1);        // 33 levels: beyond the limit
+    home.file(deep + s("/package.json"), 100); // the folder 32 levels down is a project
+    home.file(deep + s("/more/notes.txt"), 1); // 33 levels: beyond the limit
     home.file(s("dev/d/other/e/package.json"), 10);
     const QList<Project> found = discover({s("dev")});
     EXPECT_EQ(found.size(), 2);
@@ -487,8 +514,9 @@ TEST_F(Discovery, OtherVolumesAreNotEntered)
 
     const QList<Project> found = discover({s("repos"), s("Sites")});
     EXPECT_EQ(projectPaths(found), QStringList{home.abs(s("repos/a"))});
-    EXPECT_EQ(recorded(), (QList<ScanDiagnostics::Entry>{{home.abs(s("Sites")), Reason::permissionDenied},
-                                                         {home.abs(s("repos/mounted")), Reason::differentVolume}}));
+    EXPECT_EQ(recorded(),
+              (QList<ScanDiagnostics::Entry>{{home.abs(s("Sites")), Reason::permissionDenied},
+                                             {home.abs(s("repos/mounted")), Reason::differentVolume}}));
 }
 
 TEST_F(Discovery, UnreadableFoldersAreRecorded)
@@ -506,7 +534,8 @@ TEST_F(Discovery, UnreadableFoldersAreRecorded)
     const int status = testkit::runUnprivileged([&] {
         ScanDiagnostics childDiagnostics;
         HardlinkTracker tracker;
-        const QList<Project> found = ProjectDetector().discover(homePath, {s("work"), s("repos")}, 32, childDiagnostics, tracker);
+        const QList<Project> found =
+            ProjectDetector().discover(homePath, {s("work"), s("repos")}, 32, childDiagnostics, tracker);
         if (!found.isEmpty())
             return 2;
         const QList<ScanDiagnostics::Entry> expected{{homePath + s("/repos"), Reason::permissionDenied},

@@ -50,7 +50,10 @@ struct DisposalCase {
     Verdict expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const DisposalCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const DisposalCase& c)
+{
+    return out << c.what;
+}
 
 GitState incomplete()
 {
@@ -101,33 +104,38 @@ TEST_P(Disposal, VerdictFromTheStoredEvidence)
     EXPECT_EQ(ProjectDisposal::assess(withGit(GetParam().git)).verdict, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Disposal, ::testing::Values(
-    DisposalCase{"no safety data", std::nullopt, Verdict::unknown()},
-    DisposalCase{"inspection did not finish", incomplete(), Verdict::unknown()},
-    DisposalCase{"not a repository, whatever it counts", notRepository(), Verdict::notTracked()},
-    DisposalCase{"clean, tracked, with an address", repository(), Verdict::elsewhere(kURL)},
-    DisposalCase{"remote listed but no address known", withoutAddresses(), Verdict::unknown()},
-    DisposalCase{"worktree listing failed on a clean repository", unlisted(0), Verdict::unknown()},
-    DisposalCase{"worktree listing failed with changes too", unlisted(2), Verdict::unknown()},
-    DisposalCase{"changes, local-only commits and a stash", repository(3, 0, 2, true),
-                 Verdict::onlyHere({Plural::changes(3), CoreStrings::localizedf(s("%@ on no remote"), Plural::commits(2)),
-                                    CoreStrings::localized(s("stashed changes"))})},
-    DisposalCase{"untracked entries", repository(0, 5), Verdict::onlyHere({Plural::untracked(5)})},
-    DisposalCase{"no remote, unpushed counted nowhere", repository(0, 0, 0, false, {}, std::nullopt, 4),
-                 Verdict::onlyHere({CoreStrings::localized(s("no remote to clone from"))})},
-    DisposalCase{"remote without upstream, unpushed ignored", repository(0, 0, 0, false, {s("origin")}, std::nullopt, 4),
-                 Verdict::onlyHere({CoreStrings::localized(s("a branch that tracks nothing"))})},
-    DisposalCase{"unpushed commits", repository(0, 0, 0, false, {s("origin")}, s("origin/main"), 2),
-                 Verdict::onlyHere({CoreStrings::localizedf(s("%@ not pushed"), Plural::commits(2))})},
-    DisposalCase{"one linked worktree", withWorktree(), Verdict::onlyHere({Plural::worktreesDepending(1)})},
-    DisposalCase{"credentials never reach the verdict", withCredentials(),
-                 Verdict::elsewhere(s("https://example.invalid/me/lantern.git"))}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Disposal,
+    ::testing::Values(
+        DisposalCase{"no safety data", std::nullopt, Verdict::unknown()},
+        DisposalCase{"inspection did not finish", incomplete(), Verdict::unknown()},
+        DisposalCase{"not a repository, whatever it counts", notRepository(), Verdict::notTracked()},
+        DisposalCase{"clean, tracked, with an address", repository(), Verdict::elsewhere(kURL)},
+        DisposalCase{"remote listed but no address known", withoutAddresses(), Verdict::unknown()},
+        DisposalCase{"worktree listing failed on a clean repository", unlisted(0), Verdict::unknown()},
+        DisposalCase{"worktree listing failed with changes too", unlisted(2), Verdict::unknown()},
+        DisposalCase{"changes, local-only commits and a stash", repository(3, 0, 2, true),
+                     Verdict::onlyHere({Plural::changes(3),
+                                        CoreStrings::localizedf(s("%@ on no remote"), Plural::commits(2)),
+                                        CoreStrings::localized(s("stashed changes"))})},
+        DisposalCase{"untracked entries", repository(0, 5), Verdict::onlyHere({Plural::untracked(5)})},
+        DisposalCase{"no remote, unpushed counted nowhere", repository(0, 0, 0, false, {}, std::nullopt, 4),
+                     Verdict::onlyHere({CoreStrings::localized(s("no remote to clone from"))})},
+        DisposalCase{"remote without upstream, unpushed ignored",
+                     repository(0, 0, 0, false, {s("origin")}, std::nullopt, 4),
+                     Verdict::onlyHere({CoreStrings::localized(s("a branch that tracks nothing"))})},
+        DisposalCase{"unpushed commits", repository(0, 0, 0, false, {s("origin")}, s("origin/main"), 2),
+                     Verdict::onlyHere({CoreStrings::localizedf(s("%@ not pushed"), Plural::commits(2))})},
+        DisposalCase{"one linked worktree", withWorktree(), Verdict::onlyHere({Plural::worktreesDepending(1)})},
+        DisposalCase{"credentials never reach the verdict", withCredentials(),
+                     Verdict::elsewhere(s("https://example.invalid/me/lantern.git"))}));
 
 TEST(ProjectDisposalTests, UnknownClaimsNothing)
 {
     const ProjectDisposal disposal = ProjectDisposal::assess(withGit(incomplete()));
     EXPECT_EQ(disposal.headline(), s("Plenwick could not read this project's Git state"));
-    EXPECT_EQ(disposal.consequence(), s("Nothing is claimed either way. Check the project yourself before removing anything."));
+    EXPECT_EQ(disposal.consequence(),
+              s("Nothing is claimed either way. Check the project yourself before removing anything."));
     EXPECT_EQ(disposal.recoveryCommand(), std::nullopt);
     EXPECT_FALSE(disposal.isElsewhere());
     EXPECT_FALSE(disposal.repeatsEvidence());
@@ -156,8 +164,9 @@ TEST(ProjectDisposalTests, NotTrackedIsTheOnlyCopy)
 {
     const ProjectDisposal disposal = ProjectDisposal::assess(withGit(GitState::notARepository()));
     EXPECT_EQ(disposal.headline(), s("This folder is not in version control"));
-    EXPECT_EQ(disposal.consequence(), s("There is no remote, no history and no command that brings this back. Whatever is "
-                                        "here is the only copy."));
+    EXPECT_EQ(disposal.consequence(),
+              s("There is no remote, no history and no command that brings this back. Whatever is "
+                "here is the only copy."));
 }
 
 TEST(ProjectDisposalTests, CloneCommandIsQuotedAndFreeOfSecrets)

@@ -18,7 +18,10 @@ struct ManifestCase {
     std::optional<const char*> expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const ManifestCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const ManifestCase& c)
+{
+    return out << c.what;
+}
 
 class DeclaredName : public ::testing::TestWithParam<ManifestCase> {};
 
@@ -38,33 +41,54 @@ TEST_P(DeclaredName, ReadsTheFirstManifestThatDeclaresAName)
         EXPECT_EQ(name, std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeclaredName, ::testing::Values(
-    ManifestCase{"json before toml", {{"package.json", R"({"name": "web"})"}, {"Cargo.toml", "name = \"core\"\n"}}, "web"},
-    ManifestCase{"empty json name falls to toml", {{"package.json", R"({"name": ""})"}, {"Cargo.toml", "name = \"core\"\n"}}, "core"},
-    ManifestCase{"json without name falls to toml", {{"package.json", R"({"version": "1"})"}, {"Cargo.toml", "name = \"core\"\n"}}, "core"},
-    ManifestCase{"json name not a string", {{"package.json", R"({"name": 3})"}}, std::nullopt},
-    ManifestCase{"json top level array", {{"package.json", R"(["name"])"}}, std::nullopt},
-    ManifestCase{"broken json", {{"package.json", R"({"name": "x")"}}, std::nullopt},
-    ManifestCase{"scoped package", {{"package.json", R"({"name": "@acme/widgets"})"}}, "widgets"},
-    ManifestCase{"composer vendor name kept whole", {{"composer.json", R"({"name": "acme/widgets"})"}}, "acme/widgets"},
-    ManifestCase{"hash cuts json string", {{"package.json", R"({"name": "web#2"})"}}, "web"},
-    ManifestCase{"toml comment", {{"Cargo.toml", "[package]\nname = \"engine\" # the core\n"}}, "engine"},
-    ManifestCase{"toml dotted key skipped", {{"Cargo.toml", "name.workspace = true\n[package]\nname = 'real'\n"}}, "real"},
-    ManifestCase{"toml first name of any table", {{"pyproject.toml", "[tool.x]\nname = \"tool\"\n[project]\nname = \"proj\"\n"}}, "tool"},
-    ManifestCase{"toml empty name ends the file", {{"Cargo.toml", "name = \"\"\nname = \"later\"\n"}}, std::nullopt},
-    ManifestCase{"toml windows line ends", {{"Cargo.toml", "[package]\r\nname = \"crlf\"\r\nversion = \"1\"\r\n"}}, "crlf"},
-    ManifestCase{"yaml top level", {{"pubspec.yaml", "description: x\nname: flutter_app\n"}}, "flutter_app"},
-    ManifestCase{"yaml indented only", {{"pubspec.yaml", "dependencies:\n  name: nested\n"}}, std::nullopt},
-    ManifestCase{"yaml windows line ends", {{"pubspec.yaml", "name: dart_app\r\nversion: 1\r\n"}}, "dart_app"},
-    ManifestCase{"swift first match anywhere", {{"Package.swift", "// name: \"fromComment\"\nlet package = Package(name: \"Real\")\n"}}, "fromComment"},
-    ManifestCase{"swift no match", {{"Package.swift", "let package = Package()\n"}}, std::nullopt},
-    ManifestCase{"not in entries is not tried", {}, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeclaredName,
+    ::testing::Values(
+        ManifestCase{"json before toml",
+                     {{"package.json", R"({"name": "web"})"}, {"Cargo.toml", "name = \"core\"\n"}},
+                     "web"},
+        ManifestCase{"empty json name falls to toml",
+                     {{"package.json", R"({"name": ""})"}, {"Cargo.toml", "name = \"core\"\n"}},
+                     "core"},
+        ManifestCase{"json without name falls to toml",
+                     {{"package.json", R"({"version": "1"})"}, {"Cargo.toml", "name = \"core\"\n"}},
+                     "core"},
+        ManifestCase{"json name not a string", {{"package.json", R"({"name": 3})"}}, std::nullopt},
+        ManifestCase{"json top level array", {{"package.json", R"(["name"])"}}, std::nullopt},
+        ManifestCase{"broken json", {{"package.json", R"({"name": "x")"}}, std::nullopt},
+        ManifestCase{"scoped package", {{"package.json", R"({"name": "@acme/widgets"})"}}, "widgets"},
+        ManifestCase{"composer vendor name kept whole",
+                     {{"composer.json", R"({"name": "acme/widgets"})"}},
+                     "acme/widgets"},
+        ManifestCase{"hash cuts json string", {{"package.json", R"({"name": "web#2"})"}}, "web"},
+        ManifestCase{"toml comment", {{"Cargo.toml", "[package]\nname = \"engine\" # the core\n"}}, "engine"},
+        ManifestCase{"toml dotted key skipped",
+                     {{"Cargo.toml", "name.workspace = true\n[package]\nname = 'real'\n"}},
+                     "real"},
+        ManifestCase{"toml first name of any table",
+                     {{"pyproject.toml", "[tool.x]\nname = \"tool\"\n[project]\nname = \"proj\"\n"}},
+                     "tool"},
+        ManifestCase{"toml empty name ends the file",
+                     {{"Cargo.toml", "name = \"\"\nname = \"later\"\n"}},
+                     std::nullopt},
+        ManifestCase{"toml windows line ends",
+                     {{"Cargo.toml", "[package]\r\nname = \"crlf\"\r\nversion = \"1\"\r\n"}},
+                     "crlf"},
+        ManifestCase{"yaml top level", {{"pubspec.yaml", "description: x\nname: flutter_app\n"}}, "flutter_app"},
+        ManifestCase{"yaml indented only", {{"pubspec.yaml", "dependencies:\n  name: nested\n"}}, std::nullopt},
+        ManifestCase{"yaml windows line ends", {{"pubspec.yaml", "name: dart_app\r\nversion: 1\r\n"}}, "dart_app"},
+        ManifestCase{"swift first match anywhere",
+                     {{"Package.swift", "// name: \"fromComment\"\nlet package = Package(name: \"Real\")\n"}},
+                     "fromComment"},
+        ManifestCase{"swift no match", {{"Package.swift", "let package = Package()\n"}}, std::nullopt},
+        ManifestCase{"not in entries is not tried", {}, std::nullopt}));
 
 TEST(ProjectManifestTests, ManifestsAreMatchedByExactFileName)
 {
     TempHome home;
     home.write(QStringLiteral("p/Package.json"), R"({"name": "capital"})");
-    EXPECT_EQ(ProjectManifest::declaredName(home.abs(QStringLiteral("p")), {QStringLiteral("Package.json")}), std::nullopt);
+    EXPECT_EQ(ProjectManifest::declaredName(home.abs(QStringLiteral("p")), {QStringLiteral("Package.json")}),
+              std::nullopt);
 }
 
 TEST(ProjectManifestTests, SizeLimitIsInclusive)
@@ -75,18 +99,21 @@ TEST(ProjectManifestTests, SizeLimitIsInclusive)
     QByteArray exact = head + QByteArray(int(ProjectManifest::sizeLimit) - head.size() - tail.size(), 'x') + tail;
     ASSERT_EQ(exact.size(), ProjectManifest::sizeLimit);
     home.write(QStringLiteral("a/package.json"), exact);
-    EXPECT_EQ(ProjectManifest::declaredName(home.abs(QStringLiteral("a")), {QStringLiteral("package.json")}), QStringLiteral("big"));
+    EXPECT_EQ(ProjectManifest::declaredName(home.abs(QStringLiteral("a")), {QStringLiteral("package.json")}),
+              QStringLiteral("big"));
 
     QByteArray over = head + QByteArray(int(ProjectManifest::sizeLimit) + 1 - head.size() - tail.size(), 'x') + tail;
     home.write(QStringLiteral("b/package.json"), over);
-    EXPECT_EQ(ProjectManifest::declaredName(home.abs(QStringLiteral("b")), {QStringLiteral("package.json")}), std::nullopt);
+    EXPECT_EQ(ProjectManifest::declaredName(home.abs(QStringLiteral("b")), {QStringLiteral("package.json")}),
+              std::nullopt);
 }
 
 TEST(ProjectManifestTests, InvalidUtf8YieldsNothing)
 {
     TempHome home;
     home.write(QStringLiteral("p/Cargo.toml"), QByteArray("name = \"bad\xff\"\n"));
-    EXPECT_EQ(ProjectManifest::declaredName(home.abs(QStringLiteral("p")), {QStringLiteral("Cargo.toml")}), std::nullopt);
+    EXPECT_EQ(ProjectManifest::declaredName(home.abs(QStringLiteral("p")), {QStringLiteral("Cargo.toml")}),
+              std::nullopt);
 }
 
 TEST(ProjectManifestTests, HostileFilesYieldNothingWithoutHanging)
@@ -103,8 +130,9 @@ TEST(ProjectManifestTests, HostileFilesYieldNothingWithoutHanging)
     home.file(QStringLiteral("p/pyproject.toml"), 4 * 1024 * 1024);
     home.write(QStringLiteral("p/pubspec.yaml"), "name: last_resort\n");
 
-    const QStringList entries{QStringLiteral("package.json"), QStringLiteral("composer.json"), QStringLiteral("Cargo.toml"),
-                              QStringLiteral("pyproject.toml"), QStringLiteral("pubspec.yaml")};
+    const QStringList entries{QStringLiteral("package.json"), QStringLiteral("composer.json"),
+                              QStringLiteral("Cargo.toml"), QStringLiteral("pyproject.toml"),
+                              QStringLiteral("pubspec.yaml")};
     EXPECT_EQ(ProjectManifest::declaredName(folder, entries), QStringLiteral("last_resort"));
     EXPECT_EQ(ProjectManifest::read(folder, QStringLiteral("composer.json")), std::nullopt);
 }
@@ -127,8 +155,8 @@ TEST(ProjectManifestTests, NothingButARegularFileIsEverOpened)
     const testkit::OpenWatch fifoWatch(fifo);
     const testkit::OpenWatch deviceWatch(device);
     ASSERT_TRUE(fifoWatch.ok());
-    const QStringList entries{QStringLiteral("package.json"), QStringLiteral("composer.json"), QStringLiteral("Cargo.toml"),
-                              QStringLiteral("pubspec.yaml")};
+    const QStringList entries{QStringLiteral("package.json"), QStringLiteral("composer.json"),
+                              QStringLiteral("Cargo.toml"), QStringLiteral("pubspec.yaml")};
     EXPECT_EQ(ProjectManifest::declaredName(folder, entries), QStringLiteral("plain"));
     EXPECT_FALSE(fifoWatch.opened());
     if (madeDevice)

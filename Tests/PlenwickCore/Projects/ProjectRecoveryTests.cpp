@@ -61,7 +61,10 @@ struct NextCase {
     std::optional<Step> expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const NextCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const NextCase& c)
+{
+    return out << c.what;
+}
 
 class NextStep : public ::testing::TestWithParam<NextCase> {};
 
@@ -84,19 +87,24 @@ GitState notRepository()
     return git;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NextStep, ::testing::Values(
-    NextCase{"no safety data", std::nullopt, Forge::gitHubCLI, std::nullopt},
-    NextCase{"incomplete inspection", incomplete(), Forge::gitHubCLI, std::nullopt},
-    NextCase{"not a repository, holding files", notRepository(), Forge::gitHubCLI, Step::initialise()},
-    NextCase{"changes", state(1), Forge::gitHubCLI, Step::commit()},
-    NextCase{"untracked entries", state(0, 1), Forge::gitHubCLI, Step::commit()},
-    NextCase{"only a stash", state(0, 0, true), Forge::gitHubCLI, Step::commit()},
-    NextCase{"no remote, with the forge's tool", state(0, 0, false, {}), Forge::gitHubCLI, Step::publish(Forge::gitHubCLI)},
-    NextCase{"no remote, plain git", state(0, 0, false, {}), Forge::plainGit, Step::publish(Forge::plainGit)},
-    NextCase{"unpushed commits", state(0, 0, false, {s("origin")}, s("origin/main"), 2), Forge::plainGit, Step::push()},
-    NextCase{"commits on no remote", state(0, 0, false, {s("origin")}, s("origin/main"), 0, 1), Forge::plainGit, Step::push()},
-    NextCase{"no upstream", state(0, 0, false, {s("origin")}, std::nullopt), Forge::plainGit, Step::push()},
-    NextCase{"everything is on the remote", state(), Forge::gitHubCLI, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, NextStep,
+    ::testing::Values(
+        NextCase{"no safety data", std::nullopt, Forge::gitHubCLI, std::nullopt},
+        NextCase{"incomplete inspection", incomplete(), Forge::gitHubCLI, std::nullopt},
+        NextCase{"not a repository, holding files", notRepository(), Forge::gitHubCLI, Step::initialise()},
+        NextCase{"changes", state(1), Forge::gitHubCLI, Step::commit()},
+        NextCase{"untracked entries", state(0, 1), Forge::gitHubCLI, Step::commit()},
+        NextCase{"only a stash", state(0, 0, true), Forge::gitHubCLI, Step::commit()},
+        NextCase{"no remote, with the forge's tool", state(0, 0, false, {}), Forge::gitHubCLI,
+                 Step::publish(Forge::gitHubCLI)},
+        NextCase{"no remote, plain git", state(0, 0, false, {}), Forge::plainGit, Step::publish(Forge::plainGit)},
+        NextCase{"unpushed commits", state(0, 0, false, {s("origin")}, s("origin/main"), 2), Forge::plainGit,
+                 Step::push()},
+        NextCase{"commits on no remote", state(0, 0, false, {s("origin")}, s("origin/main"), 0, 1), Forge::plainGit,
+                 Step::push()},
+        NextCase{"no upstream", state(0, 0, false, {s("origin")}, std::nullopt), Forge::plainGit, Step::push()},
+        NextCase{"everything is on the remote", state(), Forge::gitHubCLI, std::nullopt}));
 
 TEST(ProjectRecoveryTests, PushCarriesItsDestination)
 {
@@ -129,15 +137,17 @@ TEST(ProjectRecoveryTests, CommandsExplanationsAndRunnability)
     };
     EXPECT_EQ(make(Step::publish(Forge::gitHubCLI)).command(),
               s("gh repo create app --private --source=/home/al/Projects/app --push"));
-    EXPECT_EQ(make(Step::publish(Forge::plainGit)).command(),
-              s("git -C /home/al/Projects/app remote add origin '<url>'\ngit -C /home/al/Projects/app push -u origin --all"));
+    EXPECT_EQ(
+        make(Step::publish(Forge::plainGit)).command(),
+        s("git -C /home/al/Projects/app remote add origin '<url>'\ngit -C /home/al/Projects/app push -u origin --all"));
     EXPECT_EQ(make(Step::initialise()).command(),
               s("git -C /home/al/Projects/app init\ngit -C /home/al/Projects/app add .\n"
                 "git -C /home/al/Projects/app commit -m 'First commit'"));
     EXPECT_EQ(make(Step::commit()).command(),
               s("git -C /home/al/Projects/app add -A\ngit -C /home/al/Projects/app commit -m 'Work in progress'"));
     EXPECT_EQ(make(Step::push()).command(), s("git -C /home/al/Projects/app push --all --set-upstream origin"));
-    EXPECT_EQ(make(Step::push(), s("/home/al/my app")).command(), s("git -C '/home/al/my app' push --all --set-upstream origin"));
+    EXPECT_EQ(make(Step::push(), s("/home/al/my app")).command(),
+              s("git -C '/home/al/my app' push --all --set-upstream origin"));
 
     EXPECT_TRUE(make(Step::publish(Forge::gitHubCLI)).isRunnable());
     EXPECT_TRUE(make(Step::push()).isRunnable());
@@ -153,13 +163,15 @@ TEST(ProjectRecoveryTests, CommandsExplanationsAndRunnability)
 TEST(ProjectRecoveryTests, FailureTexts)
 {
     EXPECT_EQ(RecoveryFailure::refused(s("why")).text(), CoreStrings::localizedf(s("Refused: %@"), s("why")));
-    EXPECT_EQ(RecoveryFailure::couldNotRun(s("gh repo")).text(), CoreStrings::localizedf(s("Could not start %@."), s("gh repo")));
+    EXPECT_EQ(RecoveryFailure::couldNotRun(s("gh repo")).text(),
+              CoreStrings::localizedf(s("Could not start %@."), s("gh repo")));
     EXPECT_EQ(RecoveryFailure::stopped(s("git push")).text(),
               s("git push was stopped before it finished; part of it may already have happened. Scan again before "
                 "running it again."));
     EXPECT_EQ(RecoveryFailure::failed(s("git push"), s("rejected")).text(), s("rejected"));
     EXPECT_EQ(RecoveryFailure::failed(s("git push"), s("")).text(), s("The command failed."));
-    EXPECT_EQ(RecoveryFailure::notOurs().text(), s("Plenwick does not run this step. Copy the command and run it yourself."));
+    EXPECT_EQ(RecoveryFailure::notOurs().text(),
+              s("Plenwick does not run this step. Copy the command and run it yourself."));
 }
 
 // ---- running steps against real repositories and a fake forge tool --------------------------
@@ -181,8 +193,9 @@ protected:
         // git runs through a wrapper on the runner's own search path that notes the prompt setting
         // it was given; nothing else of the machine's search path is visible.
         // Only shell built-ins here: the runner's search path holds nothing but the fake tools.
-        tools.add(s("git"), s("printf '%s' \"${GIT_TERMINAL_PROMPT-unset}\" > '") + tools.path()
-                                + s("/git.prompt'\nexec /usr/bin/git \"$@\""));
+        tools.add(s("git"),
+                  s("printf '%s' \"${GIT_TERMINAL_PROMPT-unset}\" > '") + tools.path()
+                      + s("/git.prompt'\nexec /usr/bin/git \"$@\""));
         remote = home.abs(s("remote.git"));
         fixture.initBare(remote);
         projectPath = home.abs(s("Projects/app"));
@@ -232,7 +245,8 @@ TEST_F(RecoveryRun, PushArrivesSetsTheUpstreamAndIsNotProposedAgain)
     const QString local = fixture.git(projectPath, {s("rev-parse"), s("main")}).trimmed();
     EXPECT_EQ(remoteHead(s("main")), local);
     EXPECT_EQ(remoteHead(s("feature")), local);
-    EXPECT_EQ(fixture.git(projectPath, {s("rev-parse"), s("--abbrev-ref"), s("main@{upstream}")}).trimmed(), s("origin/main"));
+    EXPECT_EQ(fixture.git(projectPath, {s("rev-parse"), s("--abbrev-ref"), s("main@{upstream}")}).trimmed(),
+              s("origin/main"));
     EXPECT_EQ(promptSetting(), s("0"));
     EXPECT_EQ(tools.arguments(s("git")),
               (QStringList{s("-C"), projectPath, s("push"), s("--all"), s("--set-upstream"), s("origin")}));
@@ -294,7 +308,8 @@ TEST_F(RecoveryRun, PublishesThroughTheForgeTool)
     ASSERT_TRUE(outcome.isSuccess()) << outcome.failure->text().toStdString();
     EXPECT_EQ(*outcome.output, s("https://host.example/me/app\n"));
     EXPECT_EQ(tools.arguments(s("gh")),
-              (QStringList{s("repo"), s("create"), s("app"), s("--private"), s("--source=") + projectPath, s("--push")}));
+              (QStringList{s("repo"), s("create"), s("app"), s("--private"), s("--source=") + projectPath,
+                           s("--push")}));
 }
 
 TEST_F(RecoveryRun, ForgeToolFailures)
@@ -356,8 +371,9 @@ TEST_F(RecoveryRun, GuardRefusesBeforeAnythingRuns)
     fixture.init(spaced);
     fixture.commitAll(spaced, s("first"));
     fixture.git(spaced, {s("remote"), s("add"), s("origin"), remote});
-    const ProjectRecovery recovery = ProjectRecovery::next(project(state(0, 0, false, {s("origin")}, std::nullopt), spaced),
-                                                           Forge::plainGit).value();
+    const ProjectRecovery recovery =
+        ProjectRecovery::next(project(state(0, 0, false, {s("origin")}, std::nullopt), spaced), Forge::plainGit)
+            .value();
     QFile::remove(tools.path() + s("/git.args"));
     const ProjectRecovery::Outcome outcome = recovery.run(runner(), home.path());
     ASSERT_FALSE(outcome.isSuccess());

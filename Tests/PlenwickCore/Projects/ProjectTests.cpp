@@ -30,9 +30,10 @@ Project project(quint64 total, const QList<ProjectArtifact>& artifacts, const st
 
 TEST(Project, GroupsArtifactsByNameLargestFirst)
 {
-    const Project p = project(2000, {artifact("/p/app/a/node_modules", "node_modules", 100),
-                                     artifact("/p/app/.build", ".build", 250, ArtifactCategory::build),
-                                     artifact("/p/app/b/node_modules", "node_modules", 300)});
+    const Project p = project(2000,
+                              {artifact("/p/app/a/node_modules", "node_modules", 100),
+                               artifact("/p/app/.build", ".build", 250, ArtifactCategory::build),
+                               artifact("/p/app/b/node_modules", "node_modules", 300)});
     const QList<ArtifactGroup> groups = p.artifactGroups();
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].name, QStringLiteral("node_modules"));
@@ -48,8 +49,9 @@ TEST(Project, GroupsArtifactsByNameLargestFirst)
 
 TEST(Project, SourceAndHistoryIsNeverRebuildableAndKeptBytesNeverWrap)
 {
-    const Project p = project(100, {artifact("/p/app/x", "x", 500, ArtifactCategory::sourceAndHistory),
-                                    artifact("/p/app/node_modules", "node_modules", 300)});
+    const Project p = project(100,
+                              {artifact("/p/app/x", "x", 500, ArtifactCategory::sourceAndHistory),
+                               artifact("/p/app/node_modules", "node_modules", 300)});
     EXPECT_EQ(p.rebuildableBytes(), 300U);
     EXPECT_EQ(p.keptBytes(), 0U);
     EXPECT_EQ(p.artifactGroups().size(), 2);
@@ -95,9 +97,11 @@ TEST(ProjectSafety, SplitsConcernsFromReassuranceInStoredOrder)
                                 SafetySignal(W::caution, "c1"), SafetySignal(W::reassuring, "r2"),
                                 SafetySignal(W::caution, "c2")},
                                GitState::notARepository());
-    EXPECT_EQ(safety.concerns(), QList<SafetySignal>({SafetySignal(W::blocking, "b1"), SafetySignal(W::caution, "c1"),
-                                                      SafetySignal(W::caution, "c2")}));
-    EXPECT_EQ(safety.reassuring(), QList<SafetySignal>({SafetySignal(W::reassuring, "r1"), SafetySignal(W::reassuring, "r2")}));
+    EXPECT_EQ(safety.concerns(),
+              QList<SafetySignal>(
+                  {SafetySignal(W::blocking, "b1"), SafetySignal(W::caution, "c1"), SafetySignal(W::caution, "c2")}));
+    EXPECT_EQ(safety.reassuring(),
+              QList<SafetySignal>({SafetySignal(W::reassuring, "r1"), SafetySignal(W::reassuring, "r2")}));
     EXPECT_EQ(safety.headline(), CoreStrings::localized(QStringLiteral("Plenwick cannot prove this is reproducible")));
     EXPECT_LT(ProjectSafety::Confidence::certain, ProjectSafety::Confidence::risky);
 }
@@ -119,7 +123,8 @@ TEST(GitState, IsFullyBackedUpOnlyWithNothingLocalOnly)
 
 TEST(Worktree, RemovalCommandAndSpentState)
 {
-    Worktree worktree{QStringLiteral("/w/feature x"), QStringLiteral("feature"), false, std::nullopt, std::nullopt, 0, 0, 0, true};
+    Worktree worktree{
+        QStringLiteral("/w/feature x"), QStringLiteral("feature"), false, std::nullopt, std::nullopt, 0, 0, 0, true};
     EXPECT_TRUE(worktree.isSpent());
     EXPECT_EQ(worktree.removalCommand(), QStringLiteral("git worktree remove '/w/feature x'"));
     worktree.isLocked = true;

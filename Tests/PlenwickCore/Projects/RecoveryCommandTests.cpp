@@ -35,8 +35,10 @@ TEST(RecoveryCommandTests, DisplayQuotesEveryWord)
 
 TEST(RecoveryCommandTests, OperandThatLooksLikeAnOptionFollowsDoubleDash)
 {
-    EXPECT_EQ(RecoveryCommand::gitWithOperand({s("clone")}, s("https://h/x")).arguments, (QStringList{s("clone"), s("https://h/x")}));
-    EXPECT_EQ(RecoveryCommand::gitWithOperand({s("worktree"), s("remove")}, s("-f")).display(), s("git worktree remove -- -f"));
+    EXPECT_EQ(RecoveryCommand::gitWithOperand({s("clone")}, s("https://h/x")).arguments,
+              (QStringList{s("clone"), s("https://h/x")}));
+    EXPECT_EQ(RecoveryCommand::gitWithOperand({s("worktree"), s("remove")}, s("-f")).display(),
+              s("git worktree remove -- -f"));
 }
 
 } // namespace

@@ -40,9 +40,9 @@ namespace plenwick {
 namespace {
 
 using namespace std::chrono_literals;
+using testkit::exists;
 using testkit::itemIDs;
 using testkit::s;
-using testkit::exists;
 using Result = BackgroundActivity::Result;
 
 // Polls `condition` every millisecond for up to `timeout`.
@@ -322,10 +322,10 @@ TEST(SchedulerRules, OnlySafeFindingsOutsideProjectsAreCleanedAutomaticallyComma
         {"safe command whose tool cannot run", toolMissing, false},
         {"review", pathFinding(s("system.a"), s("/h/Library/Caches/a"), Classification::review), false},
         {"protected", pathFinding(s("system.a"), s("/h/Library/Caches/a"), Classification::protected_), false},
-        {"projects module", pathFinding(s("projects.a"), s("/h/p/node_modules"), Classification::safe, ModuleID::projects),
-         false},
-        {"project path", pathFinding(s("node.a"), s("/h/p/node_modules"), Classification::safe, ModuleID::node, s("/h/p")),
-         false},
+        {"projects module",
+         pathFinding(s("projects.a"), s("/h/p/node_modules"), Classification::safe, ModuleID::projects), false},
+        {"project path",
+         pathFinding(s("node.a"), s("/h/p/node_modules"), Classification::safe, ModuleID::node, s("/h/p")), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Scheduler::isAutoCleanable(c.item), c.expected) << c.name;
@@ -366,7 +366,8 @@ TEST_F(SchedulerTest, OverdueByTheStoredScheduleAndCadence)
         preferences().setLastScheduledRun(c.ago ? std::optional<QDateTime>(now().addSecs(-*c.ago)) : std::nullopt);
         EXPECT_EQ(scheduler->isOverdue(now()), c.expected);
         if (c.scheduled) {
-            EXPECT_EQ(Scheduler::isOverdue(preferences().lastScheduledRun(), preferences().cadence(), now()), c.expected);
+            EXPECT_EQ(Scheduler::isOverdue(preferences().lastScheduledRun(), preferences().cadence(), now()),
+                      c.expected);
         }
     }
 
@@ -383,7 +384,7 @@ TEST_F(SchedulerTest, TheActivityRepeatsAtTheStoredCadence)
         double interval;
         double tolerance;
     } cases[] = {
-        {std::nullopt, 604'800, 302'400}, {"daily", 86'400, 43'200},   {"weekly", 604'800, 302'400},
+        {std::nullopt, 604'800, 302'400},  {"daily", 86'400, 43'200},    {"weekly", 604'800, 302'400},
         {"monthly", 2'592'000, 1'296'000}, {"WEEKLY", 604'800, 302'400}, {"hourly", 604'800, 302'400},
     };
     schedule(false, 0);
@@ -587,9 +588,10 @@ TEST_F(SchedulerTest, TheAutomaticCleanTrustsOnlyTheRebuildableFoldersOfTheProje
         return Project(home.abs(s(folder)), s(folder), {}, std::nullopt, DirectoryMeasurement(), made, std::nullopt,
                        std::nullopt);
     };
-    const Project app = project("Projects/app", {{"node_modules", ArtifactCategory::dependencies},
-                                                 {"build", ArtifactCategory::build},
-                                                 {"vendor", ArtifactCategory::sourceAndHistory}});
+    const Project app = project("Projects/app",
+                                {{"node_modules", ArtifactCategory::dependencies},
+                                 {"build", ArtifactCategory::build},
+                                 {"vendor", ArtifactCategory::sourceAndHistory}});
     const Project later = project("Projects/later", {{"dist", ArtifactCategory::build}});
     home.file(s("Projects/app/src/main.js"), 100);
     const QStringList relatives{s("Projects/app/node_modules"), s("Projects/app/build"), s("Projects/app/vendor"),
@@ -648,7 +650,8 @@ TEST_F(SchedulerTest, TheAutomaticCleanPassesOverACommandWhoseToolCannotRun)
         schedule(true, std::nullopt);
 
         const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
-        const QList<Scheduler::PassedOver> passedOver{{s("node.npmCache"), npm.title(), s("Could not find npm on this computer.")}};
+        const QList<Scheduler::PassedOver> passedOver{
+            {s("node.npmCache"), npm.title(), s("Could not find npm on this computer.")}};
         EXPECT_EQ(outcome.passedOver, passedOver);
         EXPECT_TRUE(commands.values().isEmpty());
         if (alone) {
@@ -719,7 +722,8 @@ TEST_F(SchedulerTest, AnAutomaticCleanWhoseReceiptCouldNotBeKeptRemovesNothingAn
              full.itemID = s("system.earlier");
              full.title = s("Earlier");
              full.bytes = std::numeric_limits<quint64>::max();
-             ASSERT_TRUE(HistoryStore(historyFolder()).append(Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {full}, false}));
+             ASSERT_TRUE(HistoryStore(historyFolder())
+                             .append(Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {full}, false}));
          }},
         {"a history whose lock cannot be taken",
          [&] { home.dir(s("Library/Application Support/Plenwick/.history.json.lock")); }},
@@ -761,13 +765,16 @@ TEST(SchedulerSettingsShapes, EachShapeLetsTheAutomaticCleanRunOrHoldsItBack)
         const QString pip = home.file(s(".cache/pip/http/data"), 5000);
         const QString npm = home.file(s(".npm/_cacache/data"), 5000);
         const QString file = home.write(s(".config/Plenwick/preferences.json"), shape.contents);
-        auto scheduler = std::make_shared<Scheduler>(Preferences(std::make_shared<FileDefaultsStore>(file), home.path()));
+        auto scheduler =
+            std::make_shared<Scheduler>(Preferences(std::make_shared<FileDefaultsStore>(file), home.path()));
         scheduler->home = home.path();
         scheduler->historyDirectory = home.abs(s("history"));
         scheduler->scan = [&](const ScanContext&) {
-            QList<CleanupItem> items{pathFinding(s("node.npm"), home.abs(s(".npm/_cacache")), Classification::safe, ModuleID::node)};
+            QList<CleanupItem> items{
+                pathFinding(s("node.npm"), home.abs(s(".npm/_cacache")), Classification::safe, ModuleID::node)};
             if (!scheduler->preferences.disabledModules().contains(ModuleID::python))
-                items.append(pathFinding(s("python.pip"), home.abs(s(".cache/pip")), Classification::safe, ModuleID::python));
+                items.append(
+                    pathFinding(s("python.pip"), home.abs(s(".cache/pip")), Classification::safe, ModuleID::python));
             return reportOf(items, 1);
         };
 
@@ -785,7 +792,8 @@ TEST(SchedulerSettingsShapes, EachShapeLetsTheAutomaticCleanRunOrHoldsItBack)
                 EXPECT_EQ(outcome.heldBack, std::nullopt) << "automatic clean reads as off";
             } else {
                 EXPECT_EQ(outcome.heldBack,
-                          (Scheduler::HeldBack{Scheduler::HeldBack::Cause::settings, QString::fromUtf8(*shape.problem).arg(file)}));
+                          (Scheduler::HeldBack{Scheduler::HeldBack::Cause::settings,
+                                               QString::fromUtf8(*shape.problem).arg(file)}));
             }
         }
         InstanceLock::release();
@@ -807,8 +815,9 @@ TEST(SchedulerRoom, AVolumeWithoutRoomForTheReceiptHoldsTheAutomaticCleanBack)
                              "truncate -s -8k \"$1/filler\" || exit 98; "
                              "exec \"$2\" auto-clean \"$3\" \"$1/history\"");
     const testkit::ProgramOutput run =
-        testkit::runProgram(s("unshare"), {s("--mount"), s("--propagation"), s("private"), s("--"), s("/bin/sh"), s("-c"),
-                                           script, s("sh"), volume, testkit::driverPath(), home.path()});
+        testkit::runProgram(s("unshare"),
+                            {s("--mount"), s("--propagation"), s("private"), s("--"), s("/bin/sh"), s("-c"), script,
+                             s("sh"), volume, testkit::driverPath(), home.path()});
     if (run.status == 97 || run.status < 0 || run.err.contains("unshare failed"))
         GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(), "held-back room") << run.err.toStdString();
@@ -1001,7 +1010,8 @@ TEST_F(SchedulerTest, SettingsThatCannotBeTrustedHoldTheAutomaticCleanBack)
         QString key;
         QJsonValue value;
     } cases[] = {
-        {"a text in place of the protected list", Preferences::protectedPathsKey, QJsonValue(s("~/Library/Caches/tool"))},
+        {"a text in place of the protected list", Preferences::protectedPathsKey,
+         QJsonValue(s("~/Library/Caches/tool"))},
         {"a damaged file kept aside and not yet looked at", DefaultsStore::keptAsideKey,
          QJsonValue(s("/cfg/preferences.json.damaged-20260101T000000Z"))},
     };
@@ -1031,8 +1041,8 @@ TEST_F(SchedulerTest, SettingsThatCannotBeTrustedHoldTheAutomaticCleanBack)
 TEST_F(SchedulerTest, ARunOverADamagedSettingsFileRemovesNothingAndKeepsTheFileAside)
 {
     const QByteArray damaged = "{\"plenwick.scheduledScans\": true, \"plenwick.autoClean\": true, "
-                               "\"plenwick.protectedPaths\": [\"" + PathCodec::encode(home.abs(s("Library/Caches/tool")))
-                               + "\"], \"plenwick.cad";
+                               "\"plenwick.protectedPaths\": [\""
+        + PathCodec::encode(home.abs(s("Library/Caches/tool"))) + "\"], \"plenwick.cad";
     const QString file = home.write(s(".config/Plenwick/preferences.json"), damaged);
     scheduler = makeScheduler();
     scheduler->preferences = Preferences(std::make_shared<FileDefaultsStore>(file), home.path());
@@ -1277,7 +1287,7 @@ TEST_F(SchedulerTest, TheLastOwnerMayLetGoWhileARunIsUnderWay)
     ASSERT_TRUE(eventually([&] { return scans.load() == 1; }));
 
     const std::weak_ptr<Scheduler> weak = scheduler;
-    scheduler = makeScheduler(); // the test's own reference goes
+    scheduler = makeScheduler();  // the test's own reference goes
     EXPECT_FALSE(weak.expired()); // the run holds it
     gateOpen = true;
     ASSERT_TRUE(outcomes.waitFor(1));

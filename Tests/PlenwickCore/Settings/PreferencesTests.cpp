@@ -29,8 +29,8 @@ protected:
     Preferences preferences{store, home.path()};
 };
 
-const QStringList kDefaultRoots{"Projects", "Developer", "Code", "code", "src", "dev", "work", "repos",
-                                "Documents/GitHub", "Sites"};
+const QStringList kDefaultRoots{"Projects", "Developer",        "Code", "code", "src", "dev", "work",
+                                "repos",    "Documents/GitHub", "Sites"};
 
 void expectEveryDefault(const Preferences& p)
 {
@@ -77,9 +77,9 @@ TEST_F(PreferencesTest, AValueOfTheWrongTypeReadsAsTheDefault)
         store->setObject(key, value);
     expectEveryDefault(preferences);
     // Each is said, by key; the two lists a removal depends on stop it (their own test below).
-    QStringList said{Preferences::autoCleanKey,     Preferences::cadenceKey,         Preferences::languageKey,
+    QStringList said{Preferences::autoCleanKey,        Preferences::cadenceKey,       Preferences::languageKey,
                      Preferences::lastScheduledRunKey, Preferences::lowDiskAlertsKey, Preferences::lowDiskThresholdKey,
-                     Preferences::notifyThresholdKey, Preferences::onboardedKey,   Preferences::projectRootsKey,
+                     Preferences::notifyThresholdKey,  Preferences::onboardedKey,     Preferences::projectRootsKey,
                      Preferences::scheduledScansKey};
     said.sort();
     EXPECT_EQ(preferences.soundness().ignoredEntries, said);
@@ -193,11 +193,12 @@ TEST_F(PreferencesTest, TheOneGuardMakerTakesTheHomeTheReadingAndTheVouchers)
     EXPECT_EQ(removal.appLeftovers, guard.appLeftovers);
 
     ScanReport report;
-    report.modules.append(ModuleResult(ModuleID::leftovers,
-                                       {CleanupItem(s("leftovers.a"), ModuleID::leftovers, s("A"), QString(), DirectoryMeasurement(),
-                                                    Classification::review, Explanation(),
-                                                    RemovalStrategy::deletePaths({home.abs("Library/Caches/com.a.b")}))},
-                                       {}, true));
+    report.modules.append(
+        ModuleResult(ModuleID::leftovers,
+                     {CleanupItem(s("leftovers.a"), ModuleID::leftovers, s("A"), QString(), DirectoryMeasurement(),
+                                  Classification::review, Explanation(),
+                                  RemovalStrategy::deletePaths({home.abs("Library/Caches/com.a.b")}))},
+                     {}, true));
     EXPECT_EQ(Preferences::Vouchers::of(report).appLeftovers, QSet<QString>({home.abs("Library/Caches/com.a.b")}));
     EXPECT_TRUE(Preferences::Vouchers::of(report, false).appLeftovers.isEmpty());
 }
@@ -249,7 +250,8 @@ TEST(PreferencesShapes, EachShapeProtectsWhatItsTextsNameAndSaysWhyItStops)
             EXPECT_EQ(resumed.protectedPaths(), shape.protects);
             EXPECT_EQ(resumed.disabledModules(), shape.disabled);
             EXPECT_TRUE(resumed.autoCleanEnabled());
-            const QStringList kept = QDir(home.abs(".config/Plenwick")).entryList({s("preferences.json.damaged-*")}, QDir::Files);
+            const QStringList kept =
+                QDir(home.abs(".config/Plenwick")).entryList({s("preferences.json.damaged-*")}, QDir::Files);
             ASSERT_EQ(kept.size(), 1);
             EXPECT_EQ(testkit::readBytes(home.abs(".config/Plenwick/") + kept.first()), before);
         }
@@ -269,10 +271,11 @@ TEST(PreferencesFile, AFileFarLargerThanAnySettingsIsRefusedByItsSize)
     struct rusage before {};
     ::getrusage(RUSAGE_SELF, &before);
     const Preferences::Soundness soundness = preferences.soundness();
-    EXPECT_EQ(soundness.problem,
-              s("Plenwick's settings file %1 is too large to be its settings (2.1 GB), so it removes nothing and changes "
-                "no setting until the file is moved away.")
-                  .arg(file));
+    EXPECT_EQ(
+        soundness.problem,
+        s("Plenwick's settings file %1 is too large to be its settings (2.1 GB), so it removes nothing and changes "
+          "no setting until the file is moved away.")
+            .arg(file));
     EXPECT_FALSE(soundness.canResume());
     expectEveryDefault(preferences);
     EXPECT_FALSE(preferences.defaults->setBoolean(Preferences::autoCleanKey, true));
@@ -288,8 +291,8 @@ TEST(PreferencesFile, ASecondStoreOverTheSameFileReadsEveryTypeTheFirstWrote)
     testkit::TempHome config;
     const QString file = config.abs(QStringLiteral("Plenwick/preferences.json"));
     Preferences writer(std::make_shared<FileDefaultsStore>(file), config.path());
-    writer.setProjectRoots({"work"});              // a one-element list stays a list
-    writer.setProtectedPaths({});                  // an empty list stays a list
+    writer.setProjectRoots({"work"}); // a one-element list stays a list
+    writer.setProtectedPaths({});     // an empty list stays a list
     writer.setLowDiskAlertsEnabled(true);
     writer.setLowDiskThreshold(50'000'000'000ULL);
     writer.setCadence(SchedulerCadence::daily);
@@ -312,7 +315,8 @@ TEST(PreferencesFile, ASecondStoreOverTheSameFileReadsEveryTypeTheFirstWrote)
     reader.setAutoCleanEnabled(true);
     EXPECT_TRUE(writer.autoCleanEnabled());
     // The settings folder the store made is the user's alone.
-    EXPECT_EQ(QFileInfo(config.abs(QStringLiteral("Plenwick"))).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    EXPECT_EQ(QFileInfo(config.abs(QStringLiteral("Plenwick"))).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+              0);
 }
 
 } // namespace

@@ -188,16 +188,19 @@ TEST_P(DeepTree, IsMeasuredToItsBottomByBothWalksAndAgreesWithDu)
     EXPECT_EQ(serial.directoryCount, c.levels + 1);
     EXPECT_EQ(serial.fileCount, files); // the bottom level holds one
     expectSame(serial, concurrent);
-    const ProcessResult du = ProcessRunner().run(QStringLiteral("/usr/bin/du"),
-                                                 {QStringLiteral("-s"), QStringLiteral("-B1"), QStringLiteral("-x"), root}, 60.0);
+    const ProcessResult du =
+        ProcessRunner().run(QStringLiteral("/usr/bin/du"),
+                            {QStringLiteral("-s"), QStringLiteral("-B1"), QStringLiteral("-x"), root}, 60.0);
     ASSERT_TRUE(du.succeeded()) << du.stderr_.toStdString();
     EXPECT_EQ(du.stdout_.split(u'\t').value(0).toULongLong(), serial.allocatedBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DeepTree, ::testing::Values(
-    DeepCase{"20,000 levels of one-letter names", 20000, 1},
-    DeepCase{"17 levels of 250-byte names", 17, 250}),
-    [](const ::testing::TestParamInfo<DeepCase>& info) { return info.param.levels > 100 ? "TwentyThousandLevels" : "LongNames"; });
+INSTANTIATE_TEST_SUITE_P(Cases, DeepTree,
+                         ::testing::Values(DeepCase{"20,000 levels of one-letter names", 20000, 1},
+                                           DeepCase{"17 levels of 250-byte names", 17, 250}),
+                         [](const ::testing::TestParamInfo<DeepCase>& info) {
+                             return info.param.levels > 100 ? "TwentyThousandLevels" : "LongNames";
+                         });
 
 // Modules measure from their own tasks while plain threads measure too: every nested fan-out must
 // finish and give the serial figure.
@@ -242,17 +245,16 @@ TEST(DirectorySizer, TheWalksWorkersRunAtTheEnginesPriority)
     // walked everything. The holds are short, since the first checks come before anything is
     // queued, and ten seconds at most in all.
     int callerHoldsLeft = 2000;
-    const DirectoryMeasurement m =
-        DirectorySizer().measureConcurrently(home.abs(QStringLiteral("tree")), nullptr, [&] {
-            std::unique_lock guard(lock);
-            if (std::this_thread::get_id() != caller) {
-                workerNices.append(ThreadPriority::currentNice());
-                workerCame.notify_all();
-            } else if (workerNices.isEmpty() && callerHoldsLeft-- > 0) {
-                workerCame.wait_for(guard, std::chrono::milliseconds(5), [&] { return !workerNices.isEmpty(); });
-            }
-            return false;
-        });
+    const DirectoryMeasurement m = DirectorySizer().measureConcurrently(home.abs(QStringLiteral("tree")), nullptr, [&] {
+        std::unique_lock guard(lock);
+        if (std::this_thread::get_id() != caller) {
+            workerNices.append(ThreadPriority::currentNice());
+            workerCame.notify_all();
+        } else if (workerNices.isEmpty() && callerHoldsLeft-- > 0) {
+            workerCame.wait_for(guard, std::chrono::milliseconds(5), [&] { return !workerNices.isEmpty(); });
+        }
+        return false;
+    });
     EXPECT_EQ(m.fileCount, DirectorySizer().measure(home.abs(QStringLiteral("tree"))).fileCount);
     EXPECT_EQ(ThreadPriority::currentNice(), callerNice);
     ASSERT_FALSE(workerNices.isEmpty()) << "no walk ran on a worker";
@@ -464,8 +466,9 @@ TEST(DirectorySizer, FolderSwappedForALinkDuringTheWalkIsNotFollowedOutOfTheTree
         };
         const qsizetype descriptorsBefore = openDescriptors().size();
         const QString root = home.abs(QStringLiteral("tree"));
-        const DirectoryMeasurement m = concurrent ? DirectorySizer().measureConcurrently(root, nullptr, swapWhileListing)
-                                                  : DirectorySizer().measure(root, nullptr, swapWhileListing);
+        const DirectoryMeasurement m = concurrent
+            ? DirectorySizer().measureConcurrently(root, nullptr, swapWhileListing)
+            : DirectorySizer().measure(root, nullptr, swapWhileListing);
         ASSERT_TRUE(done.load()) << "the swap never happened";
         EXPECT_LT(m.logicalBytes, 5'000'000u);
         EXPECT_EQ(m.fileCount, 1102); // the wide folder, its "sub/inside", and the sibling
@@ -635,11 +638,12 @@ TEST(DirectorySizer, UnreadableFolderIsCountedAndListed)
 
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string rootVar = std::string(kHelperRoot) + "=" + QFile::encodeName(home.abs(QStringLiteral("tree"))).toStdString();
+    const std::string rootVar =
+        std::string(kHelperRoot) + "=" + QFile::encodeName(home.abs(QStringLiteral("tree"))).toStdString();
     const std::string outVar = std::string(kHelperOut) + "=" + QFile::encodeName(outFile).toStdString();
     const std::string filter = "--gtest_filter=DirectorySizerHelper.DISABLED_MeasureForParent";
-    std::vector<char*> argv{self, const_cast<char*>(filter.c_str()), const_cast<char*>("--gtest_also_run_disabled_tests"),
-                            nullptr};
+    std::vector<char*> argv{self, const_cast<char*>(filter.c_str()),
+                            const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
     std::vector<char*> envp{const_cast<char*>(rootVar.c_str()), const_cast<char*>(outVar.c_str()), nullptr};
     const int exit = testkit::runUnprivileged([&] {
         ::execve(self, argv.data(), envp.data());
@@ -680,7 +684,8 @@ TEST(DirectorySizer, UnreadableFolderIsCountedAndListed)
     serialPlaces.sort();
     concurrentPlaces.sort();
     EXPECT_EQ(serialPlaces, concurrentPlaces);
-    EXPECT_EQ(serialPlaces, QStringList({QStringLiteral("unreadable ") + deepLocked, QStringLiteral("unreadable ") + locked}));
+    EXPECT_EQ(serialPlaces,
+              QStringList({QStringLiteral("unreadable ") + deepLocked, QStringLiteral("unreadable ") + locked}));
     // Both locked folders count as folders with their own blocks; nothing inside them counts.
     const QStringList figures = serial.first().split(u' ');
     EXPECT_EQ(figures.value(2), QStringLiteral("1"));

@@ -82,8 +82,8 @@ TEST(HardlinkTracker, RankedClaimsSettleByRankThenPathAmongLiveClaimants)
         const auto late = tracker.claimant(1, QStringLiteral("/h/a"));
         const auto smaller = tracker.claimant(0, QStringLiteral("/h/b"));
         const auto larger = tracker.claimant(0, QStringLiteral("/h/c"));
-        const std::vector<HardlinkTracker::Claimant> order = reversed ? std::vector{larger, smaller, late}
-                                                                      : std::vector{late, smaller, larger};
+        const std::vector<HardlinkTracker::Claimant> order =
+            reversed ? std::vector{larger, smaller, late} : std::vector{late, smaller, larger};
         for (const auto claimant : order) {
             EXPECT_TRUE(tracker.claim(7, 42, claimant, 4096, 1000));
             EXPECT_FALSE(tracker.claim(7, 42, claimant, 4096, 1000)); // its second link
@@ -92,7 +92,8 @@ TEST(HardlinkTracker, RankedClaimsSettleByRankThenPathAmongLiveClaimants)
         EXPECT_EQ(tracker.settle({late, smaller, larger}),
                   (QHash<HardlinkTracker::Claimant, HardlinkTracker::Correction>{{late, one}, {larger, one}}));
         // The winner's finding was dropped: the next in the rule takes the file.
-        EXPECT_EQ(tracker.settle({late, larger}), (QHash<HardlinkTracker::Claimant, HardlinkTracker::Correction>{{late, one}}));
+        EXPECT_EQ(tracker.settle({late, larger}),
+                  (QHash<HardlinkTracker::Claimant, HardlinkTracker::Correction>{{late, one}}));
         EXPECT_TRUE(tracker.settle({late}).isEmpty());
     }
 }

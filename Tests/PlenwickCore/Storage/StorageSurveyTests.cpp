@@ -15,13 +15,14 @@ TEST(StorageSurvey, ComposesFiveCategoriesWithoutDocumentsWhenAccessIsMissing)
 {
     const DiskInfo disk{QStringLiteral("Data"), 1000, 300};
     const QList<StorageCategory> categories = StorageSurvey::compose(disk, 200, {100, std::nullopt});
-    EXPECT_EQ(categories, QList<StorageCategory>({
-                              StorageCategory(Kind::developer, 200, true),
-                              StorageCategory(Kind::applications, 100, true),
-                              StorageCategory(Kind::documents, 0, false, QStringLiteral("Needs Full Disk Access to measure")),
-                              StorageCategory(Kind::other, 400, false),
-                              StorageCategory(Kind::free, 300, true),
-                          }));
+    EXPECT_EQ(categories,
+              QList<StorageCategory>({
+                  StorageCategory(Kind::developer, 200, true),
+                  StorageCategory(Kind::applications, 100, true),
+                  StorageCategory(Kind::documents, 0, false, QStringLiteral("Needs Full Disk Access to measure")),
+                  StorageCategory(Kind::other, 400, false),
+                  StorageCategory(Kind::free, 300, true),
+              }));
 }
 
 TEST(StorageSurvey, EverythingElseIsNeverNegative)

@@ -21,7 +21,10 @@ protected:
     std::shared_ptr<InMemoryDefaultsStore> store = std::make_shared<InMemoryDefaultsStore>();
     StorageTrend trend{store, [this] { return now; }};
 
-    static DiskInfo disk(quint64 free, quint64 total = 500 * GB) { return DiskInfo{QStringLiteral("Data"), total, free}; }
+    static DiskInfo disk(quint64 free, quint64 total = 500 * GB)
+    {
+        return DiskInfo{QStringLiteral("Data"), total, free};
+    }
     QDateTime daysAgo(double days) const { return now.addMSecs(qint64(-days * 86'400'000)); }
 };
 

@@ -13,8 +13,14 @@ namespace {
 
 using LocaleOverride = testkit::NumberLocaleOverride;
 
-QLocale english() { return QLocale(QLocale::English, QLocale::UnitedStates); }
-QLocale german() { return QLocale(QLocale::German, QLocale::Germany); }
+QLocale english()
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+QLocale german()
+{
+    return QLocale(QLocale::German, QLocale::Germany);
+}
 
 } // namespace
 
@@ -24,7 +30,10 @@ struct BytesCase {
     const char* unit;
 };
 
-std::ostream& operator<<(std::ostream& out, const BytesCase& c) { return out << c.bytes << " bytes"; }
+std::ostream& operator<<(std::ostream& out, const BytesCase& c)
+{
+    return out << c.bytes << " bytes";
+}
 
 class ByteTexts : public ::testing::TestWithParam<BytesCase> {};
 
@@ -39,9 +48,10 @@ TEST_P(ByteTexts, WriteDecimalUnitsWithOneFractionDigit)
     EXPECT_EQ(ByteFormat::short_(c.bytes), expected.value + u' ' + expected.unit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ByteTexts,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ByteTexts,
     ::testing::Values(BytesCase{0, "0", "B"}, BytesCase{999, "999", "B"}, BytesCase{1000, "1.0", "KB"},
-                      BytesCase{1049, "1.0", "KB"}, BytesCase{1050, "1.0", "KB"},   // 1.05: a tie, to even
+                      BytesCase{1049, "1.0", "KB"}, BytesCase{1050, "1.0", "KB"}, // 1.05: a tie, to even
                       BytesCase{1150, "1.2", "KB"}, BytesCase{1250, "1.2", "KB"}, BytesCase{1251, "1.3", "KB"},
                       BytesCase{999999, "1000.0", "KB"}, BytesCase{1000000, "1.0", "MB"},
                       BytesCase{1500000, "1.5", "MB"}, BytesCase{12400000000ULL, "12.4", "GB"},
@@ -80,7 +90,10 @@ struct SecondsCase {
     const char* expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const SecondsCase& c) { return out << c.seconds << " s"; }
+std::ostream& operator<<(std::ostream& out, const SecondsCase& c)
+{
+    return out << c.seconds << " s";
+}
 
 class Durations : public ::testing::TestWithParam<SecondsCase> {};
 
@@ -92,15 +105,15 @@ TEST_P(Durations, RoundTheWrittenDecimalHalfToEven)
 
 // 0.15 and 0.35 are stored a little below the tie, yet read as "0.15" and "0.35": formatters
 // round those decimals, to even.
-INSTANTIATE_TEST_SUITE_P(Cases, Durations,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Durations,
     ::testing::Values(SecondsCase{2.25, "2.2s"}, SecondsCase{2.5, "2.5s"}, SecondsCase{2.35, "2.4s"},
                       SecondsCase{0.15, "0.2s"}, SecondsCase{0.25, "0.2s"}, SecondsCase{0.35, "0.4s"},
                       SecondsCase{0.05, "0.0s"}, SecondsCase{0.051, "0.1s"}, SecondsCase{0.004, "0.0s"},
                       SecondsCase{0.0, "0.0s"}, SecondsCase{9.96, "10.0s"}, SecondsCase{99.95, "100.0s"},
                       SecondsCase{1234.5, "1234.5s"}, SecondsCase{-1.25, "-1.2s"}, SecondsCase{-0.04, "0.0s"},
                       SecondsCase{1e20, "100000000000000000000.0s"}, SecondsCase{5e-324, "0.0s"},
-                      SecondsCase{std::numeric_limits<double>::infinity(), "infs"},
-                      SecondsCase{std::nan(""), "nans"}));
+                      SecondsCase{std::numeric_limits<double>::infinity(), "infs"}, SecondsCase{std::nan(""), "nans"}));
 
 TEST(Counts, GroupAsTheLocaleDoes)
 {
@@ -133,7 +146,10 @@ struct PercentCase {
     const char* expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const PercentCase& c) { return out << c.part << " of " << c.total; }
+std::ostream& operator<<(std::ostream& out, const PercentCase& c)
+{
+    return out << c.part << " of " << c.total;
+}
 
 class Shares : public ::testing::TestWithParam<PercentCase> {};
 
@@ -144,9 +160,10 @@ TEST_P(Shares, RoundHalvesAwayFromZero)
 
 constexpr quint64 kMax = std::numeric_limits<quint64>::max();
 INSTANTIATE_TEST_SUITE_P(Cases, Shares,
-    ::testing::Values(PercentCase{0, 0, "0%"}, PercentCase{7, 0, "0%"}, PercentCase{1, 3, "33%"},
-                      PercentCase{2, 3, "67%"}, PercentCase{1, 200, "1%"}, PercentCase{1, 8, "13%"},
-                      PercentCase{5, 4, "125%"}, PercentCase{0, 9, "0%"}, PercentCase{kMax, kMax, "100%"},
-                      PercentCase{kMax, 1, "1844674407370955161600%"}));
+                         ::testing::Values(PercentCase{0, 0, "0%"}, PercentCase{7, 0, "0%"}, PercentCase{1, 3, "33%"},
+                                           PercentCase{2, 3, "67%"}, PercentCase{1, 200, "1%"},
+                                           PercentCase{1, 8, "13%"}, PercentCase{5, 4, "125%"}, PercentCase{0, 9, "0%"},
+                                           PercentCase{kMax, kMax, "100%"},
+                                           PercentCase{kMax, 1, "1844674407370955161600%"}));
 
 } // namespace plenwick

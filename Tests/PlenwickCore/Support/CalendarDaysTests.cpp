@@ -25,19 +25,17 @@ TEST(CalendarDays, CountsWholeDaysOfTheLocalCalendar)
 {
     TimeZoneScope zone("Europe/Lisbon");
     const DayCase cases[] = {
-        {local(2026, 3, 10, 23), local(2026, 3, 11, 8), 0},   // across midnight, under a day
-        {local(2026, 3, 10, 8), local(2026, 3, 11, 8), 1},    // exactly a day
-        {local(2026, 3, 10, 8), local(2026, 3, 11, 7, 59), 0},
-        {local(2026, 3, 10, 8), local(2026, 3, 12, 7), 1},
-        {local(2026, 3, 10, 10), local(2026, 3, 10, 0), 0},   // earlier, same day
-        {local(2026, 3, 11, 8), local(2026, 3, 10, 23), 0},   // earlier, under a day
-        {local(2026, 3, 11, 8), local(2026, 3, 10, 8), -1},
-        {local(2026, 3, 11, 8), local(2026, 3, 9, 9), -1},
+        {local(2026, 3, 10, 23), local(2026, 3, 11, 8), 0}, // across midnight, under a day
+        {local(2026, 3, 10, 8), local(2026, 3, 11, 8), 1},  // exactly a day
+        {local(2026, 3, 10, 8), local(2026, 3, 11, 7, 59), 0}, {local(2026, 3, 10, 8), local(2026, 3, 12, 7), 1},
+        {local(2026, 3, 10, 10), local(2026, 3, 10, 0), 0}, // earlier, same day
+        {local(2026, 3, 11, 8), local(2026, 3, 10, 23), 0}, // earlier, under a day
+        {local(2026, 3, 11, 8), local(2026, 3, 10, 8), -1},    {local(2026, 3, 11, 8), local(2026, 3, 9, 9), -1},
         {local(2025, 1, 1, 12), local(2026, 1, 1, 12), 365},
     };
     for (const DayCase& c : cases)
-        EXPECT_EQ(CalendarDays::between(c.from, c.to), c.days) << c.from.toString(Qt::ISODate).toStdString()
-                                                               << " to " << c.to.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(CalendarDays::between(c.from, c.to), c.days)
+            << c.from.toString(Qt::ISODate).toStdString() << " to " << c.to.toString(Qt::ISODate).toStdString();
 }
 
 TEST(CalendarDays, ADayShortenedByTheClockChangeStillCountsAsOne)

@@ -66,15 +66,14 @@ TEST_P(Narrowing, ChoosesTheLocalisationOfALanguage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Narrowing,
-    ::testing::Values(NarrowingCase{{"en", "pt", "es"}, "pt-PT", "pt"},
-                      NarrowingCase{{"en", "pt-PT"}, "PT-pt", "pt-PT"},
-                      NarrowingCase{{"en", "pt-BR", "pt-PT"}, "pt-pt", "pt-PT"},
-                      NarrowingCase{{"en", "pt-BR", "pt-PT"}, "pt", "pt-BR"},
-                      NarrowingCase{{"de", "en"}, "EN", "en"},
-                      NarrowingCase{{"de", "en"}, "en-GB", "en"},
-                      NarrowingCase{{"de", "en"}, "it", nullptr},
-                      NarrowingCase{{"de", "en"}, "", nullptr},
-                      NarrowingCase{{}, "en", nullptr}));
+                         ::testing::Values(NarrowingCase{{"en", "pt", "es"}, "pt-PT", "pt"},
+                                           NarrowingCase{{"en", "pt-PT"}, "PT-pt", "pt-PT"},
+                                           NarrowingCase{{"en", "pt-BR", "pt-PT"}, "pt-pt", "pt-PT"},
+                                           NarrowingCase{{"en", "pt-BR", "pt-PT"}, "pt", "pt-BR"},
+                                           NarrowingCase{{"de", "en"}, "EN", "en"},
+                                           NarrowingCase{{"de", "en"}, "en-GB", "en"},
+                                           NarrowingCase{{"de", "en"}, "it", nullptr},
+                                           NarrowingCase{{"de", "en"}, "", nullptr}, NarrowingCase{{}, "en", nullptr}));
 
 TEST(Narrowing, AChosenLocalisationThatCannotBeReadLeavesTheBundleItself)
 {
@@ -120,8 +119,8 @@ TEST(Translation, ATranslationInTheChosenLanguageBeatsAnyEnglishTable)
 
 TEST(Translation, WithoutAnOverrideTheBundleAnswersInTheUsersLanguage)
 {
-    const StringBundle bundle({table("de", {{"Key", "Schlüssel"}}), table("en", {{"Key", "Key"}}),
-                               table("fr", {{"Key", "Clé"}})});
+    const StringBundle bundle(
+        {table("de", {{"Key", "Schlüssel"}}), table("en", {{"Key", "Key"}}), table("fr", {{"Key", "Clé"}})});
     const auto in = [&](const std::optional<QString>& language, const QStringList& preferred) {
         const auto found = CoreStrings::translation(QStringLiteral("Key"), {bundle}, language, preferred);
         return found ? found->entry.text : QStringLiteral("<none>");
@@ -139,16 +138,20 @@ TEST_F(CoreStringsTest, AnEmptyKeyStaysEmptyAndAnUnknownKeyReadsAsItself)
     EXPECT_EQ(CoreStrings::localized(QString()), QString());
     CoreStrings::setOverrideLanguage(QStringLiteral("fr"));
     EXPECT_EQ(CoreStrings::localized(QString()), QString());
-    EXPECT_EQ(CoreStrings::localized(QStringLiteral("A sentence no catalogue has")), QStringLiteral("A sentence no catalogue has"));
+    EXPECT_EQ(CoreStrings::localized(QStringLiteral("A sentence no catalogue has")),
+              QStringLiteral("A sentence no catalogue has"));
     CoreStrings::setOverrideLanguage(QStringLiteral("xx"));
-    EXPECT_EQ(CoreStrings::localized(QStringLiteral("A sentence no catalogue has")), QStringLiteral("A sentence no catalogue has"));
+    EXPECT_EQ(CoreStrings::localized(QStringLiteral("A sentence no catalogue has")),
+              QStringLiteral("A sentence no catalogue has"));
 }
 
 TEST_F(CoreStringsTest, TheOverrideTakesEffectAtTheNextLookupAndCanBeCleared)
 {
     testkit::TempHome folder;
-    folder.write(QStringLiteral("app/pt-PT.json"), R"({"Sentence only the application has": "Frase que só a aplicação tem"})");
-    folder.write(QStringLiteral("app/de.json"), R"({"Sentence only the application has": "Satz, den nur die Anwendung hat"})");
+    folder.write(QStringLiteral("app/pt-PT.json"),
+                 R"({"Sentence only the application has": "Frase que só a aplicação tem"})");
+    folder.write(QStringLiteral("app/de.json"),
+                 R"({"Sentence only the application has": "Satz, den nur die Anwendung hat"})");
     CoreStrings::setApplicationCatalogues(folder.abs(QStringLiteral("app")));
     const QString key = QStringLiteral("Sentence only the application has");
 
@@ -190,10 +193,12 @@ TEST_F(CoreStringsTest, LooksUpFirstThenFillsTheTranslation)
 TEST_F(CoreStringsTest, ASentenceThatFollowsANumberTakesTheFormOfThatNumber)
 {
     testkit::TempHome folder;
-    folder.write(QStringLiteral("app/en.json"),
-                 R"({"%lld boxes moved": {"one": "%lld box moved", "other": "%lld boxes moved"}, "together": {"one": "", "other": "together"}})");
-    folder.write(QStringLiteral("app/fr.json"),
-                 R"({"%lld boxes moved": {"one": "%lld boîte déplacée", "many": "%lld de boîtes déplacées", "other": "%lld boîtes déplacées"}, "Plain": "Simple"})");
+    folder.write(
+        QStringLiteral("app/en.json"),
+        R"({"%lld boxes moved": {"one": "%lld box moved", "other": "%lld boxes moved"}, "together": {"one": "", "other": "together"}})");
+    folder.write(
+        QStringLiteral("app/fr.json"),
+        R"({"%lld boxes moved": {"one": "%lld boîte déplacée", "many": "%lld de boîtes déplacées", "other": "%lld boîtes déplacées"}, "Plain": "Simple"})");
     CoreStrings::setApplicationCatalogues(folder.abs(QStringLiteral("app")));
     const QString moved = QStringLiteral("%lld boxes moved");
     struct Case {
@@ -248,24 +253,21 @@ TEST_P(Formatter, FillsPlaceholdersWithoutPrintf)
     EXPECT_EQ(CoreStrings::format(QString::fromUtf8(c.format), c.args), QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Formatter,
-    ::testing::Values(FormatCase{"%@ and %d", {"cats", 3}, "cats and 3"},
-                      FormatCase{"%@ and %@", {"one"}, "one and %@"},            // missing argument
-                      FormatCase{"%lld left", {}, "%lld left"},
-                      FormatCase{"%d item", {7, "surplus", 9}, "7 item"},        // surplus ignored
-                      FormatCase{"%lld bytes", {quint64(18446744073709551615ULL)}, "18446744073709551615 bytes"},
-                      FormatCase{"%ld, %i, %u, %lu, %llu", {-1, 2, 3u, 4ul, quint64(5)}, "-1, 2, 3, 4, 5"},
-                      FormatCase{"%d", {"text for a number"}, "text for a number"},
-                      FormatCase{"%@", {qint64(-9223372036854775807LL - 1)}, "-9223372036854775808"},
-                      FormatCase{"%2$@ before %1$@", {"a", "b"}, "b before a"},
-                      FormatCase{"%1$@ %1$@ %@", {"x", "y"}, "x x x"},
-                      FormatCase{"%3$@ is missing", {"a", "b"}, "%3$@ is missing"},
-                      FormatCase{"%0$@ %1$", {"a"}, "%0$@ %1$"},
-                      FormatCase{"100%% sure, 50% off, 5%", {"unused"}, "100% sure, 50% off, 5%"},
-                      FormatCase{"%s %x %5d %n %f", {"a", 1}, "%s %x %5d %n %f"},
-                      FormatCase{"%lllld", {1}, "%lllld"},
-                      FormatCase{"%@", {"%@ inside an argument"}, "%@ inside an argument"},
-                      FormatCase{"", {"a"}, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Formatter,
+    ::testing::Values(
+        FormatCase{"%@ and %d", {"cats", 3}, "cats and 3"},
+        FormatCase{"%@ and %@", {"one"}, "one and %@"}, // missing argument
+        FormatCase{"%lld left", {}, "%lld left"}, FormatCase{"%d item", {7, "surplus", 9}, "7 item"}, // surplus ignored
+        FormatCase{"%lld bytes", {quint64(18446744073709551615ULL)}, "18446744073709551615 bytes"},
+        FormatCase{"%ld, %i, %u, %lu, %llu", {-1, 2, 3u, 4ul, quint64(5)}, "-1, 2, 3, 4, 5"},
+        FormatCase{"%d", {"text for a number"}, "text for a number"},
+        FormatCase{"%@", {qint64(-9223372036854775807LL - 1)}, "-9223372036854775808"},
+        FormatCase{"%2$@ before %1$@", {"a", "b"}, "b before a"}, FormatCase{"%1$@ %1$@ %@", {"x", "y"}, "x x x"},
+        FormatCase{"%3$@ is missing", {"a", "b"}, "%3$@ is missing"}, FormatCase{"%0$@ %1$", {"a"}, "%0$@ %1$"},
+        FormatCase{"100%% sure, 50% off, 5%", {"unused"}, "100% sure, 50% off, 5%"},
+        FormatCase{"%s %x %5d %n %f", {"a", 1}, "%s %x %5d %n %f"}, FormatCase{"%lllld", {1}, "%lllld"},
+        FormatCase{"%@", {"%@ inside an argument"}, "%@ inside an argument"}, FormatCase{"", {"a"}, ""}));
 
 TEST_F(CoreStringsTest, LookupsStaySoundWhileTheOverrideChanges)
 {

@@ -18,7 +18,8 @@ namespace {
 using Kind = DecodingError::Kind;
 using Reader = std::function<void(const QJsonValue&)>;
 
-template <typename T> Reader reader()
+template <typename T>
+Reader reader()
 {
     return [](const QJsonValue& value) { (void)fromJson<T>(value); };
 }
@@ -41,20 +42,23 @@ const char* const kOneKey = "Invalid number of keys found, expected one.";
 const BadInput kBadInputs[] = {
     {"ModuleID", reader<ModuleID>(), R"("Xcode")", Kind::dataCorrupted,
      "Cannot initialize ModuleID from invalid String value Xcode"},
-    {"ModuleID", reader<ModuleID>(), R"("")", Kind::dataCorrupted, "Cannot initialize ModuleID from invalid String value "},
-    {"ModuleID", reader<ModuleID>(), "3", Kind::typeMismatch, "Expected to decode a string but found a number instead."},
+    {"ModuleID", reader<ModuleID>(), R"("")", Kind::dataCorrupted,
+     "Cannot initialize ModuleID from invalid String value "},
+    {"ModuleID", reader<ModuleID>(), "3", Kind::typeMismatch,
+     "Expected to decode a string but found a number instead."},
     {"ModuleID", reader<ModuleID>(), "null", Kind::typeMismatch, "Expected to decode a string but found null instead."},
     {"Classification", reader<Classification>(), R"("Safe")", Kind::dataCorrupted,
      "Cannot initialize Classification from invalid String value Safe"},
     {"Classification", reader<Classification>(), "{}", Kind::typeMismatch,
      "Expected to decode a string but found an object instead."},
     {"Regeneration", reader<Regeneration>(), "{}", Kind::typeMismatch, kOneKey},
-    {"Regeneration", reader<Regeneration>(), R"({"command":{"_0":"make"},"action":{"_0":"Reopen."}})", Kind::typeMismatch,
-     kOneKey},
-    {"Regeneration", reader<Regeneration>(),
-     R"({"command":{"_0":"a"},"action":{"_0":"b"},"automatic":{"_0":"c"}})", Kind::typeMismatch, kOneKey},
+    {"Regeneration", reader<Regeneration>(), R"({"command":{"_0":"make"},"action":{"_0":"Reopen."}})",
+     Kind::typeMismatch, kOneKey},
+    {"Regeneration", reader<Regeneration>(), R"({"command":{"_0":"a"},"action":{"_0":"b"},"automatic":{"_0":"c"}})",
+     Kind::typeMismatch, kOneKey},
     {"Regeneration", reader<Regeneration>(), R"({"Command":{"_0":"make"}})", Kind::typeMismatch, kOneKey},
-    {"Regeneration", reader<Regeneration>(), R"({"command":{}})", Kind::keyNotFound, R"(No value associated with key "_0".)"},
+    {"Regeneration", reader<Regeneration>(), R"({"command":{}})", Kind::keyNotFound,
+     R"(No value associated with key "_0".)"},
     {"Regeneration", reader<Regeneration>(), R"({"command":{"0":"make"}})", Kind::keyNotFound,
      R"(No value associated with key "_0".)"},
     {"Regeneration", reader<Regeneration>(), R"({"command":{"_0":5}})", Kind::typeMismatch,
@@ -79,12 +83,13 @@ const BadInput kBadInputs[] = {
      Kind::typeMismatch, kOneKey},
     {"Explanation", reader<Explanation>(), R"({"whatItIs":"a","whatHappensNext":"b","facts":[{"label":"x"}]})",
      Kind::keyNotFound, R"(No value associated with key "value".)"},
-    {"Explanation", reader<Explanation>(), R"({"whatItIs":"a","whatHappensNext":"b","facts":["x"]})", Kind::typeMismatch,
-     "Expected to decode an object but found a string instead."},
+    {"Explanation", reader<Explanation>(), R"({"whatItIs":"a","whatHappensNext":"b","facts":["x"]})",
+     Kind::typeMismatch, "Expected to decode an object but found a string instead."},
     {"Fact", reader<Fact>(), R"({"value":"x"})", Kind::keyNotFound, R"(No value associated with key "label".)"},
     {"Fact", reader<Fact>(), R"({"label":"x","value":1})", Kind::typeMismatch,
      R"(Expected to decode a string at key "value" but found a number instead.)"},
-    {"Fact", reader<Fact>(), R"(["x","y"])", Kind::typeMismatch, "Expected to decode an object but found an array instead."},
+    {"Fact", reader<Fact>(), R"(["x","y"])", Kind::typeMismatch,
+     "Expected to decode an object but found an array instead."},
 };
 
 } // namespace

@@ -25,18 +25,19 @@ TEST_P(HomeDisplay, ShortensOnlyTheHomeFolderAndWhatLiesBelowIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HomeDisplay,
-    ::testing::Values(DisplayCase{"/home/al", "/home/al", "~"},
-                      DisplayCase{"/home/al/Library/Caches", "/home/al", "~/Library/Caches"},
-                      DisplayCase{"/home/alice/x", "/home/al", "/home/alice/x"},
-                      DisplayCase{"/home/al/x", "/home/al/", "~/x"},
-                      DisplayCase{"/usr/lib", "/home/al", "/usr/lib"},
-                      DisplayCase{"/anything", "/", "/anything"},
-                      DisplayCase{"/anything", "", "/anything"},
-                      DisplayCase{"relative/al", "relative", "relative/al"}));
+                         ::testing::Values(DisplayCase{"/home/al", "/home/al", "~"},
+                                           DisplayCase{"/home/al/Library/Caches", "/home/al", "~/Library/Caches"},
+                                           DisplayCase{"/home/alice/x", "/home/al", "/home/alice/x"},
+                                           DisplayCase{"/home/al/x", "/home/al/", "~/x"},
+                                           DisplayCase{"/usr/lib", "/home/al", "/usr/lib"},
+                                           DisplayCase{"/anything", "/", "/anything"},
+                                           DisplayCase{"/anything", "", "/anything"},
+                                           DisplayCase{"relative/al", "relative", "relative/al"}));
 
 TEST(HomeLocation, JoinsRelativeLocationsUnderTheHomeFolder)
 {
-    EXPECT_EQ(HomePath::location(QStringLiteral("/home/al"), QStringLiteral("Library/Caches")), QStringLiteral("/home/al/Library/Caches"));
+    EXPECT_EQ(HomePath::location(QStringLiteral("/home/al"), QStringLiteral("Library/Caches")),
+              QStringLiteral("/home/al/Library/Caches"));
     EXPECT_EQ(HomePath::location(QStringLiteral("/home/al"), QString()), QStringLiteral("/home/al"));
 }
 

@@ -26,20 +26,15 @@ TEST_P(PathBelow, ComparesWholeComponents)
     EXPECT_EQ(isSameOrBelow(QString::fromUtf8(c.path), QString::fromUtf8(c.base)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PathBelow,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathBelow,
     ::testing::Values(BelowCase{"/home/al/proj", "/home/al/proj", true},
                       BelowCase{"/home/al/proj/build", "/home/al/proj", true},
                       BelowCase{"/home/al/project", "/home/al/proj", false},
                       BelowCase{"/home/al/proj", "/home/al/proj/build", false},
-                      BelowCase{"/home/al", "/home/al/", false},
-                      BelowCase{"/home/al//x", "/home/al/", true},
-                      BelowCase{"/home/al/x", "/home/al/", false},
-                      BelowCase{"/home/al/", "/home/al", true},
-                      BelowCase{"/", "/", true},
-                      BelowCase{"/home/al", "/", true},
-                      BelowCase{"home/al", "/", false},
-                      BelowCase{"/home", "", true},
-                      BelowCase{"", "", true},
-                      BelowCase{"home", "", false}));
+                      BelowCase{"/home/al", "/home/al/", false}, BelowCase{"/home/al//x", "/home/al/", true},
+                      BelowCase{"/home/al/x", "/home/al/", false}, BelowCase{"/home/al/", "/home/al", true},
+                      BelowCase{"/", "/", true}, BelowCase{"/home/al", "/", true}, BelowCase{"home/al", "/", false},
+                      BelowCase{"/home", "", true}, BelowCase{"", "", true}, BelowCase{"home", "", false}));
 
 } // namespace plenwick

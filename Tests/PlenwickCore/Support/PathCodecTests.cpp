@@ -9,7 +9,8 @@ namespace plenwick {
 TEST(PathCodec, ValidUtf8DecodesAsText)
 {
     EXPECT_EQ(PathCodec::decode("/home/al/Café/日本/🙂"), QString::fromUtf8("/home/al/Café/日本/🙂"));
-    EXPECT_EQ(PathCodec::encode(QString::fromUtf8("/home/al/Café/日本/🙂")), QByteArray("/home/al/Café/日本/🙂"));
+    EXPECT_EQ(PathCodec::encode(QString::fromUtf8("/home/al/Café/日本/🙂")),
+              QByteArray("/home/al/Café/日本/🙂"));
     EXPECT_FALSE(PathCodec::hasUndecodableBytes(QString::fromUtf8("/home/al/Café/🙂")));
 }
 
@@ -17,13 +18,13 @@ TEST(PathCodec, UndecodableBytesSurviveTheRoundTrip)
 {
     const QByteArray cases[] = {
         QByteArray("cache/\xff"),
-        QByteArray("caf\xe9"),                   // Latin-1 é
-        QByteArray("\xc3"),                      // a sequence cut short
-        QByteArray("\xc0\xaf"),                  // overlong "/"
-        QByteArray("\xed\xb2\x80"),              // U+DC80 written as UTF-8
-        QByteArray("\xf4\x90\x80\x80"),          // past U+10FFFF
-        QByteArray("a\x80\x80z"),                // lone continuation bytes
-        QByteArray("\xef\xbf\xbd"),              // a real U+FFFD
+        QByteArray("caf\xe9"),          // Latin-1 é
+        QByteArray("\xc3"),             // a sequence cut short
+        QByteArray("\xc0\xaf"),         // overlong "/"
+        QByteArray("\xed\xb2\x80"),     // U+DC80 written as UTF-8
+        QByteArray("\xf4\x90\x80\x80"), // past U+10FFFF
+        QByteArray("a\x80\x80z"),       // lone continuation bytes
+        QByteArray("\xef\xbf\xbd"),     // a real U+FFFD
     };
     for (const QByteArray& bytes : cases) {
         const QString decoded = PathCodec::decode(bytes);

@@ -63,7 +63,9 @@ TEST(PathIdentity, AReplacedEntryWithTheSameNameAndContentsDiffers)
     home.chmod(QStringLiteral("cache/file"), 0644);
     const PathIdentity before = identityOf(path);
     // Keep the old entry alive elsewhere so its inode number cannot be handed straight back.
-    ASSERT_EQ(::rename(QFile::encodeName(path).constData(), QFile::encodeName(home.abs(QStringLiteral("moved"))).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(path).constData(),
+                       QFile::encodeName(home.abs(QStringLiteral("moved"))).constData()),
+              0);
     home.write(QStringLiteral("cache/file"), "same contents");
     home.chmod(QStringLiteral("cache/file"), 0644);
     const PathIdentity after = identityOf(path);

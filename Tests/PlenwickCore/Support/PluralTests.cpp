@@ -113,7 +113,8 @@ TEST_F(PluralTest, EveryPhraseUsesItsKeyAndTheEnglishCatalogueHasASingular)
 TEST(PluralFallback, WithoutAnyCatalogueTheEnglishTableGivesTheFormat)
 {
     const StringBundle none;
-    EXPECT_EQ(filled(Plural::form(QStringLiteral("count.items"), 3, std::nullopt, none, {}), 3), QStringLiteral("3 items"));
+    EXPECT_EQ(filled(Plural::form(QStringLiteral("count.items"), 3, std::nullopt, none, {}), 3),
+              QStringLiteral("3 items"));
     // The table has no singular form.
     EXPECT_EQ(filled(Plural::form(QStringLiteral("count.archives"), 1, std::nullopt, none, {}), 1),
               QStringLiteral("1 archive folders"));
@@ -126,9 +127,11 @@ TEST(PluralFallback, APartlyTranslatedLanguageTakesTheEnglishFormsWithTheEnglish
 {
     const StringBundle bundle({countTable("en", {{"one", "%d item"}, {"other", "%d items"}}),
                                StringBundle::Catalogue(QStringLiteral("fr"), {})});
-    EXPECT_EQ(Plural::form(QStringLiteral("count.items"), 1, QStringLiteral("fr"), bundle, {}), QStringLiteral("%d item"));
+    EXPECT_EQ(Plural::form(QStringLiteral("count.items"), 1, QStringLiteral("fr"), bundle, {}),
+              QStringLiteral("%d item"));
     // French would call 0 "one"; the English forms answer, so the English rule decides.
-    EXPECT_EQ(Plural::form(QStringLiteral("count.items"), 0, QStringLiteral("fr"), bundle, {}), QStringLiteral("%d items"));
+    EXPECT_EQ(Plural::form(QStringLiteral("count.items"), 0, QStringLiteral("fr"), bundle, {}),
+              QStringLiteral("%d items"));
 }
 
 TEST(PluralForms, EachLanguageChoosesItsFormByItsOwnRule)
@@ -138,7 +141,8 @@ TEST(PluralForms, EachLanguageChoosesItsFormByItsOwnRule)
         countTable("pt-PT", {{"one", "%d item"}, {"other", "%d itens"}}),
     });
     const auto phrase = [&](const char* language, qint64 count) {
-        return filled(Plural::form(QStringLiteral("count.items"), count, QString::fromUtf8(language), bundle, {}), count);
+        return filled(Plural::form(QStringLiteral("count.items"), count, QString::fromUtf8(language), bundle, {}),
+                      count);
     };
     EXPECT_EQ(phrase("fr", 0), QStringLiteral("0 élément"));
     EXPECT_EQ(phrase("fr", 1), QStringLiteral("1 élément"));
@@ -173,13 +177,14 @@ TEST_P(PluralRule, NamesTheCategoryOfACount)
 }
 
 using C = Plural::Category;
-INSTANTIATE_TEST_SUITE_P(Cases, PluralRule,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PluralRule,
     ::testing::Values(CategoryCase{"en", 1, C::one}, CategoryCase{"en", 0, C::other}, CategoryCase{"en", 2, C::other},
                       CategoryCase{"en", -1, C::one}, CategoryCase{"en", INT64_MIN, C::other},
                       CategoryCase{"en", 1000000, C::other}, CategoryCase{"de", 1, C::one},
                       CategoryCase{"de", 0, C::other}, CategoryCase{"es", 1, C::one}, CategoryCase{"es", 0, C::other},
-                      CategoryCase{"es", 1000000, C::many}, CategoryCase{"fr", 0, C::one}, CategoryCase{"fr", 1, C::one},
-                      CategoryCase{"fr", 2, C::other}, CategoryCase{"fr-CA", 1, C::one},
+                      CategoryCase{"es", 1000000, C::many}, CategoryCase{"fr", 0, C::one},
+                      CategoryCase{"fr", 1, C::one}, CategoryCase{"fr", 2, C::other}, CategoryCase{"fr-CA", 1, C::one},
                       CategoryCase{"fr", 1000001, C::other}, CategoryCase{"fr", 2000000, C::many},
                       CategoryCase{"pt-PT", 0, C::other}, CategoryCase{"pt-PT", 1, C::one},
                       CategoryCase{"PT_pt", 0, C::other}, CategoryCase{"pt", 0, C::one},

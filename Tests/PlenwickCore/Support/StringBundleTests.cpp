@@ -12,7 +12,8 @@ TEST(StringCatalogue, ReadsPlainTranslationsAndPluralForms)
     const auto catalogue = StringBundle::Catalogue::parse(QStringLiteral("pt-PT"), R"({
         "Scanning": "A analisar",
         "count.items": {"one": "%d item", "other": "%d itens"}
-    })", &problem);
+    })",
+                                                          &problem);
     ASSERT_TRUE(catalogue) << problem.toStdString();
     EXPECT_EQ(catalogue->language(), QStringLiteral("pt-PT"));
     ASSERT_TRUE(catalogue->find(QStringLiteral("Scanning")));
@@ -63,7 +64,8 @@ TEST(StringBundleLoading, ListsEveryCatalogueFileInNameOrderAndKeepsUnreadableOn
     EXPECT_EQ(bundle.localisations(), (QStringList{"De", "en", "pt-PT"}));
     EXPECT_FALSE(bundle.catalogue(QStringLiteral("De")));
     ASSERT_TRUE(bundle.catalogue(QStringLiteral("pt-PT")));
-    EXPECT_EQ(bundle.catalogue(QStringLiteral("pt-PT"))->find(QStringLiteral("Scanning"))->text, QStringLiteral("A analisar"));
+    EXPECT_EQ(bundle.catalogue(QStringLiteral("pt-PT"))->find(QStringLiteral("Scanning"))->text,
+              QStringLiteral("A analisar"));
     EXPECT_FALSE(bundle.catalogue(QStringLiteral("pt-pt"))) << "codes are names, matched exactly";
 }
 

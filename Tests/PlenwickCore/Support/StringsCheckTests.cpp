@@ -28,9 +28,9 @@ QString countedPhrases(bool many, const QHash<QString, QString>& replaced)
 {
     QString text;
     for (const QString& key : Plural::keys()) {
-        const QString forms = replaced.value(
-            key, many ? QStringLiteral(R"({"one": "%d", "other": "%d", "many": "%d"})")
-                      : QStringLiteral(R"({"one": "%d", "other": "%d"})"));
+        const QString forms = replaced.value(key,
+                                             many ? QStringLiteral(R"({"one": "%d", "other": "%d", "many": "%d"})")
+                                                  : QStringLiteral(R"({"one": "%d", "other": "%d"})"));
         text += QStringLiteral("  \"%1\": %2,\n").arg(key, forms);
     }
     return text;
@@ -90,14 +90,17 @@ TEST(StringsCheck, ReportsEachProblemOnceAndExitsWithOne)
 {
     testkit::TempHome root;
     const QString english =
-        countedPhrases(false, {{files, QStringLiteral(R"({"one": "%d file", "other": "%d files", "many": "%d"})")}}) +
-        QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
+        countedPhrases(false, {{files, QStringLiteral(R"({"one": "%d file", "other": "%d files", "many": "%d"})")}})
+        + QStringLiteral(R"(  "Remove %@ from this Mac?": "Remove %@ from this computer?",
   "Used once": "Used just once",
 )");
     const QString french =
-        countedPhrases(true, {{items, QString::fromUtf8(R"({"one": "%d élément", "other": "%d éléments"})")},
-                              {files, QString::fromUtf8(R"({"one": "un fichier", "other": "%d fichiers", "many": "%d de fichiers"})")}}) +
-        QString::fromUtf8(R"(  "Used once": "Utilisé une fois",
+        countedPhrases(true,
+                       {{items, QString::fromUtf8(R"({"one": "%d élément", "other": "%d éléments"})")},
+                        {files,
+                         QString::fromUtf8(
+                             R"({"one": "un fichier", "other": "%d fichiers", "many": "%d de fichiers"})")}})
+        + QString::fromUtf8(R"(  "Used once": "Utilisé une fois",
   "Used once": "Utilisé une seule fois",
   "%@ of %lld": "%1$@ sur %2$d",
   "%@ in %@": "%2$@ dans %1$@",
@@ -162,8 +165,11 @@ QString cleanGerman()
 void writeCleanTree(const testkit::TempHome& root)
 {
     const QString french =
-        countedPhrases(true, {{files, QString::fromUtf8(R"({"one": "%d fichier", "other": "%d fichiers", "many": "%d de fichiers"})")}}) +
-        cleanFrenchSentences();
+        countedPhrases(true,
+                       {{files,
+                         QString::fromUtf8(
+                             R"({"one": "%d fichier", "other": "%d fichiers", "many": "%d de fichiers"})")}})
+        + cleanFrenchSentences();
     writeTree(root, cleanEnglish(), french, cleanGerman());
 }
 
@@ -190,13 +196,15 @@ TEST(StringsCheck, EachSpellingOfAnInterfaceLookupFindsItsKeyOnItsSide)
         {R"(engineText("Engine word"))", "Resources/Strings/fr.json: missing key: Engine word"},
         {R"(engineText("Engine %@ of %@", {name, n}))", "Resources/Strings/fr.json: missing key: Engine %@ of %@"},
         {R"(engineText(QStringLiteral("Engine %lld"), n, {n}))", "Resources/Strings/fr.json: missing key: Engine %lld"},
-        {R"(text(selected ? PLENWICK_TEXT("Marked") : name))", "Resources/InterfaceStrings/de.json: missing key: Marked"},
+        {R"(text(selected ? PLENWICK_TEXT("Marked") : name))",
+         "Resources/InterfaceStrings/de.json: missing key: Marked"},
     };
     for (const Case& c : cases) {
         testkit::TempHome root;
         writeCleanTree(root);
         root.write(QStringLiteral("Sources/PlenwickApp/Spelling.cpp"),
-                   QByteArray("QString shown(const QString& name, qint64 n, bool selected) { return ") + c.source + "; }\n");
+                   QByteArray("QString shown(const QString& name, qint64 n, bool selected) { return ") + c.source
+                       + "; }\n");
 
         const CheckRun run = runCheck(root.path());
         EXPECT_EQ(run.exitCode, 1) << c.source;
@@ -226,11 +234,17 @@ QString h(qint64 n) { return CoreStrings::counted(QStringLiteral("%lld copies mo
 QString i(qint64 n) { return CoreStrings::counted(QStringLiteral("between them"), n); }
 QString j(qint64 n) { return CoreStrings::counted(QStringLiteral("in each of the %@"), n); }
 )cpp");
-    const QString english = cleanEnglish() + QStringLiteral(R"(  "%lld copies moved; %lld failed": {"one": "%lld copy moved; %lld failed", "other": "%lld copies moved; %lld failed"},
+    const QString english =
+        cleanEnglish()
+        + QStringLiteral(
+            R"(  "%lld copies moved; %lld failed": {"one": "%lld copy moved; %lld failed", "other": "%lld copies moved; %lld failed"},
   "between them": {"one": "", "other": "between them"},
   "in each of the %@": {"one": "", "other": "in each of the %@"},
 )");
-    const QString french = countedPhrases(true, {}) + cleanFrenchSentences() + QString::fromUtf8(R"(  "%lld copies moved; %lld failed": {"one": "%lld copie déplacée ; %lld en échec", "other": "%lld copies ; %@"},
+    const QString french =
+        countedPhrases(true, {}) + cleanFrenchSentences()
+        + QString::fromUtf8(
+            R"(  "%lld copies moved; %lld failed": {"one": "%lld copie déplacée ; %lld en échec", "other": "%lld copies ; %@"},
   "between them": {"one": "", "other": "au total", "many": "au total", "few": "?"},
   "in each of the %@": "dans chacun des %@",
 )");
@@ -248,9 +262,12 @@ QString j(qint64 n) { return CoreStrings::counted(QStringLiteral("in each of the
                   QStringLiteral("4 problems in 3 catalogues"),
                   QStringLiteral("Resources/Strings/en.json: empty value: in each of the %@"),
                   QStringLiteral("Resources/Strings/fr.json: plural form \"few\" never used: between them"),
-                  QStringLiteral("Resources/Strings/fr.json: plural form \"many\" missing: %lld copies moved; %lld failed"),
-                  QStringLiteral("Resources/Strings/fr.json: plural form \"other\" placeholder mismatch: %lld copies moved; %lld failed"),
-              })) << run.lines.join(u'\n').toStdString();
+                  QStringLiteral(
+                      "Resources/Strings/fr.json: plural form \"many\" missing: %lld copies moved; %lld failed"),
+                  QStringLiteral("Resources/Strings/fr.json: plural form \"other\" placeholder mismatch: %lld copies "
+                                 "moved; %lld failed"),
+              }))
+        << run.lines.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -83,7 +83,12 @@ TEST(TaskGroup, WaitRethrowsWhatATaskThrew)
     TaskGroup group;
     group.run([] { throw std::runtime_error("walk failed"); });
     EXPECT_THROW(group.wait(), std::runtime_error);
-    EXPECT_THROW(TaskGroup::map(QList<int>{1, 2, 3}, [](int x) -> int { if (x == 2) throw std::runtime_error("no"); return x; }),
+    EXPECT_THROW(TaskGroup::map(QList<int>{1, 2, 3},
+                                [](int x) -> int {
+                                    if (x == 2)
+                                        throw std::runtime_error("no");
+                                    return x;
+                                }),
                  std::runtime_error);
 }
 

@@ -23,9 +23,15 @@ TEST(TestKitEnvironment, EntriesSplitAtTheFirstEqualsSignAndOnlyTheValueIsMapped
     const Case cases[] = {
         {"plain", {QStringLiteral("A=1"), QStringLiteral("B=")}, {}, {}, {QStringLiteral("A=1"), QStringLiteral("B=")}},
         {"an equals sign in the value", {QStringLiteral("A=x=y")}, {}, {}, {QStringLiteral("A=x=y")}},
-        {"the mapping sees the value alone", {QStringLiteral("XDG_DATA_HOME=d")}, inHome, {},
+        {"the mapping sees the value alone",
+         {QStringLiteral("XDG_DATA_HOME=d")},
+         inHome,
+         {},
          {QStringLiteral("XDG_DATA_HOME=/home/t/d")}},
-        {"over a base", {QStringLiteral("REPLACED=new")}, {}, base,
+        {"over a base",
+         {QStringLiteral("REPLACED=new")},
+         {},
+         base,
          {QStringLiteral("KEPT=old"), QStringLiteral("REPLACED=new")}},
         {"none", {}, {}, {}, {}},
     };
@@ -35,7 +41,8 @@ TEST(TestKitEnvironment, EntriesSplitAtTheFirstEqualsSignAndOnlyTheValueIsMapped
         variables.sort();
         EXPECT_EQ(variables, c.expected);
     }
-    EXPECT_EQ(testkit::environmentOf(std::vector<const char*>{"A=é"}).value(QStringLiteral("A")), QString::fromUtf8("é"));
+    EXPECT_EQ(testkit::environmentOf(std::vector<const char*>{"A=é"}).value(QStringLiteral("A")),
+              QString::fromUtf8("é"));
 }
 
 } // namespace

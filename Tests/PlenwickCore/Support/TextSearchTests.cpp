@@ -43,33 +43,24 @@ constexpr SearchOptions anyCase{SearchOption::caseInsensitive};
 constexpr SearchOptions anyAccent{SearchOption::diacriticInsensitive};
 constexpr SearchOptions loose = SearchOption::caseInsensitive | SearchOption::diacriticInsensitive;
 
-INSTANTIATE_TEST_SUITE_P(Cases, AllRanges,
-    ::testing::Values(SearchCase{"aaaa", "aa", none, {{0, 2}, {2, 2}}},
-                      SearchCase{"aaa", "aa", none, {{0, 2}}},
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AllRanges,
+    ::testing::Values(SearchCase{"aaaa", "aa", none, {{0, 2}, {2, 2}}}, SearchCase{"aaa", "aa", none, {{0, 2}}},
                       SearchCase{"Xcode and xcode", "xcode", none, {{10, 5}}},
                       SearchCase{"Xcode and XCODE", "xCoDe", anyCase, {{0, 5}, {10, 5}}},
-                      SearchCase{"Café CAFÉ", "cafe", loose, {{0, 4}, {5, 4}}},
-                      SearchCase{"Café", "cafe", anyCase, {}},
-                      SearchCase{"cafe", "café", anyAccent, {{0, 4}}},
-                      SearchCase{"ação", "acao", anyAccent, {{0, 4}}},
+                      SearchCase{"Café CAFÉ", "cafe", loose, {{0, 4}, {5, 4}}}, SearchCase{"Café", "cafe", anyCase, {}},
+                      SearchCase{"cafe", "café", anyAccent, {{0, 4}}}, SearchCase{"ação", "acao", anyAccent, {{0, 4}}},
                       // The same letter spelled decomposed: one character of two code units.
-                      SearchCase{"cafe\xcc\x81!", "café", none, {{0, 5}}},
-                      SearchCase{"cafe\xcc\x81", "cafe", none, {}},
-                      SearchCase{"cafe\xcc\x81", "cafe", anyAccent, {{0, 5}}},
-                      SearchCase{"ệx", "x", none, {{1, 1}}},
-                      SearchCase{"ệx", "ex", anyAccent, {{0, 2}}},
-                      SearchCase{"😀a😀a", "a", none, {{2, 1}, {5, 1}}},
+                      SearchCase{"cafe\xcc\x81!", "café", none, {{0, 5}}}, SearchCase{"cafe\xcc\x81", "cafe", none, {}},
+                      SearchCase{"cafe\xcc\x81", "cafe", anyAccent, {{0, 5}}}, SearchCase{"ệx", "x", none, {{1, 1}}},
+                      SearchCase{"ệx", "ex", anyAccent, {{0, 2}}}, SearchCase{"😀a😀a", "a", none, {{2, 1}, {5, 1}}},
                       SearchCase{"😀a😀a", "😀", none, {{0, 2}, {3, 2}}},
-                      SearchCase{"STRASSE", "strasse", anyCase, {{0, 7}}},
-                      SearchCase{"text", "", loose, {}},
-                      SearchCase{"", "a", loose, {}},
-                      SearchCase{"é", "\xcc\x81", anyAccent, {}},
+                      SearchCase{"STRASSE", "strasse", anyCase, {{0, 7}}}, SearchCase{"text", "", loose, {}},
+                      SearchCase{"", "a", loose, {}}, SearchCase{"é", "\xcc\x81", anyAccent, {}},
                       SearchCase{"abc", "abcd", none, {}},
                       // A carriage return and a line feed are one character.
-                      SearchCase{"a\r\nb", "\n", none, {}},
-                      SearchCase{"a\r\nb", "\r", none, {}},
-                      SearchCase{"a\r\nb", "\r\nB", anyCase, {{1, 3}}},
-                      SearchCase{"a\rb\n", "\n", none, {{3, 1}}},
+                      SearchCase{"a\r\nb", "\n", none, {}}, SearchCase{"a\r\nb", "\r", none, {}},
+                      SearchCase{"a\r\nb", "\r\nB", anyCase, {{1, 3}}}, SearchCase{"a\rb\n", "\n", none, {{3, 1}}},
                       SearchCase{"/Users/Al/node_modules", "AL/NODE", anyCase, {{7, 7}}},
                       SearchCase{"/Users/Al/node_modules", "AL/NODE", anyAccent, {}}));
 

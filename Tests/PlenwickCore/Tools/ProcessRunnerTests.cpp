@@ -167,7 +167,8 @@ protected:
 TEST_F(ProcessRunnerTest, ReturnsStatusAndBothOutputsAndPassesArgumentsAsTheyStand)
 {
     tools.canned(QStringLiteral("tool"), "out line\n", 3, "err line\n");
-    const QStringList arguments{QStringLiteral("a b"), QStringLiteral("$HOME"), QStringLiteral("*"), QStringLiteral("")};
+    const QStringList arguments{QStringLiteral("a b"), QStringLiteral("$HOME"), QStringLiteral("*"),
+                                QStringLiteral("")};
     const ProcessResult result = runner().run(QStringLiteral("tool"), arguments, 5);
     EXPECT_EQ(result.status, 3);
     EXPECT_FALSE(result.succeeded());
@@ -241,7 +242,8 @@ TEST_F(ProcessRunnerTest, ToolsThatCannotBeExecutedFailWithTheirErrno)
             runner().run(name, {}, 5);
             ADD_FAILURE() << c.name << " ran";
         } catch (const std::system_error& error) {
-            EXPECT_EQ(error.code(), std::error_code(c.error, std::generic_category())) << c.name << ": " << error.what();
+            EXPECT_EQ(error.code(), std::error_code(c.error, std::generic_category()))
+                << c.name << ": " << error.what();
         }
         EXPECT_TRUE(temporaryFolderEmpty()) << c.name;
     }
@@ -272,7 +274,8 @@ TEST_F(ProcessRunnerTest, WithoutAWorkingSupervisorNothingRuns)
             ADD_FAILURE() << c.what << ": the run succeeded";
         } catch (const std::system_error& error) {
             EXPECT_EQ(&error.code().category(), &ToolSupervisor::category()) << c.what << ": " << error.what();
-            EXPECT_NE(QString::fromStdString(error.code().message()).indexOf(QStringLiteral("plenwick-tool-supervisor")), -1)
+            EXPECT_NE(
+                QString::fromStdString(error.code().message()).indexOf(QStringLiteral("plenwick-tool-supervisor")), -1)
                 << c.what;
         }
         EXPECT_FALSE(tools.ran(QStringLiteral("tool"))) << c.what;
@@ -377,7 +380,8 @@ TEST_F(ProcessRunnerTest, OneSupervisorServesARunnerAndItsCopiesUntilTheLastIsGo
     const QString otherSupervisor = supervisorOf(other);
     EXPECT_NE(otherSupervisor, supervisor);
     EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(supervisor)).symLinkTarget(),
-              QFileInfo(QString::fromStdString(ToolSupervisor::installedSupervisor().value_or(""))).canonicalFilePath());
+              QFileInfo(QString::fromStdString(ToolSupervisor::installedSupervisor().value_or("")))
+                  .canonicalFilePath());
 
     first.reset();
     EXPECT_FALSE(processGone(supervisor));
@@ -393,8 +397,9 @@ TEST_F(ProcessRunnerTest, ASupervisorThatDiesOrHangsIsReplacedAndRunsGoOn)
 {
     tools.add(QStringLiteral("supervisor-of"), QString::fromLatin1(kSupervisorOfTool));
     const QString pidFile = tools.path() + QStringLiteral("/supervisor.pid");
-    tools.add(QStringLiteral("long-run"), QStringLiteral("%1 > '%2.tmp'\nmv '%2.tmp' '%2'\nsleep 0.4\necho finished")
-                                              .arg(QString::fromLatin1(kSupervisorOfTool), pidFile));
+    tools.add(QStringLiteral("long-run"),
+              QStringLiteral("%1 > '%2.tmp'\nmv '%2.tmp' '%2'\nsleep 0.4\necho finished")
+                  .arg(QString::fromLatin1(kSupervisorOfTool), pidFile));
     // Ended while a run is under way.
     {
         const ProcessRunner r = runner();
@@ -426,7 +431,8 @@ TEST_F(ProcessRunnerTest, ASupervisorThatDiesOrHangsIsReplacedAndRunsGoOn)
         if (c.signal == SIGSTOP) {
             ASSERT_TRUE(stoppedWithin(supervisor, 10)) << "the supervisor did not stop";
             const auto start = Clock::now();
-            EXPECT_EQ(runExpectingError(r, QStringLiteral("supervisor-of"), {}, 0.3).kind(), ProcessError::Kind::timedOut);
+            EXPECT_EQ(runExpectingError(r, QStringLiteral("supervisor-of"), {}, 0.3).kind(),
+                      ProcessError::Kind::timedOut);
             EXPECT_LT(secondsSince(start), 5.0);
             EXPECT_TRUE(goneWithin(supervisor, 0)) << "the stopped supervisor was kept";
         }
@@ -519,7 +525,8 @@ TEST_F(ProcessRunnerTest, LocateTakesTheFirstFolderAndAbsolutePathsUnchanged)
     EXPECT_EQ(ProcessRunner::locate(QStringLiteral("brew"), {second.path(), tools.path()}),
               second.path() + QStringLiteral("/brew"));
     EXPECT_EQ(ProcessRunner::locate(QStringLiteral("/bin/sh"), path), QStringLiteral("/bin/sh"));
-    EXPECT_EQ(ProcessRunner::locate(second.path() + QStringLiteral("/brew"), {}), second.path() + QStringLiteral("/brew"));
+    EXPECT_EQ(ProcessRunner::locate(second.path() + QStringLiteral("/brew"), {}),
+              second.path() + QStringLiteral("/brew"));
     EXPECT_FALSE(ProcessRunner::locate(QStringLiteral("/no/such/tool"), path));
     EXPECT_FALSE(ProcessRunner::locate(QStringLiteral("sh"), path));
 
@@ -544,12 +551,8 @@ TEST_F(ProcessRunnerTest, RelativeNamesStayInsideTheSearchFolders)
         const char* name;
         bool found;
     } cases[] = {
-        {"sub/inner", true},
-        {"../outside", false},
-        {"sub/../../outside", false},
-        {"./sub/inner", true},
-        {"sub/..", false},
-        {"..", false},
+        {"sub/inner", true},   {"../outside", false}, {"sub/../../outside", false},
+        {"./sub/inner", true}, {"sub/..", false},     {"..", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProcessRunner::locate(QString::fromUtf8(c.name), path).has_value(), c.found) << c.name;
@@ -565,7 +568,8 @@ TEST_F(ProcessRunnerTest, TextsHoldingNulAreRefusedNotCutShort)
                               {QStringLiteral("PLENWICK_TEST=a") + QChar(0) + QStringLiteral("b")}),
                  std::system_error);
     EXPECT_FALSE(tools.ran(QStringLiteral("tool")));
-    const ProcessError error = runExpectingError(runner(), QStringLiteral("tool") + QChar(0) + QStringLiteral("x"), {}, 5);
+    const ProcessError error =
+        runExpectingError(runner(), QStringLiteral("tool") + QChar(0) + QStringLiteral("x"), {}, 5);
     EXPECT_EQ(error.kind(), ProcessError::Kind::notFound);
     EXPECT_FALSE(ProcessRunner::locate(QStringLiteral("/bin/sh") + QChar(0) + QStringLiteral("x"), {}));
     EXPECT_TRUE(temporaryFolderEmpty());
@@ -624,9 +628,11 @@ TEST_F(ProcessRunnerTest, RunEndsWhenTheToolExitsAndLeftoversKeepRunning)
     // The leftover keeps the tool's output open; the run must not wait for it. The files behind
     // it are the supervisor's (the tool's parent).
     const QString pidFile = tools.path() + QStringLiteral("/leftover.pid");
-    tools.add(QStringLiteral("forker"),
-              QStringLiteral("sleep 30 &\necho $! > '%1'\necho \"folder=$(stat -c %a \"$(dirname \"$(readlink /proc/$PPID/fd/1)\")\")\"")
-                  .arg(pidFile));
+    tools.add(
+        QStringLiteral("forker"),
+        QStringLiteral(
+            "sleep 30 &\necho $! > '%1'\necho \"folder=$(stat -c %a \"$(dirname \"$(readlink /proc/$PPID/fd/1)\")\")\"")
+            .arg(pidFile));
     const auto start = Clock::now();
     const ProcessResult result = runner().run(QStringLiteral("forker"), {}, 20);
     EXPECT_LT(secondsSince(start), 3.0);
@@ -645,18 +651,21 @@ TEST_F(ProcessRunnerTest, ADaemonLeftBehindCannotKeepFillingTheOutput)
 {
     const QString pidFile = tools.path() + QStringLiteral("/daemon.pid");
     tools.add(QStringLiteral("daemoniser"),
-              QStringLiteral("(setsid sh -c 'echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; "
-                             "while :; do echo flood || exit; echo flood >&2 || exit; sleep 0.01; done' daemon '%1' &)\n"
-                             "while [ ! -f '%1' ]; do sleep 0.01; done\necho started")
+              QStringLiteral(
+                  "(setsid sh -c 'echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; "
+                  "while :; do echo flood || exit; echo flood >&2 || exit; sleep 0.01; done' daemon '%1' &)\n"
+                  "while [ ! -f '%1' ]; do sleep 0.01; done\necho started")
                   .arg(pidFile));
     const ProcessResult result = runner().run(QStringLiteral("daemoniser"), {}, 10);
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.stdout_.endsWith(QStringLiteral("started\n")) || result.stdout_.contains(QStringLiteral("started\n")));
+    EXPECT_TRUE(result.stdout_.endsWith(QStringLiteral("started\n"))
+                || result.stdout_.contains(QStringLiteral("started\n")));
     EXPECT_TRUE(temporaryFolderEmpty());
 
     const QString pid = pidIn(pidFile);
     ASSERT_FALSE(pid.isEmpty());
-    EXPECT_TRUE(goneWithin(pid, 3)) << "the daemon " << pid.toStdString() << " still writes where the run's output went";
+    EXPECT_TRUE(goneWithin(pid, 3)) << "the daemon " << pid.toStdString()
+                                    << " still writes where the run's output went";
 }
 
 // A supervisor that never says whether it started the tool cannot hold the run: the run's own
@@ -665,7 +674,8 @@ TEST_F(ProcessRunnerTest, ASupervisorThatNeverReportsIsEndedByTheTimeLimitAndByC
 {
     tools.canned(QStringLiteral("tool"), "x");
     const QString pidFile = tools.path() + QStringLiteral("/silent.pid");
-    const QString silent = tools.add(QStringLiteral("silent-supervisor"), QStringLiteral("echo $$ > '%1'\nexec sleep 30").arg(pidFile));
+    const QString silent =
+        tools.add(QStringLiteral("silent-supervisor"), QStringLiteral("echo $$ > '%1'\nexec sleep 30").arg(pidFile));
     const ProcessRunner quiet(searchPath(), ProcessRunner::defaultOutputCap, temporary.path(), silent);
     const struct {
         const char* what;
@@ -679,7 +689,8 @@ TEST_F(ProcessRunnerTest, ASupervisorThatNeverReportsIsEndedByTheTimeLimitAndByC
     for (const auto& c : cases) {
         QFile::remove(pidFile);
         const auto start = Clock::now();
-        EXPECT_EQ(runExpectingError(quiet, QStringLiteral("tool"), {}, c.timeout, c.cancel).kind(), c.expected) << c.what;
+        EXPECT_EQ(runExpectingError(quiet, QStringLiteral("tool"), {}, c.timeout, c.cancel).kind(), c.expected)
+            << c.what;
         EXPECT_LT(secondsSince(start), 5.0) << c.what;
         EXPECT_FALSE(tools.ran(QStringLiteral("tool"))) << c.what;
         EXPECT_TRUE(temporaryFolderEmpty()) << c.what;
@@ -705,9 +716,9 @@ TEST_F(ProcessRunnerTest, ToolsOnlyFromFoldersTheUserCanTrust)
 
     const QStringList path{groupWritable.path(), foreign.path(), trusted.path()};
     EXPECT_EQ(ProcessRunner::locate(QStringLiteral("git"), path), trusted.path() + QStringLiteral("/git"));
-    const ProcessResult result = ProcessRunner(path + QStringList{QStringLiteral("/usr/bin")}, ProcessRunner::defaultOutputCap,
-                                               temporary.path())
-                                     .run(QStringLiteral("git"), {}, 5);
+    const ProcessResult result =
+        ProcessRunner(path + QStringList{QStringLiteral("/usr/bin")}, ProcessRunner::defaultOutputCap, temporary.path())
+            .run(QStringLiteral("git"), {}, 5);
     EXPECT_EQ(result.stdout_, QFileInfo(trusted.path()).fileName());
 
     for (const FakeTools* refused : {&groupWritable, &foreign}) {
@@ -730,10 +741,10 @@ TEST_F(ProcessRunnerTest, ToolsOnlyFromFoldersTheUserCanTrust)
     EXPECT_EQ(ProcessRunner::unavailableReason(QStringLiteral("git"), path), std::nullopt);
 
     tools.add(QStringLiteral("show-path"), QStringLiteral("echo \"$PATH\""));
-    const ProcessResult shown =
-        ProcessRunner({tools.path(), groupWritable.path(), QStringLiteral("/usr/bin"), foreign.path(), QStringLiteral("/bin")},
-                      ProcessRunner::defaultOutputCap, temporary.path())
-            .run(QStringLiteral("show-path"), {}, 5);
+    const ProcessResult shown = ProcessRunner({tools.path(), groupWritable.path(), QStringLiteral("/usr/bin"),
+                                               foreign.path(), QStringLiteral("/bin")},
+                                              ProcessRunner::defaultOutputCap, temporary.path())
+                                    .run(QStringLiteral("show-path"), {}, 5);
     EXPECT_EQ(shown.stdout_.trimmed(), tools.path() + QStringLiteral(":/usr/bin:/bin"));
     ::chmod(QFile::encodeName(groupWritable.path()).constData(), 0700);
 }
@@ -814,7 +825,8 @@ TEST_F(ProcessRunnerTest, StatusThatCannotBeCollectedIsAnErrorNotSuccess)
     // The status does not pass through this program's own wait: with SIGCHLD ignored here, which
     // has the system collect this program's children unseen, the tool's own status still comes.
     tools.add(QStringLiteral("failing"), QStringLiteral("sleep 0.05\nexit 3"));
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGCHLD, &ignore, &previous);
     std::optional<qint32> status;
@@ -830,7 +842,8 @@ TEST_F(ProcessRunnerTest, StatusThatCannotBeCollectedIsAnErrorNotSuccess)
 TEST_F(ProcessRunnerTest, OutputFileSwappedForAFifoIsAnErrorNotAHang)
 {
     // The tool writes into a pipe; the file it ends up in is held by its parent, the supervisor.
-    tools.add(QStringLiteral("swapper"), QStringLiteral("out=$(readlink /proc/$PPID/fd/1)\nrm -f \"$out\"\nmkfifo \"$out\""));
+    tools.add(QStringLiteral("swapper"),
+              QStringLiteral("out=$(readlink /proc/$PPID/fd/1)\nrm -f \"$out\"\nmkfifo \"$out\""));
     const auto start = Clock::now();
     EXPECT_THROW(runner().run(QStringLiteral("swapper"), {}, 5), std::system_error);
     EXPECT_LT(secondsSince(start), 3.0);
@@ -865,7 +878,8 @@ TEST_F(ProcessRunnerTest, ChildGetsTheSearchPathHomebrewSwitchesNullInputAndNoDr
     const ProcessResult result = runner().run(QStringLiteral("tool"), {}, 5, neverCancelled(), {}, drops);
     const QStringList lines = result.stdout_.split(u'\n');
     EXPECT_TRUE(lines.contains(QStringLiteral("PATH=") + searchPath().join(u':')));
-    for (const char* name : {"HOMEBREW_NO_AUTO_UPDATE", "HOMEBREW_NO_AUTOREMOVE", "HOMEBREW_NO_ANALYTICS", "HOMEBREW_NO_ENV_HINTS"})
+    for (const char* name :
+         {"HOMEBREW_NO_AUTO_UPDATE", "HOMEBREW_NO_AUTOREMOVE", "HOMEBREW_NO_ANALYTICS", "HOMEBREW_NO_ENV_HINTS"})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(name) + QStringLiteral("=1"))) << name;
     EXPECT_TRUE(lines.contains(QStringLiteral("PLENWICK_TEST_KEPT=kept")));
     EXPECT_TRUE(lines.contains(QStringLiteral("stdin=/dev/null")));
@@ -886,14 +900,16 @@ TEST_F(ProcessRunnerTest, SetVariablesReplaceInheritedOnesButNotTheRunnersOwn)
 {
     testkit::VariableScope inherited("GIT_TERMINAL_PROMPT", "1");
     tools.add(QStringLiteral("tool"), QStringLiteral("env"));
-    const ProcessResult result = runner().run(
-        QStringLiteral("tool"), {}, 5, neverCancelled(), {}, {},
-        {QStringLiteral("GIT_TERMINAL_PROMPT=0"), QStringLiteral("PLENWICK_TEST_SET=a=b"), QStringLiteral("PATH=/nowhere"),
-         QStringLiteral("=ignored")});
+    const ProcessResult result =
+        runner().run(QStringLiteral("tool"), {}, 5, neverCancelled(), {}, {},
+                     {QStringLiteral("GIT_TERMINAL_PROMPT=0"), QStringLiteral("PLENWICK_TEST_SET=a=b"),
+                      QStringLiteral("PATH=/nowhere"), QStringLiteral("=ignored")});
     const QStringList lines = result.stdout_.split(u'\n');
-    EXPECT_EQ(lines.filter(QStringLiteral("GIT_TERMINAL_PROMPT=")), QStringList{QStringLiteral("GIT_TERMINAL_PROMPT=0")});
+    EXPECT_EQ(lines.filter(QStringLiteral("GIT_TERMINAL_PROMPT=")),
+              QStringList{QStringLiteral("GIT_TERMINAL_PROMPT=0")});
     EXPECT_TRUE(lines.contains(QStringLiteral("PLENWICK_TEST_SET=a=b")));
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^PATH="))), QStringList{QStringLiteral("PATH=") + searchPath().join(u':')});
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^PATH="))),
+              QStringList{QStringLiteral("PATH=") + searchPath().join(u':')});
 }
 
 TEST_F(ProcessRunnerTest, ToolThatIgnoresTerminateIsKilledAfterTheGracePeriod)
@@ -925,8 +941,7 @@ TEST_F(ProcessRunnerTest, ZeroTimeLimitStopsARunningToolAtTheFirstPass)
 TEST_F(ProcessRunnerTest, ToolThatLeavesItsGroupIsStillStopped)
 {
     // The tool moves into this test's own group: signalling only its former group misses it.
-    tools.add(QStringLiteral("mover"),
-              QStringLiteral("exec perl -e 'setpgrp(0, getpgrp(getppid())) or die; sleep 8'"));
+    tools.add(QStringLiteral("mover"), QStringLiteral("exec perl -e 'setpgrp(0, getpgrp(getppid())) or die; sleep 8'"));
     const auto start = Clock::now();
     EXPECT_EQ(runExpectingError(runner(), QStringLiteral("mover"), {}, 0.3).kind(), ProcessError::Kind::timedOut);
     EXPECT_LT(secondsSince(start), 3.0);
@@ -936,10 +951,13 @@ TEST_F(ProcessRunnerTest, ToolThatLeavesItsGroupIsStillStopped)
 TEST_F(ProcessRunnerTest, StopTakesDownGrandchildrenThatIgnoreTerminate)
 {
     const QString pidFile = tools.path() + QStringLiteral("/grandchild.pid");
-    tools.add(QStringLiteral("spawner"),
-              // The grandchild ignores SIGTERM before it announces itself: only SIGKILL ends it.
-              QStringLiteral("sh -c 'trap \"\" TERM; echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' grandchild '%1' &\n"
-                             "sleep 30").arg(pidFile));
+    tools
+        .add(QStringLiteral("spawner"),
+             // The grandchild ignores SIGTERM before it announces itself: only SIGKILL ends it.
+             QStringLiteral(
+                 "sh -c 'trap \"\" TERM; echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' grandchild '%1' &\n"
+                 "sleep 30")
+                 .arg(pidFile));
     const auto started = [&] { return QFile::exists(pidFile); };
     const ProcessError error = runExpectingError(runner(), QStringLiteral("spawner"), {}, 20, started);
     EXPECT_EQ(error.kind(), ProcessError::Kind::cancelled);
@@ -971,7 +989,8 @@ TEST_P(EscapedChildren, EndWithTheStoppedRun)
               QStringLiteral("set -- '%1'\n%2\nsleep 30").arg(pidFile, QString::fromUtf8(GetParam().start)));
     const auto started = [&] { return QFile::exists(pidFile); };
     const auto start = Clock::now();
-    EXPECT_EQ(runExpectingError(runner(), QStringLiteral("escaper"), {}, 20, started).kind(), ProcessError::Kind::cancelled);
+    EXPECT_EQ(runExpectingError(runner(), QStringLiteral("escaper"), {}, 20, started).kind(),
+              ProcessError::Kind::cancelled);
     EXPECT_LT(secondsSince(start), 5.0);
 
     const QString pid = pidIn(pidFile);
@@ -981,16 +1000,20 @@ TEST_P(EscapedChildren, EndWithTheStoppedRun)
     EXPECT_TRUE(temporaryFolderEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EscapedChildren, ::testing::Values(
-    EscapeCase{"a session of its own",
-               "setsid sh -c 'echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' escaped \"$1\" &"},
-    EscapeCase{"a daemon whose parent exited, ignoring terminate",
-               "(setsid sh -c 'trap \"\" TERM; echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' escaped \"$1\" &)"},
-    // The grandchild joins the group of the tool's parent (the supervisor's, outside the tool's),
-    // where no signal to the tool's group reaches it.
-    EscapeCase{"a grandchild that joins another group",
-               "perl -e 'setpgrp(0, getpgrp($ARGV[1])) or die; open(my $f, \">\", \"$ARGV[0].tmp\") or die; print $f $$; "
-               "close $f; rename(\"$ARGV[0].tmp\", $ARGV[0]); sleep 30' \"$1\" $PPID &"}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EscapedChildren,
+    ::testing::Values(
+        EscapeCase{"a session of its own",
+                   "setsid sh -c 'echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' escaped \"$1\" &"},
+        EscapeCase{"a daemon whose parent exited, ignoring terminate",
+                   "(setsid sh -c 'trap \"\" TERM; echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30' escaped "
+                   "\"$1\" &)"},
+        // The grandchild joins the group of the tool's parent (the supervisor's, outside the tool's),
+        // where no signal to the tool's group reaches it.
+        EscapeCase{
+            "a grandchild that joins another group",
+            "perl -e 'setpgrp(0, getpgrp($ARGV[1])) or die; open(my $f, \">\", \"$ARGV[0].tmp\") or die; print $f $$; "
+            "close $f; rename(\"$ARGV[0].tmp\", $ARGV[0]); sleep 30' \"$1\" $PPID &"}),
     escapeCaseName);
 
 // The tool leads a process group of its own: a stop aimed at that group reaches everything the
@@ -1136,7 +1159,8 @@ TEST_F(ProcessRunnerTest, WaitingPhraseOnErrorOutputStopsWithTheTrimmedLine)
 TEST_F(ProcessRunnerTest, WaitingPhraseOnStandardOutputOnlyIsNotAPrompt)
 {
     tools.add(QStringLiteral("talker"), QStringLiteral("echo 'Enter passphrase'\nsleep 0.1\necho done"));
-    const ProcessResult result = runner().run(QStringLiteral("talker"), {}, 5, neverCancelled(), {QStringLiteral("passphrase")});
+    const ProcessResult result =
+        runner().run(QStringLiteral("talker"), {}, 5, neverCancelled(), {QStringLiteral("passphrase")});
     EXPECT_TRUE(result.succeeded());
     EXPECT_EQ(result.stdout_, QStringLiteral("Enter passphrase\ndone\n"));
 }
@@ -1145,7 +1169,8 @@ TEST_F(ProcessRunnerTest, WaitingLineHasCredentialsMasked)
 {
     tools.add(QStringLiteral("git"),
               QStringLiteral("echo \"Password for 'https://al:hunter2@example.com': \" >&2\nsleep 20"));
-    const ProcessError error = runExpectingError(runner(), QStringLiteral("git"), {}, 20, neverCancelled(), {QStringLiteral("Password for")});
+    const ProcessError error =
+        runExpectingError(runner(), QStringLiteral("git"), {}, 20, neverCancelled(), {QStringLiteral("Password for")});
     EXPECT_EQ(error.kind(), ProcessError::Kind::waiting);
     EXPECT_EQ(error.text(), QStringLiteral("Password for 'https://al:***@example.com':"));
     EXPECT_FALSE(QString::fromUtf8(error.what()).contains(QStringLiteral("hunter2")));
@@ -1161,7 +1186,8 @@ TEST_F(ProcessRunnerTest, OutputOverTheCapFailsInsteadOfBeingRead)
 
     // The same on the error stream; exactly the cap is still fine.
     tools.add(QStringLiteral("burst-err"), QStringLiteral("head -c 5000 /dev/zero >&2"));
-    EXPECT_EQ(runExpectingError(runner(4096), QStringLiteral("burst-err"), {}, 5).kind(), ProcessError::Kind::outputTooLarge);
+    EXPECT_EQ(runExpectingError(runner(4096), QStringLiteral("burst-err"), {}, 5).kind(),
+              ProcessError::Kind::outputTooLarge);
     tools.add(QStringLiteral("exact"), QStringLiteral("head -c 4096 /dev/zero"));
     EXPECT_EQ(runner(4096).run(QStringLiteral("exact"), {}, 5).stdout_.size(), 4096);
 

@@ -20,7 +20,10 @@ namespace plenwick {
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 QString supervisorBesideTests()
 {
@@ -82,16 +85,26 @@ TEST(ToolSupervisorTests, FoundOnlyBesideTheProgramOrInItsHelperFolderAndOnlyWhe
     const struct Case {
         const char* what;
         std::function<QString(const Installation&)> place; // where the supervisor goes; empty for nowhere
-        std::function<void(const QString&)> spoil;          // what happens to it then
+        std::function<void(const QString&)> spoil;         // what happens to it then
         bool found;
     } cases[] = {
-        {"beside the program", [](const Installation& i) { return i.bin() + s("/plenwick-tool-supervisor"); }, {}, true},
+        {"beside the program",
+         [](const Installation& i) { return i.bin() + s("/plenwick-tool-supervisor"); },
+         {},
+         true},
         {"in the installed helper folder",
-         [](const Installation& i) { return i.root() + s("/libexec/plenwick/plenwick-tool-supervisor"); }, {}, true},
+         [](const Installation& i) { return i.root() + s("/libexec/plenwick/plenwick-tool-supervisor"); },
+         {},
+         true},
         {"missing", [](const Installation&) { return QString(); }, {}, false},
-        {"in another folder", [](const Installation& i) { return i.root() + s("/lib/plenwick-tool-supervisor"); }, {}, false},
+        {"in another folder",
+         [](const Installation& i) { return i.root() + s("/lib/plenwick-tool-supervisor"); },
+         {},
+         false},
         {"owned by another account", [](const Installation& i) { return i.bin() + s("/plenwick-tool-supervisor"); },
-         [](const QString& path) { ASSERT_EQ(::chown(QFile::encodeName(path).constData(), testkit::kNobody, testkit::kNobody), 0); },
+         [](const QString& path) {
+             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), testkit::kNobody, testkit::kNobody), 0);
+         },
          false},
         {"writable by its group", [](const Installation& i) { return i.bin() + s("/plenwick-tool-supervisor"); },
          [](const QString& path) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0775), 0); }, false},
@@ -126,8 +139,10 @@ TEST(ToolSupervisorTests, FoundOnlyBesideTheProgramOrInItsHelperFolderAndOnlyWhe
         EXPECT_TRUE(ran.out.startsWith("error\n") && ran.out.contains("(plenwick-tool-supervisor)"))
             << c.what << ": " << ran.out.toStdString();
         EXPECT_TRUE(inspected.out.startsWith("inspected\n")) << c.what << ": " << inspected.out.toStdString();
-        EXPECT_TRUE(inspected.out.contains("(plenwick-tool-supervisor)")) << c.what << ": " << inspected.out.toStdString();
-        EXPECT_FALSE(inspected.out.contains("Git inspection could not finish")) << c.what << ": " << inspected.out.toStdString();
+        EXPECT_TRUE(inspected.out.contains("(plenwick-tool-supervisor)"))
+            << c.what << ": " << inspected.out.toStdString();
+        EXPECT_FALSE(inspected.out.contains("Git inspection could not finish"))
+            << c.what << ": " << inspected.out.toStdString();
     }
 }
 
@@ -164,7 +179,8 @@ TEST(ToolSupervisorTests, NothingButAnAbsoluteProgramFolderIsSearched)
 {
     EXPECT_FALSE(ToolSupervisor::supervisorFor(std::string()));
     EXPECT_FALSE(ToolSupervisor::supervisorFor("bin"));
-    EXPECT_EQ(ToolSupervisor::supervisorFor(QFile::encodeName(QFileInfo(testkit::driverPath()).absolutePath()).toStdString()),
+    EXPECT_EQ(ToolSupervisor::supervisorFor(
+                  QFile::encodeName(QFileInfo(testkit::driverPath()).absolutePath()).toStdString()),
               std::optional<std::string>(QFile::encodeName(supervisorBesideTests()).toStdString()));
 }
 

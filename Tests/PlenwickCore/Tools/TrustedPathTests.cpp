@@ -20,7 +20,10 @@ using testkit::kNobody;
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 // A folder in the trusted scratch folder, with programs and folders made to order inside it.
 class TrustedPathTest : public ::testing::Test {
@@ -78,22 +81,49 @@ TEST_F(TrustedPathTest, OwnersAndWritersAlongTheWayDecide)
         const char* offender; // relative to the root; empty when none
     } cases[] = {
         {"a root-owned program in a closed folder",
-         [&] { folder(s("a")); return program(s("a/tool")); }, 0, TrustedPath::Standing::trusted, ""},
+         [&] {
+             folder(s("a"));
+             return program(s("a/tool"));
+         },
+         0, TrustedPath::Standing::trusted, ""},
         {"a folder of another account",
-         [&] { folder(s("b"), 0755, kNobody); return program(s("b/tool")); }, 0, TrustedPath::Standing::untrusted, "b"},
+         [&] {
+             folder(s("b"), 0755, kNobody);
+             return program(s("b/tool"));
+         },
+         0, TrustedPath::Standing::untrusted, "b"},
         {"the same folder, asked for that account",
-         [&] { folder(s("c"), 0755, kNobody); return program(s("c/tool"), 0755, kNobody); }, kNobody,
-         TrustedPath::Standing::trusted, ""},
+         [&] {
+             folder(s("c"), 0755, kNobody);
+             return program(s("c/tool"), 0755, kNobody);
+         },
+         kNobody, TrustedPath::Standing::trusted, ""},
         {"a group-writable folder",
-         [&] { folder(s("d"), 0775); return program(s("d/tool")); }, 0, TrustedPath::Standing::untrusted, "d"},
+         [&] {
+             folder(s("d"), 0775);
+             return program(s("d/tool"));
+         },
+         0, TrustedPath::Standing::untrusted, "d"},
         {"a sticky folder everyone may write to",
-         [&] { folder(s("e"), 01777); return program(s("e/tool")); }, 0, TrustedPath::Standing::untrusted, "e"},
+         [&] {
+             folder(s("e"), 01777);
+             return program(s("e/tool"));
+         },
+         0, TrustedPath::Standing::untrusted, "e"},
         {"a closed folder of root's inside a sticky one",
-         [&] { folder(s("s"), 01777); folder(s("s/bin")); return program(s("s/bin/tool")); }, 0,
-         TrustedPath::Standing::trusted, ""},
+         [&] {
+             folder(s("s"), 01777);
+             folder(s("s/bin"));
+             return program(s("s/bin/tool"));
+         },
+         0, TrustedPath::Standing::trusted, ""},
         {"a folder of another account inside a sticky one",
-         [&] { folder(s("t"), 01777); folder(s("t/bin"), 0755, kNobody); return program(s("t/bin/tool")); }, 0,
-         TrustedPath::Standing::untrusted, "t/bin"},
+         [&] {
+             folder(s("t"), 01777);
+             folder(s("t/bin"), 0755, kNobody);
+             return program(s("t/bin/tool"));
+         },
+         0, TrustedPath::Standing::untrusted, "t/bin"},
         {"a link of another account inside a sticky one",
          [&] {
              folder(s("u/real"));
@@ -105,33 +135,77 @@ TEST_F(TrustedPathTest, OwnersAndWritersAlongTheWayDecide)
          },
          0, TrustedPath::Standing::untrusted, "v/bin"},
         {"a sticky folder of another account",
-         [&] { folder(s("w"), 01777, kNobody); folder(s("w/bin")); return program(s("w/bin/tool")); }, 0,
-         TrustedPath::Standing::untrusted, "w"},
+         [&] {
+             folder(s("w"), 01777, kNobody);
+             folder(s("w/bin"));
+             return program(s("w/bin/tool"));
+         },
+         0, TrustedPath::Standing::untrusted, "w"},
         {"a sticky folder reached again through ..",
-         [&] { folder(s("x"), 01777); folder(s("x/bin")); program(s("x/tool")); return root.path() + s("/x/bin/../tool"); },
+         [&] {
+             folder(s("x"), 01777);
+             folder(s("x/bin"));
+             program(s("x/tool"));
+             return root.path() + s("/x/bin/../tool");
+         },
          0, TrustedPath::Standing::untrusted, "x"},
         {"a group-writable folder further up",
-         [&] { folder(s("f"), 0775); folder(s("f/bin")); return program(s("f/bin/tool")); }, 0,
-         TrustedPath::Standing::untrusted, "f"},
+         [&] {
+             folder(s("f"), 0775);
+             folder(s("f/bin"));
+             return program(s("f/bin/tool"));
+         },
+         0, TrustedPath::Standing::untrusted, "f"},
         {"a program others may write to",
-         [&] { folder(s("g")); return program(s("g/tool"), 0757); }, 0, TrustedPath::Standing::untrusted, "g/tool"},
+         [&] {
+             folder(s("g"));
+             return program(s("g/tool"), 0757);
+         },
+         0, TrustedPath::Standing::untrusted, "g/tool"},
         {"a program of another account",
-         [&] { folder(s("h")); return program(s("h/tool"), 0755, kNobody); }, 0, TrustedPath::Standing::untrusted, "h/tool"},
+         [&] {
+             folder(s("h"));
+             return program(s("h/tool"), 0755, kNobody);
+         },
+         0, TrustedPath::Standing::untrusted, "h/tool"},
         {"a link into a folder of another account",
-         [&] { folder(s("i"), 0755, kNobody); program(s("i/tool")); folder(s("j")); return link(root.path() + s("/i/tool"), s("j/tool")); },
+         [&] {
+             folder(s("i"), 0755, kNobody);
+             program(s("i/tool"));
+             folder(s("j"));
+             return link(root.path() + s("/i/tool"), s("j/tool"));
+         },
          0, TrustedPath::Standing::untrusted, "i"},
         {"a relative link into a closed folder",
-         [&] { folder(s("k/real")); program(s("k/real/tool")); folder(s("k/bin")); return link(s("../real/tool"), s("k/bin/tool")); },
+         [&] {
+             folder(s("k/real"));
+             program(s("k/real/tool"));
+             folder(s("k/bin"));
+             return link(s("../real/tool"), s("k/bin/tool"));
+         },
          0, TrustedPath::Standing::trusted, ""},
         {"a trusted folder reached through a linked folder",
-         [&] { folder(s("l")); program(s("l/tool")); return link(s("l"), s("m")) + s("/tool"); }, 0,
-         TrustedPath::Standing::trusted, ""},
+         [&] {
+             folder(s("l"));
+             program(s("l/tool"));
+             return link(s("l"), s("m")) + s("/tool");
+         },
+         0, TrustedPath::Standing::trusted, ""},
         {"a file that is not executable",
-         [&] { folder(s("n")); return program(s("n/tool"), 0644); }, 0, TrustedPath::Standing::missing, ""},
+         [&] {
+             folder(s("n"));
+             return program(s("n/tool"), 0644);
+         },
+         0, TrustedPath::Standing::missing, ""},
         {"nothing there", [&] { return root.path() + s("/none/tool"); }, 0, TrustedPath::Standing::missing, ""},
-        {"a folder in place of the program", [&] { return folder(s("o/tool")); }, 0, TrustedPath::Standing::missing, ""},
-        {"a link that loops", [&] { link(s("p"), s("p")); return root.path() + s("/p"); }, 0,
-         TrustedPath::Standing::untrusted, "p"},
+        {"a folder in place of the program", [&] { return folder(s("o/tool")); }, 0, TrustedPath::Standing::missing,
+         ""},
+        {"a link that loops",
+         [&] {
+             link(s("p"), s("p"));
+             return root.path() + s("/p");
+         },
+         0, TrustedPath::Standing::untrusted, "p"},
     };
     for (const Case& c : cases) {
         const QString path = c.make();

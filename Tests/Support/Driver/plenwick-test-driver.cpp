@@ -141,7 +141,9 @@ int run(const QStringList& args)
         if (!identity)
             return print("missing");
         try {
-            return print("ok " + PathCodec::encode(Trash::freedesktop(args.at(2))->moveToTrash(args.at(1), args.at(3), *identity)));
+            return print(
+                "ok "
+                + PathCodec::encode(Trash::freedesktop(args.at(2))->moveToTrash(args.at(1), args.at(3), *identity)));
         } catch (const RemovalError& error) {
             return printError(error);
         }
@@ -157,7 +159,8 @@ int run(const QStringList& args)
         Cleaner cleaner;
         cleaner.trash = Trash::freedesktop(home + QStringLiteral("/.local/share"));
         const ReceiptEntry entry = cleaner.perform(item, SafetyGuard(home), false);
-        QByteArray text = HistoryCodec::encode({Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {entry}, false}});
+        QByteArray text =
+            HistoryCodec::encode({Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {entry}, false}});
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return 0;
     }
@@ -185,7 +188,9 @@ int run(const QStringList& args)
         ReceiptEntry entry;
         entry.itemID = args.at(2);
         entry.title = args.at(2);
-        const bool stored = HistoryStore(args.at(1)).append(Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {entry}, false});
+        const bool stored =
+            HistoryStore(args.at(1))
+                .append(Receipt{QUuid::createUuid(), CalendarClock().nowInWholeSeconds(), {entry}, false});
         return print(stored ? "true" : "false");
     }
     if (command == QLatin1String("is-closed") && args.size() >= 3) {
@@ -199,8 +204,7 @@ int run(const QStringList& args)
             return print("refused");
         print("held");
         std::fflush(stdout);
-        while (std::fgetc(stdin) != EOF) {
-        }
+        while (std::fgetc(stdin) != EOF) {}
         return 0;
     }
     if (command == QLatin1String("locate") && args.size() >= 2) {
@@ -284,12 +288,15 @@ int run(const QStringList& args)
         return 0;
     }
     if (command == QLatin1String("settings") && args.size() == 2) {
-        const Preferences::Soundness soundness = Preferences(std::make_shared<FileDefaultsStore>(args.at(1))).soundness();
+        const Preferences::Soundness soundness =
+            Preferences(std::make_shared<FileDefaultsStore>(args.at(1))).soundness();
         return print(soundness.problem ? soundness.problem->toUtf8() : QByteArray("sound"));
     }
     if (command == QLatin1String("auto-clean") && args.size() == 3) {
         const QString home = args.at(1);
-        Scheduler scheduler(Preferences(std::make_shared<FileDefaultsStore>(home + QStringLiteral("/.config/Plenwick/preferences.json")), home));
+        Scheduler scheduler(Preferences(std::make_shared<FileDefaultsStore>(
+                                            home + QStringLiteral("/.config/Plenwick/preferences.json")),
+                                        home));
         scheduler.home = home;
         scheduler.historyDirectory = args.at(2);
         scheduler.scan = [home](const ScanContext&) {

@@ -37,10 +37,17 @@ void CleanSheet::follow()
     }
     m_content = nullptr;
     switch (phase.kind) {
-    case Kind::confirming: m_content = new ConfirmSheet(m_model, this); break;
-    case Kind::running: m_content = new CleaningSheet(phase.progress, this); break;
-    case Kind::finished: m_content = new DoneSheet(m_model, phase.receipt, this); break;
-    case Kind::none: break;
+    case Kind::confirming:
+        m_content = new ConfirmSheet(m_model, this);
+        break;
+    case Kind::running:
+        m_content = new CleaningSheet(phase.progress, this);
+        break;
+    case Kind::finished:
+        m_content = new DoneSheet(m_model, phase.receipt, this);
+        break;
+    case Kind::none:
+        break;
     }
     m_shown = phase.kind;
     setFocusProxy(m_content);

@@ -41,7 +41,8 @@ void ProgressLine::draw(QPainter& painter, Appearance appearance)
     const qreal radius = track.height() / 2;
     painter.fillPath(continuousRoundedRect(track, radius), Palette::sunken.resolved(appearance));
     if (m_fraction > 0) {
-        const QRectF filled(track.left(), track.top(), std::max(track.height(), track.width() * m_fraction), track.height());
+        const QRectF filled(track.left(), track.top(), std::max(track.height(), track.width() * m_fraction),
+                            track.height());
         painter.fillPath(continuousRoundedRect(filled, radius), Palette::accent.resolved(appearance));
     }
 }
@@ -57,8 +58,8 @@ CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : S
     auto* eyebrow = new QHBoxLayout;
     eyebrow->setSpacing(7);
     eyebrow->addWidget(new Dot(Palette::accent, 6), 0, Qt::AlignVCenter);
-    eyebrow->addWidget(new StyledLabel(text(QStringLiteral("cleaning")), Type::eyebrow, Palette::tertiary),
-                       1, Qt::AlignVCenter);
+    eyebrow->addWidget(new StyledLabel(text(QStringLiteral("cleaning")), Type::eyebrow, Palette::tertiary), 1,
+                       Qt::AlignVCenter);
     headingLayout->addLayout(eyebrow);
     m_title = new StyledLabel({}, Type::title1, Palette::primary, heading);
     m_title->setObjectName(QStringLiteral("cleaningTitle"));
@@ -95,12 +96,10 @@ CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : S
 
 void CleaningSheet::setProgress(const CleanProgress& progress)
 {
-    m_title->setText(text(QStringLiteral("Removing %@"),
-                                         {ByteFormat::short_(progress.bytesFreedSoFar)}));
+    m_title->setText(text(QStringLiteral("Removing %@"), {ByteFormat::short_(progress.bytesFreedSoFar)}));
     m_bar->setFraction(CleanFlowLogic::cleaningFraction(progress));
     m_current->setText(CleanFlowLogic::currentLine(progress));
-    m_count->setText(text(QStringLiteral("%lld of %lld"),
-                                         {qint64(progress.completed), qint64(progress.total)}));
+    m_count->setText(text(QStringLiteral("%lld of %lld"), {qint64(progress.completed), qint64(progress.total)}));
     m_bar->setAccessibleName(m_title->text());
     m_bar->setAccessibleDescription(m_count->text());
     SheetPresenter::describe(this, m_title->text(), m_note->text());

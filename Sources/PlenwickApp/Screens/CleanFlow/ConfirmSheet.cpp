@@ -72,7 +72,8 @@ QWidget* itemRow(const CleanupItem& item)
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
     first->addWidget(new StyledLabel(item.title(), Type::label, Palette::primary), 1);
-    first->addWidget(new StyledLabel(ByteFormat::short_(item.measurement.allocatedBytes), Type::numberS, Palette::primary));
+    first->addWidget(
+        new StyledLabel(ByteFormat::short_(item.measurement.allocatedBytes), Type::numberS, Palette::primary));
     layout->addLayout(first);
     const QString removal = item.removal.isCommand() ? CleanupLogic::escapedForDisplay(item.removal.description())
                                                      : CleanupLogic::escapedLines(item.removal.affectedPaths());
@@ -110,8 +111,8 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     const QString amount = ByteFormat::short_(model.selectedBytes());
 
     // 1. Heading.
-    auto* title = wrapping(plenwick::text(QStringLiteral("Remove %@ from this Mac?"), {amount}),
-                           Type::title1, Palette::primary);
+    auto* title =
+        wrapping(plenwick::text(QStringLiteral("Remove %@ from this Mac?"), {amount}), Type::title1, Palette::primary);
     title->setObjectName(QStringLiteral("confirmTitle"));
     auto* subtitle = wrapping(CleanFlowLogic::subtitle(selected, int(groups.size())), Type::body, Palette::secondary);
     subtitle->setObjectName(QStringLiteral("confirmSubtitle"));
@@ -174,8 +175,7 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     auto* cancel = new AccentButton(plenwick::text(QStringLiteral("Cancel")), AccentButtonStyle{false});
     cancel->setObjectName(QStringLiteral("cancelButton"));
     m_cancel = cancel;
-    m_remove = new AccentButton(plenwick::text(QStringLiteral("Remove %@"), {amount}),
-                                AccentButtonStyle{true});
+    m_remove = new AccentButton(plenwick::text(QStringLiteral("Remove %@"), {amount}), AccentButtonStyle{true});
     m_remove->setObjectName(QStringLiteral("removeButton"));
     addButtons({cancel, m_remove});
     setDefaultButton(m_remove);
@@ -197,8 +197,8 @@ void ConfirmSheet::refreshRemove()
     const std::optional<QString>& problem = m_model.preferencesSoundness().problem;
     m_settingsProblem->setText(problem.value_or(QString()));
     m_settingsProblem->setVisible(problem.has_value());
-    m_remove->setEnabled(!problem
-                         && CleanFlowLogic::removeEnabled(m_model.cleanPhase(), m_model.backgroundBusy(), m_model.phase()));
+    m_remove->setEnabled(
+        !problem && CleanFlowLogic::removeEnabled(m_model.cleanPhase(), m_model.backgroundBusy(), m_model.phase()));
     // The sheet opens with the keyboard on Remove, or on Cancel while Remove cannot act: never
     // on a disabled button, which would leave Return and a reader nowhere.
     setFocusProxy(m_remove->isEnabled() ? static_cast<QWidget*>(m_remove) : m_cancel);

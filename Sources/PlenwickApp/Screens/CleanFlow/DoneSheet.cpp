@@ -59,7 +59,8 @@ void DoneBadge::draw(QPainter& painter, Appearance appearance)
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
     // A 20-point semibold glyph: its box is a little under the type size.
-    Symbols::paint(painter, m_symbol, QRectF(bounds.center() - QPointF(9, 9), QSizeF(18, 18)), m_colour.resolved(appearance));
+    Symbols::paint(painter, m_symbol, QRectF(bounds.center() - QPointF(9, 9), QSizeF(18, 18)),
+                   m_colour.resolved(appearance));
 }
 
 DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
@@ -187,10 +188,9 @@ void DoneSheet::fitFailures()
         // A scroll area answers no height for a width, so the layout's least height (the list
         // in full) is the truer figure.
         const int whole = std::max(heightForWidth(kWidth), layout()->minimumSize().height());
-        const int list = m_failureList->content()->hasHeightForWidth()
-                             ? m_failureList->content()->heightForWidth(m_failureList->width() > 0 ? m_failureList->width()
-                                                                                                   : kWidth - 2 * kMargin - 22)
-                             : m_failureList->content()->sizeHint().height();
+        const int list = m_failureList->content()->hasHeightForWidth() ? m_failureList->content()->heightForWidth(
+                             m_failureList->width() > 0 ? m_failureList->width() : kWidth - 2 * kMargin - 22)
+                                                                       : m_failureList->content()->sizeHint().height();
         const int room = *m_available - (whole - list);
         if (whole > *m_available)
             m_failureList->setMaxHeight(std::max(kMinimumFailureHeight, room));

@@ -136,7 +136,8 @@ void ClassificationPicker::draw(QPainter& painter, Appearance appearance)
         painter.setPen(Palette::primary.resolved(appearance));
         const QString shown = Type::elided(Type::bodySmall, label, cell.width() - 4);
         const qreal x = cell.left() + (cell.width() - Type::width(Type::bodySmall, shown)) / 2;
-        Type::draw(painter, Type::bodySmall, QPointF(x, kVerticalPadding + Type::metrics(Type::bodySmall).ascent()), shown);
+        Type::draw(painter, Type::bodySmall, QPointF(x, kVerticalPadding + Type::metrics(Type::bodySmall).ascent()),
+                   shown);
     }
 }
 

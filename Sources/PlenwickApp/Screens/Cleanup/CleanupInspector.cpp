@@ -111,7 +111,9 @@ QWidget* whatHappensNext(const CleanupLogic::Inspection& shown)
         auto* symbol = new SymbolView(shown.consequenceSymbol, 10, Palette::secondary, QSize(12, 14));
         symbol->setObjectName(QStringLiteral("inspectorConsequenceSymbol"));
         layout->addWidget(symbol, 0, Qt::AlignTop);
-        layout->addWidget(wrapping(shown.consequence, Type::label, Palette::primary, QStringLiteral("inspectorConsequenceText")), 1);
+        layout->addWidget(wrapping(shown.consequence, Type::label, Palette::primary,
+                                   QStringLiteral("inspectorConsequenceText")),
+                          1);
         next.append(row);
     }
     if (shown.commandLine) {
@@ -169,14 +171,16 @@ QWidget* evidence(const CleanupLogic::Inspection& shown, const Binding<bool>& sh
     if (shown.paths) {
         auto* paths = new SelectableText(*shown.paths, Type::path, Palette::secondary);
         paths->setObjectName(QStringLiteral("evidencePathsText"));
-        why->addContent(column(4, {new SectionLabel(PLENWICK_TEXT("Paths / action")), paths}, QStringLiteral("evidencePaths")));
+        why->addContent(
+            column(4, {new SectionLabel(PLENWICK_TEXT("Paths / action")), paths}, QStringLiteral("evidencePaths")));
     }
     return why;
 }
 
 } // namespace
 
-CleanupInspector::CleanupInspector(const Binding<bool>& showsWhy, QWidget* parent) : QWidget(parent), m_showsWhy(showsWhy)
+CleanupInspector::CleanupInspector(const Binding<bool>& showsWhy, QWidget* parent)
+    : QWidget(parent), m_showsWhy(showsWhy)
 {
     setObjectName(QStringLiteral("inspector"));
     setFixedWidth(kWidth);

@@ -40,7 +40,8 @@ std::optional<CleanupItem> updateInspector(const QList<ModuleResult>& visible,
                                            const std::optional<CleanupItem>& inspected, const QString& searchText);
 
 // What the inspector shows: the inspected finding, or while none is held the largest visible.
-std::optional<CleanupItem> shownFinding(const QList<ModuleResult>& visible, const std::optional<CleanupItem>& inspected);
+std::optional<CleanupItem> shownFinding(const QList<ModuleResult>& visible,
+                                        const std::optional<CleanupItem>& inspected);
 
 // The identifiers of the visible findings.
 QSet<QString> visibleIDs(const QList<ModuleResult>& visible);

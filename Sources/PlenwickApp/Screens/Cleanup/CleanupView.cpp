@@ -47,8 +47,7 @@ CleanupView::CleanupView(AppModel& model, QWidget* parent) : QWidget(parent), m_
     m_hiddenNote->setWraps(true);
     column->addWidget(m_hiddenNote);
 
-    m_noMatch = new ContentUnavailableView(QStringLiteral("magnifyingglass"),
-                                           text(QStringLiteral("No matching items")),
+    m_noMatch = new ContentUnavailableView(QStringLiteral("magnifyingglass"), text(QStringLiteral("No matching items")),
                                            text(QStringLiteral("Try another search or classification.")));
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
     column->addWidget(m_noMatch);
@@ -68,7 +67,8 @@ CleanupView::CleanupView(AppModel& model, QWidget* parent) : QWidget(parent), m_
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
 
-    connect(m_checklist, &CleanupChecklist::toggleRequested, &m_model, [this](const CleanupItem& item) { m_model.toggle(item); });
+    connect(m_checklist, &CleanupChecklist::toggleRequested, &m_model,
+            [this](const CleanupItem& item) { m_model.toggle(item); });
     connect(m_checklist, &CleanupChecklist::inspectRequested, this, [this](const CleanupItem& item) { inspect(item); });
     connect(m_filter.notifier(), &ChangeNotifier::changed, this, [this] {
         refreshVisible();

@@ -57,7 +57,8 @@ SelectionBar::SelectionBar(AppModel& model, QWidget* parent) : PaintedView(paren
     connect(safeOnly, &QAbstractButton::clicked, &m_model, [this] { m_model.selectAllSafe(); });
     connect(none, &QAbstractButton::clicked, &m_model, [this] { m_model.selectNone(); });
     connect(m_clean, &QAbstractButton::clicked, &m_model, [this] { m_model.requestClean(); });
-    connect(&m_model, &AppModel::canScanChanged, this, [this] { m_clean->setEnabled(m_hasSelection && m_model.canScan()); });
+    connect(&m_model, &AppModel::canScanChanged, this,
+            [this] { m_clean->setEnabled(m_hasSelection && m_model.canScan()); });
 }
 
 SelectionBar::Placement SelectionBar::place(int width) const

@@ -103,8 +103,8 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
     m_keep->setAccessibleDescription(m_keep->text());
     // Both titles take the same width, so the buttons of every row line up.
     const AccentButtonStyle quiet;
-    m_keep->setMinimumWidth(std::max(quiet.sizeFor(text("Keeping this copy")).width(),
-                                     quiet.sizeFor(text("Keep this copy")).width()));
+    m_keep->setMinimumWidth(
+        std::max(quiet.sizeFor(text("Keeping this copy")).width(), quiet.sizeFor(text("Keep this copy")).width()));
     m_reveal = new AccentButton(text("Reveal"), {}, this);
     m_reveal->setObjectName(QStringLiteral("revealButton"));
 
@@ -133,8 +133,8 @@ void DuplicateFileRow::bind(const DuplicateFile& file)
 QList<QWidget*> DuplicateFileRow::tabStops() const
 {
     QList<QWidget*> stops;
-    for (QWidget* control : {static_cast<QWidget*>(m_tick), static_cast<QWidget*>(m_path), static_cast<QWidget*>(m_keep),
-                             static_cast<QWidget*>(m_reveal)})
+    for (QWidget* control : {static_cast<QWidget*>(m_tick), static_cast<QWidget*>(m_path),
+                             static_cast<QWidget*>(m_keep), static_cast<QWidget*>(m_reveal)})
         if (control->focusPolicy() & Qt::TabFocus)
             stops.append(control);
     return stops;
@@ -150,8 +150,7 @@ void DuplicateFileRow::present(bool ticked, bool keeper, bool tickable, bool bus
         m_path->setToolTip(whyStays);
     }
     m_path->setEnabled(true);
-    const QString title = text(keeper ? PLENWICK_TEXT("Keeping this copy")
-                                                             : PLENWICK_TEXT("Keep this copy"));
+    const QString title = text(keeper ? PLENWICK_TEXT("Keeping this copy") : PLENWICK_TEXT("Keep this copy"));
     if (m_keep->text() != title) {
         m_keep->setText(title);
         m_keep->updateGeometry();

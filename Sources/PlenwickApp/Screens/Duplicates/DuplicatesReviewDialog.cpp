@@ -24,14 +24,14 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
     auto* column = ScreenParts::column(this, kSpacing, kInset);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* title = new StyledLabel(text("Move these duplicate archives to Trash?"), Type::title2,
-                                  Palette::primary, this);
+    auto* title =
+        new StyledLabel(text("Move these duplicate archives to Trash?"), Type::title2, Palette::primary, this);
     title->setObjectName(QStringLiteral("reviewTitle"));
     title->setWraps(true);
     column->addWidget(title);
-    auto* sentence = new StyledLabel(
-        text("They are compared again, and one copy always stays. Empty the Trash to free the space."),
-        Type::body, Palette::primary, this);
+    auto* sentence =
+        new StyledLabel(text("They are compared again, and one copy always stays. Empty the Trash to free the space."),
+                        Type::body, Palette::primary, this);
     sentence->setWraps(true);
     column->addWidget(sentence);
     // Named after its question by its title; it announces the sentence under it.

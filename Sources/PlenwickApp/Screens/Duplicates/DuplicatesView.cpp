@@ -63,8 +63,8 @@ QWidget* DuplicatesView::makeContent()
     auto* title = new StyledLabel(text("Duplicate files"), Type::title1, Palette::primary);
     title->setObjectName(QStringLiteral("duplicatesTitle"));
     column->addWidget(title);
-    column->addWidget(wrapping(text("Find identical files and choose which copy to keep."), Type::body,
-                               Palette::secondary));
+    column->addWidget(
+        wrapping(text("Find identical files and choose which copy to keep."), Type::body, Palette::secondary));
 
     auto* scope = new WhyDisclosure(PLENWICK_TEXT("What can be scanned and removed?"), m_scopeOpen.binding());
     scope->setObjectName(QStringLiteral("scopeDisclosure"));
@@ -213,9 +213,14 @@ void DuplicatesView::trashRecorded(quint64 run, const QString& message)
 void DuplicatesView::refreshRequested()
 {
     switch (DuplicatesScreenLogic::refresh(m_state, m_model.canScan())) {
-    case DuplicatesScreenLogic::Refresh::compareAgain: scan(m_state.report->root); break;
-    case DuplicatesScreenLogic::Refresh::choose: choose(); break;
-    case DuplicatesScreenLogic::Refresh::nothing: break;
+    case DuplicatesScreenLogic::Refresh::compareAgain:
+        scan(m_state.report->root);
+        break;
+    case DuplicatesScreenLogic::Refresh::choose:
+        choose();
+        break;
+    case DuplicatesScreenLogic::Refresh::nothing:
+        break;
     }
 }
 
@@ -254,8 +259,8 @@ void DuplicatesView::showReport()
     m_noGroups->setObjectName(QStringLiteral("noGroupsPanel"));
     m_reportLayout->addWidget(m_noGroups);
 
-    m_groupList = new DuplicateGroupList(
-        [this](const DuplicateGroup& group, DuplicateFileRow* row) { refreshRow(group, row); });
+    m_groupList =
+        new DuplicateGroupList([this](const DuplicateGroup& group, DuplicateFileRow* row) { refreshRow(group, row); });
     connect(m_groupList, &DuplicateGroupList::tickToggled, this,
             [this](qsizetype group, const DuplicateFile& file, bool on) {
                 if (!m_state.report || group >= m_state.report->groups.size())

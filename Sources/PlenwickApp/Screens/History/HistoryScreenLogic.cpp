@@ -320,8 +320,8 @@ RowTexts rowTexts(const Receipt& receipt, const QString& summary)
     texts.summary = summary;
     if (const quint64 trashed = receipt.trashedBytes(); trashed != 0)
         texts.trashed = plenwick::text("%@ trashed", {ByteFormat::short_(trashed)});
-    const auto failures =
-        std::count_if(receipt.entries.cbegin(), receipt.entries.cend(), [](const ReceiptEntry& e) { return e.hasIssues(); });
+    const auto failures = std::count_if(receipt.entries.cbegin(), receipt.entries.cend(),
+                                        [](const ReceiptEntry& e) { return e.hasIssues(); });
     if (failures > 0)
         texts.attention = Plural::itemsNeedingAttention(failures);
     return texts;

@@ -51,8 +51,8 @@ public:
 
 private:
     struct Text {
-        QString text;       // as the entry searches it
-        QByteArray folded;  // lower-case Latin-1 bytes, only for a text of plain ASCII
+        QString text;      // as the entry searches it
+        QByteArray folded; // lower-case Latin-1 bytes, only for a text of plain ASCII
         bool ascii = false;
     };
     QList<QList<Text>> m_texts;
@@ -136,10 +136,10 @@ QString eyebrow(const QList<Receipt>& receipts);
 // one pass where the history is read (any thread), so the screen only puts them in place.
 struct Overview {
     qint64 cleans = 0;
-    qint64 issues = 0;                // entries refused, failed or removed only in part
-    quint64 reclaimed = 0;            // totalReclaimed
-    std::optional<QDateTime> oldest;  // of the last receipt
-    OutcomeTotals totals;             // outcomeTotals
+    qint64 issues = 0;               // entries refused, failed or removed only in part
+    quint64 reclaimed = 0;           // totalReclaimed
+    std::optional<QDateTime> oldest; // of the last receipt
+    OutcomeTotals totals;            // outcomeTotals
     bool operator==(const Overview&) const = default;
 };
 Overview overview(const QList<Receipt>& receipts);
@@ -155,9 +155,9 @@ constexpr int kCollapsedEntries = 6;
 
 // The recovery box of a receipt.
 struct RecoveryBox {
-    bool soft = false;           // accentSoft (something was trashed) rather than sunken
-    bool offersTrash = false;    // the "Show … in the Trash" button and the put-back sentence
-    QString buttonTitle;         // "Show 2 items in the Trash"
+    bool soft = false;        // accentSoft (something was trashed) rather than sunken
+    bool offersTrash = false; // the "Show … in the Trash" button and the put-back sentence
+    QString buttonTitle;      // "Show 2 items in the Trash"
     bool operator==(const RecoveryBox&) const = default;
 };
 RecoveryBox recoveryBox(const Receipt& receipt);

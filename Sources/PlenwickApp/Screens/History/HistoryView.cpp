@@ -33,7 +33,6 @@ namespace plenwick {
 
 namespace {
 
-
 } // namespace
 
 // The outcome filter as a still picture shows it: "Outcome: All" on a sunken rounded chip.
@@ -61,8 +60,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(continuousRoundedRect(QRectF(rect()), 8), Palette::sunken.resolved(appearance));
         painter.setPen(Palette::secondary.resolved(appearance));
-        Type::draw(painter, Type::bodySmall, QPointF(kHorizontalPadding, kVerticalPadding + Type::metrics(Type::bodySmall).ascent()),
-                   m_text);
+        Type::draw(painter, Type::bodySmall,
+                   QPointF(kHorizontalPadding, kVerticalPadding + Type::metrics(Type::bodySmall).ascent()), m_text);
     }
 
 private:
@@ -236,7 +235,8 @@ void HistoryView::startLoading()
             QList<Receipt> receipts = read();
             prepared->overview = HistoryScreenLogic::overview(receipts);
             prepared->visibleUnfiltered =
-                HistoryScreenLogic::visibleReceipts(receipts, QString(), HistoryScreenLogic::outcomes().first(), nullptr);
+                HistoryScreenLogic::visibleReceipts(receipts, QString(), HistoryScreenLogic::outcomes().first(),
+                                                    nullptr);
             return receipts;
         });
 }
@@ -369,8 +369,10 @@ void HistoryView::filterChanged(bool typing)
     const HistoryScreenLogic::SearchIndex* search = index();
     if (search && m_visibleFor && m_visibleFor->outcome == m_outcome
         && HistoryScreenLogic::narrows(m_visibleFor->words, words))
-        m_visible = HistoryScreenLogic::visibleAmong(
-            m_receipts, HistoryScreenLogic::merged(m_visible, search->receiptsWithOtherText()), query(), m_outcome, search);
+        m_visible =
+            HistoryScreenLogic::visibleAmong(m_receipts,
+                                             HistoryScreenLogic::merged(m_visible, search->receiptsWithOtherText()),
+                                             query(), m_outcome, search);
     else
         m_visible = HistoryScreenLogic::visibleReceipts(m_receipts, query(), m_outcome, search);
     m_visibleFor = VisibleFor{words, m_outcome};

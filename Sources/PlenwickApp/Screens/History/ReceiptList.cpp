@@ -97,7 +97,8 @@ ReceiptRow ReceiptRow::make(const Receipt& receipt, int width)
     const QString& attention = row.texts.attention;
     if (!trashed.isEmpty() || !attention.isEmpty()) {
         const qreal line = Type::lineHeight(Type::bodySmall);
-        const qreal both = Type::width(Type::bodySmall, trashed) + kFlowSpacing + Type::width(Type::bodySmall, attention);
+        const qreal both =
+            Type::width(Type::bodySmall, trashed) + kFlowSpacing + Type::width(Type::bodySmall, attention);
         const bool twoLines = !trashed.isEmpty() && !attention.isEmpty() && both > textWidth;
         row.flowHeight = ceiling(twoLines ? 2 * line + kFlowLineSpacing : line);
     }

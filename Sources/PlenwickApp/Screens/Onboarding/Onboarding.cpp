@@ -28,7 +28,6 @@ namespace plenwick {
 
 namespace {
 
-
 StyledLabel* label(const QString& value, const TextStyle& style, const DynamicColor& colour, bool wraps)
 {
     auto* shown = new StyledLabel(value, style, colour);
@@ -62,8 +61,8 @@ protected:
         painter.setBrush(Palette::category(m_id).resolved(appearance));
         painter.drawEllipse(QRectF(9, (bounds.height() - 6) / 2, 6, 6));
         painter.setPen(Palette::secondary.resolved(appearance));
-        Type::draw(painter, Type::bodySmall, QPointF(9 + 6 + 5, Type::centredBaseline(Type::bodySmall, 0, bounds.height())),
-                   m_name);
+        Type::draw(painter, Type::bodySmall,
+                   QPointF(9 + 6 + 5, Type::centredBaseline(Type::bodySmall, 0, bounds.height())), m_name);
     }
 
 private:
@@ -130,15 +129,15 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
 
     const Scanner::ModuleList& modules = m_services.modules ? *m_services.modules : Scanner::defaultModules();
     const QString home = m_services.home;
-    const QList<ModuleID> found =
-        SettingsLogic::detectToolchains(modules, [home] { return ScanContext::fresh(home); });
+    const QList<ModuleID> found = SettingsLogic::detectToolchains(modules, [home] { return ScanContext::fresh(home); });
     m_toolchains = SettingsLogic::shownToolchains(found);
     auto* toolchains = new QWidget;
     toolchains->setObjectName(QStringLiteral("onboarding.toolchains"));
     auto* toolchainColumn = new QVBoxLayout(toolchains);
     toolchainColumn->setContentsMargins(0, 0, 0, 0);
     toolchainColumn->setSpacing(8);
-    auto* toolchainLabel = new SectionLabel(found.isEmpty() ? PLENWICK_TEXT("Looking for") : PLENWICK_TEXT("Found on this Mac"));
+    auto* toolchainLabel =
+        new SectionLabel(found.isEmpty() ? PLENWICK_TEXT("Looking for") : PLENWICK_TEXT("Found on this Mac"));
     toolchainLabel->setObjectName(QStringLiteral("onboarding.toolchainsLabel"));
     toolchainColumn->addWidget(toolchainLabel);
     auto* chips = new QWidget;
@@ -162,9 +161,10 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
     auto* noteTexts = new QVBoxLayout;
     noteTexts->setSpacing(3);
     noteTexts->addWidget(label(text("Full Disk Access is off"), Type::body, Palette::primary, true));
-    noteTexts->addWidget(label(text("You can scan without it. Some locations will be unreadable, and Plenwick will name the ones "
-                               "it had to skip rather than quietly reporting a smaller number."),
-                               Type::bodySmall, Palette::secondary, true));
+    noteTexts->addWidget(
+        label(text("You can scan without it. Some locations will be unreadable, and Plenwick will name the ones "
+                   "it had to skip rather than quietly reporting a smaller number."),
+              Type::bodySmall, Palette::secondary, true));
     noteRow->addLayout(noteTexts, 1);
     m_note = note;
     column->addWidget(note);
@@ -186,8 +186,8 @@ Onboarding::Onboarding(AppModel& model, Services services, QWidget* parent)
     auto* privacy = new QHBoxLayout;
     privacy->setSpacing(8);
     privacy->addWidget(new SymbolView(QStringLiteral("lock.shield"), 11, Palette::tertiary, QSize(12, 12)));
-    privacy->addWidget(label(text("Everything runs locally. No filenames, paths or code ever leave this Mac."), Type::bodySmall,
-                             Palette::tertiary, true),
+    privacy->addWidget(label(text("Everything runs locally. No filenames, paths or code ever leave this Mac."),
+                             Type::bodySmall, Palette::tertiary, true),
                        1);
     column->addLayout(privacy);
 

@@ -12,9 +12,12 @@ namespace {
 int classSlot(Classification classification)
 {
     switch (classification) {
-    case Classification::safe: return 0;
-    case Classification::review: return 1;
-    case Classification::protected_: return 2;
+    case Classification::safe:
+        return 0;
+    case Classification::review:
+        return 1;
+    case Classification::protected_:
+        return 2;
     }
     return 2;
 }

@@ -59,7 +59,8 @@ void OverviewButton::paintEvent(QPaintEvent* event)
 
 // --- HeroButton -------------------------------------------------------------------------------
 
-HeroButton::HeroButton(const QString& text, bool prominent, QWidget* parent) : OverviewButton(parent), m_prominent(prominent)
+HeroButton::HeroButton(const QString& text, bool prominent, QWidget* parent)
+    : OverviewButton(parent), m_prominent(prominent)
 {
     setText(text);
     setAccessibleName(text);
@@ -75,13 +76,14 @@ QSize HeroButton::sizeHint() const
 void HeroButton::draw(QPainter& painter, Appearance appearance)
 {
     const QRectF bounds(rect());
-    painter.fillPath(continuousRoundedRect(bounds, 10), (m_prominent ? Palette::accentFill : Palette::surface).resolved(appearance));
+    painter.fillPath(continuousRoundedRect(bounds, 10),
+                     (m_prominent ? Palette::accentFill : Palette::surface).resolved(appearance));
     if (!m_prominent)
         strokeInside(painter, bounds, 10, Palette::hairline.resolved(appearance));
     painter.setPen((m_prominent ? Palette::onAccent : Palette::primary).resolved(appearance));
     const qreal w = Type::width(kStyle, text());
-    Type::draw(painter, kStyle, QPointF((bounds.width() - w) / 2, Type::centredBaselineUnrounded(kStyle, 0, bounds.height())),
-               text());
+    Type::draw(painter, kStyle,
+               QPointF((bounds.width() - w) / 2, Type::centredBaselineUnrounded(kStyle, 0, bounds.height())), text());
 }
 
 // --- TextLink ---------------------------------------------------------------------------------
@@ -116,7 +118,8 @@ constexpr qreal kLegendDot = 9;
 constexpr qreal kLegendSpacing = 7;
 } // namespace
 
-LegendEntryView::LegendEntryView(const DynamicColor& colour, const QString& amount, const QString& label, QWidget* parent)
+LegendEntryView::LegendEntryView(const DynamicColor& colour, const QString& amount, const QString& label,
+                                 QWidget* parent)
     : PaintedView(parent), m_colour(colour), m_amount(amount), m_label(label)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -125,7 +128,7 @@ LegendEntryView::LegendEntryView(const DynamicColor& colour, const QString& amou
 QSize LegendEntryView::sizeHint() const
 {
     const qreal w = kLegendDot + kLegendSpacing + ceilWidth(kLegendAmount, m_amount) + kLegendSpacing
-                    + ceilWidth(kLegendText, m_label);
+        + ceilWidth(kLegendText, m_label);
     return QSize(int(std::ceil(w)), int(std::ceil(Type::lineHeight(kLegendText))));
 }
 
@@ -213,7 +216,8 @@ QSize ProtectedHead::sizeHint() const
 void ProtectedHead::draw(QPainter& painter, Appearance appearance)
 {
     const qreal h = height();
-    Symbols::paint(painter, QStringLiteral("lock"), QRectF(0, (h - 13) / 2, 13, 13), Palette::secondary.resolved(appearance));
+    Symbols::paint(painter, QStringLiteral("lock"), QRectF(0, (h - 13) / 2, 13, 13),
+                   Palette::secondary.resolved(appearance));
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, kCardTitle, QPointF(21, Type::centredBaselineUnrounded(kCardTitle, 0, h)), m_title);
 }
@@ -307,7 +311,8 @@ QRectF FactLine::markRect()
 
 QSize FactLine::sizeHint() const
 {
-    return QSize(int(kMark + kMarkSpacing + ceilWidth(Type::body, m_text)), int(std::ceil(Type::lineHeight(Type::body))));
+    return QSize(int(kMark + kMarkSpacing + ceilWidth(Type::body, m_text)),
+                 int(std::ceil(Type::lineHeight(Type::body))));
 }
 
 QSize FactLine::minimumSizeHint() const
@@ -317,7 +322,8 @@ QSize FactLine::minimumSizeHint() const
 
 int FactLine::heightForWidth(int width) const
 {
-    const Type::WrappedText text = Type::measureWrapped(Type::body, m_text, std::max<qreal>(1, width - kMark - kMarkSpacing));
+    const Type::WrappedText text =
+        Type::measureWrapped(Type::body, m_text, std::max<qreal>(1, width - kMark - kMarkSpacing));
     return int(std::ceil(std::max(text.height, markRect().bottom())));
 }
 
@@ -335,7 +341,8 @@ void FactLine::draw(QPainter& painter, Appearance appearance)
         painter.drawEllipse(mark);
     }
     painter.setPen(Palette::primary.resolved(appearance));
-    Type::drawWrapped(painter, Type::body, QRectF(kMark + kMarkSpacing, 0, width() - kMark - kMarkSpacing, height()), m_text);
+    Type::drawWrapped(painter, Type::body, QRectF(kMark + kMarkSpacing, 0, width() - kMark - kMarkSpacing, height()),
+                      m_text);
 }
 
 // --- RemovableRow -----------------------------------------------------------------------------
@@ -400,7 +407,8 @@ void RemovableRow::draw(QPainter& painter, Appearance appearance)
     const qreal titleLine = Type::lineHeight(kTitleStyle);
     const qreal top = (bounds.height() - (titleLine + kRowLineGap + Type::lineHeight(Type::path))) / 2;
     painter.setPen(Palette::primary.resolved(appearance));
-    Type::draw(painter, kTitleStyle, QPointF(0, top + ascent(kTitleStyle)), Type::elided(kTitleStyle, m_title, textWidth));
+    Type::draw(painter, kTitleStyle, QPointF(0, top + ascent(kTitleStyle)),
+               Type::elided(kTitleStyle, m_title, textWidth));
     painter.setPen(Palette::secondary.resolved(appearance));
     Type::draw(painter, Type::path, QPointF(0, top + titleLine + kRowLineGap + ascent(Type::path)),
                Type::elided(Type::path, m_detail, textWidth));
@@ -416,7 +424,8 @@ void RemovableRow::draw(QPainter& painter, Appearance appearance)
     painter.setPen(Palette::primary.resolved(appearance));
     const qreal sizeWidth = Type::width(kSizeStyle, m_size);
     Type::draw(painter, kSizeStyle,
-               QPointF(bounds.width() - sizeWidth, Type::centredBaselineUnrounded(kSizeStyle, 0, bounds.height())), m_size);
+               QPointF(bounds.width() - sizeWidth, Type::centredBaselineUnrounded(kSizeStyle, 0, bounds.height())),
+               m_size);
 }
 
 // --- LargestRow -------------------------------------------------------------------------------
@@ -427,15 +436,16 @@ constexpr qreal kLargestSpacing = 12;
 constexpr qreal kLargestSizeMin = 72;
 } // namespace
 
-LargestRow::LargestRow(const CleanupItem& item, QWidget* parent) : FindingRow(item, QStringLiteral("largestRow."), parent)
+LargestRow::LargestRow(const CleanupItem& item, QWidget* parent)
+    : FindingRow(item, QStringLiteral("largestRow."), parent)
 {
 }
 
 QSize LargestRow::sizeHint() const
 {
     const qreal sizeWidth = std::max(kLargestSizeMin, ceilWidth(kSizeStyle, m_size));
-    const qreal w = 2 * kLargestInset + ceilWidth(Type::body, m_title) + 3 * kLargestSpacing + m_badge->sizeHint().width()
-                    + sizeWidth;
+    const qreal w = 2 * kLargestInset + ceilWidth(Type::body, m_title) + 3 * kLargestSpacing
+        + m_badge->sizeHint().width() + sizeWidth;
     const qreal h = 2 * kLargestInset + std::max<qreal>(Type::lineHeight(Type::body), m_badge->sizeHint().height());
     return QSize(int(std::ceil(w)), int(std::ceil(h)));
 }
@@ -457,8 +467,9 @@ void LargestRow::draw(QPainter& painter, Appearance appearance)
 {
     const qreal h = height();
     const qreal sizeWidth = std::max(kLargestSizeMin, ceilWidth(kSizeStyle, m_size));
-    const qreal titleWidth =
-        std::max<qreal>(0, width() - 2 * kLargestInset - 2 * kLargestSpacing - m_badge->sizeHint().width() - sizeWidth - 12);
+    const qreal titleWidth = std::max<qreal>(0,
+                                             width() - 2 * kLargestInset - 2 * kLargestSpacing
+                                                 - m_badge->sizeHint().width() - sizeWidth - 12);
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, Type::body, QPointF(kLargestInset, Type::centredBaselineUnrounded(Type::body, 0, h)),
                Type::elided(Type::body, m_title, titleWidth));
@@ -491,7 +502,8 @@ void SampleRow::draw(QPainter& painter, Appearance appearance)
     const qreal baseline = Type::centredBaselineUnrounded(Type::bodySmall, 0, height());
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, Type::bodySmall, QPointF(0, baseline), m_date);
-    Type::draw(painter, kSampleAmount, QPointF(width() - Type::width(kSampleAmount, m_available), baseline), m_available);
+    Type::draw(painter, kSampleAmount, QPointF(width() - Type::width(kSampleAmount, m_available), baseline),
+               m_available);
 }
 
 // --- HairlineTop ------------------------------------------------------------------------------

@@ -80,7 +80,10 @@ class LegendEntryView : public PaintedView {
 public:
     LegendEntryView(const DynamicColor& colour, const QString& amount, const QString& label, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    AccessibleDescription accessibleDescription() const override { return {false, m_amount + QLatin1Char(' ') + m_label}; }
+    AccessibleDescription accessibleDescription() const override
+    {
+        return {false, m_amount + QLatin1Char(' ') + m_label};
+    }
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
@@ -160,7 +163,10 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-    AccessibleDescription accessibleDescription() const override { return {false, m_title + QStringLiteral(", ") + m_size}; }
+    AccessibleDescription accessibleDescription() const override
+    {
+        return {false, m_title + QStringLiteral(", ") + m_size};
+    }
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
@@ -264,7 +270,10 @@ class SampleRow : public PaintedView {
 public:
     SampleRow(const QString& date, const QString& available, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    AccessibleDescription accessibleDescription() const override { return {false, m_date + QStringLiteral(", ") + m_available}; }
+    AccessibleDescription accessibleDescription() const override
+    {
+        return {false, m_date + QStringLiteral(", ") + m_available};
+    }
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;

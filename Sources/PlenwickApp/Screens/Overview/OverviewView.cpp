@@ -368,8 +368,8 @@ QWidget* OverviewView::makeHero(const ScanReport& report, bool wide)
 
     auto* headline = new QWidget;
     auto* headlineLayout = column(headline, 10);
-    headlineLayout->addWidget(wrapping(OverviewLogic::title(safe, review), kHeroTitle, Palette::primary,
-                                       QStringLiteral("heroTitle")));
+    headlineLayout->addWidget(
+        wrapping(OverviewLogic::title(safe, review), kHeroTitle, Palette::primary, QStringLiteral("heroTitle")));
     auto* subtitle = new CappedLabel(OverviewLogic::subtitle(safe, review), kHeroSubtitle, Palette::secondary, 600);
     subtitle->setObjectName(QStringLiteral("heroSubtitle"));
     headlineLayout->addWidget(subtitle);
@@ -503,8 +503,8 @@ QWidget* OverviewView::makeRemovable(const QList<CleanupItem>& removable)
     auto* card = new ListCard;
     card->setObjectName(QStringLiteral("whatCanGo"));
     auto* layout = column(card, 0, QMargins(20, 18, 20, 13));
-    layout->addWidget(new BaselineHead(plenwick::text("What can go"), kCardTitle, plenwick::text("Largest first"),
-                                       Type::bodySmall));
+    layout->addWidget(
+        new BaselineHead(plenwick::text("What can go"), kCardTitle, plenwick::text("Largest first"), Type::bodySmall));
     layout->addSpacing(10);
     const OverviewLogic::Listing listing = OverviewLogic::listing(removable, kListed);
     const quint64 largest = listing.shown.isEmpty() ? 0 : listing.shown.first().bytes();
@@ -553,9 +553,9 @@ QWidget* OverviewView::makeRail(const ScanReport& report, bool stacked)
             layout->addWidget(protectedCard);
         layout->addWidget(before);
     }
-    auto* privacy = wrapping(
-        plenwick::text("The whole scan runs locally. No filenames, paths or source code are ever uploaded."),
-        Type::bodySmall, Palette::secondary, QStringLiteral("privacyNote"));
+    auto* privacy =
+        wrapping(plenwick::text("The whole scan runs locally. No filenames, paths or source code are ever uploaded."),
+                 Type::bodySmall, Palette::secondary, QStringLiteral("privacyNote"));
     auto* privacyBox = new QWidget;
     column(privacyBox, 0, QMargins(4, 0, 4, 0))->addWidget(privacy);
     layout->addWidget(privacyBox);
@@ -583,8 +583,8 @@ QWidget* OverviewView::makeProtectedCard(const ScanReport& report)
         summary->setObjectName(QStringLiteral("protectedSummary"));
         layout->addWidget(summary);
     }
-    layout->addWidget(wrapping(plenwick::text("Never offered, never selected, never removed."), Type::bodySmall,
-                               Palette::secondary));
+    layout->addWidget(
+        wrapping(plenwick::text("Never offered, never selected, never removed."), Type::bodySmall, Palette::secondary));
     return card;
 }
 
@@ -594,11 +594,13 @@ QWidget* OverviewView::makeBeforeYouClean()
     auto* layout = column(card, 12, QMargins(18, 18, 18, 18));
     layout->addWidget(new StyledLabel(plenwick::text("Before you clean"), kCardTitle));
     layout->addWidget(
-        new FactLine(Palette::accent, false, plenwick::text("Safe folders are deleted outright. Each one says how it comes back.")));
+        new FactLine(Palette::accent, false,
+                     plenwick::text("Safe folders are deleted outright. Each one says how it comes back.")));
+    layout->addWidget(new FactLine(Palette::warn, false,
+                                   plenwick::text("Folders to review go to the Trash, so you can put them back.")));
     layout->addWidget(
-        new FactLine(Palette::warn, false, plenwick::text("Folders to review go to the Trash, so you can put them back.")));
-    layout->addWidget(new FactLine(Palette::secondary, true,
-                                   plenwick::text("When removal is a tool's own command, the tool decides what goes.")));
+        new FactLine(Palette::secondary, true,
+                     plenwick::text("When removal is a tool's own command, the tool decides what goes.")));
     return card;
 }
 

@@ -248,7 +248,7 @@ TileFace tileFace(const QSizeF& rect, const QString& title, const QString& sizeT
             face.kind = TileFace::Kind::named;
             face.nameLines = *needed;
             face.showsSize = measure(sizeText) + (isProtected ? kPadlockWidth : 0) <= w - 17
-                             && kTileLineHeight * *needed + 17 <= h - 2 * kTilePadding;
+                && kTileLineHeight * *needed + 17 <= h - 2 * kTilePadding;
             return face;
         }
     }

@@ -108,8 +108,8 @@ struct SizeMapLayout {
     qreal lineSpacing = 6;
 
     struct Plan {
-        QList<QRectF> tileRects; // relative to the band's top-left corner
-        QList<int> keyIndices;   // subviews the key shows, in key order
+        QList<QRectF> tileRects;   // relative to the band's top-left corner
+        QList<int> keyIndices;     // subviews the key shows, in key order
         QList<QPointF> keyOrigins; // relative to the key's top-left corner
         QList<QSizeF> keySizes;
         qreal keyHeight = 0;

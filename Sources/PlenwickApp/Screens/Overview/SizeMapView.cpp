@@ -121,11 +121,15 @@ QString SizeMapView::accessibleRowKey(int row) const
 int SizeMapView::accessibleRowOf(const Hit& hit) const
 {
     switch (hit.kind) {
-    case Hit::Kind::tile: return hit.tile;
-    case Hit::Kind::footer: return int(m_items.size());
+    case Hit::Kind::tile:
+        return hit.tile;
+    case Hit::Kind::footer:
+        return int(m_items.size());
     // A key entry repeats its tile, which is what it reads as.
-    case Hit::Kind::entry: return hit.tile;
-    case Hit::Kind::none: break;
+    case Hit::Kind::entry:
+        return hit.tile;
+    case Hit::Kind::none:
+        break;
     }
     return -1;
 }
@@ -181,15 +185,16 @@ QSizeF SizeMapView::idealSize(int index) const
         return QSizeF(std::ceil(Type::width(Type::bodySmall, footerText())), line);
     const int tile = index - n - 1;
     const qreal width = badgeWidth(tile + 1) + kEntrySpacing
-                        + std::ceil(Type::width(Type::bodySmall, m_layout.names.at(tile))) + kEntrySpacing
-                        + std::ceil(Type::width(kSizeStyle, m_sizeTexts.at(tile)));
+        + std::ceil(Type::width(Type::bodySmall, m_layout.names.at(tile))) + kEntrySpacing
+        + std::ceil(Type::width(kSizeStyle, m_sizeTexts.at(tile)));
     return QSizeF(width, std::max(kBadgeHeight, std::max(line, Type::lineHeight(kSizeStyle))));
 }
 
 const SizeMapLayout::Plan& SizeMapView::planFor(qreal width) const
 {
     if (width != m_planWidth) {
-        m_plan = m_layout.arrange(width, [this](int index) { return idealSize(index); }, &SizeMap::labelWidth);
+        m_plan = m_layout.arrange(
+            width, [this](int index) { return idealSize(index); }, &SizeMap::labelWidth);
         m_planWidth = width;
         m_gridWidth = -2;
     }
@@ -215,7 +220,8 @@ QRectF SizeMapView::tileRect(int tile) const
     if (tile < 0 || tile >= plan.tileRects.size())
         return {};
     const QRectF r = plan.tileRects.at(tile);
-    const QSizeF drawn(std::max<qreal>(0, r.width() - SizeMap::kTileGap), std::max<qreal>(0, r.height() - SizeMap::kTileGap));
+    const QSizeF drawn(std::max<qreal>(0, r.width() - SizeMap::kTileGap),
+                       std::max<qreal>(0, r.height() - SizeMap::kTileGap));
     return QRectF(r.topLeft(), drawn);
 }
 
@@ -310,10 +316,14 @@ QList<SizeMapView::Hit> SizeMapView::focusOrder() const
 QRectF SizeMapView::focusRect(const Hit& hit) const
 {
     switch (hit.kind) {
-    case Hit::Kind::tile: return tileRect(hit.tile);
-    case Hit::Kind::entry: return keyRect(m_layout.entryIndex(hit.tile));
-    case Hit::Kind::footer: return keyRect(m_layout.footerIndex());
-    case Hit::Kind::none: break;
+    case Hit::Kind::tile:
+        return tileRect(hit.tile);
+    case Hit::Kind::entry:
+        return keyRect(m_layout.entryIndex(hit.tile));
+    case Hit::Kind::footer:
+        return keyRect(m_layout.footerIndex());
+    case Hit::Kind::none:
+        break;
     }
     return {};
 }
@@ -385,7 +395,8 @@ void SizeMapView::renderImage(const QSize& size, qreal ratio)
                     Symbols::paint(painter, QStringLiteral("lock"), QRectF(x, top + 2, 10, 10), ink);
                     x += SizeMap::kPadlockWidth;
                 }
-                Type::draw(painter, kSizeStyle, QPointF(x, top + Type::metrics(kSizeStyle).ascent()), m_sizeTexts.at(i));
+                Type::draw(painter, kSizeStyle, QPointF(x, top + Type::metrics(kSizeStyle).ascent()),
+                           m_sizeTexts.at(i));
             }
         } else if (face.kind == SizeMap::TileFace::Kind::number) {
             const QString number = numberText(int(i) + 1);
@@ -405,7 +416,8 @@ void SizeMapView::renderImage(const QSize& size, qreal ratio)
         const QRectF box(plan.keyOrigins.at(j) + QPointF(0, keyTop), plan.keySizes.at(j));
         if (index == m_layout.headerIndex() || index == m_layout.footerIndex()) {
             const bool header = index == m_layout.headerIndex();
-            painter.setPen((header ? Palette::secondary : Palette::classificationText(Classification::safe)).resolved(appearance));
+            painter.setPen(
+                (header ? Palette::secondary : Palette::classificationText(Classification::safe)).resolved(appearance));
             Type::draw(painter, Type::bodySmall,
                        QPointF(box.left(), Type::centredBaselineUnrounded(Type::bodySmall, box.top(), box.height())),
                        Type::elided(Type::bodySmall, header ? headerText() : footerText(), box.width()));
@@ -414,7 +426,8 @@ void SizeMapView::renderImage(const QSize& size, qreal ratio)
         const int tile = index - m_layout.count() - 1;
         const CleanupItem& item = m_items.at(tile);
         const QString number = numberText(tile + 1);
-        const QRectF badge(box.left(), box.top() + (box.height() - kBadgeHeight) / 2, badgeWidth(tile + 1), kBadgeHeight);
+        const QRectF badge(box.left(), box.top() + (box.height() - kBadgeHeight) / 2, badgeWidth(tile + 1),
+                           kBadgeHeight);
         swatches.paint(painter, badge, 4, m_ageMode, item.classification,
                        SizeMap::ageStep(item.measurement.newestModified, m_finishedAt));
         painter.setPen(m_ageMode ? primary : Palette::classificationText(item.classification).resolved(appearance));
@@ -432,8 +445,8 @@ void SizeMapView::renderImage(const QSize& size, qreal ratio)
                    QPointF(titleLeft, Type::centredBaselineUnrounded(Type::bodySmall, box.top(), box.height())), title);
         painter.setPen(Palette::secondary.resolved(appearance));
         const qreal sizeLeft = titleLeft + std::ceil(Type::width(Type::bodySmall, title)) + kEntrySpacing;
-        Type::draw(painter, kSizeStyle, QPointF(sizeLeft, Type::centredBaselineUnrounded(kSizeStyle, box.top(), box.height())),
-                   size);
+        Type::draw(painter, kSizeStyle,
+                   QPointF(sizeLeft, Type::centredBaselineUnrounded(kSizeStyle, box.top(), box.height())), size);
     }
     m_imageValid = true;
 }
@@ -466,9 +479,14 @@ void SizeMapView::choose(const Hit& hit)
 {
     switch (hit.kind) {
     case Hit::Kind::tile:
-    case Hit::Kind::entry: Q_EMIT inspect(m_items.at(hit.tile)); break;
-    case Hit::Kind::footer: Q_EMIT showRest(); break;
-    case Hit::Kind::none: break;
+    case Hit::Kind::entry:
+        Q_EMIT inspect(m_items.at(hit.tile));
+        break;
+    case Hit::Kind::footer:
+        Q_EMIT showRest();
+        break;
+    case Hit::Kind::none:
+        break;
     }
 }
 
@@ -516,7 +534,8 @@ void SizeMapView::keyPressEvent(QKeyEvent* event)
         if (m_focus >= 0 && m_focus < order.size())
             choose(order.at(m_focus));
         return;
-    default: QWidget::keyPressEvent(event);
+    default:
+        QWidget::keyPressEvent(event);
     }
 }
 
@@ -545,8 +564,10 @@ bool SizeMapView::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const Hit hit = hitTest(help->pos());
         if (hit.kind == Hit::Kind::tile || hit.kind == Hit::Kind::entry) {
-            const QRectF area = hit.kind == Hit::Kind::tile ? tileRect(hit.tile) : keyRect(m_layout.entryIndex(hit.tile));
-            QToolTip::showText(help->globalPos(), OverviewLogic::tileHelp(m_items.at(hit.tile)), this, area.toAlignedRect());
+            const QRectF area =
+                hit.kind == Hit::Kind::tile ? tileRect(hit.tile) : keyRect(m_layout.entryIndex(hit.tile));
+            QToolTip::showText(help->globalPos(), OverviewLogic::tileHelp(m_items.at(hit.tile)), this,
+                               area.toAlignedRect());
         } else {
             QToolTip::hideText();
             event->ignore();

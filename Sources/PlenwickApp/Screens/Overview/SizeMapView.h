@@ -46,8 +46,8 @@ public:
     QSizeF idealSize(int index) const;
 
     // Where things are drawn at the current width, in widget coordinates.
-    QRectF tileRect(int tile) const;      // the drawn tile, without its gap
-    QRectF keyRect(int subview) const;    // a shown key subview; empty when not shown
+    QRectF tileRect(int tile) const;   // the drawn tile, without its gap
+    QRectF keyRect(int subview) const; // a shown key subview; empty when not shown
     struct Hit {
         enum class Kind { none, tile, entry, footer };
         Kind kind = Kind::none;

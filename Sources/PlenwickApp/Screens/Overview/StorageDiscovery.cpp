@@ -101,7 +101,8 @@ public:
     }
     QSize sizeHint() const override
     {
-        return QSize(int(std::ceil(24 + Type::width(Type::label, text()))), int(std::ceil(12 + Type::lineHeight(Type::label))));
+        return QSize(int(std::ceil(24 + Type::width(Type::label, text()))),
+                     int(std::ceil(12 + Type::lineHeight(Type::label))));
     }
 
 protected:
@@ -113,7 +114,8 @@ protected:
             strokeInside(painter, bounds, 6, Palette::hairline.resolved(appearance));
         }
         painter.setPen((isChecked() ? Palette::primary : Palette::secondary).resolved(appearance));
-        Type::draw(painter, Type::label, QPointF(12, Type::centredBaselineUnrounded(Type::label, 0, bounds.height())), text());
+        Type::draw(painter, Type::label, QPointF(12, Type::centredBaselineUnrounded(Type::label, 0, bounds.height())),
+                   text());
     }
     qreal focusRadius() const override { return 6; }
 
@@ -167,8 +169,8 @@ StorageDiscovery::StorageDiscovery(AppModel& model, const ScanReport& report, Bi
 StorageDiscovery::StorageDiscovery(AppModel& model, const ScanReport& report, QWidget* parent)
     : QWidget(parent), m_model(model), m_report(report),
       m_ownMode(std::make_unique<Observable<QString>>(OverviewLogic::Mode::sizeMap)),
-      m_ownScope(std::make_unique<Observable<SizeMap::Scope>>(SizeMap::Scope::removable)),
-      m_mode(m_ownMode->binding()), m_scope(m_ownScope->binding())
+      m_ownScope(std::make_unique<Observable<SizeMap::Scope>>(SizeMap::Scope::removable)), m_mode(m_ownMode->binding()),
+      m_scope(m_ownScope->binding())
 {
     build();
 }
@@ -286,14 +288,19 @@ void StorageDiscovery::refreshContent()
         m_map = nullptr;
 
     switch (content) {
-    case OverviewLogic::Content::trend: m_contentLayout->addWidget(makeTrend()); break;
+    case OverviewLogic::Content::trend:
+        m_contentLayout->addWidget(makeTrend());
+        break;
     case OverviewLogic::Content::nothingRemovable: {
         m_contentLayout->addWidget(wrapping(plenwick::text("Nothing here is removable."), Type::body,
                                             Palette::secondary, QStringLiteral("nothingRemovable")));
         break;
     }
-    case OverviewLogic::Content::nothing: break;
-    case OverviewLogic::Content::largest: m_contentLayout->addWidget(makeLargest(items)); break;
+    case OverviewLogic::Content::nothing:
+        break;
+    case OverviewLogic::Content::largest:
+        m_contentLayout->addWidget(makeLargest(items));
+        break;
     case OverviewLogic::Content::map:
         if (!m_map) {
             m_map = new SizeMapView;
@@ -389,8 +396,7 @@ QWidget* StorageDiscovery::makeTrend()
 
 void StorageDiscovery::fillTrend(QVBoxLayout* layout, const QList<StorageSample>& samples)
 {
-    const OverviewLogic::TrendDisplay display =
-        OverviewLogic::trend(samples, m_model.preferences().lowDiskThreshold());
+    const OverviewLogic::TrendDisplay display = OverviewLogic::trend(samples, m_model.preferences().lowDiskThreshold());
     if (display.forecast) {
         layout->addWidget(wrapping(*display.forecast, Type::body, Palette::primary, QStringLiteral("trendForecast")));
         layout->addWidget(secondaryNote(display.note, QStringLiteral("trendNote")));

@@ -9,8 +9,7 @@ namespace plenwick {
 
 using namespace DetailParts;
 
-DisposalSection::DisposalSection(const ProjectsScreenLogic::Verdict& verdict, QWidget* parent)
-    : QWidget(parent)
+DisposalSection::DisposalSection(const ProjectsScreenLogic::Verdict& verdict, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("disposalSection"));
     QVBoxLayout* layout = column(this, kSpacing);
@@ -19,11 +18,13 @@ DisposalSection::DisposalSection(const ProjectsScreenLogic::Verdict& verdict, QW
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kSymbolSpacing);
-    row->addWidget(lineSymbol(verdict.symbol, verdict.symbolColour, QStringLiteral("verdictSymbol"), this), 0, Qt::AlignTop);
+    row->addWidget(lineSymbol(verdict.symbol, verdict.symbolColour, QStringLiteral("verdictSymbol"), this), 0,
+                   Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(kLineSpacing);
-    lines->addWidget(wrapped(verdict.headline, Type::bodySmall, verdict.headlineColour, QStringLiteral("verdictHeadline"), this));
+    lines->addWidget(
+        wrapped(verdict.headline, Type::bodySmall, verdict.headlineColour, QStringLiteral("verdictHeadline"), this));
     if (verdict.consequence)
         lines->addWidget(wrapped(*verdict.consequence, Type::bodySmall, Palette::secondary,
                                  QStringLiteral("verdictConsequence"), this, Type::Wrap::anywhere));

@@ -49,7 +49,8 @@ void build(QWidget* section, const QString& name, const QString& heading, const 
 
 } // namespace
 
-RelatedProjectsSection::RelatedProjectsSection(const QList<ProjectsScreenLogic::RelationEntry>& entries, QWidget* parent)
+RelatedProjectsSection::RelatedProjectsSection(const QList<ProjectsScreenLogic::RelationEntry>& entries,
+                                               QWidget* parent)
     : QWidget(parent)
 {
     build(this, QStringLiteral("relatedSection"), PLENWICK_TEXT("Looks like the same work"),
@@ -74,16 +75,17 @@ WorktreesSection::WorktreesSection(const QList<ProjectsScreenLogic::WorktreeEntr
 {
     build(this, QStringLiteral("worktreesSection"), PLENWICK_TEXT("Other checkouts of this repository"),
           PLENWICK_TEXT("Plenwick never removes a worktree. Copy the command; Git refuses it while a worktree has "
-                         "changes."),
+                        "changes."),
           QStringLiteral("worktreesNote"), [&](QVBoxLayout* layout) {
               for (const ProjectsScreenLogic::WorktreeEntry& each : entries) {
-                  const Entry e = entry(this, QStringLiteral("worktreeEntry"), each.path, each.symbol, each.symbolColour,
-                                        QStringLiteral("worktreeSymbol"));
-                  e.header->addWidget(
-                      line(each.branch, Type::bodySmall, Palette::primary, QStringLiteral("worktreeBranch"), e.widget), 0,
-                      Qt::AlignVCenter);
+                  const Entry e = entry(this, QStringLiteral("worktreeEntry"), each.path, each.symbol,
+                                        each.symbolColour, QStringLiteral("worktreeSymbol"));
+                  e.header->addWidget(line(each.branch, Type::bodySmall, Palette::primary,
+                                           QStringLiteral("worktreeBranch"), e.widget),
+                                      0, Qt::AlignVCenter);
                   if (each.idle)
-                      e.header->addWidget(line(*each.idle, Type::caps, Palette::warn, QStringLiteral("worktreeIdle"), e.widget),
+                      e.header->addWidget(line(*each.idle, Type::caps, Palette::warn, QStringLiteral("worktreeIdle"),
+                                               e.widget),
                                           0, Qt::AlignVCenter);
                   e.header->addStretch(1);
                   e.lines->addWidget(wrapped(each.state, Type::bodySmall, each.stateColour,

@@ -23,7 +23,8 @@ namespace plenwick {
 class RelatedProjectsSection : public QWidget {
     Q_OBJECT
 public:
-    explicit RelatedProjectsSection(const QList<ProjectsScreenLogic::RelationEntry>& entries, QWidget* parent = nullptr);
+    explicit RelatedProjectsSection(const QList<ProjectsScreenLogic::RelationEntry>& entries,
+                                    QWidget* parent = nullptr);
 };
 
 class WorktreesSection : public QWidget {

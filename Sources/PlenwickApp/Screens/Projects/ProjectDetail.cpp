@@ -48,7 +48,10 @@ public:
         const qreal width = Type::width(Type::numberL, m_figure) + kSpacing + Type::width(Type::bodySmall, m_ofTotal);
         return QSize(int(std::ceil(width)), int(std::ceil(height(Type::numberL, Type::bodySmall))));
     }
-    QSize minimumSizeHint() const override { return QSize(int(std::ceil(Type::width(Type::numberL, m_figure))), sizeHint().height()); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(int(std::ceil(Type::width(Type::numberL, m_figure))), sizeHint().height());
+    }
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override
@@ -315,7 +318,8 @@ QWidget* ProjectDetail::generatedDisclosure(const ProjectsScreenLogic::Detail& d
 QWidget* ProjectDetail::offer(const ProjectsScreenLogic::Detail& detail, QWidget* card)
 {
     if (!detail.offeredID)
-        return wrapped(detail.inactiveReason, Type::bodySmall, Palette::tertiary, QStringLiteral("inactiveReason"), card);
+        return wrapped(detail.inactiveReason, Type::bodySmall, Palette::tertiary, QStringLiteral("inactiveReason"),
+                       card);
     auto* add = new AccentButton(detail.offerTitle, AccentButtonStyle{true}, card);
     add->setObjectName(QStringLiteral("addToClean"));
     add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

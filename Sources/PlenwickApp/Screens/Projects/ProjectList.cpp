@@ -32,8 +32,8 @@ void LegendKey::draw(QPainter& painter, Appearance appearance)
     const QRectF capsule(0, (height() - kCapsuleHeight) / 2, kCapsuleWidth, kCapsuleHeight);
     painter.fillPath(continuousRoundedRect(capsule, kCapsuleHeight / 2), m_colour.resolved(appearance));
     painter.setPen(Palette::tertiary.resolved(appearance));
-    Type::draw(painter, Type::eyebrow, QPointF(kCapsuleWidth + kSpacing, Type::centredBaseline(Type::eyebrow, 0, height())),
-               m_label);
+    Type::draw(painter, Type::eyebrow,
+               QPointF(kCapsuleWidth + kSpacing, Type::centredBaseline(Type::eyebrow, 0, height())), m_label);
 }
 
 ProjectList::ProjectList(QWidget* parent) : QWidget(parent)

@@ -17,17 +17,15 @@ ProjectsEmptyState::ProjectsEmptyState(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
 
-    auto* title = new StyledLabel(text(QStringLiteral("No projects found")), Type::title1,
-                                  Palette::primary);
+    auto* title = new StyledLabel(text(QStringLiteral("No projects found")), Type::title1, Palette::primary);
     title->setObjectName(QStringLiteral("noProjectsTitle"));
-    auto* description = new StyledLabel(
-        text(QStringLiteral("Choose where Plenwick searches for projects, then run a new scan.")),
-        Type::body, Palette::secondary);
+    auto* description =
+        new StyledLabel(text(QStringLiteral("Choose where Plenwick searches for projects, then run a new scan.")),
+                        Type::body, Palette::secondary);
     description->setObjectName(QStringLiteral("noProjectsDescription"));
     description->setWraps(true);
     description->setMaximumWidth(kDescriptionWidth);
-    m_choose = new AccentButton(text(QStringLiteral("Choose project folders")),
-                                AccentButtonStyle{true});
+    m_choose = new AccentButton(text(QStringLiteral("Choose project folders")), AccentButtonStyle{true});
     m_choose->setObjectName(QStringLiteral("chooseProjectFolders"));
     connect(m_choose, &QAbstractButton::clicked, this, &ProjectsEmptyState::chooseFolders);
     column->addWidget(title);

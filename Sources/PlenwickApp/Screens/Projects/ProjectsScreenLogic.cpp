@@ -9,7 +9,6 @@ namespace plenwick {
 
 namespace {
 
-
 } // namespace
 
 ProjectsScreenLogic::ProjectsScreenLogic(const std::optional<ScanReport>& report, const QString& searchText,
@@ -241,12 +240,12 @@ QString ProjectsScreenLogic::inactiveReason(const Project& project) const
 {
     const std::optional<qint64> days = project.daysSinceUse(m_now);
     if (!days)
-        return engineText(QStringLiteral(
-            "Plenwick could not read a date for this project, so it makes no claim about whether you are still using it."));
+        return engineText(QStringLiteral("Plenwick could not read a date for this project, so it makes no claim about "
+                                         "whether you are still using it."));
     if (*days < kOfferAfterDays)
         return engineText(QStringLiteral("Recent activity was detected %@. Cleanup is not offered until the "
-                                                      "activity threshold has passed."),
-                                       {project.relativeAge(m_now)});
+                                         "activity threshold has passed."),
+                          {project.relativeAge(m_now)});
     return engineText(QStringLiteral("Nothing here is removable."));
 }
 
@@ -257,7 +256,8 @@ QStringList ProjectsScreenLogic::gitLines(const GitState& git)
         text("Local branches: %@", {git.localBranches.join(QStringLiteral(", "))}),
         text("Remotes: %@", {git.remotes.join(QStringLiteral(", "))}),
         text("Modified: %lld · Untracked: %lld", {git.modifiedFiles, git.untrackedFiles}),
-        text("Local-only commits: %lld · Stashes: %@", {git.localOnlyCommits, git.hasStashes ? text("yes") : text("no")}),
+        text("Local-only commits: %lld · Stashes: %@",
+             {git.localOnlyCommits, git.hasStashes ? text("yes") : text("no")}),
     };
 }
 
@@ -364,12 +364,14 @@ ProjectsScreenLogic::Confirmation ProjectsScreenLogic::confirmation(const Projec
         const ProjectRecovery::Destination destination =
             recovery.destination.value_or(ProjectRecovery::Destination{QStringLiteral("origin"), std::nullopt});
         confirmation.title = text("Push every branch of %@ to %@?", {recovery.name, destination.remote});
-        confirmation.destination = destination.url ? text("Destination: %@ (%@)", {destination.remote, *destination.url})
-                                                   : text("Destination: %@", {destination.remote});
+        confirmation.destination = destination.url
+            ? text("Destination: %@ (%@)", {destination.remote, *destination.url})
+            : text("Destination: %@", {destination.remote});
     } else {
         confirmation.title = text("Create a private repository and push this project?");
-        confirmation.destination = text(
-            "Destination: a new private repository named %@ on the account the GitHub CLI is signed in to.", {recovery.name});
+        confirmation.destination =
+            text("Destination: a new private repository named %@ on the account the GitHub CLI is signed in to.",
+                 {recovery.name});
     }
     confirmation.runTitle =
         recovery.commands().size() == 1 ? text("Run %@", {confirmation.commands}) : text("Run the commands");
@@ -398,8 +400,7 @@ RecoveryOutcome ProjectsScreenLogic::outcome(const QString& path, const ProjectR
 {
     if (result.isSuccess())
         return {path, engineText(QStringLiteral("Done. Scan again to see it counted as recoverable.")), true};
-    return {path, result.failure ? result.failure->text() : engineText(QStringLiteral("The command failed.")),
-            false};
+    return {path, result.failure ? result.failure->text() : engineText(QStringLiteral("The command failed.")), false};
 }
 
 // --- Worktrees and related projects ---------------------------------------------------------

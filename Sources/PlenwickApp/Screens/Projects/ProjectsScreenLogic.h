@@ -150,7 +150,7 @@ public:
         QString ofTotal; // "rebuildable of …"
         std::optional<ProjectSafety> safety;
         QList<SafetySignal> reassuring;
-        QStringList gitLines; // empty without an audit
+        QStringList gitLines;                // empty without an audit
         std::optional<QString> mainCheckout; // shown path of the main checkout, for a linked worktree
         QList<WorktreeEntry> worktrees;
         Verdict verdict;

@@ -130,7 +130,8 @@ RecoveryConfirmation::RecoveryConfirmation(const ProjectRecovery& recovery, QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(kSpacing);
-    layout->addWidget(wrapped(m_confirmation.title, Type::title3, Palette::primary, QStringLiteral("confirmationTitle"), this));
+    layout->addWidget(
+        wrapped(m_confirmation.title, Type::title3, Palette::primary, QStringLiteral("confirmationTitle"), this));
     auto* commands = new CommandBox(m_confirmation.commands, Palette::accentSoft, this);
     commands->setObjectName(QStringLiteral("confirmationCommands"));
     layout->addWidget(commands);
@@ -146,10 +147,10 @@ RecoveryConfirmation::RecoveryConfirmation(const ProjectRecovery& recovery, QWid
     // A long command makes a long title: the button may not push the dialog wider than itself,
     // and what gives way is the command, never the verb around it. Read aloud whole.
     const int runWidth = kWidth - 2 * kPadding - cancel->sizeHint().width() - 8;
-    auto* run = new AccentButton(
-        ProjectsScreenLogic::fittedRunTitle(recovery, AccentButtonStyle::kTextStyle,
-                                            runWidth - 2 * AccentButtonStyle::kHorizontalPadding),
-        AccentButtonStyle{true}, this);
+    auto* run =
+        new AccentButton(ProjectsScreenLogic::fittedRunTitle(recovery, AccentButtonStyle::kTextStyle,
+                                                             runWidth - 2 * AccentButtonStyle::kHorizontalPadding),
+                         AccentButtonStyle{true}, this);
     run->setObjectName(QStringLiteral("confirmRun"));
     run->setAccessibleName(m_confirmation.runTitle);
     run->setMaximumWidth(runWidth);

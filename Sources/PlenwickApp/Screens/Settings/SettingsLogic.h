@@ -86,8 +86,7 @@ qint64 unreadableFolders(const std::optional<ScanReport>& report);
 // --- Onboarding -------------------------------------------------------------------------------
 // The identifiers, in ModuleID order and never `projects`, of which some module of `modules`
 // answers present in a context `makeContext` builds for that identifier (one per identifier).
-QList<ModuleID> detectToolchains(const Scanner::ModuleList& modules,
-                                 const std::function<ScanContext()>& makeContext);
+QList<ModuleID> detectToolchains(const Scanner::ModuleList& modules, const std::function<ScanContext()>& makeContext);
 // What the page lists: the found identifiers, or when none the first five of ModuleID whose
 // tools can keep data on this system.
 QList<ModuleID> shownToolchains(const QList<ModuleID>& found);

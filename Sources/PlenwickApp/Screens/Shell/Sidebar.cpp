@@ -494,9 +494,8 @@ void Sidebar::refreshReport()
         for (const ModuleResult& module : installed) {
             auto* row = new SourceRow(module, m_sources);
             row->installEventFilter(this);
-            connect(row, &QAbstractButton::clicked, this, [this, id = module.moduleID] {
-                m_model.findInCleanup(displayName(id));
-            });
+            connect(row, &QAbstractButton::clicked, this,
+                    [this, id = module.moduleID] { m_model.findInCleanup(displayName(id)); });
             m_sourcesLayout->addWidget(row);
         }
     }

@@ -81,10 +81,18 @@ TEST_F(CleanupAccessibility, EveryGroupIsAHeadingAndEveryFindingARowWithItsCheck
     const auto heading = [](ModuleID id) { return Row{QAccessible::Heading, displayName(id)}; };
     const auto item = [](const char* title) { return Row{QAccessible::ListItem, QString::fromUtf8(title)}; };
     // Groups in the report's order (the uninstalled module left out), rows largest first.
-    const Row expected[] = {heading(ModuleID::xcode),    item("Derived data"),  item("Device support"),
-                            item("Archives"),            heading(ModuleID::docker), item("Unused images"),
-                            item("Build cache"),         heading(ModuleID::node),   item("npm cache"),
-                            heading(ModuleID::projects), item("api-gateway"),   item("api"),
+    const Row expected[] = {heading(ModuleID::xcode),
+                            item("Derived data"),
+                            item("Device support"),
+                            item("Archives"),
+                            heading(ModuleID::docker),
+                            item("Unused images"),
+                            item("Build cache"),
+                            heading(ModuleID::node),
+                            item("npm cache"),
+                            heading(ModuleID::projects),
+                            item("api-gateway"),
+                            item("api"),
                             item("lost")};
     ASSERT_EQ(element->childCount(), int(std::size(expected)));
     for (int i = 0; i < element->childCount(); ++i) {
@@ -112,7 +120,8 @@ TEST_F(CleanupAccessibility, EveryGroupIsAHeadingAndEveryFindingARowWithItsCheck
         EXPECT_EQ(element->childAt(r->rect().center().x(), r->rect().center().y()), r);
     }
     // A heading reads its group's amounts.
-    EXPECT_EQ(row(displayName(ModuleID::node))->text(QAccessible::Description), QStringLiteral("1.0 GB of 1.0 GB selected"));
+    EXPECT_EQ(row(displayName(ModuleID::node))->text(QAccessible::Description),
+              QStringLiteral("1.0 GB of 1.0 GB selected"));
 }
 
 TEST_F(CleanupAccessibility, CheckBoxesReadTheirSelectionAndToggleThroughTheirAction)
@@ -123,9 +132,7 @@ TEST_F(CleanupAccessibility, CheckBoxesReadTheirSelectionAndToggleThroughTheirAc
         bool enabled;
     };
     const Case cases[] = {
-        {"npm cache", true, true},
-        {"Archives", false, true},
-        {"Device support", false, false}, // protected
+        {"npm cache", true, true}, {"Archives", false, true}, {"Device support", false, false}, // protected
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -133,7 +140,8 @@ TEST_F(CleanupAccessibility, CheckBoxesReadTheirSelectionAndToggleThroughTheirAc
         ASSERT_NE(check, nullptr);
         EXPECT_TRUE(check->state().checkable);
         EXPECT_EQ(bool(check->state().checked), c.checked);
-        EXPECT_EQ(check->text(QAccessible::Value), c.checked ? QStringLiteral("Selected") : QStringLiteral("Not selected"));
+        EXPECT_EQ(check->text(QAccessible::Value),
+                  c.checked ? QStringLiteral("Selected") : QStringLiteral("Not selected"));
         EXPECT_EQ(bool(check->state().disabled), !c.enabled);
         ASSERT_NE(check->actionInterface(), nullptr);
         EXPECT_EQ(check->actionInterface()->actionNames().contains(toggleAction()), c.enabled);

@@ -28,53 +28,58 @@ inline ScanReport cleanupReport()
 {
     const auto paths = [](const QString& path) { return RemovalStrategy::deletePaths({path}); };
 
-    CleanupItem derived = detailed(finding(QStringLiteral("xcode.derived"), ModuleID::xcode, Classification::safe, 5 * GB,
-                                           paths(QStringLiteral("/h/Library/Developer/Xcode/DerivedData"))),
-                                   QStringLiteral("Derived data"), QStringLiteral("~/Library/Developer/Xcode/DerivedData"));
+    CleanupItem derived =
+        detailed(finding(QStringLiteral("xcode.derived"), ModuleID::xcode, Classification::safe, 5 * GB,
+                         paths(QStringLiteral("/h/Library/Developer/Xcode/DerivedData"))),
+                 QStringLiteral("Derived data"), QStringLiteral("~/Library/Developer/Xcode/DerivedData"));
     derived.measurement.logicalBytes = 6 * GB;
     derived.measurement.newestModified = QDateTime(QDate(2026, 3, 4), QTime(13, 46), QTimeZone::utc());
     derived.explanation.storedWhySuggested = QStringLiteral("Nothing has used it for weeks.");
     derived.explanation.regeneratedBy = Regeneration::command(QStringLiteral("xcodebuild build"));
     derived.explanation.facts = {Fact(QStringLiteral("Projects"), QStringLiteral("12"))};
 
-    CleanupItem archives = detailed(finding(QStringLiteral("xcode.archives"), ModuleID::xcode, Classification::review, 2 * GB,
-                                            paths(QStringLiteral("/h/Library/Developer/Xcode/Archives"))),
+    CleanupItem archives = detailed(finding(QStringLiteral("xcode.archives"), ModuleID::xcode, Classification::review,
+                                            2 * GB, paths(QStringLiteral("/h/Library/Developer/Xcode/Archives"))),
                                     QStringLiteral("Archives"), QStringLiteral("~/Library/Developer/Xcode/Archives"));
     archives.explanation.regeneratedBy = Regeneration::action(QStringLiteral("Archive the app again in Xcode."));
 
-    CleanupItem devices = detailed(finding(QStringLiteral("xcode.devices"), ModuleID::xcode, Classification::protected_, 3 * GB,
-                                           paths(QStringLiteral("/h/Library/Developer/Xcode/iOS DeviceSupport"))),
-                                   QStringLiteral("Device support"), QStringLiteral("~/Library/Developer/Xcode/iOS DeviceSupport"));
+    CleanupItem devices =
+        detailed(finding(QStringLiteral("xcode.devices"), ModuleID::xcode, Classification::protected_, 3 * GB,
+                         paths(QStringLiteral("/h/Library/Developer/Xcode/iOS DeviceSupport"))),
+                 QStringLiteral("Device support"), QStringLiteral("~/Library/Developer/Xcode/iOS DeviceSupport"));
 
-    CleanupItem images = detailed(finding(QStringLiteral("docker.images"), ModuleID::docker, Classification::review, 2 * GB,
-                                          RemovalStrategy::runCommand(QStringLiteral("docker"),
-                                                                      {QStringLiteral("image"), QStringLiteral("prune"),
-                                                                       QStringLiteral("-a"), QStringLiteral("-f")})),
-                                  QStringLiteral("Unused images"), QStringLiteral("Docker images no container uses"));
+    CleanupItem images =
+        detailed(finding(QStringLiteral("docker.images"), ModuleID::docker, Classification::review, 2 * GB,
+                         RemovalStrategy::runCommand(QStringLiteral("docker"),
+                                                     {QStringLiteral("image"), QStringLiteral("prune"),
+                                                      QStringLiteral("-a"), QStringLiteral("-f")})),
+                 QStringLiteral("Unused images"), QStringLiteral("Docker images no container uses"));
     images.measurement.source = DirectoryMeasurement::Source::reported;
     images.explanation.regeneratedBy = Regeneration::automatic(QStringLiteral("Pulled again by the next build."));
 
-    CleanupItem buildCache = detailed(finding(QStringLiteral("docker.buildCache"), ModuleID::docker, Classification::safe, 2 * GB,
-                                              RemovalStrategy::runCommand(QStringLiteral("docker"),
-                                                                          {QStringLiteral("builder"), QStringLiteral("prune"),
-                                                                           QStringLiteral("-f")})),
-                                      QStringLiteral("Build cache"), QStringLiteral("Docker build cache"));
+    CleanupItem buildCache =
+        detailed(finding(QStringLiteral("docker.buildCache"), ModuleID::docker, Classification::safe, 2 * GB,
+                         RemovalStrategy::runCommand(QStringLiteral("docker"),
+                                                     {QStringLiteral("builder"), QStringLiteral("prune"),
+                                                      QStringLiteral("-f")})),
+                 QStringLiteral("Build cache"), QStringLiteral("Docker build cache"));
     buildCache.measurement.source = DirectoryMeasurement::Source::reported;
 
     CleanupItem npm = detailed(finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 1 * GB),
                                QStringLiteral("npm cache"), QStringLiteral("Packages npm downloaded"));
     npm.measurement.unreadablePaths = {QStringLiteral("/h/.npm/_locks")};
 
-    CleanupItem api = detailed(finding(QStringLiteral("projects.api"), ModuleID::projects, Classification::review, 300 * MB,
-                                       paths(QStringLiteral("/h/code/api/node_modules"))),
+    CleanupItem api = detailed(finding(QStringLiteral("projects.api"), ModuleID::projects, Classification::review,
+                                       300 * MB, paths(QStringLiteral("/h/code/api/node_modules"))),
                                QStringLiteral("api"), QStringLiteral("/h/code/api/node_modules"));
     api.projectPath = QStringLiteral("/h/code/api");
-    CleanupItem gateway = detailed(finding(QStringLiteral("projects.gateway"), ModuleID::projects, Classification::review,
-                                           900 * MB, paths(QStringLiteral("/h/code/api-gateway/node_modules"))),
-                                   QStringLiteral("api-gateway"), QStringLiteral("/h/code/api-gateway/node_modules"));
+    CleanupItem gateway =
+        detailed(finding(QStringLiteral("projects.gateway"), ModuleID::projects, Classification::review, 900 * MB,
+                         paths(QStringLiteral("/h/code/api-gateway/node_modules"))),
+                 QStringLiteral("api-gateway"), QStringLiteral("/h/code/api-gateway/node_modules"));
     gateway.projectPath = QStringLiteral("/h/code/api-gateway");
-    CleanupItem lost = detailed(finding(QStringLiteral("projects.lost"), ModuleID::projects, Classification::safe, 100 * MB,
-                                        paths(QStringLiteral("/h/code/lost/target"))),
+    CleanupItem lost = detailed(finding(QStringLiteral("projects.lost"), ModuleID::projects, Classification::safe,
+                                        100 * MB, paths(QStringLiteral("/h/code/lost/target"))),
                                 QStringLiteral("lost"), QStringLiteral("/h/code/lost/target"));
     lost.projectPath = QStringLiteral("/h/code/lost");
 
@@ -93,10 +98,11 @@ inline ScanReport cleanupReport()
     Project audited;
     audited.path = QStringLiteral("/h/code/api");
     audited.name = QStringLiteral("api");
-    audited.safety = ProjectSafety(ProjectSafety::Confidence::likely,
-                                   {SafetySignal(SafetySignal::Weight::caution, QStringLiteral("Two local commits are not pushed.")),
-                                    SafetySignal(SafetySignal::Weight::reassuring, QStringLiteral("The lockfile is committed."))},
-                                   {});
+    audited.safety =
+        ProjectSafety(ProjectSafety::Confidence::likely,
+                      {SafetySignal(SafetySignal::Weight::caution, QStringLiteral("Two local commits are not pushed.")),
+                       SafetySignal(SafetySignal::Weight::reassuring, QStringLiteral("The lockfile is committed."))},
+                      {});
     Project unaudited;
     unaudited.path = QStringLiteral("/h/code/api-gateway");
     unaudited.name = QStringLiteral("api-gateway");

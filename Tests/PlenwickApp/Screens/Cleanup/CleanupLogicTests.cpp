@@ -23,11 +23,16 @@ TEST_F(CleanupLogicTest, VisibleModulesFollowFilterAndSearch)
         QStringList expected;
     };
     const Case cases[] = {
-        {"all, no search: the uninstalled module never shows", CleanupFilter::all, QString(),
+        {"all, no search: the uninstalled module never shows",
+         CleanupFilter::all,
+         QString(),
          {"xcode.derived", "xcode.archives", "xcode.devices", "docker.images", "docker.buildCache", "node.npm",
           "projects.api", "projects.gateway", "projects.lost"}},
         {"safe", CleanupFilter::safe, QString(), {"xcode.derived", "docker.buildCache", "node.npm", "projects.lost"}},
-        {"review", CleanupFilter::review, QString(), {"xcode.archives", "docker.images", "projects.api", "projects.gateway"}},
+        {"review",
+         CleanupFilter::review,
+         QString(),
+         {"xcode.archives", "docker.images", "projects.api", "projects.gateway"}},
         {"protected", CleanupFilter::protected_, QString(), {"xcode.devices"}},
         {"blank search matches all", CleanupFilter::protected_, QStringLiteral("   "), {"xcode.devices"}},
         {"search by title, any case", CleanupFilter::all, QStringLiteral("DERIVED"), {"xcode.derived"}},
@@ -48,11 +53,13 @@ TEST_F(CleanupLogicTest, VisibleModulesFollowFilterAndSearch)
         // The texts folded once per report give the same groups; texts that lack a finding's
         // position fold that finding on the spot.
         EXPECT_EQ(CleanupLogic::visibleModules(report, c.filter, c.search, folded), visible);
-        EXPECT_EQ(ids(CleanupLogic::visibleModules(report, c.filter, c.search, ReportSearchTexts(ScanReport()))), c.expected);
+        EXPECT_EQ(ids(CleanupLogic::visibleModules(report, c.filter, c.search, ReportSearchTexts(ScanReport()))),
+                  c.expected);
     }
     EXPECT_TRUE(CleanupLogic::visibleModules(std::nullopt, CleanupFilter::all, QString()).isEmpty());
     // A group keeps its module's other fields.
-    const QList<ModuleResult> docker = CleanupLogic::visibleModules(report, CleanupFilter::all, QStringLiteral("docker"));
+    const QList<ModuleResult> docker =
+        CleanupLogic::visibleModules(report, CleanupFilter::all, QStringLiteral("docker"));
     ASSERT_EQ(docker.size(), 1);
     EXPECT_EQ(docker[0].moduleID, ModuleID::docker);
     EXPECT_TRUE(docker[0].isToolchainInstalled);
@@ -64,7 +71,9 @@ TEST_F(CleanupLogicTest, UpdateInspectorKeepsPointsAndFallsBack)
     const auto visible = [&](CleanupFilter filter, const QString& search) {
         return CleanupLogic::visibleModules(report, filter, search);
     };
-    const auto inspectedID = [](const std::optional<CleanupItem>& item) { return item ? item->id : QStringLiteral("none"); };
+    const auto inspectedID = [](const std::optional<CleanupItem>& item) {
+        return item ? item->id : QStringLiteral("none");
+    };
     struct Case {
         const char* name;
         CleanupFilter filter;
@@ -87,7 +96,8 @@ TEST_F(CleanupLogicTest, UpdateInspectorKeepsPointsAndFallsBack)
          QStringLiteral("node.npm"), "projects.api"},
         {"a held id still visible beats the pointed title", CleanupFilter::all, QStringLiteral("api"),
          QStringLiteral("projects.gateway"), "projects.gateway"},
-        {"no exact title: the largest visible", CleanupFilter::all, QStringLiteral("ap"), std::nullopt, "projects.gateway"},
+        {"no exact title: the largest visible", CleanupFilter::all, QStringLiteral("ap"), std::nullopt,
+         "projects.gateway"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +119,8 @@ TEST_F(CleanupLogicTest, UpdateInspectorKeepsPointsAndFallsBack)
     // The pane's own choice while nothing is held; a held finding shows even when hidden.
     EXPECT_EQ(CleanupLogic::shownFinding(visible(CleanupFilter::safe, QString()), std::nullopt)->id,
               QStringLiteral("xcode.derived"));
-    EXPECT_EQ(CleanupLogic::shownFinding(visible(CleanupFilter::safe, QString()), itemOf(report, QStringLiteral("xcode.devices")))
+    EXPECT_EQ(CleanupLogic::shownFinding(visible(CleanupFilter::safe, QString()),
+                                         itemOf(report, QStringLiteral("xcode.devices")))
                   ->id,
               QStringLiteral("xcode.devices"));
     EXPECT_FALSE(CleanupLogic::shownFinding({}, std::nullopt));
@@ -133,8 +144,11 @@ TEST_F(CleanupLogicTest, HiddenSelectionsCountOnlyFindingsOfTheReport)
         int hidden;
     };
     const Case cases[] = {
-        {"three safe findings under the review filter", {"xcode.derived", "node.npm", "projects.lost"}, CleanupFilter::review,
-         QString(), 3},
+        {"three safe findings under the review filter",
+         {"xcode.derived", "node.npm", "projects.lost"},
+         CleanupFilter::review,
+         QString(),
+         3},
         {"back to all", {"xcode.derived", "node.npm", "projects.lost"}, CleanupFilter::all, QString(), 0},
         {"hidden by the search", {"projects.api", "node.npm"}, CleanupFilter::all, QStringLiteral("npm"), 1},
         {"a finding of an uninstalled module counts", {"rust.target"}, CleanupFilter::all, QString(), 1},
@@ -144,10 +158,12 @@ TEST_F(CleanupLogicTest, HiddenSelectionsCountOnlyFindingsOfTheReport)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QList<ModuleResult> visible = CleanupLogic::visibleModules(report, c.filter, c.search);
-        EXPECT_EQ(CleanupLogic::hiddenSelectionCount(selectedItems(c.selection), CleanupLogic::visibleIDs(visible)), c.hidden);
+        EXPECT_EQ(CleanupLogic::hiddenSelectionCount(selectedItems(c.selection), CleanupLogic::visibleIDs(visible)),
+                  c.hidden);
     }
     EXPECT_EQ(CleanupLogic::hiddenSelectionNote(0), QString());
-    EXPECT_EQ(CleanupLogic::hiddenSelectionNote(3), QStringLiteral("Clean also includes what is selected outside this filter: 3 items."));
+    EXPECT_EQ(CleanupLogic::hiddenSelectionNote(3),
+              QStringLiteral("Clean also includes what is selected outside this filter: 3 items."));
 }
 
 TEST_F(CleanupLogicTest, RowsAndHeadersOfAGroup)
@@ -167,12 +183,21 @@ TEST_F(CleanupLogicTest, RowsAndHeadersOfAGroup)
         QStringList headers;
     };
     const Case cases[] = {
-        {"nothing selected", CleanupFilter::all, QString(), {},
+        {"nothing selected",
+         CleanupFilter::all,
+         QString(),
+         {},
          {"0 B of 7.0 GB selected", "0 B of 4.0 GB selected", "0 B of 1.0 GB selected", "0 B of 1.3 GB selected"}},
-        {"every removable finding of a group selected", CleanupFilter::all, QStringLiteral("docker"),
-         {"docker.images", "docker.buildCache"}, {"4.0 GB of 4.0 GB selected"}},
-        {"a search leaves one finding: both amounts cover it alone", CleanupFilter::all, QStringLiteral("api-gateway"),
-         {"projects.api", "projects.gateway"}, {"900.0 MB of 900.0 MB selected"}},
+        {"every removable finding of a group selected",
+         CleanupFilter::all,
+         QStringLiteral("docker"),
+         {"docker.images", "docker.buildCache"},
+         {"4.0 GB of 4.0 GB selected"}},
+        {"a search leaves one finding: both amounts cover it alone",
+         CleanupFilter::all,
+         QStringLiteral("api-gateway"),
+         {"projects.api", "projects.gateway"},
+         {"900.0 MB of 900.0 MB selected"}},
         {"only protected findings", CleanupFilter::protected_, QString(), {"xcode.devices"}, {"nothing to reclaim"}},
     };
     for (const Case& c : cases) {
@@ -228,7 +253,9 @@ TEST_F(CleanupLogicTest, TheSelectionBarKeepsItsAmountWholeThenNarrowsItsButtons
 TEST_F(CleanupLogicTest, InspectorBlocksFollowTheFinding)
 {
     const ScanReport report = cleanupReport();
-    const auto of = [&](const char* id) { return CleanupLogic::inspection(itemOf(report, QString::fromUtf8(id)), report); };
+    const auto of = [&](const char* id) {
+        return CleanupLogic::inspection(itemOf(report, QString::fromUtf8(id)), report);
+    };
 
     const CleanupLogic::Inspection derived = of("xcode.derived");
     EXPECT_EQ(derived.title, QStringLiteral("Derived data"));
@@ -244,8 +271,9 @@ TEST_F(CleanupLogicTest, InspectorBlocksFollowTheFinding)
     EXPECT_EQ(derived.disclosureTitleKey, QStringLiteral("Why?"));
     EXPECT_EQ(derived.whySuggested, QStringLiteral("Nothing has used it for weeks."));
     EXPECT_EQ(derived.facts.size(), 1);
-    EXPECT_EQ(derived.measurement, QStringLiteral("Allocated: 5.0 GB · Logical: 6.0 GB — measured on disk. Shared hard links "
-                                                  "counted once within the measurement; savings can differ."));
+    EXPECT_EQ(derived.measurement,
+              QStringLiteral("Allocated: 5.0 GB · Logical: 6.0 GB — measured on disk. Shared hard links "
+                             "counted once within the measurement; savings can differ."));
     EXPECT_TRUE(derived.activity.startsWith(QStringLiteral("Latest filesystem modification: ")));
     EXPECT_TRUE(derived.activity.endsWith(QStringLiteral(". This does not prove the item is unused.")));
     EXPECT_EQ(derived.paths, QStringLiteral("/h/Library/Developer/Xcode/DerivedData"));
@@ -257,7 +285,8 @@ TEST_F(CleanupLogicTest, InspectorBlocksFollowTheFinding)
     EXPECT_EQ(archives.consequenceSymbol, QStringLiteral("trash"));
     EXPECT_EQ(archives.consequence, QStringLiteral("Move to Trash"));
     EXPECT_EQ(archives.regenerationFill, Palette::sunken);
-    EXPECT_EQ(archives.activity, QStringLiteral("No filesystem activity timestamp is available. In-use status is unknown."));
+    EXPECT_EQ(archives.activity,
+              QStringLiteral("No filesystem activity timestamp is available. In-use status is unknown."));
 
     const CleanupLogic::Inspection devices = of("xcode.devices");
     // The protected size is text in the class's text colour, the dot its quiet grey.
@@ -287,7 +316,8 @@ TEST_F(CleanupLogicTest, InspectorBlocksFollowTheFinding)
 
     const CleanupLogic::Inspection npm = of("node.npm");
     EXPECT_EQ(npm.paths, QStringLiteral("Packages npm downloaded")); // no paths: the detail
-    EXPECT_TRUE(npm.measurement.contains(QStringLiteral("measured on disk, with locations skipped — treat it as a floor")));
+    EXPECT_TRUE(
+        npm.measurement.contains(QStringLiteral("measured on disk, with locations skipped — treat it as a floor")));
 
     const CleanupLogic::Inspection api = of("projects.api");
     ASSERT_TRUE(api.safety);
@@ -298,7 +328,8 @@ TEST_F(CleanupLogicTest, InspectorBlocksFollowTheFinding)
     EXPECT_TRUE(gateway.reassuring.isEmpty());
     EXPECT_FALSE(of("projects.lost").safety); // a project the report does not hold
 
-    EXPECT_EQ(CleanupLogic::project(itemOf(report, QStringLiteral("projects.api")), report)->name, QStringLiteral("api"));
+    EXPECT_EQ(CleanupLogic::project(itemOf(report, QStringLiteral("projects.api")), report)->name,
+              QStringLiteral("api"));
     EXPECT_FALSE(CleanupLogic::project(itemOf(report, QStringLiteral("projects.api")), std::nullopt));
     EXPECT_FALSE(CleanupLogic::project(itemOf(report, QStringLiteral("node.npm")), report));
 }
@@ -309,16 +340,19 @@ TEST_F(CleanupLogicTest, AFindingWhoseToolCannotRunSaysSoInItsRowAndInspector)
 {
     const ScanReport report = cleanupReport();
     CleanupItem buildCache = itemOf(report, QStringLiteral("docker.buildCache"));
-    EXPECT_EQ(CleanupLogic::rowDetail(buildCache), (CleanupLogic::RowDetail{QStringLiteral("Docker build cache"), false}));
+    EXPECT_EQ(CleanupLogic::rowDetail(buildCache),
+              (CleanupLogic::RowDetail{QStringLiteral("Docker build cache"), false}));
     EXPECT_FALSE(CleanupLogic::inspection(buildCache, report).toolNote);
 
-    const QString reason = QStringLiteral("Plenwick did not run docker from /opt/shared/bin: an account other than yours or the "
-                                          "system's can change what is there.");
+    const QString reason =
+        QStringLiteral("Plenwick did not run docker from /opt/shared/bin: an account other than yours or the "
+                       "system's can change what is there.");
     buildCache.toolUnavailable = reason;
     EXPECT_EQ(CleanupLogic::rowDetail(buildCache), (CleanupLogic::RowDetail{reason, true}));
     const CleanupLogic::Inspection shown = CleanupLogic::inspection(buildCache, report);
-    EXPECT_EQ(shown.toolNote, QStringLiteral("Its tool cannot run here, so this is not selected for you and an automatic "
-                                             "clean passes it over."));
+    EXPECT_EQ(shown.toolNote,
+              QStringLiteral("Its tool cannot run here, so this is not selected for you and an automatic "
+                             "clean passes it over."));
     EXPECT_EQ(shown.toolReason, reason);
     EXPECT_EQ(shown.commandLine, QStringLiteral("docker builder prune -f"));
 
@@ -341,9 +375,12 @@ TEST_F(CleanupLogicTest, PathsShowOneLineEachWithHiddenCharactersEscaped)
         {"plain path", QStringLiteral("/h/Library/Caches/pip"), QStringLiteral("/h/Library/Caches/pip")},
         {"line feed", QStringLiteral("/h/a\n/h/etc"), QStringLiteral("/h/a\\n/h/etc")},
         {"tab and carriage return", QStringLiteral("/h/a\tb\rc"), QStringLiteral("/h/a\\tb\\rc")},
-        {"right-to-left override", QStringLiteral("/h/gpj.") + rlo + QStringLiteral("exe"), QStringLiteral("/h/gpj.\\u202Eexe")},
-        {"isolates and marks", QString(QChar(0x2066)) + QChar(0x200F) + QChar(0x061C), QStringLiteral("\\u2066\\u200F\\u061C")},
-        {"other controls", QStringLiteral("a") + QChar(0x1B) + QChar(0x7F) + QChar(0x85), QStringLiteral("a\\u001B\\u007F\\u0085")},
+        {"right-to-left override", QStringLiteral("/h/gpj.") + rlo + QStringLiteral("exe"),
+         QStringLiteral("/h/gpj.\\u202Eexe")},
+        {"isolates and marks", QString(QChar(0x2066)) + QChar(0x200F) + QChar(0x061C),
+         QStringLiteral("\\u2066\\u200F\\u061C")},
+        {"other controls", QStringLiteral("a") + QChar(0x1B) + QChar(0x7F) + QChar(0x85),
+         QStringLiteral("a\\u001B\\u007F\\u0085")},
         {"line separators", QString(QChar(0x2028)) + QChar(0x2029), QStringLiteral("\\u2028\\u2029")},
         {"a literal backslash cannot fake an escape", QStringLiteral("/h/a\\nb"), QStringLiteral("/h/a\\\\nb")},
         {"accents and other scripts stay", QStringLiteral("/h/café/日本"), QStringLiteral("/h/café/日本")},

@@ -119,7 +119,8 @@ TEST_F(CleanupViews, FilterAndSearchMoveTheInspectorAndTheNotes)
     clickAt(picker, picker->segmentRect(CleanupFilter::all));
     m.setSearchQuery(QStringLiteral("api"));
     EXPECT_EQ(inspectedID(*view), QStringLiteral("projects.api"));
-    EXPECT_EQ(child<CleanupInspector>(view.get(), QStringLiteral("inspector"))->shownID(), QStringLiteral("projects.api"));
+    EXPECT_EQ(child<CleanupInspector>(view.get(), QStringLiteral("inspector"))->shownID(),
+              QStringLiteral("projects.api"));
 
     m.setSearchQuery(QStringLiteral("zzz"));
     EXPECT_TRUE(noMatch->isVisible());
@@ -198,10 +199,11 @@ TEST_F(CleanupViews, TheChecklistTakesTheKeyboardAsOneList)
 TEST_F(CleanupViews, GroupsOfEqualTotalsFollowTheModulesOrder)
 {
     // The report lists node before xcode; both groups total 2 GB, docker's 1 GB comes last.
-    AppModel& m = modelWith(reportOf({finding(QStringLiteral("node.a"), ModuleID::node, Classification::safe, 2 * GB),
-                                      finding(QStringLiteral("docker.a"), ModuleID::docker, Classification::safe, 1 * GB),
-                                      finding(QStringLiteral("xcode.a"), ModuleID::xcode, Classification::safe, 1 * GB),
-                                      finding(QStringLiteral("xcode.b"), ModuleID::xcode, Classification::safe, 1 * GB)}));
+    AppModel& m =
+        modelWith(reportOf({finding(QStringLiteral("node.a"), ModuleID::node, Classification::safe, 2 * GB),
+                            finding(QStringLiteral("docker.a"), ModuleID::docker, Classification::safe, 1 * GB),
+                            finding(QStringLiteral("xcode.a"), ModuleID::xcode, Classification::safe, 1 * GB),
+                            finding(QStringLiteral("xcode.b"), ModuleID::xcode, Classification::safe, 1 * GB)}));
     m.selectAllSafe();
     QList<ModuleID> order;
     for (const AppModel::ModuleSelection& group : m.selectionByModule())
@@ -325,8 +327,8 @@ TEST_F(CleanupViews, TheInspectorsBoxesAndHeadingGetTheirHeight)
     auto* card = child(view.get(), QStringLiteral("inspectorCard"));
     ASSERT_NE(card, nullptr);
     EXPECT_GE(card->height(), card->heightForWidth(card->width()));
-    for (const char* name : {"inspectorTitle", "inspectorSize", "inspectorDetail", "inspectorClass", "inspectorClassHeadline",
-                             "inspectorRegeneration", "regenerationCommand"}) {
+    for (const char* name : {"inspectorTitle", "inspectorSize", "inspectorDetail", "inspectorClass",
+                             "inspectorClassHeadline", "inspectorRegeneration", "regenerationCommand"}) {
         QWidget* part = child(card, QString::fromUtf8(name));
         ASSERT_NE(part, nullptr);
         const int wanted = part->hasHeightForWidth() ? part->heightForWidth(part->width()) : part->sizeHint().height();
@@ -399,7 +401,8 @@ TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
     QTest::mouseClick(child<QAbstractButton>(view.get(), QStringLiteral("cleanButton")), Qt::LeftButton);
     ASSERT_EQ(m.cleanPhase().kind, CleanKind::confirming);
     ASSERT_EQ(sheet.content()->objectName(), QStringLiteral("ConfirmSheet"));
-    EXPECT_EQ(child<StyledLabel>(&sheet, QStringLiteral("confirmTitle"))->text(), QStringLiteral("Remove %1 from this Mac?").arg(ByteFormat::short_(5 * MB)));
+    EXPECT_EQ(child<StyledLabel>(&sheet, QStringLiteral("confirmTitle"))->text(),
+              QStringLiteral("Remove %1 from this Mac?").arg(ByteFormat::short_(5 * MB)));
     EXPECT_NE(child(&sheet, QStringLiteral("guarantee.trash")), nullptr);
     EXPECT_NE(child(&sheet, QStringLiteral("guarantee.exclamationmark.triangle")), nullptr);
 
@@ -422,7 +425,8 @@ TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
     auto* amount = child<BigNumber>(&sheet, QStringLiteral("doneAmount"));
     EXPECT_EQ(amount->value() + QStringLiteral(" ") + amount->unit(), ByteFormat::short_(receipt.bytesFreed()));
     EXPECT_EQ(child<StyledLabel>(&sheet, QStringLiteral("trashLine"))->text(),
-              ByteFormat::short_(receipt.trashedBytes()) + QStringLiteral(" is in the Trash — empty it to get that space back"));
+              ByteFormat::short_(receipt.trashedBytes())
+                  + QStringLiteral(" is in the Trash — empty it to get that space back"));
     EXPECT_EQ(child<StyledLabel>(&sheet, QStringLiteral("doneOutcome"))->text(),
               QStringLiteral("Data now shows %1 free, up from %2.")
                   .arg(ByteFormat::short_(1 * GB + 5 * MB), ByteFormat::short_(1 * GB)));
@@ -490,7 +494,8 @@ TEST_F(CleanFlowViews, CraftedPathsShowOneLineEach)
 {
     CleanupItem crafted = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
     const QString folder = crafted.removal.affectedPaths().first();
-    crafted.removal = RemovalStrategy::deletePaths({folder + QStringLiteral("\n/etc"), folder + QString(QChar(0x202E))});
+    crafted.removal =
+        RemovalStrategy::deletePaths({folder + QStringLiteral("\n/etc"), folder + QString(QChar(0x202E))});
     AppModel& m = modelWith(reportOf({crafted}, diskWithFree(1 * GB)));
     m.setSelection({crafted.id});
     m.requestClean();
@@ -629,7 +634,8 @@ TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)
 {
     AppModel& m = modelWith(reportOf({}, diskWithFree(1 * GB)));
     Receipt receipt;
-    const QList<Regeneration> ways{Regeneration::command(QStringLiteral("npm install")), Regeneration::command(QStringLiteral("uv sync")),
+    const QList<Regeneration> ways{Regeneration::command(QStringLiteral("npm install")),
+                                   Regeneration::command(QStringLiteral("uv sync")),
                                    Regeneration::action(QStringLiteral("Build the project again."))};
     for (int i = 0; i < ways.size(); ++i) {
         ReceiptEntry entry;

@@ -35,8 +35,9 @@ DuplicateReport reportOf(const QList<DuplicateGroup>& groups, const QStringList&
 
 TEST(DuplicatesScreenLogic, TickableOnlyForExportsThatAreNotTheKeeperWhileIdle)
 {
-    const DuplicateGroup g = group(QStringLiteral("h"), {QStringLiteral("/h/a.ipa"), QStringLiteral("/h/b.IPA"),
-                                                         QStringLiteral("/h/c.txt"), QStringLiteral("/h/d.whl")});
+    const DuplicateGroup g = group(QStringLiteral("h"),
+                                   {QStringLiteral("/h/a.ipa"), QStringLiteral("/h/b.IPA"), QStringLiteral("/h/c.txt"),
+                                    QStringLiteral("/h/d.whl")});
     struct Case {
         int file;
         QHash<QString, QString> keepers;
@@ -46,13 +47,12 @@ TEST(DuplicatesScreenLogic, TickableOnlyForExportsThatAreNotTheKeeperWhileIdle)
     const QHash<QString, QString> none;
     const QHash<QString, QString> keepB{{QStringLiteral("h"), QStringLiteral("/h/b.IPA")}};
     const Case cases[] = {
-        {0, none, false, false},  // the first file keeps without a choice
-        {1, none, false, true},   // .IPA in capitals is an export
-        {2, none, false, false},  // plain text is inspection-only
-        {3, none, false, true},
-        {3, none, true, false},   // nothing while busy
-        {0, keepB, false, true},  // the former keeper becomes tickable
-        {1, keepB, false, false}, // the new keeper is not
+        {0, none, false, false},                          // the first file keeps without a choice
+        {1, none, false, true},                           // .IPA in capitals is an export
+        {2, none, false, false},                          // plain text is inspection-only
+        {3, none, false, true},   {3, none, true, false}, // nothing while busy
+        {0, keepB, false, true},                          // the former keeper becomes tickable
+        {1, keepB, false, false},                         // the new keeper is not
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isTickable(g.files.at(c.file), g, c.keepers, c.busy), c.tickable) << c.file << " busy " << c.busy;
@@ -74,7 +74,8 @@ TEST(DuplicatesScreenLogic, TickableOnlyForExportsThatAreNotTheKeeperWhileIdle)
 TEST(DuplicatesScreenLogic, KeepMovesTheKeeperAndUnticksOnlyTheNewOne)
 {
     const DuplicateGroup g =
-        group(QStringLiteral("h"), {QStringLiteral("/h/a.ipa"), QStringLiteral("/h/b.ipa"), QStringLiteral("/h/c.ipa")});
+        group(QStringLiteral("h"),
+              {QStringLiteral("/h/a.ipa"), QStringLiteral("/h/b.ipa"), QStringLiteral("/h/c.ipa")});
     State state;
     state.report = reportOf({g});
     setTicked(state, g, g.files.at(1), true);
@@ -112,7 +113,7 @@ TEST(DuplicatesScreenLogic, EnablementFollowsBusyCanScanAndSelection)
         bool review;
     };
     const Case cases[] = {
-        {false, true, false, true, false}, {false, true, true, true, true}, {true, true, true, false, false},
+        {false, true, false, true, false},  {false, true, true, true, true},    {true, true, true, false, false},
         {false, false, true, false, false}, {true, false, false, false, false},
     };
     for (const Case& c : cases) {
@@ -153,7 +154,8 @@ TEST(DuplicatesScreenLogic, SummaryAndHeaderTexts)
     testkit::NumberLocaleOverride locale(QLocale(QStringLiteral("en_US")));
     const DuplicateGroup g = group(QStringLiteral("h"), {QStringLiteral("/a"), QStringLiteral("/b")});
     EXPECT_EQ(summary(reportOf({g, g, g}, {QStringLiteral("/h/x")})), QStringLiteral("Groups: 3 · 1 skipped location"));
-    EXPECT_EQ(summary(reportOf({}, {}, true)), QStringLiteral("Groups: 0 · 0 skipped locations · cancelled; partial results"));
+    EXPECT_EQ(summary(reportOf({}, {}, true)),
+              QStringLiteral("Groups: 0 · 0 skipped locations · cancelled; partial results"));
     const DuplicateGroup three =
         group(QStringLiteral("h"), {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")}, 1'234'000);
     EXPECT_EQ(groupHeader(three), QStringLiteral("3 identical files · 1.2 MB each"));
@@ -206,7 +208,12 @@ TEST(DuplicatesScreenLogic, CleanGuardsInOrder)
         State state;
         state.report = c.report;
         bool asked = false;
-        EXPECT_EQ(cleanRefusal(state, c.canScan, [&] { asked = true; return c.historyReadable; }), c.expected);
+        EXPECT_EQ(cleanRefusal(state, c.canScan,
+                               [&] {
+                                   asked = true;
+                                   return c.historyReadable;
+                               }),
+                  c.expected);
         EXPECT_EQ(asked, c.historyAsked);
     }
 
@@ -221,9 +228,15 @@ TEST(DuplicatesScreenLogic, CleanGuardsInOrder)
             return answer;
         };
     };
-    EXPECT_EQ(cleanRefusal(state, true, [] { return true; }, problem(settings)), settings);
-    EXPECT_EQ(cleanRefusal(state, true, [] { return true; }, problem(std::nullopt)), std::nullopt);
-    EXPECT_EQ(cleanRefusal(state, true, [] { return false; }, problem(settings)), unreadable);
+    EXPECT_EQ(cleanRefusal(
+                  state, true, [] { return true; }, problem(settings)),
+              settings);
+    EXPECT_EQ(cleanRefusal(
+                  state, true, [] { return true; }, problem(std::nullopt)),
+              std::nullopt);
+    EXPECT_EQ(cleanRefusal(
+                  state, true, [] { return false; }, problem(settings)),
+              unreadable);
     EXPECT_EQ(settingsAsked, 2);
 }
 

@@ -30,16 +30,18 @@ ReceiptEntry entry(const QString& id, RemovalMethod method, quint64 bytes = 0, M
     return e;
 }
 
-Receipt receipt(const QList<ReceiptEntry>& entries, const QDateTime& at = QDateTime(QDate(2026, 9, 13), QTime(14, 5), QTimeZone::utc()))
+Receipt receipt(const QList<ReceiptEntry>& entries,
+                const QDateTime& at = QDateTime(QDate(2026, 9, 13), QTime(14, 5), QTimeZone::utc()))
 {
     return testkit::receiptOf(entries, at);
 }
 
 TEST(HistoryScreenLogic, OutcomeKeysLabelsAndTests)
 {
-    EXPECT_EQ(outcomes(), (QStringList{QStringLiteral("All"), QStringLiteral("deleted"), QStringLiteral("trashed"),
-                                       QStringLiteral("command"), QStringLiteral("partial"), QStringLiteral("refused"),
-                                       QStringLiteral("failed")}));
+    EXPECT_EQ(outcomes(),
+              (QStringList{QStringLiteral("All"), QStringLiteral("deleted"), QStringLiteral("trashed"),
+                           QStringLiteral("command"), QStringLiteral("partial"), QStringLiteral("refused"),
+                           QStringLiteral("failed")}));
     EXPECT_EQ(label(QStringLiteral("trashed")), QStringLiteral("Moved to Trash"));
     EXPECT_EQ(label(QStringLiteral("refused")), QStringLiteral("Skipped for safety"));
     EXPECT_EQ(label(QStringLiteral("other")), QStringLiteral("other"));
@@ -61,7 +63,8 @@ TEST(HistoryScreenLogic, OutcomeKeysLabelsAndTests)
         {entry(QStringLiteral("t"), RemovalMethod::trashed), QStringLiteral("command"), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(passesOutcome(c.entry, c.outcome), c.passes) << c.entry.itemID.toStdString() << " " << c.outcome.toStdString();
+        EXPECT_EQ(passesOutcome(c.entry, c.outcome), c.passes)
+            << c.entry.itemID.toStdString() << " " << c.outcome.toStdString();
 }
 
 TEST(HistoryScreenLogic, VisibleReceiptsNeedOneEntryPassingBothTests)
@@ -69,7 +72,8 @@ TEST(HistoryScreenLogic, VisibleReceiptsNeedOneEntryPassingBothTests)
     ReceiptEntry partial = entry(QStringLiteral("cache"), RemovalMethod::deleted, 5);
     partial.pathFailures = QStringList{QStringLiteral("/x: busy")};
     const QList<Receipt> receipts{
-        receipt({entry(QStringLiteral("alpha"), RemovalMethod::deleted, 1), entry(QStringLiteral("beta"), RemovalMethod::failed)}),
+        receipt({entry(QStringLiteral("alpha"), RemovalMethod::deleted, 1),
+                 entry(QStringLiteral("beta"), RemovalMethod::failed)}),
         receipt({partial}),
         receipt({}),
     };
@@ -80,8 +84,8 @@ TEST(HistoryScreenLogic, VisibleReceiptsNeedOneEntryPassingBothTests)
         QList<qsizetype> visible;
     };
     const Case cases[] = {
-        {QString(), QStringLiteral("All"), {0, 1}},           // a receipt without entries is never listed
-        {QStringLiteral(" "), QStringLiteral("All"), {0, 1}}, // a blank hides nothing
+        {QString(), QStringLiteral("All"), {0, 1}},              // a receipt without entries is never listed
+        {QStringLiteral(" "), QStringLiteral("All"), {0, 1}},    // a blank hides nothing
         {QStringLiteral("alpha"), QStringLiteral("failed"), {}}, // met by different entries
         {QStringLiteral("beta"), QStringLiteral("failed"), {0}},
         {QString(), QStringLiteral("partial"), {1}},
@@ -107,10 +111,10 @@ TEST(HistoryScreenLogic, SearchIndexAnswersAsTheEntryDoes)
     plain.action = QStringLiteral("xcrun simctl delete unavailable");
     const QList<Receipt> receipts{receipt({accented, plain})};
     const SearchIndex index(receipts);
-    const QStringList queries{QStringLiteral("cafe"),       QStringLiteral("CAFÉ"),   QStringLiteral("resume"),
-                              QStringLiteral("docker"),     QStringLiteral("npm ci"), QStringLiteral("strasse"),
-                              QStringLiteral("straße"),     QStringLiteral("simctl"), QStringLiteral("derived DATA"),
-                              QStringLiteral("trashed"),    QStringLiteral("zzz"),    QStringLiteral("e\u0301"),
+    const QStringList queries{QStringLiteral("cafe"),         QStringLiteral("CAFÉ"),   QStringLiteral("resume"),
+                              QStringLiteral("docker"),       QStringLiteral("npm ci"), QStringLiteral("strasse"),
+                              QStringLiteral("straße"),       QStringLiteral("simctl"), QStringLiteral("derived DATA"),
+                              QStringLiteral("trashed"),      QStringLiteral("zzz"),    QStringLiteral("e\u0301"),
                               QStringLiteral("command xcode")};
     for (const QString& query : queries)
         for (qsizetype e = 0; e < 2; ++e)
@@ -135,11 +139,11 @@ TEST(HistoryScreenLogic, ARefinedQueryNarrowsOnlyWhenMatchesCannotAppear)
         {{"node"}, {"cache"}, false}, // another word
         {{"node", "x"}, {"node"}, false},
         {{"stras"}, {"strass"}, true}, // texts beyond ASCII are searched again anyway
-        {{"caf"}, {"café"}, false},     // a word beyond ASCII: whole characters decide
+        {{"caf"}, {"café"}, false},    // a word beyond ASCII: whole characters decide
     };
     for (const Case& c : cases)
-        EXPECT_EQ(narrows(c.before, c.words), c.narrows) << c.before.join(u'+').toStdString() << " → "
-                                                        << c.words.join(u'+').toStdString();
+        EXPECT_EQ(narrows(c.before, c.words), c.narrows)
+            << c.before.join(u'+').toStdString() << " → " << c.words.join(u'+').toStdString();
     EXPECT_EQ(merged({1, 4, 9}, {0, 4, 12}), (QList<qsizetype>{0, 1, 4, 9, 12}));
 }
 
@@ -148,10 +152,12 @@ TEST(HistoryScreenLogic, ARefinedQueryNarrowsOnlyWhenMatchesCannotAppear)
 TEST(HistoryScreenLogic, SearchingAsOneTypesAnswersAsAFullSearch)
 {
     QList<Receipt> receipts;
-    const QStringList titles{QStringLiteral("node_modules"), QStringLiteral("Straße"), QStringLiteral("nodes cache"),
-                             QStringLiteral("Café node"), QStringLiteral("DerivedData"), QStringLiteral("strassen")};
+    const QStringList titles{QStringLiteral("node_modules"), QStringLiteral("Straße"),
+                             QStringLiteral("nodes cache"),  QStringLiteral("Café node"),
+                             QStringLiteral("DerivedData"),  QStringLiteral("strassen")};
     for (const QString& title : titles)
-        receipts.append(receipt({entry(title, RemovalMethod::deleted, 5), entry(title + QStringLiteral(" 2"), RemovalMethod::failed)}));
+        receipts.append(receipt(
+            {entry(title, RemovalMethod::deleted, 5), entry(title + QStringLiteral(" 2"), RemovalMethod::failed)}));
     const SearchIndex index(receipts);
     for (const QString& typed : {QStringLiteral("strasse"), QStringLiteral("node 2"), QStringLiteral("cafe n")}) {
         for (const QString& outcome : {QStringLiteral("All"), QStringLiteral("failed")}) {
@@ -161,8 +167,8 @@ TEST(HistoryScreenLogic, SearchingAsOneTypesAnswersAsAFullSearch)
                 const QString query = typed.left(n);
                 const QStringList now = words(query);
                 visible = narrows(before, now)
-                              ? visibleAmong(receipts, merged(visible, index.receiptsWithOtherText()), query, outcome, &index)
-                              : visibleReceipts(receipts, query, outcome, &index);
+                    ? visibleAmong(receipts, merged(visible, index.receiptsWithOtherText()), query, outcome, &index)
+                    : visibleReceipts(receipts, query, outcome, &index);
                 EXPECT_EQ(visible, visibleReceipts(receipts, query, outcome, nullptr)) << query.toStdString();
                 before = now;
             }
@@ -198,15 +204,18 @@ TEST(HistoryScreenLogic, TotalsAndDisplayOrder)
                                       entry(QStringLiteral("B"), RemovalMethod::refused),
                                       entry(QStringLiteral("C"), RemovalMethod::trashed, 1),
                                       entry(QStringLiteral("D"), RemovalMethod::failed)};
-    EXPECT_EQ(testkit::itemIDs(displayOrder(entries)), (QStringList{QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("C")}));
+    EXPECT_EQ(testkit::itemIDs(displayOrder(entries)),
+              (QStringList{QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("C")}));
 }
 
 TEST(HistoryScreenLogic, HeadlineTexts)
 {
     testkit::TimeZoneScope zone{"UTC"};
     testkit::NumberLocaleOverride locale(QLocale(QStringLiteral("en_US")));
-    const Receipt newest = receipt({entry(QStringLiteral("x"), RemovalMethod::failed)}, QDateTime(QDate(2026, 9, 1), QTime(9, 0), QTimeZone::utc()));
-    const Receipt oldest = receipt({entry(QStringLiteral("y"), RemovalMethod::deleted, 4)}, QDateTime(QDate(2025, 3, 2), QTime(9, 0), QTimeZone::utc()));
+    const Receipt newest = receipt({entry(QStringLiteral("x"), RemovalMethod::failed)},
+                                   QDateTime(QDate(2026, 9, 1), QTime(9, 0), QTimeZone::utc()));
+    const Receipt oldest = receipt({entry(QStringLiteral("y"), RemovalMethod::deleted, 4)},
+                                   QDateTime(QDate(2025, 3, 2), QTime(9, 0), QTimeZone::utc()));
     EXPECT_EQ(since({newest, oldest}), QStringLiteral("since March 2025"));
     EXPECT_EQ(since({}), QString());
     EXPECT_EQ(unsafeCount({oldest}), QStringLiteral("0 reported issues"));
@@ -243,7 +252,8 @@ TEST(HistoryScreenLogic, TheOverviewHoldsTheHeadlineAndOutcomeFigures)
 TEST(HistoryScreenLogic, RowSummaries)
 {
     EXPECT_EQ(moduleSummary({}), QString());
-    EXPECT_EQ(moduleSummary({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}), QStringLiteral("A, B, C"));
+    EXPECT_EQ(moduleSummary({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}),
+              QStringLiteral("A, B, C"));
     EXPECT_EQ(moduleSummary({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
                              QStringLiteral("E")}),
               QStringLiteral("A, B +3"));
@@ -266,17 +276,31 @@ TEST(HistoryScreenLogic, RowTextsAndWhatAReaderHears)
         const char* attention;
         const char* spokenAfterDate;
     } cases[] = {
-        {"deleted only", {entry(QStringLiteral("a"), RemovalMethod::deleted, 2'100'000'000)}, "2.1 GB", "", "",
+        {"deleted only",
+         {entry(QStringLiteral("a"), RemovalMethod::deleted, 2'100'000'000)},
+         "2.1 GB",
+         "",
+         "",
          "2.1 GB, 1 item · Xcode"},
-        {"trashed", {entry(QStringLiteral("t"), RemovalMethod::trashed, 1'200'000'000, ModuleID::docker)}, "1.2 GB",
-         "1.2 GB trashed", "", "1.2 GB, 1 item · Docker, 1.2 GB trashed"},
+        {"trashed",
+         {entry(QStringLiteral("t"), RemovalMethod::trashed, 1'200'000'000, ModuleID::docker)},
+         "1.2 GB",
+         "1.2 GB trashed",
+         "",
+         "1.2 GB, 1 item · Docker, 1.2 GB trashed"},
         {"with issues",
-         {partial, entry(QStringLiteral("r"), RemovalMethod::refused), entry(QStringLiteral("f"), RemovalMethod::failed)},
-         "1.0 GB", "", "3 items need attention", "1.0 GB, 3 items · Node, Xcode, 3 items need attention"},
+         {partial, entry(QStringLiteral("r"), RemovalMethod::refused),
+          entry(QStringLiteral("f"), RemovalMethod::failed)},
+         "1.0 GB",
+         "",
+         "3 items need attention",
+         "1.0 GB, 3 items · Node, Xcode, 3 items need attention"},
         {"both",
          {entry(QStringLiteral("t"), RemovalMethod::trashed, 500'000'000, ModuleID::docker),
           entry(QStringLiteral("r"), RemovalMethod::refused)},
-         "500.0 MB", "500.0 MB trashed", "1 item needs attention",
+         "500.0 MB",
+         "500.0 MB trashed",
+         "1 item needs attention",
          "500.0 MB, 2 items · Docker, Xcode, 500.0 MB trashed, 1 item needs attention"},
     };
     for (const auto& c : cases) {
@@ -331,9 +355,12 @@ TEST(HistoryScreenLogic, RecoveryBoxAndEntryParticulars)
     trashedA.trashedPaths = QStringList{QStringLiteral("/T/a")};
     ReceiptEntry trashedB = entry(QStringLiteral("b"), RemovalMethod::trashed, 1);
     trashedB.trashedPaths = QStringList{QStringLiteral("/T/b1"), QStringLiteral("/T/b2")};
-    EXPECT_EQ(recoveryBox(receipt({trashedA, trashedB})), (RecoveryBox{true, true, QStringLiteral("Show 2 items in the Trash")}));
-    EXPECT_EQ(recoveryBox(receipt({entry(QStringLiteral("t"), RemovalMethod::trashed, 1)})), (RecoveryBox{true, false, {}}));
-    EXPECT_EQ(recoveryBox(receipt({entry(QStringLiteral("d"), RemovalMethod::deleted, 1)})), (RecoveryBox{false, false, {}}));
+    EXPECT_EQ(recoveryBox(receipt({trashedA, trashedB})),
+              (RecoveryBox{true, true, QStringLiteral("Show 2 items in the Trash")}));
+    EXPECT_EQ(recoveryBox(receipt({entry(QStringLiteral("t"), RemovalMethod::trashed, 1)})),
+              (RecoveryBox{true, false, {}}));
+    EXPECT_EQ(recoveryBox(receipt({entry(QStringLiteral("d"), RemovalMethod::deleted, 1)})),
+              (RecoveryBox{false, false, {}}));
 
     ReceiptEntry partialTrashed = trashedA;
     partialTrashed.note = QStringLiteral("2 paths could not be removed: busy");
@@ -341,7 +368,8 @@ TEST(HistoryScreenLogic, RecoveryBoxAndEntryParticulars)
     EXPECT_EQ(outcomeColour(partialTrashed.method), Palette::warn);
     EXPECT_EQ(outcomeColour(RemovalMethod::deleted), Palette::accent);
     EXPECT_EQ(outcomeColour(RemovalMethod::refused), Palette::danger);
-    EXPECT_EQ(outcomeWord(entry(QStringLiteral("c"), RemovalMethod::command, 1)), QStringLiteral("Removed by a command"));
+    EXPECT_EQ(outcomeWord(entry(QStringLiteral("c"), RemovalMethod::command, 1)),
+              QStringLiteral("Removed by a command"));
 
     ReceiptEntry derived = trashedA;
     derived.title = QStringLiteral("DerivedData");

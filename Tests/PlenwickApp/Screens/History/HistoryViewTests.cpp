@@ -53,8 +53,9 @@ protected:
         QList<Receipt> stored;
         const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-receipts.size());
         for (qsizetype i = 0; i < receipts.size(); ++i) {
-            const Receipt r = testkit::receiptOf(
-                receipts.at(i), QDateTime::fromSecsSinceEpoch(start.addDays(i).toSecsSinceEpoch(), QTimeZone::utc()));
+            const Receipt r = testkit::receiptOf(receipts.at(i),
+                                                 QDateTime::fromSecsSinceEpoch(start.addDays(i).toSecsSinceEpoch(),
+                                                                               QTimeZone::utc()));
             EXPECT_TRUE(HistoryStore(model->historyDirectory()).append(r));
             stored.prepend(r);
         }
@@ -128,10 +129,12 @@ TEST_F(HistoryScreen, TheHistoryIsReadOffTheGuiThreadWhileTheScreenSaysSo)
     EXPECT_FALSE(shown("historyEmpty"));
     EXPECT_FALSE(shown("historyMain"));
     EXPECT_FALSE(shown("loadWarning"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        std::lock_guard<std::mutex> locker(lock);
-        return reader.has_value();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard<std::mutex> locker(lock);
+            return reader.has_value();
+        },
+        10000));
     EXPECT_NE(*reader, std::this_thread::get_id());
 
     release();

@@ -33,17 +33,30 @@ TEST(SizeMapSplit, TheRulesCases)
     const QList<Case> cases{
         {"nothing", {}, QRectF(0, 0, 100, 100), {}},
         {"one weight is the band", {7}, QRectF(0, 0, 1000, 300), rects({QRectF(0, 0, 1000, 300)})},
-        {"600 and 400: one vertical cut", {600, 400}, QRectF(0, 0, 1000, 300),
+        {"600 and 400: one vertical cut",
+         {600, 400},
+         QRectF(0, 0, 1000, 300),
          rects({QRectF(0, 0, 600, 300), QRectF(600, 0, 400, 300)})},
-        {"four equal weights", {1, 1, 1, 1}, QRectF(0, 0, 400, 300),
-         rects({QRectF(0, 0, 200, 150), QRectF(0, 150, 200, 150), QRectF(200, 0, 200, 150), QRectF(200, 150, 200, 150)})},
-        {"1, 1, 10: never after the last weight", {1, 1, 10}, QRectF(0, 0, 1200, 100),
+        {"four equal weights",
+         {1, 1, 1, 1},
+         QRectF(0, 0, 400, 300),
+         rects(
+             {QRectF(0, 0, 200, 150), QRectF(0, 150, 200, 150), QRectF(200, 0, 200, 150), QRectF(200, 150, 200, 150)})},
+        {"1, 1, 10: never after the last weight",
+         {1, 1, 10},
+         QRectF(0, 0, 1200, 100),
          rects({QRectF(0, 0, 100, 100), QRectF(100, 0, 100, 100), QRectF(200, 0, 1000, 100)})},
-        {"90 then 10: the first alone", {90, 6, 4}, QRectF(0, 0, 1000, 100),
+        {"90 then 10: the first alone",
+         {90, 6, 4},
+         QRectF(0, 0, 1000, 100),
          rects({QRectF(0, 0, 900, 100), QRectF(900, 0, 60, 100), QRectF(960, 0, 40, 100)})},
-        {"a square is cut vertically", {1, 1}, QRectF(0, 0, 100, 100),
+        {"a square is cut vertically",
+         {1, 1},
+         QRectF(0, 0, 100, 100),
          rects({QRectF(0, 0, 50, 100), QRectF(50, 0, 50, 100)})},
-        {"all zeros: every first group is empty", {0, 0, 0}, QRectF(0, 0, 300, 100),
+        {"all zeros: every first group is empty",
+         {0, 0, 0},
+         QRectF(0, 0, 300, 100),
          rects({QRectF(0, 0, 0, 100), QRectF(0, 0, 0, 100), QRectF(0, 0, 300, 100)})},
     };
     for (const Case& c : cases) {
@@ -111,8 +124,8 @@ TEST(SizeMapLines, GreedyWrapByWords)
         std::optional<int> expected;
     };
     const QList<Case> cases{
-        {"two words fit together", "ab cd", 6, 1},          // "ab cd" = 5 ≤ 5
-        {"one point short breaks", "ab cd", 5, 2},         // limit 4
+        {"two words fit together", "ab cd", 6, 1}, // "ab cd" = 5 ≤ 5
+        {"one point short breaks", "ab cd", 5, 2}, // limit 4
         {"runs of spaces join once", "ab    cd", 6, 1},
         {"a word wider than the limit", "abcdef", 6, std::nullopt},
         {"an empty name", "", 10, std::nullopt},
@@ -130,11 +143,11 @@ TEST(SizeMapUnnamed, HeightWidthAndLineLimits)
 {
     const QStringList names{"short", "short", "aaa bbb ccc ddd", "aaa bbb ccc", "toolongword", "fits"};
     const QList<QRectF> tiles{
-        QRectF(0, 0, 200, 34.9),  // lower than 35: never named
-        QRectF(0, 0, 200, 35),    // one line of height
-        QRectF(0, 0, 25, 1000),   // very tall, but four lines are more than three
-        QRectF(0, 0, 25, 1000),   // three lines
-        QRectF(0, 0, 30, 100),    // word wider than 30 − 1 − 19 − 1
+        QRectF(0, 0, 200, 34.9), // lower than 35: never named
+        QRectF(0, 0, 200, 35),   // one line of height
+        QRectF(0, 0, 25, 1000),  // very tall, but four lines are more than three
+        QRectF(0, 0, 25, 1000),  // three lines
+        QRectF(0, 0, 30, 100),   // word wider than 30 − 1 − 19 − 1
         QRectF(0, 0, 25, 100),
     };
     EXPECT_EQ(SizeMap::unnamed(names, tiles, 1, perCharacter), QList<int>({0, 2, 4}));
@@ -161,7 +174,10 @@ TEST(SizeMapFlow, RowsAndOrigins)
         {"none", {}, 100, 0, {}},
         {"the rule's example", {QSizeF(10, 10), QSizeF(20, 16)}, 100, 1, {{QPointF(0, 3), QPointF(24, 0)}, 16}},
         {"a break", {QSizeF(50, 10), QSizeF(50, 10)}, 100, 2, {{QPointF(0, 0), QPointF(0, 16)}, 26}},
-        {"wider than the width sits alone", {QSizeF(10, 10), QSizeF(200, 12), QSizeF(10, 10)}, 100, 3,
+        {"wider than the width sits alone",
+         {QSizeF(10, 10), QSizeF(200, 12), QSizeF(10, 10)},
+         100,
+         3,
          {{QPointF(0, 0), QPointF(0, 16), QPointF(0, 34)}, 44}},
     };
     for (const Case& c : cases) {
@@ -255,11 +271,21 @@ TEST(SizeMapPlan, KeyCases)
         // Tiles 1 and 2 are too low to name: header and two entries on one row, no footer.
         {"a key within its rows, no footer", {1000, 5, 5}, {"big", "x", "y"}, 400, 40, {3, 5, 6}, 300 + 12 + 16},
         // 20 tiny tiles at 100 wide: header 40, entries 31 wide; 2 per row after the header.
-        {"cut to three rows with the footer", QList<quint64>{100000} + QList<quint64>(20, 1),
-         QStringList{"big"} + QStringList(20, "a"), 100, 40, {21, 23, 24, 25, 26, 43}, 300 + 12 + 3 * 16 + 2 * 6},
+        {"cut to three rows with the footer",
+         QList<quint64>{100000} + QList<quint64>(20, 1),
+         QStringList{"big"} + QStringList(20, "a"),
+         100,
+         40,
+         {21, 23, 24, 25, 26, 43},
+         300 + 12 + 3 * 16 + 2 * 6},
         // A header as wide as the layout takes a row of its own; so does the footer.
-        {"a wide header and footer take rows of their own", QList<quint64>{100000} + QList<quint64>(5, 1),
-         QStringList{"big"} + QStringList(5, "a"), 100, 100, {6, 8, 9, 13}, 300 + 12 + 15 + 16 + 15 + 2 * 6},
+        {"a wide header and footer take rows of their own",
+         QList<quint64>{100000} + QList<quint64>(5, 1),
+         QStringList{"big"} + QStringList(5, "a"),
+         100,
+         100,
+         {6, 8, 9, 13},
+         300 + 12 + 15 + 16 + 15 + 2 * 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +308,8 @@ TEST(SizeMapPlan, KeyCases)
 TEST(SizeMapPlan, OnlyHeaderAndFooterRemainWhenNoEntryFitsWithThem)
 {
     // Header and footer fill a row each, so with two rows no entry is kept.
-    SizeMapLayout layout = layoutOf(QList<quint64>{100000} + QList<quint64>(4, 1), QStringList{"big"} + QStringList(4, "a"));
+    SizeMapLayout layout =
+        layoutOf(QList<quint64>{100000} + QList<quint64>(4, 1), QStringList{"big"} + QStringList(4, "a"));
     layout.maxKeyLines = 2;
     const SizeMapLayout::IdealSize ideal = idealOf(layout, 100, 100);
     const SizeMapLayout::Plan plan = layout.arrange(100, ideal, perCharacter);
@@ -368,8 +395,15 @@ TEST(SizeMapTiles, FaceByRectangle)
     const QList<Case> cases{
         {"30 × 30 shows its number", QSizeF(30, 30), "x", false, {Kind::number, QSizeF(27, 27), 6, 0, false}},
         {"20 × 18 shows nothing", QSizeF(20, 18), "x", false, {Kind::empty, QSizeF(17, 15), 5, 0, false}},
-        {"120 × 60, one line and the size", QSizeF(120, 60), "short", false, {Kind::named, QSizeF(117, 57), 6, 1, true}},
-        {"120 × 60, two lines, no size", QSizeF(120, 60), QString(60, 'a') + " " + QString(60, 'b'), false,
+        {"120 × 60, one line and the size",
+         QSizeF(120, 60),
+         "short",
+         false,
+         {Kind::named, QSizeF(117, 57), 6, 1, true}},
+        {"120 × 60, two lines, no size",
+         QSizeF(120, 60),
+         QString(60, 'a') + " " + QString(60, 'b'),
+         false,
          {Kind::named, QSizeF(117, 57), 6, 2, false}},
         {"protected needs 14 more points", QSizeF(36, 60), "ab", true, {Kind::named, QSizeF(33, 57), 6, 1, false}},
         {"the same unprotected fits", QSizeF(36, 60), "ab", false, {Kind::named, QSizeF(33, 57), 6, 1, true}},

@@ -12,7 +12,6 @@
 
 namespace plenwick::testkit {
 
-
 // The moment the tests call now: noon UTC, so that whole days never straddle midnight.
 inline QDateTime projectsNow()
 {
@@ -38,14 +37,16 @@ inline ProjectArtifact artifact(const QString& path, ArtifactCategory category, 
 // A repository whose every commit is on its remote "origin".
 inline GitState backedUpGit(const QString& url = QStringLiteral("https://example.com/team/app.git"))
 {
-    GitState git(true, {QStringLiteral("origin")}, QStringLiteral("main"), QStringLiteral("origin/main"), 0, 0, 0, false);
+    GitState git(true, {QStringLiteral("origin")}, QStringLiteral("main"), QStringLiteral("origin/main"), 0, 0, 0,
+                 false);
     git.localBranches = {QStringLiteral("main")};
     git.remoteURLs = {url};
     git.remotePushURLs.insert(QStringLiteral("origin"), url);
     return git;
 }
 
-inline ProjectSafety safetyOf(const GitState& git, ProjectSafety::Confidence confidence = ProjectSafety::Confidence::certain)
+inline ProjectSafety safetyOf(const GitState& git,
+                              ProjectSafety::Confidence confidence = ProjectSafety::Confidence::certain)
 {
     return ProjectSafety(confidence, {}, git);
 }

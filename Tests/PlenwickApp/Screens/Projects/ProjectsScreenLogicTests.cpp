@@ -74,13 +74,9 @@ TEST_F(ProjectsScreenLogicTest, TheContentIsChosenInOrder)
         const char* search;
         Content expected;
     } cases[] = {
-        {std::nullopt, "", Content::scanning},
-        {std::nullopt, "a", Content::scanning},
-        {none, "", Content::noProjects},
+        {std::nullopt, "", Content::scanning}, {std::nullopt, "a", Content::scanning}, {none, "", Content::noProjects},
         {none, " ", Content::noMatch}, // a search of spaces over no projects is still a search
-        {none, "a", Content::noMatch},
-        {some, "zzz", Content::noMatch},
-        {some, "", Content::projects},
+        {none, "a", Content::noMatch},         {some, "zzz", Content::noMatch},        {some, "", Content::projects},
         {some, "  ", Content::projects},
     };
     for (const auto& c : cases)
@@ -147,7 +143,8 @@ TEST_F(ProjectsScreenLogicTest, TheHeroCountsTheWholeReportAndTakesItsToneFromTh
     EXPECT_EQ(offered.trailing, QString());
 
     const ScanReport review =
-        projectsReport({a, b}, {projectOffer(a, Classification::safe, 400), projectOffer(b, Classification::review, 100)});
+        projectsReport({a, b},
+                       {projectOffer(a, Classification::safe, 400), projectOffer(b, Classification::review, 100)});
     EXPECT_EQ(ProjectsScreenLogic::hero(review).figureColour, Palette::warn);
     EXPECT_EQ(ProjectsScreenLogic::hero(review).trailing, s("between them"));
     // The search hides projects from the list, never from the summary.
@@ -157,14 +154,15 @@ TEST_F(ProjectsScreenLogicTest, TheHeroCountsTheWholeReportAndTakesItsToneFromTh
 
 TEST_F(ProjectsScreenLogicTest, RowsSplitTheSizeAndMarkAgeAuditAndRelation)
 {
-    const Project threeToSeven = makeProject(s("/home/dana/code/app"), s("app"), 1'000'000'000, daysBefore(89),
-                                             safetyOf(backedUpGit(), ProjectSafety::Confidence::likely),
-                                             {artifact(s("/home/dana/code/app/node_modules"), ArtifactCategory::dependencies,
-                                                       300'000'000)},
-                                             {ProjectKind::node, ProjectKind::xcode});
+    const Project threeToSeven =
+        makeProject(s("/home/dana/code/app"), s("app"), 1'000'000'000, daysBefore(89),
+                    safetyOf(backedUpGit(), ProjectSafety::Confidence::likely),
+                    {artifact(s("/home/dana/code/app/node_modules"), ArtifactCategory::dependencies, 300'000'000)},
+                    {ProjectKind::node, ProjectKind::xcode});
     ProjectsScreenState state;
-    state.relations.insert(threeToSeven.path, {{s("/o/x"), s("x"), {ProjectRelation::Basis::Kind::sharedRemote, s("r")}},
-                                               {s("/o/y"), s("y"), {ProjectRelation::Basis::Kind::sameFolderName, s("app")}}});
+    state.relations.insert(threeToSeven.path,
+                           {{s("/o/x"), s("x"), {ProjectRelation::Basis::Kind::sharedRemote, s("r")}},
+                            {s("/o/y"), s("y"), {ProjectRelation::Basis::Kind::sameFolderName, s("app")}}});
     const ProjectsScreenLogic logic = logicFor(projectsReport({threeToSeven}), {}, state);
     const ProjectsScreenLogic::Row row = logic.row(threeToSeven);
     ASSERT_EQ(row.segments.size(), 2);
@@ -182,9 +180,10 @@ TEST_F(ProjectsScreenLogicTest, RowsSplitTheSizeAndMarkAgeAuditAndRelation)
     EXPECT_EQ(row.iconColour, Palette::tertiary);
 
     // At 90 days a project is dormant; generated folders as large as the whole leave nothing kept.
-    const Project spent = makeProject(s("/srv/app"), s("app"), 100, daysBefore(90), safetyOf({}, ProjectSafety::Confidence::risky),
-                                      {artifact(s("/srv/app/target"), ArtifactCategory::build, 80),
-                                       artifact(s("/srv/app/node_modules"), ArtifactCategory::dependencies, 40)});
+    const Project spent =
+        makeProject(s("/srv/app"), s("app"), 100, daysBefore(90), safetyOf({}, ProjectSafety::Confidence::risky),
+                    {artifact(s("/srv/app/target"), ArtifactCategory::build, 80),
+                     artifact(s("/srv/app/node_modules"), ArtifactCategory::dependencies, 40)});
     ProjectsScreenState weak;
     weak.relations.insert(spent.path, {{s("/o/y"), s("y"), {ProjectRelation::Basis::Kind::sameFolderName, s("app")}}});
     const ProjectsScreenLogic::Row other = logicFor(projectsReport({spent}), {}, weak).row(spent);
@@ -210,7 +209,8 @@ TEST_F(ProjectsScreenLogicTest, RowsSplitTheSizeAndMarkAgeAuditAndRelation)
         {ProjectSafety::Confidence::risky, ProjectsScreenLogic::Mark{s("blocked"), Palette::danger}},
     };
     for (const auto& c : badges) {
-        const std::optional<ProjectSafety> safety = c.confidence ? std::optional(safetyOf({}, *c.confidence)) : std::nullopt;
+        const std::optional<ProjectSafety> safety =
+            c.confidence ? std::optional(safetyOf({}, *c.confidence)) : std::nullopt;
         EXPECT_EQ(ProjectsScreenLogic::badge(makeProject(s("/b"), s("b"), 1, std::nullopt, safety)), c.badge);
     }
 }
@@ -228,13 +228,14 @@ TEST_F(ProjectsScreenLogicTest, WithoutAnOfferTheDetailSaysWhyByTheDaysSinceUse)
         {30, "Nothing here is removable."},
     };
     for (const auto& c : cases) {
-        const Project project = makeProject(s("/p/a"), s("a"), 1, c.days ? std::optional(daysBefore(*c.days)) : std::nullopt);
+        const Project project =
+            makeProject(s("/p/a"), s("a"), 1, c.days ? std::optional(daysBefore(*c.days)) : std::nullopt);
         const ProjectsScreenLogic logic = logicFor(projectsReport({project}));
-        const QString expected =
-            *c.expected ? s(c.expected)
-                        : CoreStrings::localizedf(s("Recent activity was detected %@. Cleanup is not offered until the "
-                                                    "activity threshold has passed."),
-                                                  project.relativeAge(projectsNow()));
+        const QString expected = *c.expected
+            ? s(c.expected)
+            : CoreStrings::localizedf(s("Recent activity was detected %@. Cleanup is not offered until the "
+                                        "activity threshold has passed."),
+                                      project.relativeAge(projectsNow()));
         EXPECT_EQ(logic.inactiveReason(project), expected) << c.days.value_or(-999);
         EXPECT_EQ(logic.detail(project).inactiveReason, expected);
         EXPECT_FALSE(logic.detail(project).offeredID);
@@ -247,7 +248,8 @@ TEST_F(ProjectsScreenLogicTest, TheDetailOffersTheFindingOfExactlyItsFolder)
 {
     const Project composed = makeProject(s("/p/caf\u00e9"), s("composed"), 1000, daysBefore(200));
     const Project decomposed = makeProject(s("/p/cafe\u0301"), s("decomposed"), 900, daysBefore(200));
-    const ScanReport report = projectsReport({composed, decomposed}, {projectOffer(decomposed, Classification::review, 300)});
+    const ScanReport report =
+        projectsReport({composed, decomposed}, {projectOffer(decomposed, Classification::review, 300)});
     const ProjectsScreenLogic logic = logicFor(report);
     EXPECT_FALSE(logic.cleanupItem(composed));
     EXPECT_FALSE(logic.detail(composed).offeredID);
@@ -295,13 +297,14 @@ TEST_F(ProjectsScreenLogicTest, Verdicts)
     } cases[] = {
         {"elsewhere", safetyOf(backedUpGit()), "checkmark.shield", Palette::accent, Palette::primary, true, true},
         {"only here", safetyOf(unpushed), "exclamationmark.shield", Palette::warn, Palette::warn, false, false},
-        {"not tracked", safetyOf(GitState::notARepository()), "exclamationmark.shield", Palette::warn, Palette::warn, true,
-         false},
+        {"not tracked", safetyOf(GitState::notARepository()), "exclamationmark.shield", Palette::warn, Palette::warn,
+         true, false},
         {"unknown", safetyOf(unread), "exclamationmark.shield", Palette::warn, Palette::warn, true, false},
         {"no audit", std::nullopt, "exclamationmark.shield", Palette::warn, Palette::warn, true, false},
     };
     for (const auto& c : cases) {
-        const ProjectDisposal disposal = ProjectDisposal::assess(makeProject(s("/p/a"), s("a"), 1, std::nullopt, c.safety));
+        const ProjectDisposal disposal =
+            ProjectDisposal::assess(makeProject(s("/p/a"), s("a"), 1, std::nullopt, c.safety));
         const ProjectsScreenLogic::Verdict verdict = ProjectsScreenLogic::verdict(disposal);
         EXPECT_EQ(verdict.symbol, s(c.symbol)) << c.label;
         EXPECT_EQ(verdict.symbolColour, c.symbolColour) << c.label;
@@ -311,8 +314,8 @@ TEST_F(ProjectsScreenLogicTest, Verdicts)
         EXPECT_EQ(verdict.cloneCommand.has_value(), c.clone) << c.label;
         EXPECT_EQ(verdict.note.has_value(), c.clone) << c.label;
     }
-    EXPECT_EQ(ProjectsScreenLogic::verdict(ProjectDisposal::assess(
-                  makeProject(s("/p/a"), s("a"), 1, std::nullopt, safetyOf(backedUpGit()))))
+    EXPECT_EQ(ProjectsScreenLogic::verdict(
+                  ProjectDisposal::assess(makeProject(s("/p/a"), s("a"), 1, std::nullopt, safetyOf(backedUpGit()))))
                   .cloneCommand,
               s("git clone https://example.com/team/app.git"));
 }
@@ -524,9 +527,10 @@ TEST_F(ProjectsScreenLogicTest, TheNameKeepsItsWidthFirstAndTheRelationMarkGoesB
     row.name = s("orbit-web-pricing");
     row.kinds = s("Node · Swift · Python");
     const qreal listWidth = 760;
-    const auto shown = ProjectRow::titleWidths(
-        Type::width(Type::title3, row.name), Type::width(Type::caps, row.kinds), Type::width(Type::caps, row.relation->text),
-        ProjectRow::slots(listWidth).columnWidth, ProjectRow::kTitleSpacing, ProjectRow::markMinimum(row.relation->text));
+    const auto shown =
+        ProjectRow::titleWidths(Type::width(Type::title3, row.name), Type::width(Type::caps, row.kinds),
+                                Type::width(Type::caps, row.relation->text), ProjectRow::slots(listWidth).columnWidth,
+                                ProjectRow::kTitleSpacing, ProjectRow::markMinimum(row.relation->text));
     EXPECT_EQ(shown[2], Type::width(Type::caps, row.relation->text));
     const QStringList cut = ProjectRow::cutTexts(row, listWidth).split(u'\n');
     EXPECT_FALSE(cut.contains(s("Same repository")));

@@ -30,14 +30,19 @@ TEST_F(ShellPictures, EveryViewIsDrawnInBothAppearances)
     const Picture pictures[] = {
         {"window", 1280, 820, sample, [](AppModel& m) { return new RootView(m); }},
         {"sidebar", Sidebar::startWidth(), 760, sample, [](AppModel& m) { return new Sidebar(m); }},
-        {"scanningPanel", 1044, std::nullopt, nothing, [](AppModel& m) { return RootView::makeScreen(Route::projects, m); }},
-        {"cleanupStandIn", 1044, std::nullopt, sample, [](AppModel& m) { return RootView::makeScreen(Route::cleanup, m); }},
+        {"scanningPanel", 1044, std::nullopt, nothing,
+         [](AppModel& m) { return RootView::makeScreen(Route::projects, m); }},
+        {"cleanupStandIn", 1044, std::nullopt, sample,
+         [](AppModel& m) { return RootView::makeScreen(Route::cleanup, m); }},
         {"partialDetails", PartialScanChip::kPopoverWidth, std::nullopt, nothing,
          [](AppModel&) { return new PartialScanDetails(DemoReport::report(), DemoReport::home()); }},
-        {"trayPanel", MenuBarPopover::kWidth, std::nullopt, sample, [](AppModel& m) { return new MenuBarPopover(m, {}); }},
+        {"trayPanel", MenuBarPopover::kWidth, std::nullopt, sample,
+         [](AppModel& m) { return new MenuBarPopover(m, {}); }},
         {"trayLabel", 0, std::nullopt, sample, [](AppModel& m) { return new MenuBarLabel(m); }},
         {"cleaningSheet", 0, std::nullopt, nothing,
-         [](AppModel&) { return new CleaningSheet(CleanProgress{2, 5, QStringLiteral("Derived data"), 4'000'000'000ULL}); }},
+         [](AppModel&) {
+             return new CleaningSheet(CleanProgress{2, 5, QStringLiteral("Derived data"), 4'000'000'000ULL});
+         }},
     };
     const QDir folder(QStringLiteral(PLENWICK_TEST_PICTURES "/shell"));
     ASSERT_TRUE(QDir().mkpath(folder.path()));
@@ -56,8 +61,10 @@ TEST_F(ShellPictures, EveryViewIsDrawnInBothAppearances)
                 EXPECT_EQ(image.height(), 2 * *p.height);
             }
             EXPECT_GT(image.height(), 20);
-            const QString file = folder.filePath(QStringLiteral("%1-%2.png").arg(
-                QString::fromLatin1(p.name), appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            const QString file = folder.filePath(
+                QStringLiteral("%1-%2.png")
+                    .arg(QString::fromLatin1(p.name),
+                         appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")));
             EXPECT_TRUE(image.save(file));
             view.reset();
             this->model.reset();

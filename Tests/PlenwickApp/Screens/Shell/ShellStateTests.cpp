@@ -105,8 +105,9 @@ TEST_F(ShellState, TheSelectedRowCarriesAnEdgeThatStandsOutInEachAppearance)
 TEST_F(ShellState, TheSidebarIsOneTabStopWalkedWithTheArrowKeys)
 {
     AppModel& model = makeModel();
-    model.setReport(reportOf({finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 4'000'000'000ULL),
-                              finding(QStringLiteral("go.build"), ModuleID::go, Classification::safe, 1'000'000'000ULL)}));
+    model.setReport(
+        reportOf({finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 4'000'000'000ULL),
+                  finding(QStringLiteral("go.build"), ModuleID::go, Classification::safe, 1'000'000'000ULL)}));
     QWidget window;
     auto* sidebar = new Sidebar(model);
     auto* after = new QLineEdit;
@@ -118,7 +119,9 @@ TEST_F(ShellState, TheSidebarIsOneTabStopWalkedWithTheArrowKeys)
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    const auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
 
     // Tab from the search field reaches the list at its highlighted row, which wears the ring.
     auto* overview = child<QAbstractButton>(sidebar, QStringLiteral("sidebarRow.overview"));
@@ -197,10 +200,10 @@ TEST_F(ShellState, TheToolbarButtonShowsItsPressedLookWhileHeld)
 TEST_F(ShellState, TheSheetWindowTakesTheSizeOfEachSheetItShows)
 {
     AppModel& model = makeModel();
-    model.setReport(reportOf({finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 4'000'000'000ULL),
-                              finding(QStringLiteral("go.build"), ModuleID::go, Classification::safe, 900'000'000ULL),
-                              finding(QStringLiteral("xcode.derived"), ModuleID::xcode, Classification::review,
-                                      2'000'000'000ULL)}));
+    model.setReport(reportOf(
+        {finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 4'000'000'000ULL),
+         finding(QStringLiteral("go.build"), ModuleID::go, Classification::safe, 900'000'000ULL),
+         finding(QStringLiteral("xcode.derived"), ModuleID::xcode, Classification::review, 2'000'000'000ULL)}));
     QWidget window;
     window.resize(1280, 820);
     SheetPresenter sheets(&window);
