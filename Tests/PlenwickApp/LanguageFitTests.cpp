@@ -13,7 +13,7 @@
 #include "PlenwickApp.h"
 #include "Screens/Settings/SettingsParts.h"
 #include "Snapshot.h"
-#include "Support/AppFixture.h"
+#include "Support/SnapshotLanguageFixture.h"
 #include "Support/CoreStrings.h"
 #include "ViewPicture.h"
 
@@ -85,25 +85,8 @@ QMap<QString, QString> misfits(QWidget& view)
     return found;
 }
 
-class LanguageFit : public testkit::AppFixture, public ::testing::WithParamInterface<const char*> {
+class LanguageFit : public testkit::SnapshotLanguageFixture, public ::testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        previousOverride = CoreStrings::overrideLanguage();
-        previousInterface = InterfaceStrings::language();
-        AppClock::set(AppClock::fixed(DemoReport::anchor()));
-    }
-    void TearDown() override
-    {
-        CoreStrings::setPreferredLanguages({});
-        CoreStrings::setOverrideLanguage(previousOverride);
-        InterfaceStrings::setLanguage(previousInterface);
-        CoreStrings::setApplicationCatalogues(QString());
-        AppClock::set({});
-        AppFixture::TearDown();
-    }
-
     // Every picture's misfits, by stem, drawn as a snapshot run in `language` draws them: its
     // list first, then the catalogues, then the sample scanned and dry-run cleaned.
     struct Drawn {
@@ -112,19 +95,8 @@ protected:
     };
     QMap<QString, Drawn> picturesIn(const QString& language)
     {
-        const LaunchOptions options =
-            LaunchOptions::parse({QStringLiteral("plenwick"), QStringLiteral("--demo-data"),
-                                  QStringLiteral("--snapshot"), QStringLiteral("unused"),
-                                  QStringLiteral("-AppleLanguages"), QStringLiteral("(%1)").arg(language)},
-                                 {});
-        PlenwickApp::setStartLanguages(options, *preferences);
-        PlenwickApp::applyLanguages(options, *preferences);
+        AppModel& model = scannedIn(language);
         EXPECT_EQ(InterfaceStrings::language(), std::optional<QString>(language));
-
-        AppModel::Services s = services();
-        s.scanOperation = AppModel::demoScanOperation();
-        AppModel& model = makeModel(PlenwickApp::servicesFor(options, s));
-        EXPECT_TRUE(await(model.startScan()));
         const qint64 selected = model.selectedItems().size();
         const QFuture<Receipt> run = Snapshot::dryRun(model);
         EXPECT_TRUE(await(QFuture<void>(run)));
@@ -146,9 +118,6 @@ protected:
         }
         return found;
     }
-
-    std::optional<QString> previousOverride;
-    std::optional<QString> previousInterface;
 };
 
 // A widget already short in English is a fault of its layout, not of the language (and shows in

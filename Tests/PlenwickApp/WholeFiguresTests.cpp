@@ -15,7 +15,7 @@
 #include "Screens/Shell/RootView.h"
 #include "Screens/Shell/Sidebar.h"
 #include "Snapshot.h"
-#include "Support/AppFixture.h"
+#include "Support/SnapshotLanguageFixture.h"
 #include "Support/CoreStrings.h"
 #include "ViewPicture.h"
 
@@ -57,51 +57,14 @@ void addName(QSet<QString>& names, const QString& name)
         names.insert(word.toCaseFolded());
 }
 
-class WholeFigures : public testkit::AppFixture, public ::testing::WithParamInterface<const char*> {
+class WholeFigures : public testkit::SnapshotLanguageFixture, public ::testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        previousOverride = CoreStrings::overrideLanguage();
-        previousInterface = InterfaceStrings::language();
-        AppClock::set(AppClock::fixed(DemoReport::anchor()));
-    }
-    void TearDown() override
-    {
-        CoreStrings::setPreferredLanguages({});
-        CoreStrings::setOverrideLanguage(previousOverride);
-        InterfaceStrings::setLanguage(previousInterface);
-        CoreStrings::setApplicationCatalogues(QString());
-        AppClock::set({});
-        AppFixture::TearDown();
-    }
-
-    // A model in `language` as a snapshot run in it has one: the catalogues set, the sample
-    // scanned.
-    AppModel& modelIn(const QString& language)
-    {
-        const LaunchOptions options =
-            LaunchOptions::parse({QStringLiteral("plenwick"), QStringLiteral("--demo-data"),
-                                  QStringLiteral("--snapshot"), QStringLiteral("unused"),
-                                  QStringLiteral("-AppleLanguages"), QStringLiteral("(%1)").arg(language)},
-                                 {});
-        PlenwickApp::setStartLanguages(options, *preferences);
-        PlenwickApp::applyLanguages(options, *preferences);
-        AppModel::Services s = services();
-        s.scanOperation = AppModel::demoScanOperation();
-        AppModel& model = makeModel(PlenwickApp::servicesFor(options, s));
-        EXPECT_TRUE(await(model.startScan()));
-        return model;
-    }
-
-    std::optional<QString> previousOverride;
-    std::optional<QString> previousInterface;
 };
 
 TEST_P(WholeFigures, NoViewCutsAFigureOrANameAtTheSmallestOrTheDefaultSize)
 {
     const QString language = QString::fromLatin1(GetParam());
-    AppModel& model = modelIn(language);
+    AppModel& model = scannedIn(language);
     ASSERT_TRUE(model.report());
 
     QSet<QString> names;
