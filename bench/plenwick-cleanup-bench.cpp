@@ -8,6 +8,7 @@
 //     build/bin/plenwick-cleanup-bench
 
 #include "AppModel.h"
+#include "Support/StagedModel.h"
 #include "BenchSupport.h"
 #include "InterfaceStrings.h"
 #include "PictureSupport.h"
@@ -93,7 +94,7 @@ void measure(int count, const QString& home)
     services.home = home;
     services.recordsDiskState = false;
     services.historyDirectory = home + QStringLiteral("/history");
-    AppModel model(services);
+    testkit::StagedModel model(services);
     model.setReport(generatedReport(count));
     model.setPhase(AppModel::Phase::done());
     model.selectAllSafe();

@@ -6,6 +6,7 @@
 //     plenwick-projects-screen-bench [--projects N]
 
 #include "AppModel.h"
+#include "Support/StagedModel.h"
 #include "BenchSupport.h"
 #include "InterfaceStrings.h"
 #include "PictureSupport.h"
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
     services.recordsDiskState = false;
     services.historyDirectory = home.path() + QStringLiteral("/history");
     services.toolRunner = ProcessRunner(QStringList{});
-    AppModel model(services);
+    testkit::StagedModel model(services);
     model.setReport(generated(count, home.path(), kNow));
 
     ProjectsView::Dependencies dependencies;

@@ -41,7 +41,7 @@ ScreenStage::ScreenStage(const std::function<void(AppModel::Services&)>& adjust)
     services.historyDirectory = QDir::tempPath() + QStringLiteral("/plenwick-screens-no-history");
     if (adjust)
         adjust(services);
-    m_model = std::make_unique<AppModel>(services);
+    m_model = std::make_unique<testkit::StagedModel>(services);
 }
 
 ScreenStage::~ScreenStage() = default;

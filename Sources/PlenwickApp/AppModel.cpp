@@ -509,9 +509,30 @@ void AppModel::addToCleanup(const QString& id)
     setRoute(Route::cleanup);
 }
 
+void AppModel::toggle(const CleanupItem& item)
+{
+    assertThread();
+    if (item.classification == Classification::protected_)
+        return;
+    QSet<QString> chosen = selection();
+    if (!chosen.remove(item.id))
+        chosen.insert(item.id);
+    setSelection(chosen);
+}
+
 void AppModel::selectNone()
 {
     setSelection({});
+}
+
+void AppModel::search(const QString& text)
+{
+    setSearchQuery(text);
+}
+
+void AppModel::closeOnboarding()
+{
+    setShowOnboarding(false);
 }
 
 void AppModel::dismissCleanSheet()

@@ -176,8 +176,17 @@ public:
     // Adds finding `id` to the selection and shows it on the clean-up screen with the keyboard
     // on it.
     void addToCleanup(const QString& id);
+    // Adds finding `item` to the selection or takes it out; a protected finding stays out.
+    void toggle(const CleanupItem& item);
+    // Selects every safe finding whose tool can run ("Safe only", the overview's offer), as the
+    // scan road does with each new report.
+    using AppState::selectAllSafe;
     // Selects nothing.
     void selectNone();
+    // Narrows what the screens show to `text` (the sidebar's search bar), on the screen shown.
+    void search(const QString& text);
+    // Takes the onboarding sheet away (its last step; a snapshot run never shows it).
+    void closeOnboarding();
     // Closes the clean sheet, unless a clean-up runs.
     void dismissCleanSheet();
     // The filter another screen handed to the clean-up screen, taken once: none afterwards.

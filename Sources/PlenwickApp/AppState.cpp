@@ -265,17 +265,6 @@ quint64 AppState::selectedPermanentBytes() const
     return selectedBytes() - selectedTrashBytes();
 }
 
-void AppState::toggle(const CleanupItem& item)
-{
-    assertThread();
-    if (item.classification == Classification::protected_)
-        return;
-    QSet<QString> selection = m_selection;
-    if (!selection.remove(item.id))
-        selection.insert(item.id);
-    setSelection(selection);
-}
-
 void AppState::selectAllSafe()
 {
     assertThread();

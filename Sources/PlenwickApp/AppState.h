@@ -2,8 +2,9 @@
 // What the interface shows, and nothing that acts: the current scan report, the scan and clean
 // phases, the main window's route, the shared search text, the selection of findings and the
 // flags that keep one engine operation at a time, each with its change signal. A screen that only
-// reads takes this; the operations of the model write it; AppModel is this state and the face
-// that acts on it.
+// reads takes this. Its setters are the model's: AppModel (this state and the face that acts on
+// it) and the two operations it runs the scan and clean roads with write it; a screen asks the
+// model for what the user wants, through AppModel's intents.
 //
 // GUI thread only (every setter asserts it). Every property has a change signal, emitted only
 // when the value changes, except `report`, `scanCancellation` and the two request counters,
@@ -25,7 +26,13 @@
 namespace plenwick {
 
 class CancellationFlag;
+class CleaningOperation;
+class ScanningOperation;
 struct ScanReport;
+
+namespace Snapshot {
+struct Stage;
+}
 
 class AppState : public QObject {
     Q_OBJECT
@@ -40,66 +47,40 @@ public:
 
     // --- State, in declaration order --------------------------------------------------------
     std::shared_ptr<CancellationFlag> scanCancellation() const { return m_scanCancellation; }
-    void setScanCancellation(const std::shared_ptr<CancellationFlag>& flag);
     bool scanWasCancelled() const { return m_scanWasCancelled; }
-    void setScanWasCancelled(bool value);
     QString searchQuery() const { return m_searchQuery; }
-    void setSearchQuery(const QString& value);
     int searchFocusRequest() const { return m_searchFocusRequest; }
-    void setSearchFocusRequest(int value);
     bool historySaveFailed() const { return m_historySaveFailed; }
-    void setHistorySaveFailed(bool value);
     // The last clean-up removed nothing because someone else kept the history's lock (told with
     // historySaveFailedChanged).
     bool historyBusy() const { return m_historyBusy; }
-    void setHistoryBusy(bool value);
     bool backgroundBusy() const { return m_backgroundBusy; }
-    void setBackgroundBusy(bool value);
     Phase phase() const { return m_phase; }
-    void setPhase(const Phase& value);
     const std::optional<ScanReport>& report() const;
-    void setReport(const std::optional<ScanReport>& value);
     Route route() const { return m_route; }
-    void setRoute(Route value);
     QSet<QString> selection() const { return m_selection; }
-    void setSelection(const QSet<QString>& value);
     std::optional<CleanupFilter> pendingCleanupFilter() const { return m_pendingCleanupFilter; }
-    void setPendingCleanupFilter(const std::optional<CleanupFilter>& value);
     // A finding the clean-up screen puts the keyboard on when it next comes into view, handed
     // over by the screen that sent the user there (the projects' offer); cleared as it is taken.
     std::optional<QString> pendingCleanupFocus() const { return m_pendingCleanupFocus; }
-    void setPendingCleanupFocus(const std::optional<QString>& value);
     CleanPhase cleanPhase() const { return m_cleanPhase; }
-    void setCleanPhase(const CleanPhase& value);
     bool showOnboarding() const { return m_showOnboarding; }
-    void setShowOnboarding(bool value);
     quint64 freeBytesBeforeClean() const { return m_freeBytesBeforeClean; }
-    void setFreeBytesBeforeClean(quint64 value);
     int duplicateRefreshRequest() const { return m_duplicateRefreshRequest; }
-    void setDuplicateRefreshRequest(int value);
     bool auxiliaryBusy() const { return m_auxiliaryBusy; }
-    void setAuxiliaryBusy(bool value);
     // The last scheduled run broke off with an error (not a cancellation); false again once a
     // later run ends any other way.
     bool scheduledRunFailed() const { return m_scheduledRunFailed; }
-    void setScheduledRunFailed(bool value);
     // Whether the settings can be trusted to say what a removal must leave alone, as last read
     // (AppModel::checkPreferences). While its problem is set no clean-up runs and no duplicate
     // moves; the confirm sheet and Settings say why.
     const PreferencesSoundness& preferencesSoundness() const { return m_preferencesSoundness; }
-    void setPreferencesSoundness(const PreferencesSoundness& value);
     // Why the last scheduled run's automatic clean removed nothing; none once a later run with
     // automatic clean on got past the history (or cleaned).
     const std::optional<AutomaticCleanHeldBack>& automaticCleanHeldBack() const { return m_automaticCleanHeldBack; }
-    void setAutomaticCleanHeldBack(const std::optional<AutomaticCleanHeldBack>& value);
-
     // Every report set, and every report that arrives, gets a number of its own: the number of
     // the report set now. A view tells by it whether the report set is the one it prepared for.
     quint64 reportSerial() const { return m_reportSerial; }
-    // The number the next report (set or arriving) takes.
-    quint64 takeReportSerial() { return ++m_lastSerial; }
-    // Sets `value` under the number it took.
-    void installReport(const std::optional<ScanReport>& value, quint64 serial);
 
     // --- Derived ----------------------------------------------------------------------------
     // Nothing else under way: no duplicates work, no scheduled run, no scan, no clean phase.
@@ -117,10 +98,6 @@ public:
     quint64 selectedTrashBytes() const;
     // Every other selected finding: deleted outright or removed by its tool.
     quint64 selectedPermanentBytes() const;
-    // Adds or removes a finding; protected findings are ignored.
-    void toggle(const CleanupItem& item);
-    // Selects every safe finding of the report whose tool can run (nothing without a report).
-    void selectAllSafe();
     // The name of the report's volume, unchanged (even empty); empty without disk figures.
     QString volumeName() const;
     // Growth of the volume's free space since the last clean-up started; the receipt is not read.
@@ -154,7 +131,44 @@ Q_SIGNALS:
     void preferencesSoundnessChanged();
     void automaticCleanHeldBackChanged();
 
+protected:
+    // --- Writes, in declaration order ------------------------------------------------------
+    // The model and its operations write the state (the scan and clean roads, as friends); a
+    // screen asks the model for what the user wants (AppModel's intents), and a picture poses the
+    // state through Snapshot::Stage.
+    void setScanCancellation(const std::shared_ptr<CancellationFlag>& flag);
+    void setScanWasCancelled(bool value);
+    void setSearchQuery(const QString& value);
+    void setSearchFocusRequest(int value);
+    void setHistorySaveFailed(bool value);
+    void setHistoryBusy(bool value);
+    void setBackgroundBusy(bool value);
+    void setPhase(const Phase& value);
+    void setReport(const std::optional<ScanReport>& value);
+    void setRoute(Route value);
+    void setSelection(const QSet<QString>& value);
+    void setPendingCleanupFilter(const std::optional<CleanupFilter>& value);
+    void setPendingCleanupFocus(const std::optional<QString>& value);
+    void setCleanPhase(const CleanPhase& value);
+    void setShowOnboarding(bool value);
+    void setFreeBytesBeforeClean(quint64 value);
+    void setDuplicateRefreshRequest(int value);
+    void setAuxiliaryBusy(bool value);
+    void setScheduledRunFailed(bool value);
+    void setPreferencesSoundness(const PreferencesSoundness& value);
+    void setAutomaticCleanHeldBack(const std::optional<AutomaticCleanHeldBack>& value);
+    // The number the next report (set or arriving) takes.
+    quint64 takeReportSerial() { return ++m_lastSerial; }
+    // Sets `value` under the number it took.
+    void installReport(const std::optional<ScanReport>& value, quint64 serial);
+    // Selects every safe finding of the report whose tool can run (nothing without a report).
+    void selectAllSafe();
+
 private:
+    friend class CleaningOperation;
+    friend class ScanningOperation;
+    friend struct Snapshot::Stage;
+
     // Stores an equal value silently; otherwise emits `changed`, then the derived signals.
     template <typename T>
     void assign(T& field, const T& value, void (AppState::*changed)());

@@ -40,7 +40,7 @@ QFuture<void> LaunchTask::run()
         return future;
     }
     if (m_options.snapshotDirectory) {
-        m_model.setShowOnboarding(false);
+        m_model.closeOnboarding();
         afterward(m_model.startScan(), this, [this, promise] {
             const QFuture<int> rendered = m_steps.renderSnapshot
                 ? m_steps.renderSnapshot(m_model, *m_options.snapshotDirectory)

@@ -156,7 +156,8 @@ PlenwickApp::PlenwickApp(const LaunchOptions& options, Seams seams, QObject* par
         };
     if (!services.desktop.showAlert)
         services.desktop.showAlert = messageBoxes([this]() -> QWidget* { return m_window.get(); });
-    m_model = std::make_unique<AppModel>(std::move(services));
+    m_model =
+        m_seams.makeModel ? m_seams.makeModel(std::move(services)) : std::make_unique<AppModel>(std::move(services));
     m_window = std::make_unique<MainWindow>();
     auto* root = new RootView(*m_model, &m_window->sheets());
     m_window->setCentralWidget(root);

@@ -45,6 +45,8 @@ public:
         // Whether a tray item keeps the program running with its window closed. Empty: whether
         // the desktop shows tray items.
         std::function<bool()> hasTray;
+        // Makes the model over the start's services. Empty: the program's own AppModel.
+        std::function<std::unique_ptr<AppModel>(AppModel::Services)> makeModel;
     };
 
     // Sets the languages of this run (the command line's "-AppleLanguages", the stored list, the

@@ -62,7 +62,7 @@ Picture routePicture(const QString& stem, Route route)
 {
     return {stem,
             [route](Stage& stage) -> std::unique_ptr<QWidget> {
-                stage.model.setRoute(route);
+                stage.model.showRoute(route);
                 return std::make_unique<Canvas>(screen(route, stage.model), Qt::Alignment());
             },
             {kRouteWidth, std::nullopt}};
@@ -102,8 +102,7 @@ int drawPasses(Stage& stage, const QDir& folder)
                     ++failures;
                 }
             }
-            stage.model.setPhase(phase);
-            stage.model.setCleanPhase(cleanPhase);
+            stage.pose(phase, cleanPhase);
         }
     }
     ViewEnvironment::setApplicationAppearance(Appearance::light);
@@ -111,6 +110,12 @@ int drawPasses(Stage& stage, const QDir& folder)
 }
 
 } // namespace
+
+void Stage::pose(const AppModel::Phase& phase, const AppModel::CleanPhase& cleanPhase)
+{
+    model.setPhase(phase);
+    model.setCleanPhase(cleanPhase);
+}
 
 const QList<Picture>& pictures()
 {
@@ -123,8 +128,9 @@ const QList<Picture>& pictures()
         routePicture(QStringLiteral("settings"), Route::settings),
         {QStringLiteral("scanning"),
          [](Stage& stage) -> std::unique_ptr<QWidget> {
-             stage.model.setPhase(AppModel::Phase::scanning(
-                 halfFinished(FrameLogic::panelModules(stage.model.preferences().disabledModules()))));
+             stage.pose(AppModel::Phase::scanning(
+                            halfFinished(FrameLogic::panelModules(stage.model.preferences().disabledModules()))),
+                        stage.model.cleanPhase());
              return std::make_unique<Canvas>(std::make_unique<ScanningPanel>(stage.model), Qt::AlignCenter);
          },
          {kScanningWidth, kScanningHeight}},
@@ -133,7 +139,7 @@ const QList<Picture>& pictures()
         naturalPicture(QStringLiteral("sheet-confirm"),
                        [](Stage& stage) {
                            // As the user sees it: asked to confirm, so Remove can be pressed.
-                           stage.model.setCleanPhase(AppModel::CleanPhase::confirming());
+                           stage.pose(stage.model.phase(), AppModel::CleanPhase::confirming());
                            return std::make_unique<ConfirmSheet>(stage.model);
                        }),
         naturalPicture(QStringLiteral("sheet-cleaning"),

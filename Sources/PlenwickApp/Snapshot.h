@@ -33,6 +33,10 @@ struct Stage {
     Receipt dryRun;         // the dry run's receipt (done sheet, cleaning figure)
     Receipt issues;         // the dry run's entries and the two sample issues
     CleanProgress progress; // the cleaning sheet's figures
+
+    // Puts the model in the phases a picture shows, as its roads would (render puts them back
+    // after each picture).
+    void pose(const AppModel::Phase& phase, const AppModel::CleanPhase& cleanPhase);
 };
 
 // How a picture is laid out: at `width` (0: the view's own width), `height` high (none: what

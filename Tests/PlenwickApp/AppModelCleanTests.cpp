@@ -106,12 +106,12 @@ protected:
     }
 
     // A model showing `items` (all selected) with the confirm sheet open.
-    AppModel& confirming(const QList<CleanupItem>& items, const std::optional<DiskInfo>& disk,
-                         std::shared_ptr<const Cleaner> cleaner = nullptr)
+    testkit::StagedModel& confirming(const QList<CleanupItem>& items, const std::optional<DiskInfo>& disk,
+                                     std::shared_ptr<const Cleaner> cleaner = nullptr)
     {
         auto s = services();
         s.cleaner = std::move(cleaner);
-        AppModel& model = makeModel(s);
+        testkit::StagedModel& model = makeModel(s);
         model.setReport(reportOf(items, disk));
         model.setPhase(AppModel::Phase::done());
         QSet<QString> ids;
@@ -142,7 +142,7 @@ TEST_F(CleanRoad, RemovesRecordsRescansAndRestartsTheSchedule)
 {
     const CleanupItem first = cacheFinding(QStringLiteral("alpha"));
     const CleanupItem second = cacheFinding(QStringLiteral("beta"));
-    AppModel& model = confirming({first, second}, diskWithFree(1000));
+    testkit::StagedModel& model = confirming({first, second}, diskWithFree(1000));
     const ScanReport after =
         reportOf({finding(QStringLiteral("go.cache"), ModuleID::go, Classification::safe, 5)}, diskWithFree(9192));
     scan.open(after);
@@ -183,7 +183,7 @@ TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)
     const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
     const QByteArray damaged("not a history");
     environment->home.write(QStringLiteral(".local/share/Plenwick/history.json"), damaged);
-    AppModel& model = confirming({item}, diskWithFree(1000));
+    testkit::StagedModel& model = confirming({item}, diskWithFree(1000));
 
     ASSERT_TRUE(await(model.performClean()));
     ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
@@ -205,7 +205,7 @@ TEST_F(CleanRoad, AHistoryLockSomeoneElseKeepsRemovesNothingAndKeepsNoQuitWaitin
     for (const bool quitting : {false, true}) {
         SCOPED_TRACE(quitting ? "quitting" : "waiting");
         const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
-        AppModel& model = confirming({item}, diskWithFree(1000));
+        testkit::StagedModel& model = confirming({item}, diskWithFree(1000));
         QDir().mkpath(model.historyDirectory());
         const testkit::ForeignLock held(model.historyDirectory() + QStringLiteral("/.history.json.lock"));
         ASSERT_TRUE(held.ok());
@@ -255,7 +255,7 @@ TEST_F(CleanRoad, SettingsThatCannotBeTrustedRemoveNothingAndKeepTheConfirmSheet
         environment->home.write(QStringLiteral(".config/Plenwick/preferences.json"), c.contents);
         auto s = services();
         s.preferences = Preferences(std::make_shared<FileDefaultsStore>(file), home());
-        AppModel& model = makeModel(s);
+        testkit::StagedModel& model = makeModel(s);
         model.setReport(reportOf({item}, diskWithFree(1000)));
         model.setPhase(AppModel::Phase::done());
         model.setSelection({item.id});
@@ -302,7 +302,7 @@ TEST_F(CleanRoad, EachSettingsShapeLetsTheCleanUpRunOrStopsIt)
                     finding(QStringLiteral("python.pip"), ModuleID::python, home + QStringLiteral("/.cache/pip")));
             return reportOf(items);
         };
-        AppModel& model = makeModel(s);
+        testkit::StagedModel& model = makeModel(s);
         model.setShowOnboarding(false);
         ASSERT_TRUE(await(model.startScan()));
         model.requestClean();
@@ -373,7 +373,7 @@ TEST_F(CleanRoad, TheHistoryIsCheckedOffTheGuiThreadBeforeTheSchedulerStops)
     };
     // Whatever fails below, the reader is let go before the model joins it.
     const auto releaseAtTheEnd = qScopeGuard(release);
-    AppModel& model = makeModel(s);
+    testkit::StagedModel& model = makeModel(s);
     model.setReport(reportOf({item}, diskWithFree(1000)));
     model.selectAllSafe();
     model.requestClean();
@@ -398,7 +398,7 @@ TEST_F(CleanRoad, TheHistoryIsCheckedOffTheGuiThreadBeforeTheSchedulerStops)
 TEST_F(CleanRoad, ASelectionEmptiedUnderTheConfirmSheetClosesIt)
 {
     const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
-    AppModel& model = confirming({item}, diskWithFree(1000));
+    testkit::StagedModel& model = confirming({item}, diskWithFree(1000));
     model.setSelection({});
     EXPECT_TRUE(model.performClean().isFinished());
     EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::none());
@@ -427,7 +427,7 @@ TEST_F(CleanRoad, FreedOnDiskComparesTheFreeSpaceBeforeWithTheRescan)
         rescan.open(reportOf({}, c.after));
         auto s = services();
         s.scanOperation = rescan.operation();
-        AppModel& model = makeModel(s);
+        testkit::StagedModel& model = makeModel(s);
         model.setReport(reportOf({cacheFinding(QStringLiteral("alpha"))}, c.before));
         model.selectAllSafe();
         model.requestClean();
@@ -441,7 +441,7 @@ TEST_F(CleanRoad, FreedOnDiskComparesTheFreeSpaceBeforeWithTheRescan)
 
 TEST_F(CleanRoad, QuittingMidScanCancelsItAndEndsOnceTheScanReturned)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.refreshSchedule();
     model.startScan();
     ASSERT_TRUE(scan.waitStarted(1));
@@ -459,7 +459,7 @@ TEST_F(CleanRoad, QuittingMidScanCancelsItAndEndsOnceTheScanReturned)
 
 TEST_F(CleanRoad, QuittingWaitsForTheScheduledRunToCallBack)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.refreshSchedule();
     ASSERT_TRUE(schedule->canRunFromAnotherThread());
     const QFuture<void> quit = model.prepareForQuit();
@@ -481,7 +481,7 @@ TEST_F(CleanRoad, QuittingMidCleanKeepsTheReceiptOfWhatWasRemoved)
     cleaner->deleter = deleter;
     const QList<CleanupItem> items{cacheFinding(QStringLiteral("alpha")), cacheFinding(QStringLiteral("beta")),
                                    cacheFinding(QStringLiteral("gamma"))};
-    AppModel& model = confirming(items, diskWithFree(1000), cleaner);
+    testkit::StagedModel& model = confirming(items, diskWithFree(1000), cleaner);
     const QFuture<void> cleaned = model.performClean();
     ASSERT_TRUE(QTest::qWaitFor([&] { return deleter->entered() == 1; }, 5000));
 
@@ -512,7 +512,7 @@ TEST_F(CleanRoad, QuittingStopsALongDeletionPartWayAndRecordsWhatWent)
     cleaner->progressInterval = std::chrono::milliseconds(0);
     const QList<CleanupItem> items{largeCacheFinding(QStringLiteral("alpha"), 600),
                                    largeCacheFinding(QStringLiteral("beta"), 10)};
-    AppModel& model = confirming(items, diskWithFree(1000), cleaner);
+    testkit::StagedModel& model = confirming(items, diskWithFree(1000), cleaner);
     const QFuture<void> cleaned = model.performClean();
     ASSERT_TRUE(QTest::qWaitFor([&] { return deleter->paused(); }, 5000));
     // What the deletion freed so far reached the sheet while the finding was in hand.

@@ -75,7 +75,7 @@ TEST_F(AppModelRoads, AScanPublishesOrKeepsWhatWasShown)
         testkit::GatedScan gate;
         auto s = services();
         s.scanOperation = gate.operation();
-        AppModel& model = makeModel(s);
+        testkit::StagedModel& model = makeModel(s);
         const ScanReport earlier =
             reportOf({finding(QStringLiteral("go.cache"), ModuleID::go, Classification::safe, 5)});
         if (c.earlierReport) {
@@ -115,7 +115,7 @@ TEST_F(AppModelRoads, AScanPublishesOrKeepsWhatWasShown)
 
 TEST_F(AppModelRoads, ModuleHopsPublishTheWholeListAndNothingAfterTheScanEnded)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     const QFuture<void> scanned = model.startScan();
     ASSERT_TRUE(scan.waitStarted(1));
     scan.finishModule(0, ModuleID::xcode);
@@ -134,7 +134,7 @@ TEST_F(AppModelRoads, ModuleHopsPublishTheWholeListAndNothingAfterTheScanEnded)
 TEST_F(AppModelRoads, ALateHopOfACancelledScanLeavesTheRunningListAlone)
 {
     scan.stopsOnCancellation = false;
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.startScan();
     ASSERT_TRUE(scan.waitStarted(1));
     scan.finishModule(0, ModuleID::node);
@@ -147,7 +147,7 @@ TEST_F(AppModelRoads, ALateHopOfACancelledScanLeavesTheRunningListAlone)
 
 TEST_F(AppModelRoads, EnteredTwiceOnlyTheSecondScanPublishes)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     const QFuture<void> first = model.runScan();
     ASSERT_TRUE(scan.waitStarted(1)); // so that call 0 is the first scan's
     const QFuture<void> second = model.runScan();
@@ -173,7 +173,7 @@ TEST_F(AppModelRoads, EnteredTwiceOnlyTheSecondScanPublishes)
 // or once the model has waited long enough. Without a hold it is published at once.
 TEST_F(AppModelRoads, AScanReportWaitsForTheViewsThatPrepareForIt)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.setSelection({QStringLiteral("kept")});
     std::vector<std::shared_ptr<void>> holds;
     std::optional<ScanReport> told;
@@ -236,7 +236,7 @@ TEST_F(AppModelRoads, AHeldReportIsDroppedByANewerScanOrAQuit)
 {
     for (const bool quit : {false, true}) {
         SCOPED_TRACE(quit ? "quit" : "newer scan");
-        AppModel& model = makeModel();
+        testkit::StagedModel& model = makeModel();
         std::vector<std::shared_ptr<void>> holds;
         QObject::connect(&model, &AppModel::reportArriving, &model, [&] { holds.push_back(model.holdPublication()); });
         const QFuture<void> first = model.startScan();
@@ -279,7 +279,7 @@ TEST_F(AppModelRoads, AHeldReportIsDroppedByANewerScanOrAQuit)
 // announced; one set while a scan's report is held leaves that hold as it was.
 TEST_F(AppModelRoads, AReportSetDirectlyIsNeverHeld)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     int arrivals = 0;
     std::shared_ptr<void> hold;
     QObject::connect(&model, &AppModel::reportArriving, &model, [&] {
@@ -344,7 +344,7 @@ TEST_F(AppModelRoads, OnlyARealInteractiveScanRecordsDiskState)
         desktop->posts.clear();
         preferences->setLowDiskAlertsEnabled(true);
         const auto options = LaunchOptions::parse(c.arguments, {});
-        AppModel& model = makeModel(PlenwickApp::servicesFor(options, services()));
+        testkit::StagedModel& model = makeModel(PlenwickApp::servicesFor(options, services()));
         ScanReport report = sampleReport(1'000'000'000ULL);
         if (!c.withDisk)
             report.disk.reset();
@@ -362,7 +362,7 @@ TEST_F(AppModelRoads, TheDemoOperationReturnsTheSampleAndNeverReportsAModule)
     s.scanOperation = {};
     s = PlenwickApp::servicesFor(LaunchOptions::parse({QStringLiteral("plenwick"), QStringLiteral("--demo-data")}, {}),
                                  s);
-    AppModel& model = makeModel(s);
+    testkit::StagedModel& model = makeModel(s);
     QSignalSpy phases(&model, &AppModel::phaseChanged);
     ASSERT_TRUE(await(model.startScan()));
     EXPECT_EQ(model.report(), DemoReport::report());
@@ -380,7 +380,7 @@ TEST_F(AppModelRoads, AScanRunsAtTheEnginesPriorityAndTheInterfaceKeepsItsOwn)
         scanNice = ThreadPriority::currentNice();
         return sampleReport();
     };
-    AppModel& model = makeModel(s);
+    testkit::StagedModel& model = makeModel(s);
     ASSERT_TRUE(await(model.startScan()));
     EXPECT_EQ(scanNice.load(), std::max(interfaceNice, ThreadPriority::engineNice()));
     EXPECT_EQ(ThreadPriority::currentNice(), interfaceNice);
@@ -391,7 +391,7 @@ TEST_F(AppModelRoads, AScanRunsAtTheEnginesPriorityAndTheInterfaceKeepsItsOwn)
 
 TEST_F(AppModelRoads, EqualAssignmentsAreSilentButReportsAndCountersAlwaysNotify)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     struct Assignment {
         const char* name;
         std::function<void()> assign;
@@ -446,7 +446,7 @@ TEST_F(AppModelRoads, EqualAssignmentsAreSilentButReportsAndCountersAlwaysNotify
 
 TEST_F(AppModelRoads, CanRunIsAnsweredOnTheModelsThreadAndClaimsTheEngine)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.refreshSchedule();
     EXPECT_EQ(schedule->starts, 1);
 
@@ -502,7 +502,7 @@ TEST_F(AppModelRoads, AScheduledOutcomeIsAdoptedOnlyWhenCompleteAndTheModelIsFre
         SCOPED_TRACE(c.name);
         desktop->posts.clear();
         preferences->setNotifyThreshold(1);
-        AppModel& model = makeModel();
+        testkit::StagedModel& model = makeModel();
         const ScanReport shown = reportOf({finding(QStringLiteral("go.cache"), ModuleID::go, Classification::safe, 5)});
         model.setReport(shown);
         model.setPhase(AppModel::Phase::done());
@@ -542,7 +542,7 @@ TEST_F(AppModelRoads, AScheduledOutcomeIsAdoptedOnlyWhenCompleteAndTheModelIsFre
 TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAgain)
 {
     preferences->setAutoCleanEnabled(true);
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.refreshSchedule();
     const auto finishRun = [&](const Scheduler::Outcome& outcome) {
         ASSERT_TRUE(schedule->canRunFromAnotherThread());
@@ -621,7 +621,7 @@ TEST_F(AppModelRoads, WhatTheUsersProtectedPathsKeepIsPublishedAsProtected)
         EXPECT_EQ(model.report()->reclaimableBytes(), 100u);
     };
 
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     scan.open(scanned);
     ASSERT_TRUE(await(model.startScan()));
     expectProtected(model);
@@ -640,7 +640,7 @@ TEST_F(AppModelRoads, WhatTheUsersProtectedPathsKeepIsPublishedAsProtected)
 
 TEST_F(AppModelRoads, SelectionTotalsGroupsAndOrder)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     const auto command = RemovalStrategy::runCommand(QStringLiteral("/usr/bin/docker"), {QStringLiteral("prune")});
     model.setReport(reportOf({
         finding(QStringLiteral("node.a"), ModuleID::node, Classification::safe, 100),
@@ -706,7 +706,7 @@ TEST_F(AppModelRoads, SelectionTotalsGroupsAndOrder)
 
 TEST_F(AppModelRoads, NavigationRequests)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.focusSearch();
     EXPECT_EQ(model.route(), Route::cleanup);
     model.setRoute(Route::projects);

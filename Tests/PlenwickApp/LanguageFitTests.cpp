@@ -95,7 +95,7 @@ protected:
     };
     QMap<QString, Drawn> picturesIn(const QString& language)
     {
-        AppModel& model = scannedIn(language);
+        testkit::StagedModel& model = scannedIn(language);
         EXPECT_EQ(InterfaceStrings::language(), std::optional<QString>(language));
         const qint64 selected = model.selectedItems().size();
         const QFuture<Receipt> run = Snapshot::dryRun(model);

@@ -446,7 +446,7 @@ protected:
         preferences->setHasCompletedOnboarding(onboarded);
         preferences->setScheduledScansEnabled(scheduled);
         schedule = std::make_shared<testkit::FakeSchedule>();
-        AppModel& model = makeModel();
+        testkit::StagedModel& model = makeModel();
         QObject::connect(&model, &AppModel::phaseChanged, [this, &model] {
             if (model.phase().isScanning())
                 log << QStringLiteral("scan");
@@ -500,7 +500,7 @@ TEST_F(LaunchOrder, EachModeRunsItsStepsInOrder)
 
 TEST_F(LaunchOrder, TheSchedulerStartsOnlyAfterTheWholeFirstScan)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     LaunchTask task(model, LaunchOptions::parse(argv({}), {}), recordingSteps());
     const QFuture<void> done = task.run();
     ASSERT_TRUE(scan.waitStarted(1));

@@ -55,6 +55,7 @@ protected:
     {
         PlenwickApp::Seams seams;
         seams.services = services();
+        seams.makeModel = stagedModel;
         if (adjust)
             adjust(seams.services);
         seams.steps.exit = [this](int status) { exits.append(status); };
@@ -136,7 +137,7 @@ TEST_F(Shell, OnboardingShowsAsASheetThatOnlyItsFinishCloses)
     EXPECT_TRUE(scan.waitStarted(1));
 
     // The model opens it again, both ways bound.
-    app->model().setShowOnboarding(true);
+    staged(app->model()).setShowOnboarding(true);
     EXPECT_TRUE(window.sheets().isPresented());
 }
 
@@ -295,7 +296,7 @@ TEST_F(Shell, ASheetWithADismissActionTakesEscape)
 
 struct EnablementCase {
     const char* name;
-    std::function<void(AppModel&, testkit::FakeSchedule&)> arrange;
+    std::function<void(testkit::StagedModel&, testkit::FakeSchedule&)> arrange;
     bool scanAgain;
     bool cancelScan;
 };
@@ -303,25 +304,26 @@ struct EnablementCase {
 TEST_F(Shell, CommandEnablementFollowsTheModel)
 {
     const EnablementCase cases[] = {
-        {"idle", [](AppModel&, testkit::FakeSchedule&) {}, true, false},
-        {"scanning", [](AppModel& m, testkit::FakeSchedule&) { m.startScan(); }, false, true},
+        {"idle", [](testkit::StagedModel&, testkit::FakeSchedule&) {}, true, false},
+        {"scanning", [](testkit::StagedModel& m, testkit::FakeSchedule&) { m.startScan(); }, false, true},
         {"scheduled run holds the engine",
-         [](AppModel& m, testkit::FakeSchedule& s) {
+         [](testkit::StagedModel& m, testkit::FakeSchedule& s) {
              m.setPhase(AppModel::Phase::done());
              m.refreshSchedule();
              ASSERT_TRUE(s.canRunFromAnotherThread());
          },
          false, true},
         {"clean-up phase open",
-         [](AppModel& m, testkit::FakeSchedule&) { m.setCleanPhase(AppModel::CleanPhase::confirming()); }, false,
+         [](testkit::StagedModel& m, testkit::FakeSchedule&) { m.setCleanPhase(AppModel::CleanPhase::confirming()); },
+         false, false},
+        {"duplicates busy", [](testkit::StagedModel& m, testkit::FakeSchedule&) { m.setAuxiliaryBusy(true); }, false,
          false},
-        {"duplicates busy", [](AppModel& m, testkit::FakeSchedule&) { m.setAuxiliaryBusy(true); }, false, false},
     };
     for (const EnablementCase& c : cases) {
         SCOPED_TRACE(c.name);
         schedule = std::make_shared<testkit::FakeSchedule>();
         app = makeApp();
-        c.arrange(app->model(), *schedule);
+        c.arrange(staged(app->model()), *schedule);
         EXPECT_EQ(AppCommands::scanAgainEnabled(app->model()), c.scanAgain);
         EXPECT_EQ(AppCommands::cancelScanEnabled(app->model()), c.cancelScan);
         EXPECT_EQ(app->commands().action(QStringLiteral("scanAgainAction"))->isEnabled(), c.scanAgain);
@@ -376,7 +378,7 @@ TEST_F(Shell, TheMenusHoldTheirCommandsWithTheirShortcuts)
 TEST_F(Shell, CommandsOpenTheWindowAndRouteTheModel)
 {
     app = makeApp();
-    AppModel& model = app->model();
+    testkit::StagedModel& model = staged(app->model());
     MainWindow& window = app->mainWindow();
     EXPECT_FALSE(window.isVisible());
 
@@ -499,7 +501,7 @@ TEST_F(Shell, ClosingTheWindowUnderACleanSheetHidesItOrQuits)
     app = makeApp();
     ASSERT_TRUE(app->start());
     MainWindow& window = app->mainWindow();
-    app->model().setCleanPhase(AppModel::CleanPhase::confirming());
+    staged(app->model()).setCleanPhase(AppModel::CleanPhase::confirming());
     ASSERT_TRUE(window.sheets().isPresented());
     QDialog* sheet = window.sheets().sheet();
     EXPECT_EQ(sheet->windowModality(), Qt::NonModal);

@@ -154,11 +154,11 @@ protected:
 
     // A model started with `arguments` (the sample's services when they name "--demo-data"),
     // after its scan of the sample report.
-    AppModel& scanned(const QStringList& arguments)
+    testkit::StagedModel& scanned(const QStringList& arguments)
     {
         AppModel::Services s = services();
         s.scanOperation = AppModel::demoScanOperation();
-        AppModel& model = makeModel(PlenwickApp::servicesFor(LaunchOptions::parse(arguments, {}), s));
+        testkit::StagedModel& model = makeModel(PlenwickApp::servicesFor(LaunchOptions::parse(arguments, {}), s));
         EXPECT_TRUE(await(model.startScan()));
         return model;
     }
@@ -172,8 +172,8 @@ protected:
 // every one of them as outside it.
 TEST_F(SampleRun, TheDryRunAllowsTheSamplesSafeFindingsUnderItsOwnHome)
 {
-    AppModel& model = scanned({QStringLiteral("plenwick"), QStringLiteral("--demo-data"), QStringLiteral("--snapshot"),
-                               QStringLiteral("out")});
+    testkit::StagedModel& model = scanned({QStringLiteral("plenwick"), QStringLiteral("--demo-data"),
+                                           QStringLiteral("--snapshot"), QStringLiteral("out")});
     ASSERT_EQ(model.selectedItems().size(), 7);
     const QFuture<Receipt> run = Snapshot::dryRun(model);
     ASSERT_TRUE(await(QFuture<void>(run)));
@@ -187,7 +187,7 @@ TEST_F(SampleRun, TheDryRunAllowsTheSamplesSafeFindingsUnderItsOwnHome)
 
     // The same findings read against the user's home.
     AppModel::Services s = services();
-    AppModel userHome(s);
+    testkit::StagedModel userHome(s);
     userHome.setReport(DemoReport::report());
     userHome.selectAllSafe();
     const QFuture<Receipt> refused = Snapshot::dryRun(userHome);
@@ -198,7 +198,7 @@ TEST_F(SampleRun, TheDryRunAllowsTheSamplesSafeFindingsUnderItsOwnHome)
 
 TEST_F(SampleRun, ACleanUpOfTheSampleIsADryRunOutsideTheHistory)
 {
-    AppModel& model = scanned({QStringLiteral("plenwick"), QStringLiteral("--demo-data")});
+    testkit::StagedModel& model = scanned({QStringLiteral("plenwick"), QStringLiteral("--demo-data")});
     model.requestClean();
     ASSERT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
     ASSERT_TRUE(await(model.performClean()));
@@ -213,13 +213,13 @@ TEST_F(SampleRun, ACleanUpOfTheSampleIsADryRunOutsideTheHistory)
 
 TEST_F(SampleRun, TheSampleNeverStartsTheScheduler)
 {
-    AppModel& model = scanned({QStringLiteral("plenwick"), QStringLiteral("--demo-data")});
+    testkit::StagedModel& model = scanned({QStringLiteral("plenwick"), QStringLiteral("--demo-data")});
     model.refreshSchedule();
     EXPECT_EQ(schedule->starts, 0);
     EXPECT_EQ(model.services().reportHome, DemoReport::home());
     EXPECT_EQ(model.services().home, home());
 
-    AppModel& real = scanned({QStringLiteral("plenwick")});
+    testkit::StagedModel& real = scanned({QStringLiteral("plenwick")});
     real.refreshSchedule();
     EXPECT_EQ(schedule->starts, 1);
     EXPECT_EQ(real.reportHome(), home());
@@ -229,7 +229,7 @@ TEST_F(SampleRun, TheSampleNeverStartsTheScheduler)
 
 TEST_F(SampleRun, OnePictureIsAWholePngAtTwicePointSize)
 {
-    AppModel& model = scanned({QStringLiteral("plenwick"), QStringLiteral("--demo-data")});
+    testkit::StagedModel& model = scanned({QStringLiteral("plenwick"), QStringLiteral("--demo-data")});
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("menubar-item-dark.png"));

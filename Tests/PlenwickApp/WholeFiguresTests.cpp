@@ -64,7 +64,7 @@ protected:
 TEST_P(WholeFigures, NoViewCutsAFigureOrANameAtTheSmallestOrTheDefaultSize)
 {
     const QString language = QString::fromLatin1(GetParam());
-    AppModel& model = scannedIn(language);
+    testkit::StagedModel& model = scannedIn(language);
     ASSERT_TRUE(model.report());
 
     QSet<QString> names;

@@ -6,6 +6,7 @@
 // real home folder, real caches or the user's session bus.
 
 #include "AppModel.h"
+#include "Support/StagedModel.h"
 #include "Modules/ScanContext.h"
 #include "Notifier.h"
 #include "Operations/CleaningOperation.h"
@@ -276,14 +277,22 @@ protected:
         return s;
     }
 
-    AppModel& makeModel()
+    // The application's model as a staged one (PlenwickApp::Seams::makeModel), and that model
+    // found again behind the application's.
+    static std::unique_ptr<AppModel> stagedModel(AppModel::Services s)
     {
-        model = std::make_unique<AppModel>(services());
+        return std::make_unique<StagedModel>(std::move(s));
+    }
+    static StagedModel& staged(AppModel& model) { return dynamic_cast<StagedModel&>(model); }
+
+    StagedModel& makeModel()
+    {
+        model = std::make_unique<StagedModel>(services());
         return *model;
     }
-    AppModel& makeModel(AppModel::Services s)
+    StagedModel& makeModel(AppModel::Services s)
     {
-        model = std::make_unique<AppModel>(std::move(s));
+        model = std::make_unique<StagedModel>(std::move(s));
         return *model;
     }
 
@@ -301,7 +310,7 @@ protected:
     GatedScan scan;
     std::shared_ptr<FakeSchedule> schedule = std::make_shared<FakeSchedule>();
     std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<StagedModel> model;
 };
 
 } // namespace plenwick::testkit

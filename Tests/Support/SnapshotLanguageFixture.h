@@ -36,7 +36,7 @@ protected:
 
     // A model in `language` as a snapshot run in it has one: its language list first, then the
     // catalogues, then the sample scanned.
-    AppModel& scannedIn(const QString& language)
+    testkit::StagedModel& scannedIn(const QString& language)
     {
         const LaunchOptions options =
             LaunchOptions::parse({QStringLiteral("plenwick"), QStringLiteral("--demo-data"),
@@ -47,7 +47,7 @@ protected:
         PlenwickApp::applyLanguages(options, *preferences);
         AppModel::Services s = services();
         s.scanOperation = AppModel::demoScanOperation();
-        AppModel& model = makeModel(PlenwickApp::servicesFor(options, s));
+        testkit::StagedModel& model = makeModel(PlenwickApp::servicesFor(options, s));
         EXPECT_TRUE(await(model.startScan()));
         return model;
     }

@@ -14,6 +14,7 @@
 //     });
 
 #include "AppModel.h"
+#include "Support/StagedModel.h"
 
 #include <QList>
 #include <QString>
@@ -31,14 +32,14 @@ public:
     // `adjust`: what the state puts in place of the stage's services before the model is made.
     explicit ScreenStage(const std::function<void(AppModel::Services&)>& adjust = {});
     ~ScreenStage();
-    AppModel& model() { return *m_model; }
+    testkit::StagedModel& model() { return *m_model; }
     InMemoryDefaultsStore& defaults() { return *m_defaults; }
     // The sample report, published as a finished scan would publish it.
     void publishSampleReport();
 
 private:
     std::shared_ptr<InMemoryDefaultsStore> m_defaults;
-    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<testkit::StagedModel> m_model;
 };
 
 struct ScreenState {

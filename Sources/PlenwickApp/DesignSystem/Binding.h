@@ -10,6 +10,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace plenwick {
 
@@ -45,11 +46,15 @@ public:
         return Binding([value] { return value; }, [](const T&) {});
     }
 
-    // A property of a QObject owner with a getter, a setter and a change signal.
-    template <typename Owner, typename Result, typename Argument, typename... SignalArgs>
-    static Binding of(Owner* owner, Result (Owner::*getter)() const, void (Owner::*setter)(Argument),
-                      void (Owner::*changed)(SignalArgs...))
+    // A property of a QObject owner with a getter, a setter and a change signal, each a member of
+    // the owner's class or of a class it derives from.
+    template <typename Owner, typename Getter, typename Result, typename Setter, typename Argument, typename Changed,
+              typename... SignalArgs>
+    static Binding of(Owner* owner, Result (Getter::*getter)() const, void (Setter::*setter)(Argument),
+                      void (Changed::*changed)(SignalArgs...))
     {
+        static_assert(
+            std::is_base_of_v<Getter, Owner> && std::is_base_of_v<Setter, Owner> && std::is_base_of_v<Changed, Owner>);
         return Binding([owner, getter] { return T((owner->*getter)()); },
                        [owner, setter](const T& value) { (owner->*setter)(value); },
                        [owner, changed](QObject* context, std::function<void()> callback) {

@@ -211,7 +211,7 @@ void Onboarding::probe()
 void Onboarding::finish(AppModel& model)
 {
     model.preferences().setHasCompletedOnboarding(true);
-    model.setShowOnboarding(false);
+    model.closeOnboarding();
     // The scan starts on the next turn, once the sheet has gone, and only when nothing else runs.
     AppModel* target = &model;
     QTimer::singleShot(0, target, [target] {

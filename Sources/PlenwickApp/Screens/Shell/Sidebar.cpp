@@ -333,8 +333,8 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
     barLayout->setContentsMargins(0, 0, kSearchHintInset, 0);
     barLayout->setSpacing(0);
     m_search = new SearchField(kSearchPrompt,
-                               Binding<QString>::of<AppState>(&m_model, &AppState::searchQuery,
-                                                              &AppState::setSearchQuery, &AppState::searchQueryChanged),
+                               Binding<QString>::of(&m_model, &AppModel::searchQuery, &AppModel::search,
+                                                    &AppModel::searchQueryChanged),
                                PLENWICK_TEXT("Search caches and projects"), bar);
     m_search->setObjectName(QStringLiteral("searchField"));
     // The field and its shortcut hint read as one bar: the ring goes around both.

@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        AppModel& m = makeModel();
+        testkit::StagedModel& m = makeModel();
         m.setReport(cleanupReport());
         m.setPhase(AppModel::Phase::done());
         m.setSelection({QStringLiteral("node.npm")});

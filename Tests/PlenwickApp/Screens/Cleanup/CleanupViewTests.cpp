@@ -61,9 +61,9 @@ protected:
         QCoreApplication::processEvents();
         return view;
     }
-    AppModel& modelWith(const ScanReport& report)
+    testkit::StagedModel& modelWith(const ScanReport& report)
     {
-        AppModel& m = makeModel();
+        testkit::StagedModel& m = makeModel();
         m.setReport(report);
         m.setPhase(AppModel::Phase::done());
         m.setSelection({});
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(CleanupViews, APendingFilterIsAdoptedOnceAndCleared)
 {
-    AppModel& m = modelWith(cleanupReport());
+    testkit::StagedModel& m = modelWith(cleanupReport());
     m.setPendingCleanupFilter(CleanupFilter::review);
     auto view = showScreen(m);
     EXPECT_EQ(view->objectName(), QStringLiteral("cleanup"));
@@ -100,7 +100,7 @@ TEST_F(CleanupViews, APendingFilterIsAdoptedOnceAndCleared)
 
 TEST_F(CleanupViews, FilterAndSearchMoveTheInspectorAndTheNotes)
 {
-    AppModel& m = modelWith(cleanupReport());
+    testkit::StagedModel& m = modelWith(cleanupReport());
     m.setSelection({QStringLiteral("xcode.derived"), QStringLiteral("node.npm"), QStringLiteral("gone.since.rescan")});
     auto view = showScreen(m);
     auto* picker = child<ClassificationPicker>(view.get(), QStringLiteral("classificationFilter"));
@@ -142,7 +142,7 @@ TEST_F(CleanupViews, FilterAndSearchMoveTheInspectorAndTheNotes)
 
 TEST_F(CleanupViews, TheBoxTogglesAndTheRestOfTheRowInspects)
 {
-    AppModel& m = modelWith(cleanupReport());
+    testkit::StagedModel& m = modelWith(cleanupReport());
     auto view = showScreen(m);
     auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
     ASSERT_EQ(inspectedID(*view), QStringLiteral("xcode.derived"));
@@ -176,7 +176,7 @@ TEST_F(CleanupViews, TheBoxTogglesAndTheRestOfTheRowInspects)
 
 TEST_F(CleanupViews, TheChecklistTakesTheKeyboardAsOneList)
 {
-    AppModel& m = modelWith(cleanupReport());
+    testkit::StagedModel& m = modelWith(cleanupReport());
     auto view = showScreen(m);
     auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
     clickAt(list, list->rowRect(QStringLiteral("xcode.derived")).adjusted(60, 0, -200, 0));
@@ -258,7 +258,7 @@ TEST_F(CleanupViews, TheChecklistHeadersFollowTheSelectionAsItChanges)
 // more lines, the bar as tall as that takes, nothing overlapping.
 TEST_F(CleanupViews, TheSelectionBarCutsNothingWhenNarrow)
 {
-    AppModel& m = modelWith(cleanupReport());
+    testkit::StagedModel& m = modelWith(cleanupReport());
     m.selectAllSafe();
     auto view = showScreen(m);
     auto* bar = child(view.get(), QStringLiteral("selectionBar"));
@@ -318,7 +318,7 @@ TEST_F(CleanupViews, TheSelectionBarCutsNothingWhenNarrow)
 
 TEST_F(CleanupViews, TheInspectorsBoxesAndHeadingGetTheirHeight)
 {
-    AppModel& m = modelWith(cleanupReport());
+    testkit::StagedModel& m = modelWith(cleanupReport());
     auto view = showScreen(m);
     QCoreApplication::processEvents();
     ASSERT_EQ(inspectedID(*view), QStringLiteral("xcode.derived")); // safe, comes back by a command
@@ -364,7 +364,7 @@ protected:
     // rescan after a clean-up finds the volume with `freeAfter` bytes free.
     QDialog* confirmInWindow(const CleanupItem& item, quint64 freeAfter)
     {
-        AppModel& m = modelWith(reportOf({item}, diskWithFree(1 * GB)));
+        testkit::StagedModel& m = modelWith(reportOf({item}, diskWithFree(1 * GB)));
         scan.open(reportOf({}, diskWithFree(freeAfter)));
         window = std::make_unique<QWidget>();
         window->resize(1000, 700);
@@ -389,7 +389,7 @@ TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
 {
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
     const CleanupItem review = folderFinding(QStringLiteral("beta"), Classification::review, 2 * MB);
-    AppModel& m = modelWith(reportOf({cache, review}, diskWithFree(1 * GB)));
+    testkit::StagedModel& m = modelWith(reportOf({cache, review}, diskWithFree(1 * GB)));
     scan.open(reportOf({}, diskWithFree(1 * GB + 5 * MB)));
     auto view = showScreen(m);
     auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
@@ -437,7 +437,7 @@ TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
 TEST_F(CleanFlowViews, ReturnOnConfirmNeedsAFreshPress)
 {
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
-    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
+    testkit::StagedModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
     scan.open(reportOf({}, diskWithFree(1 * GB)));
     m.setSelection({cache.id});
     m.requestClean();
@@ -465,7 +465,7 @@ TEST_F(CleanFlowViews, ReturnOnConfirmNeedsAFreshPress)
 TEST_F(CleanFlowViews, TheConfirmSheetSaysWhySettingsThatCannotBeTrustedStopItAndKeepsRemoveOff)
 {
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
-    AppModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
+    testkit::StagedModel& m = modelWith(reportOf({cache}, diskWithFree(1 * GB)));
     defaults->setObject(Preferences::protectedPathsKey, QJsonValue(QStringLiteral("~/Library")));
     m.setSelection({cache.id});
     m.requestClean();
@@ -496,7 +496,7 @@ TEST_F(CleanFlowViews, CraftedPathsShowOneLineEach)
     const QString folder = crafted.removal.affectedPaths().first();
     crafted.removal =
         RemovalStrategy::deletePaths({folder + QStringLiteral("\n/etc"), folder + QString(QChar(0x202E))});
-    AppModel& m = modelWith(reportOf({crafted}, diskWithFree(1 * GB)));
+    testkit::StagedModel& m = modelWith(reportOf({crafted}, diskWithFree(1 * GB)));
     m.setSelection({crafted.id});
     m.requestClean();
     CleanSheet sheet(m);
@@ -508,7 +508,7 @@ TEST_F(CleanFlowViews, EscapeOnTheSheetsCancelsConfirmingAndClosesDoneButNeverSt
 {
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
     ASSERT_NE(confirmInWindow(cache, 1 * GB), nullptr);
-    AppModel& m = *model;
+    testkit::StagedModel& m = *model;
     const auto shown = [&]() -> QWidget* {
         auto* clean = qobject_cast<CleanSheet*>(sheets->content());
         return clean ? clean->content() : nullptr;
@@ -545,7 +545,7 @@ TEST_F(CleanFlowViews, ReturnOnCancelCancelsAndRemovesNothing)
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
     QDialog* dialog = confirmInWindow(cache, 1 * GB);
     ASSERT_NE(dialog, nullptr);
-    AppModel& m = *model;
+    testkit::StagedModel& m = *model;
     auto* cancel = child<QAbstractButton>(dialog, QStringLiteral("cancelButton"));
     auto* remove = child<QAbstractButton>(dialog, QStringLiteral("removeButton"));
     ASSERT_TRUE(cancel && remove);
@@ -567,7 +567,7 @@ TEST_F(CleanFlowViews, TheCleanFlowReadsAsADialogNamedAfterEachHeadingWithTheKey
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
     QDialog* dialog = confirmInWindow(cache, 1 * GB + 3 * MB);
     ASSERT_NE(dialog, nullptr);
-    AppModel& m = *model;
+    testkit::StagedModel& m = *model;
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(dialog);
     ASSERT_NE(reader, nullptr);
@@ -632,7 +632,7 @@ TEST_F(CleanFlowViews, ALayoutPassAsTheContentChangesKeepsTheSheetAndItsKeyboard
 
 TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)
 {
-    AppModel& m = modelWith(reportOf({}, diskWithFree(1 * GB)));
+    testkit::StagedModel& m = modelWith(reportOf({}, diskWithFree(1 * GB)));
     Receipt receipt;
     const QList<Regeneration> ways{Regeneration::command(QStringLiteral("npm install")),
                                    Regeneration::command(QStringLiteral("uv sync")),
@@ -662,7 +662,7 @@ TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)
 
 TEST_F(CleanFlowViews, ManyFailuresScrollSoDoneStaysInReach)
 {
-    AppModel& m = modelWith(reportOf({}, diskWithFree(1 * GB)));
+    testkit::StagedModel& m = modelWith(reportOf({}, diskWithFree(1 * GB)));
     Receipt receipt;
     for (int i = 0; i < 50; ++i) {
         ReceiptEntry entry;

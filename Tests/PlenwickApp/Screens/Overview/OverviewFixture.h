@@ -20,7 +20,7 @@ protected:
 
     OverviewView& show(const ScanReport& report, int width = 1044)
     {
-        AppModel& m = makeModel();
+        testkit::StagedModel& m = makeModel();
         m.setReport(report);
         view = std::make_unique<OverviewView>(m);
         view->resize(width, 2400);

@@ -271,7 +271,7 @@ TEST_F(OverviewViews, ModeAndScopeSurviveANewReportAndStartAgainWithANewScreen)
 // pictures already drawn. The scanning panel stays until then.
 TEST_F(OverviewViews, AScanReportIsMadeAheadAndShownInOneGo)
 {
-    AppModel& m = makeModel();
+    testkit::StagedModel& m = makeModel();
     view = std::make_unique<OverviewView>(m);
     view->resize(1044, 820);
     view->show();

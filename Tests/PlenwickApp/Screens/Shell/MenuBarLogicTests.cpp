@@ -36,7 +36,7 @@ TEST_F(MenuBarLogicTest, TheTrayLabelAndItsAccessibilityText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppModel& model = makeModel();
+        testkit::StagedModel& model = makeModel();
         QList<CleanupItem> items;
         if (c.reclaimable)
             items.append(finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, c.reclaimable));
@@ -47,7 +47,7 @@ TEST_F(MenuBarLogicTest, TheTrayLabelAndItsAccessibilityText)
         EXPECT_EQ(MenuBarLogic::labelText(model), c.text);
         EXPECT_EQ(MenuBarLogic::accessibilityLabel(model), c.accessible);
     }
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     EXPECT_EQ(MenuBarLogic::accessibilityLabel(model), QStringLiteral("Plenwick"));
     model.startScan();
     EXPECT_EQ(MenuBarLogic::labelText(model), QStringLiteral("\u00B7\u00B7\u00B7"));

@@ -17,7 +17,7 @@ namespace {
 
 using testkit::finding;
 using testkit::reportOf;
-using Arrange = std::function<void(AppModel&, testkit::FakeSchedule&)>;
+using Arrange = std::function<void(testkit::StagedModel&, testkit::FakeSchedule&)>;
 using ToolbarKind = ShellLogic::ToolbarItem::Kind;
 
 class ShellLogicTest : public testkit::AppFixture {};
@@ -31,9 +31,9 @@ TEST_F(ShellLogicTest, TheToolbarItemFollowsScanningRouteAndCanScan)
         ToolbarKind kind;
         bool enabled;
     };
-    const Arrange nothing = [](AppModel&, testkit::FakeSchedule&) {};
-    const Arrange scanning = [](AppModel& m, testkit::FakeSchedule&) { m.startScan(); };
-    const Arrange scheduledRun = [](AppModel& m, testkit::FakeSchedule& s) {
+    const Arrange nothing = [](testkit::StagedModel&, testkit::FakeSchedule&) {};
+    const Arrange scanning = [](testkit::StagedModel& m, testkit::FakeSchedule&) { m.startScan(); };
+    const Arrange scheduledRun = [](testkit::StagedModel& m, testkit::FakeSchedule& s) {
         m.refreshSchedule();
         ASSERT_TRUE(s.canRunFromAnotherThread());
     };
@@ -47,15 +47,15 @@ TEST_F(ShellLogicTest, TheToolbarItemFollowsScanningRouteAndCanScan)
         {"settings, scanning", Route::settings, scanning, ToolbarKind::cancelScan, true},
         {"cleanup, scheduled run", Route::cleanup, scheduledRun, ToolbarKind::cancelScan, true},
         {"overview, duplicates busy", Route::overview,
-         [](AppModel& m, testkit::FakeSchedule&) { m.setAuxiliaryBusy(true); }, ToolbarKind::rescan, false},
+         [](testkit::StagedModel& m, testkit::FakeSchedule&) { m.setAuxiliaryBusy(true); }, ToolbarKind::rescan, false},
         {"overview, clean phase open", Route::overview,
-         [](AppModel& m, testkit::FakeSchedule&) { m.setCleanPhase(AppModel::CleanPhase::confirming()); },
+         [](testkit::StagedModel& m, testkit::FakeSchedule&) { m.setCleanPhase(AppModel::CleanPhase::confirming()); },
          ToolbarKind::rescan, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         schedule = std::make_shared<testkit::FakeSchedule>();
-        AppModel& model = makeModel();
+        testkit::StagedModel& model = makeModel();
         model.setRoute(c.route);
         c.arrange(model, *schedule);
         const ShellLogic::ToolbarItem item = ShellLogic::toolbarItem(model);
@@ -81,7 +81,7 @@ TEST_F(ShellLogicTest, DismissingTheCleanSheetClosesItExceptWhileRunning)
         {Phase::finished(Receipt()), Phase::Kind::none},
         {Phase::none(), Phase::Kind::none},
     };
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     for (const auto& [phase, after] : cases) {
         model.setCleanPhase(phase);
         RootView::dismissCleanSheet(model);

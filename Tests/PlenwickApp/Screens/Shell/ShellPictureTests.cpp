@@ -22,25 +22,25 @@ TEST_F(ShellPictures, EveryViewIsDrawnInBothAppearances)
         const char* name;
         int width;
         std::optional<int> height;
-        std::function<void(AppModel&)> arrange;
-        std::function<QWidget*(AppModel&)> make;
+        std::function<void(testkit::StagedModel&)> arrange;
+        std::function<QWidget*(testkit::StagedModel&)> make;
     };
-    const auto sample = [](AppModel& m) { m.setReport(DemoReport::report()); };
-    const auto nothing = [](AppModel&) {};
+    const auto sample = [](testkit::StagedModel& m) { m.setReport(DemoReport::report()); };
+    const auto nothing = [](testkit::StagedModel&) {};
     const Picture pictures[] = {
-        {"window", 1280, 820, sample, [](AppModel& m) { return new RootView(m); }},
-        {"sidebar", Sidebar::startWidth(), 760, sample, [](AppModel& m) { return new Sidebar(m); }},
+        {"window", 1280, 820, sample, [](testkit::StagedModel& m) { return new RootView(m); }},
+        {"sidebar", Sidebar::startWidth(), 760, sample, [](testkit::StagedModel& m) { return new Sidebar(m); }},
         {"scanningPanel", 1044, std::nullopt, nothing,
-         [](AppModel& m) { return RootView::makeScreen(Route::projects, m); }},
+         [](testkit::StagedModel& m) { return RootView::makeScreen(Route::projects, m); }},
         {"cleanupStandIn", 1044, std::nullopt, sample,
-         [](AppModel& m) { return RootView::makeScreen(Route::cleanup, m); }},
+         [](testkit::StagedModel& m) { return RootView::makeScreen(Route::cleanup, m); }},
         {"partialDetails", PartialScanChip::kPopoverWidth, std::nullopt, nothing,
-         [](AppModel&) { return new PartialScanDetails(DemoReport::report(), DemoReport::home()); }},
+         [](testkit::StagedModel&) { return new PartialScanDetails(DemoReport::report(), DemoReport::home()); }},
         {"trayPanel", MenuBarPopover::kWidth, std::nullopt, sample,
-         [](AppModel& m) { return new MenuBarPopover(m, {}); }},
-        {"trayLabel", 0, std::nullopt, sample, [](AppModel& m) { return new MenuBarLabel(m); }},
+         [](testkit::StagedModel& m) { return new MenuBarPopover(m, {}); }},
+        {"trayLabel", 0, std::nullopt, sample, [](testkit::StagedModel& m) { return new MenuBarLabel(m); }},
         {"cleaningSheet", 0, std::nullopt, nothing,
-         [](AppModel&) {
+         [](testkit::StagedModel&) {
              return new CleaningSheet(CleanProgress{2, 5, QStringLiteral("Derived data"), 4'000'000'000ULL});
          }},
     };
@@ -49,7 +49,7 @@ TEST_F(ShellPictures, EveryViewIsDrawnInBothAppearances)
     for (const Picture& p : pictures) {
         for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
             SCOPED_TRACE(std::string(p.name) + (appearance == Appearance::dark ? " dark" : " light"));
-            AppModel& model = makeModel();
+            testkit::StagedModel& model = makeModel();
             p.arrange(model);
             std::unique_ptr<QWidget> view(p.make(model));
             const QImage image = ViewPicture::render(*view, {appearance, p.width, p.height, 2.0, true});
@@ -71,7 +71,7 @@ TEST_F(ShellPictures, EveryViewIsDrawnInBothAppearances)
         }
     }
     // Snapshotting, the scanning panel is at least 640 high under the margins.
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     std::unique_ptr<QWidget> projects(RootView::makeScreen(Route::projects, model));
     const QImage panel = ViewPicture::render(*projects, {Appearance::light, 1044, std::nullopt, 1.0, true});
     EXPECT_EQ(panel.height(), 640 + 44);

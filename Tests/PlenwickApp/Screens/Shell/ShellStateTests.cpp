@@ -48,7 +48,7 @@ protected:
 
 TEST_F(ShellState, TheSidebarHighlightMovesWithTheRoute)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     Sidebar sidebar(model);
     sidebar.resize(Sidebar::kIdealWidth, 700);
     sidebar.show();
@@ -75,7 +75,7 @@ TEST_F(ShellState, TheSidebarHighlightMovesWithTheRoute)
 // to the sidebar for a person with low vision to see where they are.
 TEST_F(ShellState, TheSelectedRowCarriesAnEdgeThatStandsOutInEachAppearance)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
         ViewEnvironment::setApplicationAppearance(appearance);
@@ -104,7 +104,7 @@ TEST_F(ShellState, TheSelectedRowCarriesAnEdgeThatStandsOutInEachAppearance)
 
 TEST_F(ShellState, TheSidebarIsOneTabStopWalkedWithTheArrowKeys)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.setReport(
         reportOf({finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 4'000'000'000ULL),
                   finding(QStringLiteral("go.build"), ModuleID::go, Classification::safe, 1'000'000'000ULL)}));
@@ -177,7 +177,7 @@ TEST_F(ShellState, TheSidebarIsOneTabStopWalkedWithTheArrowKeys)
 
 TEST_F(ShellState, TheToolbarButtonShowsItsPressedLookWhileHeld)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     RootView root(model);
     root.resize(1280, 820);
     root.show();
@@ -199,7 +199,7 @@ TEST_F(ShellState, TheToolbarButtonShowsItsPressedLookWhileHeld)
 
 TEST_F(ShellState, TheSheetWindowTakesTheSizeOfEachSheetItShows)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.setReport(reportOf(
         {finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 4'000'000'000ULL),
          finding(QStringLiteral("go.build"), ModuleID::go, Classification::safe, 900'000'000ULL),

@@ -76,6 +76,7 @@ protected:
     {
         PlenwickApp::Seams seams;
         seams.services = services();
+        seams.makeModel = stagedModel;
         seams.steps.exit = [this](int status) { exits.append(status); };
         seams.singleInstance = std::make_unique<SingleInstance>(SingleInstance::Lock{[] { return true; }, [] {}},
                                                                 socketDir.filePath(QStringLiteral("s")));
@@ -97,7 +98,7 @@ protected:
 
 TEST_F(ShellViews, TheSidebarGainsFiguresSourcesAndFooterWithAReport)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     Sidebar sidebar(model);
     sidebar.resize(236, 700);
     sidebar.show();
@@ -136,7 +137,7 @@ TEST_F(ShellViews, TheSidebarGainsFiguresSourcesAndFooterWithAReport)
 // that still does not fit is cut and named whole by its row's tooltip.
 TEST_F(ShellViews, TheSidebarStartsWideEnoughForItsPromptAndNamesOrWrapsTheLongestNames)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     QList<CleanupItem> items;
     for (const ModuleID id : allCases<ModuleID>())
         items.append(finding(rawValue(id), id, Classification::safe, 512'300'000));
@@ -188,7 +189,7 @@ TEST_F(ShellViews, TheSidebarStartsWideEnoughForItsPromptAndNamesOrWrapsTheLonge
 // rows' trailing inset: the rows keep the width the column was made wide enough for.
 TEST_F(ShellViews, TheSidebarsScrollBarLeavesItsRowsTheirWidth)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     QList<CleanupItem> items;
     for (const ModuleID id : allCases<ModuleID>())
         items.append(finding(rawValue(id), id, Classification::safe, 512'300'000));
@@ -220,7 +221,7 @@ TEST_F(ShellViews, TheSidebarsScrollBarLeavesItsRowsTheirWidth)
 // would be cut: the sidebar keeps the width it had, its start or where it was dragged.
 TEST_F(ShellViews, TheSidebarKeepsItsWidthWhenTheWindowShrinks)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.setReport(partialReport(home()));
     model.setPhase(AppModel::Phase::done());
     for (const Route route : allRoutes()) {
@@ -257,7 +258,7 @@ TEST_F(ShellViews, KeyboardCommandsReachTheSearchFieldAndTheScan)
     MainWindow& window = app->mainWindow();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    AppModel& model = app->model();
+    testkit::StagedModel& model = staged(app->model());
     auto* search = child<SearchField>(&window, QStringLiteral("searchField"));
     ASSERT_NE(search, nullptr);
 
@@ -282,7 +283,7 @@ TEST_F(ShellViews, KeyboardCommandsReachTheSearchFieldAndTheScan)
 // nothing the field stands in may take it out of the palette and fill it white.
 TEST_F(ShellViews, TheSidebarsSearchFieldIsDarkWithLightTextInTheDarkAppearance)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     ViewEnvironment::setApplicationAppearance(Appearance::dark);
     const auto restore = qScopeGuard([] { ViewEnvironment::setApplicationAppearance(std::nullopt); });
     RootView root(model);
@@ -306,7 +307,7 @@ TEST_F(ShellViews, TheSidebarsSearchFieldIsDarkWithLightTextInTheDarkAppearance)
 TEST_F(ShellViews, TheDetailAndTheTitleFollowTheRoute)
 {
     app = makeApp();
-    AppModel& model = app->model();
+    testkit::StagedModel& model = staged(app->model());
     MainWindow& window = app->mainWindow();
     auto* root = qobject_cast<RootView*>(window.centralWidget());
     ASSERT_NE(root, nullptr);
@@ -343,7 +344,7 @@ TEST_F(ShellViews, TheKeyboardLandsOnTheNewScreenAndReadersHearItsName)
     scan.open(partialReport(home()));
     app = makeApp();
     ASSERT_TRUE(app->start());
-    AppModel& model = app->model();
+    testkit::StagedModel& model = staged(app->model());
     MainWindow& window = app->mainWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.report() && !model.isScanning(); }, 5000));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -404,7 +405,7 @@ TEST_P(RowsThatPoint, LeaveTheOverviewOnlyAfterTheirOwnClickReturns)
 {
     const PointingRow& row = GetParam();
     app = makeApp();
-    AppModel& model = app->model();
+    testkit::StagedModel& model = staged(app->model());
     MainWindow& window = app->mainWindow();
     window.resize(1280, 820);
     window.show();
@@ -449,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RowsThatPoint,
 // after its screen.
 TEST_F(ShellViews, EveryStopOfTheKeyboardOnEveryScreenIsNamedAndSaysWhatItIs)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.setReport(DemoReport::report());
     const QSet<QAccessible::Role> controls{QAccessible::Button,       QAccessible::CheckBox,
                                            QAccessible::RadioButton,  QAccessible::PageTab,
@@ -490,7 +491,7 @@ TEST_F(ShellViews, EveryStopOfTheKeyboardOnEveryScreenIsNamedAndSaysWhatItIs)
 // buttons, the one shown checked.
 TEST_F(ShellViews, NavigationReadsAsTabsAndTheStorageViewsAsRadioButtons)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.setReport(DemoReport::report());
     Sidebar sidebar(model);
     sidebar.show();
@@ -532,7 +533,7 @@ TEST_F(ShellViews, NavigationReadsAsTabsAndTheStorageViewsAsRadioButtons)
 TEST_F(ShellViews, TheOverviewIsMadeAheadAndTheNextVisitTakesIt)
 {
     app = makeApp();
-    AppModel& model = app->model();
+    testkit::StagedModel& model = staged(app->model());
     MainWindow& window = app->mainWindow();
     window.resize(1280, 820);
     window.show();
@@ -593,7 +594,7 @@ static QStringList showingUnderHidden(QAccessibleInterface* node, bool hiddenAbo
 TEST_F(ShellViews, ObjectsOfScreensNotShownDoNotReadAsShowing)
 {
     app = makeApp();
-    AppModel& model = app->model();
+    testkit::StagedModel& model = staged(app->model());
     MainWindow& window = app->mainWindow();
     window.resize(1280, 820);
     window.show();
@@ -614,7 +615,7 @@ TEST_F(ShellViews, ObjectsOfScreensNotShownDoNotReadAsShowing)
 
 TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     std::unique_ptr<QWidget> screen(RootView::makeScreen(Route::overview, model));
     screen->resize(900, 700);
     screen->show();
@@ -677,7 +678,7 @@ TEST_F(ShellViews, TheScanningPanelStartsShowsProgressAndCancels)
 
 TEST_F(ShellViews, ThePartialChipOpensItsScrollingDetails)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.setReport(partialReport(home(), 40));
     // The overview's scaffold adds no chip: the one it shows is its header's.
     std::unique_ptr<QWidget> overview(RootView::makeScreen(Route::overview, model));
@@ -717,7 +718,7 @@ TEST_F(ShellViews, ThePartialChipOpensItsScrollingDetails)
 // their wrapping texts shown, the height taken at the width the texts wrap at.
 TEST_F(ShellViews, ThePartialDetailsFitTheirTextInEveryLanguage)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     ScanReport report = partialReport(home(), 1);
     // The longest remedy the engine gives, read in each language as the details show it.
     report.modules.first().unreachable = {{home() + QStringLiteral("/Library/Mail"),
@@ -758,7 +759,7 @@ TEST_F(ShellViews, ThePartialDetailsFitTheirTextInEveryLanguage)
 // they close as a popup does, and Escape gives the keyboard back to the chip.
 TEST_F(ShellViews, ThePartialDetailsReachAReaderAndGiveTheKeyboardBack)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.setReport(partialReport(home(), 3));
     std::unique_ptr<QWidget> cleanup(RootView::makeScreen(Route::cleanup, model));
     cleanup->resize(900, 700);
@@ -816,7 +817,7 @@ TEST_F(ShellViews, OneSheetCarriesTheWholeCleanFlow)
     scan.open(partialReport(home()));
     app = makeApp();
     ASSERT_TRUE(app->start());
-    AppModel& model = app->model();
+    testkit::StagedModel& model = staged(app->model());
     SheetPresenter& sheets = app->mainWindow().sheets();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.report() && !model.isScanning(); }, 5000)); // the first scan
     model.selectAllSafe();
@@ -864,7 +865,7 @@ TEST_F(ShellViews, OneSheetCarriesTheWholeCleanFlow)
 
 TEST_F(ShellViews, TheTrayPanelRowsFollowTheModel)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     int opened = 0;
     int quits = 0;
     MenuBarPopover panel(model, {[&] { ++opened; }, [&] { ++quits; }});
@@ -913,7 +914,7 @@ TEST_F(ShellViews, TheTrayPanelRowsFollowTheModel)
 // and Escape closes the panel.
 TEST_F(ShellViews, TheTrayPanelIsAWindowAReaderEntersAndWalksByKeyboard)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.setReport(partialReport(home()));
     int opened = 0;
     TrayItem tray(model, {[&] { ++opened; }, {}});
@@ -973,7 +974,7 @@ TEST_F(ShellViews, TheTrayPanelIsAWindowAReaderEntersAndWalksByKeyboard)
 // the icon opens the panel again, however soon it comes.
 TEST_F(ShellViews, TheTrayPanelOpensAgainAtOnceAfterTheKeyboardWentToTheMainWindow)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     model.setReport(partialReport(home()));
     TrayItem tray(model, {{}, {}});
     QWidget mainWindow;
@@ -1024,7 +1025,7 @@ QSet<QRgb> inkOf(const QIcon& icon)
 
 TEST_F(ShellViews, TheTrayGlyphStandsOnThePanelAsTheDesktopsAppearanceChanges)
 {
-    AppModel& model = makeModel();
+    testkit::StagedModel& model = makeModel();
     auto source = std::make_unique<HandSetScheme>();
     HandSetScheme& scheme = *source;
     SystemAppearance system(std::move(source));
