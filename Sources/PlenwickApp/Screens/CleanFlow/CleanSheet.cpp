@@ -1,5 +1,6 @@
 #include "Screens/CleanFlow/CleanSheet.h"
 
+#include "AppModel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Screens/CleanFlow/CleaningSheet.h"
 #include "Screens/CleanFlow/ConfirmSheet.h"

@@ -7,13 +7,15 @@
 //
 // Children by objectName: "CleanSheet" holding "ConfirmSheet", "CleaningSheet" or "DoneSheet".
 
-#include "AppModel.h"
+#include "AppState.h"
 
 #include <QWidget>
 
 class QVBoxLayout;
 
 namespace plenwick {
+
+class AppModel;
 
 class CleanSheet : public QWidget {
     Q_OBJECT
@@ -29,7 +31,7 @@ private:
     AppModel& m_model;
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
-    AppModel::CleanPhase::Kind m_shown = AppModel::CleanPhase::Kind::none;
+    CleanPhase::Kind m_shown = CleanPhase::Kind::none;
 };
 
 } // namespace plenwick

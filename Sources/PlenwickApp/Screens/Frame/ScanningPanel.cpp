@@ -1,7 +1,7 @@
 #include "Screens/Frame/ScanningPanel.h"
 
 #include "AppClock.h"
-#include "Scanner.h"
+#include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/AccessibleFactory.h"
 #include "DesignSystem/FlowLayout.h"
@@ -12,9 +12,10 @@
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
+#include "Desktop/MotionPreference.h"
 #include "InterfaceText.h"
 #include "Platform/HomeLocations.h"
-#include "Desktop/MotionPreference.h"
+#include "Scanner.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

@@ -11,7 +11,6 @@
 // "SweepDial", "scanTitle", "scanSentence", "moduleChips" holding "moduleChip.<moduleID>",
 // "startScanButton" or "cancelScanButton".
 
-#include "AppModel.h"
 #include "DesignSystem/PaintedView.h"
 #include "Screens/Frame/FrameLogic.h"
 
@@ -27,6 +26,7 @@ class QVBoxLayout;
 namespace plenwick {
 
 class AccentButton;
+class AppModel;
 class FlowLayout;
 class ScanEmblem;
 class StyledLabel;

@@ -1,5 +1,10 @@
 #include "Screens/Settings/SettingsCards.h"
 
+#include "AppModel.h"
+#include "Awaiting.h"
+#include "Desktop/LoginItem.h"
+#include "Notifier.h"
+
 namespace plenwick {
 
 using namespace SettingsCards;

@@ -1,5 +1,7 @@
 #include "Screens/Settings/SettingsCards.h"
 
+#include "AppModel.h"
+
 namespace plenwick {
 
 using namespace SettingsCards;

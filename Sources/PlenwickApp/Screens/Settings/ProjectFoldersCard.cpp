@@ -1,5 +1,8 @@
 #include "Screens/Settings/SettingsCards.h"
 
+#include "AppModel.h"
+#include "Desktop/FolderChooser.h"
+
 namespace plenwick {
 
 using namespace SettingsCards;

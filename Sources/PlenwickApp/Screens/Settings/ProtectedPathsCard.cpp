@@ -1,5 +1,9 @@
 #include "Screens/Settings/SettingsCards.h"
 
+#include "AppModel.h"
+#include "Desktop/FolderChooser.h"
+#include "Support/HomePath.h"
+
 namespace plenwick {
 
 using namespace SettingsCards;

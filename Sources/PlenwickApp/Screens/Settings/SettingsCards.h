@@ -8,9 +8,6 @@
 
 #include "Screens/Settings/SettingsView.h"
 
-#include "AppModel.h"
-#include "Scanner.h"
-#include "Awaiting.h"
 #include "DesignSystem/PopUpPicker.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/CardSurface.h"
@@ -23,21 +20,12 @@
 #include "DesignSystem/SymbolButton.h"
 #include "DesignSystem/Type.h"
 #include "DesignSystem/WhyDisclosure.h"
-#include "DateText.h"
 #include "InterfaceText.h"
-#include "Platform/DefaultsStore.h"
-#include "Desktop/FolderChooser.h"
-#include "Desktop/LoginItem.h"
 #include "Route.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/Settings/SettingsLogic.h"
 #include "Screens/Settings/SettingsParts.h"
-#include "Support/HomePath.h"
-#include "Support/TextMarker.h"
-#include "Platform/FullDiskAccess.h"
-#include "Notifier.h"
-#include "Updater.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,6 +1,11 @@
 #include "Screens/Settings/SettingsView.h"
 
+#include "AppModel.h"
+#include "DateText.h"
+#include "Desktop/LoginItem.h"
+#include "Notifier.h"
 #include "Screens/Settings/SettingsCards.h"
+#include "Updater.h"
 
 namespace plenwick {
 

@@ -1,5 +1,7 @@
 #include "Screens/Settings/SettingsCards.h"
 
+#include "Updater.h"
+
 namespace plenwick {
 
 using namespace SettingsCards;

@@ -1,5 +1,6 @@
 #include "Screens/Shell/RootView.h"
 
+#include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"

@@ -19,7 +19,6 @@
 // "splitter", "Sidebar", "detail" holding the screen (its route's name) and, hidden, the
 // overview made ahead.
 
-#include "AppModel.h"
 #include "Desktop/Appearance.h"
 #include "Route.h"
 #include "Screens/Shell/ShellLogic.h"
@@ -34,6 +33,7 @@ class QStackedWidget;
 
 namespace plenwick {
 
+class AppModel;
 class SheetPresenter;
 class Sidebar;
 class ToolbarButton;
