@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -703,6 +704,46 @@ TEST_F(AppModelRoads, SelectionTotalsGroupsAndOrder)
     model.selectAllSafe();
     EXPECT_TRUE(model.selection().isEmpty());
 }
+
+// --- Who writes the state ----------------------------------------------------------------------
+
+// Whether code holding a `Model` (a screen: no friend of the state) can write the state directly,
+// one setter at a time.
+template <typename Model>
+constexpr bool kWritesRoute = requires(Model& m)
+{
+    m.setRoute(Route::cleanup);
+};
+template <typename Model>
+constexpr bool kWritesSearch = requires(Model& m)
+{
+    m.setSearchQuery(QString());
+};
+template <typename Model>
+constexpr bool kWritesSelection = requires(Model& m)
+{
+    m.setSelection(QSet<QString>());
+};
+template <typename Model>
+constexpr bool kWritesCleanPhase = requires(Model& m)
+{
+    m.setCleanPhase(AppModel::CleanPhase::none());
+};
+template <typename Model>
+constexpr bool kWritesReport = requires(Model& m)
+{
+    m.setReport(std::optional<ScanReport>());
+};
+// Each of those, in that order.
+template <typename Model>
+constexpr std::array<bool, 5> kWrites = {kWritesRoute<Model>, kWritesSearch<Model>, kWritesSelection<Model>,
+                                         kWritesCleanPhase<Model>, kWritesReport<Model>};
+
+// A screen holds the state or the model and writes only through the model's intents; a test
+// stages its own model.
+static_assert(kWrites<AppState> == std::array<bool, 5>{false, false, false, false, false});
+static_assert(kWrites<AppModel> == std::array<bool, 5>{false, false, false, false, false});
+static_assert(kWrites<testkit::StagedModel> == std::array<bool, 5>{true, true, true, true, true});
 
 TEST_F(AppModelRoads, NavigationRequests)
 {
