@@ -6,6 +6,7 @@
 #include "DesignSystem/BrandMark.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/KeyboardColumn.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Rule.h"
 #include "DesignSystem/Shapes.h"
@@ -212,8 +213,7 @@ void MenuBarPopover::takeKeyboard()
 
 bool MenuBarPopover::eventFilter(QObject* watched, QEvent* event)
 {
-    // Qt's buttons take Up and Down as Tab and Shift+Tab, round and round; here they walk the
-    // controls top to bottom and stop at either end, as in a menu.
+    // The controls top to bottom, as in a menu.
     auto* current = qobject_cast<QAbstractButton*>(watched);
     if (!current || event->type() != QEvent::KeyPress || !isAncestorOf(current))
         return PaintedView::eventFilter(watched, event);
@@ -224,29 +224,16 @@ bool MenuBarPopover::eventFilter(QObject* watched, QEvent* event)
     const qsizetype here = stops.indexOf(current);
     if (here < 0)
         return false;
-    qsizetype target = -1;
-    switch (key->key()) {
-    case Qt::Key_Up:
-        target = std::max<qsizetype>(0, here - 1);
-        break;
-    case Qt::Key_Down:
-        target = std::min(stops.size() - 1, here + 1);
-        break;
-    case Qt::Key_Home:
-        target = 0;
-        break;
-    case Qt::Key_End:
-        target = stops.size() - 1;
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if (!key->isAutoRepeat())
             current->click();
         return true;
-    default:
-        return false; // Space presses the control as Qt's buttons do
     }
-    stops.at(target)->setFocus(target < here ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    // Any other key but the walk's goes on to the control (Space presses it, as Qt's buttons do).
+    const std::optional<qsizetype> target = KeyboardColumn::target(key->key(), here, stops.size());
+    if (!target)
+        return false;
+    stops.at(*target)->setFocus(*target < here ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     return true;
 }
 

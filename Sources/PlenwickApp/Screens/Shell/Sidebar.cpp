@@ -4,6 +4,7 @@
 #include "DesignSystem/Binding.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/KeyboardColumn.h"
 #include "DesignSystem/RowGeometry.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/SearchField.h"
@@ -446,33 +447,17 @@ bool Sidebar::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & ~Qt::KeypadModifier)
         return false;
-    const QList<QAbstractButton*> rows = keyboardRows();
-    const qsizetype here = rows.indexOf(row);
-    qsizetype target = -1;
-    switch (key->key()) {
-    case Qt::Key_Up:
-        target = std::max<qsizetype>(0, here - 1);
-        break;
-    case Qt::Key_Down:
-        target = std::min(rows.size() - 1, here + 1);
-        break;
-    case Qt::Key_Home:
-        target = 0;
-        break;
-    case Qt::Key_End:
-        target = rows.size() - 1;
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if (!key->isAutoRepeat())
             row->click();
         return true;
-    default:
-        return false; // Space presses the row as Qt's buttons do
     }
-    if (here < 0 || rows.isEmpty())
+    // Any other key but the walk's goes on to the row (Space presses it, as Qt's buttons do).
+    const QList<QAbstractButton*> rows = keyboardRows();
+    const std::optional<qsizetype> target = KeyboardColumn::target(key->key(), rows.indexOf(row), rows.size());
+    if (!target)
         return false;
-    QAbstractButton* next = rows.at(target);
+    QAbstractButton* next = rows.at(*target);
     next->setFocus(Qt::TabFocusReason);
     RowGeometry::reveal(next, next->rect(), 0);
     return true;
