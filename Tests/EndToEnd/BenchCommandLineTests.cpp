@@ -2,10 +2,11 @@
 // the usage on standard output and ends with 0, needing no display; an option they do not take
 // prints one line naming it and the usage on standard error and ends with 2, running nothing.
 // And the README lists every one of them.
+#include "Support/ProgramRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,25 +21,8 @@ struct Outcome {
 // `program` started with `arguments` as from a terminal without a display, in a home of its own.
 Outcome run(const QString& program, const QStringList& arguments, const QString& home)
 {
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(home);
-    process.start(program, arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(30'000)) {
-        process.kill();
-        process.waitForFinished();
-        outcome.err = QStringLiteral("still running after 30 s");
-        return outcome;
-    }
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
+    const plenwick::testkit::ProgramRun run = plenwick::testkit::runWithoutDisplay(program, arguments, home);
+    return {run.status, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
 }
 
 QStringList programs()

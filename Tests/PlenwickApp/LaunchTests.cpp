@@ -10,12 +10,13 @@
 #include "Demo/DemoReport.h"
 #include "Support/CoreStrings.h"
 #include "Support/Plural.h"
+#include "Support/ProgramRun.h"
 #include "Support/QtValues.h"
 #include "Support/WidgetTestKit.h"
 
 #include <QDir>
 #include <QKeySequence>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,32 +163,10 @@ TEST(LaunchOptions, TheUsageNamesEverySwitchAndTheEnvironmentVariable)
         EXPECT_LE(line.size(), 80) << line.toStdString();
 }
 
-struct ProgramRun {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// The built program, started as from a terminal with no display at all and a home of its own.
-ProgramRun runProgram(const QStringList& arguments, const QString& home)
+// The built program, run in a home of its own.
+testkit::ProgramRun runProgram(const QStringList& arguments, const QString& home)
 {
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PLENWICK_PROGRAM), arguments);
-    ProgramRun run;
-    if (!process.waitForFinished(30'000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return testkit::runWithoutDisplay(QStringLiteral(PLENWICK_PROGRAM), arguments, home);
 }
 
 TEST(Program, TheUsageAndTheVersionNeedNoDisplayAndAnUnknownSwitchOpensNothing)
@@ -197,12 +176,12 @@ TEST(Program, TheUsageAndTheVersionNeedNoDisplayAndAnUnknownSwitchOpensNothing)
     const QString home = folder.filePath(QStringLiteral("home"));
     ASSERT_TRUE(QDir().mkpath(home));
 
-    const ProgramRun help = runProgram({QStringLiteral("--help")}, home);
+    const testkit::ProgramRun help = runProgram({QStringLiteral("--help")}, home);
     EXPECT_EQ(help.status, 0) << help.err.toStdString();
     EXPECT_EQ(help.out, LaunchOptions::usage().toUtf8());
     EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
 
-    const ProgramRun version = runProgram({QStringLiteral("--version")}, home);
+    const testkit::ProgramRun version = runProgram({QStringLiteral("--version")}, home);
     EXPECT_EQ(version.status, 0) << version.err.toStdString();
     EXPECT_EQ(version.out, "Plenwick " + ProgramFacts::version().toUtf8() + "\n");
 
@@ -210,7 +189,7 @@ TEST(Program, TheUsageAndTheVersionNeedNoDisplayAndAnUnknownSwitchOpensNothing)
     const QString pictures = folder.filePath(QStringLiteral("pictures"));
     for (const QString& stray : {QStringLiteral("--demo"), QStringLiteral("pictures")}) {
         SCOPED_TRACE(stray.toStdString());
-        const ProgramRun unknown =
+        const testkit::ProgramRun unknown =
             runProgram({QStringLiteral("--demo-data"), QStringLiteral("--snapshot"), pictures, stray}, home);
         EXPECT_EQ(unknown.status, 2);
         EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
