@@ -84,6 +84,15 @@ protected:
         seams.hasTray = [] { return false; };
         return std::make_unique<PlenwickApp>(LaunchOptions::parse({QStringLiteral("plenwick")}, {}), std::move(seams));
     }
+    // The program's window at its usual size, shown over the partial report: its root view.
+    RootView* showPartialReport()
+    {
+        app = makeApp();
+        app->mainWindow().resize(1280, 820);
+        app->mainWindow().show();
+        staged(app->model()).setReport(partialReport(home()));
+        return qobject_cast<RootView*>(app->mainWindow().centralWidget());
+    }
     void TearDown() override
     {
         app.reset();
@@ -404,13 +413,8 @@ class RowsThatPoint : public ShellViews, public ::testing::WithParamInterface<Po
 TEST_P(RowsThatPoint, LeaveTheOverviewOnlyAfterTheirOwnClickReturns)
 {
     const PointingRow& row = GetParam();
-    app = makeApp();
+    RootView* root = showPartialReport();
     testkit::StagedModel& model = staged(app->model());
-    MainWindow& window = app->mainWindow();
-    window.resize(1280, 820);
-    window.show();
-    model.setReport(partialReport(home()));
-    auto* root = qobject_cast<RootView*>(window.centralWidget());
     QPointer<QWidget> overview = root->screen();
     ASSERT_EQ(overview->objectName(), QStringLiteral("overview"));
     // Layouts kept for other widths hold copies of the same controls: the one shown counts.
@@ -532,13 +536,9 @@ TEST_F(ShellViews, NavigationReadsAsTabsAndTheStorageViewsAsRadioButtons)
 // frame draws nothing again; a new report meanwhile is made in steps too.
 TEST_F(ShellViews, TheOverviewIsMadeAheadAndTheNextVisitTakesIt)
 {
-    app = makeApp();
+    RootView* root = showPartialReport();
     testkit::StagedModel& model = staged(app->model());
     MainWindow& window = app->mainWindow();
-    window.resize(1280, 820);
-    window.show();
-    auto* root = qobject_cast<RootView*>(window.centralWidget());
-    model.setReport(partialReport(home()));
     EXPECT_EQ(root->preparedOverview(), nullptr) << "nothing is made ahead of the screen shown";
     model.setRoute(Route::projects);
     EXPECT_EQ(root->preparedOverview(), nullptr) << "made at an idle moment, not in the route's change";
@@ -593,13 +593,9 @@ static QStringList showingUnderHidden(QAccessibleInterface* node, bool hiddenAbo
 // another screen shows, nor the items of a picker's closed list.
 TEST_F(ShellViews, ObjectsOfScreensNotShownDoNotReadAsShowing)
 {
-    app = makeApp();
+    RootView* root = showPartialReport();
     testkit::StagedModel& model = staged(app->model());
     MainWindow& window = app->mainWindow();
-    window.resize(1280, 820);
-    window.show();
-    auto* root = qobject_cast<RootView*>(window.centralWidget());
-    model.setReport(partialReport(home()));
     for (Route route : {Route::history, Route::settings, Route::projects, Route::duplicates, Route::cleanup}) {
         SCOPED_TRACE(routeTitle(route).toStdString());
         model.setRoute(route);
