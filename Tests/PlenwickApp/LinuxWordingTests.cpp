@@ -1,6 +1,7 @@
 // What a Linux user reads: sentences first written for another system name Linux's own parts,
 // in each of the five languages.
 #include "InterfaceStrings.h"
+#include "Model/DiskInfo.h"
 #include "Model/UnreachableLocation.h"
 #include "Support/CoreStrings.h"
 
@@ -102,9 +103,10 @@ TEST_F(LinuxWording, FrenchCallsTheProgramsSettingsParametres)
     CoreStrings::setOverrideLanguage(std::nullopt);
 }
 
-// The sidebar's heading and the volume under it name the computer with the word every Spanish
-// sentence uses for it; the leftovers sentence names the application after the folders, as a
-// Spanish sentence with the subject after its verb does, and agrees with it.
+// The sidebar's heading names the computer with the word every Spanish sentence uses for it, and
+// the volume without a name under it is the system's disk; the leftovers sentence names the
+// application after the folders, as a Spanish sentence with the subject after its verb does, and
+// agrees with it.
 TEST_F(LinuxWording, SpanishNamesTheComputerOneWay)
 {
     for (const char* catalogue : {":/InterfaceStrings/es.json", ":/strings/es.json"}) {
@@ -118,7 +120,7 @@ TEST_F(LinuxWording, SpanishNamesTheComputerOneWay)
     InterfaceStrings::setLanguage(QStringLiteral("es"));
     EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Machine")), QStringLiteral("Ordenador"));
     CoreStrings::setOverrideLanguage(QStringLiteral("es"));
-    EXPECT_EQ(CoreStrings::localized(QStringLiteral("Macintosh HD")), QStringLiteral("Ordenador"));
+    EXPECT_EQ(CoreStrings::localized(QStringLiteral("Macintosh HD")), QStringLiteral("Disco del sistema"));
     EXPECT_EQ(CoreStrings::localizedf(QStringLiteral("Files left in %@ by %@, which is not installed on this Mac. "
                                                      "Removing an application does not remove these."),
                                       QStringLiteral("Caches, Logs"), QStringLiteral("Sketch")),
@@ -127,13 +129,33 @@ TEST_F(LinuxWording, SpanishNamesTheComputerOneWay)
     CoreStrings::setOverrideLanguage(std::nullopt);
 }
 
-// French names the computer as every French sentence does, in the sidebar's heading too.
+// French names the computer as every French sentence does, in the sidebar's heading too, and the
+// volume without a name as the system's disk.
 TEST_F(LinuxWording, FrenchNamesTheComputerOneWay)
 {
     InterfaceStrings::setLanguage(QStringLiteral("fr"));
     EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Machine")), QStringLiteral("Ordinateur"));
     CoreStrings::setOverrideLanguage(QStringLiteral("fr"));
-    EXPECT_EQ(CoreStrings::localized(QStringLiteral("Macintosh HD")), QStringLiteral("Ordinateur"));
+    EXPECT_EQ(CoreStrings::localized(QStringLiteral("Macintosh HD")), QString::fromUtf8("Disque système"));
+    CoreStrings::setOverrideLanguage(std::nullopt);
+}
+
+// The sidebar shows its heading and, at its foot, the scanned volume's name, both in capitals: a
+// volume without a name of its own is never called by the heading's word, so no label shows twice.
+TEST_F(LinuxWording, TheSidebarsHeadingAndTheUnnamedVolumeReadApart)
+{
+    // In the order of `languages`.
+    const char* const volumes[] = {"Computer", "Disco do sistema", "Disco del sistema", "Disque système",
+                                   "Systemdatenträger"};
+    for (qsizetype i = 0; i < qsizetype(std::size(languages)); ++i) {
+        const QString language = QString::fromLatin1(languages[i]);
+        SCOPED_TRACE(languages[i]);
+        InterfaceStrings::setLanguage(language);
+        CoreStrings::setOverrideLanguage(language);
+        const QString volume = DiskInfo::make(std::nullopt, 0, 0).displayName();
+        EXPECT_EQ(volume, QString::fromUtf8(volumes[i]));
+        EXPECT_NE(volume.toUpper(), InterfaceStrings::localized(QStringLiteral("Machine")).toUpper());
+    }
     CoreStrings::setOverrideLanguage(std::nullopt);
 }
 
