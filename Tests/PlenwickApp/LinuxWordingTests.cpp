@@ -1,6 +1,7 @@
 // What a Linux user reads: sentences first written for another system name Linux's own parts,
 // in each of the five languages.
 #include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "Model/DiskInfo.h"
 #include "Model/UnreachableLocation.h"
 #include "Support/CoreStrings.h"
@@ -155,6 +156,30 @@ TEST_F(LinuxWording, TheSidebarsHeadingAndTheUnnamedVolumeReadApart)
         const QString volume = DiskInfo::make(std::nullopt, 0, 0).displayName();
         EXPECT_EQ(volume, QString::fromUtf8(volumes[i]));
         EXPECT_NE(volume.toUpper(), InterfaceStrings::localized(QStringLiteral("Machine")).toUpper());
+    }
+    CoreStrings::setOverrideLanguage(std::nullopt);
+}
+
+// The volume without a name of its own is labelled, not named ("Computer", "Systemdatenträger"),
+// so the done sheet's free space reads as a label's figure, not as a name that "now shows" it.
+TEST_F(LinuxWording, TheDoneSheetGivesTheVolumesFreeSpaceAfterItsLabel)
+{
+    struct Case {
+        const char* language;
+        const char* amount;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en", "84.8 GB", "Computer: 84.8 GB free now."},
+        {"de", "84,8 GB", "Systemdatenträger: jetzt 84,8 GB frei."},
+    };
+    for (const Case& c : cases) {
+        InterfaceStrings::setLanguage(QString::fromLatin1(c.language));
+        CoreStrings::setOverrideLanguage(QString::fromLatin1(c.language));
+        const QString volume = CoreStrings::localized(QStringLiteral("Macintosh HD"));
+        EXPECT_EQ(text(QStringLiteral("%@ now shows %@ free."), {volume, QString::fromUtf8(c.amount)}),
+                  QString::fromUtf8(c.expected))
+            << c.language;
     }
     CoreStrings::setOverrideLanguage(std::nullopt);
 }

@@ -122,12 +122,13 @@ QString outcome(const Receipt& receipt, const VolumeState& volume)
     if (volume.gained) {
         // Space that trails what was freed (Docker hands it back late, the Trash holds some).
         if (*volume.gained + kLagAllowance < receipt.bytesFreed())
-            return text("%@: %@ free now. The rest follows as Docker hands space back and the Trash is emptied.",
+            return text("%@ now shows %@ free. The rest follows as Docker hands space back and the Trash is emptied.",
                         {volume.volumeName, free});
-        return text("%@: %@ free now, up from %@.", {volume.volumeName, free, ByteFormat::short_(volume.freeBefore)});
+        return text("%@ now shows %@ free, up from %@.",
+                    {volume.volumeName, free, ByteFormat::short_(volume.freeBefore)});
     }
     // Before unknown, or the volume shows no more free space than before: say only what it shows.
-    return text("%@: %@ free now.", {volume.volumeName, free});
+    return text("%@ now shows %@ free.", {volume.volumeName, free});
 }
 
 QString status(const ReceiptEntry& entry)

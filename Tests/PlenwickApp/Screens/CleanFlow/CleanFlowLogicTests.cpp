@@ -151,11 +151,13 @@ TEST_F(CleanFlowLogicTest, OutcomeSentenceFollowsWhatTheVolumeShows)
                                            QStringLiteral("Data")};
     };
     const QString free = ByteFormat::short_(101 * GB);
-    const QString lagging = QStringLiteral("Data: %1 free now. The rest follows as Docker hands space back and the "
-                                           "Trash is emptied.")
-                                .arg(free);
-    const QString upFrom = QStringLiteral("Data: %1 free now, up from %2.").arg(free, ByteFormat::short_(100 * GB));
-    const QString onlyNow = QStringLiteral("Data: %1 free now.").arg(free);
+    const QString lagging =
+        QStringLiteral("Data now shows %1 free. The rest follows as Docker hands space back and the "
+                       "Trash is emptied.")
+            .arg(free);
+    const QString upFrom =
+        QStringLiteral("Data now shows %1 free, up from %2.").arg(free, ByteFormat::short_(100 * GB));
+    const QString onlyNow = QStringLiteral("Data now shows %1 free.").arg(free);
     struct Case {
         const char* name;
         Receipt receipt;

@@ -428,7 +428,7 @@ TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
               ByteFormat::short_(receipt.trashedBytes())
                   + QStringLiteral(" is in the Trash — empty it to get that space back"));
     EXPECT_EQ(child<StyledLabel>(&sheet, QStringLiteral("doneOutcome"))->text(),
-              QStringLiteral("Data: %1 free now, up from %2.")
+              QStringLiteral("Data now shows %1 free, up from %2.")
                   .arg(ByteFormat::short_(1 * GB + 5 * MB), ByteFormat::short_(1 * GB)));
     QTest::keyClick(sheet.content(), Qt::Key_Return);
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
