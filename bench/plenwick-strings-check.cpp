@@ -352,6 +352,30 @@ QStringList formsOf(const QString& language)
     return forms;
 }
 
+// French sets a no-break space (U+00A0, or the narrow U+202F) before ";", ":", "?" and "!" and
+// inside « », so that a line never breaks there: the first place `text` does not, as the problem
+// to report, or none. A colon that is no punctuation (a URL's "://", a time's "09:41") and a mark
+// right after "?" or "!" ("?!") need none.
+std::optional<QString> frenchSpacingFault(const QString& text)
+{
+    const auto noBreak = [](QChar c) { return c == QChar(0x00A0) || c == QChar(0x202F); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const QChar before = i > 0 ? text.at(i - 1) : QChar();
+        const QChar after = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (c == u';' || c == u':' || c == u'?' || c == u'!') {
+            if (c == u':' && (after == u'/' || (before.isDigit() && after.isDigit())))
+                continue;
+            if (noBreak(before) || before == u'?' || before == u'!')
+                continue;
+            return QStringLiteral("no no-break space before \"%1\"").arg(c);
+        }
+        if ((c == u'\u00AB' && !noBreak(after)) || (c == u'\u00BB' && !noBreak(before)))
+            return QStringLiteral("no no-break space inside \u00AB \u00BB");
+    }
+    return std::nullopt;
+}
+
 struct Report {
     int problems = 0;
     void add(const QString& catalogue, const QString& problem, const QString& key)
@@ -410,8 +434,21 @@ void checkCatalogue(const QString& root, const QString& path, Side side, const Q
     QStringList keys = object.keys();
     keys.sort();
     const QStringList forms = formsOf(language);
+    const bool french = language == u"fr" || language.startsWith(u"fr-");
     for (const QString& key : keys) {
         const QJsonValue value = object.value(key);
+        if (french) {
+            // Each text the key holds, every counted form of it included: one problem per key.
+            QStringList texts{value.toString()};
+            for (const QJsonValue& form : value.toObject())
+                texts.append(form.toString());
+            for (const QString& text : texts) {
+                if (const auto fault = frenchSpacingFault(text)) {
+                    report.add(name, *fault, key);
+                    break;
+                }
+            }
+        }
         const bool counted = key.startsWith(u"count.");
         if (!used.contains(key) || (counted && side == Side::interface)) {
             report.add(name, QStringLiteral("unused key"), key);

@@ -119,7 +119,7 @@ def scenario():
         program.wait("push button", "Done")
         removed = program.wait("label", lambda n: n.endswith(" removed"))
         sheet = reader.dialog(program)
-        outcome = program.find("label", lambda n: "now shows" in n or n.startswith("Removed and recorded"), within=sheet)
+        outcome = program.find("label", lambda n: " free now" in n or n.startswith("Removed and recorded"), within=sheet)
         _, here = reader.check_dialog(s, program, "done", removed.name, outcome.name if outcome else "")
         s.check(here is not None and here.name == "Done", f"the done sheet opens with the keyboard on Done, not on {here}")
         s.screenshot("done")

@@ -1,6 +1,8 @@
 // What a Linux user reads: sentences first written for another system name Linux's own parts,
 // in each of the five languages.
 #include "InterfaceStrings.h"
+#include "InterfaceText.h"
+#include "Model/DiskInfo.h"
 #include "Model/UnreachableLocation.h"
 #include "Support/CoreStrings.h"
 
@@ -102,9 +104,10 @@ TEST_F(LinuxWording, FrenchCallsTheProgramsSettingsParametres)
     CoreStrings::setOverrideLanguage(std::nullopt);
 }
 
-// The sidebar's heading and the volume under it name the computer with the word every Spanish
-// sentence uses for it; the leftovers sentence names the application after the folders, as a
-// Spanish sentence with the subject after its verb does, and agrees with it.
+// The sidebar's heading names the computer with the word every Spanish sentence uses for it, and
+// the volume without a name under it is the system's disk; the leftovers sentence names the
+// application after the folders, as a Spanish sentence with the subject after its verb does, and
+// agrees with it.
 TEST_F(LinuxWording, SpanishNamesTheComputerOneWay)
 {
     for (const char* catalogue : {":/InterfaceStrings/es.json", ":/strings/es.json"}) {
@@ -118,7 +121,7 @@ TEST_F(LinuxWording, SpanishNamesTheComputerOneWay)
     InterfaceStrings::setLanguage(QStringLiteral("es"));
     EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Machine")), QStringLiteral("Ordenador"));
     CoreStrings::setOverrideLanguage(QStringLiteral("es"));
-    EXPECT_EQ(CoreStrings::localized(QStringLiteral("Macintosh HD")), QStringLiteral("Ordenador"));
+    EXPECT_EQ(CoreStrings::localized(QStringLiteral("Macintosh HD")), QStringLiteral("Disco del sistema"));
     EXPECT_EQ(CoreStrings::localizedf(QStringLiteral("Files left in %@ by %@, which is not installed on this Mac. "
                                                      "Removing an application does not remove these."),
                                       QStringLiteral("Caches, Logs"), QStringLiteral("Sketch")),
@@ -127,13 +130,57 @@ TEST_F(LinuxWording, SpanishNamesTheComputerOneWay)
     CoreStrings::setOverrideLanguage(std::nullopt);
 }
 
-// French names the computer as every French sentence does, in the sidebar's heading too.
+// French names the computer as every French sentence does, in the sidebar's heading too, and the
+// volume without a name as the system's disk.
 TEST_F(LinuxWording, FrenchNamesTheComputerOneWay)
 {
     InterfaceStrings::setLanguage(QStringLiteral("fr"));
     EXPECT_EQ(InterfaceStrings::localized(QStringLiteral("Machine")), QStringLiteral("Ordinateur"));
     CoreStrings::setOverrideLanguage(QStringLiteral("fr"));
-    EXPECT_EQ(CoreStrings::localized(QStringLiteral("Macintosh HD")), QStringLiteral("Ordinateur"));
+    EXPECT_EQ(CoreStrings::localized(QStringLiteral("Macintosh HD")), QString::fromUtf8("Disque système"));
+    CoreStrings::setOverrideLanguage(std::nullopt);
+}
+
+// The sidebar shows its heading and, at its foot, the scanned volume's name, both in capitals: a
+// volume without a name of its own is never called by the heading's word, so no label shows twice.
+TEST_F(LinuxWording, TheSidebarsHeadingAndTheUnnamedVolumeReadApart)
+{
+    // In the order of `languages`.
+    const char* const volumes[] = {"Computer", "Disco do sistema", "Disco del sistema", "Disque système",
+                                   "Systemdatenträger"};
+    for (qsizetype i = 0; i < qsizetype(std::size(languages)); ++i) {
+        const QString language = QString::fromLatin1(languages[i]);
+        SCOPED_TRACE(languages[i]);
+        InterfaceStrings::setLanguage(language);
+        CoreStrings::setOverrideLanguage(language);
+        const QString volume = DiskInfo::make(std::nullopt, 0, 0).displayName();
+        EXPECT_EQ(volume, QString::fromUtf8(volumes[i]));
+        EXPECT_NE(volume.toUpper(), InterfaceStrings::localized(QStringLiteral("Machine")).toUpper());
+    }
+    CoreStrings::setOverrideLanguage(std::nullopt);
+}
+
+// The volume without a name of its own is labelled, not named ("Computer", "Systemdatenträger"),
+// so the done sheet's free space reads as a label's figure, not as a name that "now shows" it.
+TEST_F(LinuxWording, TheDoneSheetGivesTheVolumesFreeSpaceAfterItsLabel)
+{
+    struct Case {
+        const char* language;
+        const char* amount;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en", "84.8 GB", "Computer: 84.8 GB free now."},
+        {"de", "84,8 GB", "Systemdatenträger: jetzt 84,8 GB frei."},
+    };
+    for (const Case& c : cases) {
+        InterfaceStrings::setLanguage(QString::fromLatin1(c.language));
+        CoreStrings::setOverrideLanguage(QString::fromLatin1(c.language));
+        const QString volume = CoreStrings::localized(QStringLiteral("Macintosh HD"));
+        EXPECT_EQ(text(QStringLiteral("%@ now shows %@ free."), {volume, QString::fromUtf8(c.amount)}),
+                  QString::fromUtf8(c.expected))
+            << c.language;
+    }
     CoreStrings::setOverrideLanguage(std::nullopt);
 }
 

@@ -43,12 +43,15 @@ Mark brandArtwork()
     return {QSizeF(24, 24), united(shape, spark)};
 }
 
+// The ring of the mark drawn small, in its design box: centred here, where its hub stands.
+const QPointF kSmallRingCentre(12, 13);
+
 // The mark drawn small: a ring of thick strokes opened towards the top right, where the spark
-// stands apart from it, and no hub. At 16 and 24 pixels the full mark's thin ring and the spark
-// beside its end run together into a pale "C".
+// stands apart from it; its hub is drawn in whole pixels (paintSmallMark). At 16 to 32 pixels the
+// full mark's thin ring and the spark beside its end run together into a pale "C".
 Mark smallBrandArtwork()
 {
-    const QRectF ring(12 - 7.4, 13 - 7.4, 2 * 7.4, 2 * 7.4);
+    const QRectF ring(kSmallRingCentre.x() - 7.2, kSmallRingCentre.y() - 7.2, 2 * 7.2, 2 * 7.2);
     QPainterPath arc;
     arc.arcMoveTo(ring, 100);
     arc.arcTo(ring, 100, 250);
@@ -222,26 +225,57 @@ QPainterPath placedMark()
     return placed(MarkTable::builtIn().resolve({kBrandName}), kMarkShare);
 }
 
-void paintTile(QPainter& painter)
+// Fills the tile `tile`, its corners rounded in the design's proportion.
+void paintTile(QPainter& painter, const QRectF& tile = kTile)
 {
-    QLinearGradient fill(kTile.topLeft(), kTile.bottomLeft());
+    QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
     fill.setColorAt(0, QColor::fromRgb(kTileTop));
     fill.setColorAt(1, QColor::fromRgb(kTileBottom));
-    painter.fillPath(continuousRoundedRect(kTile, kTileRadius), fill);
+    painter.fillPath(continuousRoundedRect(tile, kTileRadius * tile.width() / kTile.width()), fill);
 }
 
-// The small mark on the tile `picture` holds, each pixel whole or not at all.
+// The tile of an icon drawn small, in its pixels: the design's margin cut down to whole pixels,
+// so that the tile's sides lie on the pixel grid rather than across it (24 pixels would give it a
+// margin of one and a half).
+QRectF smallTile(int size)
+{
+    const int margin = int(kTile.left() * size / kDesignSize);
+    return QRectF(margin, margin, size - 2 * margin, size - 2 * margin);
+}
+
+// The small mark on the tile `picture` holds, each pixel whole or not at all. The mark is moved by
+// less than a pixel so that its ring's centre lies on a pixel corner: the hub then comes out as a
+// square dot of whole pixels, as far from the ring on each side.
 void paintSmallMark(QImage& picture)
 {
     const int size = picture.width();
+    const QRectF tile = smallTile(size);
+    const Mark mark = smallBrandArtwork();
+    const qreal scale = tile.width() * kSmallMarkShare / mark.size.width();
+    QPointF origin(tile.center().x() - mark.size.width() * scale / 2,
+                   tile.center().y() - mark.size.height() * scale / 2);
+    const QPointF centre = origin + kSmallRingCentre * scale;
+    const QPointF hubCentre(std::round(centre.x()), std::round(centre.y()));
+    origin += hubCentre - centre;
+
     QImage coverage(size * kCoverageGrid, size * kCoverageGrid, QImage::Format_Grayscale8);
     coverage.fill(0);
     QPainter painter(&coverage);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(qreal(size) * kCoverageGrid / kDesignSize, qreal(size) * kCoverageGrid / kDesignSize);
-    painter.fillPath(placed(smallBrandArtwork(), kSmallMarkShare), Qt::white);
+    painter.scale(kCoverageGrid, kCoverageGrid);
+    painter.translate(origin);
+    painter.scale(scale, scale);
+    painter.fillPath(mark.path, Qt::white);
+    painter.resetTransform();
+    // The hub: a 2 × 2 dot at 16 pixels, a rounded 4 × 4 one from 24, clear of the ring by a pixel
+    // or more all round.
+    const qreal hub = size < 24 ? 1.0 : 1.8;
+    painter.scale(kCoverageGrid, kCoverageGrid);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(hubCentre, hub, hub);
     painter.end();
-    const QRgb mark = QColor::fromRgb(kMarkColour).rgba();
+    const QRgb ink = QColor::fromRgb(kMarkColour).rgba();
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             int covered = 0;
@@ -251,7 +285,7 @@ void paintSmallMark(QImage& picture)
                     covered += line[i];
             }
             if (2 * covered >= 255 * kCoverageGrid * kCoverageGrid)
-                picture.setPixel(x, y, mark);
+                picture.setPixel(x, y, ink);
         }
     }
 }
@@ -318,8 +352,7 @@ QImage image(int size)
         return picture;
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / kDesignSize, size / kDesignSize);
-    paintTile(painter);
+    paintTile(painter, smallTile(size));
     painter.end();
     paintSmallMark(picture);
     return picture;

@@ -86,9 +86,10 @@ inline constexpr QSize kSize{17, 12};
 } // namespace MenuBarMark
 
 // The program's icon where the desktop shows programs (menus, task switchers, software
-// centres): the brand mark in white on a rounded tile of the accent's green. Up to 24 pixels a
-// simplified mark stands in for it, thick-stroked, its spark apart from its ring and drawn in
-// whole pixels, so that every pixel of it stands out from the tile (3:1 and more). The build
+// centres): the brand mark in white on a rounded tile of the accent's green. Up to 32 pixels a
+// simplified mark stands in for it, thick-stroked, its spark and its hub (a dot in the ring's
+// middle) apart from its ring, drawn in whole pixels on a tile whose sides lie on the pixel grid,
+// so that every pixel of it stands out from the tile (3:1 and more). The build
 // writes it into the icon theme's folders (the scalable SVG and the sizes desktops ask for); the
 // window takes it when no theme has it. Pure drawing of constant artwork: any thread.
 namespace AppIcon {
@@ -96,7 +97,7 @@ namespace AppIcon {
 // The design box every size is scaled from.
 inline constexpr qreal kDesignSize = 512;
 // The largest size drawn with the small mark.
-inline constexpr int kLargestSmallSize = 24;
+inline constexpr int kLargestSmallSize = 32;
 
 // Draws the icon with the full mark into the square `box`.
 void paint(QPainter& painter, const QRectF& box);

@@ -10,10 +10,39 @@ namespace plenwick::QtTranslations {
 
 namespace {
 
-std::unique_ptr<QTranslator>& installed()
+// Words of Qt's catalogue that a language's desktops write otherwise, asked before the catalogue:
+// Spanish desktops name the control key "Ctrl" in shortcuts ("Ctrl+K"), where Qt's catalogue
+// spells it out ("Control+K").
+class DesktopWords : public QTranslator {
+public:
+    explicit DesktopWords(const QString& language) : m_language(language.section(u'-', 0, 0)) {}
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                      int n = -1) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (m_language == u"es" && qstrcmp(context, "QShortcut") == 0 && qstrcmp(sourceText, "Ctrl") == 0)
+            return QStringLiteral("Ctrl");
+        return QString();
+    }
+
+private:
+    QString m_language;
+};
+
+// Qt's catalogue and, above it, the desktop's words.
+struct Installed {
+    std::unique_ptr<QTranslator> catalogue;
+    std::unique_ptr<QTranslator> desktopWords;
+};
+
+Installed& installed()
 {
-    static std::unique_ptr<QTranslator> translator;
-    return translator;
+    static Installed translators;
+    return translators;
 }
 
 } // namespace
@@ -25,10 +54,12 @@ QString folder()
 
 bool install(const QString& language)
 {
-    std::unique_ptr<QTranslator>& current = installed();
-    if (current) {
-        QCoreApplication::removeTranslator(current.get());
-        current.reset();
+    Installed& current = installed();
+    for (std::unique_ptr<QTranslator>* translator : {&current.desktopWords, &current.catalogue}) {
+        if (*translator) {
+            QCoreApplication::removeTranslator(translator->get());
+            translator->reset();
+        }
     }
     if (language.isEmpty() || language.section(u'-', 0, 0) == u"en" || !QCoreApplication::instance())
         return false;
@@ -48,7 +79,11 @@ bool install(const QString& language)
         return false;
     if (!QCoreApplication::installTranslator(translator.get()))
         return false;
-    current = std::move(translator);
+    current.catalogue = std::move(translator);
+    // Installed later, so asked first.
+    auto words = std::make_unique<DesktopWords>(language);
+    if (QCoreApplication::installTranslator(words.get()))
+        current.desktopWords = std::move(words);
     return true;
 }
 

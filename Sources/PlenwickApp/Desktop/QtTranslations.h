@@ -3,8 +3,9 @@
 // German, as QKeySequence::NativeText gives them) and the buttons and labels of Qt's standard
 // dialogs. They come from the catalogues Qt installs beside itself (Debian's
 // qt6-translations-l10n); a language Qt has no catalogue for keeps Qt's English, and European
-// Portuguese is never handed Brazilian words. One translator at a time, owned here; GUI thread
-// only, with an application object.
+// Portuguese is never handed Brazilian words. Where a language's desktops write a key otherwise
+// than Qt's catalogue, the desktops' word is shown (Spanish "Ctrl+R", not "Control+R"). One
+// language at a time, owned here; GUI thread only, with an application object.
 
 #include <QString>
 

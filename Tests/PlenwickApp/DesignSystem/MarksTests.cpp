@@ -6,7 +6,9 @@
 #include <QAccessible>
 #include <QHash>
 #include <QPainter>
+#include <QLineF>
 #include <QSet>
+#include <algorithm>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -197,12 +199,13 @@ TEST_F(Marks, TheBrandMarkKeepsItsProportionsInItsColourAndIsHiddenFromAccessibi
 
 namespace {
 
-// The pixels of an icon's mark, read as a person reads it: on each row the tile is the colour
-// most of the row's opaque pixels have, and a mark pixel is one noticeably lighter than that.
+// The pixels of an icon's mark, read as a person reads it: on each row the tile is the colour of
+// the row's first opaque pixel (the mark stands clear of the tile's sides), and a mark pixel is
+// one noticeably lighter than that.
 struct MarkPixels {
-    int light = 0;    // pixels of the mark
-    int standing = 0; // of them, those at 3:1 or more against the tile beside them
-    int pieces = 0;   // the mark's parts, pixels touching by a side or a corner taken together
+    int light = 0;       // pixels of the mark
+    int standing = 0;    // of them, those at 3:1 or more against the tile beside them
+    QList<QRect> pieces; // the mark's parts, pixels touching by a side or a corner taken together
 };
 
 MarkPixels markPixels(const QImage& icon)
@@ -213,23 +216,13 @@ MarkPixels markPixels(const QImage& icon)
     QList<bool> mark(w * h, false);
     MarkPixels found;
     for (int y = 0; y < h; ++y) {
-        QHash<QRgb, int> counts;
-        for (int x = 0; x < w; ++x)
-            if (qAlpha(image.pixel(x, y)) == 255)
-                ++counts[image.pixel(x, y)];
-        if (counts.isEmpty())
+        int first = 0;
+        while (first < w && qAlpha(image.pixel(first, y)) != 255)
+            ++first;
+        if (first == w)
             continue;
-        // A row where the mark takes as many pixels as the tile has the darker of the two as its
-        // tile: the mark is the light one. (The hash's order, which changes run to run, must not
-        // choose.)
-        QRgb tile = counts.constBegin().key();
-        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-            const int more = it.value() - counts.value(tile);
-            if (more > 0 || (more == 0 && QColor::fromRgb(it.key()).lightnessF() < QColor::fromRgb(tile).lightnessF()))
-                tile = it.key();
-        }
-        const QColor ground = QColor::fromRgb(tile);
-        for (int x = 0; x < w; ++x) {
+        const QColor ground = QColor::fromRgb(image.pixel(first, y));
+        for (int x = first; x < w; ++x) {
             const QRgb pixel = image.pixel(x, y);
             if (qAlpha(pixel) != 255 || QColor::fromRgb(pixel).lightnessF() <= ground.lightnessF() + 0.05)
                 continue;
@@ -243,11 +236,12 @@ MarkPixels markPixels(const QImage& icon)
     for (int start = 0; start < w * h; ++start) {
         if (!mark[start] || seen[start])
             continue;
-        ++found.pieces;
+        QRect piece(start % w, start / w, 1, 1);
         QList<int> stack{start};
         seen[start] = true;
         while (!stack.isEmpty()) {
             const int at = stack.takeLast();
+            piece |= QRect(at % w, at / w, 1, 1);
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int x = at % w + dx;
@@ -258,24 +252,46 @@ MarkPixels markPixels(const QImage& icon)
                     stack.append(y * w + x);
                 }
         }
+        found.pieces.append(piece);
     }
     return found;
 }
 
 } // namespace
 
-// Where desktops show the icon smallest (menus, task bars: 16 and 24 pixels), every pixel of
-// its mark stands at 3:1 or more against the tile, and the spark stands apart from the ring
-// rather than read as one pale "C" with it.
-TEST(AppIcon, AtTheSmallSizesEveryPixelOfTheMarkStandsOutAndTheSparkStandsApart)
+// Where desktops show the icon smallest (menus, task bars, switchers: 16 to 32 pixels), every
+// pixel of its mark stands at 3:1 or more against the tile; the spark stands apart from the ring
+// rather than read as one pale "C" with it, and the ring keeps its hub, a dot of whole pixels in
+// its middle, apart from it too. The tile's sides lie on the pixel grid: across the middle of the
+// icon each pixel is wholly tile or wholly empty.
+TEST(AppIcon, AtTheSmallSizesEveryPixelOfTheMarkStandsOutAndTheSparkAndHubStandApart)
 {
     testkit::guiApplication();
-    for (const int size : {16, 24}) {
+    for (const int size : {16, 24, 32}) {
         SCOPED_TRACE(size);
-        const MarkPixels found = markPixels(AppIcon::image(size));
+        const QImage icon = AppIcon::image(size);
+        const MarkPixels found = markPixels(icon);
         EXPECT_GE(found.light, size * 2);
         EXPECT_EQ(found.standing, found.light);
-        EXPECT_GE(found.pieces, 2);
+        EXPECT_GE(found.pieces.size(), 3);
+        for (int i = 0; i < size; ++i) {
+            for (const QPoint at : {QPoint(i, size / 2), QPoint(size / 2, i)}) {
+                const int alpha = qAlpha(icon.pixel(at));
+                EXPECT_TRUE(alpha == 0 || alpha == 255) << "pixel " << at.x() << ", " << at.y();
+            }
+        }
+        const QPointF middle(size / 2.0, size / 2.0);
+        const auto hub = std::find_if(found.pieces.cbegin(), found.pieces.cend(), [&](const QRect& piece) {
+            return piece.width() >= 2 && piece.width() <= 4 && piece.height() == piece.width()
+                && QLineF(QRectF(piece).center(), middle).length() <= 1.5;
+        });
+        if (hub == found.pieces.cend()) {
+            ADD_FAILURE() << "no hub in the middle of the ring";
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(found.pieces.cbegin(), found.pieces.cend(), [&](const QRect& ring) {
+            return ring != *hub && ring.contains(hub->adjusted(-1, -1, 1, 1));
+        })) << "the hub stands inside the ring";
     }
 }
 

@@ -29,7 +29,8 @@ TEST_F(QtWords, ShortcutCaptionsNameTheKeysAsTheInterfacesLanguageDoes)
     const Case cases[] = {
         {"de", true, "Strg+R"},
         {"fr", true, "Ctrl+R"},
-        {"es", true, "Control+R"},
+        // Spanish desktops write the control key short, as the others do.
+        {"es", true, "Ctrl+R"},
         // Qt has Brazilian words only, which European Portuguese never takes.
         {"pt-PT", false, "Ctrl+R"},
         {"en", false, "Ctrl+R"},
@@ -40,7 +41,10 @@ TEST_F(QtWords, ShortcutCaptionsNameTheKeysAsTheInterfacesLanguageDoes)
         EXPECT_EQ(QtTranslations::install(QString::fromLatin1(c.language)), c.installed);
         EXPECT_EQ(caption(QKeySequence(Qt::CTRL | Qt::Key_R)), QString::fromUtf8(c.scanAgain));
     }
-    // One at a time: German after French leaves no French behind, and back to English leaves none.
+    // Only the control key takes the desktops' word; Qt's other Spanish key names stay.
+    QtTranslations::install(QStringLiteral("es"));
+    EXPECT_EQ(caption(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)), QString::fromUtf8("Ctrl+Mayúsculas+K"));
+    // One at a time: German after Spanish leaves no Spanish behind, and back to English leaves none.
     QtTranslations::install(QStringLiteral("de"));
     EXPECT_EQ(caption(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)), QStringLiteral("Strg+Umschalt+K"));
     QtTranslations::install(QStringLiteral("en"));

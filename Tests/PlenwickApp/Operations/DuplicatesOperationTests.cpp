@@ -96,9 +96,9 @@ TEST(DuplicatesOperationSentence, TheOutcomeSentenceFollowsTheNumberOfCopiesInEa
         {"de", 1, "1 Kopie in den Papierkorb gelegt; 0 abgelehnt oder fehlgeschlagen. Im Verlauf festgehalten."},
         {"de", 2, "2 Kopien in den Papierkorb gelegt; 0 abgelehnt oder fehlgeschlagen. Im Verlauf festgehalten."},
         {"es", 1, "1 copia movida a la Papelera; rechazos o fallos: 0. Registrado en el historial."},
-        // French counts 0 like 1.
-        {"fr", 0, "0 copie mise à la Corbeille ; refus ou échecs : 0. Enregistré dans l’historique."},
-        {"fr", 3, "3 copies mises à la Corbeille ; refus ou échecs : 0. Enregistré dans l’historique."},
+        // French counts 0 like 1, and sets a no-break space before ";" and ":".
+        {"fr", 0, "0 copie mise à la Corbeille\u00a0; refus ou échecs\u00a0: 0. Enregistré dans l’historique."},
+        {"fr", 3, "3 copies mises à la Corbeille\u00a0; refus ou échecs\u00a0: 0. Enregistré dans l’historique."},
         {"pt-PT", 1, "1 cópia movida para o Lixo; recusas ou falhas: 0. Registado no Histórico."},
     };
     for (const Case& c : cases) {

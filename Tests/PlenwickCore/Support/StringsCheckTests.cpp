@@ -86,6 +86,8 @@ void writeTree(const testkit::TempHome& root, const QString& english, const QStr
 const QString items = QStringLiteral("count.items");
 const QString files = QStringLiteral("count.files");
 
+// The French texts of these trees set a no-break space (U+00A0) before "?" and ";" and inside
+// « », as French typography does and the check asks.
 TEST(StringsCheck, ReportsEachProblemOnceAndExitsWithOne)
 {
     testkit::TempHome root;
@@ -104,7 +106,7 @@ TEST(StringsCheck, ReportsEachProblemOnceAndExitsWithOne)
   "Used once": "Utilisé une seule fois",
   "%@ of %lld": "%1$@ sur %2$d",
   "%@ in %@": "%2$@ dans %1$@",
-  "Remove %@ from this Mac?": "Supprimer %@ de cet ordinateur ?",
+  "Remove %@ from this Mac?": "Supprimer %@ de cet ordinateur ?",
   "Nobody asks this": "Personne ne le demande",
 )");
     const QString german = QString::fromUtf8(R"(  "__probe__": "de",
@@ -147,10 +149,10 @@ QString cleanFrenchSentences()
 {
     return QString::fromUtf8(R"(  "Used once": "Utilisé une fois",
   "Looked up by the engine": "Cherché par le moteur",
-  "Scan \"now\"…": "Analyser « maintenant »…",
+  "Scan \"now\"…": "Analyser « maintenant »…",
   "%@ of %lld": "%1$@ sur %2$lld",
   "%@ in %@": "%2$@ dans %1$@",
-  "Remove %@ from this Mac?": "Supprimer %@ de cet ordinateur ?",
+  "Remove %@ from this Mac?": "Supprimer %@ de cet ordinateur ?",
 )");
 }
 
@@ -244,8 +246,8 @@ QString j(qint64 n) { return CoreStrings::counted(QStringLiteral("in each of the
     const QString french =
         countedPhrases(true, {}) + cleanFrenchSentences()
         + QString::fromUtf8(
-            R"(  "%lld copies moved; %lld failed": {"one": "%lld copie déplacée ; %lld en échec", "other": "%lld copies ; %@"},
-  "between them": {"one": "", "other": "au total", "many": "au total", "few": "?"},
+            R"(  "%lld copies moved; %lld failed": {"one": "%lld copie déplacée ; %lld en échec", "other": "%lld copies ; %@"},
+  "between them": {"one": "", "other": "au total", "many": "au total", "few": "peu"},
   "in each of the %@": "dans chacun des %@",
 )");
     root.write(QStringLiteral("Resources/Strings/en.json"), catalogue(english));
@@ -267,6 +269,73 @@ QString j(qint64 n) { return CoreStrings::counted(QStringLiteral("in each of the
                   QStringLiteral("Resources/Strings/fr.json: plural form \"other\" placeholder mismatch: %lld copies "
                                  "moved; %lld failed"),
               }))
+        << run.lines.join(u'\n').toStdString();
+}
+
+// French keeps a no-break space (or the narrow one) before ";", ":", "?" and "!" and inside « »,
+// in every text of a French catalogue: a plain space or none is one problem for its key; a
+// colon that is no punctuation is let be. Other languages set no such space.
+TEST(StringsCheck, FrenchSetsANoBreakSpaceBeforeEachTallMark)
+{
+    struct Case {
+        const char* text;
+        const char* problem; // none: the text passes
+    };
+    const Case cases[] = {
+        {"Pourquoi\u00a0?", nullptr},
+        {"Attention\u202f! Suite\u00a0; fin\u00a0: oui", nullptr},
+        {"Vraiment\u00a0?!", nullptr},
+        {"Ouvrez trash:/// vers 09:41", nullptr},
+        {"Voir «\u00a0Les plus gros\u00a0»", nullptr},
+        {"Pourquoi ?", "no no-break space before \"?\""},
+        {"Pourquoi?", "no no-break space before \"?\""},
+        {"Attention !", "no no-break space before \"!\""},
+        {"Destination : ici", "no no-break space before \":\""},
+        {"Verrouillé ; git ne le supprime pas", "no no-break space before \";\""},
+        {": au début", "no no-break space before \":\""},
+        {"Voir « Les plus gros »", "no no-break space inside « »"},
+        {"Voir «\u00a0Les plus gros »", "no no-break space inside « »"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testkit::TempHome root;
+        writeCleanTree(root);
+        QString sentences = cleanFrenchSentences();
+        sentences.replace(QString::fromUtf8("Utilisé une fois"), QString::fromUtf8(c.text));
+        root.write(QStringLiteral("Resources/Strings/fr.json"), catalogue(countedPhrases(true, {}) + sentences));
+
+        const CheckRun run = runCheck(root.path());
+        if (!c.problem) {
+            EXPECT_EQ(run.exitCode, 0) << run.lines.join(u'\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.lines,
+                  (QStringList{QStringLiteral("Resources/Strings/fr.json: ") + QString::fromUtf8(c.problem)
+                                   + QStringLiteral(": Used once"),
+                               QStringLiteral("1 problem in 3 catalogues")}))
+            << run.lines.join(u'\n').toStdString();
+    }
+
+    // A counted form is a French text too, and one key with two faults is one problem.
+    testkit::TempHome root;
+    writeCleanTree(root);
+    root.write(
+        QStringLiteral("Resources/Strings/fr.json"),
+        catalogue(
+            countedPhrases(
+                true,
+                {{files,
+                  QString::fromUtf8(
+                      R"({"one": "%d fichier", "other": "%d fichiers", "many": "%d de fichiers ! vraiment ?"})")}})
+            + cleanFrenchSentences()));
+    // German asks a question without one.
+    root.write(QStringLiteral("Resources/InterfaceStrings/de.json"),
+               catalogue(QString::fromUtf8("  \"__probe__\": \"de\",\n  \"Clean up\": \"Bereinigen?\",\n")));
+    const CheckRun run = runCheck(root.path());
+    EXPECT_EQ(run.lines,
+              (QStringList{QStringLiteral("Resources/Strings/fr.json: no no-break space before \"!\": count.files"),
+                           QStringLiteral("1 problem in 3 catalogues")}))
         << run.lines.join(u'\n').toStdString();
 }
 

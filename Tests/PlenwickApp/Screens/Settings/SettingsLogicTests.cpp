@@ -230,7 +230,7 @@ TEST_F(SettingsLogicTest, TheAccessCardSaysWhatTheAccountCanReadAndCountsWhatThe
         {"de", 2, "Plenwick liest, was Ihr Benutzerkonto lesen darf",
          "Der letzte Scan konnte 2 Ordner nicht lesen; seine Summen lassen sie aus."},
         {"fr", 1, "Plenwick lit ce que votre compte peut lire",
-         "La dernière analyse n’a pas pu lire 1 dossier ; ses totaux ne le comptent pas."},
+         "La dernière analyse n’a pas pu lire 1 dossier\u00a0; ses totaux ne le comptent pas."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.unreadable));
