@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace plenwick::testkit {
 
 enum class StandIn {
@@ -21,5 +23,21 @@ enum class StandIn {
 
 // Writes the stand-in `name` (one of the six) into `tools`; returns its path.
 QString addStandIn(const FakeTools& tools, const QString& name, StandIn kind = StandIn::faithful);
+
+// Writes a stand-in for docker's builder plugin, "docker-buildx", into `folder` (made first) for
+// the real docker client to start; returns its path. It answers the client's question for its
+// metadata; started for a command, it notes in $HOME/buildx-runs one line "builder=<what
+// BUILDX_BUILDER says, "(none)" when it is not set> store=<BUILDX_CONFIG, likewise> host=<the
+// --host it was given>" and prints
+// what buildx prints after a prune, a table ending "Total:\t<size>", the size read from
+// $HOME/buildx-total ("0B" without it).
+QString addBuilderPlugin(const QString& folder);
+
+// The docker client installed on this machine (in /usr/local/bin or /usr/bin), where there is one.
+std::optional<QString> installedDocker();
+// Makes a context of the docker client `docker`, in its configuration under $HOME, for the engine
+// at `socket`, and the current one, with `settings` (members of config.json, such as
+// "\"aliases\": {…}") written beside it; false when the client refused.
+bool chooseEngine(const QString& docker, const QString& socket, const QByteArray& settings = {});
 
 } // namespace plenwick::testkit
