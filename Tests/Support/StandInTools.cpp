@@ -1,7 +1,5 @@
 #include "StandInTools.h"
 
-#include "Tools/ProcessRunner.h"
-
 #include <QDir>
 #include <QFile>
 
@@ -170,6 +168,20 @@ printf 'ID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nTotal:\t%s\n' "$total"
     file.close();
     ::chmod(QFile::encodeName(path).constData(), 0755);
     return path;
+}
+
+ProcessRunner installedTools()
+{
+    return ProcessRunner({QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+}
+
+Cleaner::CommandRunner removalCommands(const ProcessRunner& runner)
+{
+    return [runner](const QString& executable, const QStringList& arguments, const QStringList& phrases,
+                    const CancellationTest& isCancelled, const QStringList& variables) {
+        return runner.run(executable, arguments, 60, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
+                          variables);
+    };
 }
 
 std::optional<QString> installedDocker()

@@ -8,7 +8,9 @@
 // that says where it would act, and its removal command empties that place. Docker, which has no
 // place on disk, notes the engine each prune went to in $HOME/docker-engines.
 
+#include "Cleaning/Cleaner.h"
 #include "Support/TestKit.h"
+#include "Tools/ProcessRunner.h"
 
 #include <QString>
 
@@ -33,6 +35,12 @@ QString addStandIn(const FakeTools& tools, const QString& name, StandIn kind = S
 // $HOME/buildx-total ("0B" without it).
 QString addBuilderPlugin(const QString& folder);
 
+// A runner over this machine's own tool folders (/usr/local/bin, /usr/bin, /bin), for a test
+// that runs a tool installed here.
+ProcessRunner installedTools();
+// A cleaner's command runner that runs each removal command through `runner` as the cleaner's
+// own does: without the variables no removal command inherits, with those of its pin.
+Cleaner::CommandRunner removalCommands(const ProcessRunner& runner);
 // The docker client installed on this machine (in /usr/local/bin or /usr/bin), where there is one.
 std::optional<QString> installedDocker();
 // Makes a context of the docker client `docker`, in its configuration under $HOME, for the engine

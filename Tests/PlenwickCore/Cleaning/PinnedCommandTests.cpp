@@ -582,11 +582,7 @@ TEST_F(PinnedRemoval, TheRealClientHandsTheBuildCachesPruneToTheMeasuredEnginesO
     ASSERT_TRUE(engine.ok());
     testkit::addBuilderPlugin(home.abs(s(".docker/cli-plugins")));
     home.write(s("buildx-total"), "1.5kB");
-    cleaner.run = [](const QString& executable, const QStringList& arguments, const QStringList& phrases,
-                     const CancellationTest& isCancelled, const QStringList& variables) {
-        return ProcessRunner({s("/usr/local/bin"), s("/usr/bin"), s("/bin")})
-            .run(executable, arguments, 60, isCancelled, phrases, ProcessRunner::removalCommandVariables(), variables);
-    };
+    cleaner.run = testkit::removalCommands(testkit::installedTools());
     const QByteArray alias = "\"aliases\": {\"builder\": \"buildx\"}";
     const struct {
         const char* what;
@@ -607,8 +603,7 @@ TEST_F(PinnedRemoval, TheRealClientHandsTheBuildCachesPruneToTheMeasuredEnginesO
             builder.emplace("BUILDX_BUILDER", shape.builder);
         const testkit::VariableScope store("BUILDX_CONFIG", QFile::encodeName(home.abs(s("team-builders"))));
         const CleanupItem item =
-            moduleFinding(DockerModule(ProcessRunner({s("/usr/local/bin"), s("/usr/bin"), s("/bin")})).scan(context()),
-                          "docker.buildCache");
+            moduleFinding(DockerModule(testkit::installedTools()).scan(context()), "docker.buildCache");
         ASSERT_EQ(item.actsOn, std::optional<QString>(engine.socket()));
         ASSERT_EQ(item.bytes(), 800'000'000u);
         EXPECT_EQ(item.toolUnavailable, std::nullopt);
@@ -635,11 +630,7 @@ TEST_F(PinnedRemoval, TheRealClientsTotalsAreWhatEachPruneRecords)
     figures.reclaimed = 1'234'567;
     const testkit::StandInEngine engine(home.abs(s(".colima/default/docker.sock")), figures);
     ASSERT_TRUE(engine.ok());
-    cleaner.run = [](const QString& executable, const QStringList& arguments, const QStringList& phrases,
-                     const CancellationTest& isCancelled, const QStringList& variables) {
-        return ProcessRunner({s("/usr/local/bin"), s("/usr/bin"), s("/bin")})
-            .run(executable, arguments, 60, isCancelled, phrases, ProcessRunner::removalCommandVariables(), variables);
-    };
+    cleaner.run = testkit::removalCommands(testkit::installedTools());
     const struct {
         QStringList arguments;
         const char* request;

@@ -1380,17 +1380,12 @@ TEST_F(SchedulerTest, TheAutomaticCleanPrunesTheBuildCacheOfTheEngineItsScanMeas
     const testkit::StandInEngine engine(home.abs(s(".colima/default/docker.sock")));
     ASSERT_TRUE(engine.ok());
     testkit::addBuilderPlugin(home.abs(s(".docker/cli-plugins")));
-    const ProcessRunner runner({s("/usr/local/bin"), s("/usr/bin"), s("/bin")});
+    const ProcessRunner runner = testkit::installedTools();
     const Preferences settings = preferences();
     scheduler->scan = [settings, runner](const ScanContext& context) {
         return Scanner({std::make_shared<DockerModule>(runner)}, settings).scan(context, true);
     };
-    scheduler->cleaner.run = [runner](const QString& executable, const QStringList& arguments,
-                                      const QStringList& phrases, const CancellationTest& isCancelled,
-                                      const QStringList& variables) {
-        return runner.run(executable, arguments, 60, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
-                          variables);
-    };
+    scheduler->cleaner.run = testkit::removalCommands(runner);
     const QByteArray alias = "\"aliases\": {\"builder\": \"buildx\"}";
     const struct {
         const char* what;
