@@ -1,5 +1,10 @@
 #include "StandInTools.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace plenwick::testkit {
 
 namespace {
@@ -140,6 +145,67 @@ QString addStandIn(const FakeTools& tools, const QString& name, StandIn kind)
     }
     const QString faithful = kind == StandIn::faithful ? QStringLiteral("faithful=1\n") : QStringLiteral("faithful=\n");
     return tools.add(name, faithful + QString::fromUtf8(kShared) + body);
+}
+
+QString addBuilderPlugin(const QString& folder)
+{
+    static const char* const kPlugin = R"SH(#!/bin/sh
+if [ "$1" = docker-cli-plugin-metadata ]; then
+    echo '{"SchemaVersion":"0.1.0","Vendor":"Plenwick tests","Version":"v0.0.0","ShortDescription":"stand-in"}'
+    exit 0
+fi
+host=; prev=
+for a in "$@"; do [ "$prev" = --host ] && host="$a"; prev="$a"; done
+echo "builder=${BUILDX_BUILDER-(none)} store=${BUILDX_CONFIG-(none)} host=$host" >> "$HOME/buildx-runs"
+total=0B; [ -f "$HOME/buildx-total" ] && total=$(cat "$HOME/buildx-total")
+printf 'ID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nTotal:\t%s\n' "$total"
+)SH";
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/docker-buildx");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(kPlugin);
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), 0755);
+    return path;
+}
+
+ProcessRunner installedTools()
+{
+    return ProcessRunner({QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+}
+
+Cleaner::CommandRunner removalCommands(const ProcessRunner& runner)
+{
+    return [runner](const QString& executable, const QStringList& arguments, const QStringList& phrases,
+                    const CancellationTest& isCancelled, const QStringList& variables) {
+        return runner.run(executable, arguments, 60, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
+                          variables);
+    };
+}
+
+std::optional<QString> installedDocker()
+{
+    return ProcessRunner::locate(QStringLiteral("docker"),
+                                 {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin")});
+}
+
+bool chooseEngine(const QString& docker, const QString& socket, const QByteArray& settings)
+{
+    const QString home = QFile::decodeName(qgetenv("HOME"));
+    QFile::remove(home + QStringLiteral("/.docker/config.json"));
+    QDir(home + QStringLiteral("/.docker/contexts")).removeRecursively();
+    const ProgramOutput made =
+        runProgram(docker,
+                   {QStringLiteral("context"), QStringLiteral("create"), QStringLiteral("stand-in"),
+                    QStringLiteral("--docker"), QStringLiteral("host=unix://") + socket});
+    if (made.status != 0)
+        return false;
+    QFile config(home + QStringLiteral("/.docker/config.json"));
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    config.write("{\"currentContext\": \"stand-in\"" + (settings.isEmpty() ? QByteArray() : ", " + settings) + "}\n");
+    return true;
 }
 
 } // namespace plenwick::testkit

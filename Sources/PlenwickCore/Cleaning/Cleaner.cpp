@@ -2,6 +2,7 @@
 
 #include "Cleaning/PinnedCommand.h"
 #include "Cleaning/TreeCensus.h"
+#include "Modules/DockerUsage.h"
 #include "Platform/RemovalError.h"
 #include "Projects/ProjectCleanup.h"
 #include "Sizing/HardlinkTracker.h"
@@ -381,6 +382,36 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
     return removal.entry(paths);
 }
 
+ReceiptEntry Cleaner::recounted(const CleanupItem& item, const PinnedCommand& pinned,
+                                const CancellationTest& isCancelled) const
+{
+    // The scan saw what the finding held; asked again, the tool says what it holds now. Only
+    // what left since counts: what it holds beyond the scan's figure came after.
+    std::optional<quint64> now;
+    try {
+        const ProcessResult answer = run(pinned.program, *pinned.recount, {}, isCancelled, pinned.variables);
+        if (answer.status == 0) {
+            for (const DockerUsage& row : DockerUsage::parseReport(answer.stdout_)) {
+                if (row.type == pinned.recountRow) {
+                    now = row.reclaimableBytes;
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        // Told nothing: counted as nothing.
+    }
+    if (!now) {
+        ReceiptEntry entry = entryFor(item, {}, 0, RemovalMethod::command);
+        entry.note = CoreStrings::localizedf(
+            QStringLiteral("%@ did not say what it freed, and asking it again told nothing, so nothing is counted as "
+                           "freed."),
+            pinned.tool);
+        return entry;
+    }
+    return entryFor(item, {}, item.bytes() > *now ? item.bytes() - *now : 0, RemovalMethod::command);
+}
+
 ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& safety,
                                  const CancellationTest& isCancelled) const
 {
@@ -392,9 +423,11 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& saf
     const std::variant<PinnedCommand, SafetyVerdict> pinning = PinnedCommand::forFinding(item);
     if (const SafetyVerdict* refusal = std::get_if<SafetyVerdict>(&pinning))
         return refused(refusal->reason().value_or(QString()));
-    const PinnedCommand& pinned = std::get<PinnedCommand>(pinning);
-    if (const SafetyVerdict verdict = safety.verdictForPinned(pinned); !verdict.isAllowed())
-        return refused(verdict.reason().value_or(QString()));
+    // As the guard approves it now: docker connects to the engine's socket as checked.
+    const std::variant<PinnedCommand, SafetyVerdict> approval = safety.approvedForm(std::get<PinnedCommand>(pinning));
+    if (const SafetyVerdict* refusal = std::get_if<SafetyVerdict>(&approval))
+        return refused(refusal->reason().value_or(QString()));
+    const PinnedCommand& pinned = std::get<PinnedCommand>(approval);
 
     const QStringList phrases = waitingPhrases(pinned.tool);
     const DirectorySizer sizer;
@@ -435,11 +468,13 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& saf
         const ProcessResult result = run(pinned.program, pinned.arguments, phrases, isCancelled, pinned.variables);
         if (result.status == 0) {
             quint64 freed = item.bytes();
-            if (const std::optional<quint64> reported = reclaimedBytes(result.stdout_)) {
+            if (const std::optional<quint64> reported = reportedFreed(pinned.tool, result.stdout_)) {
                 freed = *reported;
             } else if (item.clears) {
                 const quint64 sizeAfter = measureCleared();
                 freed = sizeAfter > sizeBefore ? 0 : sizeBefore - sizeAfter;
+            } else if (pinned.recount) {
+                return recounted(item, pinned, isCancelled);
             }
             return entryFor(item, {}, freed, RemovalMethod::command);
         }

@@ -42,6 +42,8 @@
 
 namespace plenwick {
 
+struct PinnedCommand;
+
 class Cleaner {
 public:
     // Runs one removal command: the program, its arguments, the phrases that, seen on its
@@ -160,6 +162,9 @@ public:
     // The space a tool's standard output reports as reclaimed ("Total reclaimed space: 1.5GB"):
     // none when it names none, or something that is no size.
     static std::optional<quint64> reclaimedBytes(const QString& standardOutput);
+    // The space `tool`'s standard output reports as freed: reclaimedBytes(), and for docker also
+    // the total its builder plugin ends a prune with ("Total:\t1.5GB"). None when it names none.
+    static std::optional<quint64> reportedFreed(const QString& tool, const QString& standardOutput);
     // The lines of a tool's standard error that explain its failure: the first error line (or
     // else the first line that is no warning, or else the first line) with up to five indented
     // continuation lines. None when it has no line with text.
@@ -182,6 +187,10 @@ private:
     ReceiptEntry runCommand(const CleanupItem& item, const SafetyGuard& safety,
                             const CancellationTest& isCancelled) const;
     bool projectStillOffers(const CleanupItem& item, const CancellationTest& isCancelled) const;
+    // The entry of a command that succeeded without saying what it freed: what the tool, asked
+    // again under its pin, shows gone since the scan, or nothing with a note when it tells nothing.
+    ReceiptEntry recounted(const CleanupItem& item, const PinnedCommand& pinned,
+                           const CancellationTest& isCancelled) const;
 };
 
 // The first line of `text` that is not empty, trimmed of spaces and tabs; `text` itself when it

@@ -100,6 +100,28 @@ std::optional<quint64> Cleaner::reclaimedBytes(const QString& standardOutput)
     return std::nullopt;
 }
 
+std::optional<quint64> Cleaner::reportedFreed(const QString& tool, const QString& standardOutput)
+{
+    if (const std::optional<quint64> reclaimed = reclaimedBytes(standardOutput))
+        return reclaimed;
+    if (tool != QLatin1String("docker"))
+        return std::nullopt;
+    // The builder plugin's prune ends its table of what went with "Total:", a tab and the size.
+    static const QString phrase = QStringLiteral("Total:");
+    for (const QString& line : standardOutput.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith(phrase))
+            continue;
+        const QString amount = trimmedSpacesAndTabs(line.mid(phrase.size()));
+        const quint64 bytes = DockerUsage::parseBytes(amount);
+        if (bytes != 0)
+            return bytes;
+        if (zeroPattern().match(amount).hasMatch())
+            return 0;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> Cleaner::failureReason(const QString& standardError)
 {
     // Every newline character ends a line, so CR LF leaves an empty line behind each line.

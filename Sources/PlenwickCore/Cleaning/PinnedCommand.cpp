@@ -1,5 +1,6 @@
 #include "Cleaning/PinnedCommand.h"
 
+#include "Modules/DockerUsage.h"
 #include "Support/PathBelow.h"
 #include "Support/ResolvedPath.h"
 #include "Support/TextMarker.h"
@@ -120,13 +121,36 @@ std::variant<PinnedCommand, SafetyVerdict> PinnedCommand::forFinding(const Clean
     } else if (tool == QLatin1String("docker")) {
         // An explicit host outranks DOCKER_HOST, DOCKER_CONTEXT and the context chosen in the
         // client's configuration: the prune reaches the daemon that was asked during the scan.
-        pinned.arguments = QStringList{QStringLiteral("--host"), QStringLiteral("unix://") + place} + pinned.approved;
+        // The client hands "builder" to its builder plugin (buildx) where one is installed, and
+        // the plugin prunes the builder it is told, or else its own current one: named here
+        // after the engine at --host, as the client names it when nothing else does, so neither
+        // a BUILDX_BUILDER of the environment nor the alias "docker buildx install" writes
+        // (which makes the client name none) sends it to another builder.
+        if (pinned.approved.value(0) == QLatin1String("builder"))
+            pinned.variables = QStringList{QStringLiteral("BUILDX_BUILDER=default")};
+        pinned.recountRow = DockerUsage::rowPrunedBy(pinned.approved);
+        pinned = pinned.connectingTo(place);
     } else if (tool == QLatin1String("simctl")) {
         pinned.arguments = QStringList{tool, QStringLiteral("--set"), place} + pinned.approved;
     } else {
         return cannotHold(tool);
     }
     return pinned;
+}
+
+PinnedCommand PinnedCommand::connectingTo(const QString& socket) const
+{
+    if (tool != QLatin1String("docker"))
+        return *this;
+    PinnedCommand held = *this;
+    const QStringList host{QStringLiteral("--host"), QStringLiteral("unix://") + socket};
+    held.arguments = host + approved;
+    held.recount.reset();
+    if (!recountRow.isEmpty())
+        held.recount = host
+            + QStringList{QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"),
+                          QStringLiteral("json")};
+    return held;
 }
 
 QString PinnedCommand::answeredPath(const QString& answer)

@@ -42,11 +42,22 @@ struct PinnedCommand {
     // Arguments that make the tool print where it would act, asked under the same variables;
     // none where the pin leaves it no choice (docker's --host, simctl's --set).
     std::optional<QStringList> question;
+    // For a tool that keeps what it frees out of sight (docker's engine): arguments that make it
+    // report again, under the same pin, what it holds (docker's "system df" in JSON), and the row
+    // of that report the command empties ("Build Cache"); asked after the command only when its
+    // output names no total.
+    std::optional<QStringList> recount;
+    QString recountRow;
 
     // The pinned form of `item`'s command, or the refusal that says why there is none: a tool
     // Plenwick cannot hold to a place, a finding without its place, or a measured folder outside
     // the place the command acts on.
     static std::variant<PinnedCommand, SafetyVerdict> forFinding(const CleanupItem& item);
+
+    // The same command connecting to `socket` in place of its place as the finding names it:
+    // docker's engine socket as the safety guard checked it, every link already followed.
+    // Unchanged for any other tool.
+    PinnedCommand connectingTo(const QString& socket) const;
 
     // Whether `answer` (the question's standard output) names `place`, as text or once links are
     // resolved.

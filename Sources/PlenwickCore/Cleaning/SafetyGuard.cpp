@@ -2,7 +2,8 @@
 
 #include "Support/UniqueFd.h"
 #include "Platform/DirectoryListing.h"
-#include "Platform/EngineSocket.h"
+#include "Modules/DockerBuilder.h"
+#include "Modules/EngineSocket.h"
 #include "Cleaning/TreeCensus.h"
 #include "Platform/TreeAccess.h"
 #include "Support/PathCodec.h"
@@ -576,6 +577,14 @@ QStringList SafetyGuard::pinPlaces(const QString& tool, const QStringList& appro
 
 SafetyVerdict SafetyGuard::verdictForPinned(const PinnedCommand& pinned) const
 {
+    const std::variant<PinnedCommand, SafetyVerdict> form = approvedForm(pinned);
+    if (const SafetyVerdict* refusal = std::get_if<SafetyVerdict>(&form))
+        return *refusal;
+    return SafetyVerdict::allowed();
+}
+
+std::variant<PinnedCommand, SafetyVerdict> SafetyGuard::approvedForm(const PinnedCommand& pinned) const
+{
     const SafetyVerdict running = verdictForRunning(pinned.tool, pinned.approved);
     if (!running.isAllowed())
         return running;
@@ -584,16 +593,23 @@ SafetyVerdict SafetyGuard::verdictForPinned(const PinnedCommand& pinned) const
     const bool ownCellar = pinned.tool == QLatin1String("brew")
         && pinned.approved == QStringList{QStringLiteral("autoremove")} && hasUsableHome()
         && pinned.place.startsWith(home + u'/') && lastComponent(pinned.place) == QLatin1String("Cellar");
+    PinnedCommand form = pinned;
     if (pinned.tool == QLatin1String("docker")) {
         // The engine the scan asked, where the prune will connect: one known by its place, or a
         // socket of the user's own in the home or runtime folder (colima's, Rancher Desktop's,
-        // Podman's), as it stands now, every link followed.
+        // Podman's), as it stands now, every link followed and every one on the way checked.
         if (!hasUsableHome())
             return SafetyVerdict::refused(PLENWICK_TEXT(
                                               "%@ would act on %@, which is not a place of its own Plenwick may clean"),
                                           {pinned.tool, pinned.place});
-        if (const std::optional<SafetyVerdict> refusal = EngineSocket::refusal(pinned.place, home, ::geteuid()))
+        const std::variant<QString, SafetyVerdict> engine = EngineSocket::approve(pinned.place, home, ::geteuid());
+        if (const SafetyVerdict* refusal = std::get_if<SafetyVerdict>(&engine))
             return *refusal;
+        form = pinned.connectingTo(std::get<QString>(engine));
+        if (pinned.approved.value(0) == QLatin1String("builder")) {
+            if (const std::optional<SafetyVerdict> refusal = DockerBuilder::refusal(::geteuid()))
+                return *refusal;
+        }
     } else if (!ownCellar && !pinPlaces(pinned.tool, pinned.approved).contains(pinned.place)) {
         return SafetyVerdict::refused(PLENWICK_TEXT(
                                           "%@ would act on %@, which is not a place of its own Plenwick may clean"),
@@ -601,7 +617,7 @@ SafetyVerdict SafetyGuard::verdictForPinned(const PinnedCommand& pinned) const
     }
     if (auto refusal = protectedVerdict(pinned.place))
         return *refusal;
-    return SafetyVerdict::allowed();
+    return form;
 }
 
 SafetyVerdict SafetyGuard::verdictForDeleting(const QString& path) const

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace plenwick {
 
@@ -63,6 +64,11 @@ public:
     // for (pinPlaces, or the Cellar of a Homebrew inside the home folder), not a protected path,
     // nor holding one.
     SafetyVerdict verdictForPinned(const PinnedCommand& pinned) const;
+    // The pinned command as it may run now, or the refusal verdictForPinned() gives: for docker,
+    // connecting to the engine's socket as checked, every link already followed, and for the
+    // build cache's prune only where nothing in the client's or its builder plugin's files can
+    // send it to another builder (DockerBuilder).
+    std::variant<PinnedCommand, SafetyVerdict> approvedForm(const PinnedCommand& pinned) const;
     // The places a removal command of `tool` with the `approved` arguments may be held to: its
     // cache, store or module folder (where this system's map puts it, and the literal place), its
     // daemon's socket, its Cellar. Empty for a tool Plenwick cannot hold to a place.

@@ -1,6 +1,7 @@
 #include "Modules/DockerModule.h"
 
-#include "Platform/EngineSocket.h"
+#include "Modules/DockerBuilder.h"
+#include "Modules/EngineSocket.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
 #include "Support/HomePath.h"
@@ -187,8 +188,13 @@ ModuleResult DockerModule::scan(const ScanContext& context) const
             continue;
         if (const std::optional<DockerUsage::Spec> spec = row.cleanupSpec()) {
             CleanupItem offer = pruneOffer(row, *spec, diskNote, *socket);
-            if (elsewhere)
-                offer.toolUnavailable = elsewhere->reason();
+            // The build cache's prune goes through the client's builder plugin, whose files may
+            // name another builder than the engine's own.
+            std::optional<SafetyVerdict> unheld = elsewhere;
+            if (!unheld && spec->arguments.value(0) == QLatin1String("builder"))
+                unheld = DockerBuilder::refusal(::geteuid());
+            if (unheld)
+                offer.toolUnavailable = unheld->reason();
             items.append(offer);
         }
     }

@@ -47,12 +47,12 @@ constexpr UnitSuffix kUnits[] = {
     {QLatin1StringView("kB"), 1e3},  {QLatin1StringView("KB"), 1e3}, {QLatin1StringView("B"), 1},
 };
 
-} // namespace
-
-std::optional<DockerUsage::Spec> DockerUsage::cleanupSpec() const
+// Each row type with its offer. Every argument list here is one of the safety guard's approved
+// docker invocations: an offer with any other command would be refused when the user tries to
+// clean it.
+const QList<std::pair<QString, DockerUsage::Spec>>& offerTable()
 {
-    // Every argument list here is one of the safety guard's approved docker invocations: an
-    // offer with any other command would be refused when the user tries to clean it.
+    using Spec = DockerUsage::Spec;
     static const QList<std::pair<QString, Spec>> offers = [] {
         const QString docker = QStringLiteral("docker");
         const auto args = [](std::initializer_list<const char*> words) {
@@ -97,11 +97,27 @@ std::optional<DockerUsage::Spec> DockerUsage::cleanupSpec() const
               std::nullopt, docker, args({"volume", "prune", "-f"})}},
         };
     }();
-    for (const auto& [rowType, spec] : offers) {
+    return offers;
+}
+
+} // namespace
+
+std::optional<DockerUsage::Spec> DockerUsage::cleanupSpec() const
+{
+    for (const auto& [rowType, spec] : offerTable()) {
         if (rowType == type)
             return spec;
     }
     return std::nullopt;
+}
+
+QString DockerUsage::rowPrunedBy(const QStringList& arguments)
+{
+    for (const auto& [rowType, spec] : offerTable()) {
+        if (spec.arguments == arguments)
+            return rowType;
+    }
+    return QString();
 }
 
 QList<DockerUsage> DockerUsage::parseReport(const QString& output)

@@ -42,6 +42,10 @@ struct DockerUsage {
     // has no safe prune command for.
     std::optional<Spec> cleanupSpec() const;
 
+    // The row type whose offer runs `arguments` ("Build Cache" for "builder prune -af"); empty
+    // for any other arguments.
+    static QString rowPrunedBy(const QStringList& arguments);
+
     // The rows of the tool's standard output, in output order. Only lines that mention "Type"
     // are read; a line that is not one JSON object with the four keys is skipped, so output with
     // nothing usable gives an empty list.

@@ -431,9 +431,17 @@ const QStringList& ProcessRunner::developerPaths()
 const QStringList& ProcessRunner::removalCommandVariables()
 {
     static const QStringList names{
-        QStringLiteral("npm_config_cache"), QStringLiteral("NPM_CONFIG_CACHE"), QStringLiteral("GOMODCACHE"),
-        QStringLiteral("GOPATH"),           QStringLiteral("UV_CACHE_DIR"),     QStringLiteral("HOMEBREW_CACHE"),
-        QStringLiteral("DOCKER_HOST"),      QStringLiteral("DOCKER_CONTEXT"),
+        QStringLiteral("npm_config_cache"),
+        QStringLiteral("NPM_CONFIG_CACHE"),
+        QStringLiteral("GOMODCACHE"),
+        QStringLiteral("GOPATH"),
+        QStringLiteral("UV_CACHE_DIR"),
+        QStringLiteral("HOMEBREW_CACHE"),
+        QStringLiteral("DOCKER_HOST"),
+        QStringLiteral("DOCKER_CONTEXT"),
+        // docker's builder plugin: the builder it prunes, and the folder its own builders are in.
+        QStringLiteral("BUILDX_BUILDER"),
+        QStringLiteral("BUILDX_CONFIG"),
     };
     return names;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,14 +39,20 @@ Verdict untrusted(const QByteArray& path)
     return Verdict{Standing::untrusted, PathCodec::decode(path)};
 }
 
-enum class Kind { program, folder };
+enum class Kind { program, folder, entry };
+
+// What the lookup found at its end, for Kind::entry.
+struct Found {
+    QByteArray resolved;
+    struct stat status {};
+};
 
 // Resolves `path` component by component as the kernel would, judging each folder a name is
 // looked up in before using it, and then the entry the path ends at.
-Verdict walk(const QByteArray& path, uid_t user, Kind kind)
+Verdict walk(const QByteArray& path, uid_t user, Kind kind, Found* found = nullptr)
 {
     if (!path.startsWith('/') || path.contains('\0'))
-        return Verdict{};
+        return kind == Kind::entry ? untrusted(path) : Verdict{};
     QList<QByteArray> pending = path.split('/');
     QByteArray current = "/";
     struct stat st {};
@@ -74,8 +81,15 @@ Verdict walk(const QByteArray& path, uid_t user, Kind kind)
             continue;
         }
         const QByteArray candidate = current == "/" ? "/" + name : current + '/' + name;
-        if (::lstat(candidate.constData(), &st) != 0)
+        if (::lstat(candidate.constData(), &st) != 0) {
+            if (kind != Kind::entry)
+                return Verdict{};
+            // Nothing there stays so only where nobody else may add an entry; a folder that
+            // cannot be looked into says nothing either way.
+            if ((errno != ENOENT && errno != ENOTDIR) || inSticky)
+                return untrusted(current);
             return Verdict{};
+        }
         if (inSticky && !ownedBy(st, user))
             return untrusted(candidate);
         if (S_ISLNK(st.st_mode)) {
@@ -97,7 +111,18 @@ Verdict walk(const QByteArray& path, uid_t user, Kind kind)
         }
         const bool last = std::all_of(pending.cbegin(), pending.cend(),
                                       [](const QByteArray& rest) { return rest.isEmpty() || rest == "."; });
+        if (last && kind == Kind::entry) {
+            // In a sticky folder it was judged as it was looked up; in a closed one nobody else
+            // can put another entry in its place.
+            if (found) {
+                found->resolved = candidate;
+                found->status = st;
+            }
+            return Verdict{Standing::trusted, {}};
+        }
         if (!last || kind == Kind::folder) {
+            // Below what is no folder, nothing can be: it stays so while its folder, judged
+            // already, does.
             if (!S_ISDIR(st.st_mode))
                 return Verdict{};
             if (ownedAndClosed(st, user)) {
@@ -123,6 +148,13 @@ Verdict walk(const QByteArray& path, uid_t user, Kind kind)
     // Every component named a folder (or the path was "/").
     if (kind == Kind::program)
         return Verdict{};
+    if (kind == Kind::entry) {
+        if (found) {
+            found->resolved = current;
+            ::lstat(current.constData(), &found->status);
+        }
+        return Verdict{Standing::trusted, {}};
+    }
     if (inSticky)
         return untrusted(current);
     return Verdict{Standing::trusted, {}};
@@ -148,6 +180,19 @@ Verdict program(const QByteArray& path, uid_t user)
 Verdict folder(const QString& path, uid_t user)
 {
     return walk(PathCodec::encode(path), user, Kind::folder);
+}
+
+Verdict reach(const QString& path, uid_t user, QString* resolved, struct stat* status)
+{
+    Found found;
+    const Verdict verdict = walk(PathCodec::encode(path), user, Kind::entry, &found);
+    if (verdict.isTrusted()) {
+        if (resolved)
+            *resolved = PathCodec::decode(found.resolved);
+        if (status)
+            *status = found.status;
+    }
+    return verdict;
 }
 
 } // namespace plenwick::TrustedPath

@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace plenwick::TrustedPath {
@@ -43,5 +44,17 @@ Verdict program(const QString& path, uid_t user = currentUser());
 Verdict program(const QByteArray& path, uid_t user = currentUser());
 // An absolute `path` naming a folder (links followed) that passes the rule for `user`.
 Verdict folder(const QString& path, uid_t user = currentUser());
+
+// Where the lookup of an absolute `path` ends, for a caller that judges what it finds there
+// itself (an engine's socket, a configuration file): every folder a name is looked up in and
+// every link followed on the way pass the rule for `user`, and what is found in a sticky folder
+// belongs to root or `user`. `trusted` when something is there, with `resolved` (the path with
+// every link followed, which nobody else can re-point) and `status` (what lstat says of it);
+// `missing` when nothing is there and nobody but root or `user` could put anything there (the
+// lookup stopped in a closed folder of theirs); `untrusted` naming the first folder or link that
+// fails, the folder that could not be looked into, or the sticky folder where anyone may put
+// what is not there yet. A relative path, or one holding a NUL, is untrusted.
+Verdict reach(const QString& path, uid_t user = currentUser(), QString* resolved = nullptr,
+              struct stat* status = nullptr);
 
 } // namespace plenwick::TrustedPath

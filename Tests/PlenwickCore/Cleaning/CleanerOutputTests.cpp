@@ -64,6 +64,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReclaimedCase{"zeros that are not a zero", "Total reclaimed space: 00B", std::nullopt},
         ReclaimedCase{"a zero with a fraction of nothing", "Total reclaimed space: 0.B", std::nullopt}));
 
+// Docker's prunes print their total in two forms: the client's own ("Total reclaimed space:") and,
+// for the build cache where the builder plugin runs it, the plugin's ("Total:", a tab, the size).
+// The plugin's form is docker's alone: another tool's "Total:" line says nothing of space.
+TEST(FreedSpace, IsReadInEveryFormTheToolsPrunesPrintIt)
+{
+    const struct {
+        const char* tool;
+        const char* output;
+        std::optional<quint64> bytes;
+    } cases[] = {
+        {"docker", "Deleted build cache objects:\nabc\n\nTotal reclaimed space: 1.235MB\n", 1235000},
+        {"docker", "ID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nx1\ttrue\t1.2GB\t2 days ago\nTotal:\t1.2GB\n", 1200000000},
+        {"docker", "ID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nTotal:\t0B\n", 0},
+        {"docker", "Total:   800MB\n", 800000000},
+        {"docker", "Total:\tn/a\n", std::nullopt},
+        {"docker", "Deleted build cache objects:\nabc\n", std::nullopt},
+        {"docker", "total:\t1GB\n", std::nullopt},
+        {"pnpm", "Total:\t0B\n", std::nullopt},
+        {"npm", "Total reclaimed space: 2kB\n", 2000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Cleaner::reportedFreed(s(c.tool), s(c.output)), c.bytes) << c.tool << ": " << c.output;
+}
+
 class FailureReasons : public ::testing::TestWithParam<ReasonCase> {};
 
 TEST_P(FailureReasons, PickTheLinesThatExplain)

@@ -682,6 +682,47 @@ TEST_F(PerformTest, ASuccessfulCommandFreesWhatItReportsOrWhatItsLocationLost)
               31337u);
 }
 
+// A docker prune whose output names no total: what the engine, asked again under the same pin,
+// shows gone since the scan; nothing, with a note, where asking again tells nothing. Never the
+// scan's figure on trust.
+TEST_F(PerformTest, APruneThatNamesNoTotalCountsWhatTheEngineShowsGone)
+{
+    const testkit::VariableScope homeVariable("HOME", PathCodec::encode(home.path()));
+    const QString socket = home.abs(s(".docker/desktop/docker.sock"));
+    const struct {
+        const char* what;
+        const char* reclaimable; // the build cache's, asked again
+        int status;              // of that answer
+        quint64 bytes;
+        std::optional<QString> note;
+    } cases[] = {
+        {"part of it left", "300MB", 0, 500'000'000, std::nullopt},
+        {"all of it gone", "0B (0%)", 0, 800'000'000, std::nullopt},
+        {"more than the scan saw, since", "1GB", 0, 0, std::nullopt},
+        {"asking again fails", "0B", 1, 0,
+         s("docker did not say what it freed, and asking it again told nothing, so nothing is counted as freed.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools.add(s("docker"),
+                  s("if [ \"$3 $4\" = 'system df' ]; then\n"
+                    "    echo '{\"Active\":0,\"Reclaimable\":\"%1\",\"TotalCount\":1,\"Type\":\"Build Cache\"}'\n"
+                    "    exit %2\n"
+                    "fi\n"
+                    "echo 'Deleted build cache objects:'\n")
+                      .arg(QString::fromUtf8(c.reclaimable))
+                      .arg(c.status));
+        const ReceiptEntry entry = perform(
+            commandFinding(s("docker"), {s("builder"), s("prune"), s("-af")}, socket, std::nullopt, 800'000'000));
+        EXPECT_EQ(entry.method, RemovalMethod::command);
+        EXPECT_EQ(entry.bytes, c.bytes);
+        EXPECT_EQ(entry.note, c.note);
+        EXPECT_EQ(entry.pathFailures, std::nullopt);
+        EXPECT_EQ(tools.arguments(s("docker")),
+                  (QStringList{s("--host"), s("unix://") + socket, s("system"), s("df"), s("--format"), s("json")}));
+    }
+}
+
 TEST_F(PerformTest, NothingEscapesACommandRemoval)
 {
     const ReceiptEntry missing =

@@ -11,6 +11,7 @@
 #include "Support/LanguageOverride.h"
 #include "Support/ModuleFixture.h"
 #include "Support/QtValues.h"
+#include "Support/StandInEngine.h"
 #include "Support/StandInTools.h"
 #include "Support/TestKit.h"
 
@@ -98,10 +99,16 @@ TEST(PinnedCommand, EachToolIsHeldToItsPlaceItsOwnWay)
          {s("autoremove")},
          {},
          QStringList{s("--cellar")}},
-        {"docker",
+        {"docker's build cache, through its builder plugin",
          command(s("docker"), {s("builder"), s("prune"), s("-af")}, s("/var/run/docker.sock")),
          s("docker"),
          {s("--host"), s("unix:///var/run/docker.sock"), s("builder"), s("prune"), s("-af")},
+         {s("BUILDX_BUILDER=default")},
+         std::nullopt},
+        {"docker's images",
+         command(s("docker"), {s("image"), s("prune"), s("-a"), s("-f")}, s("/var/run/docker.sock")),
+         s("docker"),
+         {s("--host"), s("unix:///var/run/docker.sock"), s("image"), s("prune"), s("-a"), s("-f")},
          {},
          std::nullopt},
         {"simctl",
@@ -528,6 +535,121 @@ TEST_F(PinnedRemoval, DockerPrunesAnEngineOfTheUsersOwnBehindAnotherSocketAndNoO
     EXPECT_EQ(ModuleResult(ModuleID::docker, {away}, {}, true).reclaimableBytes(), 0u);
     EXPECT_EQ(pruned(away).note, std::optional<QString>(elsewhere + refusal));
     EXPECT_EQ(testkit::readBytes(home.abs(s("docker-engines"))), "unix://" + QFile::encodeName(colima) + "\n");
+}
+
+// The guard checks every link on the way to the engine's socket; the prune then connects to the
+// socket it checked, not through the links again: one re-pointed in between (at another engine
+// listening) leads it nowhere else.
+TEST_F(PinnedRemoval, DockerConnectsToTheSocketTheGuardChecked)
+{
+    const QString engine = home.abs(s(".colima/default/docker.sock"));
+    const QString other = home.abs(s("other/docker.sock"));
+    ASSERT_TRUE(testkit::bindUnixSocket(engine));
+    ASSERT_TRUE(testkit::bindUnixSocket(other));
+    home.symlink(engine, s(".rd/docker.sock"));
+    tools.add(s("docker"),
+              s("if [ \"$1\" = --host ]; then echo \"$2 $3 $4\" >> \"$HOME/docker-engines\"; fi\n"
+                "echo 'Total reclaimed space: 2kB'"));
+    const CleanupItem item = command(s("docker"), {s("builder"), s("prune"), s("-af")}, home.abs(s(".rd/docker.sock")));
+    const Cleaner::CommandRunner run = cleaner.run;
+    cleaner.run = [&](const QString& executable, const QStringList& arguments, const QStringList& phrases,
+                      const CancellationTest& isCancelled, const QStringList& variables) {
+        // Between the guard's answer and the prune.
+        QFile::remove(home.abs(s(".rd/docker.sock")));
+        home.symlink(other, s(".rd/docker.sock"));
+        return run(executable, arguments, phrases, isCancelled, variables);
+    };
+    const ReceiptEntry entry = cleaner.clean({item}, SafetyGuard(home.path()), false).entries.value(0);
+    EXPECT_EQ(entry.method, RemovalMethod::command) << entry.note.value_or(QString()).toStdString();
+    EXPECT_EQ(QString::fromUtf8(testkit::readBytes(home.abs(s("docker-engines")))),
+              s("unix://") + engine + s(" builder prune\n"));
+}
+
+// The real docker client, where it is installed, hands the build cache's prune to its builder
+// plugin (a stand-in that notes how it was started) with the host the prune names. Left to itself
+// it names the builder only where nothing else does: a BUILDX_BUILDER of the environment goes
+// through unchanged, and with the alias "docker buildx install" writes it names none, so the
+// plugin would prune another builder while the measured engine's cache stays whole. Under every
+// shape the plugin is told the default builder, the one of the engine at --host, and buildx's own
+// store is not moved; and the receipt records the plugin's own total, not the scan's figure.
+TEST_F(PinnedRemoval, TheRealClientHandsTheBuildCachesPruneToTheMeasuredEnginesOwnBuilder)
+{
+    const std::optional<QString> docker = testkit::installedDocker();
+    if (!docker)
+        GTEST_SKIP() << "the docker client is not installed here";
+    const testkit::VariableScope noConfig("DOCKER_CONFIG", QByteArray());
+    const testkit::StandInEngine engine(home.abs(s(".colima/default/docker.sock")));
+    ASSERT_TRUE(engine.ok());
+    testkit::addBuilderPlugin(home.abs(s(".docker/cli-plugins")));
+    home.write(s("buildx-total"), "1.5kB");
+    cleaner.run = testkit::removalCommands(testkit::installedTools());
+    const QByteArray alias = "\"aliases\": {\"builder\": \"buildx\"}";
+    const struct {
+        const char* what;
+        const char* builder; // BUILDX_BUILDER of the program's environment, if any
+        QByteArray settings;
+    } shapes[] = {
+        {"nothing names a builder", nullptr, {}},
+        {"BUILDX_BUILDER in the environment", "shared", {}},
+        {"the alias docker buildx install writes", nullptr, alias},
+        {"both", "shared", alias},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        QFile::remove(home.abs(s("buildx-runs")));
+        ASSERT_TRUE(testkit::chooseEngine(*docker, engine.socket(), shape.settings));
+        std::optional<testkit::VariableScope> builder;
+        if (shape.builder)
+            builder.emplace("BUILDX_BUILDER", shape.builder);
+        const testkit::VariableScope store("BUILDX_CONFIG", QFile::encodeName(home.abs(s("team-builders"))));
+        const CleanupItem item =
+            moduleFinding(DockerModule(testkit::installedTools()).scan(context()), "docker.buildCache");
+        ASSERT_EQ(item.actsOn, std::optional<QString>(engine.socket()));
+        ASSERT_EQ(item.bytes(), 800'000'000u);
+        EXPECT_EQ(item.toolUnavailable, std::nullopt);
+
+        const ReceiptEntry entry = cleaner.clean({item}, SafetyGuard(home.path()), false).entries.value(0);
+        EXPECT_EQ(entry.method, RemovalMethod::command) << entry.note.value_or(QString()).toStdString();
+        EXPECT_EQ(QString::fromUtf8(testkit::readBytes(home.abs(s("buildx-runs")))),
+                  s("builder=default store=(none) host=unix://") + engine.socket() + u'\n');
+        EXPECT_EQ(entry.bytes, 1500u);
+    }
+}
+
+// Where the client has no builder plugin it prunes through the engine's own interface, as it does
+// images, containers and volumes: each prune prints its total in the client's own words, and the
+// receipt records that total, whatever the scan saw.
+TEST_F(PinnedRemoval, TheRealClientsTotalsAreWhatEachPruneRecords)
+{
+    const std::optional<QString> docker = testkit::installedDocker();
+    if (!docker)
+        GTEST_SKIP() << "the docker client is not installed here";
+    const testkit::VariableScope noConfig("DOCKER_CONFIG", QByteArray());
+    testkit::StandInEngine::Figures figures;
+    figures.buildCache = 800'000'000;
+    figures.reclaimed = 1'234'567;
+    const testkit::StandInEngine engine(home.abs(s(".colima/default/docker.sock")), figures);
+    ASSERT_TRUE(engine.ok());
+    cleaner.run = testkit::removalCommands(testkit::installedTools());
+    const struct {
+        QStringList arguments;
+        const char* request;
+        quint64 bytes; // as the client prints it: four significant digits
+    } prunes[] = {
+        {{s("builder"), s("prune"), s("-af")}, "POST /build/prune", 800'000'000},
+        {{s("image"), s("prune"), s("-a"), s("-f")}, "POST /images/prune", 1'235'000},
+        {{s("container"), s("prune"), s("-f")}, "POST /containers/prune", 1'235'000},
+        {{s("volume"), s("prune"), s("-f")}, "POST /volumes/prune", 1'235'000},
+    };
+    for (const auto& prune : prunes) {
+        SCOPED_TRACE(prune.request);
+        CleanupItem item = command(s("docker"), prune.arguments, engine.socket());
+        item.measurement.allocatedBytes = 9'999'999'999;
+        const ReceiptEntry entry = cleaner.clean({item}, SafetyGuard(home.path()), false).entries.value(0);
+        EXPECT_EQ(entry.method, RemovalMethod::command) << entry.note.value_or(QString()).toStdString();
+        EXPECT_EQ(entry.bytes, prune.bytes);
+        EXPECT_TRUE(engine.requests().contains(s(prune.request)));
+    }
 }
 
 // The real npm, where it is installed: a cache moved by ~/.npmrc into a protected folder stays

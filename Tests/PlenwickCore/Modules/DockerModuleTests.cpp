@@ -2,6 +2,8 @@
 
 #include "Cleaning/SafetyGuard.h"
 #include "Support/ByteFormat.h"
+#include "Support/LanguageOverride.h"
+#include "Support/StandInTools.h"
 #include "Support/TestKit.h"
 #include "Support/QtValues.h"
 
@@ -286,6 +288,33 @@ TEST_F(DockerModuleTest, EveryPruneOfferIsACommandTheSafetyGuardApproves)
         EXPECT_TRUE(verdict.isAllowed()) << item.id.toStdString() << ": "
                                          << verdict.reason().value_or(QString()).toStdString();
     }
+}
+
+// Where the client's files could send the build cache's prune to another builder (here buildx's
+// own store keeps one named "default"), the scan says so before anything is chosen: that offer
+// is not selected for the user, not counted in what can go, and the guard refuses it; the
+// client's own prunes of images and the rest are not concerned.
+TEST_F(DockerModuleTest, ABuildCacheThePruneCannotBeHeldToIsToldBeforeConfirmation)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    const testkit::VariableScope homeVariable("HOME", QFile::encodeName(home.path()));
+    const testkit::VariableScope noConfig("DOCKER_CONFIG", QByteArray());
+    testkit::addBuilderPlugin(home.abs(QStringLiteral(".docker/cli-plugins")));
+    home.write(QStringLiteral(".docker/buildx/instances/default"), "{\"Name\":\"default\",\"Driver\":\"remote\"}");
+    reporting("{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Images\"}\n"
+              "{\"Active\":0,\"Reclaimable\":\"1GB\",\"TotalCount\":1,\"Type\":\"Build Cache\"}\n");
+    const ModuleResult result = module().scan(context);
+    ASSERT_EQ(result.items.size(), 2);
+    const QString reason = QStringLiteral(
+        "buildx keeps a builder of its own named \"default\" at ~/.docker/buildx/instances/default, which may be "
+        "another engine than the one Plenwick measured, so it did not prune the build cache.");
+    const CleanupItem& images = result.items.at(0);
+    const CleanupItem& cache = result.items.at(1);
+    EXPECT_EQ(images.toolUnavailable, std::nullopt);
+    EXPECT_EQ(cache.toolUnavailable, std::optional<QString>(reason));
+    EXPECT_FALSE(cache.isSelectedByDefault());
+    EXPECT_EQ(result.reclaimableBytes(), 1'000'000'000u);
+    EXPECT_EQ(SafetyGuard(home.path()).verdict(cache).reason(), std::optional<QString>(reason));
 }
 
 } // namespace plenwick

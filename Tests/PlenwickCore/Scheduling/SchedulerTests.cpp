@@ -3,6 +3,7 @@
 #include "Cleaning/HistoryCodec.h"
 #include "Cleaning/HistoryStore.h"
 #include "Cleaning/TreeDeleter.h"
+#include "Modules/DockerModule.h"
 #include "Modules/SystemNoiseModule.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/InstanceLock.h"
@@ -13,6 +14,8 @@
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
 #include "Support/SettingsShapes.h"
+#include "Support/StandInEngine.h"
+#include "Support/StandInTools.h"
 #include "Support/TestKit.h"
 #include "Sizing/PathIdentities.h"
 
@@ -1361,6 +1364,56 @@ TEST_F(SchedulerTest, AScheduledRunOnAHomeWithAutomaticCleanRemovesASafeFindingA
     EXPECT_FALSE(exists(home.abs(s("Library/Application Support"))));
     ASSERT_TRUE(settings.lastScheduledRun());
     EXPECT_GE(*settings.lastScheduledRun(), before);
+}
+
+// The automatic clean takes the user's road: with a BUILDX_BUILDER in the program's environment,
+// the alias "docker buildx install" writes, or both, the real docker client (where it is
+// installed) hands the build cache's prune to its builder plugin (a stand-in that notes how it
+// was started) told the builder of the engine the scan measured, and the receipt keeps what the
+// plugin said the prune freed rather than what the scan saw.
+TEST_F(SchedulerTest, TheAutomaticCleanPrunesTheBuildCacheOfTheEngineItsScanMeasured)
+{
+    const std::optional<QString> docker = testkit::installedDocker();
+    if (!docker)
+        GTEST_SKIP() << "the docker client is not installed here";
+    const testkit::VariableScope noConfig("DOCKER_CONFIG", QByteArray());
+    const testkit::StandInEngine engine(home.abs(s(".colima/default/docker.sock")));
+    ASSERT_TRUE(engine.ok());
+    testkit::addBuilderPlugin(home.abs(s(".docker/cli-plugins")));
+    const ProcessRunner runner = testkit::installedTools();
+    const Preferences settings = preferences();
+    scheduler->scan = [settings, runner](const ScanContext& context) {
+        return Scanner({std::make_shared<DockerModule>(runner)}, settings).scan(context, true);
+    };
+    scheduler->cleaner.run = testkit::removalCommands(runner);
+    const QByteArray alias = "\"aliases\": {\"builder\": \"buildx\"}";
+    const struct {
+        const char* what;
+        bool variable;
+        QByteArray settings;
+    } shapes[] = {
+        {"BUILDX_BUILDER in the environment", true, {}},
+        {"the alias docker buildx install writes", false, alias},
+        {"both", true, alias},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        QFile::remove(home.abs(s("buildx-runs")));
+        ASSERT_TRUE(testkit::chooseEngine(*docker, engine.socket(), shape.settings));
+        std::optional<testkit::VariableScope> builder;
+        if (shape.variable)
+            builder.emplace("BUILDX_BUILDER", "shared");
+        schedule(true, std::nullopt);
+
+        const Scheduler::Outcome outcome = scheduler->run(now(), neverCancelled());
+        ASSERT_TRUE(outcome.receipt);
+        ASSERT_EQ(itemIDs(*outcome.receipt), QStringList{s("docker.buildCache")});
+        const ReceiptEntry& entry = outcome.receipt->entries.first();
+        EXPECT_EQ(entry.method, RemovalMethod::command) << entry.note.value_or(QString()).toStdString();
+        EXPECT_EQ(entry.bytes, 0u);
+        EXPECT_EQ(QString::fromUtf8(testkit::readBytes(home.abs(s("buildx-runs")))),
+                  s("builder=default store=(none) host=unix://") + engine.socket() + u'\n');
+    }
 }
 
 } // namespace

@@ -250,4 +250,83 @@ TEST_F(TrustedPathTest, FoldersFollowTheSameRule)
     EXPECT_EQ(TrustedPath::folder(s("relative/bin")).standing, TrustedPath::Standing::missing);
 }
 
+// For what a caller judges itself (an engine's socket, a configuration file): the way there is
+// held to the same rule, link by link and folder by folder, the end is found wherever the links
+// lead, and nothing there counts only where nobody else could put something.
+TEST_F(TrustedPathTest, TheWayToAnEntryIsHeldToTheRuleAndItsEndIsTheCallers)
+{
+    const struct Case {
+        const char* what;
+        std::function<QString()> make;
+        TrustedPath::Standing expected;
+        const char* offender; // relative to the root; empty when none
+        const char* resolved; // relative to the root, for what is there
+    } cases[] = {
+        {"a file of another account in a closed folder",
+         [&] {
+             folder(s("a"));
+             return program(s("a/entry"), 0600, kNobody);
+         },
+         TrustedPath::Standing::trusted, "", "a/entry"},
+        {"a link in a closed folder, to a closed folder",
+         [&] {
+             folder(s("b/real"));
+             program(s("b/real/entry"), 0600);
+             folder(s("b/way"));
+             return link(root.path() + s("/b/real/entry"), s("b/way/entry"));
+         },
+         TrustedPath::Standing::trusted, "", "b/real/entry"},
+        {"a chain whose middle link lies in a folder of another account",
+         [&] {
+             folder(s("c/real"));
+             program(s("c/real/entry"), 0600);
+             folder(s("c/other"), 0755, kNobody);
+             link(root.path() + s("/c/real/entry"), s("c/other/hop"));
+             folder(s("c/way"));
+             return link(root.path() + s("/c/other/hop"), s("c/way/entry"));
+         },
+         TrustedPath::Standing::untrusted, "c/other", ""},
+        {"a folder further up that everyone may write to, without the sticky bit",
+         [&] {
+             folder(s("d"), 0777);
+             folder(s("d/home"));
+             return program(s("d/home/entry"), 0600);
+         },
+         TrustedPath::Standing::untrusted, "d", ""},
+        {"nothing there, in a closed folder", [&] { return folder(s("e")) + s("/entry"); },
+         TrustedPath::Standing::missing, "", ""},
+        {"nothing there, below a folder that is not there either, in a closed one",
+         [&] { return folder(s("f")) + s("/none/entry"); }, TrustedPath::Standing::missing, "", ""},
+        {"nothing there, in a sticky folder", [&] { return folder(s("g"), 01777) + s("/entry"); },
+         TrustedPath::Standing::untrusted, "g", ""},
+        {"root's entry in a sticky folder",
+         [&] {
+             folder(s("h"), 01777);
+             return program(s("h/entry"), 0600);
+         },
+         TrustedPath::Standing::trusted, "", "h/entry"},
+        {"another account's entry in a sticky folder",
+         [&] {
+             folder(s("i"), 01777);
+             return program(s("i/entry"), 0600, kNobody);
+         },
+         TrustedPath::Standing::untrusted, "i/entry", ""},
+        {"a relative path", [&] { return s("relative/entry"); }, TrustedPath::Standing::untrusted, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = c.make();
+        QString resolved;
+        struct stat status {};
+        const TrustedPath::Verdict verdict = TrustedPath::reach(path, 0, &resolved, &status);
+        EXPECT_EQ(verdict.standing, c.expected);
+        if (c.expected == TrustedPath::Standing::untrusted && *c.offender)
+            EXPECT_EQ(verdict.offender, root.path() + u'/' + s(c.offender));
+        if (c.expected == TrustedPath::Standing::trusted) {
+            EXPECT_EQ(resolved, root.path() + u'/' + s(c.resolved));
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+        }
+    }
+}
+
 } // namespace plenwick

@@ -1,10 +1,11 @@
-#include "Platform/EngineSocket.h"
+#include "Modules/EngineSocket.h"
 
 #include "Support/HomePath.h"
 #include "Support/PathBelow.h"
 #include "Support/PathCodec.h"
 #include "Support/ResolvedPath.h"
 #include "Support/TextMarker.h"
+#include "Tools/TrustedPath.h"
 
 #include <QDir>
 
@@ -87,38 +88,56 @@ QStringList ownFolders(const QString& home, uid_t user)
     return folders;
 }
 
-std::optional<SafetyVerdict> refusal(const QString& socket, const QString& home, uid_t user)
+std::variant<QString, SafetyVerdict> approve(const QString& socket, const QString& home, uid_t user)
 {
     if (!socket.startsWith(u'/') || socket.contains(QChar(0)) || QDir::cleanPath(socket) != socket)
         return notOwn(socket, home);
     for (const QString& system : kSystemSockets) {
         if (socket == system)
-            return std::nullopt;
+            return socket;
     }
+    // The way there, from "/" down: every folder looked in and every link followed must be
+    // root's or the user's and closed to others (a sticky folder passed through), or another
+    // account could re-point a link, or rename a folder away and put its own in its place,
+    // between this answer and the prune.
+    QString target;
     struct stat st {};
-    if (!status(socket, &st)) {
-        // Nothing there to connect to: the prune finds no engine, and removes nothing.
-        if (errno == ENOENT && knownPlaces(home, user).contains(socket))
-            return std::nullopt;
+    const TrustedPath::Verdict way = TrustedPath::reach(socket, user, &target, &st);
+    struct stat entry {};
+    if (!status(socket, &entry)) {
+        // Nothing there to connect to: the prune finds no engine, and removes nothing, as long
+        // as nobody else can put one there meanwhile.
+        if (errno == ENOENT && knownPlaces(home, user).contains(socket)
+            && way.standing == TrustedPath::Standing::missing)
+            return socket;
         return notOwn(socket, home);
     }
+    if (!way.isTrusted())
+        return notOwn(socket, home);
     // The entry itself, its folder resolved: the user's own (a link included), in an own folder
     // reached through folders nobody else may change, so that nobody else can swap it.
     const qsizetype slash = socket.lastIndexOf(u'/');
     const std::optional<QString> folder = resolvedPath(slash > 0 ? socket.left(slash) : QStringLiteral("/"));
-    if (!folder || st.st_uid != user)
+    if (!folder || entry.st_uid != user)
         return notOwn(socket, home);
     const QString place = (*folder == QLatin1String("/") ? QString() : *folder) + socket.mid(slash);
     const std::optional<QString> placeRoot = ownFolderHolding(place, home, user);
     if (!placeRoot || !isReachedThroughOwnFolders(*placeRoot, place, user))
         return notOwn(socket, home);
     // What the command will connect to: every link followed.
-    const std::optional<QString> target = resolvedPath(socket);
-    if (!target || !status(*target, &st) || !S_ISSOCK(st.st_mode) || st.st_uid != user)
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != user)
         return notOwn(socket, home);
-    const std::optional<QString> root = ownFolderHolding(*target, home, user);
-    if (!root || !isReachedThroughOwnFolders(*root, *target, user))
+    const std::optional<QString> root = ownFolderHolding(target, home, user);
+    if (!root || !isReachedThroughOwnFolders(*root, target, user))
         return notOwn(socket, home);
+    return target;
+}
+
+std::optional<SafetyVerdict> refusal(const QString& socket, const QString& home, uid_t user)
+{
+    const std::variant<QString, SafetyVerdict> answer = approve(socket, home, user);
+    if (const SafetyVerdict* refused = std::get_if<SafetyVerdict>(&answer))
+        return *refused;
     return std::nullopt;
 }
 

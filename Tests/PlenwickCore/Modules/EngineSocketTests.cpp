@@ -1,6 +1,6 @@
 // Which engine sockets a prune may be sent to: real unix sockets in a temporary home, runtime
 // folder and elsewhere, owned by this user or another, reached directly or through links.
-#include "Platform/EngineSocket.h"
+#include "Modules/EngineSocket.h"
 
 #include "Support/HomePath.h"
 #include "Support/PathCodec.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <variant>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,6 +128,26 @@ TEST(EngineSocketTests, OnlyASocketOfTheUsersOwnInTheHomeOrRuntimeFolderIsApprov
              return home.abs(s(".colima/default/docker.sock"));
          },
          false},
+        {"a chain whose middle link lies in a folder another account owns (it could re-point it)",
+         [](const TempHome& home, const QString&, const QString& elsewhere) {
+             bindSocket(home.abs(s("real/docker.sock")));
+             const QString other = elsewhere + s("/other");
+             EXPECT_TRUE(QDir().mkpath(other));
+             EXPECT_EQ(::symlink(PathCodec::encode(home.abs(s("real/docker.sock"))).constData(),
+                                 PathCodec::encode(other + s("/hop")).constData()),
+                       0);
+             EXPECT_EQ(::chown(PathCodec::encode(other).constData(), testkit::kNobody, testkit::kNobody), 0);
+             home.symlink(other + s("/hop"), s(".rd/docker.sock"));
+             return home.abs(s(".rd/docker.sock"));
+         },
+         false},
+        {"Docker Desktop's place with nothing there, in a folder others may write to",
+         [](const TempHome& home, const QString&, const QString&) {
+             home.dir(s(".docker/desktop"));
+             home.chmod(s(".docker/desktop"), 0777);
+             return home.abs(s(".docker/desktop/docker.sock"));
+         },
+         false},
         {"a plain file in a socket's place",
          [](const TempHome& home, const QString&, const QString&) {
              return home.file(s(".colima/default/docker.sock"), 10);
@@ -161,6 +182,49 @@ TEST(EngineSocketTests, OnlyASocketOfTheUsersOwnInTheHomeOrRuntimeFolderIsApprov
                                                  "so Plenwick does not prune through it.")));
         }
     }
+}
+
+// The folders above the home and runtime folders count too: where one of them is open to every
+// account without the sticky bit, another account can rename the home folder away and put its
+// own engine at the same path. And the prune connects to the socket as checked, every link
+// already followed.
+TEST(EngineSocketTests, TheWholeWayToTheSocketIsHeldToTheRuleToolsAreHeldTo)
+{
+    const uid_t me = ::geteuid();
+    QTemporaryDir open(QDir::tempPath() + QStringLiteral("/plenwick-open-XXXXXX"));
+    const QString shared = QFileInfo(open.path()).canonicalFilePath();
+    const QString home = shared + s("/ada");
+    const QString socket = home + s("/.colima/default/docker.sock");
+    bindSocket(socket);
+    for (const QString& folder : {home, home + s("/.colima"), home + s("/.colima/default")})
+        ASSERT_EQ(::chmod(PathCodec::encode(folder).constData(), 0700), 0);
+    ASSERT_EQ(::symlink(PathCodec::encode(socket).constData(), PathCodec::encode(home + s("/engine.sock")).constData()),
+              0);
+
+    ASSERT_EQ(::chmod(PathCodec::encode(shared).constData(), 0755), 0);
+    EXPECT_EQ(EngineSocket::approve(home + s("/engine.sock"), home, me),
+              (std::variant<QString, SafetyVerdict>(socket)));
+    EXPECT_EQ(EngineSocket::approve(socket, home, me), (std::variant<QString, SafetyVerdict>(socket)));
+
+    const QString refusal = s(" is not an engine socket of your own in your home or runtime folder, so Plenwick does "
+                              "not prune through it.");
+    for (const mode_t mode : {mode_t(0777), mode_t(0775)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(PathCodec::encode(shared).constData(), mode), 0);
+        EXPECT_EQ(EngineSocket::refusal(socket, home, me),
+                  std::optional<SafetyVerdict>(SafetyVerdict::refused(s("~/.colima/default/docker.sock") + refusal)));
+    }
+    // Sticky, nobody can rename what the user put there.
+    ASSERT_EQ(::chmod(PathCodec::encode(shared).constData(), 01777), 0);
+    EXPECT_EQ(EngineSocket::refusal(socket, home, me), std::nullopt);
+
+    // The runtime folder likewise.
+    ASSERT_EQ(::chmod(PathCodec::encode(shared).constData(), 0777), 0);
+    const testkit::VariableScope runtime("XDG_RUNTIME_DIR", PathCodec::encode(home));
+    TempHome elsewhere;
+    EXPECT_TRUE(EngineSocket::refusal(socket, elsewhere.path(), me).has_value());
+    ASSERT_EQ(::chmod(PathCodec::encode(shared).constData(), 0755), 0);
+    EXPECT_EQ(EngineSocket::refusal(socket, elsewhere.path(), me), std::nullopt);
 }
 
 TEST(EngineSocketTests, TheKnownPlacesAndTheOwnFolders)

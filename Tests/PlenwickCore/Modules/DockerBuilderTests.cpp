@@ -1,0 +1,210 @@
+// Where the docker client would find its builder plugin, and whether anything there could send
+// the build cache's prune to another builder: configurations, plugin folders and buildx's own
+// store made in a temporary home, some owned by another account or open to it.
+#include "Modules/DockerBuilder.h"
+
+#include "Support/LanguageOverride.h"
+#include "Support/PathCodec.h"
+#include "Support/QtValues.h"
+#include "Support/StandInTools.h"
+#include "Support/TestKit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plenwick {
+
+using testkit::s;
+using testkit::TempHome;
+
+namespace {
+
+void own(const QString& path, unsigned user)
+{
+    ASSERT_EQ(::lchown(PathCodec::encode(path).constData(), user, user), 0) << path.toStdString();
+}
+
+void mode(const QString& path, mode_t bits)
+{
+    ASSERT_EQ(::chmod(PathCodec::encode(path).constData(), bits), 0) << path.toStdString();
+}
+
+} // namespace
+
+TEST(DockerBuilderTests, ThePruneIsHeldToTheDefaultBuilderOnlyWhereNothingCanSendItElsewhere)
+{
+    testkit::LanguageOverride english{s("en")};
+    const QString changeable = s("Docker's way to its builder plugin passes through %1, which another account can "
+                                 "change, so Plenwick did not prune the build cache.");
+    const QString untellable =
+        s("Plenwick cannot tell which builder Docker would prune (%1), so it did not prune the build cache.");
+    const QString ownDefault = s("buildx keeps a builder of its own named \"default\" at %1, which may be another "
+                                 "engine than the one Plenwick measured, so it did not prune the build cache.");
+    struct Where {
+        const TempHome& home;
+        QString system;    // the first of the system's plugin folders, made as the case needs
+        QString elsewhere; // a folder outside the home, open to look into
+    };
+    const struct Case {
+        const char* what;
+        std::function<void(const Where&)> make;
+        // The refusal's sentence with its place; empty when the prune may run.
+        std::function<QString(const Where&)> refusal;
+    } cases[] = {
+        {"no plugin anywhere: the client prunes through the engine's own interface", [](const Where&) {}, {}},
+        {"the plugin in the configuration folder",
+         [](const Where& w) { testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins"))); },
+         {}},
+        {"the plugin in the system's folder", [](const Where& w) { testkit::addBuilderPlugin(w.system); }, {}},
+        {"the alias \"docker buildx install\" writes, and another current builder of buildx's",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             w.home.write(s(".docker/config.json"), "{\"aliases\": {\"builder\": \"buildx\"}}\n");
+             w.home.write(s(".docker/buildx/current"), "{\"Key\":\"unix:///x\",\"Name\":\"shared\",\"Global\":false}");
+             w.home.write(s(".docker/buildx/instances/shared"), "{\"Name\":\"shared\",\"Driver\":\"remote\"}");
+         },
+         {}},
+        {"an added folder inside one another account owns",
+         [](const Where& w) {
+             QDir().mkpath(w.elsewhere + s("/theirs/plugins"));
+             own(w.elsewhere + s("/theirs"), testkit::kNobody);
+             w.home.write(s(".docker/config.json"),
+                          "{\"cliPluginsExtraDirs\": [\"" + PathCodec::encode(w.elsewhere) + "/theirs/plugins\"]}");
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+         },
+         [&](const Where& w) { return changeable.arg(w.elsewhere + s("/theirs")); }},
+        {"an added folder not made yet, in a sticky folder anyone may add it to",
+         [](const Where& w) {
+             mode(w.elsewhere, 01777);
+             w.home.write(s(".docker/config.json"),
+                          "{\"cliPluginsExtraDirs\": [\"" + PathCodec::encode(w.elsewhere) + "/plugins\"]}");
+         },
+         [&](const Where& w) { return changeable.arg(w.elsewhere); }},
+        {"the configuration folder's plugin folder of another account",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             own(w.home.abs(s(".docker/cli-plugins")), testkit::kNobody);
+         },
+         [&](const Where&) { return changeable.arg(s("~/.docker/cli-plugins")); }},
+        {"a plugin of another account",
+         [](const Where& w) { own(testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins"))), testkit::kNobody); },
+         [&](const Where&) { return changeable.arg(s("~/.docker/cli-plugins/docker-buildx")); }},
+        {"a system folder a group may write to, looked in before any plugin is met",
+         [](const Where& w) {
+             QDir().mkpath(w.system);
+             mode(w.system, 0775);
+         },
+         [&](const Where&) { return changeable.arg(s("~/system/docker/cli-plugins")); }},
+        {"a plugin of the user's own comes first: a later folder is never looked in",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             QDir().mkpath(w.system);
+             own(w.system, testkit::kNobody);
+         },
+         {}},
+        {"a configuration another account may write to",
+         [](const Where& w) { mode(w.home.write(s(".docker/config.json"), "{}"), 0666); },
+         [&](const Where&) { return changeable.arg(s("~/.docker/config.json")); }},
+        {"a configuration that is not JSON",
+         [](const Where& w) { w.home.write(s(".docker/config.json"), "{\"cliPluginsExtraDirs\": ["); },
+         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+        {"an added folder given twice (which one counts is the client's guess)",
+         [](const Where& w) {
+             w.home.write(s(".docker/config.json"),
+                          "{\"cliPluginsExtraDirs\": [\"/opt/a\"], \"cliPluginsExtraDirs\": [\"/opt/b\"]}");
+         },
+         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+        {"an added folder that is a list in a list",
+         [](const Where& w) { w.home.write(s(".docker/config.json"), "{\"cliPluginsExtraDirs\": [[\"/opt/a\"]]}"); },
+         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+        {"an added folder holding a NUL",
+         [](const Where& w) {
+             w.home.write(s(".docker/config.json"), "{\"cliPluginsExtraDirs\": [\"/opt/a\\u0000b\"]}");
+         },
+         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+        {"an empty configuration, which the client reads as none",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             w.home.write(s(".docker/config.json"), "");
+         },
+         {}},
+        {"an added folder named relative to wherever the client starts",
+         [](const Where& w) { w.home.write(s(".docker/config.json"), "{\"cliPluginsExtraDirs\": [\"plugins\"]}"); },
+         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+        {"buildx keeps a builder of its own named \"default\"",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             w.home.write(s(".docker/buildx/instances/default"), "{\"Name\":\"default\",\"Driver\":\"remote\"}");
+         },
+         [&](const Where&) { return ownDefault.arg(s("~/.docker/buildx/instances/default")); }},
+        {"buildx's store in a folder another account owns",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             own(w.home.dir(s(".docker/buildx")), testkit::kNobody);
+         },
+         [&](const Where&) { return changeable.arg(s("~/.docker/buildx")); }},
+        {"the same store without a plugin: the client never hands the prune on",
+         [](const Where& w) {
+             w.home.write(s(".docker/buildx/instances/default"), "{\"Name\":\"default\",\"Driver\":\"remote\"}");
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        const testkit::VariableScope homeVariable("HOME", PathCodec::encode(home.path()));
+        const testkit::VariableScope noConfig("DOCKER_CONFIG", QByteArray());
+        QTemporaryDir outside(QDir::tempPath() + s("/plenwick-plugins-XXXXXX"));
+        const QString elsewhere = QFileInfo(outside.path()).canonicalFilePath();
+        mode(elsewhere, 0755);
+        const Where where{home, home.abs(s("system/docker/cli-plugins")), elsewhere};
+        c.make(where);
+        const std::optional<SafetyVerdict> refusal =
+            DockerBuilder::refusal(::geteuid(), {where.system, home.abs(s("system/later"))});
+        if (!c.refusal) {
+            EXPECT_EQ(refusal, std::nullopt) << refusal->reason()->toStdString();
+            continue;
+        }
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->reason(), std::optional<QString>(c.refusal(where)));
+        mode(elsewhere, 0755);
+    }
+}
+
+// The client reads its configuration from $DOCKER_CONFIG where that is set, and so does the
+// check; a folder it would find only from wherever it was started is not one it can be held to.
+TEST(DockerBuilderTests, TheConfigurationFolderIsTheOneTheClientReads)
+{
+    testkit::LanguageOverride english{s("en")};
+    TempHome home;
+    const testkit::VariableScope homeVariable("HOME", PathCodec::encode(home.path()));
+    {
+        const testkit::VariableScope unset("DOCKER_CONFIG", QByteArray());
+        EXPECT_EQ(DockerBuilder::configFolder(), std::optional<QString>(home.abs(s(".docker"))));
+    }
+    const testkit::VariableScope named("DOCKER_CONFIG", PathCodec::encode(home.abs(s("docker-config"))));
+    EXPECT_EQ(DockerBuilder::configFolder(), std::optional<QString>(home.abs(s("docker-config"))));
+    own(testkit::addBuilderPlugin(home.abs(s("docker-config/cli-plugins"))), testkit::kNobody);
+    // The home folder's own configuration, which the client no longer reads, has a sound plugin.
+    testkit::addBuilderPlugin(home.abs(s(".docker/cli-plugins")));
+    EXPECT_EQ(DockerBuilder::refusal(::geteuid(), {})->reason(),
+              std::optional<QString>(s("Docker's way to its builder plugin passes through "
+                                       "~/docker-config/cli-plugins/docker-buildx, which another account can change, "
+                                       "so Plenwick did not prune the build cache.")));
+
+    const testkit::VariableScope relative("DOCKER_CONFIG", "docker-config");
+    EXPECT_EQ(DockerBuilder::configFolder(), std::nullopt);
+    EXPECT_EQ(DockerBuilder::refusal(::geteuid(), {})->reason(),
+              std::optional<QString>(s("Plenwick cannot tell which builder Docker would prune (DOCKER_CONFIG), so it "
+                                       "did not prune the build cache.")));
+}
+
+} // namespace plenwick
