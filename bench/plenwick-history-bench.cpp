@@ -2,6 +2,9 @@
 // one more receipt, HistoryStore::loadChecked and HistoryStore::reserve (the room kept before an
 // unattended clean-up of five findings), beside Qt's own parse and indented write of the very
 // same file (QJsonDocument through QSaveFile, which also flushes to disk and renames).
+// The clean road's own reading besides: what a clean-up the user confirmed does with the history
+// before its first removal (hold it, and take the receipts it holds for the projects' measure),
+// and that with the append of its receipt through the hold.
 // One JSON line per size and operation with the median milliseconds, then the ratios the
 // history is held to: append against Qt's round trip, and 10,000 receipts against 1,000; and
 // the size of a history of 100,000 such receipts beside the largest the store reads.
@@ -26,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +82,17 @@ QList<CleanupItem> findings()
                         RemovalStrategy::deletePaths({path})));
     }
     return items;
+}
+
+// The receipts a clean-up takes from its hold of the history: what the hold read.
+QList<Receipt> heldHistory(const HistoryStore&, const HistoryStore::Reservation& held)
+{
+    return held.history();
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 template <typename Work>
@@ -205,16 +220,28 @@ int main(int argc, char** argv)
         }
         const qint64 size = QFileInfo(store.url).size();
 
-        std::vector<double> append, load, record, qt;
+        std::vector<double> append, load, record, qt, beforeRemoval, cleanRoad;
         for (int run = 0; run < runs; ++run) {
             bool stored = false;
-            const Receipt next = receipt(count + run);
+            const Receipt next = receipt(count + 2 * run);
             append.push_back(milliseconds([&] { stored = store.append(next); }));
             if (!stored)
                 return 1;
+            {
+                const auto start = std::chrono::steady_clock::now();
+                HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
+                std::optional<HistoryStore::Reservation> held = store.hold(&refusal);
+                if (!held)
+                    return 1;
+                const QList<Receipt> past = heldHistory(store, *held);
+                beforeRemoval.push_back(millisecondsSince(start));
+                if (past.size() != count + 2 * run + 1 || !store.append(receipt(count + 2 * run + 1), &*held))
+                    return 1;
+                cleanRoad.push_back(millisecondsSince(start));
+            }
             qsizetype loaded = 0;
             load.push_back(milliseconds([&] { loaded = store.loadChecked().size(); }));
-            if (loaded != count + run + 1)
+            if (loaded != count + 2 * run + 2)
                 return 1;
             bool reserved = false;
             record.push_back(milliseconds([&] {
@@ -238,7 +265,10 @@ int main(int argc, char** argv)
         medians[count]["loadChecked"] = bench::median(load);
         medians[count]["reserve"] = bench::median(record);
         medians[count]["qtRoundTrip"] = bench::median(qt);
-        for (const char* what : {"append", "loadChecked", "reserve", "qtRoundTrip"})
+        medians[count]["cleanRoadBeforeRemoval"] = bench::median(beforeRemoval);
+        medians[count]["cleanRoad"] = bench::median(cleanRoad);
+        for (const char* what :
+             {"append", "loadChecked", "reserve", "qtRoundTrip", "cleanRoadBeforeRemoval", "cleanRoad"})
             std::printf("{\"bench\":\"history\",\"what\":\"%s\",\"receipts\":%d,\"entries\":%d,\"fileBytes\":%lld,"
                         "\"median_ms\":%.2f,\"runs\":%d}\n",
                         what, count, count * 5, (long long)size, medians[count][what], runs);

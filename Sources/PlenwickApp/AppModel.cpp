@@ -61,17 +61,12 @@ AppModel::AppModel(Services services, QObject* parent)
                                                                                  m_services.recordsDiskState,
                                                                                  m_services.notifier});
     connect(m_scanning.get(), &ScanningOperation::ended, this, &AppModel::quitStepEnded);
-    m_cleaning =
-        std::make_unique<CleaningOperation>(*this, *m_threads,
-                                            CleaningOperation::Services{m_services.cleaner, m_services.loadHistory,
-                                                                        historyStore(), m_services.rehearsesCleanups,
-                                                                        m_services.scheduler,
-                                                                        [this] { return checkPreferences(); },
-                                                                        [this] {
-                                                                            return reportGuard(preferencesSoundness());
-                                                                        },
-                                                                        [this] { return runScan(); },
-                                                                        [this] { refreshSchedule(); }});
+    m_cleaning = std::make_unique<CleaningOperation>(
+        *this, *m_threads,
+        CleaningOperation::Services{m_services.cleaner, historyStore(), m_services.rehearsesCleanups,
+                                    m_services.scheduler, [this] { return checkPreferences(); },
+                                    [this] { return reportGuard(preferencesSoundness()); },
+                                    [this] { return runScan(); }, [this] { refreshSchedule(); }});
     connect(m_cleaning.get(), &CleaningOperation::ended, this, &AppModel::quitStepEnded);
     m_screenWork =
         std::make_unique<ScreenWorkOperation>(*this, *m_threads, m_services.preferences, m_services.loadHistory);

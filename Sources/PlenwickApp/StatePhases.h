@@ -32,10 +32,14 @@ struct CleanPhase {
     Kind kind = Kind::none;
     CleanProgress progress; // running only
     Receipt receipt;        // finished only
+    // Running only, before anything went: another program keeps the history's lock, and the
+    // clean-up waits for it, as it must hold the history before its first removal.
+    bool waitsForHistory = false;
 
     static CleanPhase none() { return {}; }
     static CleanPhase confirming() { return {Kind::confirming, {}, {}}; }
     static CleanPhase running(const CleanProgress& progress) { return {Kind::running, progress, {}}; }
+    static CleanPhase waitingForHistory(const CleanProgress& progress) { return {Kind::running, progress, {}, true}; }
     static CleanPhase finished(const Receipt& receipt) { return {Kind::finished, {}, receipt}; }
     bool operator==(const CleanPhase&) const = default;
 };

@@ -30,6 +30,12 @@
 // another keeper or the supervisor left in the errno they share. The supervisor keeps nothing a
 // keeper needs: a keeper goes on after the supervisor has gone.
 //
+// What a keeper does not set for its run (nice value, scheduling, processors, I/O priority,
+// resource limits) it inherits from the supervisor, as the program gave them when it started
+// this one. A tool can change them from outside (renice or prlimit its keeper's parent); a
+// supervisor that finds them changed ends before it makes its next keeper, and the runner starts
+// a fresh one, as it does for one that died.
+//
 // The program uses system calls and the C library only, and links nothing else.
 
 #include "Tools/ToolSupervisorProtocol.h"
@@ -805,9 +811,68 @@ void closeAll(const int* fds, int count)
         ::close(fds[i]);
 }
 
+// What every keeper, and so every tool, inherits from the supervisor unless its run asks
+// otherwise: the supervisor's nice value, scheduling, processors, I/O priority and resource
+// limits. A tool may change them from outside (renice or prlimit its keeper's parent, as any
+// process of the same user may): then they are no longer the program's, and would pass to every
+// later run.
+struct Inherited {
+    int nice = 0;
+    int policy = 0;
+    int priority = 0;
+    long ioPriority = 0;
+    bool hasProcessors = false;
+    cpu_set_t processors{};
+    rlimit limits[RLIM_NLIMITS]{};
+
+    static Inherited now()
+    {
+        Inherited here;
+        errno = 0;
+        here.nice = ::getpriority(PRIO_PROCESS, 0);
+        if (errno != 0)
+            here.nice = INT_MIN;
+        here.policy = ::sched_getscheduler(0);
+        sched_param parameters{};
+        here.priority = ::sched_getparam(0, &parameters) == 0 ? parameters.sched_priority : -1;
+#ifdef SYS_ioprio_get
+        here.ioPriority = ::syscall(SYS_ioprio_get, 1 /* IOPRIO_WHO_PROCESS */, 0);
+#endif
+        here.hasProcessors = ::sched_getaffinity(0, sizeof here.processors, &here.processors) == 0;
+        for (int resource = 0; resource < RLIM_NLIMITS; ++resource) {
+            if (::getrlimit(static_cast<__rlimit_resource_t>(resource), &here.limits[resource]) != 0)
+                here.limits[resource] = rlimit{0, 0};
+        }
+        return here;
+    }
+
+    bool operator==(const Inherited& other) const
+    {
+        if (nice != other.nice || policy != other.policy || priority != other.priority || ioPriority != other.ioPriority
+            || hasProcessors != other.hasProcessors || (hasProcessors && !CPU_EQUAL(&processors, &other.processors)))
+            return false;
+        for (int resource = 0; resource < RLIM_NLIMITS; ++resource) {
+            if (limits[resource].rlim_cur != other.limits[resource].rlim_cur
+                || limits[resource].rlim_max != other.limits[resource].rlim_max)
+                return false;
+        }
+        return true;
+    }
+};
+
+// As the supervisor started: what the program gave it.
+Inherited started;
+
 // Makes a keeper for one received request, or answers it with the reason it cannot.
 void serve(const protocol::Request& request, const int* fds, int fdCount)
 {
+    // Changed from outside since it started: every run made now would take the change over, and
+    // an ordinary user can never undo some of it (a lowered priority, a lowered hard limit). The
+    // supervisor ends instead, leaving the request unanswered, as one that died would, and the
+    // runner starts a fresh one from the program for it. Keepers already made go on.
+    if (!(Inherited::now() == started))
+        ::_exit(0);
+
     const int expected = (request.flags & protocol::hasWorkingFolder) ? protocol::requestDescriptorsMax
                                                                       : protocol::requestDescriptorsMax - 1;
     if (fdCount != expected) {
@@ -929,6 +994,8 @@ int main(int argc, char** argv)
     const int ignored[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGTTIN, SIGTTOU};
     for (const int signal : ignored)
         ::sigaction(signal, &ignore, nullptr);
+
+    started = Inherited::now();
 
     // Keepers that end are noticed as they end, and reaped.
     sigset_t childSignals;

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -350,49 +351,73 @@ TEST_F(CleanRoad, TheHistoryOfACleanUpIsKeptInTheUsersDataFolder)
     EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/Library/Application Support")));
 }
 
-// The history is read on a thread of the model's: a long history keeps the window answering.
+// The history is held (read, its lock taken) on a thread of the model's: a long history, or a
+// lock another program keeps a while, keeps the window answering, and nothing is stopped or
+// removed before the history is held.
 TEST_F(CleanRoad, TheHistoryIsCheckedOffTheGuiThreadBeforeTheSchedulerStops)
 {
     const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
-    std::mutex lock;
-    std::condition_variable changed;
-    bool open = false;
-    std::optional<std::thread::id> reader;
-    auto s = services();
-    s.loadHistory = [&] {
-        std::unique_lock<std::mutex> locker(lock);
-        reader = std::this_thread::get_id();
-        changed.notify_all();
-        changed.wait(locker, [&] { return open; });
-        return QList<Receipt>();
-    };
-    const auto release = [&] {
-        std::lock_guard<std::mutex> locker(lock);
-        open = true;
-        changed.notify_all();
-    };
-    // Whatever fails below, the reader is let go before the model joins it.
-    const auto releaseAtTheEnd = qScopeGuard(release);
-    testkit::StagedModel& model = makeModel(s);
+    testkit::StagedModel& model = makeModel(services());
     model.setReport(reportOf({item}, diskWithFree(1000)));
     model.selectAllSafe();
     model.requestClean();
+    QDir().mkpath(model.historyDirectory());
+    std::optional<testkit::ForeignLock> held(std::in_place,
+                                             model.historyDirectory() + QStringLiteral("/.history.json.lock"));
+    ASSERT_TRUE(held->ok());
+    const testkit::ShortLockWait wait(std::chrono::seconds(30));
 
+    QElapsedTimer timer;
+    timer.start();
     const QFuture<void> cleaned = model.performClean();
-    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::running(CleanProgress{0, 1, QString(), 0}));
-    {
-        std::unique_lock<std::mutex> locker(lock);
-        ASSERT_TRUE(changed.wait_for(locker, std::chrono::seconds(10), [&] { return reader.has_value(); }));
-        EXPECT_NE(*reader, std::this_thread::get_id());
-    }
-    QTest::qWait(20);
+    EXPECT_LT(timer.elapsed(), 5000) << "the window waited for the history";
+    EXPECT_EQ(model.cleanPhase().kind, CleanKind::running);
+    QTest::qWait(100);
     EXPECT_EQ(schedule->stops, 0);
     EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
-    release();
+    held.reset();
     scan.open({});
     ASSERT_TRUE(await(cleaned));
     EXPECT_EQ(schedule->stops, 1);
     EXPECT_FALSE(QFile::exists(item.removal.affectedPaths().value(0)));
+}
+
+// While another program keeps the history's lock, the sheet says the clean-up waits for the
+// history (nothing goes meanwhile); once the lock is free it removes as usual, and the sheet
+// follows the removal again.
+TEST_F(CleanRoad, TheSheetSaysItWaitsForTheHistoryWhileAnotherProgramKeepsIt)
+{
+    const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+    testkit::StagedModel& model = confirming({item}, diskWithFree(1000));
+    QDir().mkpath(model.historyDirectory());
+    std::optional<testkit::ForeignLock> held(std::in_place,
+                                             model.historyDirectory() + QStringLiteral("/.history.json.lock"));
+    ASSERT_TRUE(held->ok());
+    const testkit::ShortLockWait wait(std::chrono::seconds(30));
+    QList<AppModel::CleanPhase> phases;
+    QObject::connect(&model, &AppModel::cleanPhaseChanged, &model, [&] { phases.append(model.cleanPhase()); });
+
+    const QFuture<void> cleaned = model.performClean();
+    EXPECT_FALSE(model.cleanPhase().waitsForHistory) << "a lock kept for a moment is not worth a word";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.cleanPhase().waitsForHistory; }, 5000));
+    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::waitingForHistory(CleanProgress{0, 1, QString(), 0}));
+    EXPECT_TRUE(QFile::exists(item.removal.affectedPaths().value(0)));
+    EXPECT_EQ(schedule->stops, 0);
+
+    held.reset();
+    scan.open(reportOf({}, diskWithFree(1000)));
+    ASSERT_TRUE(await(cleaned));
+    ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
+    EXPECT_FALSE(model.historySaveFailed());
+    EXPECT_FALSE(QFile::exists(item.removal.affectedPaths().value(0)));
+    // Once held, the sheet followed the removal itself, no longer the wait.
+    const auto waited =
+        std::find_if(phases.cbegin(), phases.cend(), [](const AppModel::CleanPhase& p) { return p.waitsForHistory; });
+    ASSERT_NE(waited, phases.cend());
+    ASSERT_NE(waited + 1, phases.cend());
+    EXPECT_EQ(*(waited + 1), AppModel::CleanPhase::running(CleanProgress{0, 1, QString(), 0}));
+    EXPECT_TRUE(
+        std::none_of(waited + 1, phases.cend(), [](const AppModel::CleanPhase& p) { return p.waitsForHistory; }));
 }
 
 TEST_F(CleanRoad, ASelectionEmptiedUnderTheConfirmSheetClosesIt)

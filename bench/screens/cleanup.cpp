@@ -176,6 +176,13 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
          [](ScreenStage&) {
              return new CleaningSheet(CleanProgress{3, 7, QStringLiteral("DerivedData"), 13'529'000'000ULL});
          }},
+        {QStringLiteral("cleaningWaitsForHistory"),
+         0,
+         std::nullopt,
+         {},
+         [](ScreenStage&) {
+             return new CleaningSheet(CleanProgress{0, 7, QString(), 0}, nullptr, true);
+         }},
         {QStringLiteral("done"), 0, std::nullopt, publish,
          [](ScreenStage& s) { return done(s, sampleReceipt(false)); }},
         {QStringLiteral("doneWithIssues"), 0, std::nullopt, publish,
@@ -184,6 +191,13 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
          [](ScreenStage& s) {
              publish(s);
              s.model().setHistorySaveFailed(true);
+         },
+         [](ScreenStage& s) { return done(s, Receipt()); }},
+        {QStringLiteral("doneHistoryBusy"), 0, std::nullopt,
+         [](ScreenStage& s) {
+             publish(s);
+             s.model().setHistorySaveFailed(true);
+             s.model().setHistoryBusy(true);
          },
          [](ScreenStage& s) { return done(s, Receipt()); }},
     };

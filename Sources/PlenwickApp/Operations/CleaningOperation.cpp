@@ -40,32 +40,31 @@ QFuture<void> CleaningOperation::perform()
     promise->start();
     m_out = true;
     // Every hop goes through the model's link, so nothing reaches a model that went.
-    m_threads.start([link = m_threads.link(), self = this, cleaner = m_services.cleaner, load = m_services.loadHistory,
-                     items, guard, history, rehearsal, stop = m_stop, promise] {
+    m_threads.start([link = m_threads.link(), self = this, cleaner = m_services.cleaner, items, guard, history,
+                     rehearsal, stop = m_stop, promise] {
         // A clean-up whose receipt cannot be kept removes nothing: the history must read, and
         // its lock is taken now and kept to the append, so that the receipt waits on nobody once
-        // something went, a quit included. A rehearsal keeps no receipt, so it needs none.
+        // something went, a quit included. A rehearsal keeps no receipt, so it needs none. What
+        // the hold read is the history the clean-up works with and appends to: read once.
         QList<Receipt> past;
         HistoryStore::Refusal refusal = HistoryStore::Refusal::unreadable;
         std::optional<HistoryStore::Reservation> held = [&]() -> std::optional<HistoryStore::Reservation> {
             if (rehearsal)
                 return std::nullopt;
-            // Someone else's lock is not sat out once the program quits.
+            // Someone else's lock is not sat out once the program quits, nor in silence.
             const LockedFile::EndWaitsWhen waits([stop] { return stop->load(); });
+            const LockedFile::TellWhenWaiting tell(waitWorthTelling, [link, self] {
+                link->post<QObject>([self](QObject&) { self->waitingForHistory(); });
+            });
             return history.hold(&refusal);
         }();
         if (!rehearsal) {
-            const bool busy = !held && refusal == HistoryStore::Refusal::busy;
-            try {
-                if (held)
-                    past = load();
-            } catch (...) {
-                held.reset();
-            }
             if (!held) {
+                const bool busy = refusal == HistoryStore::Refusal::busy;
                 link->post<QObject>([self, promise, busy](QObject&) { self->refused(promise, busy); });
                 return;
             }
+            past = held->history();
         }
         // A project is measured again before its generated folders go: what earlier clean-ups
         // did to its folder is not taken for use, as the scan that offered them did not.
@@ -95,8 +94,18 @@ QFuture<void> CleaningOperation::perform()
     return promise->future();
 }
 
+void CleaningOperation::waitingForHistory()
+{
+    const AppState::CleanPhase& phase = m_state.cleanPhase();
+    if (phase.kind == AppState::CleanPhase::Kind::running && !phase.waitsForHistory)
+        m_state.setCleanPhase(AppState::CleanPhase::waitingForHistory(phase.progress));
+}
+
 void CleaningOperation::mayStart()
 {
+    // The history is held: the wait, if there was one, is over.
+    if (const AppState::CleanPhase& phase = m_state.cleanPhase(); phase.waitsForHistory)
+        m_state.setCleanPhase(AppState::CleanPhase::running(phase.progress));
     m_services.scheduler->stop();
     const std::optional<ScanReport>& report = m_state.report();
     m_state.setFreeBytesBeforeClean(report && report->disk ? report->disk->freeBytes : 0);

@@ -1,7 +1,8 @@
 #pragma once
 // The clean road: a confirmed clean-up of the state's selection runs on a thread of the model's
 // BackgroundThreads. It first holds the history (it reads, and its lock is taken and kept: a
-// clean-up whose receipt cannot be kept removes nothing), then stops the scheduler, removes entry
+// clean-up whose receipt cannot be kept removes nothing; the sheet says so while another
+// program keeps that lock and the clean-up waits), then stops the scheduler, removes entry
 // by entry through the guard the model judged with, writes its receipt into the history from its
 // own thread through the lock it holds (safe even if the program quits before the model hears of
 // it, and waiting on nobody), and once back on the GUI thread scans again
@@ -22,6 +23,7 @@
 #include <QObject>
 #include <QPromise>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -32,8 +34,6 @@ class CleaningOperation : public QObject {
 public:
     struct Services {
         std::shared_ptr<const Cleaner> cleaner;
-        // Reads the whole history with its checks, throwing when it cannot be read (worker).
-        std::function<QList<Receipt>()> loadHistory;
         HistoryStore history;
         // A rehearsal removes nothing from the disk and keeps its receipt out of the history.
         bool rehearses = false;
@@ -47,6 +47,10 @@ public:
         // Starts the schedule again once the finished sheet shows.
         std::function<void()> refreshSchedule;
     };
+
+    // How long a wait for the history's lock lasts before the sheet says the clean-up waits:
+    // a write of ours ends well within it.
+    static constexpr std::chrono::milliseconds waitWorthTelling{300};
 
     CleaningOperation(AppState& state, BackgroundThreads& threads, Services services);
 
@@ -64,6 +68,8 @@ Q_SIGNALS:
 
 private:
     using Promise = std::shared_ptr<QPromise<void>>;
+    // Another program has kept the history's lock for a while: the sheet says the clean-up waits.
+    void waitingForHistory();
     void mayStart();
     // The history could not be held for the receipt (`historyBusy`: someone else kept its lock).
     void refused(const Promise& promise, bool historyBusy);

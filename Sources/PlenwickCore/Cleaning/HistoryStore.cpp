@@ -78,8 +78,38 @@ private:
     quint64 m_total = 0;
 };
 
-QList<Receipt> loadWithRules(const QString& path, Rules& rules)
+// The history file as it stands: whoever writes it anew (a writer of ours renames a new file
+// over it, an editor writes into it) changes its inode, its size or its times.
+struct FileStamp {
+    bool present = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified[2] = {};
+    qint64 changed[2] = {};
+    bool operator==(const FileStamp&) const = default;
+};
+
+// None when the file cannot be looked at.
+std::optional<FileStamp> stampOf(const QString& path)
 {
+    struct stat info {};
+    if (::lstat(PathCodec::encode(path).constData(), &info) != 0)
+        return errno == ENOENT ? std::optional<FileStamp>(FileStamp{}) : std::nullopt;
+    return FileStamp{true,
+                     quint64(info.st_dev),
+                     quint64(info.st_ino),
+                     qint64(info.st_size),
+                     {qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)},
+                     {qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec)}};
+}
+
+// `stamp`, when given, receives the file as it stood before it was read: a change since then,
+// even one made while it was read, shows in a stamp taken later.
+QList<Receipt> loadWithRules(const QString& path, Rules& rules, std::optional<FileStamp>* stamp = nullptr)
+{
+    if (stamp)
+        *stamp = stampOf(path);
     int error = 0;
     const std::optional<QByteArray> bytes = LockedFile(path).read(&error, HistoryStore::sizeLimit);
     if (!bytes) {
@@ -106,6 +136,7 @@ struct LockedRead {
     std::optional<LockedFile::Lock> lock;
     Rules rules;
     QList<Receipt> receipts;
+    std::optional<FileStamp> stamp;
 };
 
 std::optional<LockedRead> readLocked(const LockedFile& file, const QString& url, bool lockHeld,
@@ -126,7 +157,7 @@ std::optional<LockedRead> readLocked(const LockedFile& file, const QString& url,
         read.lock.emplace(std::move(lock));
     }
     try {
-        read.receipts = loadWithRules(url, read.rules);
+        read.receipts = loadWithRules(url, read.rules, &read.stamp);
     } catch (...) {
         return refuse(HistoryStore::Refusal::unreadable);
     }
@@ -168,6 +199,40 @@ bool bornWith(const QByteArray& path, const struct statx& reference)
     const qint64 born = qint64(info.stx_btime.tv_sec) * 1'000'000'000 + info.stx_btime.tv_nsec;
     const qint64 referenceBorn = qint64(reference.stx_btime.tv_sec) * 1'000'000'000 + reference.stx_btime.tv_nsec;
     return born <= referenceBorn && referenceBorn - born <= 1'000'000'000;
+}
+
+} // namespace
+
+struct HistoryStore::HeldRead {
+    Rules rules;
+    QList<Receipt> receipts;
+    FileStamp stamp;
+};
+
+HistoryStore::Reservation::Reservation(QString url, LockedFile::Lock lock, std::optional<LockedFile::Prepared> file,
+                                       std::shared_ptr<HeldRead> read)
+    : m_url(std::move(url)), m_lock(std::move(lock)), m_file(std::move(file)), m_read(std::move(read))
+{
+}
+
+HistoryStore::Reservation::~Reservation() = default;
+
+const QList<Receipt>& HistoryStore::Reservation::history() const
+{
+    static const QList<Receipt> none;
+    return m_read ? m_read->receipts : none;
+}
+
+namespace {
+
+// What `history` read, to be kept with the hold; none when the file could not be looked at
+// (the append then reads it again).
+std::shared_ptr<HistoryStore::HeldRead> keptRead(LockedRead& history)
+{
+    if (!history.stamp)
+        return nullptr;
+    return std::make_shared<HistoryStore::HeldRead>(
+        HistoryStore::HeldRead{std::move(history.rules), std::move(history.receipts), *history.stamp});
 }
 
 } // namespace
@@ -316,10 +381,19 @@ bool HistoryStore::append(const Receipt& receipt, Reservation* reserved) const
     // the rename, then goes.
     Reservation* held = reserved && reserved->m_url == url && reserved->m_lock ? reserved : nullptr;
     // The lock is held from the read to the rename: another writer's receipt cannot slip in
-    // between and be lost when this one replaces the file.
-    std::optional<LockedRead> history = readLocked(file, url, held != nullptr);
+    // between and be lost when this one replaces the file. What the hold read under that very
+    // lock is the history still, unless someone who ignores the lock changed the file since.
+    std::optional<LockedRead> history = [&]() -> std::optional<LockedRead> {
+        if (!held || !held->m_read || stampOf(url) != std::optional<FileStamp>(held->m_read->stamp))
+            return readLocked(file, url, held != nullptr);
+        std::optional<LockedRead> kept(std::in_place);
+        kept->rules = std::move(held->m_read->rules);
+        kept->receipts = std::move(held->m_read->receipts);
+        return kept;
+    }();
     const auto letGo = [held] {
         if (held) {
+            held->m_read.reset();
             held->m_file.reset();
             held->m_lock.reset();
         }
@@ -363,7 +437,7 @@ std::optional<HistoryStore::Reservation> HistoryStore::hold(Refusal* refusal) co
     std::optional<LockedRead> history = readLocked(file, url, false, refusal);
     if (!history)
         return std::nullopt;
-    return Reservation(url, std::move(*history->lock), std::nullopt);
+    return Reservation(url, std::move(*history->lock), std::nullopt, keptRead(*history));
 }
 
 std::optional<HistoryStore::Reservation> HistoryStore::reserve(const QList<CleanupItem>& items, quint64 bytes,
@@ -393,7 +467,7 @@ std::optional<HistoryStore::Reservation> HistoryStore::reserve(const QList<Clean
             *refusal = Refusal::noRoom;
         return std::nullopt;
     }
-    return Reservation(url, std::move(*history->lock), std::move(prepared));
+    return Reservation(url, std::move(*history->lock), std::move(prepared), keptRead(*history));
 }
 
 qint64 HistoryStore::receiptBound(const QList<CleanupItem>& items)

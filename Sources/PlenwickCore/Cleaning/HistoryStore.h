@@ -31,6 +31,7 @@
 #include <QList>
 #include <QString>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace plenwick {
@@ -82,29 +83,39 @@ public:
     // loadChecked() with any failure read as an empty history.
     QList<Receipt> load() const;
 
+    // What a hold read of the history under its lock: the receipts with their rules checked,
+    // and the file as it stood when they were read. Opaque outside the store.
+    struct HeldRead;
+
     // The history held for the receipt of a clean-up yet to run (hold(), reserve()): its lock,
-    // taken before anything is removed and kept until the append through it, and, for
-    // reserve(), the new history's file, made and given its blocks beforehand. Move-only;
-    // dropping it lets the lock go and gives the room back.
+    // taken before anything is removed and kept until the append through it, the history as it
+    // was read then, and, for reserve(), the new history's file, made and given its blocks
+    // beforehand. Move-only; dropping it lets the lock go and gives the room back.
     class Reservation {
     public:
         // Holds nothing and keeps no room: an append through it takes the lock itself (for
         // stand-ins of a store).
         Reservation() = default;
         Reservation(Reservation&&) noexcept = default;
+        ~Reservation();
         // Bytes kept for the new history; 0 for a hold.
         qint64 room() const { return m_file ? m_file->room() : 0; }
+        // The history, newest first, as it was read with its rules when it was held: what the
+        // clean-up reads of it, so that a long history is read once. Empty for a reservation
+        // that holds nothing.
+        const QList<Receipt>& history() const;
 
     private:
         friend class HistoryStore;
-        Reservation(QString url, LockedFile::Lock lock, std::optional<LockedFile::Prepared> file)
-            : m_url(std::move(url)), m_lock(std::move(lock)), m_file(std::move(file))
-        {
-        }
+        Reservation(QString url, LockedFile::Lock lock, std::optional<LockedFile::Prepared> file,
+                    std::shared_ptr<HeldRead> read);
         QString m_url;
         // Declared before the file: a named one goes while the lock still guards it.
         std::optional<LockedFile::Lock> m_lock;
         std::optional<LockedFile::Prepared> m_file;
+        // Handed to the append, which writes it anew with the receipt first unless the file
+        // changed since (someone who ignores the lock): then it is read again.
+        std::shared_ptr<HeldRead> m_read;
     };
 
     // Stores `receipt` first in the file; true when it was stored. False, with the file exactly as
@@ -123,8 +134,9 @@ public:
         busy,       // someone else kept its lock for the whole wait
     };
     // Holds the history for the receipt of a clean-up the user watches: it loads with its rules
-    // and its lock is taken, and kept until the append through the hold. Keeps no room: a user
-    // who frees space on a full volume must be able to. None, with `*refusal` set, otherwise.
+    // and its lock is taken, and kept until the append through the hold, which writes what was
+    // read here rather than reading it again. Keeps no room: a user who frees space on a full
+    // volume must be able to. None, with `*refusal` set, otherwise.
     std::optional<Reservation> hold(Refusal* refusal) const;
     // Keeps room for the receipt of a clean-up of `items` freeing up to `bytes`: the history
     // loads with its rules, its byte total leaves room for `bytes`, its folder can be made and

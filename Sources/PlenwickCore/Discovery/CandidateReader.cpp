@@ -386,6 +386,15 @@ bool CandidateReader::stillHeld() const
     return m_held && ::fcntl(m_fd.get(), F_GETLEASE) == F_RDLCK && unchanged();
 }
 
+bool CandidateReader::namedBy(const QString& path) const
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(m_fd.get(), &held) == 0 && held.st_nlink > 0 && !path.isEmpty() && !path.contains(QChar(0))
+        && ::lstat(PathCodec::encode(path).constData(), &named) == 0 && named.st_dev == held.st_dev
+        && named.st_ino == held.st_ino;
+}
+
 bool CandidateReader::openedAsBefore(const struct stat& earlier) const
 {
     return earlier.st_dev == m_before.st_dev && earlier.st_ino == m_before.st_ino && earlier.st_size == m_before.st_size

@@ -83,6 +83,9 @@ public:
     // Whether the file is still held as holdStill left it: nobody has asked to write to it since,
     // and its status is as it was when it was opened.
     bool stillHeld() const;
+    // Whether `path` names this very file (device and inode, not following a link) and the file
+    // still has a link: nobody renamed over it, deleted it or put a link in its place.
+    bool namedBy(const QString& path) const;
 
     // The file's status when it was opened.
     const struct stat& status() const { return m_before; }

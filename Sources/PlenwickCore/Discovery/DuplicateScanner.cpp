@@ -466,9 +466,10 @@ QString standardConfigHome(const QString& home)
 } // namespace
 
 DuplicateScanner::DuplicateScanner()
-    : moveToTrash([](const QString& home, const QString& path, const PathIdentity& identity) {
-          Trash::standard()->moveToTrash(home, path, identity);
-      }),
+    : moveToTrash(
+        [](const QString& home, const QString& path, const PathIdentity& identity, const std::function<bool()>& keep) {
+            return Trash::standard()->moveToTrashIf(home, path, identity, keep);
+        }),
       openFiles(OpenFileProbe::standard())
 {
 }
@@ -793,6 +794,11 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
         return Held{std::move(*keptCopy), std::move(*candidateCopy)};
     };
 
+    const auto refusal = [] {
+        return CoreStrings::localized(QStringLiteral(
+            "A verified unchanged copy must remain; only developer export archives can be moved to Trash."));
+    };
+
     Receipt receipt;
     receipt.id = QUuid::createUuid();
     for (const DuplicateGroup& group : report.groups) {
@@ -811,17 +817,31 @@ Receipt DuplicateScanner::trash(const DuplicateReport& report, const QSet<QStrin
             }
             const std::optional<Held> held = mayMove(group, candidate, kept);
             if (!held) {
-                receipt.entries.append(trashEntry(candidate, RemovalMethod::refused, 0,
-                                                  CoreStrings::localized(QStringLiteral(
-                                                      "A verified unchanged copy must remain; only developer export "
-                                                      "archives can be moved to Trash."))));
+                receipt.entries.append(trashEntry(candidate, RemovalMethod::refused, 0, refusal()));
                 continue;
             }
+            // The lease keeps the copy that stays from being written, not from being renamed over,
+            // deleted or replaced by a link: once the candidate is in the Trash, the kept path must
+            // still name the very copy verified, with a link left, or the candidate goes back.
+            const auto keptStays = [&held, &kept] { return held->kept.stillHeld() && held->kept.namedBy(kept->path); };
             try {
-                moveToTrash(home, candidate.path, candidate.identity);
-                receipt.entries.append(
-                    trashEntry(candidate, RemovalMethod::trashed, candidate.allocatedBytes,
-                               CoreStrings::localizedf(QStringLiteral("Kept identical copy: %@"), kept->path)));
+                const Trash::Move move = moveToTrash(home, candidate.path, candidate.identity, keptStays);
+                if (move.kept) {
+                    receipt.entries.append(
+                        trashEntry(candidate, RemovalMethod::trashed, candidate.allocatedBytes,
+                                   CoreStrings::localizedf(QStringLiteral("Kept identical copy: %@"), kept->path)));
+                } else if (!move.location) {
+                    receipt.entries.append(trashEntry(candidate, RemovalMethod::refused, 0, refusal()));
+                } else {
+                    // In the Trash, and something took its name meanwhile: the Trash is its way back.
+                    ReceiptEntry entry = trashEntry(candidate, RemovalMethod::trashed, candidate.allocatedBytes,
+                                                    CoreStrings::localized(QStringLiteral(
+                                                        "The copy that was to stay changed while this one "
+                                                        "moved, and something else now has this one's name: "
+                                                        "restore it from the Trash under another name.")));
+                    entry.trashedPaths = QStringList{*move.location};
+                    receipt.entries.append(entry);
+                }
             } catch (const std::exception& error) {
                 receipt.entries.append(trashEntry(candidate, RemovalMethod::failed, 0, Cleaner::errorReason(error)));
             }

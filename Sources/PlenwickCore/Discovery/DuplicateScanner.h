@@ -19,6 +19,7 @@
 #include "Cleaning/SafetyGuard.h"
 #include "Discovery/DuplicateReport.h"
 #include "Discovery/OpenFileProbe.h"
+#include "Platform/Trash.h"
 #include "Support/CalendarClock.h"
 #include "Support/CancellationFlag.h"
 
@@ -35,9 +36,12 @@ namespace plenwick {
 
 class DuplicateScanner {
 public:
-    // Moves the entry at `path` (below `home`) to the Trash, provided it still is `identity`;
-    // throws when it cannot (RemovalError from the Trash, or anything else a replacement throws).
-    using MoveToTrash = std::function<void(const QString& home, const QString& path, const PathIdentity& identity)>;
+    // Moves the entry at `path` (below `home`) to the Trash, provided it still is `identity`, and
+    // asks `keep` as soon as it is there: answered false, the entry goes back where it was
+    // (Trash::moveToTrashIf). Throws when it cannot move it (RemovalError from the Trash, or
+    // anything else a replacement throws).
+    using MoveToTrash = std::function<Trash::Move(const QString& home, const QString& path,
+                                                  const PathIdentity& identity, const std::function<bool()>& keep)>;
 
     // A file modified this many seconds ago or less is still being written: never compared.
     static constexpr qint64 settleSeconds = 600;
@@ -79,7 +83,11 @@ public:
     // test, the one every removal passes. Both copies are read under a lease held until the move
     // is done (CandidateReader::holdStill): a program that writes into either meanwhile waits for
     // the move, and one that has asked to since they were read refuses it; a copy that takes no
-    // lease (another account's, on a file system without leases) is not moved.
+    // lease (another account's, on a file system without leases) is not moved. The lease keeps
+    // nobody from renaming over, deleting or replacing the copy that stays: right after the
+    // candidate went into the Trash its path must still name that very copy, with a link left,
+    // or the candidate goes back where it was and is refused (one that cannot go back, as
+    // something took its name meanwhile, stays in the Trash and its entry says so).
     Receipt trash(const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
                   const CancellationTest& isCancelled) const;
 

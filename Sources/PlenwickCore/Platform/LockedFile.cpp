@@ -207,6 +207,24 @@ LockedFile::EndWaitsWhen::~EndWaitsWhen()
     endWaits = m_outer;
 }
 
+namespace {
+
+// The innermost TellWhenWaiting of this thread, or none.
+thread_local LockedFile::TellWhenWaiting* tellWaiting = nullptr;
+
+} // namespace
+
+LockedFile::TellWhenWaiting::TellWhenWaiting(std::chrono::milliseconds after, std::function<void()> tell)
+    : m_after(after), m_tell(std::move(tell)), m_outer(tellWaiting)
+{
+    tellWaiting = this;
+}
+
+LockedFile::TellWhenWaiting::~TellWhenWaiting()
+{
+    tellWaiting = m_outer;
+}
+
 std::chrono::milliseconds LockedFile::writerWait() const
 {
     struct stat info {};
@@ -236,14 +254,21 @@ LockedFile::Lock LockedFile::lock(std::chrono::milliseconds wait) const
     }
     // flock has no wait of its own that ends: it is asked without blocking, at first every
     // millisecond (a write of ours ends within a few), then less often, until the wait is over.
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + wait;
     auto pause = std::chrono::milliseconds(1);
+    TellWhenWaiting* const tell = tellWaiting;
+    bool told = false;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int error = errno;
         if (error == EINTR)
             continue;
         if (error == EWOULDBLOCK) {
             const auto now = std::chrono::steady_clock::now();
+            if (tell && !told && now - start >= tell->m_after && tell->m_tell) {
+                told = true;
+                tell->m_tell();
+            }
             if (waitEnded())
                 error = ECANCELED;
             else if (now < deadline) {

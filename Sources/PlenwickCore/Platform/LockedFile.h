@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -100,6 +101,23 @@ public:
     private:
         CancellationTest m_test;
         const CancellationTest* m_outer;
+    };
+
+    // While it lives, a wait for a lock on this thread that has lasted `after` (someone else
+    // holds the lock longer than a write of ours takes) calls `tell` once, on this thread, so
+    // that whoever waits can say so. Scopes nest; the innermost one counts.
+    class TellWhenWaiting {
+    public:
+        TellWhenWaiting(std::chrono::milliseconds after, std::function<void()> tell);
+        ~TellWhenWaiting();
+        TellWhenWaiting(const TellWhenWaiting&) = delete;
+        TellWhenWaiting& operator=(const TellWhenWaiting&) = delete;
+
+    private:
+        friend class LockedFile;
+        std::chrono::milliseconds m_after;
+        std::function<void()> m_tell;
+        TellWhenWaiting* m_outer;
     };
 
     // The whole file, when it is a plain file of at most `limit` bytes that can be read.

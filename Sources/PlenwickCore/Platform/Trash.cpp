@@ -174,6 +174,19 @@ public:
 
     QString moveToTrash(const QString& home, const QString& path, const PathIdentity& identity) const override
     {
+        return *move(home, path, identity, nullptr).location;
+    }
+
+    Move moveToTrashIf(const QString& home, const QString& path, const PathIdentity& identity,
+                       const std::function<bool()>& keep) const override
+    {
+        return move(home, path, identity, &keep);
+    }
+
+private:
+    Move move(const QString& home, const QString& path, const PathIdentity& identity,
+              const std::function<bool()>* keep) const
+    {
         struct stat st {};
         const EntryBeneathHome entry = openVerifiedEntry(home, path, identity, &st);
         const int parent = entry.parent.get();
@@ -211,9 +224,18 @@ public:
                 dropInfo();
                 throw RemovalError::replaced(path);
             }
-            if (::renameat2(parent, name, trash.files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0)
-                return trash.location + QStringLiteral("/files/")
+            if (::renameat2(parent, name, trash.files.get(), candidate.c_str(), RENAME_NOREPLACE) == 0) {
+                const QString location = trash.location + QStringLiteral("/files/")
                     + PathCodec::decode(QByteArray::fromStdString(candidate));
+                if (!keep || !*keep || (*keep)())
+                    return Move{location, true};
+                // Not to be kept after all: back into the folder it left, from the very folders
+                // open, replacing nothing that took its name meanwhile.
+                if (::renameat2(trash.files.get(), candidate.c_str(), parent, name, RENAME_NOREPLACE) != 0)
+                    return Move{location, false};
+                dropInfo();
+                return Move{std::nullopt, false};
+            }
             const int moveError = errno;
             dropInfo();
             if (moveError == EEXIST)
@@ -223,7 +245,6 @@ public:
         throw RemovalError::system(EEXIST, path, path);
     }
 
-private:
     // The home trash when the entry is on its mount, else its own volume's Trash.
     TrashFolder choose(const QString& path, int parent) const
     {
@@ -346,6 +367,13 @@ private:
 };
 
 } // namespace
+
+Trash::Move Trash::moveToTrashIf(const QString& home, const QString& path, const PathIdentity& identity,
+                                 const std::function<bool()>& keep) const
+{
+    const QString location = moveToTrash(home, path, identity);
+    return Move{location, !keep || keep()};
+}
 
 std::shared_ptr<const Trash> Trash::freedesktop(const QString& dataHome)
 {

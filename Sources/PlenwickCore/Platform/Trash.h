@@ -16,6 +16,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace plenwick {
 
@@ -28,6 +29,21 @@ public:
     // entry is not `identity` any more, `noTrash` when its volume has no usable Trash, `system`
     // when a step fails.
     virtual QString moveToTrash(const QString& home, const QString& path, const PathIdentity& identity) const = 0;
+
+    // What moveToTrashIf() did.
+    struct Move {
+        // Where the entry is in the Trash; none once it went back.
+        std::optional<QString> location;
+        // What the question answered, right after the entry went in.
+        bool kept = true;
+    };
+    // moveToTrash(), asking `keep` right after the entry went into the Trash: when it answers
+    // false the entry goes back where it was (into the very folder it left, under its own name,
+    // replacing nothing) and its info file goes, and the result has no location. An entry that
+    // cannot go back (something took its name meanwhile) stays in the Trash, at the location
+    // returned. This one asks after moveToTrash() and cannot put anything back (tests' stand-ins).
+    virtual Move moveToTrashIf(const QString& home, const QString& path, const PathIdentity& identity,
+                               const std::function<bool()>& keep) const;
 
     // The freedesktop.org Trash whose home trash is "<dataHome>/Trash".
     static std::shared_ptr<const Trash> freedesktop(const QString& dataHome);

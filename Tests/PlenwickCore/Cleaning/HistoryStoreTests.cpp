@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -984,6 +985,89 @@ TEST(HistoryStoreTests, AHoldKeepsTheLockToItsAppend)
         EXPECT_TRUE(store.append(receiptOf({entry(s("d"))}))) << "the lock went with the append";
         EXPECT_EQ(store.loadChecked().size(), 3);
         EXPECT_EQ(entriesOf(home.abs(s("history"))), (QStringList{s(".history.json.lock"), s("history.json")}));
+    }
+}
+
+namespace {
+
+// Counts the openings of one file of a folder while it lives (inotify, nothing but reads).
+class OpeningsOf {
+public:
+    OpeningsOf(const QString& folder, QByteArray name)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_name(std::move(name))
+    {
+        if (m_fd >= 0)
+            ::inotify_add_watch(m_fd, PathCodec::encode(folder).constData(), IN_OPEN);
+    }
+    ~OpeningsOf()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+    // The openings of the file since the last call.
+    int count()
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return count;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && m_name == event->name)
+                    ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    QByteArray m_name;
+};
+
+} // namespace
+
+// A clean-up reads the history once: what its hold read under the lock is what it works with
+// and what the append writes anew with the receipt first. Someone who ignores the lock and
+// changes the file meanwhile loses nothing: the append then reads it again.
+TEST(HistoryStoreTests, AHoldReadsTheHistoryOnceToItsAppend)
+{
+    for (const bool reserving : {false, true}) {
+        SCOPED_TRACE(reserving ? "a reservation" : "a hold");
+        TempHome home;
+        const HistoryStore store(home.dir(s("history")));
+        ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+        ASSERT_TRUE(store.append(receiptOf({entry(s("b"))})));
+        const QList<Receipt> before = store.loadChecked();
+        OpeningsOf openings(home.abs(s("history")), "history.json");
+        ASSERT_TRUE(openings.ok());
+
+        HistoryStore::Refusal refusal = HistoryStore::Refusal::busy;
+        std::optional<HistoryStore::Reservation> held =
+            reserving ? store.reserve({pathFinding(s("system.c"), s("/h/c"))}, 1, &refusal) : store.hold(&refusal);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->history(), before);
+        const Receipt next = receiptOf({entry(s("system.c"))});
+        EXPECT_TRUE(store.append(next, &*held));
+        EXPECT_EQ(openings.count(), 1) << "read more than once from the hold to the append";
+        EXPECT_EQ(store.loadChecked(), QList<Receipt>{next} + before);
+
+        // A writer that ignores the lock, between the hold and the append.
+        std::optional<HistoryStore::Reservation> again =
+            reserving ? store.reserve({pathFinding(s("system.e"), s("/h/e"))}, 1, &refusal) : store.hold(&refusal);
+        ASSERT_TRUE(again);
+        const Receipt aside = receiptOf({entry(s("d"))});
+        const QList<Receipt> written = QList<Receipt>{aside} + store.loadChecked();
+        QFile file(store.url);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(file.write(HistoryCodec::encode(written)), 0);
+        file.close();
+        const Receipt last = receiptOf({entry(s("system.e"))});
+        EXPECT_TRUE(store.append(last, &*again));
+        EXPECT_EQ(store.loadChecked(), QList<Receipt>{last} + written);
     }
 }
 

@@ -13,7 +13,14 @@ DuplicateFixture::DuplicateFixture()
     scanner.clock = [this] { return clock; };
     scanner.openFiles = OpenFileProbe::processTable();
     scanner.configHome = home.abs(QStringLiteral(".config"));
-    scanner.moveToTrash = [this](const QString&, const QString& path, const PathIdentity&) { moved.append(path); };
+    scanner.moveToTrash = [this](const QString&, const QString& path, const PathIdentity&,
+                                 const std::function<bool()>& keep) {
+        // Nothing moves, so nothing need go back: a move the question refuses is not recorded.
+        if (!keep())
+            return Trash::Move{std::nullopt, false};
+        moved.append(path);
+        return Trash::Move{path, true};
+    };
 }
 
 DuplicateReport DuplicateFixture::scan(const QString& root, const CancellationTest& isCancelled) const

@@ -1,7 +1,8 @@
 #pragma once
 // A temporary home folder and a duplicate finder that looks only there: its clock stands an hour
 // after the files were written (so they have settled), its open-file test reads this machine's
-// process table, its user folders come from the temporary home, and its Trash is a recorder.
+// process table, its user folders come from the temporary home, and its Trash is a recorder
+// (which asks its question, as the Trash does, and records only what it would keep there).
 
 #include "Discovery/DuplicateScanner.h"
 #include "Support/TestKit.h"

@@ -3,7 +3,10 @@
 
 #include "Cleaning/HistoryStore.h"
 #include "Platform/RemovalError.h"
+#include "Platform/Trash.h"
 #include "Support/PathCodec.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -295,11 +298,13 @@ TEST(DuplicateTrash, AFailedMoveIsRecordedAndTheRunGoesOn)
     TrashFixture f;
     for (const char* p : {"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/d.ipa"})
         f.write(QLatin1String(p), kArchive);
-    f.scanner.moveToTrash = [&f](const QString& home, const QString& path, const PathIdentity&) {
+    f.scanner.moveToTrash = [&f](const QString& home, const QString& path, const PathIdentity&,
+                                 const std::function<bool()>&) {
         if (path.endsWith(QLatin1String("c.ipa")))
             throw RemovalError::noTrash(path, QStringLiteral("Its volume's Trash folder cannot be made."));
         f.moved.append(path);
         (void)home;
+        return Trash::Move{path, true};
     };
     const Receipt receipt =
         f.trash(f.report("r", {{"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/d.ipa"}}), {"r/b.ipa", "r/c.ipa", "r/d.ipa"});
@@ -319,9 +324,11 @@ TEST(DuplicateTrash, CancellationStopsBeforeTheNextCandidate)
     const DuplicateReport report =
         f.report("r", {{"r/a.ipa", "r/b.ipa", "r/c.ipa"}, {"r/x.apk", "r/y.apk", "r/z.apk"}});
     bool stop = false;
-    f.scanner.moveToTrash = [&](const QString&, const QString& path, const PathIdentity&) {
+    f.scanner.moveToTrash = [&](const QString&, const QString& path, const PathIdentity&,
+                                const std::function<bool()>&) {
         f.moved.append(path);
         stop = path.endsWith(QLatin1String("y.apk"));
+        return Trash::Move{path, true};
     };
     const Receipt receipt = f.trash(report, {"r/b.ipa", "r/c.ipa", "r/y.apk", "r/z.apk"}, [&stop] { return stop; });
     EXPECT_EQ(methodsOf(receipt),
@@ -349,10 +356,11 @@ TEST(DuplicateTrash, ReceiptsAreAcceptedByTheHistoryAndARealMoveIsListedByTrashT
         f.write(QLatin1String(p), kArchive);
     const VariableScope dataHome("XDG_DATA_HOME", PathCodec::encode(f.abs(".local/share")));
     f.scanner.moveToTrash = [real = DuplicateScanner().moveToTrash](const QString& home, const QString& path,
-                                                                    const PathIdentity& identity) {
+                                                                    const PathIdentity& identity,
+                                                                    const std::function<bool()>& keep) {
         if (path.endsWith(QLatin1String("c.ipa")))
             throw std::runtime_error("refused by the test");
-        real(home, path, identity);
+        return real(home, path, identity, keep);
     };
     const Receipt receipt = f.trash(f.report("r", {{"r/a.ipa", "r/b.ipa", "r/c.ipa", "r/d.zip", "r/e.zip"}}),
                                     {"r/b.ipa", "r/c.ipa", "r/d.zip", "r/e.zip"});
@@ -417,11 +425,13 @@ TEST(DuplicateTrash, NeitherCopyChangesBetweenItsCheckAndTheMove)
             };
             std::optional<QByteArray> keptAtMove;
             std::optional<QByteArray> movedAtMove;
-            f.scanner.moveToTrash = [&](const QString&, const QString& path, const PathIdentity&) {
+            f.scanner.moveToTrash = [&](const QString&, const QString& path, const PathIdentity&,
+                                        const std::function<bool()>&) {
                 if (moment == 0)
                     tryChange();
                 keptAtMove = readBytes(f.abs("r/a.ipa"));
                 movedAtMove = readBytes(path);
+                return Trash::Move{path, true};
             };
             int asks = 0;
             const Receipt receipt = f.trash(report, {"r/b.ipa"}, [&] {
@@ -444,4 +454,128 @@ TEST(DuplicateTrash, NeitherCopyChangesBetweenItsCheckAndTheMove)
             EXPECT_TRUE(changed || changeOneByteInPlace(f.abs(target)));
         }
     }
+}
+
+namespace {
+
+QStringList entriesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+bool renamed(const QString& from, const QString& to)
+{
+    return ::rename(PathCodec::encode(from).constData(), PathCodec::encode(to).constData()) == 0;
+}
+
+bool removed(const QString& path)
+{
+    return ::unlink(PathCodec::encode(path).constData()) == 0;
+}
+
+} // namespace
+
+// The lease keeps the copy that stays from being written, not from being renamed over, deleted or
+// replaced by a link. Such a change after the last look at it and before the candidate's move
+// (here in the Trash's own pause, right before its last look at the candidate and its rename)
+// sends the candidate back where it was, refused, and leaves nothing in the Trash.
+TEST(DuplicateTrash, TheCopyThatStaysMustStillBeItselfOnceTheOtherIsInTheTrash)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const TrashFixture&)> change; // none: nothing changes
+    };
+    const Case cases[] = {
+        {"nothing changes", nullptr},
+        {"renamed over",
+         [](const TrashFixture& f) {
+             f.write("r/other.bin", kArchive + "!");
+             return renamed(f.abs("r/other.bin"), f.abs("r/a.ipa"));
+         }},
+        {"renamed over by an identical copy",
+         [](const TrashFixture& f) {
+             f.write("r/other.bin", kArchive);
+             return renamed(f.abs("r/other.bin"), f.abs("r/a.ipa"));
+         }},
+        {"deleted", [](const TrashFixture& f) { return removed(f.abs("r/a.ipa")); }},
+        {"moved away", [](const TrashFixture& f) { return renamed(f.abs("r/a.ipa"), f.abs("r/kept.zip")); }},
+        {"replaced by a symbolic link",
+         [](const TrashFixture& f) {
+             return removed(f.abs("r/a.ipa"))
+                 && ::symlink(PathCodec::encode(f.abs("r/b.ipa")).constData(),
+                              PathCodec::encode(f.abs("r/a.ipa")).constData())
+                 == 0;
+         }},
+        {"replaced by a link to another file",
+         [](const TrashFixture& f) {
+             f.write("r/other.bin", kArchive);
+             return removed(f.abs("r/a.ipa"))
+                 && ::link(PathCodec::encode(f.abs("r/other.bin")).constData(),
+                           PathCodec::encode(f.abs("r/a.ipa")).constData())
+                 == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrashFixture f;
+        f.write("r/a.ipa", kArchive);
+        f.write("r/b.ipa", kArchive);
+        const DuplicateReport report = f.report("r", {{"r/a.ipa", "r/b.ipa"}});
+        const std::optional<PathIdentity> candidate = PathIdentity::read(f.abs("r/b.ipa"));
+        const QString trashFolder = f.abs(".local/share/Trash");
+        bool changed = false;
+        const std::shared_ptr<const Trash> trash =
+            Trash::freedesktopPausing(f.abs(".local/share"), [&] { changed = !c.change || c.change(f); });
+        f.scanner.moveToTrash = [trash](const QString& home, const QString& path, const PathIdentity& identity,
+                                        const std::function<bool()>& keep) {
+            return trash->moveToTrashIf(home, path, identity, keep);
+        };
+
+        const Receipt receipt = f.trash(report, {"r/b.ipa"});
+        ASSERT_TRUE(changed);
+        ASSERT_EQ(receipt.entries.size(), 1);
+        if (!c.change) {
+            EXPECT_EQ(receipt.entries.first().method, RemovalMethod::trashed);
+            EXPECT_EQ(entriesIn(trashFolder + "/files"), QStringList{"b.ipa"});
+            continue;
+        }
+        EXPECT_EQ(receipt.entries.first().method, RemovalMethod::refused) << "no verified copy was left outside";
+        EXPECT_EQ(receipt.entries.first().note, kRefusal);
+        EXPECT_EQ(PathIdentity::read(f.abs("r/b.ipa")), candidate) << "not back where it was";
+        EXPECT_EQ(readBytes(f.abs("r/b.ipa")), kArchive);
+        EXPECT_TRUE(entriesIn(trashFolder + "/files").isEmpty());
+        EXPECT_TRUE(entriesIn(trashFolder + "/info").isEmpty());
+    }
+}
+
+// A candidate that cannot go back (something took its name while it was in the Trash) stays in
+// the Trash: its entry counts it there and says where, so that nothing is lost.
+TEST(DuplicateTrash, ACandidateThatCannotGoBackStaysInTheTrashAndItsEntrySaysWhere)
+{
+    TrashFixture f;
+    f.write("r/a.ipa", kArchive);
+    f.write("r/b.ipa", kArchive);
+    const DuplicateReport report = f.report("r", {{"r/a.ipa", "r/b.ipa"}});
+    const std::shared_ptr<const Trash> trash = Trash::freedesktop(f.abs(".local/share"));
+    f.scanner.moveToTrash = [&](const QString& home, const QString& path, const PathIdentity& identity,
+                                const std::function<bool()>& keep) {
+        return trash->moveToTrashIf(home, path, identity, [&] {
+            removed(f.abs("r/a.ipa"));
+            f.write("r/b.ipa", "someone else's");
+            return keep();
+        });
+    };
+
+    const Receipt receipt = f.trash(report, {"r/b.ipa"});
+    ASSERT_EQ(receipt.entries.size(), 1);
+    const ReceiptEntry& entry = receipt.entries.first();
+    EXPECT_EQ(entry.method, RemovalMethod::trashed);
+    EXPECT_EQ(entry.bytes, report.groups.first().files.last().allocatedBytes);
+    EXPECT_EQ(entry.note,
+              QStringLiteral("The copy that was to stay changed while this one moved, and something else "
+                             "now has this one's name: restore it from the Trash under another name."));
+    EXPECT_EQ(entry.trashedPaths, QStringList{f.abs(".local/share/Trash/files/b.ipa")});
+    EXPECT_EQ(readBytes(f.abs(".local/share/Trash/files/b.ipa")), kArchive);
+    EXPECT_EQ(readBytes(f.abs("r/b.ipa")), QByteArray("someone else's"));
+    EXPECT_EQ(entriesIn(f.abs(".local/share/Trash/info")), QStringList{"b.ipa.trashinfo"});
 }

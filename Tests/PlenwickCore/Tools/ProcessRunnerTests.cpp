@@ -795,6 +795,22 @@ TEST_F(ProcessRunnerTest, EachToolStartsAsItsRunAsksWhicheverRunStartedTheSuperv
     EXPECT_EQ(lines[2], "window " + QByteArray::number(program) + " 0022 128");
 }
 
+// A tool cannot change the runs after it: one that renices its keeper's parent (the supervisor
+// every run shares) or lowers its limits finds its changes there, but the next run starts with
+// the nice value its run asks and the program's own limits, not at nice 17 or dying at once of a
+// 1 KB stack. As an ordinary user, who cannot raise a priority again once it was lowered.
+TEST_F(ProcessRunnerTest, AToolThatChangesItsSupervisorChangesNoLaterRun)
+{
+    const testkit::ProgramOutput output =
+        testkit::runDriverUnprivileged({QStringLiteral("runs-after-a-tool-changed-its-supervisor")});
+    ASSERT_EQ(output.status, 0) << output.err.toStdString();
+    const QList<QByteArray> lines = output.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << output.out.toStdString();
+    ASSERT_TRUE(lines[0].startsWith("program ")) << output.out.toStdString();
+    EXPECT_EQ(lines[1], "changed 17 1024") << "the first tool could not change its supervisor";
+    EXPECT_EQ(lines[2], "after " + lines[0].mid(8));
+}
+
 // A tool that cannot be started fails with its keeper's own reason: here the user may start no
 // further process once the supervisor and the keeper are there.
 TEST_F(ProcessRunnerTest, AToolThatCannotStartFailsWithItsKeepersOwnReason)

@@ -37,6 +37,12 @@
 //                                  "engine …" from a thread lowered for engine work under umask
 //                                  077 and 64 open files, then "window …" from the main thread
 //                                  under umask 022 and 128 open files
+//   runs-after-a-tool-changed-its-supervisor
+//                                  one runner's tools from the main thread: "program <nice>
+//                                  <stack KB>" (this program's own), then what a first tool that
+//                                  renices its supervisor to 17 and limits its stack to 1 KB
+//                                  found there afterwards ("changed <nice> <stack KB>"), then
+//                                  "after <nice> <stack KB>" from a second tool, or "after error …"
 //   inspect-project DIR            ProjectDetector::inspect of DIR: "inspected", then each concern
 //                                  of the project's audit; or "none"
 //   settings FILE                  one reading of the settings file FILE: "sound" or its problem
@@ -277,6 +283,32 @@ int run(const QStringList& args)
         if (!limitOpenFiles(128))
             return print("no-limit");
         return print("window " + ask());
+    }
+    if (command == QLatin1String("runs-after-a-tool-changed-its-supervisor") && args.size() == 1) {
+        const ProcessRunner runner;
+        const auto ask = [&](const QString& script) {
+            try {
+                return runner.run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, 20)
+                    .stdout_.trimmed()
+                    .toUtf8();
+            } catch (const std::exception& error) {
+                return "error " + Cleaner::errorReason(error).toUtf8();
+            }
+        };
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
+        rlimit stack{};
+        ::getrlimit(RLIMIT_STACK, &stack);
+        print(
+            "program " + QByteArray::number(errno == 0 ? nice : 0) + ' '
+            + (stack.rlim_cur == RLIM_INFINITY ? QByteArray("unlimited") : QByteArray::number(stack.rlim_cur / 1024)));
+        // The tool's parent is its keeper, and the keeper's parent the supervisor.
+        print("changed "
+              + ask(QStringLiteral("s=$(cut -d' ' -f4 /proc/$PPID/stat); renice 17 -p \"$s\" >/dev/null; "
+                                   "prlimit --pid \"$s\" --stack=1024:1024; "
+                                   "echo \"$(cut -d' ' -f19 /proc/$s/stat) "
+                                   "$(prlimit --pid \"$s\" --stack --noheadings --output SOFT)\"")));
+        return print("after " + ask(QStringLiteral("echo \"$(cut -d' ' -f19 /proc/$$/stat) $(ulimit -s)\"")));
     }
     if (command == QLatin1String("inspect-project") && args.size() == 2) {
         const std::optional<Project> project = ProjectDetector().inspect(args.at(1), neverCancelled());

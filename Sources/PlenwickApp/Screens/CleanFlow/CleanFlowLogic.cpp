@@ -95,6 +95,16 @@ QString currentLine(const CleanProgress& progress)
     return progress.currentTitle;
 }
 
+CleaningTexts cleaningTexts(const CleanProgress& progress, bool waitsForHistory)
+{
+    if (waitsForHistory)
+        return {text("Waiting for the history"), text("Another program keeps the history locked"),
+                text("Nothing is removed until Plenwick can record it in the history. If the other program keeps "
+                     "it, nothing is removed, and you can try again once that program is done.")};
+    return {text("Removing %@", {ByteFormat::short_(progress.bytesFreedSoFar)}), currentLine(progress),
+            text("You can keep working. Anything already removed stays removed.")};
+}
+
 VolumeState volumeState(const AppState& model, const Receipt& receipt)
 {
     VolumeState state;
@@ -112,8 +122,11 @@ bool removedAnything(const Receipt& receipt)
                        [](const ReceiptEntry& entry) { return countsAsRemoved(entry.method); });
 }
 
-QString outcome(const Receipt& receipt, const VolumeState& volume)
+QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused)
 {
+    // Scanning again would not help here: the history's warning says what does.
+    if (historyRefused && receipt.entries.isEmpty())
+        return text("No items were removed: Plenwick removes nothing it cannot record in the history.");
     if (!removedAnything(receipt))
         return engineText("No items were removed. See the reasons below, then scan again before retrying.");
     if (!volume.disk)
@@ -169,7 +182,8 @@ std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFa
     if (!historySaveFailed)
         return std::nullopt;
     if (historyUnreadable(receipt, historySaveFailed) && historyBusy)
-        return text("Another program keeps the history in %@ locked, so nothing was removed. Try again in a moment.",
+        return text("Another program kept the history in %@ locked for as long as Plenwick waited. Try again once "
+                    "that program is done; nothing needs to be scanned again.",
                     {historyFolder});
     if (historyUnreadable(receipt, historySaveFailed))
         return text("The history could not be read, so nothing was removed. Check the permissions for %@.",

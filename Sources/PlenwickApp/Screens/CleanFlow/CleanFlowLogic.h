@@ -48,6 +48,16 @@ double cleaningFraction(const CleanProgress& progress);
 // The title in hand (with the files a long deletion removed so far), or "Finishing up" between
 // findings.
 QString currentLine(const CleanProgress& progress);
+// What the cleaning sheet says: its heading ("Removing <amount>"), its line of the finding in
+// hand and its closing sentence; while the clean-up waits for another program's lock on the
+// history (`waitsForHistory`), that it waits, for what, and that nothing goes meanwhile.
+struct CleaningTexts {
+    QString title;
+    QString current;
+    QString note;
+    bool operator==(const CleaningTexts&) const = default;
+};
+CleaningTexts cleaningTexts(const CleanProgress& progress, bool waitsForHistory);
 
 // --- Done ------------------------------------------------------------------------------------
 // What the volume showed before and shows now, as the outcome sentence needs it.
@@ -59,7 +69,9 @@ struct VolumeState {
 };
 VolumeState volumeState(const AppState& model, const Receipt& receipt);
 
-QString outcome(const Receipt& receipt, const VolumeState& volume);
+// `historyRefused`: nothing was removed because the history could not be held for the receipt
+// (historyUnreadable): the sentence then says so, and the history's warning what helps.
+QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused = false);
 QString status(const ReceiptEntry& entry);
 // "<status> · <title> — <note or 'No additional details'>".
 QString failureLine(const ReceiptEntry& entry);

@@ -26,7 +26,7 @@ void CleanSheet::follow()
     const AppModel::CleanPhase phase = m_model.cleanPhase();
     if (phase.kind == m_shown) {
         if (auto* cleaning = qobject_cast<CleaningSheet*>(m_content))
-            cleaning->setProgress(phase.progress);
+            cleaning->setProgress(phase.progress, phase.waitsForHistory);
         return;
     }
     // The old content may be the sender of this change (Remove, Done): it goes once its
@@ -42,7 +42,7 @@ void CleanSheet::follow()
         m_content = new ConfirmSheet(m_model, this);
         break;
     case Kind::running:
-        m_content = new CleaningSheet(phase.progress, this);
+        m_content = new CleaningSheet(phase.progress, this, phase.waitsForHistory);
         break;
     case Kind::finished:
         m_content = new DoneSheet(m_model, phase.receipt, this);

@@ -47,7 +47,7 @@ void ProgressLine::draw(QPainter& painter, Appearance appearance)
     }
 }
 
-CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : SheetFrame(parent)
+CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent, bool waitsForHistory) : SheetFrame(parent)
 {
     setObjectName(QStringLiteral("CleaningSheet"));
 
@@ -87,18 +87,19 @@ CleaningSheet::CleaningSheet(const CleanProgress& progress, QWidget* parent) : S
     lineLayout->addWidget(m_count, 0, Qt::AlignVCenter);
     addBlock(line);
 
-    m_note = new StyledLabel(text(QStringLiteral("You can keep working. Anything already removed stays removed.")),
-                             Type::bodySmall, Palette::tertiary, this);
+    m_note = new StyledLabel({}, Type::bodySmall, Palette::tertiary, this);
     m_note->setWraps(true);
     addBlock(m_note);
-    setProgress(progress);
+    setProgress(progress, waitsForHistory);
 }
 
-void CleaningSheet::setProgress(const CleanProgress& progress)
+void CleaningSheet::setProgress(const CleanProgress& progress, bool waitsForHistory)
 {
-    m_title->setText(text(QStringLiteral("Removing %@"), {ByteFormat::short_(progress.bytesFreedSoFar)}));
+    const CleanFlowLogic::CleaningTexts texts = CleanFlowLogic::cleaningTexts(progress, waitsForHistory);
+    m_title->setText(texts.title);
+    m_note->setText(texts.note);
     m_bar->setFraction(CleanFlowLogic::cleaningFraction(progress));
-    m_current->setText(CleanFlowLogic::currentLine(progress));
+    m_current->setText(texts.current);
     m_count->setText(text(QStringLiteral("%lld of %lld"), {qint64(progress.completed), qint64(progress.total)}));
     m_bar->setAccessibleName(m_title->text());
     m_bar->setAccessibleDescription(m_count->text());

@@ -1,10 +1,12 @@
 #pragma once
 // The clean sheet while a confirmed clean-up runs: "Removing <amount so far>", a bar of findings
 // handled out of all of them, the finding in hand ("Finishing up" between findings, one line,
-// shown whole as a tooltip when cut) and "<done> of <total>". It has no button and cannot be
-// dismissed; it reads nothing but the progress it is given. A reader meets it as a dialog named
-// "Removing <amount>" that announces the closing sentence, with the keyboard on the bar, a
-// progress bar of the same name whose value is the share done. GUI thread only.
+// shown whole as a tooltip when cut) and "<done> of <total>". While the clean-up waits for
+// another program's lock on the history, before anything goes, it says that instead: "Waiting
+// for the history", who holds it, and that nothing goes until it can be recorded. It has no
+// button and cannot be dismissed; it reads nothing but the progress it is given. A reader meets
+// it as a dialog named after its heading that announces the closing sentence, with the keyboard
+// on the bar, a progress bar of the same name whose value is the share done. GUI thread only.
 //
 // Children by objectName: "CleaningSheet", "cleaningTitle", "cleaningProgress",
 // "cleaningCurrent", "cleaningCount".
@@ -35,8 +37,9 @@ private:
 class CleaningSheet : public SheetFrame {
     Q_OBJECT
 public:
-    explicit CleaningSheet(const CleanProgress& progress, QWidget* parent = nullptr);
-    void setProgress(const CleanProgress& progress);
+    explicit CleaningSheet(const CleanProgress& progress, QWidget* parent = nullptr, bool waitsForHistory = false);
+    // `waitsForHistory`: the clean-up waits for the history's lock (CleanPhase::waitsForHistory).
+    void setProgress(const CleanProgress& progress, bool waitsForHistory = false);
 
 private:
     StyledLabel* m_title;

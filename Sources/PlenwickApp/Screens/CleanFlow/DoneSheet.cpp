@@ -153,7 +153,8 @@ void DoneSheet::refresh()
     const bool failed = m_model.historySaveFailed();
     const CleanFlowLogic::Badge badge = CleanFlowLogic::badge(m_receipt, failed);
     m_badge->setSymbol(badge.symbol, badge.colour);
-    m_outcome->setText(CleanFlowLogic::outcome(m_receipt, CleanFlowLogic::volumeState(m_model, m_receipt)));
+    m_outcome->setText(CleanFlowLogic::outcome(m_receipt, CleanFlowLogic::volumeState(m_model, m_receipt),
+                                               CleanFlowLogic::historyUnreadable(m_receipt, failed)));
     SheetPresenter::describe(this, m_amount->accessibleDescription().text, m_outcome->text());
     const std::optional<QString> warning =
         CleanFlowLogic::historyWarning(m_receipt, failed,

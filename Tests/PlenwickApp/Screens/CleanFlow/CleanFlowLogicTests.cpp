@@ -132,6 +132,41 @@ TEST_F(CleanFlowLogicTest, CleaningFractionStaysBetweenZeroAndOne)
               QStringLiteral("npm cache · 1234 files"));
 }
 
+// The cleaning sheet says what it does: removing, or, before anything went, waiting for the
+// history another program keeps locked (never "Removing 0 B" and "Finishing up" meanwhile).
+TEST_F(CleanFlowLogicTest, TheCleaningSheetSaysWhetherItRemovesOrWaitsForTheHistory)
+{
+    const QString removing = QStringLiteral("You can keep working. Anything already removed stays removed.");
+    const QString waiting = QStringLiteral("Nothing is removed until Plenwick can record it in the history. If the "
+                                           "other program keeps it, nothing is removed, and you can try again once "
+                                           "that program is done.");
+    struct Case {
+        const char* name;
+        CleanProgress progress;
+        bool waits;
+        CleanFlowLogic::CleaningTexts expected;
+    };
+    const Case cases[] = {
+        {"about to start",
+         CleanProgress{0, 1, {}, 0},
+         false,
+         {QStringLiteral("Removing 0 B"), QStringLiteral("Finishing up"), removing}},
+        {"under way",
+         CleanProgress{1, 3, QStringLiteral("npm cache"), 2048},
+         false,
+         {QStringLiteral("Removing ") + ByteFormat::short_(2048), QStringLiteral("npm cache"), removing}},
+        {"waiting for the history",
+         CleanProgress{0, 1, {}, 0},
+         true,
+         {QStringLiteral("Waiting for the history"), QStringLiteral("Another program keeps the history locked"),
+          waiting}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CleanFlowLogic::cleaningTexts(c.progress, c.waits), c.expected);
+    }
+}
+
 ReceiptEntry entry(RemovalMethod method, quint64 bytes, const QString& title = QStringLiteral("npm cache"))
 {
     ReceiptEntry e;
@@ -233,10 +268,21 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
         EXPECT_EQ(CleanFlowLogic::historyWarning(c.receipt, c.historyFailed, QStringLiteral("~/.local/share/Plenwick")),
                   c.warning);
     }
-    // Someone else kept the history's lock: nothing went, and the user may simply try again.
+    // Someone else kept the history's lock: nothing went, and the user may simply try again once
+    // that program is done; the headline says why nothing went rather than to scan again.
     EXPECT_EQ(CleanFlowLogic::historyWarning(Receipt(), true, QStringLiteral("~/.local/share/Plenwick"), true),
-              QStringLiteral("Another program keeps the history in ~/.local/share/Plenwick locked, so nothing was "
-                             "removed. Try again in a moment."));
+              QStringLiteral("Another program kept the history in ~/.local/share/Plenwick locked for as long as "
+                             "Plenwick waited. Try again once that program is done; nothing needs to be scanned "
+                             "again."));
+    const QString unrecorded =
+        QStringLiteral("No items were removed: Plenwick removes nothing it cannot record in the history.");
+    EXPECT_EQ(CleanFlowLogic::outcome(Receipt(), CleanFlowLogic::VolumeState{}, true), unrecorded);
+    EXPECT_EQ(CleanFlowLogic::outcome(Receipt(), CleanFlowLogic::VolumeState{},
+                                      CleanFlowLogic::historyUnreadable(Receipt(), true)),
+              unrecorded);
+    // Refusals of its own keep their sentence, whatever the history did afterwards.
+    EXPECT_EQ(CleanFlowLogic::outcome(Receipt{{}, {}, {refused}, false}, CleanFlowLogic::VolumeState{}, true),
+              QStringLiteral("No items were removed. See the reasons below, then scan again before retrying."));
 
     EXPECT_EQ(CleanFlowLogic::amountColour(troubled), Palette::accent);
     EXPECT_EQ(CleanFlowLogic::amountColour(Receipt{{}, {}, {refused, failed}, false}), Palette::warn);
