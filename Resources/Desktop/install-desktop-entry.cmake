@@ -30,7 +30,11 @@ else()
   set(PLENWICK_EXEC "\"${quoted}\"")
 endif()
 
+# Filled in a folder of this install's own: installs that run at once (into other prefixes) would
+# otherwise write and remove one another's file.
 get_filename_component(staging "${PLENWICK_DESKTOP_TEMPLATE}" DIRECTORY)
-set(entry "${staging}/install/${PLENWICK_DESKTOP_NAME}")
+string(RANDOM LENGTH 16 run)
+set(entry "${staging}/install-${run}/${PLENWICK_DESKTOP_NAME}")
 configure_file("${PLENWICK_DESKTOP_TEMPLATE}" "${entry}" @ONLY)
 file(INSTALL DESTINATION "${applications}" TYPE FILE FILES "${entry}")
+file(REMOVE_RECURSE "${staging}/install-${run}")
