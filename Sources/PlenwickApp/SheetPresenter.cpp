@@ -1,10 +1,12 @@
 #include "SheetPresenter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -67,13 +69,19 @@ SheetPresenter::SheetPresenter(QWidget* window) : QObject(window), m_window(wind
 bool SheetPresenter::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && m_sheet) {
-        if (event->type() == QEvent::WindowActivate && m_sheet->isVisible()
-            && (m_blocking == Blocking::window || !m_activationHandedOver)) {
+        if (event->type() == QEvent::WindowActivate && m_sheet->isVisible()) {
             // A sheet that keeps the whole window out of reach keeps the keyboard as a modal one
-            // would; one that leaves the menus in reach hands it over once, and afterwards the
-            // window may keep it, for its menus.
-            m_activationHandedOver = true;
-            m_sheet->activateWindow();
+            // would. One that leaves the menus in reach takes it too, each time the window comes
+            // to the front, once the click that may have brought it there has opened a menu or
+            // not: a window whose content takes nothing would leave the keyboard nowhere.
+            if (m_blocking == Blocking::window)
+                m_sheet->activateWindow();
+            else
+                QTimer::singleShot(0, this, [this] {
+                    if (m_sheet && m_sheet->isVisible() && m_window->isActiveWindow()
+                        && !QApplication::activePopupWidget() && QGuiApplication::mouseButtons() == Qt::NoButton)
+                        m_sheet->activateWindow();
+                });
         } else if (event->type() == QEvent::Hide && m_sheet->isVisible()) {
             m_hiddenWithWindow = true;
             m_sheet->hide();
@@ -110,7 +118,6 @@ void SheetPresenter::present(QWidget* content, std::function<void()> onDismiss, 
     m_sheet = sheet;
     m_blocking = blocking;
     m_hiddenWithWindow = false;
-    m_activationHandedOver = false;
     setContentReachable(false);
     sheet->show();
     sheet->activateWindow();

@@ -10,7 +10,8 @@
 // hidden where the tray keeps the program) under every sheet. The pass-through actions (Quit) work from every sheet by
 // their shortcuts. A screen reader meets a sheet as a dialog named after the heading its content gives (describe()),
 // announcing the content's question, with the keyboard on the content's default control (its focus proxy), also when
-// the window manager hands the keyboard to the window first. Owned by the main window; GUI thread only.
+// the window manager hands the keyboard to the window, at first and whenever the window comes to the front again. Owned
+// by the main window; GUI thread only.
 
 #include <QDialog>
 #include <QList>
@@ -69,9 +70,6 @@ private:
     QList<QPointer<QAction>> m_passThrough;
     Blocking m_blocking = Blocking::window;
     bool m_hiddenWithWindow = false;
-    // The sheet is no modal window: the window manager may give the keyboard to the window once
-    // it maps, after the sheet has shown, or when the window is clicked.
-    bool m_activationHandedOver = false;
 };
 
 } // namespace plenwick

@@ -89,6 +89,61 @@ class NameChanges:
                  lambda: self.heard() and path in self.paths[since:])
 
 
+class FocusEvents:
+    """The objects a reader is told took the keyboard, as a reader registers for it: the (bus name,
+    path) of each, in the order told. Made before the program starts, so that it knows of the
+    listener from its first event. Reading the one object told of is far cheaper than reading the
+    whole tree to find the focused one."""
+
+    def __init__(self, session_):
+        self.atspi = session_.atspi
+        self.told = []
+        self.atspi.bus.add_signal_receiver(self._told, signal_name="StateChanged",
+                                           dbus_interface="org.a11y.atspi.Event.Object", path_keyword="path",
+                                           sender_keyword="sender")
+        self.atspi.call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                        "RegisterEvent", "object:state-changed:focused", signature="s")
+
+    def _told(self, detail, gained, *_, path=None, sender=None):
+        if str(detail) == "focused" and int(gained) == 1:
+            self.told.append((str(sender), str(path)))
+
+    def heard(self):
+        """How many were told so far, once those that came are taken in."""
+        context = self.atspi.GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return len(self.told)
+
+    def since(self, count):
+        """Those told after the first `count`."""
+        self.heard()
+        return self.told[count:]
+
+    def landing(self, program, since, timeout=3.0):
+        """The object that took the keyboard last after the first `since` told, once it still
+        holds it and no other was told for a moment; None when none is told within `timeout`
+        (the keyboard did not move: a chain of one stop)."""
+        owner = program.application()
+        deadline = session.time.monotonic() + timeout
+        last, quiet = None, None
+        while session.time.monotonic() < deadline:
+            mine = [path for sender, path in self.since(since) if sender == owner]
+            if mine and mine[-1] != last:
+                last, quiet = mine[-1], session.time.monotonic() + 0.08
+            if last is not None and session.time.monotonic() >= quiet:
+                try:
+                    node = self.atspi.node(owner, last)
+                except Exception:  # noqa: BLE001 - gone meanwhile
+                    last = None
+                    continue
+                if "focused" in node.states:
+                    return node
+                last = None
+            session.time.sleep(0.02)
+        return None
+
+
 def focused(program, within=None):
     """The object that holds the keyboard now, or None."""
     found = [n for n in program.nodes(within) if "focused" in n.states]

@@ -9,7 +9,7 @@ import sys
 
 import reader
 import session
-from scenario_focus_visible import Elsewhere, Walk
+from walk import Elsewhere, Walk
 from session import Session
 
 PROTECTED = [".cargo/registry", "Work/keep"]
@@ -39,7 +39,8 @@ def scenario():
             return s.failures
         s.check(here.box[2] >= 24 and here.box[3] >= 24, f"its target is at least 24 by 24 pixels: {here.box}")
         walk = Walk(s, program, elsewhere, "the chip's button")
-        s.check(walk.judge(here), "it looks otherwise while it holds the keyboard")
+        shows, _ = walk.judge(here)
+        s.check(shows and not walk.second, "it looks otherwise while it holds the keyboard, and nothing else does")
         s.screenshot("on-the-chip")
 
         s.step("Space removes it")

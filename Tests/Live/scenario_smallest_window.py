@@ -2,14 +2,17 @@
 """The smallest window, in every language: the window goes no smaller than 1060 × 680 when asked
 to, and at that size each screen is shown from its sidebar row, in English, German, Spanish,
 French and Portuguese; the sidebar keeps its width as the window shrinks, and a picture of each
-screen is kept for a person to look at."""
+screen is kept for a person to look at. In German, whose words push the projects' list below the
+fold, Tab walks the projects screen: every stop in the window, showing the keyboard, alone."""
 
 import json
 import os
 import sys
 
+import reader
 import session
 from session import Session, wait_for
+from walk import Elsewhere, Walk
 
 SMALLEST = (1060, 680)
 LANGUAGES = ["en", "de", "es", "fr", "pt-PT"]
@@ -43,6 +46,8 @@ def resize(s, program, width, height):
 def scenario():
     with Session("smallest_window") as s:
         session.write_preferences(s.home, {"plenwick.onboarded": True})
+        events = reader.FocusEvents(s)
+        elsewhere = Elsewhere(s)
         for language in LANGUAGES:
             s.step(f"{language}")
             words = catalogue(language) if language != "en" else {}
@@ -68,6 +73,9 @@ def scenario():
                 s.click(program.wait("page tab", title[route]))
                 program.wait_screen(title[route])
                 s.screenshot(f"{language}-{route.lower().replace(' ', '-')}")
+                if language == "de" and route == "Projects":
+                    Walk(s, program, elsewhere, f"{language} {route}", events=events,
+                         page=("filler", title[route])).run()
             s.check(s.quit(program) == 0, f"{language}: quitting exits with 0")
         return s.failures
 

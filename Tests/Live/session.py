@@ -95,8 +95,69 @@ def within(seconds, condition):
 
 # --- Pictures -----------------------------------------------------------------------------------
 
-class Picture:
+class Comparable:
+    """What two pictures of one window, taken at two moments, are compared by: where they differ.
+    A subclass holds `width`, `height` and its pixels, `bpp` bytes each, row after row, in
+    `pixels()`."""
+
+    def differs_in(self, other, box, without=None):
+        """Whether `other`, a picture of the same size, differs from this one inside `box` (x, y,
+        width, height in the picture), leaving out what also lies in the box `without`."""
+        mine, theirs, bpp = self.pixels(), other.pixels(), self.bpp
+        x0, y0, x1, y1 = _clipped(box, self.width, self.height)
+        cut = _clipped(without, self.width, self.height) if without else None
+        for y in range(y0, y1):
+            spans = [(x0, x1)]
+            if cut and cut[1] <= y < cut[3]:
+                spans = [(x0, min(x1, cut[0])), (max(x0, cut[2]), x1)]
+            row = y * self.width
+            for left, right in spans:
+                if left < right and mine[(row + left) * bpp:(row + right) * bpp] != theirs[(row + left) * bpp:(row + right) * bpp]:
+                    return True
+        return False
+
+    def changes_outside(self, other, boxes):
+        """Where `other`, a picture of the same size, differs from this one outside all of
+        `boxes` (x, y, width, height in the picture): the box around those differences, or None."""
+        mine, theirs, bpp = self.pixels(), other.pixels(), self.bpp
+        width = self.width
+        kept = [_clipped(b, self.width, self.height) for b in boxes]
+        found = None
+        stride = width * bpp
+        for y in range(self.height):
+            start = y * stride
+            if mine[start:start + stride] == theirs[start:start + stride]:
+                continue
+            # The parts of the row that no box covers.
+            covered = sorted((b[0], b[2]) for b in kept if b[1] <= y < b[3])
+            spans, at = [], 0
+            for left, right in covered:
+                if left > at:
+                    spans.append((at, left))
+                at = max(at, right)
+            if at < width:
+                spans.append((at, width))
+            for left, right in spans:
+                a = mine[start + left * bpp:start + right * bpp]
+                b = theirs[start + left * bpp:start + right * bpp]
+                if a == b:
+                    continue
+                first = next(i for i in range(0, len(a), bpp) if a[i:i + bpp] != b[i:i + bpp]) // bpp + left
+                last = next(i for i in range(len(a) - bpp, -1, -bpp) if a[i:i + bpp] != b[i:i + bpp]) // bpp + left
+                if found is None:
+                    found = [first, y, last + 1, y + 1]
+                else:
+                    found = [min(found[0], first), found[1], max(found[2], last + 1), y + 1]
+        return None if found is None else (found[0], found[1], found[2] - found[0], found[3] - found[1])
+
+
+class Picture(Comparable):
     """An RGB picture: what the X server shows, read from xwd's dump."""
+
+    bpp = 3
+
+    def pixels(self):
+        return self.rgb
 
     def __init__(self, width, height, rgb):
         self.width = width
@@ -175,6 +236,100 @@ class Picture:
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as out:
             out.write(png)
+
+
+class Shot(Comparable):
+    """A window's pixels as the X server gives them (4 bytes each, blue, green, red and a fourth),
+    taken in this process: far cheaper than xwd, for pictures that are only compared. picture()
+    makes an RGB Picture of it to keep or read colours."""
+
+    bpp = 4
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixels(self):
+        return self.data
+
+    def picture(self):
+        rgb = bytearray(self.width * self.height * 3)
+        rgb[0::3] = self.data[2::4]
+        rgb[1::3] = self.data[1::4]
+        rgb[2::3] = self.data[0::4]
+        return Picture(self.width, self.height, rgb)
+
+    def save_png(self, path):
+        self.picture().save_png(path)
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class Screen:
+    """This process's own connection to the session's X server, to read windows' pixels."""
+
+    _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.failed = False
+        # Xlib's own handler ends the process on an error (a window gone meanwhile).
+        self._handler = self._ERROR_HANDLER(self._error)
+        self.x11.XSetErrorHandler(self._handler)
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise Failure(f"could not open the display {display}")
+
+    def _error(self, _display, _event):
+        self.failed = True
+        return 0
+
+    def shot(self, window, width, height):
+        """The pixels of `window` (an X window id), `width` by `height`; None where it cannot be
+        read (gone, or not shown)."""
+        self.failed = False
+        image = self.x11.XGetImage(self.display, int(window, 0) if isinstance(window, str) else window, 0, 0,
+                                   width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        self.x11.XSync(self.display, 0)
+        if self.failed or not image:
+            return None
+        try:
+            content = image.contents
+            if content.bits_per_pixel != 32:
+                return None
+            stride = content.bytes_per_line
+            raw = ctypes.string_at(content.data, stride * content.height)
+            if stride != content.width * 4:
+                raw = b"".join(raw[y * stride:y * stride + content.width * 4] for y in range(content.height))
+            return Shot(content.width, content.height, raw)
+        finally:
+            self.x11.XFree(image.contents.data)
+            self.x11.XFree(image)
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
+
+
+def _clipped(box, width, height):
+    """`box` (x, y, width, height) as (left, top, right, bottom) inside a picture of that size."""
+    x, y, w, h = (int(v) for v in box)
+    return max(0, x), max(0, y), min(width, x + w), min(height, y + h)
 
 
 # --- Accessibility ------------------------------------------------------------------------------
@@ -580,6 +735,9 @@ class Session:
     def close(self):
         if self in OPEN_SESSIONS:
             OPEN_SESSIONS.remove(self)
+        if getattr(self, "_screen", None) is not None:
+            self._screen.close()
+            self._screen = None
         for program in self.programs:
             if program.running():
                 program.signal(signal.SIGKILL)
@@ -870,6 +1028,23 @@ class Session:
         self.x(["xdotool", "windowactivate", "--sync", windows[-1]], check=False)
 
     # -- looking -------------------------------------------------------------------------------
+
+    def shot(self, window, width, height):
+        """The pixels of the X window `window`, `width` by `height`, read by this process (see
+        Screen); through xwd where that cannot read them."""
+        if getattr(self, "_screen", None) is None:
+            self._screen = Screen(self.display)
+        taken = self._screen.shot(window, width, height)
+        if taken is not None:
+            return taken
+        picture = self.capture("-id", str(window))
+        if picture is None:
+            return None
+        bgra = bytearray(picture.width * picture.height * 4)
+        bgra[0::4] = picture.rgb[2::3]
+        bgra[1::4] = picture.rgb[1::3]
+        bgra[2::4] = picture.rgb[0::3]
+        return Shot(picture.width, picture.height, bytes(bgra))
 
     def capture(self, *argv):
         result = subprocess.run(["xwd", "-silent", *argv], env=self.side_environment(), capture_output=True,

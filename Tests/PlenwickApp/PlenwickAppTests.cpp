@@ -143,7 +143,8 @@ TEST_F(Shell, OnboardingShowsAsASheetThatOnlyItsFinishCloses)
 
 // A reader meets the first-run sheet as a dialog named after its greeting that announces the
 // sentence under it, with the keyboard on its scan button; the window taking the keyboard once it
-// maps (as a window manager may do after the sheet has shown) hands it to the sheet.
+// maps (as a window manager may do after the sheet has shown), or at any later time, hands it to
+// the sheet.
 TEST_F(Shell, TheOnboardingSheetReadsAsADialogWithTheKeyboardOnItsScan)
 {
     preferences->setHasCompletedOnboarding(false);
@@ -164,6 +165,17 @@ TEST_F(Shell, TheOnboardingSheetReadsAsADialogWithTheKeyboardOnItsScan)
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, 2000));
     EXPECT_EQ(QApplication::focusWidget(), scan);
+    // Each time the window comes to the front again (from another program, a click on it), the
+    // keyboard goes back to the sheet: the window's content takes nothing meanwhile.
+    for (int time = 0; time < 2; ++time) {
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, 2000)) << time;
+        EXPECT_EQ(QApplication::focusWidget(), scan);
+    }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(app->model().showOnboarding());
 }

@@ -1,11 +1,15 @@
 #include "DesignSystem/FocusRing.h"
 
+#include "DesignSystem/FocusReveal.h"
 #include "DesignSystem/PaintedView.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <cmath>
@@ -98,10 +102,10 @@ public:
         return m_ring && m_ring->isVisible() && !m_ring->geometry().isEmpty() ? m_ring.data() : nullptr;
     }
 
-    // Shows the ring while the control holds the keyboard, else takes it away.
+    // Shows the ring while the control holds the keyboard and its place shows, else takes it away.
     void follow()
     {
-        if (m_control->hasFocus() && !m_control->isWindow())
+        if (shows(m_control) && !m_control->isWindow())
             show();
         else
             hide();
@@ -197,8 +201,9 @@ private:
     void place()
     {
         QWidget* where = m_ring->parentWidget();
-        // A control scrolled or folded away entirely shows no ring of its own.
-        if (!m_control->isVisible() || m_control->visibleRegion().isEmpty()) {
+        // A control that moves or resizes after the keyboard left it wears nothing; nor does one
+        // scrolled or folded away entirely.
+        if (!shows(m_control) || !m_control->isVisible() || m_control->visibleRegion().isEmpty()) {
             clear();
             return;
         }
@@ -226,7 +231,156 @@ Tracker* trackerOf(const QWidget* control)
     return dynamic_cast<Tracker*>(control->findChild<QObject*>(kTrackerName, Qt::FindDirectChildrenOnly));
 }
 
+// The widget `control` hands the keyboard to, through its focus proxies.
+const QWidget* deepestProxy(const QWidget* control)
+{
+    while (control && control->focusProxy())
+        control = control->focusProxy();
+    return control;
+}
+
+bool isModifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_unknown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Watches what the whole application is given, for the one state of the keyboard's place, and
+// brings what takes the keyboard into view. Lives with the application.
+class KeyboardWatch : public QObject {
+public:
+    static KeyboardWatch& instance()
+    {
+        static QPointer<KeyboardWatch> watch;
+        if (!watch)
+            watch = new KeyboardWatch;
+        return *watch;
+    }
+
+    bool shown() const { return m_shown; }
+    void setShown(bool shown)
+    {
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
+        // Only what holds the keyboard wears a ring: it, and the controls that hand it there.
+        QWidget* focus = QApplication::focusWidget();
+        for (QWidget* w = focus; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            if (deepestProxy(w) != focus)
+                continue;
+            if (Tracker* tracker = trackerOf(w))
+                tracker->follow();
+            w->update();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            setShown(shownAfter(m_shown, cueOf(*event)));
+            break;
+        case QEvent::FocusIn: {
+            setShown(shownAfter(m_shown, cueOf(*event)));
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            // A click lands where the user sees; a window coming back keeps its scrolled place.
+            if (watched->isWidgetType() && reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason
+                && reason != Qt::PopupFocusReason)
+                FocusReveal::revealSoon(static_cast<QWidget*>(watched));
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    KeyboardWatch() : QObject(QCoreApplication::instance()) { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool m_shown = false;
+};
+
+KeyboardWatch* watching()
+{
+    return QCoreApplication::instance() ? &KeyboardWatch::instance() : nullptr;
+}
+
 } // namespace
+
+bool shownAfter(bool shown, Cue cue)
+{
+    switch (cue) {
+    case Cue::key:
+        return true;
+    case Cue::pointer:
+        return false;
+    case Cue::modifierKey:
+    case Cue::other:
+        return shown;
+    }
+    return shown;
+}
+
+Cue cueOf(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        return isModifier(static_cast<const QKeyEvent&>(event).key()) ? Cue::modifierKey : Cue::key;
+    case QEvent::Shortcut:
+        return Cue::key;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return Cue::pointer;
+    case QEvent::FocusIn:
+        return static_cast<const QFocusEvent&>(event).reason() == Qt::MouseFocusReason ? Cue::pointer : Cue::other;
+    default:
+        return Cue::other;
+    }
+}
+
+bool keyboardShown()
+{
+    const KeyboardWatch* watch = watching();
+    return watch && watch->shown();
+}
+
+void setKeyboardShown(bool shown)
+{
+    if (KeyboardWatch* watch = watching())
+        watch->setShown(shown);
+}
+
+bool shows(const QWidget* control)
+{
+    return control && control->hasFocus() && keyboardShown();
+}
 
 void paint(QPainter& painter, const QRectF& outline, qreal radius, Appearance appearance)
 {
@@ -248,6 +402,7 @@ qreal ringRadius(qreal radius, Placement placement)
 
 void attach(QWidget* control, qreal radius, Placement placement, QWidget* outline)
 {
+    watching();
     Tracker* tracker = trackerOf(control);
     if (!tracker)
         tracker = new Tracker(control);

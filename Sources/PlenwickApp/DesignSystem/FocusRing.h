@@ -12,8 +12,15 @@
 // fills its place to the edge (a page) wears it inside its outline instead.
 //
 // What lies within one control (a list's row, a tile of a map, a tab of a segmented picker) is
-// marked by paint() from the control's own drawing, at the outline the control gives.
-// GUI thread only.
+// marked by paint() from the control's own drawing, at the outline the control gives, while
+// shows() says so.
+//
+// The ring marks the keyboard's place as desktops do: it shows once the keyboard is used (Tab,
+// Shift+Tab, a shortcut, the arrows, typing), also where the program then moves it, and not
+// after a press of the pointer, until the next key. So a click on a sidebar row, or a program
+// that starts with the keyboard somewhere, frames nothing, and a window never shows a ring but
+// on what holds the keyboard. Whatever takes the keyboard other than by the pointer is scrolled
+// into view in every scroll area it stands in (FocusReveal). GUI thread only.
 //
 //     auto* clear = new AccentButton(text("Clear trend"));     // attaches its own ring
 //     FocusRing::attach(page, 0, FocusRing::Placement::within);
@@ -24,6 +31,7 @@
 
 #include <QRectF>
 
+class QEvent;
 class QPainter;
 class QWidget;
 
@@ -37,6 +45,25 @@ inline constexpr qreal kReach = kGap + kWidth;
 inline constexpr DynamicColor kColour = Palette::accentFill;
 // A corner radius that rounds any control into a capsule (radii are clamped to half the shorter side).
 inline constexpr qreal kCapsule = 1e4;
+
+// What may change whether the keyboard's place shows.
+enum class Cue {
+    key,         // a key that does something of its own (Tab, an arrow, a letter, a shortcut)
+    modifierKey, // Shift, Control, Alt and the like, alone
+    pointer,     // a press of the mouse, a touch or a pen, or the keyboard moved by a click
+    other,       // anything else: the program or the window moving the keyboard, a wheel
+};
+// The rule: whether the keyboard's place shows after `cue`, when it showed (`shown`) before.
+bool shownAfter(bool shown, Cue cue);
+// What `event` (as the application sees it, for any receiver) is for that rule.
+Cue cueOf(const QEvent& event);
+// Whether the keyboard's place shows now. It starts hidden: nothing was pressed yet.
+bool keyboardShown();
+// Sets it as a key (true) or the pointer (false) would: the rings follow (for tests).
+void setKeyboardShown(bool shown);
+// Whether `control` wears its ring now: it holds the keyboard (itself, or through its focus
+// proxy) while the keyboard's place shows. What paints its own ring asks this, not hasFocus().
+bool shows(const QWidget* control);
 
 enum class Placement {
     around, // outside the control's outline, kGap away

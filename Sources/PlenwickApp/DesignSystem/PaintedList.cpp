@@ -91,7 +91,7 @@ void PaintedList::watchScrollArea()
         m_scrollArea = area;
         connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
             // The ring of a list with no keyboard row follows the edges of what is in view.
-            if (hasFocus() && focusRow() < 0)
+            if (FocusRing::shows(this) && focusRow() < 0)
                 update();
             viewChanged();
         });
@@ -140,7 +140,7 @@ void PaintedList::paintEvent(QPaintEvent* event)
         return;
     const Appearance appearance = ViewEnvironment::appearance(this);
     const QRectF exposed(event->rect());
-    const int focused = hasFocus() ? focusRow() : -1;
+    const int focused = FocusRing::shows(this) ? focusRow() : -1;
     const auto paintRows = [&](QPainter& painter) {
         // Only the rows the exposed part reaches: in the screen's scrolling, the rows in view.
         const int first = rowFrom(exposed.top());
@@ -164,7 +164,7 @@ void PaintedList::paintEvent(QPaintEvent* event)
     }
     // The keyboard in the list before it stands on a row: the list itself wears the ring, along
     // the part of it in view.
-    if (hasFocus() && focused < 0)
+    if (FocusRing::shows(this) && focused < 0)
         FocusRing::paint(painter, QRectF(viewedRect()), m_shape.cardRadius.value_or(0), appearance);
 }
 

@@ -1,6 +1,7 @@
 #include "DesignSystem/PaintedView.h"
 
 #include "DesignSystem/AccessibleList.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/ViewEnvironment.h"
 
 #include <QAccessible>
@@ -258,7 +259,7 @@ void PaintedButton::invalidate()
 
 PaintedButton::Look PaintedButton::look() const
 {
-    return Look{text(), isChecked(), isDown(), underMouse(), isEnabled(), hasFocus()};
+    return Look{text(), isChecked(), isDown(), underMouse(), isEnabled(), FocusRing::shows(this)};
 }
 
 void PaintedButton::paintEvent(QPaintEvent* event)

@@ -9,6 +9,7 @@
 #include "InterfaceText.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <cmath>
@@ -51,21 +52,46 @@ SearchField::SearchField(const QString& promptKey, const Binding<QString>& text,
     m_clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), kSymbolSize, Palette::primary, this);
     m_clear->setObjectName(QStringLiteral("clearSearchButton"));
     m_clear->setAccessibleName(plenwick::text(QStringLiteral("Clear search")));
+    // Tab reaches it after the text, where it stands; a click leaves the keyboard in the text.
+    m_clear->setKeyboardStop(true);
+    FocusRing::attach(m_clear, FocusRing::kCapsule);
     row->addWidget(m_clear, 0, Qt::AlignVCenter);
 
     setFocusProxy(m_entry);
     // The caret alone blinks away half the time: the whole field wears the ring.
     FocusRing::attach(this, kRadius);
+    m_entry->installEventFilter(this);
     connect(m_entry, &QLineEdit::textEdited, this, [this](const QString& edited) {
         m_text.setValue(edited);
         sync();
     });
-    connect(m_clear, &QAbstractButton::clicked, this, [this] {
-        m_text.setValue(QString());
-        sync();
-    });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { clear(); });
     setBinding(text);
     restyle();
+}
+
+void SearchField::clear()
+{
+    // The keyboard on the button goes back into the text before the button goes with the text.
+    if (m_clear->hasFocus())
+        m_entry->setFocus(Qt::OtherFocusReason);
+    m_text.setValue(QString());
+    sync();
+}
+
+bool SearchField::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape empties the field, as search fields do; in an empty one it goes on (a sheet closes).
+    if (watched == m_entry && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_entry->text().isEmpty()) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                clear();
+            return true;
+        }
+    }
+    return PaintedView::eventFilter(watched, event);
 }
 
 void SearchField::setBinding(const Binding<QString>& text)

@@ -6,7 +6,9 @@
 // interface text keys. While snapshotting, the entry becomes a static text: the prompt in the
 // tertiary colour when the text is empty, else the text itself, untranslated, in primary.
 // The field has no focus state, submit action or shortcut of its own; a screen moves the
-// keyboard focus into it with setFocus() (the entry is its focus proxy). GUI thread only.
+// keyboard focus into it with setFocus() (the entry is its focus proxy). Escape in a field with
+// text empties it, as the clear button does; Tab stops on that button after the text, and a
+// click on it leaves the keyboard in the text. GUI thread only.
 //
 // Children by objectName: "searchText" (the QLineEdit), "searchStaticText" (the snapshot text),
 // "clearSearchButton".
@@ -33,6 +35,8 @@ public:
     QLineEdit* entry() const { return m_entry; }
     // The owner changed the text without a way for the binding to tell: show it.
     void refresh() { sync(); }
+    // Empties the text, as the clear button and Escape do.
+    void clear();
 
     static constexpr qreal kRadius = 8;
     static constexpr int kPadding = 9;
@@ -45,6 +49,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void draw(QPainter& painter, Appearance appearance) override;
     void environmentChanged() override;
     void resizeEvent(QResizeEvent* event) override;

@@ -56,7 +56,8 @@ void SymbolButton::draw(QPainter& painter, Appearance appearance)
 {
     const QRectF box((width() - m_glyphSize) / 2, (height() - m_glyphSize) / 2, m_glyphSize, m_glyphSize);
     Symbols::paint(painter, m_symbol, box, m_colour.resolved(appearance));
-    if (hasFocus())
+    // One that wears the ring around it (FocusRing::attach) draws none of its own.
+    if (FocusRing::shows(this) && !FocusRing::isAttached(this))
         FocusRing::paint(painter, QRectF(rect()).adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset),
                          kRingRadius, appearance);
 }

@@ -2,6 +2,7 @@
 
 #include "Support/HomePath.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -121,6 +122,13 @@ std::optional<QString> DialogFolderChooser::chooseFolder(QWidget* parent, const 
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
                      [&chosen](const QStringList& files) { chosen = files; });
     const int answer = dialog->exec();
+    // A path typed and Return while the completer's list was open ends the dialog from that list:
+    // Qt then gives the keyboard back to no window, and the one below takes no key until clicked.
+    if (QWidget* window = parent ? parent->window() : nullptr; window && window->isVisible()) {
+        const QWidget* active = QApplication::activeWindow();
+        if (!active || (dialog && active == dialog.data()))
+            window->activateWindow();
+    }
     if (!dialog)
         return std::nullopt;
     delete dialog;

@@ -4,6 +4,7 @@
 #include "DesignSystem/CardSurface.h"
 #include "DesignSystem/ClassificationBadge.h"
 #include "DesignSystem/Dot.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/RegenerationView.h"
 #include "DesignSystem/Ribbon.h"
 #include "DesignSystem/SafetyEvidence.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -189,6 +191,54 @@ TEST_F(Components, TheClearButtonAppearsWithTextAndEmptiesTheBinding)
     EXPECT_TRUE(clear->isVisible());
 }
 
+// By keyboard as search fields go: Escape empties a field with text and goes on from an empty one
+// (where it closes a sheet); Tab reaches the clear button after the text, where Space empties the
+// field and the keyboard goes back into it; a click on the button leaves the keyboard in the text.
+TEST_F(Components, EscapeAndTheClearButtonEmptyTheSearchFieldByKeyboard)
+{
+    Observable<QString> text;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field =
+        new SearchField(QStringLiteral("Search caches and projects"), text.binding(), QStringLiteral("Search"));
+    column->addWidget(field);
+    auto* after = new QLineEdit;
+    after->setObjectName(QStringLiteral("after"));
+    column->addWidget(after);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* entry = field->findChild<QLineEdit*>(QStringLiteral("searchText"));
+    auto* clear = field->findChild<QAbstractButton*>(QStringLiteral("clearSearchButton"));
+    ASSERT_TRUE(entry && clear);
+
+    field->setFocus();
+    QTest::keyClicks(entry, QStringLiteral("npm"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(entry, &escape);
+    EXPECT_TRUE(escape.isAccepted());
+    EXPECT_EQ(text.value(), QString());
+    EXPECT_TRUE(entry->hasFocus());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(entry, &again);
+    EXPECT_FALSE(again.isAccepted()) << "an empty field keeps Escape from what stands around it";
+
+    QTest::keyClicks(entry, QStringLiteral("go"));
+    QTest::keyClick(entry, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), clear) << "Tab passes the clear button by";
+    QTest::keyClick(clear, Qt::Key_Space);
+    EXPECT_EQ(text.value(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), entry) << "the keyboard went with the button";
+    QTest::keyClick(entry, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "with no text, no clear button to stop on";
+
+    QTest::keyClicks(entry, QStringLiteral("uv"));
+    entry->setFocus();
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(text.value(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), entry);
+}
+
 TEST_F(Components, WhileSnapshottingTheSearchFieldShowsStaticTextVerbatim)
 {
     const GermanCatalogues german;
@@ -344,7 +394,7 @@ protected:
         const QColor colour = !isEnabled() ? Qt::gray
             : isDown()                     ? Qt::red
             : isChecked()                  ? Qt::green
-            : hasFocus()                   ? Qt::blue
+            : FocusRing::shows(this)       ? Qt::blue
             : underMouse()                 ? Qt::yellow
                                            : Qt::white;
         painter.fillRect(rect(), colour);
@@ -393,7 +443,13 @@ TEST_F(Components, APaintedButtonDrawsAgainWhenAStateItsPictureReadsChanges)
          Qt::green},
         {"pressed", [](StateSwatch& b) { QTest::mousePress(&b, Qt::LeftButton); }, Qt::red},
         {"disabled", [](StateSwatch& b) { b.setEnabled(false); }, Qt::gray},
-        {"focused", [](StateSwatch& b) { b.setFocus(Qt::TabFocusReason); }, Qt::blue},
+        // Reached by Tab, it wears the ring.
+        {"focused",
+         [](StateSwatch& b) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             ASSERT_TRUE(b.hasFocus());
+         },
+         Qt::blue},
         {"hovered",
          [](StateSwatch& b) {
              b.setAttribute(Qt::WA_UnderMouse);

@@ -270,5 +270,25 @@ TEST_F(DesktopChooserTest, ChoosingGivesTheFolderAsPickedAndCancellingGivesNone)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// A dialog that ends while no window has the keyboard (a path typed and Return while the
+// completer's list was open ends it from that list) gives the keyboard back to the window it was
+// opened from, which would otherwise take no key until clicked.
+TEST_F(FolderChooserTest, TheWindowBelowHasTheKeyboardBackOnceTheDialogEnds)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    answerTheDialog([](QFileDialog& dialog) {
+        QApplication::setActiveWindow(nullptr);
+        dialog.reject();
+        return true;
+    });
+    DialogFolderChooser(false).chooseFolder(&window, {QStringLiteral("Choose"), QString(), root.path()});
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+}
+
 } // namespace
 } // namespace plenwick

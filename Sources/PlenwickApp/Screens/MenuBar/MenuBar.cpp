@@ -17,6 +17,7 @@
 #include "InterfaceText.h"
 #include "Support/ByteFormat.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -71,7 +72,7 @@ protected:
         painter.setPen(Palette::tertiary.resolved(appearance));
         Type::draw(painter, Type::numberS, QPointF(width() - 14 - Type::width(Type::numberS, m_caption), baseline),
                    m_caption);
-        if (hasFocus()) {
+        if (FocusRing::shows(this)) {
             painter.setOpacity(1.0);
             FocusRing::paint(painter, QRectF(rect()).adjusted(4, 0, -4, 0), 6, appearance);
         }
@@ -156,11 +157,12 @@ void MenuBarPopover::rebuild()
     QWidget* focused = focusWidget();
     const qsizetype place = focused && focused->hasFocus() ? before.indexOf(focused) : -1;
     const QString focusedName = place >= 0 ? before.at(place)->objectName() : QString();
-    if (place >= 0)
-        // Out of the way before its widget goes, so the keyboard does not wander off meanwhile.
-        setFocus(Qt::OtherFocusReason);
+    // The old parts stay until the keyboard has gone from them straight to its place among the
+    // new ones: going first, they would hand it to the panel itself, which a reader hears.
+    QList<QWidget*> old;
     while (QLayoutItem* item = m_layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* part = item->widget())
+            old.append(part);
         delete item;
     }
     const QList<QWidget*> parts{header(), stateSection(), new Rule(this), rows()};
@@ -175,18 +177,32 @@ void MenuBarPopover::rebuild()
     updateGeometry();
     if (isWindow())
         setFixedHeight(heightForWidth(kWidth));
-    for (QAbstractButton* button : findChildren<QAbstractButton*>())
-        button->installEventFilter(this);
+    for (QWidget* part : parts)
+        for (QAbstractButton* button : part->findChildren<QAbstractButton*>())
+            button->installEventFilter(this);
+    const auto isNew = [&parts](const QWidget* w) {
+        return std::any_of(parts.cbegin(), parts.cend(), [w](const QWidget* p) { return p->isAncestorOf(w); });
+    };
     if (place >= 0) {
-        const QList<QAbstractButton*> after = keyboardStops();
-        QAbstractButton* same = findChild<QAbstractButton*>(focusedName);
-        if (!same || !after.contains(same)) {
+        QList<QAbstractButton*> after = keyboardStops();
+        after.removeIf([&isNew](const QAbstractButton* b) { return !isNew(b); });
+        QAbstractButton* same = nullptr;
+        for (QAbstractButton* b : after)
+            if (b->objectName() == focusedName)
+                same = b;
+        if (!same) {
             const qsizetype fromFoot = before.size() - place;
             same = after.isEmpty() ? nullptr
                                    : after.at(std::clamp<qsizetype>(after.size() - fromFoot, 0, after.size() - 1));
         }
         if (same)
             same->setFocus(Qt::OtherFocusReason);
+    }
+    for (QWidget* part : std::as_const(old)) {
+        if (QWidget* left = QApplication::focusWidget(); left && part->isAncestorOf(left))
+            left->clearFocus();
+        part->hide();
+        delete part;
     }
 }
 

@@ -51,7 +51,7 @@ void OverviewButton::keyPressEvent(QKeyEvent* event)
 void OverviewButton::paintEvent(QPaintEvent* event)
 {
     PaintedButton::paintEvent(event);
-    if (!hasFocus() || FocusRing::isAttached(this))
+    if (!FocusRing::shows(this) || FocusRing::isAttached(this))
         return;
     QPainter painter(this);
     FocusRing::paint(painter, QRectF(rect()), focusRadius(), appearance());

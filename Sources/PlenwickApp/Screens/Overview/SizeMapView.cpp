@@ -466,13 +466,19 @@ void SizeMapView::paintEvent(QPaintEvent*)
             renderImage(size(), ratio);
         painter.drawImage(QPointF(0, 0), m_image);
     }
-    if (hasFocus() && m_focus >= 0) {
-        const QList<Hit> order = focusOrder();
-        if (m_focus < order.size()) {
-            const QRectF ring = focusRect(order.at(m_focus)).adjusted(-2.5, -2.5, 2.5, 2.5);
+    if (FocusRing::shows(this)) {
+        if (const QRectF ring = keyboardRing(); !ring.isEmpty())
             FocusRing::paint(painter, ring, 7, ViewEnvironment::appearance(this));
-        }
     }
+}
+
+QRectF SizeMapView::keyboardRing() const
+{
+    const QList<Hit> order = m_focus >= 0 ? focusOrder() : QList<Hit>();
+    if (m_focus < 0 || m_focus >= order.size())
+        return {};
+    // The ring is stroked inside its outline: one that ran past the map would lose its outer side.
+    return focusRect(order.at(m_focus)).adjusted(-2.5, -2.5, 2.5, 2.5).intersected(QRectF(rect()));
 }
 
 void SizeMapView::choose(const Hit& hit)

@@ -59,6 +59,9 @@ public:
     // its footer. The current one, -1 when none.
     QList<Hit> focusOrder() const;
     int focusPosition() const { return m_focus; }
+    // The outline of the ring that marks the keyboard's tile or entry, inside the map's bounds (a
+    // tile along its edge has no room beyond it); empty when no tile or entry has the keyboard.
+    QRectF keyboardRing() const;
 
     int renderCount() const { return m_renders; }
     bool isSettling() const { return m_settle.isActive(); }

@@ -21,6 +21,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <utility>
 
 namespace plenwick {
 
@@ -205,22 +206,16 @@ void ProjectDetail::setDetail(const std::optional<ProjectsScreenLogic::Detail>& 
         return;
     m_built = true;
     m_detail = detail;
-    // The card is made anew; the keyboard, if it was in it, keeps its place in the new one.
+    // The card is made anew; the keyboard, if it was in it, keeps its place in the new one. It
+    // goes there straight from the old card, which goes only then: a reader hears nothing in
+    // between (the old card hidden first would hand it on through the window).
     QWidget* keyboard = window()->focusWidget();
     const QString keyboardName =
         m_card && keyboard && m_card->isAncestorOf(keyboard) ? keyboard->objectName() : QString();
-    if (!keyboardName.isNull())
-        setFocus(Qt::OtherFocusReason); // out of the old card before it goes
-    if (m_card) {
-        m_layout->removeWidget(m_card);
-        m_card->hide();
-        // The old card may hold the button being clicked: it goes once the click is over, and
-        // meanwhile no longer counts among the pane's children.
-        m_card->setParent(nullptr);
-        m_card->deleteLater();
-        m_card = nullptr;
-        m_recovery = nullptr;
-    }
+    CardSurface* old = std::exchange(m_card, nullptr);
+    m_recovery = nullptr;
+    if (old)
+        m_layout->removeWidget(old);
     if (detail) {
         m_card = static_cast<CardSurface*>(buildCard(*detail));
         m_layout->insertWidget(1, m_card);
@@ -228,6 +223,15 @@ void ProjectDetail::setDetail(const std::optional<ProjectsScreenLogic::Detail>& 
         if (!keyboardName.isNull())
             if (QWidget* place = keyboardPlace(m_card, keyboardName))
                 place->setFocus(Qt::OtherFocusReason);
+    }
+    if (old) {
+        if (QWidget* left = window()->focusWidget(); left && old->isAncestorOf(left))
+            left->clearFocus();
+        old->hide();
+        // The old card may hold the button being clicked: it goes once the click is over, and
+        // meanwhile no longer counts among the pane's children.
+        old->setParent(nullptr);
+        old->deleteLater();
     }
     updateGeometry();
 }

@@ -45,7 +45,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!hasFocus())
+        if (!FocusRing::shows(this))
             return;
         // The ring the painted lists and the sidebar's rows wear.
         QPainter painter(this);

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/FocusOrder.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/SearchField.h"
@@ -261,6 +262,10 @@ void RootView::showRoute()
     const bool lands = m_screen && !(keyboard && m_sidebar->searchField()->isAncestorOf(keyboard))
         && keyboard != m_sidebar->searchField();
     if (m_screen) {
+        // The keyboard in the leaving screen goes nowhere meanwhile: hidden with it, Qt would
+        // hand it on through the window (to the toolbar's Rescan) before it lands below.
+        if (keyboard && m_screen->isAncestorOf(keyboard))
+            keyboard->clearFocus();
         // The route often changes inside one of the leaving screen's own handlers (a click on
         // one of its rows): it goes once that handler has returned, out of sight and out of the
         // window's tree until then.
@@ -294,6 +299,20 @@ void RootView::showRoute()
     // A finding handed over for the keyboard counts for this visit only.
     m_model.takePendingCleanupFocus();
     schedulePreparation();
+}
+
+bool RootView::focusNextPrevChild(bool next)
+{
+    // Also where Qt moves the keyboard on from a control that was hidden or disabled: that is
+    // no key of the user's, and the reason says so unless a key was the last thing pressed.
+    if (QWidget* to = FocusOrder::next(this, window()->focusWidget(), next)) {
+        const Qt::FocusReason reason = !FocusRing::keyboardShown() ? Qt::OtherFocusReason
+            : next                                                 ? Qt::TabFocusReason
+                                                                   : Qt::BacktabFocusReason;
+        to->setFocus(reason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void RootView::schedulePreparation()

@@ -13,7 +13,9 @@
 // of its own: it follows the model's signals. When the route changes the keyboard goes where the
 // user's next step is: into the new screen (its page, where a reader hears the screen's name, or
 // the place the screen chooses, see landKeyboard()), unless it is in the sidebar's search field,
-// where typing goes on. GUI thread only.
+// where typing goes on. Tab runs through the window in reading order (FocusOrder), whenever a
+// part was made: through the screen top to bottom, then on to the toolbar and the sidebar, and
+// back into the screen, the same on every screen. GUI thread only.
 //
 // Children by objectName: "RootView", "toolbar" with "rescanButton" or "cancelScanButton",
 // "splitter", "Sidebar", "detail" holding the screen (its route's name) and, hidden, the
@@ -66,6 +68,9 @@ public:
     QWidget* preparedOverview() const { return m_preparedOverview; }
     // How long the window is left to itself after a change before the overview is made ahead.
     static constexpr int kPrepareDelayMs = 150;
+
+protected:
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void showRoute();

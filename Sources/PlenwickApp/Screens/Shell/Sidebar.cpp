@@ -17,6 +17,7 @@
 #include "Support/ByteFormat.h"
 #include "Support/TextMarker.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -147,7 +148,7 @@ protected:
         painter.setPen(Palette::primary.resolved(appearance));
         Type::draw(painter, Type::body, QPointF(kTitleLeft, Type::centredBaseline(Type::body, 0, height())),
                    Type::elided(Type::body, m_title, titleRoom()));
-        if (hasFocus())
+        if (FocusRing::shows(this))
             focusRing(painter, bounds, appearance);
     }
     void resizeEvent(QResizeEvent* event) override
@@ -221,7 +222,7 @@ protected:
             const qreal text = std::ceil(nameHeight(room));
             Type::drawWrapped(painter, Type::body, QRectF(kNameLeft, (height() - text) / 2, room, text), m_name);
         }
-        if (hasFocus())
+        if (FocusRing::shows(this))
             focusRing(painter, QRectF(rect()), appearance);
     }
     void resizeEvent(QResizeEvent* event) override
@@ -420,11 +421,15 @@ void Sidebar::draw(QPainter& painter, Appearance appearance)
 
 void Sidebar::refreshRoute()
 {
-    // The list is one stop of the Tab chain, at the highlighted row; the arrow keys do the rest.
-    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
-        const bool current = it.key() == m_model.route();
-        it.value()->setChecked(current);
-        it.value()->setFocusPolicy(current ? Qt::TabFocus : Qt::NoFocus);
+    // The list is one stop of the Tab chain: the row that holds the keyboard, else the
+    // highlighted row; the arrow keys do the rest.
+    const QList<QAbstractButton*> rows = keyboardRows();
+    const bool held = std::any_of(rows.cbegin(), rows.cend(), [](const QAbstractButton* r) { return r->hasFocus(); });
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        it.value()->setChecked(it.key() == m_model.route());
+    for (QAbstractButton* row : rows) {
+        const bool stop = held ? row->hasFocus() : row == m_rows.value(m_model.route());
+        row->setFocusPolicy(stop ? Qt::TabFocus : Qt::NoFocus);
     }
 }
 
@@ -442,6 +447,14 @@ QList<QAbstractButton*> Sidebar::keyboardRows() const
 bool Sidebar::eventFilter(QObject* watched, QEvent* event)
 {
     auto* row = qobject_cast<QAbstractButton*>(watched);
+    if (row && event->type() == QEvent::FocusOut) {
+        // Left for another stop, the list's stop is the highlighted row again; the keyboard
+        // leaving the window keeps the row it was on, to come back to it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            refreshRoute();
+        return PaintedView::eventFilter(watched, event);
+    }
     if (!row || event->type() != QEvent::KeyPress)
         return PaintedView::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -457,8 +470,14 @@ bool Sidebar::eventFilter(QObject* watched, QEvent* event)
     const std::optional<qsizetype> target = KeyboardColumn::target(key->key(), rows.indexOf(row), rows.size());
     if (!target)
         return false;
+    // The row the arrows reach is the list's one stop of the Tab chain while it holds the
+    // keyboard, so it says it takes the keyboard, and Tab goes on out of the list from it.
     QAbstractButton* next = rows.at(*target);
+    next->setFocusPolicy(Qt::TabFocus);
     next->setFocus(Qt::TabFocusReason);
+    for (QAbstractButton* other : rows)
+        if (other != next)
+            other->setFocusPolicy(Qt::NoFocus);
     RowGeometry::reveal(next, next->rect(), 0);
     return true;
 }

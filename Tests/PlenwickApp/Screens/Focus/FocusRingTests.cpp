@@ -146,6 +146,8 @@ TEST_F(FocusRings, EveryControlThatTakesTheKeyboardShowsItWithoutMovingAndLeaves
             window.show();
             window.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            // The keyboard in use: its place shows.
+            FocusRing::setKeyboardShown(true);
             ASSERT_NE(made.takesKeyboard, nullptr);
             EXPECT_NE(made.takesKeyboard->focusPolicy(), Qt::NoFocus);
 
@@ -189,6 +191,7 @@ TEST_F(FocusRings, TwoButtonsAlikeDifferByWhichHoldsTheKeyboard)
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    FocusRing::setKeyboardShown(true);
     cancel->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     const QImage onCancel = window.grab().toImage();

@@ -2,6 +2,7 @@
 // projects' and the history's keyboard row is their selection, which a click or a key reports and
 // the screen sets): where each key takes the keyboard, what it activates and whether the list
 // takes it. One table, list by list, so that a list taking a key another way shows at once.
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/PaintedList.h"
 #include "Screens/Cleanup/CleanupChecklist.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
@@ -249,6 +250,7 @@ TEST_F(Lists, TheKeyboardsRowWearsTheRingWhileTheListHasTheFocus)
         list->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(list));
         list->setFocus();
+        FocusRing::setKeyboardShown(true); // the keyboard in use
         ASSERT_TRUE(list->hasFocus());
         const QRect row = list->rowRect(which == List::checklist ? 2 : 1); // the checklist's first row is a heading
         const QImage with = list->grab(row).toImage();
@@ -265,6 +267,33 @@ TEST_F(Lists, TheKeyboardsRowWearsTheRingWhileTheListHasTheFocus)
     }
     PaintedList* controls = make(List::duplicates, -1);
     EXPECT_EQ(controls->focusPolicy(), Qt::NoFocus);
+}
+
+// A row the pointer chose wears no ring: the ring marks the keyboard, and shows as soon as a key
+// moves it, as on every control.
+TEST_F(Lists, ARowClickedWearsNoRingUntilAKeyMovesTheKeyboard)
+{
+    for (const List which : {List::projects, List::history}) {
+        SCOPED_TRACE(nameOf(which));
+        PaintedList* list = make(which, 0);
+        list->show();
+        list->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+        const QRect row = list->rowRect(1);
+        QTest::mouseClick(list, Qt::LeftButton, {}, row.center());
+        ASSERT_TRUE(list->hasFocus());
+        ASSERT_EQ(list->accessibleFocusRow(), 1);
+        const QImage clicked = list->grab(row).toImage();
+        list->clearFocus();
+        EXPECT_EQ(list->grab(row).toImage(), clicked) << "the clicked row wears a ring";
+
+        list->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Up);
+        ASSERT_EQ(list->accessibleFocusRow(), 1);
+        EXPECT_NE(list->grab(row).toImage(), clicked) << "the keyboard's row wears no ring";
+        made.reset();
+    }
 }
 
 } // namespace

@@ -164,5 +164,27 @@ TEST_F(OverviewAccessibility, TheCutKeysFooterIsANamedButtonThatShowsTheRest)
     EXPECT_EQ(model->route(), Route::overview);
 }
 
+// The ring of the keyboard's tile stays whole where the tile meets the map's edge (the first tile
+// stands at its top-left corner): the ring is drawn inside the map, as on every tile.
+TEST_F(OverviewAccessibility, TheKeyboardsTileWearsAWholeRingAtTheMapsEdge)
+{
+    QList<CleanupItem> items;
+    for (int i = 0; i < 6; ++i)
+        items.append(finding(QStringLiteral("cache %1").arg(i), ModuleID::node, Classification::safe, (6 - i) * GB));
+    OverviewView& overview = OverviewFixture::show(reportOf(items), 1044);
+    SizeMapView* map = overview.discovery()->map();
+    ASSERT_NE(map, nullptr);
+    map->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->hasFocus(); }, 2000));
+    QTest::keyClick(map, Qt::Key_Home);
+    ASSERT_EQ(map->focusPosition(), 0);
+    const QRectF tile = map->tileRect(0);
+    ASSERT_LE(tile.left(), 2.5) << "the first tile stands away from the map's edge";
+    const QRectF ring = map->keyboardRing();
+    ASSERT_FALSE(ring.isEmpty());
+    EXPECT_TRUE(QRectF(map->rect()).contains(ring)) << "the ring runs past the map, which cuts it";
+    EXPECT_TRUE(ring.contains(tile.intersected(QRectF(map->rect()))));
+}
+
 } // namespace
 } // namespace plenwick

@@ -17,6 +17,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -243,10 +244,23 @@ TEST_F(ProjectsRecoveryTest, TheKeyboardWaitsForARunAndLandsOnItsOutcome)
     EXPECT_TRUE(waiting->state().busy);
 
     ASSERT_TRUE(waitStarted(s("tool")));
+    // From the line straight to the outcome: a reader is told of nothing in between (the pane
+    // that held the old card, a nameless filler, took it for a moment).
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QStringList took;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, view.get(), [&took](QWidget*, QWidget* now) {
+            if (now)
+                took.append(now->objectName().isEmpty() ? QString::fromLatin1(now->metaObject()->className())
+                                                        : now->objectName());
+        });
     release(s("tool"));
     ASSERT_TRUE(waitIdle(path));
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == s("recoveryOutcome"); }, 5000))
         << focusedName().toStdString();
+    QObject::disconnect(watch);
+    EXPECT_EQ(took, QStringList{s("recoveryOutcome")});
     QAccessibleInterface* outcome = QAccessible::queryAccessibleInterface(view->focusWidget());
     EXPECT_EQ(outcome->text(QAccessible::Name), s("Done. Scan again to see it counted as recoverable."));
 }

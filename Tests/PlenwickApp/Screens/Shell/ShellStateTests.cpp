@@ -165,6 +165,16 @@ TEST_F(ShellState, TheSidebarIsOneTabStopWalkedWithTheArrowKeys)
         QTest::keyClick(QApplication::focusWidget(), step.key);
         EXPECT_EQ(focused(), QString::fromLatin1(step.focus));
         EXPECT_EQ(model.route(), step.route);
+        // A row the arrows reached says it takes the keyboard, as it holds it; and it is the
+        // list's one stop of the Tab chain meanwhile.
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->state().focusable);
+        int stops = 0;
+        for (const QAbstractButton* row : sidebar->findChildren<QAbstractButton*>()) {
+            const bool isRow = row->objectName().startsWith(QLatin1String("sidebarRow."))
+                || row->objectName().startsWith(QLatin1String("sourceRow."));
+            stops += isRow && row->isVisibleTo(sidebar) && (row->focusPolicy() & Qt::TabFocus);
+        }
+        EXPECT_EQ(stops, 1);
     }
     EXPECT_EQ(model.searchQuery(), displayName(ModuleID::node)); // the source row searched its module
 

@@ -16,6 +16,7 @@
 #include "Screens/Cleanup/CleanupChecklist.h"
 #include "Screens/MenuBar/MenuBar.h"
 #include "Screens/Frame/PartialScanChip.h"
+#include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/Shell/RootView.h"
 #include "Screens/Frame/ScanningPanel.h"
 #include "Screens/Overview/OverviewLogic.h"
@@ -395,6 +396,72 @@ TEST_F(ShellViews, TheKeyboardLandsOnTheNewScreenAndReadersHearItsName)
     EXPECT_EQ(QApplication::focusWidget(), checklist);
     EXPECT_EQ(checklist->focusedID(), QStringLiteral("node.npm"));
     EXPECT_FALSE(model.pendingCleanupFocus());
+
+    // Handed over from inside the leaving screen (as Add to the clean does on Projects): the
+    // keyboard goes from it straight to the row, never to the toolbar's Rescan meanwhile.
+    model.setRoute(Route::projects);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_TRUE(window.findChild<RootView*>()->screen()->isAncestorOf(QApplication::focusWidget()));
+    QStringList took;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, &window, [&took](QWidget*, QWidget* now) {
+            if (now)
+                took.append(now->objectName());
+        });
+    model.setPendingCleanupFocus(QStringLiteral("node.npm"));
+    model.setRoute(Route::cleanup);
+    QObject::disconnect(watch);
+    EXPECT_EQ(took, QStringList{QStringLiteral("checklist")});
+}
+
+// Tab runs through a screen in reading order, its page first, and then leaves for the window's other
+// parts (the toolbar, the sidebar) and comes back to the page, the same on every screen: the parts
+// made with the report (the chip, the clean-up's controls) stand where they show, not after the
+// sidebar as the order they were made in would have them.
+TEST_F(ShellViews, TabRunsThroughTheScreenInReadingOrderThenTheWindowsOtherParts)
+{
+    RootView* root = showPartialReport();
+    testkit::StagedModel& model = staged(app->model());
+    app->mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app->mainWindow()));
+    for (const Route route :
+         {Route::overview, Route::cleanup, Route::projects, Route::history, Route::duplicates, Route::settings}) {
+        SCOPED_TRACE(routeName(route).toStdString());
+        model.setRoute(route);
+        QWidget* screen = root->screen();
+        ASSERT_TRUE(screen->findChild<ScreenScaffold*>()->takeKeyboard());
+        QWidget* page = QApplication::focusWidget();
+        QStringList names;
+        QList<bool> inScreen;
+        for (int i = 0; i < 200; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_NE(now, nullptr);
+            if (now == page)
+                break;
+            names.append(now->objectName());
+            inScreen.append(screen->isAncestorOf(now));
+        }
+        const qsizetype leaves = inScreen.indexOf(false);
+        ASSERT_GE(leaves, 0) << "Tab never left the screen: " << names.join(u' ').toStdString();
+        EXPECT_EQ(inScreen.mid(leaves).count(true), 0)
+            << "the screen's stops come in more than one run: " << names.join(u' ').toStdString();
+        // On to the toolbar's button where it shows one, then the sidebar.
+        const bool rescan = route == Route::overview || route == Route::projects || route == Route::cleanup;
+        EXPECT_EQ(names.at(leaves), rescan ? QStringLiteral("rescanButton") : QStringLiteral("searchText"));
+        if (route == Route::cleanup || route == Route::projects)
+            EXPECT_EQ(names.first(), QStringLiteral("PartialScanChip")) << names.join(u' ').toStdString();
+        // Shift+Tab walks the same way back.
+        QStringList back;
+        for (int i = 0; i < 200; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QWidget* now = QApplication::focusWidget();
+            if (now == page)
+                break;
+            back.prepend(now->objectName());
+        }
+        EXPECT_EQ(back, names);
+    }
 }
 
 // The rows that point at a finding: on the overview's "What can go" list, and among the storage
@@ -947,15 +1014,29 @@ TEST_F(ShellViews, TheTrayPanelIsAWindowAReaderEntersAndWalksByKeyboard)
         QTest::keyClick(QApplication::focusWidget(), step.key);
         EXPECT_EQ(focusedName(), QString::fromLatin1(step.lands));
     }
-    // A scan turns "Scan again" into "Cancel scan": the keyboard stays in its place.
+    // A scan turns "Scan again" into "Cancel scan": the keyboard stays in its place, going
+    // straight there from the row it was on (a reader is told of nothing in between: the panel
+    // itself took it while its rows were made anew).
+    QStringList took;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, panel, [&took](QWidget*, QWidget* now) {
+            if (now)
+                took.append(now->objectName());
+        });
     model.startScan();
     ASSERT_TRUE(scan.waitStarted(1));
     EXPECT_EQ(focusedName(), QStringLiteral("cancelScanRow"));
+    EXPECT_TRUE(!took.isEmpty() && took.count(QStringLiteral("cancelScanRow")) == took.size())
+        << took.join(u' ').toStdString();
     EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Plenwick, scanning"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(scan.isCancelled(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isScanning(); }, 5000));
     EXPECT_EQ(focusedName(), QStringLiteral("scanAgainRow"));
+    took.removeAll(QStringLiteral("cancelScanRow"));
+    EXPECT_TRUE(!took.isEmpty() && took.count(QStringLiteral("scanAgainRow")) == took.size())
+        << took.join(u' ').toStdString();
+    QObject::disconnect(watch);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(opened, 1);

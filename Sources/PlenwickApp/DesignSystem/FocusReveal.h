@@ -1,0 +1,31 @@
+#pragma once
+// The keyboard never lands out of sight: whatever takes it other than by a click of the pointer
+// (Tab from anywhere, a shortcut, the program putting it somewhere) is scrolled into view in every
+// scroll area it stands in, innermost first, with the room its focus ring needs around it; one
+// taller than the view shows its top, and a painted list shows its keyboard's row. Qt alone
+// scrolls only when Tab moves between two children of the same scroll area. A window that comes
+// back, or a popup that closes, leaves its pages where the user scrolled them. The focus ring's
+// watch of the application (FocusRing) calls revealSoon() for every such arrival. GUI thread only.
+
+#include <QRect>
+
+class QWidget;
+
+namespace plenwick::FocusReveal {
+
+// Room kept between what is revealed and the edges of the view: the ring's reach and a little.
+inline constexpr int kMargin = 8;
+
+// The value a scroll bar at `value`, over a view `view` long, takes to show the span from `start`
+// to `end` (content coordinates) with `margin` around it: unchanged when it shows already; the
+// span's start when it is longer than the view; else the least move that shows it whole.
+int scrolledTo(int value, int view, int start, int end, int margin);
+
+// Scrolls every scroll area `widget` stands in so that it (its outermost holder that hands it the
+// keyboard, or a painted list's keyboard row) shows.
+void reveal(QWidget* widget);
+// Reveals `widget` now and once more after the layouts it may have set off have run, while it
+// still holds the keyboard.
+void revealSoon(QWidget* widget);
+
+} // namespace plenwick::FocusReveal
