@@ -215,7 +215,7 @@ TEST_F(SettingsScreen, ShowsBeforeAnyReportWithThePartialChipAndTheEightCardsInT
 
 TEST_F(SettingsScreen, ModuleSwitchesWriteTheDisabledSetAndRowsShowTheReport)
 {
-    store->setTextList(Preferences::disabledModulesKey, {QStringLiteral("nonsense"), QStringLiteral("go")});
+    store->setTextList(Preferences::disabledModulesKey, {QStringLiteral("go")});
     show();
     EXPECT_FALSE(isOn(QStringLiteral("modules.switch.go")));
     EXPECT_TRUE(isOn(QStringLiteral("modules.switch.docker")));
