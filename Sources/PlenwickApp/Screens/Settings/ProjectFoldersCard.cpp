@@ -45,7 +45,14 @@ void SettingsView::rebuildProjectChips()
 
 void SettingsView::addProjectFolder()
 {
-    const auto chosen = m_model.folderChooser()->chooseFolder(this, {});
+    std::optional<QString> chosen;
+    try {
+        chosen = m_model.folderChooser()->chooseFolder(this, {});
+    } catch (const FolderChoiceError& error) {
+        m_state.rootError = error.sentence();
+        changed();
+        return;
+    }
     if (!chosen)
         return;
     const auto root = SettingsLogic::acceptedRoot(*chosen, home());

@@ -117,7 +117,15 @@ void SettingsView::addProtectedPath()
     FolderChooser::Request request;
     request.title = text("Choose a folder Plenwick should never touch.");
     request.acceptLabel = text("Protect");
-    const auto chosen = m_model.folderChooser()->chooseFolder(this, request);
+    std::optional<QString> chosen;
+    try {
+        chosen = m_model.folderChooser()->chooseFolder(this, request);
+    } catch (const FolderChoiceError& error) {
+        // Stored as the dialog gave it, the entry would protect no folder at all.
+        m_state.protectedError = error.sentence();
+        changed();
+        return;
+    }
     if (!chosen)
         return;
     const Preferences& preferences = m_model.preferences();
