@@ -167,6 +167,12 @@ void DuplicatesView::review()
 
 void DuplicatesView::clean()
 {
+    // A path just protected is in the settings file before the move reads what it must leave.
+    m_model.afterSettingsWrites(this, [this] { moveSelected(); });
+}
+
+void DuplicatesView::moveSelected()
+{
     const auto refusal = DuplicatesScreenLogic::cleanRefusal(
         m_state, m_model.canScan(), [this] { return m_operation.historyReadable(); },
         [this] {
