@@ -145,7 +145,7 @@ bool measureLargestWrites(const QString& folder, int runs)
                     "\"sizeLimit\":%lld,\"median_ms\":%.2f,\"max_ms\":%.2f,\"lockWait_ms\":%lld,\"runs\":%d}\n",
                     count, (long long)size, (long long)HistoryStore::sizeLimit, bench::median(append),
                     *std::max_element(append.begin(), append.end()),
-                    (long long)LockedFile(store.url).writerWait().count(), int(append.size()));
+                    (long long)LockedFile(store.url).writerWait(HistoryStore::sizeLimit).count(), int(append.size()));
         QFile::remove(store.url);
     }
     {
@@ -170,8 +170,8 @@ bool measureLargestWrites(const QString& folder, int runs)
         std::printf("{\"bench\":\"settings\",\"what\":\"largestWrite\",\"fileBytes\":%lld,\"sizeLimit\":%lld,"
                     "\"median_ms\":%.2f,\"max_ms\":%.2f,\"lockWait_ms\":%lld,\"runs\":%d}\n",
                     (long long)QFileInfo(path).size(), (long long)FileDefaultsStore::sizeLimit, bench::median(write),
-                    *std::max_element(write.begin(), write.end()), (long long)LockedFile(path).writerWait().count(),
-                    runs);
+                    *std::max_element(write.begin(), write.end()),
+                    (long long)LockedFile(path).writerWait(FileDefaultsStore::sizeLimit).count(), runs);
     }
     return true;
 }

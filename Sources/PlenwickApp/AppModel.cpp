@@ -19,6 +19,7 @@
 #include "Support/HomePath.h"
 #include "Updater.h"
 
+#include <QPointer>
 #include <type_traits>
 
 namespace plenwick {
@@ -26,6 +27,7 @@ namespace plenwick {
 static_assert(std::is_same_v<AppModel::ScanOperation, ScanningOperation::Scan>);
 static_assert(std::is_same_v<AppModel::HistoryRead, ScreenWorkOperation::HistoryRead>);
 static_assert(std::is_same_v<AppModel::ScreenWork, ScreenWorkOperation::Work>);
+static_assert(std::is_same_v<AppModel::SettingsWrite, ScreenWorkOperation::SettingsWrite>);
 
 // --- Life ------------------------------------------------------------------------------------
 
@@ -54,12 +56,16 @@ AppModel::AppModel(Services services, QObject* parent)
             std::make_shared<Notifier>(std::make_shared<FreedesktopNotifier>(), m_services.preferences);
     if (!m_services.toolRunner)
         m_services.toolRunner = ProcessRunner();
-    m_scanning = std::make_unique<ScanningOperation>(*this, *m_threads,
-                                                     ScanningOperation::Services{m_services.scanOperation,
-                                                                                 m_services.preferences,
-                                                                                 m_services.home, m_services.reportHome,
-                                                                                 m_services.recordsDiskState,
-                                                                                 m_services.notifier});
+    m_scanning =
+        std::make_unique<ScanningOperation>(*this, *m_threads,
+                                            ScanningOperation::Services{m_services.scanOperation,
+                                                                        m_services.preferences, m_services.home,
+                                                                        m_services.reportHome,
+                                                                        m_services.recordsDiskState,
+                                                                        m_services.notifier,
+                                                                        [this](ScanningOperation::SettingsWrite write) {
+                                                                            writeSettings(nullptr, std::move(write));
+                                                                        }});
     connect(m_scanning.get(), &ScanningOperation::ended, this, &AppModel::quitStepEnded);
     m_cleaning = std::make_unique<CleaningOperation>(
         *this, *m_threads,
@@ -71,6 +77,12 @@ AppModel::AppModel(Services services, QObject* parent)
     m_screenWork =
         std::make_unique<ScreenWorkOperation>(*this, *m_threads, m_services.preferences, m_services.loadHistory);
     connect(m_screenWork.get(), &ScreenWorkOperation::ended, this, &AppModel::quitStepEnded);
+    // What the notifier keeps (the last low-disk alert, the automatic clean's hold-back) is
+    // written off the GUI thread like every other change of the settings.
+    m_services.notifier->setSettingsWriter([model = QPointer<AppModel>(this)](Notifier::SettingsWrite write) {
+        if (model)
+            model->writeSettings(nullptr, std::move(write));
+    });
     m_recovery = std::make_unique<RecoveryOperation>(*m_threads, *m_services.toolRunner);
     connect(m_recovery.get(), &RecoveryOperation::runEnded, this, &AppModel::quitStepEnded);
     connect(m_projectRelations.get(), &ProjectRelationsOperation::ended, this, &AppModel::quitStepEnded);
@@ -230,7 +242,8 @@ void AppModel::scheduledRunFinished(const Scheduler::Outcome& outcome)
     setReport(outcome.report);
     selectAllSafe();
     setPhase(Phase::done());
-    ScanningOperation::recordStorageSample(m_services.preferences, outcome.report);
+    if (const auto sample = ScanningOperation::storageSample(outcome.report))
+        writeSettings(nullptr, sample);
     const auto notifier = m_services.notifier;
     plenwick::afterward(notifier->checkLowDisk(outcome.report.disk), this,
                         [notifier, outcome] { notifier->scanFinished(outcome); });
@@ -250,12 +263,17 @@ bool AppModel::checkPreferences(const Preferences::Soundness& reading)
     return preferencesSoundness().isSound();
 }
 
-bool AppModel::resumeCleanups()
+void AppModel::resumeCleanups(QObject* context, std::function<void(bool)> done)
 {
     assertThread();
-    const bool resumed = m_services.preferences.resumeCleanups();
-    checkPreferences();
-    return resumed;
+    QPointer<QObject> receiver(context);
+    writeSettings(
+        this, [](const Preferences& preferences) { return preferences.resumeCleanups(); },
+        [this, receiver, done = std::move(done)](bool resumed) {
+            checkPreferences();
+            if (receiver && done)
+                done(resumed);
+        });
 }
 
 void AppModel::noteAutomaticClean(const Scheduler::Outcome& outcome)
@@ -286,7 +304,15 @@ void AppModel::requestClean()
 
 QFuture<void> AppModel::performClean()
 {
-    return m_cleaning->perform();
+    assertThread();
+    if (!m_screenWork->settingsWritesPending())
+        return m_cleaning->perform();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    afterSettingsWrites(this, [this, promise] {
+        plenwick::afterward(m_cleaning->perform(), this, [promise] { promise->finish(); });
+    });
+    return promise->future();
 }
 
 // --- History ---------------------------------------------------------------------------------
@@ -322,6 +348,18 @@ void AppModel::clearStorageTrend()
 {
     assertThread();
     m_screenWork->clearStorageTrend();
+}
+
+void AppModel::writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done)
+{
+    assertThread();
+    m_screenWork->writeSettings(context, std::move(write), std::move(done));
+}
+
+void AppModel::afterSettingsWrites(QObject* context, std::function<void()> then)
+{
+    assertThread();
+    m_screenWork->afterSettingsWrites(context, std::move(then));
 }
 
 // --- Operations ------------------------------------------------------------------------------

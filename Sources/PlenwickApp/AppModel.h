@@ -160,7 +160,9 @@ public:
     // --- Clean road ------------------------------------------------------------------------
     // Opens the confirm sheet when canScan holds and something of the report is selected.
     void requestClean();
-    // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns.
+    // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns,
+    // or, while a change of the settings asked for before it is still being written (a path just
+    // protected), once that is in the file: what the clean-up leaves alone is read after it.
     QFuture<void> performClean();
 
     // --- What the user asks of the screens ------------------------------------------------
@@ -220,6 +222,18 @@ public:
     void readStorageSamples(QObject* context, std::function<void(const QList<StorageSample>&)> done);
     // Forgets those samples, off this thread.
     void clearStorageTrend();
+    // A change of the settings: answers whether the file took it. Called on a thread of the
+    // model's, never the GUI thread: the file's lock may be kept by another program for seconds.
+    using SettingsWrite = std::function<bool(const Preferences&)>;
+    // Makes `write` on a thread of the model's, after every change of the settings asked for
+    // before it, and hands whether the file took it to `done` (may be empty) on this thread,
+    // unless `context` (may be null: nothing comes back) went meanwhile. A quit waits for every
+    // change asked for by then; each then tries the file's lock once.
+    void writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done = {});
+    // Runs `then` on this thread once every change of the settings asked for so far is in the
+    // file (at once when none is pending), unless `context` went meanwhile: a removal reads what
+    // it must leave alone only after the path the user just protected is stored.
+    void afterSettingsWrites(QObject* context, std::function<void()> then);
 
     // --- Operations ------------------------------------------------------------------------
     // The duplicates screen's comparisons and moves, made on first use with the model's home,
@@ -264,9 +278,10 @@ public:
     bool checkPreferences();
     // The same with a reading the caller has just taken (a screen that read them anyway).
     bool checkPreferences(const Preferences::Soundness& reading);
-    // The user has looked at what of the settings could not be read (Preferences::resumeCleanups).
-    // False when the settings file did not take it.
-    bool resumeCleanups();
+    // The user has looked at what of the settings could not be read (Preferences::resumeCleanups):
+    // written off this thread, then the settings are read again and `done` hears, unless
+    // `context` went, whether the file took it.
+    void resumeCleanups(QObject* context, std::function<void(bool)> done);
 
 private:
     friend struct testkit::AppModelAccess;

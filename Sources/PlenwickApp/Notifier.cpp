@@ -25,17 +25,25 @@ QFuture<void> Notifier::checkLowDisk(const std::optional<DiskInfo>& disk) const
 {
     if (!m_preferences.lowDiskAlertsEnabled() || !disk)
         return QtFuture::makeReadyFuture();
-    const auto& defaults = m_preferences.defaults;
     if (disk->freeBytes >= m_preferences.lowDiskThreshold()) {
-        defaults->remove(lastLowDiskAlertKey);
+        if (m_preferences.defaults->object(lastLowDiskAlertKey))
+            write([](const Preferences& preferences) { return preferences.defaults->remove(lastLowDiskAlertKey); });
         return QtFuture::makeReadyFuture();
     }
     if (recentAlert(AppClock::now()))
         return QtFuture::makeReadyFuture();
-    return post(lowDiskTitle(disk->freeBytes), lowDiskBody()).then([defaults] {
-        // Stored whether or not the desktop showed it: posting never fails from our side.
-        defaults->setDate(lastLowDiskAlertKey, AppClock::now());
-    });
+    const QDateTime alerted = AppClock::now();
+    return post(lowDiskTitle(disk->freeBytes), lowDiskBody())
+        .then([writer = m_write, defaults = m_preferences.defaults, alerted] {
+            // Stored whether or not the desktop showed it: posting never fails from our side.
+            const SettingsWrite stamp = [alerted](const Preferences& preferences) {
+                return preferences.defaults->setDate(lastLowDiskAlertKey, alerted);
+            };
+            if (writer)
+                writer(stamp);
+            else
+                defaults->setDate(lastLowDiskAlertKey, alerted);
+        });
 }
 
 QFuture<void> Notifier::scanFinished(const Scheduler::Outcome& outcome) const
@@ -62,7 +70,7 @@ QFuture<void> Notifier::automaticCleanHeldBack(const Scheduler::HeldBack& heldBa
     const bool settingsLocked =
         heldBack.cause == Scheduler::HeldBack::Cause::busy && heldBack.detail == defaults->location();
     if (!settingsLocked)
-        defaults->setText(heldBackAlertKey, body);
+        write([body](const Preferences& preferences) { return preferences.defaults->setText(heldBackAlertKey, body); });
     return post(engineText(QStringLiteral("Automatic clean paused")), body);
 }
 
@@ -70,7 +78,15 @@ void Notifier::automaticCleanRuns() const
 {
     m_heldBackTold.reset();
     if (m_preferences.defaults->object(heldBackAlertKey))
-        m_preferences.defaults->remove(heldBackAlertKey);
+        write([](const Preferences& preferences) { return preferences.defaults->remove(heldBackAlertKey); });
+}
+
+void Notifier::write(SettingsWrite change) const
+{
+    if (m_write)
+        m_write(std::move(change));
+    else
+        change(m_preferences);
 }
 
 QString Notifier::heldBackBody(const Scheduler::HeldBack& heldBack)

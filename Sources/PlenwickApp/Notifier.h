@@ -3,7 +3,10 @@
 // (at most once a day while free space stays below the threshold) and the result of a
 // scheduled run (what its automatic clean reclaimed, or what its scan found). It keeps one date
 // of its own, "plenwick.lastLowDiskAlert", in the preferences store, and posts through the
-// desktop's notification service. Owned by the application beside the model; GUI thread only.
+// desktop's notification service. What it keeps is written through its settings writer: the
+// model's, off the GUI thread, so that another program keeping the settings' lock holds up no
+// window (at once on the calling thread where it has none). Owned by the application beside the
+// model; GUI thread only.
 // Every operation returns a future that finishes on the GUI thread once the post (if any) has
 // been answered.
 
@@ -17,6 +20,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +35,12 @@ public:
     static constexpr qint64 alertIntervalSeconds = 86'400;
 
     Notifier(std::shared_ptr<DesktopNotifier> desktop, Preferences preferences);
+
+    // A change of the settings, and where it is handed to be made.
+    using SettingsWrite = std::function<bool(const Preferences&)>;
+    using SettingsWriter = std::function<void(SettingsWrite)>;
+    // Empty: written at once, on the calling thread.
+    void setSettingsWriter(SettingsWriter writer) { m_write = std::move(writer); }
 
     // Asks for permission to alert when the user has never been asked.
     QFuture<void> requestPermissionIfNeeded() const;
@@ -65,11 +75,14 @@ public:
 
 private:
     QFuture<void> post(const QString& title, const QString& body) const;
+    // Hands `change` to the settings writer, or makes it now without one.
+    void write(SettingsWrite change) const;
     // The stored alert time when it still holds the next alert back.
     bool recentAlert(const QDateTime& now) const;
 
     std::shared_ptr<DesktopNotifier> m_desktop;
     Preferences m_preferences;
+    SettingsWriter m_write;
     // The last hold-back told, also when the settings could not keep it (their lock kept by
     // someone else): told once all the same.
     mutable std::optional<QString> m_heldBackTold;

@@ -3,6 +3,7 @@
 
 #include "Cleaning/HistoryStore.h"
 #include "Cleaning/TreeDeleter.h"
+#include "Platform/LockedFile.h"
 #include "Support/AppFixture.h"
 #include "Support/QtValues.h"
 #include "Support/SettingsShapes.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -177,6 +179,42 @@ TEST_F(CleanRoad, RemovesRecordsRescansAndRestartsTheSchedule)
     // Progress that arrives after the end changes nothing.
     testkit::AppModelAccess::progress(model, CleanProgress{1, 2, QStringLiteral("late"), 0});
     EXPECT_EQ(model.cleanPhase().kind, CleanKind::finished);
+}
+
+// A folder protected just before the clean-up is confirmed is left alone, also while that change
+// is still being written (another program keeps the settings' lock a moment, and the window does
+// not wait for it): the clean-up reads what it must leave alone once the change is in the file.
+TEST_F(CleanRoad, AFolderProtectedJustBeforeTheConfirmationIsLeftAlone)
+{
+    const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+    const QString folder = item.removal.affectedPaths().value(0);
+    const QString path = FileDefaultsStore::standardPath();
+    const Preferences settings(std::make_shared<FileDefaultsStore>(path), home());
+    ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+    AppModel::Services s = services();
+    s.preferences = settings;
+    testkit::StagedModel& model = makeModel(s);
+    model.setReport(reportOf({item}, diskWithFree(1000)));
+    model.setPhase(AppModel::Phase::done());
+    model.setSelection({item.id});
+    model.requestClean();
+    ASSERT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
+
+    std::optional<testkit::ForeignLock> held;
+    held.emplace(LockedFile(path).lockPath());
+    ASSERT_TRUE(held->ok());
+    model.writeSettings(nullptr,
+                        [folder](const Preferences& preferences) { return preferences.addProtectedPath(folder); });
+    QTimer::singleShot(300, [&] { held.reset(); });
+    scan.open(reportOf({}, diskWithFree(1000))); // the scan after the clean-up
+    ASSERT_TRUE(await(model.performClean()));
+    ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
+    const Receipt receipt = model.cleanPhase().receipt;
+    ASSERT_EQ(receipt.entries.size(), 1);
+    EXPECT_EQ(receipt.entries[0].method, RemovalMethod::refused);
+    EXPECT_TRUE(receipt.entries[0].note.value_or(QString()).startsWith(QStringLiteral("inside a protected path")))
+        << receipt.entries[0].note.value_or(QString()).toStdString();
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/blob")));
 }
 
 TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)

@@ -3,14 +3,17 @@
 #include "AppClock.h"
 #include "Demo/DemoReport.h"
 #include "Cleaning/HistoryStore.h"
+#include "Platform/LockedFile.h"
 #include "Platform/ThreadPriority.h"
 #include "PlenwickApp.h"
 #include "Support/AppFixture.h"
 #include "Support/QtValues.h"
 #include "Storage/StorageTrend.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -352,8 +355,87 @@ TEST_F(AppModelRoads, OnlyARealInteractiveScanRecordsDiskState)
         scan.open(report);
         ASSERT_TRUE(await(model.startScan()));
         EXPECT_EQ(model.phase(), AppModel::Phase::done());
+        model.awaitScreenWork(); // the sample is written off the GUI thread
         EXPECT_EQ(StorageTrend(defaults).samples().size(), c.samples);
         EXPECT_EQ(desktop->posts.size(), c.alerts);
+    }
+}
+
+// Another program keeps the settings' lock while a scan ends: the window goes on answering, the
+// storage sample and the low-disk alert's date being written off its thread, and both are in the
+// file once the lock is free. Written on the window's thread, the sample held it for as long as
+// the lock was kept (up to the wait's bound, 5 s), and was then lost.
+TEST_F(AppModelRoads, AScansEndNeverKeepsTheWindowWaitingForTheSettingsLock)
+{
+    const QString path = FileDefaultsStore::standardPath();
+    const auto file = std::make_shared<FileDefaultsStore>(path);
+    const Preferences settings(file, home());
+    ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+    ASSERT_TRUE(settings.setLowDiskAlertsEnabled(true));
+    AppModel::Services s = services();
+    s.preferences = settings;
+    s.notifier = std::make_shared<Notifier>(desktop, settings);
+    testkit::StagedModel& model = makeModel(s);
+
+    std::optional<testkit::ForeignLock> held;
+    held.emplace(LockedFile(path).lockPath());
+    ASSERT_TRUE(held->ok());
+    // The event loop's longest wait, probed every few milliseconds from before the scan ends
+    // until both are written.
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    probe.start();
+    QTimer::singleShot(1500, [&] { held.reset(); });
+    scan.open(sampleReport(1'000'000'000ULL)); // below the alert's threshold
+    ASSERT_TRUE(await(model.startScan()));
+    EXPECT_EQ(model.phase(), AppModel::Phase::done());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !held && StorageTrend(file).samples().size() == 1 && file->date(Notifier::lastLowDiskAlertKey); },
+        10000));
+    probe.stop();
+    EXPECT_LT(longest, 500) << "milliseconds the window waited";
+    EXPECT_EQ(desktop->posts.size(), 1);
+}
+
+// Changes of the settings are made one after another in the order asked for, and a quit ends
+// only once every one asked for by then has been made (its threads joined): nothing that could
+// be written is lost. Another program's lock is then tried once, not waited for.
+TEST_F(AppModelRoads, AQuitMakesEveryChangeOfTheSettingsAskedForAndWaitsForNoLock)
+{
+    const QString path = FileDefaultsStore::standardPath();
+    const auto file = std::make_shared<FileDefaultsStore>(path);
+    AppModel::Services s = services();
+    s.preferences = Preferences(file, home());
+    ASSERT_TRUE(s.preferences.setHasCompletedOnboarding(true));
+    {
+        testkit::StagedModel& model = makeModel(s);
+        QList<bool> answers;
+        for (quint64 bytes = 1; bytes <= 20; ++bytes)
+            model.writeSettings(
+                &model, [bytes](const Preferences& preferences) { return preferences.setLowDiskThreshold(bytes); },
+                [&answers](bool stored) { answers.append(stored); });
+        ASSERT_TRUE(await(model.prepareForQuit()));
+        EXPECT_EQ(answers, QList<bool>(20, true));
+        EXPECT_EQ(s.preferences.lowDiskThreshold(), 20u);
+    }
+    {
+        testkit::StagedModel& model = makeModel(s);
+        const testkit::ForeignLock held(LockedFile(path).lockPath());
+        ASSERT_TRUE(held.ok());
+        bool taken = true;
+        model.writeSettings(
+            &model, [](const Preferences& preferences) { return preferences.setAutoCleanEnabled(true); },
+            [&taken](bool stored) { taken = stored; });
+        QElapsedTimer quitting;
+        quitting.start();
+        ASSERT_TRUE(await(model.prepareForQuit()));
+        EXPECT_LT(quitting.elapsed(), 3000) << "milliseconds the quit waited for the lock";
+        EXPECT_FALSE(taken);
+        EXPECT_FALSE(s.preferences.autoCleanEnabled());
     }
 }
 
@@ -527,6 +609,7 @@ TEST_F(AppModelRoads, AScheduledOutcomeIsAdoptedOnlyWhenCompleteAndTheModelIsFre
         EXPECT_EQ(model.scheduledRunFailed(), c.failed);
         EXPECT_EQ(model.report(), c.adopted ? outcome.report : shown);
         EXPECT_EQ(model.phase(), AppModel::Phase::done());
+        model.awaitScreenWork(); // the sample is written off the GUI thread
         EXPECT_EQ(StorageTrend(defaults).samples().size(), c.adopted ? 1 : 0);
         // The found notification: the sample's reclaimable total is over the threshold of 1 byte.
         EXPECT_EQ(desktop->posts.size(), c.adopted ? 1 : 0);
@@ -594,6 +677,7 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
     outcome.heldBack.reset();
     finishRun(outcome);
     EXPECT_EQ(model.automaticCleanHeldBack(), std::nullopt);
+    model.awaitScreenWork(); // what the notifier keeps is written off the GUI thread
     EXPECT_FALSE(defaults->object(Notifier::heldBackAlertKey).has_value());
     outcome.heldBack = history;
     finishRun(outcome);

@@ -131,7 +131,8 @@ TEST_F(Shell, OnboardingShowsAsASheetThatOnlyItsFinishCloses)
     ASSERT_NE(finish, nullptr);
     QTest::mouseClick(finish, Qt::LeftButton);
     EXPECT_FALSE(app->model().showOnboarding());
-    EXPECT_TRUE(preferences->hasCompletedOnboarding());
+    // Stored off the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preferences->hasCompletedOnboarding(); }, 5000));
     EXPECT_FALSE(window.sheets().isPresented());
     EXPECT_TRUE(window.centralWidget()->isEnabled());
     EXPECT_TRUE(scan.waitStarted(1));

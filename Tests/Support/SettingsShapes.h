@@ -113,8 +113,9 @@ inline QList<SettingsShape> settingsShapes()
          "and starts a new one.",
          true},
         // Entries that can match no name: a NUL (anywhere), an unpaired surrogate, bytes written
-        // as the codec never writes them. They read as the name they come nearest to; a byte
-        // that is not UTF-8, written as the codec writes it, is a sound entry.
+        // as the codec never writes them. They read as the name they come nearest to, the NUL
+        // and the surrogate left out; a byte that is not UTF-8, written as the codec writes it,
+        // is a sound entry.
         {"a NUL after the path",
          file("\"plenwick.protectedPaths\": [\"~/.cache/pip\\u0000\"]"),
          pip,
@@ -129,16 +130,22 @@ inline QList<SettingsShape> settingsShapes()
          "\"~/.cache/\\u0000pip\", so Plenwick removes nothing until you have checked it and resumed clean-ups."},
         {"an unpaired surrogate beside the path",
          file("\"plenwick.protectedPaths\": [\"~/.cache/pip\", \"~/.cache/\\ud800\"]"),
-         {QStringLiteral("~/.cache/pip"), QStringLiteral("~/.cache/\uFFFD")},
+         {QStringLiteral("~/.cache/pip"), QStringLiteral("~/.cache/")},
          {},
          "The setting plenwick.protectedPaths in %1 holds an entry that can match no name on the disk, "
          "\"~/.cache/\\ud800\", so Plenwick removes nothing until you have checked it and resumed clean-ups."},
         {"a lone low surrogate that is no byte",
          file("\"plenwick.protectedPaths\": [\"\\udc41\"]"),
-         {QStringLiteral("\uFFFD")},
+         {},
          {},
          "The setting plenwick.protectedPaths in %1 holds an entry that can match no name on the disk, \"\\udc41\", "
          "so Plenwick removes nothing until you have checked it and resumed clean-ups."},
+        {"an unpaired surrogate after the path",
+         file("\"plenwick.protectedPaths\": [\"~/.cache/pip\\ud800\"]"),
+         pip,
+         {},
+         "The setting plenwick.protectedPaths in %1 holds an entry that can match no name on the disk, "
+         "\"~/.cache/pip\\ud800\", so Plenwick removes nothing until you have checked it and resumed clean-ups."},
         {"bytes that spell UTF-8, kept as bytes",
          file("\"plenwick.protectedPaths\": [\"~/.cache/pip\", \"~/caf\\udcc3\\udca9\"]"),
          {QStringLiteral("~/.cache/pip"), QStringLiteral("~/caf\u00E9")},
@@ -167,6 +174,32 @@ inline QList<SettingsShape> settingsShapes()
          python,
          "The setting plenwick.disabledModules in %1 holds an entry that can match no name on the disk, "
          "\"python\\u0000\", so Plenwick removes nothing until you have checked it and resumed clean-ups."},
+        {"Node switched off behind an unpaired surrogate",
+         file("\"plenwick.disabledModules\": [\"\\ud800node\"]"),
+         {},
+         {ModuleID::node},
+         "The setting plenwick.disabledModules in %1 holds an entry that can match no name on the disk, "
+         "\"\\ud800node\", so Plenwick removes nothing until you have checked it and resumed clean-ups."},
+        // A module named otherwise than the program names it switches nothing off by itself: the
+        // list is damaged, and meanwhile the module its name means in any case stays off.
+        {"Python switched off by its name",
+         file("\"plenwick.disabledModules\": [\"Python\"]"),
+         {},
+         python,
+         "The setting plenwick.disabledModules in %1 holds an entry that names no module, \"Python\", so Plenwick "
+         "removes nothing until you have checked it and resumed clean-ups."},
+        {"Python switched off with a space first",
+         file("\"plenwick.disabledModules\": [\" python\"]"),
+         {},
+         python,
+         "The setting plenwick.disabledModules in %1 holds an entry that names no module, \" python\", so "
+         "Plenwick removes nothing until you have checked it and resumed clean-ups."},
+        {"a tool's name for a module",
+         file("\"plenwick.disabledModules\": [\"go\", \"pip\"]"),
+         {},
+         {ModuleID::go},
+         "The setting plenwick.disabledModules in %1 holds an entry that names no module, \"pip\", so Plenwick "
+         "removes nothing until you have checked it and resumed clean-ups."},
         {"Python switched off beside a number",
          file("\"plenwick.disabledModules\": [\"python\", 1]"),
          {},

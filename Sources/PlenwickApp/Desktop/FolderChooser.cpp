@@ -1,6 +1,8 @@
 #include "Desktop/FolderChooser.h"
 
+#include "InterfaceText.h"
 #include "Support/HomePath.h"
+#include "Support/PathCodec.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,6 +19,8 @@
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QWidget>
+
+#include <dirent.h>
 
 namespace plenwick {
 
@@ -91,6 +95,13 @@ public Q_SLOTS:
     }
 };
 
+FolderChoiceError FolderChoiceError::undecodableName()
+{
+    return FolderChoiceError(text("Plenwick cannot tell which folder you chose: its name is not valid UTF-8, and the "
+                                  "chooser gave it back in a form that names no single folder. Rename the folder and "
+                                  "choose it again."));
+}
+
 std::shared_ptr<FolderChooser> FolderChooser::standard()
 {
     static const std::shared_ptr<FolderChooser> chooser = std::make_shared<DesktopFolderChooser>();
@@ -134,7 +145,46 @@ std::optional<QString> DialogFolderChooser::chooseFolder(QWidget* parent, const 
     delete dialog;
     if (answer != QDialog::Accepted || chosen.isEmpty())
         return std::nullopt;
-    return chosen.first();
+    const std::optional<QString> folder = engineSpelling(chosen.first());
+    if (!folder)
+        throw FolderChoiceError::undecodableName();
+    return folder;
+}
+
+std::optional<QString> DialogFolderChooser::engineSpelling(const QString& chosen)
+{
+    // Without a replacement character Qt decoded nothing away: the text is the names' UTF-8.
+    constexpr QChar replacement(0xFFFD);
+    if (!chosen.contains(replacement))
+        return chosen;
+    if (!chosen.startsWith(u'/'))
+        return std::nullopt;
+    QString spelled;
+    for (const QString& part : chosen.split(u'/', Qt::SkipEmptyParts)) {
+        if (!part.contains(replacement)) {
+            spelled += u'/' + part;
+            continue;
+        }
+        const QByteArray above = PathCodec::encode(spelled.isEmpty() ? QStringLiteral("/") : spelled);
+        DIR* folder = ::opendir(above.constData());
+        if (!folder)
+            return std::nullopt;
+        std::optional<QByteArray> match;
+        int matches = 0;
+        while (const dirent* entry = ::readdir(folder)) {
+            const QByteArray name(entry->d_name);
+            if (QFile::decodeName(name) == part) {
+                match = name;
+                ++matches;
+            }
+        }
+        ::closedir(folder);
+        // Two names the dialog shows alike: which one was picked cannot be told.
+        if (matches != 1)
+            return std::nullopt;
+        spelled += u'/' + PathCodec::decode(*match);
+    }
+    return spelled.isEmpty() ? QStringLiteral("/") : spelled;
 }
 
 DesktopFolderChooser::DesktopFolderChooser(const QDBusConnection& bus) : m_bus(bus) {}
@@ -160,12 +210,14 @@ std::optional<QString> DesktopFolderChooser::folderOf(const QStringList& uris)
     const QUrl url(uris.first(), QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
         return std::nullopt;
-    QString path = url.toLocalFile();
-    if (path.isEmpty() || !path.startsWith(u'/') || path.contains(QChar(0)))
+    // The path's bytes as the URI spells them: fully encoded, every byte beyond ASCII is a
+    // percent escape of its own.
+    QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (bytes.isEmpty() || !bytes.startsWith('/') || bytes.contains('\0'))
         return std::nullopt;
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
+    while (bytes.size() > 1 && bytes.endsWith('/'))
+        bytes.chop(1);
+    return PathCodec::decode(bytes);
 }
 
 DesktopFolderChooser::PortalAnswer DesktopFolderChooser::askPortal(QWidget* parent, const Request& request) const

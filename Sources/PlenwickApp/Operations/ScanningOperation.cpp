@@ -40,10 +40,14 @@ std::function<ScanReport(ScanReport)> ScanningOperation::userProtection(const Pr
     };
 }
 
-void ScanningOperation::recordStorageSample(const Preferences& preferences, const ScanReport& report)
+ScanningOperation::SettingsWrite ScanningOperation::storageSample(const ScanReport& report)
 {
-    if (report.disk)
-        StorageTrend(preferences.defaults, &AppClock::now).record(*report.disk, report.finishedAt);
+    if (!report.disk)
+        return {};
+    return [disk = *report.disk, when = report.finishedAt](const Preferences& preferences) {
+        StorageTrend(preferences.defaults, &AppClock::now).record(disk, when);
+        return true;
+    };
 }
 
 QFuture<void> ScanningOperation::run()
@@ -132,7 +136,9 @@ void ScanningOperation::returned(const std::shared_ptr<CancellationFlag>& flag, 
             publish();
             return;
         }
-        recordStorageSample(m_services.preferences, report);
+        // Written off this thread: another program keeping the settings' lock holds up no window.
+        if (const SettingsWrite sample = storageSample(report); sample && m_services.writeSettings)
+            m_services.writeSettings(sample);
         plenwick::afterward(m_services.notifier->checkLowDisk(report.disk), this, publish);
     };
     Q_EMIT m_state.reportArriving();

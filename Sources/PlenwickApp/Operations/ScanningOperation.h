@@ -6,7 +6,8 @@
 // view that would otherwise build and paint a whole screen in one event holds the publication
 // (holdPublication()) while it prepares in steps of its own, and once every hold is let go (at
 // the latest after kPublicationWaitMs) the report is set, the safe findings selected, a storage
-// sample recorded and the low-disk alert checked. Without a hold it is set at once.
+// sample recorded (written off the GUI thread, through Services::writeSettings) and the low-disk
+// alert checked. Without a hold it is set at once.
 //
 // Made, used and destroyed on the GUI thread by the model, which joins its threads.
 
@@ -35,6 +36,8 @@ public:
     // What every scan runs: blocking, on a thread of the model; the callback may be called from
     // any thread, at the same time for two modules.
     using Scan = std::function<ScanReport(const ScanContext&, const ModuleFinished&)>;
+    // A change of the settings, made off the GUI thread: answers whether the file took it.
+    using SettingsWrite = std::function<bool(const Preferences&)>;
 
     struct Services {
         Scan scan;
@@ -45,6 +48,9 @@ public:
         // Whether a published scan records a storage sample and checks the low-disk alert.
         bool recordsDiskState = true;
         std::shared_ptr<Notifier> notifier;
+        // Where a change of the settings (the storage sample) is handed to be made off the GUI
+        // thread (the model's AppModel::writeSettings).
+        std::function<void(SettingsWrite)> writeSettings;
     };
 
     static constexpr int kPublicationWaitMs = 1000;
@@ -54,8 +60,9 @@ public:
     // What becomes of a report before it is published, on the thread that made it: the findings
     // the user's protected paths keep in place classified protected.
     static std::function<ScanReport(ScanReport)> userProtection(const Preferences& preferences, const QString& home);
-    // Records the report's free space among the stored samples of `preferences`.
-    static void recordStorageSample(const Preferences& preferences, const ScanReport& report);
+    // The change that records the report's free space among the stored samples; nothing for a
+    // report without disk figures.
+    static SettingsWrite storageSample(const ScanReport& report);
 
     // Scans; entered again while a scan runs, the newer scan owns the state and the older one's
     // result is dropped. Nothing once the program quits.

@@ -94,10 +94,54 @@ void ScreenWorkOperation::readStorageSamples(QObject* context, std::function<voi
 
 void ScreenWorkOperation::clearStorageTrend()
 {
-    run(nullptr, nullptr, [defaults = m_preferences.defaults] {
-        StorageTrend(defaults).clear();
-        return std::function<void()>();
+    writeSettings(nullptr, [](const Preferences& preferences) {
+        StorageTrend(preferences.defaults).clear();
+        return true;
     });
+}
+
+void ScreenWorkOperation::writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done)
+{
+    m_writes.push_back({QPointer<QObject>(context), std::move(write), std::move(done)});
+    if (!m_writing)
+        nextWrite();
+}
+
+void ScreenWorkOperation::afterSettingsWrites(QObject* context, std::function<void()> then)
+{
+    if (!settingsWritesPending()) {
+        then();
+        return;
+    }
+    // In line behind them: answered once they all have been.
+    writeSettings(
+        context, [](const Preferences&) { return true; }, [then = std::move(then)](bool) { then(); });
+}
+
+void ScreenWorkOperation::nextWrite()
+{
+    m_writing = !m_writes.empty();
+    if (!m_writing)
+        return;
+    PendingWrite next = std::move(m_writes.front());
+    m_writes.pop_front();
+    // One at a time, in the order asked: a later change of a list is made on what the earlier
+    // one left. The answer comes back through the operation itself, which then starts the next.
+    run(this, nullptr,
+        [this, preferences = m_preferences, write = std::move(next.write), context = next.context,
+         done = std::move(next.done)] {
+            bool stored = false;
+            try {
+                stored = write(preferences);
+            } catch (...) {
+                stored = false;
+            }
+            return std::function<void()>([this, context, done, stored] {
+                if (context && done)
+                    done(stored);
+                nextWrite();
+            });
+        });
 }
 
 } // namespace plenwick

@@ -1,8 +1,11 @@
 #pragma once
 // The screens' background work: what a screen hands to a thread of the model's BackgroundThreads
 // (a history read, the stored storage samples, a screen's own reading) and what that work hands
-// back, run on the GUI thread unless the screen that asked went meanwhile. A quit asks every
-// piece of work under way that gave a stop flag to stop, and waits for all of it to come back.
+// back, run on the GUI thread unless the screen that asked went meanwhile. Changes of the
+// settings go the same way, one after another in the order they were asked for, so that the
+// window never waits for the settings' lock someone else keeps. A quit asks every piece of work
+// under way that gave a stop flag to stop, and waits for all of it to come back, every change of
+// the settings asked for by then included (each then tries the lock once).
 //
 // Made, used and destroyed on the GUI thread by the model, which joins its threads; the work
 // itself runs on the workers.
@@ -14,6 +17,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <atomic>
 #include <functional>
 #include <list>
@@ -30,6 +34,8 @@ public:
     // What a read of the history gave: its receipts, newest first, or none when it could not be
     // read.
     using HistoryRead = std::optional<QList<Receipt>>;
+    // A change of the settings: answers whether the file took it.
+    using SettingsWrite = std::function<bool(const Preferences&)>;
 
     // `owner` is the owner of `work`'s link (the model): what comes back is delivered on it.
     ScreenWorkOperation(QObject& owner, BackgroundThreads& threads, Preferences preferences,
@@ -49,6 +55,15 @@ public:
     void readStorageSamples(QObject* context, std::function<void(const QList<StorageSample>&)> done);
     // Forgets those samples.
     void clearStorageTrend();
+    // Makes `write` on a thread, after every change asked for before it, and hands whether the
+    // file took it to `done` (may be empty) on the GUI thread, unless `context` (may be null:
+    // nothing comes back) went meanwhile.
+    void writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done = {});
+    // Runs `then` on the GUI thread once every change of the settings asked for so far has been
+    // made: at once when none is pending, else later, unless `context` went meanwhile.
+    void afterSettingsWrites(QObject* context, std::function<void()> then);
+    // Whether a change of the settings asked for has not been made yet.
+    bool settingsWritesPending() const { return m_writing || !m_writes.empty(); }
     bool isRunning() const { return m_out > 0; }
     // Sets the stop flag of every piece of work under way.
     void stopAll();
@@ -60,6 +75,14 @@ Q_SIGNALS:
     void ended();
 
 private:
+    struct PendingWrite {
+        QPointer<QObject> context;
+        SettingsWrite write;
+        std::function<void(bool)> done;
+    };
+    // Starts the next change of the settings asked for, when there is one.
+    void nextWrite();
+
     QObject& m_owner;
     BackgroundThreads& m_threads;
     Preferences m_preferences;
@@ -71,6 +94,9 @@ private:
     const std::shared_ptr<std::atomic<bool>> m_quit = std::make_shared<std::atomic<bool>>(false);
     // The stop flags of the work under way (expired ones are pruned as work starts).
     std::list<std::weak_ptr<std::atomic<bool>>> m_stops;
+    // The changes of the settings not yet started, and whether one is under way.
+    std::list<PendingWrite> m_writes;
+    bool m_writing = false;
 };
 
 } // namespace plenwick

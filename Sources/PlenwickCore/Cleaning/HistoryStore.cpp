@@ -151,7 +151,7 @@ std::optional<LockedRead> readLocked(const LockedFile& file, const QString& url,
     if (!lockHeld) {
         if (!file.makeFolder())
             return refuse(HistoryStore::Refusal::unreadable);
-        LockedFile::Lock lock = file.lock();
+        LockedFile::Lock lock = file.lock(HistoryStore::sizeLimit);
         if (!lock.ok())
             return refuse(lock.isBusy() ? HistoryStore::Refusal::busy : HistoryStore::Refusal::unreadable);
         read.lock.emplace(std::move(lock));
@@ -299,7 +299,7 @@ void HistoryStore::adoptEarlier() const
     const LockedFile file(url);
     if (!file.makeFolder())
         fail(errno, "The history's folder cannot be made");
-    const LockedFile::Lock lock = file.lock();
+    const LockedFile::Lock lock = file.lock(HistoryStore::sizeLimit);
     if (!lock.ok())
         fail(lock.error(), lock.isBusy() ? "Someone else keeps the history locked" : "The history cannot be locked");
     // Another writer may have moved it while this one waited.

@@ -11,8 +11,9 @@
 // ".history.json.lock" beside the file around its read-check-write, so two instances of the
 // program (or two threads) never lose a receipt, and replaces the file through a temporary
 // file, so a reader never sees half of one. The lock is waited for at most
-// LockedFile::writerWait(), longer for a larger history: a history someone else keeps locked
-// longer counts as one that cannot take a receipt now. A
+// LockedFile::writerWait(sizeLimit), longer for a larger history: a history someone else keeps
+// locked longer counts as one that cannot take a receipt now, and one larger than sizeLimit is
+// refused before any wait. A
 // clean-up takes the lock before its first removal and keeps it to its append (hold(),
 // reserve()), so that its receipt waits on nobody, a quit included.
 //

@@ -96,6 +96,18 @@ QString displayName(ModuleID id)
     return CoreStrings::localized(names(id).value().displayKey);
 }
 
+std::optional<ModuleID> moduleNamed(const QString& text)
+{
+    const QString name = text.trimmed();
+    for (ModuleID id : declared()) {
+        const std::optional<ModuleNames> spelled = names(id);
+        if (name.compare(QLatin1String(spelled->raw), Qt::CaseInsensitive) == 0
+            || name.compare(spelled->displayKey, Qt::CaseInsensitive) == 0)
+            return id;
+    }
+    return std::nullopt;
+}
+
 QJsonValue toJson(ModuleID id)
 {
     return rawValue(id);

@@ -40,6 +40,10 @@ QList<ModuleID> allCases<ModuleID>();
 // The group's name in the current interface language.
 QString displayName(ModuleID id);
 
+// The group a name written by hand most likely means: its raw value or its English name in any
+// case, with white space around it or not ("Python", " python"); none for any other text.
+std::optional<ModuleID> moduleNamed(const QString& text);
+
 // Stored form: the raw value as a JSON string; reading accepts only an exact raw value.
 QJsonValue toJson(ModuleID id);
 template <>

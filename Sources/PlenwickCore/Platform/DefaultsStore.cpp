@@ -392,7 +392,7 @@ bool FileDefaultsStore::update(const std::function<void(Entries&)>& change, bool
     }
     // Unlocked, a second writer's change could be lost between this one's read and its write:
     // with no lock to be had (a folder or a link in its place), nothing is written at all.
-    const LockedFile::Lock fileLock = file.lock();
+    const LockedFile::Lock fileLock = file.lock(sizeLimit);
     if (!fileLock.ok()) {
         qWarning("The settings cannot be written: their lock cannot be taken (%s)", std::strerror(fileLock.error()));
         errno = fileLock.error();

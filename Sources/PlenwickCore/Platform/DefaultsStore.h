@@ -116,9 +116,10 @@ private:
 // `repeated`, damage for that key alone. Every write is a read-modify-write under an advisory
 // lock on a lock file beside it, written to a temporary file in the same folder and renamed
 // over the old one: a crash mid-write leaves the previous file whole. A write that cannot take
-// the lock stores nothing: it waits for it at most LockedFile::writerWait(), then answers false
-// with errno EWOULDBLOCK (ECANCELED when its thread's wait was ended), so that nobody who keeps
-// the lock can make a change of a setting, or a scheduled run, hang. A file that is missing reads
+// the lock stores nothing: it waits for it at most LockedFile::writerWait(sizeLimit), then
+// answers false with errno EWOULDBLOCK (ECANCELED when its thread's wait was ended), so that
+// nobody who keeps the lock can make a change of a setting, or a scheduled run, hang; a file
+// larger than sizeLimit is refused at once (EFBIG), without a wait. A file that is missing reads
 // as empty and sound; something that is no plain file (a pipe, a device) is never read from and
 // reads as unreadable. A write never
 // replaces a file it could not read (nor one too large), and keeps every key it does not

@@ -212,6 +212,15 @@ namespace {
 // The innermost TellWhenWaiting of this thread, or none.
 thread_local LockedFile::TellWhenWaiting* tellWaiting = nullptr;
 
+// The size of the plain file at `path`; 0 for anything else (nothing there, a folder, a pipe).
+qint64 plainFileSize(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(PathCodec::encode(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return qint64(info.st_size);
+}
+
 } // namespace
 
 LockedFile::TellWhenWaiting::TellWhenWaiting(std::chrono::milliseconds after, std::function<void()> tell)
@@ -225,18 +234,18 @@ LockedFile::TellWhenWaiting::~TellWhenWaiting()
     tellWaiting = m_outer;
 }
 
-std::chrono::milliseconds LockedFile::writerWait() const
+std::chrono::milliseconds LockedFile::writerWait(qint64 sizeLimit) const
 {
-    struct stat info {};
-    const QByteArray path = PathCodec::encode(m_path);
-    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return lockWait;
-    return lockWait + std::chrono::milliseconds(qint64(info.st_size) / bytesPerMillisecond);
+    const qint64 counted = std::clamp<qint64>(plainFileSize(m_path), 0, std::max<qint64>(sizeLimit, 0));
+    return lockWait + std::chrono::milliseconds(counted / bytesPerMillisecond);
 }
 
-LockedFile::Lock LockedFile::lock() const
+LockedFile::Lock LockedFile::lock(qint64 sizeLimit) const
 {
-    return lock(lockWaitForTests ? *lockWaitForTests : writerWait());
+    // Refused unread after the wait anyway: no wait for it.
+    if (plainFileSize(m_path) > sizeLimit)
+        return Lock(-1, EFBIG, {});
+    return lock(lockWaitForTests ? *lockWaitForTests : writerWait(sizeLimit));
 }
 
 LockedFile::Lock LockedFile::lock(std::chrono::milliseconds wait) const

@@ -11,9 +11,10 @@
 // by the next writer that holds the lock, when they are plain files of the user's own. A read
 // is bounded: a file larger than the caller's limit is judged by its size and never read. So is
 // the wait for the lock: a process that holds it for longer than any write of the program's own
-// takes is not waited for, and the writer gives up (and says so) rather than hang. A small value
-// naming the file; any thread. Locks are per lock-file opening, so two threads of one process
-// exclude each other as two processes do.
+// takes is not waited for, and the writer gives up (and says so) rather than hang; and a file
+// past the caller's limit, which no writer of ours could rewrite, is refused before any wait. A
+// small value naming the file; any thread. Locks are per lock-file opening, so two threads of one
+// process exclude each other as two processes do.
 
 #include "Support/CancellationFlag.h"
 
@@ -48,7 +49,7 @@ public:
         // False when the lock file could not be opened or locked (a folder, a link or anything
         // but a plain file in its place among others); error() says why: EWOULDBLOCK when
         // someone else held it for the whole wait, ECANCELED when the wait was ended
-        // (EndWaitsWhen).
+        // (EndWaitsWhen), EFBIG when the file itself is past the size limit it was asked with.
         bool ok() const { return m_fd >= 0; }
         int error() const { return m_error; }
         // Someone else holds the lock: the wait for it passed, or was ended, in vain.
@@ -75,17 +76,21 @@ public:
     // ours at work.
     static constexpr std::chrono::milliseconds lockWait{5000};
     static constexpr qint64 bytesPerMillisecond = 2 * 1024;
-    // lockWait, and a millisecond more for every bytesPerMillisecond of the file as it stands.
-    std::chrono::milliseconds writerWait() const;
+    // lockWait, and a millisecond more for every bytesPerMillisecond of the file as it stands,
+    // counted up to `sizeLimit`, the largest file its store reads: whatever stands at the path
+    // (a sparse file of a terabyte), the wait never passes what a writer of the largest takes.
+    std::chrono::milliseconds writerWait(qint64 sizeLimit) const;
 
     // Waits at most `wait` for the lock (creating the lock file, mode 0600, when missing; the
     // folder must exist), and not at all once the thread's EndWaitsWhen test answers true.
     Lock lock(std::chrono::milliseconds wait) const;
-    // The same, waiting writerWait() (or lockWaitForTests).
-    Lock lock() const;
+    // The lock of a writer of a store that reads files of at most `sizeLimit` bytes: a file
+    // larger than that is refused at once (EFBIG), without waiting for a lock that would only
+    // let it be refused unread; else waits writerWait(sizeLimit) (or lockWaitForTests).
+    Lock lock(qint64 sizeLimit) const;
 
-    // For tests only: the wait of lock() in place of writerWait(), so that a test of a lock kept by
-    // someone else need not sit out the whole wait.
+    // For tests only: the wait of lock(sizeLimit) in place of writerWait(), so that a test of a
+    // lock kept by someone else need not sit out the whole wait.
     static inline std::optional<std::chrono::milliseconds> lockWaitForTests;
 
     // While it lives, every wait for a lock on this thread also ends, with ECANCELED, once

@@ -128,8 +128,8 @@ public:
     // leaves room for the findings' bytes, the settings are sound and took the run's time (their
     // lock is not kept by someone else), and the room the receipt will take in the history's
     // folder and the history's lock are kept before the first removal. No lock is waited for
-    // longer than LockedFile::writerWait(), nor once `isCancelled` answers true (the run then ends
-    // as cancelled).
+    // longer than LockedFile::writerWait() of its store's size limit, nor once `isCancelled`
+    // answers true (the run then ends as cancelled).
     // Blocks; call it from a worker thread. Throws what the scan or the clean-up throws. Neither
     // stores nor clears the current run's flag.
     Outcome run(const QDateTime& now, const CancellationTest& isCancelled) const;

@@ -93,13 +93,27 @@ bool canNameSomething(const QString& text)
     return !text.contains(QChar(u'\0')) && PathCodec::decode(PathCodec::encode(text)) == text;
 }
 
-// What an entry that can name nothing reads as: its NULs left out, each unpaired surrogate as the
-// codec writes it, bytes as the name they spell. It protects, or switches off, meanwhile, and is
-// written back so when the user resumes clean-ups.
+// What an entry that can name nothing reads as: its NULs and its unpaired surrogates left out (a
+// lone U+DC80…U+DCFF, the codec's spelling of a byte that is not UTF-8, is kept), bytes as the
+// name they spell. It is the name the text comes nearest to: it protects, or switches off,
+// meanwhile, and is written back so when the user resumes clean-ups.
 QString nearestName(const QString& text)
 {
-    QString kept = text;
-    kept.remove(QChar(u'\0'));
+    QString kept;
+    kept.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            kept.append(text.at(i)).append(text.at(i + 1));
+            ++i;
+            continue;
+        }
+        const bool keptByte = unit >= 0xDC80 && unit <= 0xDCFF;
+        if (unit == 0 || (QChar::isSurrogate(unit) && !keptByte))
+            continue;
+        kept.append(QChar(unit));
+    }
     return PathCodec::decode(PathCodec::encode(kept));
 }
 
@@ -125,17 +139,21 @@ QString quotedEntry(const QString& text)
     return out.append(u'"');
 }
 
-// Every text found in `occurrences` (collectTexts), each read as a name (nearestName).
+// Every text found in `occurrences` (collectTexts), each read as a name (nearestName); one that
+// comes near no name at all (nothing but NULs and surrogates) names nothing and is left out.
 QStringList namesIn(const QList<QJsonValue>& occurrences)
 {
-    QStringList texts;
+    QStringList found;
     for (const QJsonValue& occurrence : occurrences)
-        collectTexts(occurrence, texts);
-    for (QString& text : texts) {
-        if (!canNameSomething(text))
-            text = nearestName(text);
+        collectTexts(occurrence, found);
+    QStringList names;
+    for (const QString& text : std::as_const(found)) {
+        if (canNameSomething(text))
+            names.append(text);
+        else if (const QString nearest = nearestName(text); !nearest.isEmpty())
+            names.append(nearest);
     }
-    return texts;
+    return names;
 }
 
 // How a list that says what a removal must leave alone reads: every text found in it, each read
@@ -187,6 +205,20 @@ ProtectiveList protectiveList(const QString& key, const QList<QJsonValue>& occur
                                                        "you have checked it and resumed clean-ups."),
                                         key, file, quotedEntry(text));
             return list;
+        }
+    }
+    // A switched-off module named otherwise than the program names it ("Python", "pip") would
+    // switch nothing off, and its caches would go.
+    if (key == Preferences::disabledModulesKey) {
+        for (const QJsonValue& element : value.toArray()) {
+            if (const QString text = element.toString(); !fromRaw<ModuleID>(text)) {
+                list.damage =
+                    CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that names no "
+                                                           "module, %@, so Plenwick removes nothing until you have "
+                                                           "checked it and resumed clean-ups."),
+                                            key, file, quotedEntry(text));
+                return list;
+            }
         }
     }
     return list;
@@ -294,12 +326,12 @@ bool Preferences::Snapshot::flag(const QString& key) const
 
 QSet<ModuleID> Preferences::Snapshot::disabledModules() const
 {
-    // Every module named anywhere in the list, also in what of it cannot be read as intended:
-    // a module the user switched off stays off.
+    // Every module named anywhere in the list, also in what of it cannot be read as intended and
+    // as a name written by hand would mean it: a module the user switched off stays off.
     const QStringList names = namesIn(occurrences(disabledModulesKey));
     QSet<ModuleID> modules;
     for (const QString& name : std::as_const(names)) {
-        if (const auto id = fromRaw<ModuleID>(name))
+        if (const auto id = moduleNamed(name))
             modules.insert(*id);
     }
     return modules;

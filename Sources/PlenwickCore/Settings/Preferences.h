@@ -14,8 +14,9 @@
 // until the user has seen it and resumed clean-ups, and meanwhile they read as every text found
 // in them, so that protection never shrinks on a guess. An entry of those two that can match no
 // name is damage too: one holding a NUL, or a surrogate neither paired nor one the path codec
-// keeps a byte in (PathCodec); it reads as the name it comes nearest to (its NULs left out, as
-// the codec writes it).
+// keeps a byte in (PathCodec); it reads as the name it comes nearest to (its NULs and such
+// surrogates left out, as the codec writes it). So is an entry of the switched-off modules that
+// names no module: it switches off the module its name means in any case ("Python"), if any.
 
 #include <QDateTime>
 #include <QSet>

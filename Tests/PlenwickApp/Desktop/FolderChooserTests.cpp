@@ -1,6 +1,10 @@
 #include "Desktop/FolderChooser.h"
 
+#include "Screens/Settings/SettingsLogic.h"
+#include "Settings/Preferences.h"
 #include "Support/AppFixture.h"
+#include "Support/PathCodec.h"
+#include "Support/ResolvedPath.h"
 #include "Support/BusService.h"
 #include "Support/BusClientTest.h"
 #include "Support/WidgetTestKit.h"
@@ -288,6 +292,79 @@ TEST_F(FolderChooserTest, TheWindowBelowHasTheKeyboardBackOnceTheDialogEnds)
     });
     DialogFolderChooser(false).chooseFolder(&window, {QStringLiteral("Choose"), QString(), root.path()});
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+}
+
+// A folder whose name is not UTF-8 ("caf" and the byte E9, inside the pip cache's folder) is
+// chosen through each road and comes back as the engine names it (the byte kept as U+DCE9), not
+// as Qt's decoding spells it (U+FFFD): protected from Settings, it keeps the guard from letting
+// a finding inside it go, and it is the folder a project root or a comparison meets. Where the
+// dialog's answer fits two folders, which one was picked cannot be told: the choice is refused,
+// saying why.
+TEST_F(DesktopChooserTest, AFolderWhoseNameIsNotUtf8IsChosenAsTheFileSystemNamesIt)
+{
+    const testkit::TempHome& home = environment.home;
+    const QString cafe = QStringLiteral(".cache/caf") + QChar(0xDCE9);
+    const QString folder = home.dir(cafe);
+    const QByteArray bytes = PathCodec::encode(folder);
+    ASSERT_TRUE(bytes.endsWith("/caf\xE9"));
+    ASSERT_TRUE(resolvedPath(folder)) << "no such folder could be made here";
+    // What Qt's dialog hands back for it, and what the portal answers.
+    const QString decoded = QFile::decodeName(bytes);
+    ASSERT_TRUE(decoded.endsWith(QStringLiteral("caf\uFFFD")));
+    const QString uri = QString::fromLatin1("file://" + bytes.toPercentEncoding("/"));
+
+    // Chosen, the folder protects: the guard lets nothing inside it go (unprotected it would), and
+    // it is the folder a project root or a comparison meets.
+    const auto expectTheFolder = [&](const std::optional<QString>& chosen) {
+        ASSERT_EQ(chosen, std::optional<QString>(folder));
+        const Preferences preferences(std::make_shared<InMemoryDefaultsStore>(), home.path());
+        ASSERT_TRUE(preferences.addProtectedPath(*chosen));
+        const QString inside = folder + QStringLiteral("/blob");
+        const SafetyVerdict verdict = preferences.removalGuard(home.path()).verdictForDeleting(inside);
+        EXPECT_FALSE(verdict.isAllowed());
+        EXPECT_TRUE(verdict.reason().value_or(QString()).startsWith(QStringLiteral("inside a protected path")))
+            << verdict.reason().value_or(QString()).toStdString();
+        EXPECT_TRUE(Preferences::guard(home.path(), {}).verdictForDeleting(inside).isAllowed());
+        EXPECT_EQ(SettingsLogic::acceptedRoot(*chosen, home.path()), std::optional<QString>(cafe));
+        EXPECT_EQ(resolvedPath(*chosen), std::optional<QString>(folder));
+    };
+    // As the platform theme's dialog answers: the folder as Qt decodes its name.
+    const auto answerAsQtDecodes = [&] {
+        answerTheDialog([&](QFileDialog& dialog) {
+            Q_EMIT dialog.filesSelected({decoded});
+            static_cast<QDialog&>(dialog).done(QDialog::Accepted); // as a native dialog ends
+            return true;
+        });
+    };
+    const FolderChooser::Request request{QStringLiteral("Protect"), {}, {}};
+    DesktopFolderChooser chooser(client);
+
+    {
+        SCOPED_TRACE("Qt's dialog");
+        answerAsQtDecodes();
+        expectTheFolder(chooser.chooseFolder(nullptr, request));
+    }
+    {
+        SCOPED_TRACE("Qt's dialog, with a second folder it names alike");
+        home.dir(QStringLiteral(".cache/caf") + QChar(0xDCE8));
+        answerAsQtDecodes();
+        try {
+            chooser.chooseFolder(nullptr, request);
+            ADD_FAILURE() << "a folder that cannot be told was chosen";
+        } catch (const FolderChoiceError& error) {
+            EXPECT_EQ(error.sentence(),
+                      QStringLiteral("Plenwick cannot tell which folder you chose: its name is not valid UTF-8, and "
+                                     "the chooser gave it back in a form that names no single folder. Rename the "
+                                     "folder and choose it again."));
+        }
+    }
+    {
+        // The portal's answer carries the bytes: it tells the two apart.
+        SCOPED_TRACE("the desktop portal");
+        startPortal();
+        portal.answer(3, 0, {uri});
+        expectTheFolder(chooser.chooseFolder(nullptr, request));
+    }
 }
 
 } // namespace

@@ -1219,6 +1219,40 @@ TEST(HistoryStoreTests, AHistoryFarLargerThanAnyIsRefusedByItsSize)
     EXPECT_EQ(info.st_size, off_t(2) << 30) << "left as it was";
 }
 
+// A history past its size bound is refused before any wait for its lock, whoever keeps it: the
+// clean-up's hold, the automatic clean's reservation and an append each answer at once that it
+// cannot be read, and nothing waits the 87 minutes a sparse file of 10 GB made them wait.
+TEST(HistoryStoreTests, AHistoryPastItsBoundIsRefusedBeforeAnyWaitForItsLock)
+{
+    TempHome home;
+    const HistoryStore store(home.dir(s("history")));
+    const QByteArray path = PathCodec::encode(store.url);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(10) << 30), 0);
+    ::close(fd);
+    const testkit::ForeignLock held(home.abs(s("history/.history.json.lock")));
+    ASSERT_TRUE(held.ok());
+    // Longer than an answer may take: a road that waited at all fails the test.
+    const testkit::ShortLockWait wait(std::chrono::seconds(3));
+
+    const auto timed = [](const std::function<void()>& road) {
+        const auto start = std::chrono::steady_clock::now();
+        road();
+        return std::chrono::steady_clock::now() - start;
+    };
+    HistoryStore::Refusal refusal = HistoryStore::Refusal::busy;
+    EXPECT_LT(timed([&] { EXPECT_FALSE(store.hold(&refusal)); }), std::chrono::seconds(1));
+    EXPECT_EQ(refusal, HistoryStore::Refusal::unreadable);
+    refusal = HistoryStore::Refusal::busy;
+    EXPECT_LT(timed([&] { EXPECT_FALSE(store.reserve({}, 1, &refusal)); }), std::chrono::seconds(1));
+    EXPECT_EQ(refusal, HistoryStore::Refusal::unreadable);
+    EXPECT_LT(timed([&] { EXPECT_FALSE(store.append(receiptOf({entry(s("a"))}))); }), std::chrono::seconds(1));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.constData(), &info), 0);
+    EXPECT_EQ(info.st_size, off_t(10) << 30) << "left as it was";
+}
+
 TEST(HistoryStoreTests, AHistoryThatCannotBeReplacedIsNotStored)
 {
     // The folder is everyone's and sticky, the history root's: an unprivileged user may read it

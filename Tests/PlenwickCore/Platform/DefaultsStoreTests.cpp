@@ -333,6 +333,28 @@ TEST(FileDefaultsStore, AWriteGivesUpOnALockAnotherProcessKeeps)
     EXPECT_EQ(testkit::readBytes(path), QByteArray("{\"plenwick.autoClean\": true}"));
 }
 
+// A settings file past the size bound is refused before any wait for its lock, whoever keeps it:
+// a change of a setting or a scheduled run's time then ends at once and stores nothing, and the
+// reading says why (too large). A sparse file of 10 GB made such a write wait 87 minutes.
+TEST(FileDefaultsStore, AWriteOverAFilePastTheBoundEndsAtOnceWhoeverKeepsTheLock)
+{
+    testkit::TempHome dir;
+    const QString path = dir.write(QStringLiteral("prefs/preferences.json"), "{}");
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(10) << 30), 0);
+    const testkit::ForeignLock held(dir.abs(QStringLiteral("prefs/.preferences.json.lock")));
+    ASSERT_TRUE(held.ok());
+    // Longer than the answer may take: a writer that waited at all fails the test.
+    const testkit::ShortLockWait wait(std::chrono::seconds(3));
+    FileDefaultsStore store(path);
+    const auto start = std::chrono::steady_clock::now();
+    errno = 0;
+    EXPECT_FALSE(store.setBoolean(QStringLiteral("plenwick.autoClean"), false));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(store.read().state, DefaultsStore::Reading::State::tooLarge);
+    EXPECT_EQ(QFileInfo(path).size(), qint64(10) << 30);
+}
+
 // The size bound is 4 MB exactly: a settings file of that size is read, one a byte larger is
 // judged too large by its size, whatever it holds, and never read as damaged.
 TEST(FileDefaultsStore, TheSizeBoundIsFourMegabytes)

@@ -93,9 +93,15 @@ TEST_F(PreferencesTest, ListsAreWrittenSortedWithoutDuplicates)
     EXPECT_EQ(store->textList(Preferences::projectRootsKey), QStringList());
     EXPECT_EQ(preferences.projectRoots(), QStringList()); // stored empty, not absent
 
+    // A name that is no module's is damage: the list is written again only once the user has
+    // resumed clean-ups, without it.
     store->setTextList(Preferences::disabledModulesKey, {"rust", "nonsense", "ai"});
     EXPECT_EQ(preferences.disabledModules(), QSet<ModuleID>({ModuleID::rust, ModuleID::ai}));
-    preferences.setDisabledModules({ModuleID::rust, ModuleID::docker, ModuleID::ai});
+    EXPECT_FALSE(preferences.setDisabledModules({ModuleID::rust, ModuleID::docker, ModuleID::ai}));
+    EXPECT_EQ(store->textList(Preferences::disabledModulesKey), QStringList({"rust", "nonsense", "ai"}));
+    ASSERT_TRUE(preferences.resumeCleanups());
+    EXPECT_EQ(store->textList(Preferences::disabledModulesKey), QStringList({"ai", "rust"}));
+    EXPECT_TRUE(preferences.setDisabledModules({ModuleID::rust, ModuleID::docker, ModuleID::ai}));
     EXPECT_EQ(store->textList(Preferences::disabledModulesKey), QStringList({"ai", "docker", "rust"}));
 }
 

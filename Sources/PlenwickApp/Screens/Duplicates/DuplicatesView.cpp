@@ -18,9 +18,9 @@
 #include "Screens/ScreenParts.h"
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/SelectableText.h"
+#include "Support/ResolvedPath.h"
 #include "Support/TextMarker.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -127,12 +127,19 @@ QWidget* DuplicatesView::makeContent()
 
 void DuplicatesView::choose()
 {
-    const std::optional<QString> folder = m_model.folderChooser()->chooseFolder(window(), FolderChooser::Request{});
+    std::optional<QString> folder;
+    try {
+        folder = m_model.folderChooser()->chooseFolder(window(), FolderChooser::Request{});
+    } catch (const FolderChoiceError& error) {
+        m_state.message = error.sentence();
+        refresh();
+        return;
+    }
     if (!folder || folder->isEmpty())
         return;
-    // The finder refuses links on the way; the folder they lead to is the one meant.
-    const QString resolved = QFileInfo(*folder).canonicalFilePath();
-    scan(resolved.isEmpty() ? *folder : resolved);
+    // The finder refuses links on the way; the folder they lead to is the one meant (resolved as
+    // the engine names it, so that a name that is not UTF-8 stays its own).
+    scan(resolvedPath(*folder).value_or(*folder));
 }
 
 void DuplicatesView::scan(const QString& folder)
@@ -159,6 +166,12 @@ void DuplicatesView::review()
 }
 
 void DuplicatesView::clean()
+{
+    // A path just protected is in the settings file before the move reads what it must leave.
+    m_model.afterSettingsWrites(this, [this] { moveSelected(); });
+}
+
+void DuplicatesView::moveSelected()
 {
     const auto refusal = DuplicatesScreenLogic::cleanRefusal(
         m_state, m_model.canScan(), [this] { return m_operation.historyReadable(); },

@@ -49,7 +49,8 @@ public:
     void choose();
     // Compares `folder` when the guards allow it.
     void scan(const QString& folder);
-    // The review dialog's "Move to Trash".
+    // The review dialog's "Move to Trash": the move, once every change of the settings asked for
+    // before it is in the file.
     void clean();
     // The review button: opens the dialog.
     void review();
@@ -62,6 +63,8 @@ public:
 
 private:
     QWidget* makeContent();
+    // Moves the selected copies to the Trash, when the screen's and the settings' guards allow.
+    void moveSelected();
     void started(quint64 run);
     void runFinished(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
     void trashRecorded(quint64 run, const QString& message);

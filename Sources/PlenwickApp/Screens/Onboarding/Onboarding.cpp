@@ -210,7 +210,10 @@ void Onboarding::probe()
 
 void Onboarding::finish(AppModel& model)
 {
-    model.preferences().setHasCompletedOnboarding(true);
+    // Written off the window's thread: another program keeping the settings' lock holds up no
+    // window.
+    model.writeSettings(nullptr,
+                        [](const Preferences& preferences) { return preferences.setHasCompletedOnboarding(true); });
     model.closeOnboarding();
     // The scan starts on the next turn, once the sheet has gone, and only when nothing else runs.
     AppModel* target = &model;

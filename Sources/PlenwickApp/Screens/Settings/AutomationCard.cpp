@@ -91,56 +91,79 @@ bool SettingsView::stored(bool taken)
 
 void SettingsView::setScheduledScans(bool on)
 {
-    const Preferences& preferences = m_model.preferences();
     m_state.scheduledScans = on;
-    bool taken = preferences.setScheduledScansEnabled(on);
-    if (!on && taken) {
+    if (!on)
         m_state.autoClean = false;
-        taken = preferences.setAutoCleanEnabled(false);
-    }
-    stored(taken);
     changed();
-    // The schedule changes only as far as the file took the switch.
-    if (m_state.scheduledScans != on)
-        return;
-    // The restart waits for the permission question; the scheduler reads the stored setting when
-    // it starts, so a late answer applies the latest choice.
-    AppModel* model = &m_model;
-    QTimer::singleShot(0, model, [model, on] {
-        const auto notifier = model->services().notifier;
-        if (on && notifier)
-            afterward(notifier->requestPermissionIfNeeded(), model, [model] { model->refreshSchedule(); });
-        else
-            model->refreshSchedule();
-    });
+    store(
+        Change::scheduledScans,
+        [on](const Preferences& preferences) {
+            bool taken = preferences.setScheduledScansEnabled(on);
+            if (!on && taken)
+                taken = preferences.setAutoCleanEnabled(false);
+            return taken;
+        },
+        [this](bool taken) {
+            stored(taken);
+            changed();
+            // The schedule changes only as far as the file took the switch.
+            if (!taken)
+                return;
+            // The restart waits for the permission question; the scheduler reads the stored setting
+            // when it starts, so a late answer applies the latest choice.
+            AppModel* model = &m_model;
+            const bool on = m_state.scheduledScans;
+            QTimer::singleShot(0, model, [model, on] {
+                const auto notifier = model->services().notifier;
+                if (on && notifier)
+                    afterward(notifier->requestPermissionIfNeeded(), model, [model] { model->refreshSchedule(); });
+                else
+                    model->refreshSchedule();
+            });
+        });
 }
 
 void SettingsView::setCadence(SchedulerCadence cadence)
 {
     m_state.cadence = cadence;
-    const bool taken = stored(m_model.preferences().setCadence(cadence));
     changed();
-    if (taken)
-        m_model.refreshSchedule();
+    store(
+        Change::cadence, [cadence](const Preferences& preferences) { return preferences.setCadence(cadence); },
+        [this](bool taken) {
+            stored(taken);
+            changed();
+            if (taken)
+                m_model.refreshSchedule();
+        });
 }
 
 void SettingsView::setAutoClean(bool on)
 {
     m_state.autoClean = on;
-    stored(m_model.preferences().setAutoCleanEnabled(on));
     changed();
+    store(
+        Change::autoClean, [on](const Preferences& preferences) { return preferences.setAutoCleanEnabled(on); },
+        [this](bool taken) {
+            stored(taken);
+            changed();
+        });
 }
 
 void SettingsView::setLowDiskAlerts(bool on)
 {
     m_state.lowDiskAlerts = on;
-    const bool taken = stored(m_model.preferences().setLowDiskAlertsEnabled(on));
     changed();
-    AppModel* model = &m_model;
-    if (on && taken)
-        QTimer::singleShot(0, model, [model] {
-            if (const auto notifier = model->services().notifier)
-                notifier->requestPermissionIfNeeded();
+    store(
+        Change::lowDiskAlerts, [on](const Preferences& preferences) { return preferences.setLowDiskAlertsEnabled(on); },
+        [this](bool taken) {
+            stored(taken);
+            changed();
+            AppModel* model = &m_model;
+            if (taken && m_state.lowDiskAlerts)
+                QTimer::singleShot(0, model, [model] {
+                    if (const auto notifier = model->services().notifier)
+                        notifier->requestPermissionIfNeeded();
+                });
         });
 }
 

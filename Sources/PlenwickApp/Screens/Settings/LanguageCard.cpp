@@ -48,9 +48,16 @@ void SettingsView::chooseLanguage(const std::optional<QString>& language)
     if (language == m_state.language)
         return;
     m_state.language = language;
-    m_model.preferences().setPreferredLanguage(language);
     m_state.languageNeedsRestart = true;
     changed();
+    // The engine's texts follow once the file has the choice (the text override is set there).
+    store(
+        Change::language,
+        [language](const Preferences& preferences) {
+            preferences.setPreferredLanguage(language);
+            return true;
+        },
+        [this](bool) { changed(); });
 }
 
 } // namespace plenwick

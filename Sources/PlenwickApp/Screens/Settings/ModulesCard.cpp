@@ -57,22 +57,32 @@ void SettingsView::refreshModuleStatuses()
 
 void SettingsView::setModuleEnabled(ModuleID id, bool enabled)
 {
-    QSet<ModuleID> disabled = m_state.disabled;
-    if (enabled)
-        disabled.remove(id);
-    else
-        disabled.insert(id);
-    // A change the file did not take (its list cannot be read as intended, or the file refused
-    // the write) leaves the switch as the file has it, and says so.
-    const Preferences& preferences = m_model.preferences();
-    if (preferences.setDisabledModules(disabled)) {
-        m_state.disabled = disabled;
-        m_state.moduleError.reset();
-    } else {
-        m_state.disabled = preferences.disabledModules();
-        m_state.moduleError = text("Could not save this change to %@.", {preferencesFile()});
-    }
+    const auto change = [id, enabled](QSet<ModuleID>& disabled) {
+        if (enabled)
+            disabled.remove(id);
+        else
+            disabled.insert(id);
+    };
+    change(m_state.disabled);
     changed();
+    // Made on what the file holds when the change's turn comes, after the changes before it.
+    store(
+        Change::modules,
+        [change](const Preferences& preferences) {
+            QSet<ModuleID> disabled = preferences.disabledModules();
+            change(disabled);
+            return preferences.setDisabledModules(disabled);
+        },
+        [this](bool stored) {
+            // A change the file did not take (its list cannot be read as intended, or someone else
+            // kept its lock) leaves the switches as the file has them, and says so.
+            m_state.disabled = m_model.preferences().disabledModules();
+            if (stored)
+                m_state.moduleError.reset();
+            else
+                m_state.moduleError = text("Could not save this change to %@.", {preferencesFile()});
+            changed();
+        });
 }
 
 } // namespace plenwick

@@ -45,7 +45,14 @@ void SettingsView::rebuildProjectChips()
 
 void SettingsView::addProjectFolder()
 {
-    const auto chosen = m_model.folderChooser()->chooseFolder(this, {});
+    std::optional<QString> chosen;
+    try {
+        chosen = m_model.folderChooser()->chooseFolder(this, {});
+    } catch (const FolderChoiceError& error) {
+        m_state.rootError = error.sentence();
+        changed();
+        return;
+    }
     if (!chosen)
         return;
     const auto root = SettingsLogic::acceptedRoot(*chosen, home());
@@ -55,27 +62,33 @@ void SettingsView::addProjectFolder()
         return;
     }
     m_state.rootError.reset();
-    m_state.projectRoots = SettingsLogic::addingRoot(m_state.projectRoots, *root);
-    storeProjectRoots();
+    storeProjectRoots([root = *root](const QStringList& roots) { return SettingsLogic::addingRoot(roots, root); });
 }
 
 void SettingsView::removeProjectRoot(const QString& root)
 {
-    m_state.projectRoots = SettingsLogic::removingRoot(m_state.projectRoots, root);
-    storeProjectRoots();
+    storeProjectRoots([root](const QStringList& roots) { return SettingsLogic::removingRoot(roots, root); });
 }
 
-void SettingsView::storeProjectRoots()
+void SettingsView::storeProjectRoots(const std::function<QStringList(const QStringList&)>& change)
 {
-    const Preferences& preferences = m_model.preferences();
-    preferences.setProjectRoots(m_state.projectRoots);
-    // The store reports nothing: a write it did not take shows as what it holds, and says so.
-    const QStringList stored = preferences.projectRoots();
-    if (sortedUnique(stored) != sortedUnique(m_state.projectRoots)) {
-        m_state.projectRoots = stored;
-        m_state.rootError = text("Could not save this change to %@.", {preferencesFile()});
-    }
+    m_state.projectRoots = change(m_state.projectRoots);
     changed();
+    // Made on what the file holds when the change's turn comes, after the changes before it.
+    store(
+        Change::projectRoots,
+        [change](const Preferences& preferences) {
+            return preferences.setProjectRoots(change(preferences.projectRoots()));
+        },
+        [this](bool stored) {
+            // The chips keep their order while the file takes the changes; a change it did not
+            // take shows as what it holds, and says so.
+            if (stored)
+                return;
+            m_state.projectRoots = m_model.preferences().projectRoots();
+            m_state.rootError = text("Could not save this change to %@.", {preferencesFile()});
+            changed();
+        });
 }
 
 } // namespace plenwick

@@ -61,17 +61,18 @@ QWidget* SettingsView::settingsHealth()
     m_parts->resume = new AccentButton(text("Resume clean-ups"), AccentButtonStyle{false});
     m_parts->resume->setObjectName(QStringLiteral("protected.resume"));
     connect(m_parts->resume, &QAbstractButton::clicked, this, [this] {
-        const bool resumed = m_model.resumeCleanups();
-        // The lists now read as they were written back.
-        const Preferences::Snapshot preferences = m_model.preferences().read();
-        m_state.disabled = preferences.disabledModules();
-        m_state.protectedPaths = SettingsLogic::sortedPaths(preferences.protectedPaths().values());
-        m_state.moduleError.reset();
-        if (resumed)
-            m_state.protectedError.reset();
-        else
-            m_state.protectedError = text("Could not save this change to %@.", {preferencesFile()});
-        changed();
+        m_model.resumeCleanups(this, [this](bool resumed) {
+            // The lists now read as they were written back.
+            const Preferences::Snapshot preferences = m_model.preferences().read();
+            m_state.disabled = preferences.disabledModules();
+            m_state.protectedPaths = SettingsLogic::sortedPaths(preferences.protectedPaths().values());
+            m_state.moduleError.reset();
+            if (resumed)
+                m_state.protectedError.reset();
+            else
+                m_state.protectedError = text("Could not save this change to %@.", {preferencesFile()});
+            changed();
+        });
     });
     box->addWidget(m_parts->resume, 0, Qt::AlignLeft);
     m_parts->ignoredEntries = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
@@ -117,33 +118,45 @@ void SettingsView::addProtectedPath()
     FolderChooser::Request request;
     request.title = text("Choose a folder Plenwick should never touch.");
     request.acceptLabel = text("Protect");
-    const auto chosen = m_model.folderChooser()->chooseFolder(this, request);
+    std::optional<QString> chosen;
+    try {
+        chosen = m_model.folderChooser()->chooseFolder(this, request);
+    } catch (const FolderChoiceError& error) {
+        // Stored as the dialog gave it, the entry would protect no folder at all.
+        m_state.protectedError = error.sentence();
+        changed();
+        return;
+    }
     if (!chosen)
         return;
-    const Preferences& preferences = m_model.preferences();
-    QSet<QString> expected = preferences.protectedPaths();
-    expected.insert(Preferences::standardizedPath(*chosen, home()));
-    preferences.addProtectedPath(*chosen);
-    readProtectedPathsBack(expected);
+    const QString path = Preferences::standardizedPath(*chosen, home());
+    if (!m_state.protectedPaths.contains(path))
+        m_state.protectedPaths = SettingsLogic::sortedPaths(m_state.protectedPaths + QStringList{path});
+    changed();
+    store(
+        Change::protectedPaths,
+        [chosen = *chosen](const Preferences& preferences) { return preferences.addProtectedPath(chosen); },
+        [this](bool stored) { readProtectedPathsBack(stored); });
 }
 
 void SettingsView::removeProtectedPath(const QString& path)
 {
-    const Preferences& preferences = m_model.preferences();
-    QSet<QString> expected = preferences.protectedPaths();
-    expected.remove(path);
-    preferences.removeProtectedPath(path);
-    readProtectedPathsBack(expected);
+    m_state.protectedPaths.removeAll(path);
+    changed();
+    store(
+        Change::protectedPaths,
+        [path](const Preferences& preferences) { return preferences.removeProtectedPath(path); },
+        [this](bool stored) { readProtectedPathsBack(stored); });
 }
 
-void SettingsView::readProtectedPathsBack(const QSet<QString>& expected)
+void SettingsView::readProtectedPathsBack(bool stored)
 {
-    const QSet<QString> stored = m_model.preferences().protectedPaths();
-    m_state.protectedPaths = SettingsLogic::sortedPaths(stored.values());
-    if (stored != expected)
-        m_state.protectedError = text("Could not save this change to %@.", {preferencesFile()});
-    else
+    // The chips end on what the file holds, and a change it did not take says so.
+    m_state.protectedPaths = SettingsLogic::sortedPaths(m_model.preferences().protectedPaths().values());
+    if (stored)
         m_state.protectedError.reset();
+    else
+        m_state.protectedError = text("Could not save this change to %@.", {preferencesFile()});
     changed();
 }
 

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 namespace plenwick {
 
@@ -115,13 +116,6 @@ inline void replaceChips(QWidget* holder, const QList<PathChip*>& chips)
     }
 }
 
-inline QStringList sortedUnique(QStringList list)
-{
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-    return list;
-}
-
 } // namespace SettingsCards
 
 // The widgets the refresh keeps in step with the state.
@@ -172,6 +166,11 @@ struct SettingsView::Parts {
 
     WhyDisclosure* privacyMore = nullptr;
     QList<SwitchToggle*> switches;
+
+    // Per kind of change (SettingsView::Change): how many were asked for and have not landed,
+    // and whether one of them was not taken since the last one landed.
+    std::array<int, SettingsView::changeKinds> pending{};
+    std::array<bool, SettingsView::changeKinds> refused{};
 };
 
 } // namespace plenwick

@@ -7,9 +7,9 @@
 #include "DateText.h"
 #include "Platform/HomeLocations.h"
 #include "Support/ByteFormat.h"
+#include "Support/ResolvedPath.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace plenwick::SettingsLogic {
@@ -56,9 +56,10 @@ std::optional<QString> acceptedRoot(const QString& chosen, const QString& home)
     const QString root = path.mid(base.size() + 1);
     // Resolving both sides lets a home reached through a link pass, while a link anywhere below
     // the home folder still changes the tail and is refused.
-    const QString realPath = QFileInfo(path).canonicalFilePath();
-    const QString realHome = QFileInfo(base).canonicalFilePath();
-    if (realPath.isEmpty() || realHome.isEmpty() || realPath != realHome + QLatin1Char('/') + root)
+    // Resolved as the engine names them: a name that is not UTF-8 reaches its own folder.
+    const std::optional<QString> realPath = resolvedPath(path);
+    const std::optional<QString> realHome = resolvedPath(base);
+    if (!realPath || !realHome || *realPath != *realHome + QLatin1Char('/') + root)
         return std::nullopt;
     const auto folder = PathIdentity::read(path);
     const auto homeFolder = PathIdentity::read(base);

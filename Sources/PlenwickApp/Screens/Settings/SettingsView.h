@@ -2,7 +2,10 @@
 // The settings screen: eight sections in two columns under the title "Settings" — scan modules,
 // project folders and protected paths on the left; Full Disk Access, automation, updates,
 // language and privacy on the right. Every control writes its preference the moment it
-// changes; there is no Save or Cancel. The screen's state is read once, when RootView makes it
+// changes; there is no Save or Cancel. The write is made off the window's thread
+// (AppModel::writeSettings), so that another program keeping the settings' lock holds up no
+// window: the control shows the change at once, and when the file did not take it, what the file
+// holds and that it was not saved. The screen's state is read once, when RootView makes it
 // (each time the settings route shows), from the preferences, the Full Disk Access probe, the
 // login item and the updater; afterwards only the sections change it, except Full Disk Access,
 // probed again whenever the application becomes active. While the settings cannot be trusted
@@ -39,6 +42,7 @@ class QVBoxLayout;
 namespace plenwick {
 
 class AppModel;
+class Preferences;
 class Updater;
 
 class SettingsView : public QWidget {
@@ -78,10 +82,28 @@ public:
 
     const State& state() const { return m_state; }
 
+    // The kinds of change the cards make: each kind's changes are answered in turn.
+    enum class Change {
+        modules,
+        projectRoots,
+        protectedPaths,
+        scheduledScans,
+        cadence,
+        autoClean,
+        lowDiskAlerts,
+        language
+    };
+    static constexpr int changeKinds = 8;
+
 private:
     struct Parts;
 
     QString home() const;
+    // Makes `write` off the window's thread (AppModel::writeSettings), after every change asked
+    // for before it. Once the last change of `kind` asked for so far has landed, `landed` runs
+    // here, told whether the file took every change of that kind since the one before landed;
+    // the answers of the earlier ones are overtaken.
+    void store(Change kind, std::function<bool(const Preferences&)> write, std::function<void(bool)> landed);
     QString preferencesFile() const;
     Binding<bool> bind(std::function<bool()> get, std::function<void(bool)> set);
     void changed();
@@ -108,10 +130,12 @@ private:
     void setModuleEnabled(ModuleID id, bool enabled);
     void addProjectFolder();
     void removeProjectRoot(const QString& root);
-    void storeProjectRoots();
+    // Applies `change` to the roots shown, and to the stored ones off the window's thread.
+    void storeProjectRoots(const std::function<QStringList(const QStringList&)>& change);
     void addProtectedPath();
     void removeProtectedPath(const QString& path);
-    void readProtectedPathsBack(const QSet<QString>& expected);
+    // Once the file has answered the changes of the protected paths (`stored`: it took them all).
+    void readProtectedPathsBack(bool stored);
     // `taken`: whether the preferences file took a change of the automation card; when it did
     // not, the card shows what the file holds and says so. Answers `taken`.
     bool stored(bool taken);

@@ -162,11 +162,12 @@ TEST_F(OnboardingPage, FinishingStoresClosesAndScansOnlyWhenAllowed)
         }
         show();
         c.finish(*page);
-        EXPECT_TRUE(storedOnboarded());
         EXPECT_FALSE(model->showOnboarding());
         if (!c.busy) {
             EXPECT_EQ(gated.started(), size_t(0)); // not before the next turn of the event loop
         }
+        // Stored off the window's thread.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return storedOnboarded(); }, 5000));
         EXPECT_TRUE(gated.waitStarted(c.scans));
         QTest::qWait(20);
         EXPECT_EQ(gated.started(), c.scans);

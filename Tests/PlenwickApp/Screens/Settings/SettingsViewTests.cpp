@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,9 +49,13 @@ public:
     std::optional<QString> chooseFolder(QWidget*, const Request& request) override
     {
         requests.append(request);
+        if (refuses)
+            throw FolderChoiceError::undecodableName();
         return answer;
     }
     std::optional<QString> answer;
+    // As a chooser that cannot tell which folder was picked.
+    bool refuses = false;
     QList<Request> requests;
 };
 
@@ -109,9 +114,19 @@ protected:
     QString configHome() const { return home() + QStringLiteral("/.config"); }
     QString preferencesPath() const { return configHome() + QStringLiteral("/Plenwick/preferences.json"); }
 
-    // What the preferences file holds under `key` (undefined when absent).
+    // Every change of the settings asked for has landed, and the screen has heard the file's
+    // answers: the window never waits for them itself.
+    void settle() const
+    {
+        if (model)
+            model->awaitScreenWork();
+    }
+
+    // What the preferences file holds under `key` (undefined when absent), once every change
+    // asked for has landed.
     QJsonValue stored(const QString& key) const
     {
+        settle();
         QFile file(preferencesPath());
         if (!file.open(QIODevice::ReadOnly))
             return QJsonValue(QJsonValue::Undefined);
@@ -215,7 +230,7 @@ TEST_F(SettingsScreen, ShowsBeforeAnyReportWithThePartialChipAndTheEightCardsInT
 
 TEST_F(SettingsScreen, ModuleSwitchesWriteTheDisabledSetAndRowsShowTheReport)
 {
-    store->setTextList(Preferences::disabledModulesKey, {QStringLiteral("nonsense"), QStringLiteral("go")});
+    store->setTextList(Preferences::disabledModulesKey, {QStringLiteral("go")});
     show();
     EXPECT_FALSE(isOn(QStringLiteral("modules.switch.go")));
     EXPECT_TRUE(isOn(QStringLiteral("modules.switch.docker")));
@@ -411,6 +426,7 @@ TEST_F(SettingsScreen, SettingsThatCannotBeTrustedAreNamedUntilTheUserResumes)
 
     chooser->answer = home() + QStringLiteral("/Work");
     click(QStringLiteral("protected.add"));
+    settle();
     const auto kept = model->preferencesSoundness().keptAsideAs;
     ASSERT_TRUE(kept);
     EXPECT_EQ(testkit::readBytes(*kept), QByteArray("{\"plenwick.protectedPaths\": [\"/x"));
@@ -419,6 +435,7 @@ TEST_F(SettingsScreen, SettingsThatCannotBeTrustedAreNamedUntilTheUserResumes)
     EXPECT_NE(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Work")), nullptr);
 
     click(QStringLiteral("protected.resume"));
+    settle();
     EXPECT_TRUE(model->preferencesSoundness().isSound());
     EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
     EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
@@ -453,15 +470,18 @@ TEST_F(SettingsScreen, ListsThatCannotBeReadAsIntendedAreNamedUntilTheUserResume
     // Changes of the damaged lists are not taken, and say so.
     const QString failure = QStringLiteral("Could not save this change to ") + preferencesPath() + QStringLiteral(".");
     click(QStringLiteral("modules.switch.go"));
+    settle();
     EXPECT_FALSE(isOn(QStringLiteral("modules.switch.go")));
     EXPECT_EQ(labelText(QStringLiteral("modules.error")), failure);
     environment->home.dir(QStringLiteral("Other"));
     chooser->answer = home() + QStringLiteral("/Other");
     click(QStringLiteral("protected.add"));
+    settle();
     EXPECT_EQ(labelText(QStringLiteral("protected.error")), failure);
     EXPECT_EQ(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Other")), nullptr);
 
     click(QStringLiteral("protected.resume"));
+    settle();
     EXPECT_TRUE(model->preferencesSoundness().isSound());
     EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
     EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
@@ -469,8 +489,111 @@ TEST_F(SettingsScreen, ListsThatCannotBeReadAsIntendedAreNamedUntilTheUserResume
     EXPECT_EQ(stored(Preferences::protectedPathsKey), list({home() + QStringLiteral("/Inner"), work}));
     EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("go")}));
     click(QStringLiteral("modules.switch.go"));
-    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.go")));
     EXPECT_EQ(stored(Preferences::disabledModulesKey), list({}));
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.go")));
+}
+
+// A switched-off module written otherwise than the program names it turns nothing off by itself:
+// the card names the entry and that nothing is removed, the module the name means stays off
+// meanwhile, and resuming writes it back as the program names it.
+TEST_F(SettingsScreen, ASwitchedOffModuleThatNamesNoModuleIsNamedUntilTheUserResumes)
+{
+    store->setTextList(Preferences::disabledModulesKey, {QStringLiteral("Python"), QStringLiteral("pip")});
+    show();
+    EXPECT_EQ(labelText(QStringLiteral("protected.problem")),
+              QStringLiteral("The setting plenwick.disabledModules in %1 holds an entry that names no module, "
+                             "\"Python\", so Plenwick removes nothing until you have checked it and resumed clean-ups.")
+                  .arg(preferencesPath()));
+    EXPECT_FALSE(model->preferencesSoundness().isSound());
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.python")));
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.node")));
+    EXPECT_TRUE(shows(QStringLiteral("protected.resume")));
+
+    click(QStringLiteral("protected.resume"));
+    settle();
+    EXPECT_TRUE(model->preferencesSoundness().isSound());
+    EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
+    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("python")}));
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.python")));
+}
+
+// A folder the chooser cannot hand back as the file system names it is refused where it was
+// chosen, saying why; nothing is stored.
+TEST_F(SettingsScreen, AFolderTheChooserCannotTellIsRefusedAndSaysWhy)
+{
+    show();
+    const QString why = QStringLiteral("Plenwick cannot tell which folder you chose: its name is not valid UTF-8, and "
+                                       "the chooser gave it back in a form that names no single folder. Rename the "
+                                       "folder and choose it again.");
+    chooser->refuses = true;
+    struct Case {
+        const char* add;
+        const char* error;
+        const char* key;
+    };
+    for (const Case& c : {Case{"protected.add", "protected.error", "plenwick.protectedPaths"},
+                          Case{"projectFolders.add", "projectFolders.error", "plenwick.projectRoots"}}) {
+        SCOPED_TRACE(c.add);
+        click(QString::fromLatin1(c.add));
+        EXPECT_EQ(labelText(QString::fromLatin1(c.error)), why);
+        EXPECT_TRUE(stored(QString::fromLatin1(c.key)).isUndefined());
+    }
+    EXPECT_TRUE(view->state().protectedPaths.isEmpty());
+}
+
+// Another program keeps the settings' lock: no change of a setting keeps the window waiting for it.
+// Each shows at once, is written off the window's thread (which waits for the lock no longer than
+// the bound), and then ends on what the file holds, saying it was not saved.
+TEST_F(SettingsScreen, NoChangeOfASettingKeepsTheWindowWaitingForAnotherProgramsLock)
+{
+    environment->home.dir(QStringLiteral("Work"));
+    store->setBoolean(Preferences::scheduledScansKey, true);
+    show();
+    const testkit::ForeignLock held(configHome() + QStringLiteral("/Plenwick/.preferences.json.lock"));
+    ASSERT_TRUE(held.ok());
+    // Long enough that a window that waited for the lock fails the test.
+    const testkit::ShortLockWait wait(std::chrono::seconds(1));
+    const QString failure = QStringLiteral("Could not save this change to ") + preferencesPath() + QStringLiteral(".");
+    chooser->answer = home() + QStringLiteral("/Work");
+
+    struct Case {
+        const char* control;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"modules.switch.docker", "modules.error"},           {"automation.autoClean", "automation.saveError"},
+        {"automation.lowDiskAlerts", "automation.saveError"}, {"protected.add", "protected.error"},
+        {"projectFolders.add", "projectFolders.error"},
+    };
+    double longest = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        QElapsedTimer took;
+        took.start();
+        click(QString::fromLatin1(c.control));
+        longest = std::max(longest, took.nsecsElapsed() / 1e9);
+    }
+    auto* language = find<QComboBox>(QStringLiteral("language.picker"));
+    QElapsedTimer took;
+    took.start();
+    Q_EMIT language->activated(language->findText(QStringLiteral("Français")));
+    longest = std::max(longest, took.nsecsElapsed() / 1e9);
+    EXPECT_LT(longest, 0.5) << "the window waited for the lock";
+    // Shown at once.
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.docker")));
+    EXPECT_TRUE(isOn(QStringLiteral("automation.autoClean")));
+    EXPECT_NE(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Work")), nullptr);
+
+    // Then as the file has them, each saying it was not saved.
+    settle();
+    for (const Case& c : cases)
+        EXPECT_EQ(labelText(QString::fromLatin1(c.error)), failure) << c.error;
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.docker")));
+    EXPECT_FALSE(isOn(QStringLiteral("automation.autoClean")));
+    EXPECT_FALSE(isOn(QStringLiteral("automation.lowDiskAlerts")));
+    EXPECT_EQ(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Work")), nullptr);
+    EXPECT_EQ(view->state().projectRoots, preferences->projectRoots());
+    EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
 }
 
 // The screen's state comes from one reading of the settings, not from one reading per key.
@@ -501,19 +624,22 @@ TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeShowWhatIsStoredAndSaySo)
 
     chooser->answer = home() + QStringLiteral("/Work");
     click(QStringLiteral("projectFolders.add"));
+    settle();
     EXPECT_EQ(labelText(QStringLiteral("projectFolders.error")), failure);
     EXPECT_EQ(find<StyledLabel>(QStringLiteral("projectFolders.error"))->color(), Palette::warn);
     EXPECT_EQ(view->state().projectRoots, preferences->projectRoots());
     EXPECT_TRUE(find(QStringLiteral("projectFolders.chip.Work")) == nullptr);
 
     click(QStringLiteral("protected.add"));
+    settle();
     EXPECT_EQ(labelText(QStringLiteral("protected.error")), failure);
     EXPECT_EQ(find<StyledLabel>(QStringLiteral("protected.error"))->color(), Palette::warn);
     EXPECT_TRUE(view->state().protectedPaths.isEmpty());
 }
 
-// Another process keeps the settings' lock: a switch of the automation card waits for it no
-// longer than the bound, then shows what the file holds and says the change was not saved.
+// Another process keeps the settings' lock: the change of a switch of the automation card waits
+// for it, off the window's thread, no longer than the bound; the card then shows what the file
+// holds and says the change was not saved.
 TEST_F(SettingsScreen, AnAutomationChangeTheFileDidNotTakeShowsWhatIsStoredAndSaysSo)
 {
     store->setBoolean(Preferences::scheduledScansKey, true);
@@ -526,18 +652,20 @@ TEST_F(SettingsScreen, AnAutomationChangeTheFileDidNotTakeShowsWhatIsStoredAndSa
         const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
         const int starts = schedule->starts;
         click(QStringLiteral("automation.autoClean"));
+        settle();
         EXPECT_FALSE(isOn(QStringLiteral("automation.autoClean")));
         EXPECT_EQ(labelText(QStringLiteral("automation.saveError")), failure);
         EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.saveError"))->color(), Palette::warn);
         click(QStringLiteral("automation.scheduledScans"));
+        settle();
         EXPECT_TRUE(isOn(QStringLiteral("automation.scheduledScans")));
         EXPECT_TRUE(shows(QStringLiteral("automation.cadence")));
         QTest::qWait(50);
         EXPECT_EQ(schedule->starts, starts) << "the schedule is as the file has it";
     }
     click(QStringLiteral("automation.autoClean"));
-    EXPECT_TRUE(isOn(QStringLiteral("automation.autoClean")));
     EXPECT_EQ(stored(Preferences::autoCleanKey), QJsonValue(true));
+    EXPECT_TRUE(isOn(QStringLiteral("automation.autoClean")));
     EXPECT_FALSE(shows(QStringLiteral("automation.saveError")));
 }
 
