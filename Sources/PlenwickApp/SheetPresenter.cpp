@@ -1,11 +1,14 @@
 #include "SheetPresenter.h"
 
+#include "KeyboardHandBack.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace plenwick {
 
@@ -43,6 +46,8 @@ protected:
             QDialog::closeEvent(event);
             return;
         }
+        // The window manager's close button: a click Qt never sees.
+        KeyboardHandBack::pointerInput();
         event->ignore();
         if (m_onDismiss)
             m_onDismiss();
@@ -62,6 +67,8 @@ private:
 SheetPresenter::SheetPresenter(QWidget* window) : QObject(window), m_window(window)
 {
     m_window->installEventFilter(this);
+    // How each sheet is closed, by a key or a click, decides how the keyboard comes back.
+    KeyboardHandBack::follow();
 }
 
 bool SheetPresenter::eventFilter(QObject* watched, QEvent* event)
@@ -89,7 +96,11 @@ SheetPresenter::~SheetPresenter() = default;
 
 void SheetPresenter::present(QWidget* content, std::function<void()> onDismiss, Blocking blocking)
 {
-    dismiss();
+    // What held the keyboard in the window, before the sheet takes the window's content out of
+    // reach (which takes the keyboard from it); one sheet in place of another keeps the first's.
+    if (!m_sheet)
+        m_opener = m_window->focusWidget();
+    closeSheet();
     auto* sheet = new SheetDialog(m_window, std::move(onDismiss), blocking);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +127,29 @@ void SheetPresenter::present(QWidget* content, std::function<void()> onDismiss, 
     sheet->activateWindow();
 }
 
-void SheetPresenter::dismiss()
+void SheetPresenter::dismiss(QWidget* keyboardTo)
+{
+    if (!m_sheet)
+        return;
+    const Qt::FocusReason reason = KeyboardHandBack::reason();
+    closeSheet();
+    // Chosen once what the closing changed has settled: the opener may be enabled again only by
+    // the same change of the model that closed the sheet.
+    QPointer<QWidget> asked(keyboardTo);
+    QPointer<QWidget> opener(std::exchange(m_opener, nullptr));
+    KeyboardHandBack::handBack(
+        m_window,
+        [asked, opener, home = m_home]() -> QWidget* {
+            if (KeyboardHandBack::canTake(asked))
+                return asked;
+            if (KeyboardHandBack::canTake(opener))
+                return opener;
+            return home ? home() : nullptr;
+        },
+        reason);
+}
+
+void SheetPresenter::closeSheet()
 {
     if (!m_sheet)
         return;

@@ -18,6 +18,7 @@
 #include "Screens/Cleanup/ClassificationPicker.h"
 #include "Screens/Cleanup/CleanupChecklist.h"
 #include "Screens/Cleanup/CleanupInspector.h"
+#include "Screens/Frame/ScreenScaffold.h"
 #include "Support/AppFixture.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
@@ -630,6 +631,84 @@ TEST_F(CleanFlowViews, ALayoutPassAsTheContentChangesKeepsTheSheetAndItsKeyboard
     EXPECT_EQ(QApplication::activeWindow(), dialog);
     EXPECT_EQ(QApplication::focusWidget(), child(dialog, QStringLiteral("cleaningProgress")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->cleanPhase().kind == CleanKind::finished; }, 10000));
+}
+
+// The window opens with the keyboard on the screen's page; a cancelled confirmation gives it back
+// to Clean, which opened it, and a finished clean-up to the list of findings, as a key or a click
+// closed the sheet; never to the toolbar's Rescan.
+TEST_F(CleanFlowViews, ClosingTheSheetGivesTheKeyboardBackWhereTheNextStepIs)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    const CleanupItem kept = folderFinding(QStringLiteral("beta"), Classification::review, 2 * MB);
+    testkit::StagedModel& m = modelWith(reportOf({cache, kept}, diskWithFree(1 * GB)));
+    scan.open(reportOf({kept}, diskWithFree(1 * GB)));
+    m.setRoute(Route::cleanup);
+    m.setSelection({cache.id});
+    window = std::make_unique<QWidget>();
+    window->resize(1200, 800);
+    sheets = new SheetPresenter(window.get());
+    auto* root = new RootView(m, sheets, window.get());
+    root->resize(window->size());
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* cleanup = qobject_cast<CleanupView*>(root->screen());
+    ASSERT_NE(cleanup, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), cleanup->scaffold()->page()) << "not the toolbar's Rescan";
+
+    auto* clean = child<QAbstractButton>(root, QStringLiteral("cleanButton"));
+    auto* rescan = child<QAbstractButton>(root, QStringLiteral("rescanButton"));
+    // Where the keyboard is once the window is active again, as a window manager makes it when
+    // the sheet over it goes (the offscreen platform leaves none active).
+    const auto back = [&](QWidget* expected) {
+        window->activateWindow();
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 2000);
+    };
+    struct Case {
+        const char* closing;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { QTest::keyClick(sheets->sheet(), Qt::Key_Escape); }},
+        {"Return on Cancel",
+         [&] {
+             auto* cancel = child<QAbstractButton>(sheets->sheet(), QStringLiteral("cancelButton"));
+             cancel->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(cancel, Qt::Key_Return);
+         }},
+        {"a click on Cancel",
+         [&] {
+             QTest::mouseClick(child<QAbstractButton>(sheets->sheet(), QStringLiteral("cancelButton")), Qt::LeftButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.closing);
+        clean->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(clean, Qt::Key_Space);
+        ASSERT_TRUE(sheets->isPresented());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheets->sheet()));
+        c.close();
+        ASSERT_FALSE(sheets->isPresented());
+        EXPECT_TRUE(back(clean)) << "not on "
+                                 << (QApplication::focusWidget()
+                                         ? QApplication::focusWidget()->objectName().toStdString()
+                                         : "nothing");
+        EXPECT_NE(QApplication::focusWidget(), rescan);
+    }
+
+    // Removed: Done, by Return, leads to the list of findings.
+    clean->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clean, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheets->sheet()));
+    child<QAbstractButton>(sheets->sheet(), QStringLiteral("removeButton"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.cleanPhase().kind == CleanKind::finished; }, 10000));
+    QWidget* done = child(sheets->sheet(), QStringLiteral("doneButton"));
+    done->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(done, Qt::Key_Return);
+    ASSERT_FALSE(sheets->isPresented());
+    EXPECT_TRUE(back(child(root, QStringLiteral("checklist"))))
+        << "not on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
 }
 
 // The complete list is one stop after the buttons: a row per group and per finding, each read as

@@ -19,6 +19,7 @@
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
 #include "DesignSystem/KeyboardList.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
+#include "Screens/Frame/ScreenScaffold.h"
 #include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
@@ -35,6 +36,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <new>
@@ -372,6 +374,57 @@ TEST_F(DuplicatesScreen, CancellingTheReviewKeepsTheSelection)
     EXPECT_FALSE(view->state().confirming);
     EXPECT_EQ(view->state().selection.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+}
+
+// Left, the question gives the keyboard back to Review; answered, to the page, where the copies
+// are moved and compared again (Review is off meanwhile).
+TEST_F(DuplicatesScreen, TheReviewGivesTheKeyboardBackToReviewOrToThePage)
+{
+    makeView();
+    compare();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    auto* review = find<QWidget>("reviewButton");
+    QWidget* page = find<ScreenScaffold>("ScreenScaffold")->page();
+    ASSERT_NE(page, nullptr);
+    // Where the keyboard is once the screen's window is active again, as a window manager makes it
+    // when the question goes (the offscreen platform leaves none active).
+    const auto back = [&](QWidget* expected) {
+        view->activateWindow();
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 2000);
+    };
+    // What the keyboard arrives at, and why: a key answered, so a key's reason, not the window's
+    // activation's.
+    struct Arrivals : QObject {
+        QList<Qt::FocusReason> reasons;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::FocusIn)
+                reasons.append(static_cast<QFocusEvent*>(event)->reason());
+            return false;
+        }
+    } arrivals;
+    review->installEventFilter(&arrivals);
+    page->installEventFilter(&arrivals);
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered);
+        review->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(review, Qt::Key_Space);
+        QPointer<DuplicatesReviewDialog> dialog = view->reviewDialog();
+        ASSERT_TRUE(dialog);
+        // The question takes the keyboard, as the window manager gives it to the window shown.
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000));
+        arrivals.reasons.clear();
+        QTest::keyClick(dialog->findChild<QWidget*>(answered ? QStringLiteral("moveToTrashButton")
+                                                             : QStringLiteral("reviewCancelButton")),
+                        Qt::Key_Space);
+        EXPECT_TRUE(back(answered ? page : review));
+        ASSERT_FALSE(arrivals.reasons.isEmpty());
+        EXPECT_EQ(arrivals.reasons.first(), Qt::OtherFocusReason);
+    }
+    ASSERT_TRUE(waitIdle());
 }
 
 TEST_F(DuplicatesScreen, EscapeClosesTheReviewAndKeepsTheSelection)
