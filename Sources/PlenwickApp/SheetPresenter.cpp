@@ -2,6 +2,7 @@
 
 #include "KeyboardHandBack.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
@@ -39,6 +40,16 @@ protected:
     {
         if (m_onDismiss)
             m_onDismiss();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QDialog::changeEvent(event);
+        if (event->type() == QEvent::WindowTitleChange) {
+            // A sheet that changes in place retitles itself ("Remove …?", "Removing …", "… removed"):
+            // Qt changes its name for readers without saying so, as it does the main window's.
+            QAccessibleEvent named(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&named);
+        }
     }
     void closeEvent(QCloseEvent* event) override
     {

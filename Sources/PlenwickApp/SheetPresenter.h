@@ -10,9 +10,9 @@
 // hidden where the tray keeps the program) under every sheet. The pass-through actions (Quit) work from every sheet by
 // their shortcuts. A screen reader meets a sheet as a dialog named after the heading its content gives (describe()),
 // announcing the content's question, with the keyboard on the content's default control (its focus proxy), also when
-// the window manager hands the keyboard to the window first. When the sheet closes the keyboard goes back into the
-// window where the caller says, else to what opened the sheet, never to the first stop of the window
-// (KeyboardHandBack). Owned by the main window; GUI thread only.
+// the window manager hands the keyboard to the window first, and hears each new heading of content that changes in
+// place. When the sheet closes the keyboard goes back into the window where the caller says, else to what opened
+// the sheet, never to the first stop of the window (KeyboardHandBack). Owned by the main window; GUI thread only.
 
 #include <QDialog>
 #include <QList>
