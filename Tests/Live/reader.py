@@ -89,6 +89,54 @@ class NameChanges:
                  lambda: self.heard() and path in self.paths[since:])
 
 
+class FocusChanges:
+    """The objects a reader is told took the keyboard, registered for as a reader registers (the
+    focused state set): their paths, in the order told. Made before the program starts."""
+
+    def __init__(self, session_):
+        self.atspi = session_.atspi
+        self.paths = []
+        self.atspi.bus.add_signal_receiver(self._told, signal_name="StateChanged",
+                                           dbus_interface="org.a11y.atspi.Event.Object", path_keyword="path")
+        self.atspi.call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                        "RegisterEvent", "object:state-changed:focused", signature="s")
+
+    def _told(self, detail, detail1, *_, path=None):
+        if str(detail) == "focused" and int(detail1) == 1:
+            self.paths.append(str(path))
+
+    def heard(self):
+        """The paths told so far, once those that came are taken in."""
+        context = self.atspi.GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return self.paths
+
+    def told(self, path):
+        """Whether a reader was told that the object at `path` took the keyboard; waits a while
+        for the event, which comes apart from the tree."""
+        return session.within(5, lambda: path in self.heard())
+
+
+def walk(s, program, key, within, limit=80):
+    """The objects the keyboard stops on as `key` is pressed from where it is until it stops on
+    one it met already (a list walked to its end), each checked to lie wholly inside the object
+    `within` shows on the screen (scrolled into view). The objects met, in order."""
+    met = []
+    here = focused(program)
+    for _ in range(limit):
+        if here is None or (met and here.path == met[-1].path):
+            break
+        met.append(here)
+        x, y, w, h = within.box
+        bx, by, bw, bh = here.box
+        s.check(bx >= x and by >= y and bx + bw <= x + w and by + bh <= y + h,
+                f"{here.role} {here.name!r} at {here.box} is scrolled wholly into view in {within.box}")
+        s.key(key)
+        here = focused(program)
+    return met
+
+
 def focused(program, within=None):
     """The object that holds the keyboard now, or None."""
     found = [n for n in program.nodes(within) if "focused" in n.states]
