@@ -1,5 +1,8 @@
 #include "SheetPresenter.h"
 
+#include "KeyboardHandBack.h"
+
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,6 +11,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace plenwick {
 
@@ -39,12 +43,24 @@ protected:
         if (m_onDismiss)
             m_onDismiss();
     }
+    void changeEvent(QEvent* event) override
+    {
+        QDialog::changeEvent(event);
+        if (event->type() == QEvent::WindowTitleChange) {
+            // A sheet that changes in place retitles itself ("Remove …?", "Removing …", "… removed"):
+            // Qt changes its name for readers without saying so, as it does the main window's.
+            QAccessibleEvent named(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&named);
+        }
+    }
     void closeEvent(QCloseEvent* event) override
     {
         if (m_closing) {
             QDialog::closeEvent(event);
             return;
         }
+        // The window manager's close button: a click Qt never sees.
+        KeyboardHandBack::pointerInput();
         event->ignore();
         if (m_onDismiss)
             m_onDismiss();
@@ -64,6 +80,8 @@ private:
 SheetPresenter::SheetPresenter(QWidget* window) : QObject(window), m_window(window)
 {
     m_window->installEventFilter(this);
+    // How each sheet is closed, by a key or a click, decides how the keyboard comes back.
+    KeyboardHandBack::follow();
 }
 
 bool SheetPresenter::eventFilter(QObject* watched, QEvent* event)
@@ -97,7 +115,11 @@ SheetPresenter::~SheetPresenter() = default;
 
 void SheetPresenter::present(QWidget* content, std::function<void()> onDismiss, Blocking blocking)
 {
-    dismiss();
+    // What held the keyboard in the window, before the sheet takes the window's content out of
+    // reach (which takes the keyboard from it); one sheet in place of another keeps the first's.
+    if (!m_sheet)
+        m_opener = m_window->focusWidget();
+    closeSheet();
     auto* sheet = new SheetDialog(m_window, std::move(onDismiss), blocking);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -123,7 +145,29 @@ void SheetPresenter::present(QWidget* content, std::function<void()> onDismiss, 
     sheet->activateWindow();
 }
 
-void SheetPresenter::dismiss()
+void SheetPresenter::dismiss(QWidget* keyboardTo)
+{
+    if (!m_sheet)
+        return;
+    const Qt::FocusReason reason = KeyboardHandBack::reason();
+    closeSheet();
+    // Chosen once what the closing changed has settled: the opener may be enabled again only by
+    // the same change of the model that closed the sheet.
+    QPointer<QWidget> asked(keyboardTo);
+    QPointer<QWidget> opener(std::exchange(m_opener, nullptr));
+    KeyboardHandBack::handBack(
+        m_window,
+        [asked, opener, home = m_home]() -> QWidget* {
+            if (KeyboardHandBack::canTake(asked))
+                return asked;
+            if (KeyboardHandBack::canTake(opener))
+                return opener;
+            return home ? home() : nullptr;
+        },
+        reason);
+}
+
+void SheetPresenter::closeSheet()
 {
     if (!m_sheet)
         return;

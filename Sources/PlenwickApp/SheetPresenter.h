@@ -10,7 +10,9 @@
 // hidden where the tray keeps the program) under every sheet. The pass-through actions (Quit) work from every sheet by
 // their shortcuts. A screen reader meets a sheet as a dialog named after the heading its content gives (describe()),
 // announcing the content's question, with the keyboard on the content's default control (its focus proxy), also when
-// the window manager hands the keyboard to the window, at first and whenever the window comes to the front again. Owned
+// the window manager hands the keyboard to the window, at first and whenever the window comes to the front again, and
+// hears each new heading of content that changes in place. When the sheet closes the keyboard goes back into the window
+// where the caller says, else to what opened the sheet, never to the first stop of the window (KeyboardHandBack). Owned
 // by the main window; GUI thread only.
 
 #include <QDialog>
@@ -39,8 +41,14 @@ public:
     // Presents `content` (the presenter takes it), replacing a sheet already shown.
     // `onDismiss` empty: the sheet takes no Escape and cannot be closed from outside.
     void present(QWidget* content, std::function<void()> onDismiss = {}, Blocking blocking = Blocking::window);
-    // Closes the sheet shown, if any, without calling its dismiss hook.
-    void dismiss();
+    // Closes the sheet shown, if any, without calling its dismiss hook, and gives the keyboard
+    // back to the window: to `keyboardTo` when it can take it, else to what held it when the
+    // sheet was presented, else to the window's keyboard home; as a key or a click closed the
+    // sheet (KeyboardHandBack).
+    void dismiss(QWidget* keyboardTo = nullptr);
+    // Where the keyboard goes when a sheet closes and neither the caller nor the sheet's opener
+    // can take it (the screen's page).
+    void setKeyboardHome(std::function<QWidget*()> home) { m_home = std::move(home); }
 
     bool isPresented() const { return m_sheet != nullptr; }
     // The dialog shown ("sheet"), or nullptr.
@@ -63,10 +71,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void closeSheet();
     void setContentReachable(bool reachable);
 
     QWidget* m_window;
     QPointer<QDialog> m_sheet;
+    QPointer<QWidget> m_opener;
+    std::function<QWidget*()> m_home;
     QList<QPointer<QAction>> m_passThrough;
     Blocking m_blocking = Blocking::window;
     bool m_hiddenWithWindow = false;

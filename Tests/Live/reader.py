@@ -143,6 +143,30 @@ class FocusEvents:
             session.time.sleep(0.02)
         return None
 
+    def was_told(self, path):
+        """Whether a reader was told that the object at `path` took the keyboard; waits a while
+        for the event, which comes apart from the tree."""
+        return session.within(5, lambda: self.heard() and any(p == path for _, p in self.told))
+
+
+def walk(s, program, key, within, limit=80):
+    """The objects the keyboard stops on as `key` is pressed from where it is until it stops on
+    one it met already (a list walked to its end), each checked to lie wholly inside the object
+    `within` shows on the screen (scrolled into view). The objects met, in order."""
+    met = []
+    here = focused(program)
+    for _ in range(limit):
+        if here is None or (met and here.path == met[-1].path):
+            break
+        met.append(here)
+        x, y, w, h = within.box
+        bx, by, bw, bh = here.box
+        s.check(bx >= x and by >= y and bx + bw <= x + w and by + bh <= y + h,
+                f"{here.role} {here.name!r} at {here.box} is scrolled wholly into view in {within.box}")
+        s.key(key)
+        here = focused(program)
+    return met
+
 
 def focused(program, within=None):
     """The object that holds the keyboard now, or None."""

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Duplicates: a folder picked through the chooser is compared; the extra copies of developer
-archives go to the Trash, through a question a screen reader announces, as trash-list lists
-them, and one copy of each always stays. Other matches are only shown."""
+archives go to the Trash, through a question a screen reader announces, whose copies the keyboard
+walks as one list, and which gives the keyboard back to Review when left and to the page when
+answered; trash-list lists them, and one copy of each always stays. Other matches are only
+shown."""
 
 import os
 import sys
@@ -27,6 +29,7 @@ def scenario():
         s.prepare_home(files=240, projects=0)
         folder = f"{s.home}/Exports"
         session.write_settled(folder, FILES)
+        focus = reader.FocusEvents(s)
         program = s.launch()
         program.wait_report()
 
@@ -55,8 +58,25 @@ def scenario():
         listed = {n.name for n in program.find_all("label", within=sheet)}
         s.check({f"{folder}/{name}" for name in EXTRA} <= listed, f"the question lists the copies that go: {listed}")
         s.screenshot("question")
+
+        # The copies that go by keyboard, as a reader walks them: one stop, each copy in turn.
+        first = reader.press_until(s, program, "Tab", lambda n: n.role == "list item", limit=4)
+        if s.check(first is not None, "Tab reaches the list of the copies that go"):
+            copies = reader.walk(s, program, "Down", program.find("scroll pane", within=sheet) or sheet)
+            s.check([c.name for c in copies] == [f"{folder}/{name}" for name in EXTRA],
+                    f"Down walks every copy that goes, each read by its path: {[c.name for c in copies]}")
+            untold = [c.name for c in copies if not focus.was_told(c.path)]
+            s.check(not untold, f"a reader is told of each copy the keyboard reaches: not of {untold}")
+        s.key("Escape")
+        program.wait_gone("dialog", sheet.name)
+        here = reader.focus_lands(program, lambda n: n.name.startswith("Review selected copies"))
+        s.check(here is not None, f"Escape gives the keyboard back to Review, not to {reader.focused(program)}")
+        s.key("space")
+        sheet = program.wait("dialog", "Move these duplicate archives to Trash?")
         s.click(program.wait("push button", "Move to Trash", within=sheet))
         program.wait_gone("dialog", sheet.name)
+        here = reader.focus_lands(program, lambda n: n.name == "Duplicates" and n.role in reader.SCROLLING_ROLES)
+        s.check(here is not None, f"the move gives the keyboard to the page, not to {reader.focused(program)}")
         session.wait_for("the copies to leave", lambda: not any(os.path.exists(f"{folder}/{n}") for n in EXTRA))
 
         in_trash = trash_list(s.home)

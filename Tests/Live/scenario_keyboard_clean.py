@@ -1,11 +1,15 @@
 #!/usr/bin/python3
-"""A whole clean-up by keyboard alone, as a screen reader's user makes it: the sidebar's tabs to
-Clean up, "Select safe only", one finding to review added from the list with Space, Clean, the
-confirmation (first left with Return on Cancel, which removes nothing), the cleaning sheet and
-the done sheet, each a dialog named after its heading that announces its question with the
-keyboard on a named control, Return to remove and Return to finish; then History, reached the
-same way. No pointer is used. The disk and the history file show that it happened: the safe
-folders are gone, the reviewed one is in the Trash, and the receipt names them."""
+"""A whole clean-up by keyboard alone, as a screen reader's user makes it: the window opens with
+the keyboard on the screen, not the toolbar; the sidebar's tabs to Clean up, "Select safe only",
+one finding to review added from the list with Space, Clean, the confirmation (first left with
+Return on Cancel, which removes nothing and gives the keyboard back to Clean), whose complete
+list is one stop that the arrow keys walk from its first row to its last, each row scrolled into
+view and told to a reader, the cleaning sheet and the done sheet, each a dialog named after its
+heading that announces its question with the keyboard on a named control and tells a reader its
+new heading as it changes, Return to remove and Return to finish, which gives the keyboard to the
+list of findings; then History, reached the same way, where "Show all" leads the keyboard into
+the entries it shows. No pointer is used. The disk and the history file show that it happened:
+the safe folders are gone, the reviewed one is in the Trash, and the receipt names them."""
 
 import os
 import re
@@ -48,14 +52,49 @@ def button(s, program, name):
     return found
 
 
+def walk_the_list(s, program, sheet, subtitle, focus):
+    """The confirmation's complete list by keyboard: Tab reaches it, Down walks it from its first
+    row to its last, every group and finding, each scrolled into view and told to a reader with
+    how it goes."""
+    s.step("the complete list")
+    first = reader.press_until(s, program, "Tab", lambda n: n.role == "list item", limit=4)
+    if not s.check(first is not None, "Tab reaches the confirmation's list"):
+        return
+    s.key("Home")
+    pane = program.find("scroll pane", within=sheet)
+    rows = reader.walk(s, program, "Down", pane if pane else sheet)
+    counts = re.match(r"(\d+) items? across (\d+) toolchains?", subtitle.name if subtitle else "")
+    expected = int(counts.group(1)) + int(counts.group(2)) if counts else -1
+    s.check(len(rows) == expected, f"Down walks all {expected} rows, groups and findings, from the first to the "
+                                   f"last: {[r.name for r in rows]}")
+    findings = [r for r in rows if re.fullmatch(r".+, [\d.]+ [KMGTP]?B", r.name) and r.description()]
+    s.check(findings and all(r.description().split("\n")[0] in ("Delete permanently", "Move to Trash",
+                                                                 "Permanent removal through the tool; no Trash undo")
+                             for r in findings),
+            f"each finding tells a reader how it goes: {[(r.name, r.description()) for r in findings]}")
+    untold = [r.name for r in rows if not focus.was_told(r.path)]
+    s.check(not untold, f"a reader is told of each row the keyboard reaches: not of {untold}")
+    s.screenshot("confirm-list-end")
+    s.key("Home")
+    here = reader.focused(program)
+    s.check(here is not None and here.path == rows[0].path if rows else False, f"Home goes back to the first row: {here}")
+
+
 def scenario():
     with Session("keyboard_clean") as s:
         s.prepare_home()
         # uv's cache is cleared by uv itself: a stand-in that waits keeps the cleaning sheet up.
         uv = s.hold("uv", then='rm -rf "$HOME/.cache/uv/"*')
+        names = reader.NameChanges(s)
+        focus = reader.FocusEvents(s)
         program = s.launch()
         program.wait_report()
         s.activate(program)
+        # The window opens on its screen, where a reader hears its name: never on Rescan, which
+        # the next Space would press.
+        here = reader.focus_lands(program, lambda n: n.name == "Overview" and n.role in reader.SCROLLING_ROLES)
+        s.check(here is not None, f"the window opens with the keyboard on the overview's page, not on "
+                                  f"{reader.focused(program)}")
 
         s.step("select")
         if not sidebar_to(s, program, "Clean up"):
@@ -77,7 +116,7 @@ def scenario():
 
         s.step("cancel")
         # Return means the button the keyboard is on: on Cancel, nothing goes.
-        button(s, program, lambda n: CLEAN.fullmatch(n) is not None)
+        clean = button(s, program, lambda n: CLEAN.fullmatch(n) is not None)
         reader.dialog(program)
         cancel = reader.press_until(s, program, "Tab", lambda n: n.role == "push button" and n.name == "Cancel")
         if s.check(cancel is not None, "Tab reaches the confirmation's Cancel"):
@@ -87,6 +126,9 @@ def scenario():
             if not s.check(closed and kept and not uv.asked(), "Return on Cancel closes the confirmation and removes "
                                                                  f"nothing (closed: {closed}, all kept: {kept})"):
                 return s.failures
+            here = reader.focus_lands(program, lambda n: clean is not None and n.path == clean.path)
+            s.check(here is not None, f"Cancel gives the keyboard back to {clean.name if clean else 'Clean'}, "
+                                      f"which opened the confirmation, not to {reader.focused(program)}")
         else:
             s.key("Escape")
             program.wait_gone("dialog")
@@ -101,10 +143,18 @@ def scenario():
         s.check(here is not None and here.name == f"Remove {amount}",
                 f"the confirmation opens with the keyboard on Remove {amount}, not on {here}")
         s.screenshot("confirm")
+        walk_the_list(s, program, sheet, subtitle, focus)
+        remove = reader.press_until(s, program, "Tab", lambda n: n.name == f"Remove {amount}", limit=4)
+        s.check(remove is not None, "Tab leaves the list for the buttons")
+        since = names.heard()
         s.key("Return")
 
         s.step("cleaning")
         program.wait("label", lambda n: n.startswith("Removing "))
+        # The one sheet, retitled in place: a reader is told its new name.
+        s.check(session.within(15, lambda: names.heard() and sheet.path in names.paths[since:]),
+                "a reader is told of the sheet's new name as it starts removing")
+        since = names.heard()
         session.wait_for("the clean-up at uv's cache", uv.asked)
         _, here = reader.check_dialog(s, program, "cleaning", lambda n: n.startswith("Removing "),
                                       "You can keep working. Anything already removed stays removed.")
@@ -118,6 +168,10 @@ def scenario():
         s.step("done")
         program.wait("push button", "Done")
         removed = program.wait("label", lambda n: n.endswith(" removed"))
+        heard = session.within(15, lambda: names.heard() and sheet.path in names.paths[since:])
+        told = program.session.atspi.node(program.application(), sheet.path).name
+        s.check(heard and told == removed.name, f"a reader is told of the sheet's new name and reads {told!r}, the "
+                                                f"result {removed.name!r} (told: {heard})")
         sheet = reader.dialog(program)
         outcome = program.find("label", lambda n: " free now" in n or n.startswith("Removed and recorded"), within=sheet)
         _, here = reader.check_dialog(s, program, "done", removed.name, outcome.name if outcome else "")
@@ -128,8 +182,9 @@ def scenario():
         else:
             s.click(program.wait("push button", "Done"))
         program.wait_gone("dialog")
-        here = reader.focus_lands(program, lambda n: reader.misfit(n) is None)
-        s.check(here is not None, f"the keyboard comes back to a named control of the window: {reader.focused(program)}")
+        here = reader.focus_lands(program, lambda n: n.role in ("list", "list item") and
+                                  (n.name == "Clean up" or n.role == "list item"))
+        s.check(here is not None, f"Done gives the keyboard to the list of findings, not to {reader.focused(program)}")
 
         s.step("disk")
         check_gone(s, DELETED, TRASHED)
@@ -145,6 +200,17 @@ def scenario():
             s.check(program.find("label", "Nothing cleaned yet") is None, "History shows the clean-up")
             receipt = reader.press_until(s, program, "Tab", lambda n: n.role == "list item")
             s.check(receipt is not None, "Tab reaches the receipt in History")
+            show_all = reader.press_until(s, program, "Tab", lambda n: n.name.startswith("Show all ("), limit=30)
+            if s.check(show_all is not None, "Tab reaches the receipt's Show all"):
+                entries = program.find("list", "What went")
+                shown = len(program.find_all("list item", within=entries)) if entries else 0
+                s.key("space")
+                here = reader.focus_lands(program, lambda n: n.role == "list item" and entries is not None and
+                                          n.parent_path == entries.path)
+                now = program.find_all("list item", within=entries) if entries else []
+                s.check(here is not None and shown == 6 and len(now) > shown and here.path == now[shown].path,
+                        f"Show all leads the keyboard to the first entry it shows ({shown} shown before, "
+                        f"{len(now)} after), not to {reader.focused(program)}")
         s.check(s.quit(program) == 0, "quitting exits with 0")
         return s.failures
 

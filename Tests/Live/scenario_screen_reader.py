@@ -2,7 +2,8 @@
 """Every screen and sheet as a screen reader meets it: each stop of the keyboard is named and
 has a role that says what it does; the first-run sheet and the clean-up's confirmation are
 dialogs named after their headings that announce their questions, with the keyboard on their
-default buttons; the scanning panel's dial is a progress bar whose name counts the tools as a
+default buttons; the first-run sheet gives the keyboard to the overview's page, where the first
+scan's end leaves it; the scanning panel's dial is a progress bar whose name counts the tools as a
 person would, and each module's chip is named and says whether it is done; the sidebar's rows are page tabs and the storage views radio buttons, the
 current one chosen; the classification filter is a list of tabs whose chosen tab moves with the
 arrow keys; a checklist row with the keyboard says whether it is selected; the partial-scan
@@ -48,6 +49,15 @@ def first_run(s, program):
         s.key("Return")
     else:
         s.click(program.wait("push button", "Scan My Computer"))
+    program.wait_gone("push button", "Scan My Computer")
+    here = reader.focus_lands(program, on_the_overview)
+    s.check(here is not None, f"the first-run sheet gives the keyboard to the overview's page, not to "
+                              f"{reader.focused(program)}")
+
+
+def on_the_overview(node):
+    """The overview's page, where a reader hears the screen's name."""
+    return node.name == "Overview" and node.role in reader.SCROLLING_ROLES
 
 
 def scanning_panel(s, program, git):
@@ -76,6 +86,9 @@ def scanning_panel(s, program, git):
     s.screenshot("scanning")
     git.release()
     program.wait_report()
+    here = reader.focus_lands(program, on_the_overview)
+    s.check(here is not None, f"the first scan's end leaves the keyboard on the overview's page, not on "
+                              f"{reader.focused(program)}")
 
 
 def one_tool(s):

@@ -2,6 +2,7 @@
 
 #include "ProgramFacts.h"
 #include "InterfaceText.h"
+#include "Screens/Cleanup/CleanupLogic.h"
 #include "Screens/ScreenParts.h"
 #include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
@@ -30,6 +31,21 @@ QString subtitle(const QList<CleanupItem>& selected, int groupCount)
                "removes what its own tool decides.")
         : text("%@ across %@. This is the complete list — nothing else is touched.");
     return CoreStrings::format(key, {Plural::items(selected.size()), Plural::toolchains(groupCount)});
+}
+
+RowReading groupReading(const ModuleSelection& group)
+{
+    // Pieces the row shows apart, read in one breath: joined as a list, not as a sentence.
+    return {QStringList{displayName(group.module), Plural::items(group.items.size()), ByteFormat::short_(group.bytes())}
+                .join(QStringLiteral(", ")),
+            {},
+            {}};
+}
+
+RowReading itemReading(const CleanupItem& item, const QString& removal)
+{
+    return {item.title() + QStringLiteral(", ") + ByteFormat::short_(item.measurement.allocatedBytes),
+            CleanupLogic::consequenceSentence(item) + QLatin1Char('\n') + removal, removal};
 }
 
 QList<Guarantee> guarantees(const QList<CleanupItem>& selected, quint64 trashBytes, quint64 permanentBytes)

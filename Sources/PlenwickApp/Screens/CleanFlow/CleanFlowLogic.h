@@ -33,6 +33,18 @@ struct Guarantee {
 // Trash, that a command cannot always be undone, what goes for good.
 QList<Guarantee> guarantees(const QList<CleanupItem>& selected, quint64 trashBytes, quint64 permanentBytes);
 
+// What a row of the complete list reads as where the keyboard walks it: a group's module, count
+// and total; a finding's title and size, described by how it goes and what it acts on (`removal`,
+// its paths or command as the row shows them), which Ctrl+C copies.
+struct RowReading {
+    QString name;
+    QString description;
+    QString copy;
+    bool operator==(const RowReading&) const = default;
+};
+RowReading groupReading(const ModuleSelection& group);
+RowReading itemReading(const CleanupItem& item, const QString& removal);
+
 // Remove acts only while confirming, with the engine free of scheduled runs and scans.
 bool removeEnabled(const AppState::CleanPhase& cleanPhase, bool backgroundBusy, const AppState::Phase& phase);
 

@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/Dot.h"
+#include "DesignSystem/KeyboardList.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
@@ -62,7 +63,7 @@ QWidget* groupHeader(const AppModel::ModuleSelection& group, bool first)
     return row;
 }
 
-QWidget* itemRow(const CleanupItem& item)
+QWidget* itemRow(const CleanupItem& item, const QString& removal)
 {
     auto* row = new ListRow(true);
     row->setObjectName(QStringLiteral("itemRow.") + item.id);
@@ -75,8 +76,6 @@ QWidget* itemRow(const CleanupItem& item)
     first->addWidget(
         new StyledLabel(ByteFormat::short_(item.measurement.allocatedBytes), Type::numberS, Palette::primary));
     layout->addLayout(first);
-    const QString removal = item.removal.isCommand() ? CleanupLogic::escapedForDisplay(item.removal.description())
-                                                     : CleanupLogic::escapedLines(item.removal.affectedPaths());
     auto* paths = new SelectableText(removal, Type::path, Palette::secondary);
     paths->setObjectName(QStringLiteral("itemPaths"));
     layout->addWidget(paths);
@@ -118,20 +117,25 @@ ConfirmSheet::ConfirmSheet(AppModel& model, QWidget* parent) : SheetFrame(parent
     subtitle->setObjectName(QStringLiteral("confirmSubtitle"));
     addBlock(ScreenParts::column(6, {title, subtitle}));
 
-    // 2. The list.
-    auto* rows = new QWidget;
-    auto* rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(0);
+    // 2. The list: one stop of the keyboard, walked row by row, so that a keyboard and a reader
+    // see everything that goes before they confirm.
+    m_rows = new KeyboardList;
+    m_rows->setObjectName(QStringLiteral("confirmRows"));
+    m_rows->setAccessibleName(plenwick::text(QStringLiteral("What goes")));
     for (int g = 0; g < groups.size(); ++g) {
-        rowsLayout->addWidget(groupHeader(groups[g], g == 0));
-        for (const CleanupItem& item : groups[g].items)
-            rowsLayout->addWidget(itemRow(item));
+        const CleanFlowLogic::RowReading group = CleanFlowLogic::groupReading(groups[g]);
+        m_rows->addRow(groupHeader(groups[g], g == 0), group.name);
+        for (const CleanupItem& item : groups[g].items) {
+            const QString removal = item.removal.isCommand()
+                ? CleanupLogic::escapedForDisplay(item.removal.description())
+                : CleanupLogic::escapedLines(item.removal.affectedPaths());
+            const CleanFlowLogic::RowReading reading = CleanFlowLogic::itemReading(item, removal);
+            m_rows->addRow(itemRow(item, removal), reading.name, reading.description, reading.copy);
+        }
     }
-    m_list = new ScrollIfNeeded(rows, kListMaxHeight);
+    m_list = new ScrollIfNeeded(m_rows, kListMaxHeight);
     m_list->setObjectName(QStringLiteral("confirmList"));
-    // Every row holds its paths or command as selectable text, which takes the keyboard and is
-    // kept in view: the list itself is no stop of its own.
+    // The rows are the stop, and keep the one they walk to in view: the scroll area is none.
     m_list->setAreaTakesFocus(false);
     auto* frame = new TintedBox(Palette::sunken, 11, QMargins(1, 1, 1, 1));
     frame->setEdge(Palette::hairline);

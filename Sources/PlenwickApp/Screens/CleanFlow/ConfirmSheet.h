@@ -12,10 +12,15 @@
 // after its question, the title, that announces the subtitle. It reads the model and follows its
 // phases and gate. GUI thread only.
 //
+// The list is one stop of the keyboard (a KeyboardList named "What goes"): Tab reaches it from
+// Remove or Cancel, the arrows, Page Up and Down, Home and End walk and scroll it, and a reader
+// hears each group and finding the keyboard stops on (a finding with how it goes and its paths
+// or command, which Ctrl+C copies).
+//
 // Children by objectName: "ConfirmSheet", "confirmTitle", "confirmSubtitle", "confirmList"
-// (the ScrollIfNeeded) with "groupHeader.<module>" and "itemRow.<id>" rows ("itemPaths",
-// "itemConsequence"), "guarantee.<symbol>", "warrantyNote", "settingsProblem", "cancelButton",
-// "removeButton".
+// (the ScrollIfNeeded) holding "confirmRows" (the KeyboardList) with "groupHeader.<module>" and
+// "itemRow.<id>" rows ("itemPaths", "itemConsequence"), "guarantee.<symbol>", "warrantyNote",
+// "settingsProblem", "cancelButton", "removeButton".
 
 #include "Screens/CleanFlow/SheetFrame.h"
 
@@ -23,6 +28,7 @@ namespace plenwick {
 
 class AccentButton;
 class AppModel;
+class KeyboardList;
 class ScrollIfNeeded;
 class StyledLabel;
 
@@ -34,12 +40,15 @@ public:
     explicit ConfirmSheet(AppModel& model, QWidget* parent = nullptr);
 
     ScrollIfNeeded* list() const { return m_list; }
+    // The list's rows, which the keyboard walks.
+    KeyboardList* rows() const { return m_rows; }
 
 private:
     void refreshRemove();
 
     AppModel& m_model;
     ScrollIfNeeded* m_list;
+    KeyboardList* m_rows;
     StyledLabel* m_settingsProblem;
     AccentButton* m_cancel;
     AccentButton* m_remove;

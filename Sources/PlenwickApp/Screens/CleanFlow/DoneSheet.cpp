@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/BigNumber.h"
+#include "DesignSystem/KeyboardList.h"
 #include "DesignSystem/RegenerationView.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/SectionLabel.h"
@@ -89,10 +90,22 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
         auto* block = column(6, QStringLiteral("doneWaysBack"));
         block->layout()->addWidget(new SectionLabel(PLENWICK_TEXT("How to put it all back")));
         if (!ways.commands.isEmpty()) {
-            auto* box = new TintedBox(Palette::accentSoft, 9, QMargins(10, 10, 10, 10), 4);
+            // The commands are one stop of the keyboard, walked command by command, each read to a
+            // reader and copied with Ctrl+C; they scroll when the sheet would outgrow its window.
+            // Each row keeps room for the ring inside it: the box's padding and the rows' margins
+            // together stand where the box's padding stood.
+            auto* box = new TintedBox(Palette::accentSoft, 9, QMargins(10, 10, 10, 10) - kCommandRowMargins);
             box->setObjectName(QStringLiteral("doneCommands"));
+            auto* rows = new KeyboardList;
+            rows->setObjectName(QStringLiteral("commandRows"));
+            rows->setAccessibleName(text(QStringLiteral("How to put it all back")));
+            rows->setRowMargins(kCommandRowMargins);
             for (const Regeneration& way : ways.commands)
-                box->column()->addWidget(new RegenerationView(way));
+                rows->addRow(new RegenerationView(way), way.payload(), {}, way.payload());
+            m_commandList = new ScrollIfNeeded(rows);
+            m_commandList->setObjectName(QStringLiteral("commandList"));
+            m_commandList->setAreaTakesFocus(false);
+            box->column()->addWidget(m_commandList);
             block->layout()->addWidget(box);
         }
         if (!ways.others.isEmpty()) {
@@ -107,17 +120,31 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
     // 3. What needs attention.
     const QList<ReceiptEntry> failures = receipt.failures();
     if (!failures.isEmpty()) {
-        auto* box = new TintedBox(Palette::warnSoft, 9, QMargins(11, 11, 11, 11), 5);
+        // The rows keep room for the ring inside them: the box's padding and the rows' margins
+        // together stand where the box's padding stood, the heading set in by as much.
+        const QMargins rows = kFailureRowMargins;
+        auto* box = new TintedBox(Palette::warnSoft, 9, QMargins(11, 11, 11, 11) - rows, 5 - rows.top());
         box->setObjectName(QStringLiteral("doneFailures"));
-        box->column()->addWidget(SectionLabel::literal(Plural::itemsNeedingAttention(failures.size())));
-        auto* lines = column(5, QStringLiteral("failureLines"));
-        for (const ReceiptEntry& entry : failures)
-            lines->layout()->addWidget(wrapping(CleanFlowLogic::failureLine(entry), Type::bodySmall, Palette::warn,
-                                                QStringLiteral("failureLine"), Type::Wrap::anywhere));
+        auto* heading = new QVBoxLayout;
+        heading->setContentsMargins(rows.left(), rows.top(), rows.right(), 0);
+        heading->addWidget(SectionLabel::literal(Plural::itemsNeedingAttention(failures.size())));
+        box->column()->addLayout(heading);
+        // One stop of the keyboard, walked line by line, each read to a reader; it scrolls when
+        // the sheet would outgrow its window.
+        auto* lines = new KeyboardList;
+        lines->setObjectName(QStringLiteral("failureLines"));
+        lines->setAccessibleName(Plural::itemsNeedingAttention(failures.size()));
+        lines->setRowMargins(kFailureRowMargins);
+        lines->setSpacing(5 - kFailureRowMargins.top() - kFailureRowMargins.bottom());
+        for (const ReceiptEntry& entry : failures) {
+            const QString line = CleanFlowLogic::failureLine(entry);
+            lines->addRow(wrapping(line, Type::bodySmall, Palette::warn, QStringLiteral("failureLine"),
+                                   Type::Wrap::anywhere),
+                          line);
+        }
         m_failureList = new ScrollIfNeeded(lines);
         m_failureList->setObjectName(QStringLiteral("failureList"));
-        // The lines take no keyboard: a list that scrolls is a stop of its own, named as its box.
-        m_failureList->setAreaName(Plural::itemsNeedingAttention(failures.size()));
+        m_failureList->setAreaTakesFocus(false);
         box->column()->addWidget(m_failureList);
         addBlock(box);
     }
@@ -162,44 +189,59 @@ void DoneSheet::refresh()
                                        m_model.historyBusy());
     m_warning->setText(warning.value_or(QString()));
     m_warning->setVisible(warning.has_value());
-    fitFailures();
+    fitLists();
 }
 
 void DoneSheet::setAvailableHeight(std::optional<int> height)
 {
     m_available = height;
-    fitFailures();
+    fitLists();
 }
 
-void DoneSheet::fitFailures()
+void DoneSheet::fitLists()
 {
-    if (!m_failureList)
+    // What needs attention gives up its room first, then the commands, each down to a least height.
+    QList<ScrollIfNeeded*> lists;
+    for (ScrollIfNeeded* list : {m_failureList, m_commandList})
+        if (list)
+            lists.append(list);
+    if (lists.isEmpty())
         return;
-    if (!m_available) {
-        m_failureList->setMaxHeight(std::nullopt);
-    } else {
-        // The sheet's height with the list drawn in full, less the list itself, is what the
-        // rest needs; the list gets what remains of the available height.
-        m_failureList->setMaxHeight(std::nullopt);
-        // The layouts keep their last answer until told: measure afresh.
-        for (QWidget* w = m_failureList; w && w != this; w = w->parentWidget())
-            if (w->layout())
-                w->layout()->invalidate();
+    // The layouts, and the sizes kept for the boxes in them, keep their last answer until told.
+    const auto relayout = [&] {
+        for (ScrollIfNeeded* list : std::as_const(lists))
+            for (QWidget* w = list; w && w != this; w = w->parentWidget()) {
+                if (w->layout())
+                    w->layout()->invalidate();
+                w->updateGeometry();
+            }
         layout()->invalidate();
-        // A scroll area answers no height for a width, so the layout's least height (the list
+    };
+    // The sheet's height with the lists drawn in full, less what they may give up, is what the
+    // rest needs.
+    for (ScrollIfNeeded* list : std::as_const(lists))
+        list->setMaxHeight(std::nullopt);
+    if (m_available) {
+        relayout();
+        // A scroll area answers no height for a width, so the layout's least height (the lists
         // in full) is the truer figure.
         const int whole = std::max(heightForWidth(kWidth), layout()->minimumSize().height());
-        const int list = m_failureList->content()->hasHeightForWidth() ? m_failureList->content()->heightForWidth(
-                             m_failureList->width() > 0 ? m_failureList->width() : kWidth - 2 * kMargin - 22)
-                                                                       : m_failureList->content()->sizeHint().height();
-        const int room = *m_available - (whole - list);
-        if (whole > *m_available)
-            m_failureList->setMaxHeight(std::max(kMinimumFailureHeight, room));
+        int excess = whole - *m_available;
+        for (ScrollIfNeeded* list : std::as_const(lists)) {
+            if (excess <= 0)
+                break;
+            QWidget* content = list->content();
+            const int width = list->width() > 0 ? list->width() : kWidth - 2 * kMargin - 22;
+            const int full =
+                content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+            const int kept = std::max(kMinimumListHeight, full - excess);
+            if (kept < full) {
+                list->setMaxHeight(kept);
+                excess -= full - kept;
+            }
+        }
     }
-    for (QWidget* w = m_failureList; w && w != this; w = w->parentWidget())
-        if (w->layout())
-            w->layout()->invalidate();
-    layout()->invalidate();
+    relayout();
     layout()->activate();
     updateGeometry();
     adjustSize();

@@ -5,17 +5,22 @@
 // ways below), every finding that needs attention with its reason, the history's warning, what
 // waits in the Trash, and "Done" (back to no clean phase; the keyboard starts on it, Return
 // presses it, Escape closes the sheet through its presenter). A reader meets it as a dialog named
-// after the amount removed that announces the outcome sentence. The list of findings that need
-// attention scrolls inside the sheet when the sheet would otherwise outgrow its window, so "Done"
-// stays in reach. It follows the model's report and history flag. GUI thread only.
+// after the amount removed that announces the outcome sentence. The commands and the findings
+// that need attention are each one stop of the keyboard (a KeyboardList), walked row by row, each
+// read to a reader (a command copied with Ctrl+C); they scroll inside the sheet, what needs
+// attention first, when the sheet would otherwise outgrow its window, so "Done" stays in reach.
+// It follows the model's report and history flag. GUI thread only.
 //
 // Children by objectName: "DoneSheet", "doneBadge", "doneAmount", "doneOutcome",
-// "doneWaysBack" ("doneCommands", "doneOtherWays"), "doneFailures" ("failureList",
-// "failureLine" each), "historyWarning", "trashLine", "doneButton".
+// "doneWaysBack" ("doneCommands" with "commandList" and its "commandRows", "doneOtherWays"),
+// "doneFailures" ("failureList" with its "failureLines", a "failureLine" each),
+// "historyWarning", "trashLine", "doneButton".
 
 #include "Cleaning/Receipt.h"
 #include "DesignSystem/Palette.h"
 #include "Screens/CleanFlow/SheetFrame.h"
+
+#include <QMargins>
 
 namespace plenwick {
 
@@ -47,8 +52,11 @@ private:
 class DoneSheet : public SheetFrame {
     Q_OBJECT
 public:
-    // The least the failure list keeps when it has to scroll.
-    static constexpr int kMinimumFailureHeight = 96;
+    // The least the failure list and the commands keep when they have to scroll.
+    static constexpr int kMinimumListHeight = 96;
+    // Around each command and each failure line, inside its row (room for the ring).
+    static constexpr QMargins kCommandRowMargins{4, 2, 4, 2};
+    static constexpr QMargins kFailureRowMargins{4, 2, 4, 2};
     // Room kept free above and below the sheet inside its window.
     static constexpr int kWindowMargin = 40;
 
@@ -58,13 +66,14 @@ public:
     // None: no limit. Set from the sheet's window when it is shown.
     void setAvailableHeight(std::optional<int> height);
     ScrollIfNeeded* failureList() const { return m_failureList; }
+    ScrollIfNeeded* commandList() const { return m_commandList; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
-    void fitFailures();
+    void fitLists();
 
     AppModel& m_model;
     Receipt m_receipt;
@@ -73,6 +82,7 @@ private:
     StyledLabel* m_outcome;
     StyledLabel* m_warning;
     ScrollIfNeeded* m_failureList = nullptr;
+    ScrollIfNeeded* m_commandList = nullptr;
     AccentButton* m_done;
     std::optional<int> m_available;
 };

@@ -111,6 +111,11 @@ bool CleanupView::takePendingFocus()
     return true;
 }
 
+QWidget* CleanupView::findingsList() const
+{
+    return m_checklist->isVisibleTo(this) && m_checklist->accessibleRowCount() > 0 ? m_checklist : nullptr;
+}
+
 void CleanupView::reportArrived()
 {
     m_allItems = m_model.report() ? m_model.report()->allItems() : QList<CleanupItem>();

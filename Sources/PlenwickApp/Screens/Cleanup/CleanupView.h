@@ -50,6 +50,9 @@ public:
     // list when the list shows it, else on the list. False, with nothing changed, when none is
     // pending.
     bool takePendingFocus();
+    // The list of findings when it shows some (where the keyboard goes back to after a clean-up),
+    // else nullptr.
+    QWidget* findingsList() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

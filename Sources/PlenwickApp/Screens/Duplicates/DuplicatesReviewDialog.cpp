@@ -1,6 +1,7 @@
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
 
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/KeyboardList.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/StyledLabel.h"
@@ -37,16 +38,19 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
     // Named after its question by its title; it announces the sentence under it.
     setAccessibleDescription(sentence->text());
 
-    auto* lines = new QWidget;
-    lines->setObjectName(QStringLiteral("reviewPaths"));
-    auto* linesLayout = ScreenParts::column(lines, 4);
+    // The copies that go: one stop of the keyboard, walked path by path, each read and copied.
+    m_paths = new KeyboardList;
+    m_paths->setObjectName(QStringLiteral("reviewPaths"));
+    m_paths->setAccessibleName(text("Copies that go to the Trash"));
+    // Room for the ring inside each row, clear of the text.
+    m_paths->setRowMargins(QMargins(kRowInset, kRowInset, kRowInset, kRowInset));
     for (const QString& path : paths) {
-        auto* line = new SelectableText(path, Type::path, Palette::primary, lines);
+        auto* line = new SelectableText(path, Type::path, Palette::primary);
         line->setObjectName(QStringLiteral("reviewPath"));
-        linesLayout->addWidget(line);
+        m_paths->addRow(line, path, {}, path);
     }
-    m_list = new ScrollIfNeeded(lines, kListHeight, this);
-    // Each path takes the keyboard and is kept in view: the list is no stop of its own.
+    m_list = new ScrollIfNeeded(m_paths, kListHeight, this);
+    // The rows are the stop, and keep the one they walk to in view: the scroll area is none.
     m_list->setAreaTakesFocus(false);
     column->addWidget(m_list);
 
@@ -66,8 +70,10 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
 
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(move, &QAbstractButton::clicked, this, &QDialog::accept);
-    // The question opens with the keyboard on the answer that keeps everything.
-    setFocusProxy(cancel);
+    // The question opens with the keyboard on the answer that keeps everything: the window's
+    // keyboard child, which it takes whenever the window gets the keyboard. Not the dialog's focus
+    // proxy, which would make the dialog a stop of its own where Tab comes round, landing on
+    // Cancel and never on the list before it.
     cancel->setFocus(Qt::OtherFocusReason);
     setAttribute(Qt::WA_DeleteOnClose);
 }

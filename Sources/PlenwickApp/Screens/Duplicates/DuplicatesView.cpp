@@ -10,6 +10,7 @@
 #include "Desktop/FileRevealer.h"
 #include "Desktop/FolderChooser.h"
 #include "InterfaceText.h"
+#include "KeyboardHandBack.h"
 #include "Route.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
@@ -21,6 +22,7 @@
 #include "Support/ResolvedPath.h"
 #include "Support/TextMarker.h"
 
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -160,7 +162,20 @@ void DuplicatesView::review()
     for (const DuplicateFile& file : selectedFiles())
         paths.append(file.path);
     m_dialog = new DuplicatesReviewDialog(paths, this);
-    connect(m_dialog, &QDialog::finished, this, [this] { m_state.confirming = false; });
+    connect(m_dialog, &QDialog::finished, this, [this](int result) {
+        m_state.confirming = false;
+        // The keyboard comes back to the button that asked when the copies stay, else to the page
+        // that shows them being moved and compared again; by a key or a click, as the answer came.
+        QPointer<QWidget> asked(m_review);
+        QPointer<QWidget> page(findChild<ScreenScaffold*>() ? findChild<ScreenScaffold*>()->page() : nullptr);
+        const bool stays = result != QDialog::Accepted;
+        KeyboardHandBack::handBack(
+            window(),
+            [asked, page, stays]() -> QWidget* {
+                return stays && KeyboardHandBack::canTake(asked) ? asked.data() : page.data();
+            },
+            KeyboardHandBack::reason());
+    });
     connect(m_dialog, &QDialog::accepted, this, &DuplicatesView::clean);
     m_dialog->open();
 }

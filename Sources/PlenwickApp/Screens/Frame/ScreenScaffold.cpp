@@ -48,11 +48,17 @@ void ScreenScaffold::setPageName(const QString& name)
 
 bool ScreenScaffold::takeKeyboard()
 {
-    QScrollArea* area = m_scroll->scrollArea();
-    if (!area || area->focusPolicy() == Qt::NoFocus)
+    QWidget* area = page();
+    if (!area)
         return false;
     area->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+QWidget* ScreenScaffold::page() const
+{
+    QScrollArea* area = m_scroll->scrollArea();
+    return area && area->focusPolicy() != Qt::NoFocus ? area : nullptr;
 }
 
 void ScreenScaffold::refresh()

@@ -61,6 +61,9 @@ public:
     // Gives the keyboard to the page (its scroll area), where a reader hears the screen's name;
     // false while snapshotting, with no page to take it.
     bool takeKeyboard();
+    // The page the keyboard stops on to scroll the screen (its scroll area), or nullptr while
+    // snapshotting.
+    QWidget* page() const;
     // The width the content gets once shown, when at a width it is as tall as
     // `contentHeightForWidth` says: the column's less its margins, and less the scroll bar when
     // the page will scroll. A screen that makes its next content ahead lays it out at it.

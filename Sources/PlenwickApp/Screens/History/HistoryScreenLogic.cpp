@@ -432,6 +432,19 @@ Particulars particulars(const ReceiptEntry& entry)
     return result;
 }
 
+EntryReading entryReading(const ReceiptEntry& entry)
+{
+    const Particulars under = particulars(entry);
+    QStringList lines{under.text};
+    if (under.showsCommandNote)
+        lines.append(plenwick::text("Run by the tool itself — Plenwick cannot undo this."));
+    if (under.note)
+        lines.append(*under.note);
+    // Pieces the row shows apart, read in one breath: joined as a list, not as a sentence.
+    return {QStringList{entry.title, outcomeWord(entry), ByteFormat::short_(entry.bytes)}.join(QStringLiteral(", ")),
+            lines.join(u'\n'), under.text};
+}
+
 QStringList existingPaths(const QStringList& paths)
 {
     QStringList existing;

@@ -177,6 +177,17 @@ struct Particulars {
 };
 Particulars particulars(const ReceiptEntry& entry);
 
+// What an entry row reads as where the keyboard walks "What went": its title, outcome word and
+// amount, described by what stands under it (the action or paths, the command note, the note);
+// Ctrl+C copies the action or paths.
+struct EntryReading {
+    QString name;
+    QString description;
+    QString copy;
+    bool operator==(const EntryReading&) const = default;
+};
+EntryReading entryReading(const ReceiptEntry& entry);
+
 // The given paths at which something exists now, in order.
 QStringList existingPaths(const QStringList& paths);
 

@@ -1,6 +1,7 @@
 #include "Screens/History/HistoryView.h"
 
 #include "AppModel.h"
+#include "DesignSystem/KeyboardList.h"
 #include "DesignSystem/PopUpPicker.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ActivityIndicator.h"
@@ -11,6 +12,7 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "Desktop/FileRevealer.h"
 #include "InterfaceText.h"
+#include "KeyboardHandBack.h"
 #include "Route.h"
 #include "Screens/History/HistoryPanels.h"
 #include "Screens/History/ReceiptDetail.h"
@@ -183,8 +185,13 @@ QWidget* HistoryView::makeContent()
         m_list->rows()->setFocus(Qt::OtherFocusReason);
     });
     connect(m_detail, &ReceiptDetail::showAllEntriesClicked, this, [this] {
+        const Qt::FocusReason reason = KeyboardHandBack::reason();
+        const int before = m_detail->entryList()->rowCount();
         m_showsAllEntries = true;
         refreshDetail();
+        // The link is gone; the keyboard goes on in the list it lengthened, at the first entry it
+        // brought (never on to the sidebar's search, the next stop after the link).
+        m_detail->entryList()->setCurrentRow(before, true, reason);
     });
     connect(m_detail, &ReceiptDetail::revealRequested, this, &HistoryView::revealInTrash);
     refreshOutcomeControl();

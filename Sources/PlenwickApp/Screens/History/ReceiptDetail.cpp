@@ -4,6 +4,8 @@
 #include "DesignSystem/CardSurface.h"
 #include "DesignSystem/ClassificationBadge.h"
 #include "DesignSystem/Dot.h"
+#include "DesignSystem/FocusRing.h"
+#include "DesignSystem/KeyboardList.h"
 #include "DesignSystem/RegenerationView.h"
 #include "DesignSystem/Rule.h"
 #include "DesignSystem/SectionLabel.h"
@@ -277,6 +279,14 @@ void ReceiptDetail::makeCard()
     m_entries = new QVBoxLayout;
     m_entries->setSpacing(10);
     m_entries->addWidget(new SectionLabel(PLENWICK_TEXT("What went")));
+    // The entries are one stop of the keyboard, walked entry by entry and read to a reader.
+    m_entryList = new KeyboardList;
+    m_entryList->setObjectName(QStringLiteral("entryList"));
+    m_entryList->setAccessibleName(text("What went"));
+    m_entryList->setSpacing(10);
+    // They stand free in the card: the ring goes around the one the keyboard is on.
+    m_entryList->setRing(FocusRing::Placement::around, 6);
+    m_entries->addWidget(m_entryList);
     layout->addLayout(m_entries);
 }
 
@@ -331,18 +341,23 @@ void ReceiptDetail::showNothingLeftInTrash()
 // One row per shown entry: the rows there are rebound, missing ones made, extra ones removed.
 void ReceiptDetail::showEntries(const QList<ReceiptEntry>& shown)
 {
-    rebind(
-        m_rows, shown, [](ReceiptEntryRow* row, const ReceiptEntry& entry) { row->bind(entry); },
-        [this](const ReceiptEntry& entry, qsizetype position) {
-            auto* row = new ReceiptEntryRow(entry);
-            connect(row, &ReceiptEntryRow::revealRequested, this, [this, row](const QStringList& paths) {
-                m_requester = row;
-                Q_EMIT revealRequested(paths);
-            });
-            // After the section label and the rows before it, ahead of "Show all".
-            m_entries->insertWidget(1 + int(position), row);
-            return row;
+    while (m_rows.size() > shown.size())
+        m_entryList->removeRow(m_rows.takeLast());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const HistoryScreenLogic::EntryReading reading = HistoryScreenLogic::entryReading(shown[i]);
+        if (i < m_rows.size()) {
+            m_rows[i]->bind(shown[i]);
+            m_entryList->describeRow(m_rows[i], reading.name, reading.description, reading.copy);
+            continue;
+        }
+        auto* row = new ReceiptEntryRow(shown[i]);
+        connect(row, &ReceiptEntryRow::revealRequested, this, [this, row](const QStringList& paths) {
+            m_requester = row;
+            Q_EMIT revealRequested(paths);
         });
+        m_entryList->addRow(row, reading.name, reading.description, reading.copy);
+        m_rows.append(row);
+    }
 }
 
 } // namespace plenwick

@@ -2,7 +2,8 @@
 // The selected receipt's detail, "How to put it back": when the clean-up ran and what it
 // removed, the recovery box (what lies in the Trash and the button that shows it there), the
 // commands and other ways back, and "What went": one ReceiptEntryRow per entry, issues first,
-// the first 6 unless expanded or searching, then "Show all (…)". Read-only: its only actions
+// the first 6 unless expanded or searching, in a KeyboardList (one stop of the keyboard, walked
+// entry by entry and read to a reader), then "Show all (…)". Read-only: its only actions
 // are the link that shows every entry and revealing Trash locations, which it asks of its
 // owner (revealRequested). The card and its entry rows are made once and rebound to each
 // receipt shown (a click on another receipt changes texts, not widgets); pieces a receipt lacks
@@ -15,7 +16,7 @@
 //
 // Children by objectName: "receiptCard", "receiptDate", "receiptRemoved", "recoveryBox",
 // "recoverySummary", "showInTrashButton", "trashGoneNote", "putBackNote", "commandBox",
-// "otherWaysBack", "entryRow" (one per entry), "showAllEntries".
+// "otherWaysBack", "entryList" with an "entryRow" per entry, "showAllEntries".
 
 #include "Cleaning/Receipt.h"
 
@@ -31,6 +32,7 @@ namespace plenwick {
 class AccentButton;
 class ClassificationBadge;
 class Dot;
+class KeyboardList;
 class RegenerationView;
 class StyledLabel;
 class TextLinkButton;
@@ -82,6 +84,8 @@ public:
     void present(const std::optional<Receipt>& receipt, bool showsAllEntries, const QString& query);
     // Answers the last revealRequested: none of its Trash locations is there any more.
     void showNothingLeftInTrash();
+    // The entries shown, one stop of the keyboard that walks them (a row per entry).
+    KeyboardList* entryList() const { return m_entryList; }
 
 Q_SIGNALS:
     void revealRequested(const QStringList& paths);
@@ -109,6 +113,7 @@ private:
     QList<RegenerationView*> m_commands;
     QList<RegenerationView*> m_others;
     QVBoxLayout* m_entries = nullptr;
+    KeyboardList* m_entryList = nullptr;
     QList<ReceiptEntryRow*> m_rows;
     TextLinkButton* m_showAll = nullptr;
 };

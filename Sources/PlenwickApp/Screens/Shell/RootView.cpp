@@ -191,6 +191,17 @@ void RootView::landKeyboard(QWidget* screen)
         scaffold->takeKeyboard();
 }
 
+QWidget* RootView::keyboardHome(QWidget* screen)
+{
+    if (!screen)
+        return nullptr;
+    if (auto* cleanup = qobject_cast<CleanupView*>(screen))
+        if (QWidget* list = cleanup->findingsList())
+            return list;
+    auto* scaffold = screen->findChild<ScreenScaffold*>();
+    return scaffold ? scaffold->page() : nullptr;
+}
+
 void RootView::dismissCleanSheet(AppModel& model)
 {
     model.dismissCleanSheet();
@@ -245,9 +256,28 @@ RootView::RootView(AppModel& model, SheetPresenter* sheets, QWidget* parent)
     for (auto signal : {&AppModel::routeChanged, &AppModel::isScanningChanged, &AppModel::canScanChanged})
         connect(&m_model, signal, this, &RootView::refreshToolbar);
     connect(&m_model, &AppModel::cleanPhaseChanged, this, &RootView::followCleanPhase);
+    if (m_sheets)
+        // A sheet whose opener is gone gives the keyboard to the screen's page.
+        m_sheets->setKeyboardHome([this] {
+            auto* scaffold = m_screen ? m_screen->findChild<ScreenScaffold*>() : nullptr;
+            return scaffold ? scaffold->page() : nullptr;
+        });
     showRoute();
     refreshToolbar();
     followCleanPhase();
+}
+
+void RootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // The window opens with the keyboard on the screen, where a reader hears its name and the
+    // arrows scroll it, not on the first stop of the window (the toolbar's Rescan, which the next
+    // Space would press): the window's keyboard child, which it takes as it becomes active.
+    if (!window()->focusWidget())
+        landKeyboard(m_screen);
 }
 
 void RootView::showRoute()
@@ -349,13 +379,19 @@ void RootView::followCleanPhase()
 {
     if (!m_sheets)
         return;
-    const bool open = m_model.cleanPhase().kind != AppModel::CleanPhase::Kind::none;
+    const AppModel::CleanPhase::Kind kind = m_model.cleanPhase().kind;
+    const bool open = kind != AppModel::CleanPhase::Kind::none;
     QWidget* shown = m_sheets->content();
     const bool showing = shown && shown->objectName() == QStringLiteral("CleanSheet");
-    if (open && !showing)
+    if (open && !showing) {
         m_sheets->present(new CleanSheet(m_model), [this] { dismissCleanSheet(m_model); });
-    else if (!open && showing)
-        m_sheets->dismiss();
+    } else if (!open && showing) {
+        // A cancelled confirmation gives the keyboard back to what asked for it; a finished
+        // clean-up, whose list or page shows what changed, to the screen's list or page.
+        const bool finished = m_sheetPhase == AppModel::CleanPhase::Kind::finished;
+        m_sheets->dismiss(finished ? keyboardHome(m_screen) : nullptr);
+    }
+    m_sheetPhase = kind;
 }
 
 } // namespace plenwick

@@ -9,7 +9,9 @@
 // in steps at the event loop's idle turns, laid out and painted at the detail's size, and never
 // shown before a visit takes it, so it too starts from its initial state. The root view
 // also presents the one clean sheet while the model's clean phase is open (through the window's
-// SheetPresenter), and keeps its window title at "<route title> — Plenwick". It keeps no state
+// SheetPresenter), giving the keyboard back when it closes to what opened it (a cancelled
+// confirmation) or to the screen's list or page (a finished clean-up), and keeps its window
+// title at "<route title> — Plenwick". The window opens with the keyboard on the screen's page. It keeps no state
 // of its own: it follows the model's signals. When the route changes the keyboard goes where the
 // user's next step is: into the new screen (its page, where a reader hears the screen's name, or
 // the place the screen chooses, see landKeyboard()), unless it is in the sidebar's search field,
@@ -23,6 +25,7 @@
 
 #include "Desktop/Appearance.h"
 #include "Route.h"
+#include "StatePhases.h"
 #include "Screens/Shell/ShellLogic.h"
 
 #include <QPointer>
@@ -56,6 +59,9 @@ public:
     // Gives the keyboard to `screen` where its work goes on: the clean-up screen's finding it was
     // asked to show, else its page.
     static void landKeyboard(QWidget* screen);
+    // Where the keyboard goes on `screen` after a clean-up: its list of findings when it shows
+    // some, else its page.
+    static QWidget* keyboardHome(QWidget* screen);
 
     // `sheets`: where the clean sheet is presented (none: no sheet, as in snapshots).
     RootView(AppModel& model, SheetPresenter* sheets = nullptr, QWidget* parent = nullptr);
@@ -71,6 +77,7 @@ public:
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showRoute();
@@ -90,6 +97,9 @@ private:
     std::pair<Appearance, bool> m_preparedFor{};
     QTimer m_prepare;
     ToolbarButton* m_toolbarButton;
+    // The clean phase the sheet showed last.
+    CleanPhase::Kind m_sheetPhase = CleanPhase::Kind::none;
+    bool m_shownOnce = false;
 };
 
 } // namespace plenwick

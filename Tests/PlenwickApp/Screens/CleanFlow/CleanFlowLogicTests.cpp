@@ -86,6 +86,36 @@ TEST_F(CleanFlowLogicTest, ConfirmRulesFollowHowEachFindingGoes)
     EXPECT_EQ(rows[2].tint, Palette::warn);
 }
 
+// The complete list's rows as a reader hears them where the keyboard walks them: a group by its
+// module, count and total; a finding by its title and size, then how it goes and what it acts on,
+// which Ctrl+C copies.
+TEST_F(CleanFlowLogicTest, TheListsRowsReadAsWhatTheyShow)
+{
+    const ScanReport report = cleanupReport();
+    const CleanupItem derived = itemOf(report, QStringLiteral("xcode.derived"));
+    const CleanupItem archives = itemOf(report, QStringLiteral("xcode.archives"));
+    const CleanupItem images = itemOf(report, QStringLiteral("docker.images"));
+    ModuleSelection group{ModuleID::xcode, {derived, archives}};
+    EXPECT_EQ(CleanFlowLogic::groupReading(group),
+              (CleanFlowLogic::RowReading{QStringLiteral("Xcode, 2 items, ") + ByteFormat::short_(group.bytes()),
+                                          {},
+                                          {}}));
+    struct Case {
+        CleanupItem item;
+        const char* consequence;
+    };
+    for (const Case& c : {Case{derived, "Delete permanently"}, Case{archives, "Move to Trash"},
+                          Case{images, "Permanent removal through the tool; no Trash undo"}}) {
+        SCOPED_TRACE(c.item.id.toStdString());
+        const QString removal = QStringLiteral("/shown/as/the/row/shows/it");
+        EXPECT_EQ(CleanFlowLogic::itemReading(c.item, removal),
+                  (CleanFlowLogic::RowReading{c.item.title() + QStringLiteral(", ")
+                                                  + ByteFormat::short_(c.item.measurement.allocatedBytes),
+                                              QString::fromUtf8(c.consequence) + QStringLiteral("\n") + removal,
+                                              removal}));
+    }
+}
+
 TEST_F(CleanFlowLogicTest, RemoveActsOnlyWhileConfirmingWithTheEngineFree)
 {
     using CP = AppState::CleanPhase;

@@ -7,6 +7,7 @@
 #include "Cleaning/HistoryStore.h"
 #include "DesignSystem/BigNumber.h"
 #include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/KeyboardList.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
@@ -17,6 +18,7 @@
 #include "Screens/Cleanup/ClassificationPicker.h"
 #include "Screens/Cleanup/CleanupChecklist.h"
 #include "Screens/Cleanup/CleanupInspector.h"
+#include "Screens/Frame/ScreenScaffold.h"
 #include "Support/AppFixture.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
@@ -27,6 +29,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -630,6 +633,138 @@ TEST_F(CleanFlowViews, ALayoutPassAsTheContentChangesKeepsTheSheetAndItsKeyboard
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->cleanPhase().kind == CleanKind::finished; }, 10000));
 }
 
+// The window opens with the keyboard on the screen's page; a cancelled confirmation gives it back
+// to Clean, which opened it, and a finished clean-up to the list of findings, as a key or a click
+// closed the sheet; never to the toolbar's Rescan.
+TEST_F(CleanFlowViews, ClosingTheSheetGivesTheKeyboardBackWhereTheNextStepIs)
+{
+    const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    const CleanupItem kept = folderFinding(QStringLiteral("beta"), Classification::review, 2 * MB);
+    testkit::StagedModel& m = modelWith(reportOf({cache, kept}, diskWithFree(1 * GB)));
+    scan.open(reportOf({kept}, diskWithFree(1 * GB)));
+    m.setRoute(Route::cleanup);
+    m.setSelection({cache.id});
+    window = std::make_unique<QWidget>();
+    window->resize(1200, 800);
+    sheets = new SheetPresenter(window.get());
+    auto* root = new RootView(m, sheets, window.get());
+    root->resize(window->size());
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* cleanup = qobject_cast<CleanupView*>(root->screen());
+    ASSERT_NE(cleanup, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), cleanup->scaffold()->page()) << "not the toolbar's Rescan";
+
+    auto* clean = child<QAbstractButton>(root, QStringLiteral("cleanButton"));
+    auto* rescan = child<QAbstractButton>(root, QStringLiteral("rescanButton"));
+    // Where the keyboard is once the window is active again, as a window manager makes it when
+    // the sheet over it goes (the offscreen platform leaves none active).
+    const auto back = [&](QWidget* expected) {
+        window->activateWindow();
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 2000);
+    };
+    struct Case {
+        const char* closing;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { QTest::keyClick(sheets->sheet(), Qt::Key_Escape); }},
+        {"Return on Cancel",
+         [&] {
+             auto* cancel = child<QAbstractButton>(sheets->sheet(), QStringLiteral("cancelButton"));
+             cancel->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(cancel, Qt::Key_Return);
+         }},
+        {"a click on Cancel",
+         [&] {
+             QTest::mouseClick(child<QAbstractButton>(sheets->sheet(), QStringLiteral("cancelButton")), Qt::LeftButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.closing);
+        clean->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(clean, Qt::Key_Space);
+        ASSERT_TRUE(sheets->isPresented());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheets->sheet()));
+        c.close();
+        ASSERT_FALSE(sheets->isPresented());
+        EXPECT_TRUE(back(clean)) << "not on "
+                                 << (QApplication::focusWidget()
+                                         ? QApplication::focusWidget()->objectName().toStdString()
+                                         : "nothing");
+        EXPECT_NE(QApplication::focusWidget(), rescan);
+    }
+
+    // Removed: Done, by Return, leads to the list of findings.
+    clean->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clean, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheets->sheet()));
+    child<QAbstractButton>(sheets->sheet(), QStringLiteral("removeButton"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.cleanPhase().kind == CleanKind::finished; }, 10000));
+    QWidget* done = child(sheets->sheet(), QStringLiteral("doneButton"));
+    done->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(done, Qt::Key_Return);
+    ASSERT_FALSE(sheets->isPresented());
+    EXPECT_TRUE(back(child(root, QStringLiteral("checklist"))))
+        << "not on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+}
+
+// The complete list is one stop after the buttons: a row per group and per finding, each read as
+// what it is and how it goes; Tab comes to it from Remove and goes on to Cancel.
+TEST_F(CleanFlowViews, TheConfirmationsListIsOneStopWithAReadableRowPerGroupAndFinding)
+{
+    const CleanupItem alpha = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
+    const CleanupItem beta = folderFinding(QStringLiteral("beta"), Classification::review, 2 * MB);
+    testkit::StagedModel& m = modelWith(reportOf({alpha, beta}, diskWithFree(1 * GB)));
+    scan.open(reportOf({}, diskWithFree(1 * GB)));
+    m.setSelection({alpha.id, beta.id});
+    m.requestClean();
+    CleanSheet sheet(m);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    auto* confirm = qobject_cast<ConfirmSheet*>(sheet.content());
+    ASSERT_NE(confirm, nullptr);
+    KeyboardList* rows = confirm->rows();
+    ASSERT_EQ(rows->rowCount(), 3);
+    struct Row {
+        QString name;
+        QString descriptionStart;
+    };
+    const Row expected[] = {
+        {QStringLiteral("Developer tools, 2 items, ") + ByteFormat::short_(5 * MB), QString()},
+        {QStringLiteral("alpha, ") + ByteFormat::short_(3 * MB), QStringLiteral("Delete permanently\n")},
+        {QStringLiteral("beta, ") + ByteFormat::short_(2 * MB), QStringLiteral("Move to Trash\n")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(rows->row(i));
+        EXPECT_EQ(reader->role(), QAccessible::ListItem);
+        EXPECT_EQ(reader->text(QAccessible::Name), expected[i].name);
+        EXPECT_TRUE(reader->text(QAccessible::Description).startsWith(expected[i].descriptionStart));
+    }
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(rows->row(1))
+                    ->text(QAccessible::Description)
+                    .endsWith(alpha.removal.affectedPaths().first()));
+
+    auto* remove = child<QAbstractButton>(&sheet, QStringLiteral("removeButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == remove; }, 2000));
+    QTest::keyClick(remove, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), rows->row(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    EXPECT_EQ(QApplication::focusWidget(), rows->row(2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child(&sheet, QStringLiteral("cancelButton")));
+    // Return on the list is the sheet's default: Remove.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), rows->row(2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_NE(m.cleanPhase().kind, CleanKind::confirming);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.cleanPhase().kind == CleanKind::finished; }, 10000));
+}
+
 TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)
 {
     testkit::StagedModel& m = modelWith(reportOf({}, diskWithFree(1 * GB)));
@@ -656,8 +791,62 @@ TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)
     ASSERT_EQ(commands.size(), 2);
     for (QLabel* command : commands) {
         EXPECT_GT(command->height(), 0) << command->text().toStdString();
-        EXPECT_TRUE(box->rect().contains(command->geometry().translated(command->parentWidget()->pos())));
+        EXPECT_TRUE(box->rect().contains(QRect(command->mapTo(box, QPoint(0, 0)), command->size())));
     }
+
+    // The commands are one stop, walked command by command, each read and copied by keyboard.
+    KeyboardList* rows = child<KeyboardList>(&sheet, QStringLiteral("commandRows"));
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(rows)->text(QAccessible::Name),
+              QStringLiteral("How to put it all back"));
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QWidget* done = child(&sheet, QStringLiteral("doneButton"));
+    done->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(done, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), rows->row(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), rows->row(1));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(rows->row(1));
+    EXPECT_EQ(reader->role(), QAccessible::ListItem);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("uv sync"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("uv sync"));
+}
+
+// Many commands and many failures in a low window: what needs attention scrolls first, then the
+// commands, so that Done stays in reach; each list keeps a least height.
+TEST_F(CleanFlowViews, ManyCommandsScrollTooWhenTheSheetWouldOutgrowItsWindow)
+{
+    testkit::StagedModel& m = modelWith(reportOf({}, diskWithFree(1 * GB)));
+    Receipt receipt;
+    for (int i = 0; i < 30; ++i) {
+        ReceiptEntry entry;
+        entry.itemID = QStringLiteral("item.%1").arg(i);
+        entry.title = QStringLiteral("Finding %1").arg(i);
+        entry.bytes = 1 * MB;
+        entry.method = i % 2 ? RemovalMethod::refused : RemovalMethod::deleted;
+        entry.regeneratedBy = Regeneration::command(QStringLiteral("tool-%1 install").arg(i));
+        receipt.entries.append(entry);
+    }
+    DoneSheet sheet(m, receipt);
+    sheet.show();
+    sheet.setAvailableHeight(600);
+    QCoreApplication::processEvents();
+    ASSERT_NE(sheet.commandList(), nullptr);
+    ASSERT_NE(sheet.failureList(), nullptr);
+    EXPECT_LE(sheet.layout()->minimumSize().height(), 600);
+    EXPECT_EQ(sheet.failureList()->maxHeight(), DoneSheet::kMinimumListHeight);
+    ASSERT_TRUE(sheet.commandList()->maxHeight());
+    EXPECT_GE(*sheet.commandList()->maxHeight(), DoneSheet::kMinimumListHeight);
+
+    // A taller window: the commands show whole, and what needs attention takes the rest.
+    const int whole = sheet.layout()->minimumSize().height() + *sheet.commandList()->maxHeight();
+    sheet.setAvailableHeight(whole);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet.commandList()->maxHeight());
+    EXPECT_TRUE(sheet.failureList()->maxHeight());
+    EXPECT_LE(sheet.layout()->minimumSize().height(), whole);
 }
 
 TEST_F(CleanFlowViews, ManyFailuresScrollSoDoneStaysInReach)

@@ -17,7 +17,9 @@
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Operations/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
+#include "DesignSystem/KeyboardList.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
+#include "Screens/Frame/ScreenScaffold.h"
 #include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
@@ -26,6 +28,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,6 +36,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <new>
@@ -372,6 +376,57 @@ TEST_F(DuplicatesScreen, CancellingTheReviewKeepsTheSelection)
     EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
 }
 
+// Left, the question gives the keyboard back to Review; answered, to the page, where the copies
+// are moved and compared again (Review is off meanwhile).
+TEST_F(DuplicatesScreen, TheReviewGivesTheKeyboardBackToReviewOrToThePage)
+{
+    makeView();
+    compare();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
+    auto* review = find<QWidget>("reviewButton");
+    QWidget* page = find<ScreenScaffold>("ScreenScaffold")->page();
+    ASSERT_NE(page, nullptr);
+    // Where the keyboard is once the screen's window is active again, as a window manager makes it
+    // when the question goes (the offscreen platform leaves none active).
+    const auto back = [&](QWidget* expected) {
+        view->activateWindow();
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 2000);
+    };
+    // What the keyboard arrives at, and why: a key answered, so a key's reason, not the window's
+    // activation's.
+    struct Arrivals : QObject {
+        QList<Qt::FocusReason> reasons;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::FocusIn)
+                reasons.append(static_cast<QFocusEvent*>(event)->reason());
+            return false;
+        }
+    } arrivals;
+    review->installEventFilter(&arrivals);
+    page->installEventFilter(&arrivals);
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered);
+        review->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(review, Qt::Key_Space);
+        QPointer<DuplicatesReviewDialog> dialog = view->reviewDialog();
+        ASSERT_TRUE(dialog);
+        // The question takes the keyboard, as the window manager gives it to the window shown.
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, 2000));
+        arrivals.reasons.clear();
+        QTest::keyClick(dialog->findChild<QWidget*>(answered ? QStringLiteral("moveToTrashButton")
+                                                             : QStringLiteral("reviewCancelButton")),
+                        Qt::Key_Space);
+        EXPECT_TRUE(back(answered ? page : review));
+        ASSERT_FALSE(arrivals.reasons.isEmpty());
+        EXPECT_EQ(arrivals.reasons.first(), Qt::OtherFocusReason);
+    }
+    ASSERT_TRUE(waitIdle());
+}
+
 TEST_F(DuplicatesScreen, EscapeClosesTheReviewAndKeepsTheSelection)
 {
     makeView();
@@ -392,8 +447,8 @@ TEST_F(DuplicatesScreen, EscapeClosesTheReviewAndKeepsTheSelection)
 }
 
 // A reader meets the review as a dialog named after its question that announces the sentence
-// under it, with the keyboard on the answer that keeps everything; the list of paths is no stop
-// of its own, each path is.
+// under it, with the keyboard on the answer that keeps everything; the scroll area is no stop of
+// its own, the list in it is.
 TEST_F(DuplicatesScreen, TheReviewReadsAsItsQuestionWithTheKeyboardOnCancel)
 {
     DuplicatesReviewDialog dialog(
@@ -408,6 +463,49 @@ TEST_F(DuplicatesScreen, TheReviewReadsAsItsQuestionWithTheKeyboardOnCancel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000));
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("reviewCancelButton"));
     EXPECT_EQ(dialog.findChild<QScrollArea*>()->focusPolicy(), Qt::NoFocus);
+}
+
+// The copies that go are one stop of the keyboard, after the answers: the arrows walk them, each
+// scrolled into view and read to a reader as its path, Ctrl+C copies it, and Tab goes on to Cancel.
+TEST_F(DuplicatesScreen, TheReviewsCopiesAreOneStopTheKeyboardWalks)
+{
+    QStringList paths;
+    for (int i = 0; i < 30; ++i)
+        paths.append(QStringLiteral("/home/user/Exports/build-%1/App.ipa").arg(i));
+    DuplicatesReviewDialog dialog(paths);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000));
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto press = [&](int key) { QTest::keyClick(focused(), Qt::Key(key)); };
+    KeyboardList* list = dialog.paths();
+    ASSERT_NE(list, nullptr);
+    auto* area = dialog.findChild<QScrollArea*>();
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("moveToTrashButton"));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), list->row(0));
+    for (const int key : {Qt::Key_Down, Qt::Key_End, Qt::Key_PageUp, Qt::Key_Home}) {
+        press(key);
+        const int at = list->indexOf(focused());
+        ASSERT_GE(at, 0) << key;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(focused());
+        EXPECT_EQ(reader->role(), QAccessible::ListItem);
+        EXPECT_EQ(reader->text(QAccessible::Name), paths[at]);
+        EXPECT_TRUE(reader->state().focused);
+        const QRect shown(focused()->mapTo(area->viewport(), QPoint(0, 0)), focused()->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown)) << key;
+    }
+    EXPECT_EQ(list->currentRow(), 0);
+    press(Qt::Key_End);
+    EXPECT_EQ(list->currentRow(), paths.size() - 1);
+    QTest::keyClick(focused(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), paths.last());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("reviewCancelButton"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name),
+              QStringLiteral("Copies that go to the Trash"));
 }
 
 // A long review scrolls within 240 points, a short one takes only its lines; the dialog stays

@@ -6,6 +6,7 @@
 #include "InterfaceStrings.h"
 #include "Support/CoreStrings.h"
 #include "Support/Findings.h"
+#include "Support/ByteFormat.h"
 #include "Support/NumberLocaleOverride.h"
 #include "Support/TestKit.h"
 #include "Support/WidgetTestKit.h"
@@ -385,6 +386,35 @@ TEST(HistoryScreenLogic, RecoveryBoxAndEntryParticulars)
     EXPECT_FALSE(deleted.showsCommandNote);
     EXPECT_FALSE(deleted.showsTrashLink);
     EXPECT_EQ(deleted.text, QStringLiteral("/home/u/d"));
+}
+
+// What an entry reads as where the keyboard walks "What went": title, outcome word and size, then
+// what stands under it; Ctrl+C copies the action or paths.
+TEST(HistoryScreenLogic, EntriesReadAsTheirLineAndWhatStandsUnderIt)
+{
+    testkit::NumberLocaleOverride locale(QLocale(QStringLiteral("en_US")));
+    ReceiptEntry command = entry(QStringLiteral("npm cache"), RemovalMethod::command, 2000);
+    command.action = QStringLiteral("npm cache clean --force");
+    ReceiptEntry failed = entry(QStringLiteral("pip cache"), RemovalMethod::failed, 0);
+    failed.paths = {QStringLiteral("/home/u/a"), QStringLiteral("/home/u/b")};
+    failed.note = QStringLiteral("Permission denied");
+    struct Case {
+        ReceiptEntry entry;
+        EntryReading reading;
+    };
+    const Case cases[] = {
+        {command,
+         {QStringLiteral("npm cache, Removed by a command, ") + ByteFormat::short_(2000),
+          QStringLiteral("npm cache clean --force\nRun by the tool itself — Plenwick cannot undo this."),
+          QStringLiteral("npm cache clean --force")}},
+        {failed,
+         {QStringLiteral("pip cache, Failed, 0 B"), QStringLiteral("/home/u/a\n/home/u/b\nPermission denied"),
+          QStringLiteral("/home/u/a\n/home/u/b")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.title.toStdString());
+        EXPECT_EQ(entryReading(c.entry), c.reading);
+    }
 }
 
 TEST(HistoryScreenLogic, OnlyExistingPathsAreRevealed)

@@ -5,6 +5,7 @@
 
 #include "Cleaning/HistoryStore.h"
 #include "DesignSystem/AccentButton.h"
+#include "DesignSystem/KeyboardList.h"
 #include "DesignSystem/RegenerationView.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -14,6 +15,7 @@
 #include "Screens/History/ReceiptList.h"
 #include "Screens/History/TextLinkButton.h"
 #include "Support/AppFixture.h"
+#include "Support/ByteFormat.h"
 #include "Support/NumberLocaleOverride.h"
 #include "Support/ScreenTestKit.h"
 
@@ -397,6 +399,41 @@ TEST_F(HistoryScreen, TheDetailShowsSixEntriesUntilExpanded)
     view->select(0);
     view->select(1);
     EXPECT_EQ(view->findChildren<ReceiptEntryRow*>().size(), 6);
+}
+
+// "What went" is one stop that the arrows walk entry by entry, each read as what it is, how it
+// went and its size; its "Show all" leads the keyboard on to the first entry it brings, never to
+// the next stop after the link, which is gone.
+TEST_F(HistoryScreen, TheEntriesAreOneListThatShowAllLeadsTheKeyboardInto)
+{
+    QList<ReceiptEntry> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.append(entry(QStringLiteral("e%1").arg(i), RemovalMethod::deleted, 10));
+    record({seven});
+    makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    KeyboardList* entries = find<ReceiptDetail>("receiptDetail")->entryList();
+    ASSERT_EQ(entries->rowCount(), 6);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(entries);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("What went"));
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(entries->row(0));
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->text(QAccessible::Name),
+              QStringLiteral("e0, ") + HistoryScreenLogic::outcomeWord(seven[0]) + QStringLiteral(", ")
+                  + ByteFormat::short_(10));
+    EXPECT_EQ(first->text(QAccessible::Description), QStringLiteral("/home/u/e0"));
+
+    auto* all = find<TextLinkButton>("showAllEntries");
+    ASSERT_TRUE(all);
+    all->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(all, Qt::Key_Space);
+    ASSERT_EQ(entries->rowCount(), 7);
+    EXPECT_EQ(QApplication::focusWidget(), entries->row(6));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(entries->row(6))->state().focused);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    EXPECT_EQ(QApplication::focusWidget(), entries->row(0));
 }
 
 TEST_F(HistoryScreen, AnotherReceiptReusesTheDetailAndLeavesNothingOfTheLastOne)
