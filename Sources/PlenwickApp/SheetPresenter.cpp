@@ -30,6 +30,9 @@ public:
         setWindowFlag(Qt::Sheet);
     }
 
+    // Retitles made meanwhile are not told to readers (SheetPresenter::describe).
+    void setTitledQuietly(bool quietly) { m_titledQuietly = quietly; }
+
     void closeFromPresenter()
     {
         m_closing = true;
@@ -46,7 +49,7 @@ protected:
     void changeEvent(QEvent* event) override
     {
         QDialog::changeEvent(event);
-        if (event->type() == QEvent::WindowTitleChange) {
+        if (event->type() == QEvent::WindowTitleChange && !m_titledQuietly) {
             // A sheet that changes in place retitles itself ("Remove …?", "Removing …", "… removed"):
             // Qt changes its name for readers without saying so, as it does the main window's.
             QAccessibleEvent named(this, QAccessible::NameChanged);
@@ -73,6 +76,7 @@ private:
     std::function<void()> m_onDismiss;
     SheetPresenter::Blocking m_blocking;
     bool m_closing = false;
+    bool m_titledQuietly = false;
 };
 
 } // namespace
@@ -202,8 +206,11 @@ void SheetPresenter::setContentReachable(bool reachable)
     }
 }
 
-void SheetPresenter::describe(QWidget* content, const QString& heading, const QString& question)
+void SheetPresenter::describe(QWidget* content, const QString& heading, const QString& question, Retitle retitle)
 {
+    auto* dialog = dynamic_cast<SheetDialog*>(content->window());
+    if (dialog)
+        dialog->setTitledQuietly(retitle == Retitle::quietly);
     // Every container between the content and its window says it too: one that kept the words of
     // the content it held before (the confirmation's, under the done sheet) would be read as
     // this content's question.
@@ -213,6 +220,8 @@ void SheetPresenter::describe(QWidget* content, const QString& heading, const QS
         if (w->accessibleDescription() != question)
             w->setAccessibleDescription(question);
     }
+    if (dialog)
+        dialog->setTitledQuietly(false);
 }
 
 QWidget* SheetPresenter::content() const

@@ -63,8 +63,13 @@ public:
     // What the sheet holding `content` is called and asks: its window title and accessible name
     // `heading`, its accessible description `question`; kept on `content` and every container up
     // to its window too, where the presenter reads them when it presents it. Content changing in
-    // place describes itself again.
-    static void describe(QWidget* content, const QString& heading, const QString& question);
+    // place describes itself again: a new heading is told to readers as the window's is on a new
+    // screen, unless it only brings a running figure up to date (`Retitle::quietly`: a clean-up's
+    // amount removed so far, which its progress bar tells), so that a reader hears each phase
+    // once, not every step.
+    enum class Retitle { told, quietly };
+    static void describe(QWidget* content, const QString& heading, const QString& question,
+                         Retitle retitle = Retitle::told);
 
 protected:
     // A sheet hides with its window and comes back with it.

@@ -172,6 +172,11 @@ def scenario():
         told = program.session.atspi.node(program.application(), sheet.path).name
         s.check(heard and told == removed.name, f"a reader is told of the sheet's new name and reads {told!r}, the "
                                                 f"result {removed.name!r} (told: {heard})")
+        # Each step of the removal brings the running amount up to date without telling it: the
+        # reader hears the start and the result, not every step between.
+        retold = names.paths[since:].count(sheet.path)
+        s.check(retold == 1, f"a reader is told the sheet's name once more after the removal started, at its result, "
+                             f"not at each step ({retold} times)")
         sheet = reader.dialog(program)
         outcome = program.find("label", lambda n: " free now" in n or n.startswith("Removed and recorded"), within=sheet)
         _, here = reader.check_dialog(s, program, "done", removed.name, outcome.name if outcome else "")

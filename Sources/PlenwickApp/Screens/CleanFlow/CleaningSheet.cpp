@@ -103,7 +103,12 @@ void CleaningSheet::setProgress(const CleanProgress& progress, bool waitsForHist
     m_count->setText(text(QStringLiteral("%lld of %lld"), {qint64(progress.completed), qint64(progress.total)}));
     m_bar->setAccessibleName(m_title->text());
     m_bar->setAccessibleDescription(m_count->text());
-    SheetPresenter::describe(this, m_title->text(), m_note->text());
+    // The removal's running amount is the bar's to tell; the sheet's heading is told as the
+    // removal starts and as it begins or ends a wait for the history.
+    const bool newPhase = m_toldWaiting != waitsForHistory;
+    m_toldWaiting = waitsForHistory;
+    SheetPresenter::describe(this, m_title->text(), m_note->text(),
+                             newPhase ? SheetPresenter::Retitle::told : SheetPresenter::Retitle::quietly);
 }
 
 } // namespace plenwick

@@ -14,6 +14,8 @@
 #include "Cleaning/Cleaner.h"
 #include "Screens/CleanFlow/SheetFrame.h"
 
+#include <optional>
+
 namespace plenwick {
 
 class StyledLabel;
@@ -47,6 +49,8 @@ private:
     StyledLabel* m_current;
     StyledLabel* m_count;
     StyledLabel* m_note;
+    // Whether the heading told last was the wait for the history's; none before the first.
+    std::optional<bool> m_toldWaiting;
 };
 
 } // namespace plenwick
