@@ -29,6 +29,7 @@
 #include "BenchJson.h"
 #include "BenchSupport.h"
 #include "PictureSupport.h"
+#include "ViewPicture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -561,6 +562,8 @@ int main(int argc, char** argv)
     if (outdir.isEmpty())
         arguments.fail("no OUTDIR given");
     picturekit::OffscreenPictures offscreen;
+    // The same bytes run after run, whatever was drawn before a picture.
+    ViewPicture::drawGlyphsOneWay();
     // Every picture at twice the density, as on a high-resolution screen.
     qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);

@@ -18,7 +18,9 @@
 #include "Desktop/QtTranslations.h"
 #include "InterfaceStrings.h"
 #include "Platform/DefaultsStore.h"
+#include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
+#include "Support/LanguageLocale.h"
 #include "ViewPicture.h"
 
 #include <QApplication>
@@ -83,37 +85,42 @@ using namespace plenwick;
 
 namespace {
 
-// The program's words in `language` while this lives (none named: as they were), then back.
+// The program's words in `language`, and its numbers and dates in the forms that language's
+// users have (as a run of the program in their locale shows them), while this lives (none
+// named: as they were), then back.
 class InLanguage {
 public:
     explicit InLanguage(const QString& language)
         : m_preferred(CoreStrings::preferredLanguages()), m_override(CoreStrings::overrideLanguage()),
-          m_interface(InterfaceStrings::language()), m_changes(!language.isEmpty())
+          m_interface(InterfaceStrings::language()), m_locale(ByteFormat::overrideLocale()),
+          m_changes(!language.isEmpty())
     {
         if (m_changes)
-            use({language}, language, language);
+            use({language}, language, language, testkit::localeOf(language));
     }
     ~InLanguage()
     {
         if (m_changes)
-            use(m_preferred, m_override, m_interface);
+            use(m_preferred, m_override, m_interface, m_locale);
     }
     InLanguage(const InLanguage&) = delete;
     InLanguage& operator=(const InLanguage&) = delete;
 
 private:
     static void use(const QStringList& preferred, const std::optional<QString>& override_,
-                    const std::optional<QString>& interface)
+                    const std::optional<QString>& interface, const std::optional<QLocale>& locale)
     {
         CoreStrings::setPreferredLanguages(preferred);
         CoreStrings::setOverrideLanguage(override_);
         InterfaceStrings::setLanguage(interface);
+        ByteFormat::setOverrideLocale(locale);
         QtTranslations::install(InterfaceStrings::shownLanguage());
     }
 
     QStringList m_preferred;
     std::optional<QString> m_override;
     std::optional<QString> m_interface;
+    std::optional<QLocale> m_locale;
     bool m_changes;
 };
 
@@ -148,6 +155,8 @@ int main(int argc, char** argv)
     if (outdir.isEmpty())
         arguments.fail("no OUTDIR given");
     picturekit::OffscreenPictures offscreen;
+    // The same bytes run after run, whatever was drawn before a picture.
+    ViewPicture::drawGlyphsOneWay();
     QApplication app(argc, argv);
     const QDir out(outdir);
     if (!QDir().mkpath(out.absolutePath())) {
@@ -169,11 +178,12 @@ int main(int argc, char** argv)
             ScreenStage stage(entry.state.services);
             if (entry.state.arrange)
                 entry.state.arrange(stage);
+            const int shownWidth = entry.state.widthIn ? entry.state.widthIn(stage) : width;
             std::unique_ptr<QWidget> view(entry.state.make(stage));
             // What the view asked of the model's threads is back before it is drawn.
             stage.model().awaitScreenWork();
             const QImage image =
-                ViewPicture::render(*view, {appearance, width, entry.state.height, 2.0, entry.state.snapshotting});
+                ViewPicture::render(*view, {appearance, shownWidth, entry.state.height, 2.0, entry.state.snapshotting});
             const QString name = QStringLiteral("%1-%2-%3.png")
                                      .arg(entry.screen, entry.state.name, picturekit::appearanceName(appearance));
             const bool saved = image.save(out.filePath(name));

@@ -27,6 +27,7 @@
 #include "Support/CoreStrings.h"
 #include "Scheduling/Scheduler.h"
 #include "Updater.h"
+#include "ViewPicture.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -360,6 +361,8 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
 {
     // Before anything slow: a quit signal while the program starts takes the quit road too.
     QuitSignals::install();
+    if (options.isSnapshot())
+        ViewPicture::drawGlyphsOneWay();
     QApplication app(argc, argv);
     QuitSignals quitSignals;
     // The application's name is also the class of its windows on X11, which the installed

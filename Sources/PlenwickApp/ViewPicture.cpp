@@ -10,6 +10,13 @@
 
 namespace plenwick::ViewPicture {
 
+void drawGlyphsOneWay()
+{
+    // No glyph is small enough for the cache.
+    if (qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE"))
+        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "1");
+}
+
 int heightFor(const QWidget& view, int width)
 {
     if (view.hasHeightForWidth())

@@ -24,6 +24,15 @@ struct Options {
     bool snapshotting = true;
 };
 
+// Qt draws a glyph from its cache of rasterised glyphs up to a size on the device (64 pixels) and
+// as an outline beyond it. A font drawn both ways, at the screen's density and at a picture's
+// twice that, draws its outlines by what it cached before, and Qt forgets unused fonts on a
+// timer: the same picture came out a fraction of a pixel apart depending on what was drawn
+// before it and when. Pictures draw every glyph one way, as its outline (the cache, asked to take
+// them all, draws the largest not at all). Call before the application object; a size set in the
+// environment stands.
+void drawGlyphsOneWay();
+
 // The height `view` asks for at `width`.
 int heightFor(const QWidget& view, int width);
 

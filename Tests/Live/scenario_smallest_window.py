@@ -7,6 +7,7 @@ fold, Tab walks the projects screen: every stop in the window, showing the keybo
 
 import json
 import os
+import re
 import sys
 
 import reader
@@ -16,6 +17,10 @@ from walk import Elsewhere, Walk
 
 SMALLEST = (1060, 680)
 LANGUAGES = ["en", "de", "es", "fr", "pt-PT"]
+# The system locale of each language's users, as scripts/snapshot gives each language's run: the
+# numbers and dates of a picture in that language in the forms its readers know.
+LOCALES = {"en": "en_US.UTF-8", "de": "de_DE.UTF-8", "es": "es_ES.UTF-8", "fr": "fr_FR.UTF-8",
+           "pt-PT": "pt_PT.UTF-8"}
 # The sidebar's rows, in their order, by their English names.
 ROUTES = ["Overview", "Clean up", "Projects", "History", "Duplicates", "Settings"]
 
@@ -52,9 +57,16 @@ def scenario():
             s.step(f"{language}")
             words = catalogue(language) if language != "en" else {}
             title = {route: words.get(route, route) for route in ROUTES}
-            program = s.launch("--demo-data", env={"LANGUAGE": language})
+            program = s.launch("--demo-data", env={"LANGUAGE": language, "LANG": LOCALES[language]})
             program.wait("label", words.get("What can go", "What can go"))
             s.activate(program)
+            # Amounts in the forms the language's readers write them: "19.5 GB" in English,
+            # "19,5 GB" in the others.
+            amounts = [m.group(0) for n in program.find_all()
+                       for m in re.finditer(r"\d+[.,]\d (?:KB|MB|GB|TB)", n.name or "")]
+            mark = "." if language == "en" else ","
+            s.check(amounts and all(mark in amount for amount in amounts),
+                    f"{language}: the amounts shown are {sorted(set(amounts))}, not all written with \"{mark}\"")
 
             # Asked for less, the window stops at its smallest size.
             default = window_size(s, program)

@@ -1,10 +1,11 @@
 // Every figure and name whole, in every language: each screen drawn at the width the smallest
-// window (1060 × 680) leaves it and at the width of the default window, the whole window at both
-// sizes on each screen, and every other picture of snapshot mode, over the sample report. A view
-// may cut a text that does not fit (a path, a sentence's long word), but never an amount, a count
-// or a name: a text cut in a figure style, a cut text that carries digits (outside the path
-// style, which may shorten a path), or the name of a project or a source fails, naming the
-// picture, what should have shown and what did.
+// window (1060 × 680) gives its content and at the width the default window gives it, the whole
+// window at both sizes on each screen, and every other picture of snapshot mode, over the sample
+// report with two of its findings held back (their tool cannot run here). A view may cut a text
+// that does not fit (a path, a sentence's long word), but never an amount, a count or a name: a
+// text cut in a figure style, a cut text that carries digits (outside the path style, which may
+// shorten a path), the name of a project, a source or a finding, or a held-back finding's reason
+// cut before the name of its tool fails, naming the picture, what should have shown and what did.
 #include "AppClock.h"
 #include "Demo/DemoReport.h"
 #include "DesignSystem/Type.h"
@@ -15,10 +16,13 @@
 #include "Screens/Shell/RootView.h"
 #include "Screens/Shell/Sidebar.h"
 #include "Snapshot.h"
+#include "Support/ShownScreenWidth.h"
 #include "Support/SnapshotLanguageFixture.h"
 #include "Support/CoreStrings.h"
+#include "Tools/ProcessError.h"
 #include "ViewPicture.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace plenwick {
@@ -38,21 +42,56 @@ bool hasDigit(const QString& text)
 
 // The cuts of `record` that took part of a figure or a name. `names` holds every name and every
 // word of one, folded: a wrapping text cuts one word at a time, in capitals where it is shown so.
-QList<Fault> faults(const Type::CutRecord& record, const QSet<QString>& names, const QString& picture)
+// `tools` holds each held-back finding's reason with the name of the tool it is about: a reason
+// may lose its end, never its tool.
+QList<Fault> faults(const Type::CutRecord& record, const QSet<QString>& names, const QHash<QString, QString>& tools,
+                    const QString& picture)
 {
     QList<Fault> found;
     for (const Type::CutRecord::Cut& cut : record.cuts()) {
         const bool figure =
             cut.style.tabularDigits || (cut.style.design != TextStyle::Design::monospaced && hasDigit(cut.text));
-        if (figure || names.contains(cut.text.trimmed().toCaseFolded()))
+        const auto tool = tools.constFind(cut.text);
+        const bool toolCut = tool != tools.constEnd() && !cut.shown.contains(*tool);
+        if (figure || toolCut || names.contains(cut.text.trimmed().toCaseFolded()))
             found.append({picture, cut.text, cut.shown});
     }
     return found;
 }
 
+// The sample with two of its findings held back as a machine without their tools has them:
+// the uv cache with uv missing, the npm cache with npm found only where another account can
+// change it. Each reason in the language of the scan, with the tool it names.
+QHash<QString, QString> holdBack(ScanReport& report)
+{
+    const QHash<QString, std::pair<QString, QString>>
+        reasons{{QStringLiteral("uv-cache"),
+                 {QStringLiteral("uv"), ProcessError::notFound(QStringLiteral("uv")).description()}},
+                {QStringLiteral("npm-cache"),
+                 {QStringLiteral("npm"),
+                  ProcessError::untrusted(QStringLiteral("npm"), QStringLiteral("/opt/shared/bin")).description()}}};
+    QHash<QString, QString> tools;
+    for (ModuleResult& module : report.modules) {
+        for (CleanupItem& item : module.items) {
+            const auto reason = reasons.constFind(item.id);
+            if (reason == reasons.constEnd())
+                continue;
+            item.removal =
+                RemovalStrategy::runCommand(reason->first, {QStringLiteral("cache"), QStringLiteral("clean")});
+            item.toolUnavailable = reason->second;
+            tools.insert(reason->second, reason->first);
+        }
+    }
+    return tools;
+}
+
 void addName(QSet<QString>& names, const QString& name)
 {
     names.insert(name.toCaseFolded());
+    // A line may break after a hyphen too: "Docker-" on one line, "Festplattenabbild" cut on
+    // the next.
+    for (const QString& word : name.split(QRegularExpression(QStringLiteral("[ \\-]")), Qt::SkipEmptyParts))
+        names.insert(word.toCaseFolded());
     for (const QString& word : name.split(u' ', Qt::SkipEmptyParts))
         names.insert(word.toCaseFolded());
 }
@@ -66,12 +105,19 @@ TEST_P(WholeFigures, NoViewCutsAFigureOrANameAtTheSmallestOrTheDefaultSize)
     const QString language = QString::fromLatin1(GetParam());
     testkit::StagedModel& model = scannedIn(language);
     ASSERT_TRUE(model.report());
+    ScanReport report = *model.report();
+    const QHash<QString, QString> tools = holdBack(report);
+    ASSERT_EQ(tools.size(), 2);
+    model.setReport(report);
+    model.selectAllSafe();
 
     QSet<QString> names;
     for (const Project& project : model.report()->projects)
         addName(names, project.name);
     for (const ModuleID id : allCases<ModuleID>())
         addName(names, displayName(id));
+    for (const CleanupItem& item : model.report()->allItems())
+        addName(names, item.title());
 
     QList<Fault> found;
     // Laid out and drawn once, then drawn again at another density, which every painted view
@@ -82,19 +128,18 @@ TEST_P(WholeFigures, NoViewCutsAFigureOrANameAtTheSmallestOrTheDefaultSize)
         const Type::CutRecord record;
         options.ratio = 2.0;
         ViewPicture::render(view, options);
-        found += faults(record, names, picture);
+        found += faults(record, names, tools, picture);
     };
 
-    // The detail beside the sidebar, as wide as each window leaves it.
-    const int sidebar = Sidebar::startWidth();
+    // Each screen as wide as each window gives it (its scroll bar left out where it scrolls).
     const QList<QSize> windows{MainWindow::minimumSize, MainWindow::defaultSize};
     for (const QSize window : windows) {
-        const int detail = window.width() - sidebar - 1;
         for (const Route route : allRoutes()) {
+            model.setRoute(route);
+            const int detail = testkit::shownScreenWidth(model, window);
             const QString where = QStringLiteral("%1 at %2 wide").arg(routeName(route)).arg(detail);
             const std::unique_ptr<QWidget> screen(RootView::makeScreen(route, model));
             draw(*screen, where, {Appearance::light, detail, std::nullopt, 1.0, true});
-            model.setRoute(route);
             RootView root(model);
             draw(root,
                  QStringLiteral("the %1 × %2 window on %3")

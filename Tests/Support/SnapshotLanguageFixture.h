@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of tests that look at the interface as a snapshot run in one language draws it:
-// the languages and the clock set as that run sets them, and put back afterwards. Header-only,
-// for the interface's tests alone.
+// the languages, the locale of numbers and dates and the clock set as that run sets them, and
+// put back afterwards. Header-only, for the interface's tests alone.
 
 #include "AppClock.h"
 #include "Demo/DemoReport.h"
@@ -9,7 +9,9 @@
 #include "LaunchOptions.h"
 #include "PlenwickApp.h"
 #include "Support/AppFixture.h"
+#include "Support/ByteFormat.h"
 #include "Support/CoreStrings.h"
+#include "Support/LanguageLocale.h"
 
 #include <optional>
 
@@ -22,6 +24,7 @@ protected:
         AppFixture::SetUp();
         previousOverride = CoreStrings::overrideLanguage();
         previousInterface = InterfaceStrings::language();
+        previousLocale = ByteFormat::overrideLocale();
         AppClock::set(AppClock::fixed(DemoReport::anchor()));
     }
     void TearDown() override
@@ -30,14 +33,16 @@ protected:
         CoreStrings::setOverrideLanguage(previousOverride);
         InterfaceStrings::setLanguage(previousInterface);
         CoreStrings::setApplicationCatalogues(QString());
+        ByteFormat::setOverrideLocale(previousLocale);
         AppClock::set({});
         AppFixture::TearDown();
     }
 
     // A model in `language` as a snapshot run in it has one: its language list first, then the
-    // catalogues, then the sample scanned.
+    // catalogues, then the sample scanned, numbers and dates in that language's locale.
     testkit::StagedModel& scannedIn(const QString& language)
     {
+        ByteFormat::setOverrideLocale(localeOf(language));
         const LaunchOptions options =
             LaunchOptions::parse({QStringLiteral("plenwick"), QStringLiteral("--demo-data"),
                                   QStringLiteral("--snapshot"), QStringLiteral("unused"),
@@ -55,6 +60,7 @@ protected:
 private:
     std::optional<QString> previousOverride;
     std::optional<QString> previousInterface;
+    std::optional<QLocale> previousLocale;
 };
 
 } // namespace plenwick::testkit

@@ -55,6 +55,9 @@ struct ScreenState {
     // The width worked out once the language is in place (a column's width depends on its
     // words); empty: `width`.
     std::function<int()> widthNow = {};
+    // The width worked out over the arranged stage (how wide the window shows the screen);
+    // empty: `widthNow`, or `width`.
+    std::function<int(ScreenStage&)> widthIn = {};
     // Drawn as a still picture (every row shown, nothing scrolls), or as the live window shows it.
     bool snapshotting = true;
 };

@@ -15,6 +15,7 @@
 #include "Screens/Frame/ScanningPanel.h"
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/Shell/Sidebar.h"
+#include "Tools/ProcessError.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -87,6 +88,18 @@ const ScreenStates::Registrar shell(QStringLiteral("shell"), [] {
          }},
         {QStringLiteral("trayReport"), MenuBarPopover::kWidth, std::nullopt,
          [](ScreenStage& s) { s.publishSampleReport(); },
+         [](ScreenStage& s) { return new MenuBarPopover(s.model(), {}); }},
+        {QStringLiteral("trayHeldBack"), MenuBarPopover::kWidth, std::nullopt,
+         [](ScreenStage& s) {
+             // The uv cache stays: uv cannot be found here.
+             ScanReport report = DemoReport::report();
+             for (ModuleResult& module : report.modules)
+                 for (CleanupItem& item : module.items)
+                     if (item.id == QLatin1String("uv-cache"))
+                         item.toolUnavailable = ProcessError::notFound(QStringLiteral("uv")).description();
+             s.model().setReport(report);
+             s.model().setPhase(AppModel::Phase::done());
+         },
          [](ScreenStage& s) { return new MenuBarPopover(s.model(), {}); }},
         {QStringLiteral("trayScanning"), MenuBarPopover::kWidth, std::nullopt,
          [](ScreenStage& s) {

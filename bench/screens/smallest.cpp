@@ -1,28 +1,27 @@
-// Every screen in the smallest window the program allows, in each of its five languages: the
-// whole window as a user sees it (the sidebar beside the top of the screen), and the screen's
-// whole content at the width the window leaves it. Run `plenwick-screens OUTDIR smallest` (or
-// "smallest-<what>-<language>", "smallest-window-<what>-<language>").
+// Every screen in the smallest window the program allows, in each of its five languages, with
+// numbers and dates as that language's users have them: the whole window as a user sees it (the
+// sidebar beside the top of the screen), and the screen's whole content at the width the window
+// gives it (beside the sidebar, less the page's scroll bar where the page scrolls). Run
+// `plenwick-screens OUTDIR smallest` (or "smallest-<what>-<language>",
+// "smallest-window-<what>-<language>").
 
 #include "screens/ScreenStates.h"
 
 #include "MainWindow.h"
 #include "Screens/Shell/RootView.h"
-#include "Screens/Shell/Sidebar.h"
+#include "Demo/DemoReport.h"
+#include "Support/Findings.h"
+#include "Support/ShownScreenWidth.h"
+#include "Tools/ProcessError.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace plenwick {
 namespace {
 
 const QStringList kLanguages{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
                              QStringLiteral("pt-PT")};
-
-// The detail's width in the smallest window: the window less the sidebar's start (which grows
-// with the language's words) and the one-pixel line between them.
-int smallestDetailWidth()
-{
-    return MainWindow::minimumSize.width() - Sidebar::startWidth() - 1;
-}
 
 // The root view as a user makes it: opened at the window's default size, then made as small as
 // the window goes.
@@ -53,12 +52,83 @@ const ScreenStates::Registrar smallest(QStringLiteral("smallest"), [] {
             window.snapshotting = false;
             states.append(window);
             ScreenState screen{QStringLiteral("%1-%2").arg(what, language), 0, std::nullopt,
-                               [](ScreenStage& s) { s.publishSampleReport(); },
+                               [route](ScreenStage& s) {
+                                   s.publishSampleReport();
+                                   s.model().setRoute(route);
+                               },
                                [route](ScreenStage& s) { return RootView::makeScreen(route, s.model()); }};
             screen.language = language;
-            screen.widthNow = smallestDetailWidth;
+            screen.widthIn = [](ScreenStage& s) {
+                return testkit::shownScreenWidth(s.model(), MainWindow::minimumSize);
+            };
             states.append(screen);
         }
+    }
+    return states;
+});
+
+// The sample as a machine without two of its tools scans it: the uv cache with uv missing, the
+// npm cache with npm found only where another account can change it.
+void publishHeldBack(ScreenStage& stage)
+{
+    ScanReport report = DemoReport::report();
+    for (ModuleResult& module : report.modules) {
+        for (CleanupItem& item : module.items) {
+            const QString tool = item.id == QLatin1String("uv-cache") ? QStringLiteral("uv")
+                : item.id == QLatin1String("npm-cache")               ? QStringLiteral("npm")
+                                                                      : QString();
+            if (tool.isEmpty())
+                continue;
+            item.removal = RemovalStrategy::runCommand(tool, {QStringLiteral("cache"), QStringLiteral("clean")});
+            item.toolUnavailable = tool == QLatin1String("uv")
+                ? ProcessError::notFound(tool).description()
+                : ProcessError::untrusted(tool, QStringLiteral("/opt/shared/bin")).description();
+        }
+    }
+    stage.model().setReport(report);
+    stage.model().setPhase(AppModel::Phase::done());
+    stage.model().selectAllSafe();
+}
+
+// A scan that found every source there is.
+void publishEverySource(ScreenStage& stage)
+{
+    ScanReport report = DemoReport::report();
+    for (const ModuleID id : allCases<ModuleID>()) {
+        const bool found = std::any_of(report.modules.cbegin(), report.modules.cend(),
+                                       [id](const ModuleResult& module) { return module.moduleID == id; });
+        if (!found)
+            report.modules.append(
+                ModuleResult(id, {testkit::finding(rawValue(id), id, Classification::safe, 512'300'000)}, {}, true));
+    }
+    stage.model().setReport(report);
+    stage.model().setPhase(AppModel::Phase::done());
+    stage.model().setRoute(Route::settings);
+}
+
+// The smallest window's harder cases, in each language: what the overview says of findings held
+// back (the window, and its whole content at the width the window gives it), and the sidebar with
+// every source. Run `plenwick-screens OUTDIR smallestCases`.
+const ScreenStates::Registrar smallestCases(QStringLiteral("smallestCases"), [] {
+    QList<ScreenState> states;
+    for (const QString& language : kLanguages) {
+        ScreenState window{QStringLiteral("heldBack-window-%1").arg(language), MainWindow::minimumSize.width(),
+                           MainWindow::minimumSize.height(), publishHeldBack,
+                           [](ScreenStage& s) { return shrunkWindow(s); }};
+        window.language = language;
+        window.snapshotting = false;
+        states.append(window);
+        ScreenState screen{QStringLiteral("heldBack-overview-%1").arg(language), 0, std::nullopt, publishHeldBack,
+                           [](ScreenStage& s) { return RootView::makeScreen(Route::overview, s.model()); }};
+        screen.language = language;
+        screen.widthIn = [](ScreenStage& s) { return testkit::shownScreenWidth(s.model(), MainWindow::minimumSize); };
+        states.append(screen);
+        ScreenState sources{QStringLiteral("everySource-window-%1").arg(language), MainWindow::minimumSize.width(),
+                            MainWindow::minimumSize.height(), publishEverySource,
+                            [](ScreenStage& s) { return shrunkWindow(s); }};
+        sources.language = language;
+        sources.snapshotting = false;
+        states.append(sources);
     }
     return states;
 });

@@ -3,6 +3,7 @@
 #include "DesignSystem/Shapes.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace plenwick {
@@ -42,6 +43,15 @@ QSize TintedBox::sizeHint() const
 {
     const QSize hint = m_column->sizeHint();
     return QSize(hint.width(), width() > 0 ? heightForWidth(width()) : hint.height());
+}
+
+void TintedBox::resizeEvent(QResizeEvent* event)
+{
+    PaintedView::resizeEvent(event);
+    // Made narrower, the box was held to the height its wider self asked for, which its
+    // wrapping content no longer fits in.
+    if (event->size().width() != event->oldSize().width() && hasHeightForWidth())
+        updateGeometry();
 }
 
 void TintedBox::draw(QPainter& painter, Appearance appearance)

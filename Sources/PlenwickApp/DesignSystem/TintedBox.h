@@ -28,10 +28,13 @@ public:
     // -1 plus its margins, and the box would collapse.
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
+    // Its height at the width it has: a layout holds the box to it (its height is fixed), so
+    // once the width changes the box asks its layout again.
     QSize sizeHint() const override;
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     DynamicColor m_fill;

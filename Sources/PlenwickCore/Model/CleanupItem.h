@@ -99,6 +99,9 @@ struct CleanupItem {
     // Chosen for cleaning when a scan finishes ("select safe only" too): a safe finding whose
     // tool, if it needs one, can run here.
     bool isSelectedByDefault() const { return classification == Classification::safe && !toolUnavailable; }
+    // Safe or for review, but its tool cannot run here: it stays, and no total of what can go
+    // from here counts it.
+    bool isHeldBack() const { return isRemovable(classification) && toolUnavailable.has_value(); }
 
     bool operator==(const CleanupItem&) const = default;
 };

@@ -42,4 +42,14 @@ quint64 ModuleResult::reclaimableBytes(Classification classification) const
     return total;
 }
 
+quint64 ModuleResult::heldBackBytes() const
+{
+    quint64 total = 0;
+    for (const CleanupItem& item : items) {
+        if (item.isHeldBack())
+            total = addSaturating(total, item.bytes());
+    }
+    return total;
+}
+
 } // namespace plenwick

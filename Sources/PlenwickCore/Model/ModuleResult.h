@@ -34,6 +34,9 @@ struct ModuleResult {
     quint64 reclaimableBytes() const;
     // The same, of one class (0 for protected).
     quint64 reclaimableBytes(Classification classification) const;
+    // Allocated bytes of the safe and review findings whose tool cannot run here: with the
+    // reclaimable and the protected bytes, every finding's.
+    quint64 heldBackBytes() const;
 
     bool operator==(const ModuleResult&) const = default;
 };

@@ -75,6 +75,14 @@ quint64 ScanReport::reclaimableBytes(Classification classification) const
     return total;
 }
 
+quint64 ScanReport::heldBackBytes() const
+{
+    quint64 total = 0;
+    for (const ModuleResult& result : modules)
+        total = addSaturating(total, result.heldBackBytes());
+    return total;
+}
+
 quint64 ScanReport::bytes(Classification classification) const
 {
     quint64 total = 0;

@@ -58,6 +58,8 @@ struct ScanReport {
     quint64 reclaimableBytes() const;
     // The same, of one class (0 for protected).
     quint64 reclaimableBytes(Classification classification) const;
+    // Allocated bytes of the safe and review findings whose tool cannot run here.
+    quint64 heldBackBytes() const;
     // Allocated bytes of the findings of exactly one class.
     quint64 bytes(Classification classification) const;
     // Every unreachable location, module results in report order.

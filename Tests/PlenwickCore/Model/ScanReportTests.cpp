@@ -81,6 +81,19 @@ TEST(ScanReport, AFindingWhoseToolCannotRunHereIsShownButNotCountedAsWhatCanGo)
     EXPECT_EQ(report.reclaimableBytes(Classification::review), 20U);
     EXPECT_EQ(report.reclaimableBytes(Classification::protected_), 0U);
     EXPECT_EQ(report.modules[0].reclaimableBytes(), 7U);
+    // What stays for that reason, so that every byte is counted once: what can go, what is held
+    // back and what is protected.
+    EXPECT_EQ(report.heldBackBytes(), 2000U);
+    EXPECT_EQ(report.modules[0].heldBackBytes(), 2000U);
+    EXPECT_EQ(report.modules[1].heldBackBytes(), 0U);
+    EXPECT_EQ(report.reclaimableBytes() + report.heldBackBytes() + report.bytes(Classification::protected_),
+              report.developerBytes());
+    EXPECT_TRUE(engine.isHeldBack());
+    EXPECT_TRUE(images.isHeldBack());
+    CleanupItem locked = engine;
+    locked.classification = Classification::protected_;
+    EXPECT_FALSE(locked.isHeldBack());
+    EXPECT_FALSE(report.modules[0].items[2].isHeldBack());
 }
 
 TEST(ScanReport, IsPartialForAnyUnreachableLocationOrABlockedCategory)

@@ -267,6 +267,17 @@ qreal CleanupChecklist::titleHeight(const QString& title, qreal width) const
     return std::ceil(Type::measureWrapped(Type::body, title, width).height);
 }
 
+qreal CleanupChecklist::detailLinesHeight(const CleanupItem& item, qreal width) const
+{
+    // A path keeps to its line (the row's tooltip names it whole); why a finding's tool cannot
+    // run here is a sentence the row says whole, before anything is confirmed.
+    if (!item.toolUnavailable || item.classification == Classification::protected_)
+        return detailHeight();
+    const QString reason = CleanupLogic::rowDetail(item).text;
+    return std::max(detailHeight(),
+                    std::ceil(Type::measureWrapped(Type::path, reason, width, Type::Wrap::anywhere).height));
+}
+
 qreal CleanupChecklist::headerNameRoom(int group, qreal width) const
 {
     // The amounts, the flexible space of at least 8 and the spacing on each side of it.
@@ -313,7 +324,8 @@ void CleanupChecklist::layoutAt(qreal width) const
     for (Entry& entry : m_entries) {
         entry.top = y;
         if (const CleanupItem* item = itemAt(entry)) {
-            const qreal text = titleHeight(entry.title, textWidthOf(item->classification)) + 2 + detailHeight();
+            const qreal textWidth = textWidthOf(item->classification);
+            const qreal text = titleHeight(entry.title, textWidth) + 2 + detailLinesHeight(*item, textWidth);
             entry.height = std::max(kCheckBox, text) + 2 * kVerticalPadding;
         } else {
             entry.height = headerHeight(entry.group, width);
@@ -408,7 +420,8 @@ void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appea
     const qreal textX = kHorizontalPadding + kCheckBox + kRowSpacing;
     const qreal textW = textWidth(bounds.width(), item.classification);
     const qreal titleH = titleHeight(entry.title, textW);
-    const qreal textTop = bounds.top() + (bounds.height() - (titleH + 2 + detailHeight())) / 2;
+    const qreal detailH = detailLinesHeight(item, textW);
+    const qreal textTop = bounds.top() + (bounds.height() - (titleH + 2 + detailH)) / 2;
     painter.setPen(Palette::primary.resolved(appearance));
     // A title wraps between its words; a word longer than the whole line is cut (the row's
     // tooltip names it whole).
@@ -418,7 +431,11 @@ void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appea
         Type::drawWrapped(painter, Type::body, QRectF(textX, textTop, textW, titleH), entry.title);
     const CleanupLogic::RowDetail detail = CleanupLogic::rowDetail(item);
     painter.setPen((detail.warns ? Palette::warn : Palette::tertiary).resolved(appearance));
-    drawLine(painter, Type::path, textX, textTop + titleH + 2, Type::elided(Type::path, detail.text, textW));
+    if (detail.warns)
+        Type::drawWrapped(painter, Type::path, QRectF(textX, textTop + titleH + 2, textW, detailH), detail.text,
+                          Qt::AlignLeft, Type::Wrap::anywhere);
+    else
+        drawLine(painter, Type::path, textX, textTop + titleH + 2, Type::elided(Type::path, detail.text, textW));
 
     const qreal centre = bounds.center().y();
     qreal right = bounds.right() - kHorizontalPadding;
@@ -569,9 +586,9 @@ QString CleanupChecklist::rowToolTip(int row, const QPoint&) const
     QStringList cut;
     if (Type::width(Type::body, entry.title) > room && Type::measureWrapped(Type::body, entry.title, room).cut)
         cut.append(entry.title);
-    const QString detail = CleanupLogic::rowDetail(*item).text;
-    if (Type::width(Type::path, detail) > room)
-        cut.append(detail);
+    const CleanupLogic::RowDetail detail = CleanupLogic::rowDetail(*item);
+    if (!detail.warns && Type::width(Type::path, detail.text) > room)
+        cut.append(detail.text);
     return cut.join(u'\n');
 }
 

@@ -101,6 +101,9 @@ private:
     int entryIndex(const QString& id) const;
     void layoutAt(qreal width) const;
     qreal titleHeight(const QString& title, qreal width) const;
+    // The second line's height: one line of path, or the lines why its tool cannot run here
+    // takes at `width`.
+    qreal detailLinesHeight(const CleanupItem& item, qreal width) const;
     // A group header's name: the room it has in a list `width` wide beside its amounts, and the
     // header's height with the name wrapped into that room.
     qreal headerNameRoom(int group, qreal width) const;

@@ -183,7 +183,6 @@ CleanupInspector::CleanupInspector(const Binding<bool>& showsWhy, QWidget* paren
     : QWidget(parent), m_showsWhy(showsWhy)
 {
     setObjectName(QStringLiteral("inspector"));
-    setFixedWidth(kWidth);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(9);

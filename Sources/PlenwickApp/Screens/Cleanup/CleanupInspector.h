@@ -1,5 +1,6 @@
 #pragma once
-// The clean-up screen's right-hand pane, 320 pixels wide: the heading "What this actually is"
+// The clean-up screen's detail pane, as wide as the screen's arrangement gives it (320 pixels
+// beside the list, the list's width below it): the heading "What this actually is"
 // and, when there is a finding to show, a card that explains it: module and title, size in its
 // class's colour, what it is, the detail, the class, the project's concerns, what happens when
 // it goes (and the command that does it), how it comes back, and behind a disclosure the
@@ -27,8 +28,6 @@ namespace plenwick {
 class CleanupInspector : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 320;
-
     explicit CleanupInspector(const Binding<bool>& showsWhy, QWidget* parent = nullptr);
 
     // Shows `finding` (none: the heading alone), its project looked up in `report`.

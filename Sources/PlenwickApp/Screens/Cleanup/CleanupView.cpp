@@ -11,6 +11,7 @@
 #include "Screens/Cleanup/SelectionBar.h"
 #include "Screens/Cleanup/CleanupLogic.h"
 #include "Screens/Frame/ScreenScaffold.h"
+#include "Screens/ListAndDetail.h"
 #include "Support/Plural.h"
 
 #include <QHBoxLayout>
@@ -52,14 +53,12 @@ CleanupView::CleanupView(AppModel& model, QWidget* parent) : QWidget(parent), m_
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
     column->addWidget(m_noMatch);
 
-    auto* columns = new QHBoxLayout;
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(20);
     m_checklist = new CleanupChecklist;
     m_inspector = new CleanupInspector(m_showsWhy.binding());
-    columns->addWidget(m_checklist, 1, Qt::AlignTop);
-    columns->addWidget(m_inspector, 0, Qt::AlignTop);
-    column->addLayout(columns);
+    // The inspector beside the list where the page is wide enough for both, else below it: a
+    // narrower list would cut its findings' titles.
+    m_arrangement = new ListAndDetail(m_checklist, m_inspector, content);
+    column->addWidget(m_arrangement);
     column->addStretch(1);
 
     m_scaffold = new ScreenScaffold(model, true, true, content, this);

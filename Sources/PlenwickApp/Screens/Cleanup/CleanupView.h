@@ -2,15 +2,16 @@
 // The clean-up screen (route "cleanup"): every finding of the installed modules, grouped by
 // module, narrowed by a class filter and the sidebar's search text, with the selection bar, the
 // count of what is shown, a note on selected findings the list hides, the list card and the
-// inspector. The screen keeps three things of its own, fresh each time it is made: the filter
-// (all), the finding inspected (none) and whether the evidence is open (false). When it first
-// comes into view it adopts the model's pending filter (and clears it), then picks the finding
+// inspector (beside the list where the page is wide enough for both, else below it). The screen keeps three things of
+// its own, fresh each time it is made: the filter (all), the finding inspected (none) and whether the evidence is open
+// (false). When it first comes into view it adopts the model's pending filter (and clears it), then picks the finding
 // to inspect; it picks again when the filter, the search text or the report's finish time
 // change, never on a selection change or a click. It changes the model only through toggle,
 // the selection bar's actions and clearing the pending filter. GUI thread only.
 //
 // Children by objectName: "cleanup", "ScreenScaffold", "selectionBar", "itemsShown",
-// "classificationFilter", "hiddenSelectionNote", "noMatch", "checklist", "inspector".
+// "classificationFilter", "hiddenSelectionNote", "noMatch", "listAndDetail", "checklist",
+// "inspector".
 
 #include "DesignSystem/Binding.h"
 #include "Model/CleanupFilter.h"
@@ -30,6 +31,7 @@ class CleanupChecklist;
 class CleanupInspector;
 class ClassificationPicker;
 class ContentUnavailableView;
+class ListAndDetail;
 class ScreenScaffold;
 class SelectionBar;
 class StyledLabel;
@@ -46,6 +48,7 @@ public:
     void setShowsWhy(bool shows) { m_showsWhy.setValue(shows); }
     const QList<ModuleResult>& visibleModules() const { return m_visible; }
     ScreenScaffold* scaffold() const { return m_scaffold; }
+    ListAndDetail* arrangement() const { return m_arrangement; }
     // Takes the model's pending focus (clearing it): the keyboard on that finding's row of the
     // list when the list shows it, else on the list. False, with nothing changed, when none is
     // pending.
@@ -90,6 +93,7 @@ private:
     ContentUnavailableView* m_noMatch;
     CleanupChecklist* m_checklist;
     CleanupInspector* m_inspector;
+    ListAndDetail* m_arrangement;
 };
 
 } // namespace plenwick

@@ -51,6 +51,31 @@ QString partialScanWording(const ScanReport& report)
                                          : PLENWICK_TEXT("Partial scan — some locations could not be measured"));
 }
 
+QPoint detailsOrigin(const QRect& chip, const QSize& size, int gap, const QRect& window, const QRect& screen)
+{
+    // `start` moved just enough for `length` to stand between `low` and `end`, or at `low`
+    // where it cannot.
+    const auto within = [](int start, int length, int low, int end) {
+        return std::clamp(start, low, std::max(low, end - length));
+    };
+    const QRect windowRect = window.normalized();
+    int x = chip.left();
+    if (windowRect.width() >= size.width())
+        x = within(x, size.width(), windowRect.left(), windowRect.right() + 1);
+    x = within(x, size.width(), screen.left(), screen.right() + 1);
+
+    int y = chip.bottom() + 1 + gap;
+    if (y + size.height() > windowRect.bottom() + 1) {
+        const int above = chip.top() - gap - size.height();
+        if (above >= windowRect.top())
+            y = above;
+        else if (windowRect.height() >= size.height())
+            y = within(y, size.height(), windowRect.top(), windowRect.bottom() + 1);
+    }
+    y = within(y, size.height(), screen.top(), screen.bottom() + 1);
+    return QPoint(x, y);
+}
+
 double sweepAngle(const QDateTime& now)
 {
     static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());

@@ -10,6 +10,9 @@
 #include "Model/ScanReport.h"
 
 #include <QDateTime>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -34,6 +37,10 @@ QList<PartialScanRow> partialScanRows(const ScanReport& report, const QString& h
 // "Partial scan — some locations were left out on purpose" when every gap is a location left out
 // deliberately, else "Partial scan — some locations could not be measured".
 QString partialScanWording(const ScanReport& report);
+// The top-left corner of the details, `size`, hung `gap` under `chip`: moved left as far as the
+// window's right edge needs, and above the chip where there is no room below it, both within
+// `window` where it has the room and within `screen` in any case (all rectangles in one space).
+QPoint detailsOrigin(const QRect& chip, const QSize& size, int gap, const QRect& window, const QRect& screen);
 
 // --- The scanning panel -----------------------------------------------------------------------
 constexpr double kSweepPeriodSeconds = 2.4;

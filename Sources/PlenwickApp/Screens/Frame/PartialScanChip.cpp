@@ -234,15 +234,13 @@ void PartialScanChip::setShowingDetails(bool showing)
     ViewEnvironment::setAppearance(popover, ViewEnvironment::appearance(this));
     m_popover = popover;
     connect(popover, &QObject::destroyed, this, [this] { m_popover = nullptr; });
-    // Under the chip, kept on its screen.
-    QPoint origin = mapToGlobal(QPoint(0, height() + 4));
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - popover->width())));
-        if (origin.y() + popover->height() > area.bottom())
-            origin.setY(std::max(area.top(), mapToGlobal(QPoint(0, 0)).y() - popover->height() - 4));
-    }
-    popover->move(origin);
+    // Under the chip, inside the window it belongs to and on its screen.
+    const QRect chip(mapToGlobal(QPoint(0, 0)), size());
+    const QWidget* top = window();
+    const QRect windowRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+    const QScreen* screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : windowRect;
+    popover->move(FrameLogic::detailsOrigin(chip, popover->size(), 4, windowRect, area));
     popover->show();
     popover->takeKeyboard();
 }

@@ -91,6 +91,18 @@ QWidget* inset(QWidget* parent, QLayout* layout, int horizontal, int vertical)
     return box;
 }
 
+// Under the summary: how much stays because its tool cannot run here, when anything does.
+void addHeldBack(QVBoxLayout* column, const MenuBarLogic::Summary& summary)
+{
+    if (summary.heldBack.isEmpty())
+        return;
+    auto* note =
+        new StyledLabel(summary.heldBack, Type::bodySmall, Palette::classificationText(Classification::review));
+    note->setObjectName(QStringLiteral("heldBackNote"));
+    note->setWraps(true);
+    column->addWidget(note);
+}
+
 } // namespace
 
 // --- MenuBarLabel -----------------------------------------------------------------------------
@@ -319,6 +331,7 @@ QWidget* MenuBarPopover::stateSection()
         sentence->setWraps(true);
         column->addWidget(title);
         column->addWidget(sentence);
+        addHeldBack(column, s);
         return inset(this, column, 14, 14);
     }
     auto* headline = new QHBoxLayout;
@@ -358,6 +371,7 @@ QWidget* MenuBarPopover::stateSection()
         list->addWidget(box);
     }
     column->addLayout(list);
+    addHeldBack(column, s);
     auto* review = new AccentButton(text("Review what would go"), AccentButtonStyle{true});
     review->setObjectName(QStringLiteral("reviewButton"));
     review->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -31,6 +31,8 @@ QString accessibilityLabel(const AppState& model)
 Summary summary(const ScanReport& report)
 {
     Summary s;
+    if (const quint64 heldBack = report.heldBackBytes(); heldBack > 0)
+        s.heldBack = text("%@ is held back: its tool cannot run here.", {ByteFormat::short_(heldBack)});
     const quint64 reclaimable = report.reclaimableBytes();
     if (reclaimable == 0) {
         s.nothingWorthCleaning = true;

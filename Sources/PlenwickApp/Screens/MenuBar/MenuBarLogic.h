@@ -39,6 +39,9 @@ struct Summary {
     QString headline; // the short reclaimable amount
     QList<Ribbon::Segment> segments;
     QList<Category> categories; // the first five
+    // "217.1 KB is held back: its tool cannot run here.", when safe or review findings stay
+    // because their tool cannot run here; empty otherwise.
+    QString heldBack;
     bool operator==(const Summary&) const = default;
 };
 // What the panel says of a report when nothing is running.

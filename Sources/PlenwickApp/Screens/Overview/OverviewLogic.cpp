@@ -5,15 +5,25 @@
 #include "InterfaceText.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
+#include "Support/Saturating.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace plenwick::OverviewLogic {
 
-namespace {
+Amounts amounts(const ScanReport& report)
+{
+    return {report.reclaimableBytes(Classification::safe), report.reclaimableBytes(Classification::review),
+            report.heldBackBytes(), report.bytes(Classification::protected_)};
+}
 
-} // namespace
+QString heldBackNote(quint64 heldBack)
+{
+    if (heldBack == 0)
+        return {};
+    return text("%@ is held back: its tool cannot run here.", {ByteFormat::short_(heldBack)});
+}
 
 qint64 fileCount(const ScanReport& report)
 {
@@ -78,14 +88,24 @@ DynamicColor classColour(Classification classification)
     return Palette::strong;
 }
 
+DynamicColor heldBackColour()
+{
+    return Palette::tertiary;
+}
+
 QList<Ribbon::Segment> segments(const ScanReport& report)
 {
+    const Amounts a = amounts(report);
+    const QList<Ribbon::Segment> all{{rawValue(Classification::safe), a.safe, classColour(Classification::safe), false},
+                                     {rawValue(Classification::review), a.review, classColour(Classification::review),
+                                      false},
+                                     {QStringLiteral("heldBack"), a.heldBack, heldBackColour(), false},
+                                     {rawValue(Classification::protected_), a.protected_,
+                                      classColour(Classification::protected_), false}};
     QList<Ribbon::Segment> result;
-    for (Classification classification : allCases<Classification>()) {
-        const quint64 bytes = report.bytes(classification);
-        if (bytes > 0)
-            result.append({rawValue(classification), bytes, classColour(classification), false});
-    }
+    for (const Ribbon::Segment& segment : all)
+        if (segment.bytes > 0)
+            result.append(segment);
     return result;
 }
 
@@ -104,10 +124,14 @@ QString classLegendLabel(Classification classification)
 
 QList<LegendEntry> legendEntries(const ScanReport& report)
 {
-    QList<LegendEntry> result;
-    for (Classification classification : allCases<Classification>())
-        result.append(
-            {classification, ByteFormat::short_(report.bytes(classification)), classLegendLabel(classification)});
+    const Amounts a = amounts(report);
+    const auto entry = [](Classification classification, quint64 bytes) {
+        return LegendEntry{classification, ByteFormat::short_(bytes), classLegendLabel(classification)};
+    };
+    QList<LegendEntry> result{entry(Classification::safe, a.safe), entry(Classification::review, a.review)};
+    if (a.heldBack > 0)
+        result.append({std::nullopt, ByteFormat::short_(a.heldBack), text("held back")});
+    result.append(entry(Classification::protected_, a.protected_));
     return result;
 }
 
@@ -122,14 +146,18 @@ QList<CleanupItem> removable(const ScanReport& report)
         [](const CleanupItem& item) { return item.classification != Classification::protected_ && item.bytes() > 0; });
 }
 
-QString smallerItemsLine(int count, quint64 bytes)
+QString smallerItemsLine(int count, quint64 bytes, quint64 heldBack)
 {
-    return Plural::smallerItems(count) + QStringLiteral(" · ") + ByteFormat::short_(bytes);
+    QString line = Plural::smallerItems(count) + QStringLiteral(" · ") + ByteFormat::short_(bytes);
+    // Read as the legend reads it: the amount, then what it is.
+    if (heldBack > 0)
+        line += QStringLiteral(" · ") + ByteFormat::short_(heldBack) + u' ' + text("held back");
+    return line;
 }
 
 QString Listing::summary() const
 {
-    return restCount > 0 ? smallerItemsLine(restCount, restBytes) : QString();
+    return restCount > 0 ? smallerItemsLine(restCount, restBytes, restHeldBackBytes) : QString();
 }
 
 Listing listing(const QList<CleanupItem>& items, int shown)
@@ -140,7 +168,8 @@ Listing listing(const QList<CleanupItem>& items, int shown)
             result.shown.append(items[i]);
         } else {
             ++result.restCount;
-            result.restBytes += items[i].bytes();
+            quint64& rest = items[i].isHeldBack() ? result.restHeldBackBytes : result.restBytes;
+            rest = addSaturating(rest, items[i].bytes());
         }
     }
     return result;

@@ -32,6 +32,21 @@ inline constexpr int kTrendRows = 14;
 // The longest forecast the trend names, in days.
 inline constexpr qint64 kLongestForecast = 36500;
 
+// --- What the figures count ----------------------------------------------------------------
+// The report's bytes as every figure of the screen counts them: what can go from here, by class;
+// what is held back (removable by class, but its tool cannot run here); and what is protected.
+// The four add up to the report's developer data.
+struct Amounts {
+    quint64 safe = 0;
+    quint64 review = 0;
+    quint64 heldBack = 0;
+    quint64 protected_ = 0;
+    bool operator==(const Amounts&) const = default;
+};
+Amounts amounts(const ScanReport& report);
+// "217.1 KB is held back: its tool cannot run here.", or empty when nothing is.
+QString heldBackNote(quint64 heldBack);
+
 // --- Header and hero ------------------------------------------------------------------------
 // Every finding's counted files, protected and empty findings included.
 qint64 fileCount(const ScanReport& report);
@@ -49,16 +64,20 @@ Actions actions(quint64 safe, quint64 review);
 
 // --- Composition ----------------------------------------------------------------------------
 DynamicColor classColour(Classification classification);
-// The ribbon's segments: one per class above 0 bytes, safe, review, protected.
+// The colour of what is held back, in the ribbon and its legend.
+DynamicColor heldBackColour();
+// The ribbon's segments, one for each amount above 0 bytes: safe, review, held back ("heldBack"),
+// protected.
 QList<Ribbon::Segment> segments(const ScanReport& report);
 
 struct LegendEntry {
-    Classification classification = Classification::safe;
-    QString amount; // verbatim
-    QString label;  // localised
+    std::optional<Classification> classification; // none: what is held back
+    QString amount;                               // verbatim
+    QString label;                                // localised
     bool operator==(const LegendEntry&) const = default;
 };
-// One entry per class, 0 B included.
+// One entry per class, 0 B included, and one for what is held back after review when there is
+// any.
 QList<LegendEntry> legendEntries(const ScanReport& report);
 QString totalLine(const ScanReport& report);
 
@@ -70,14 +89,16 @@ QList<CleanupItem> removable(const ScanReport& report);
 struct Listing {
     QList<CleanupItem> shown;
     int restCount = 0;
-    quint64 restBytes = 0;
-    // "3 smaller items · 1.2 GB", or empty when nothing is left out.
+    quint64 restBytes = 0;         // the rest that is not held back
+    quint64 restHeldBackBytes = 0; // the rest that is
+    // "3 smaller items · 1.2 GB", "… · 1.2 GB · 217.1 KB held back", or empty when nothing is
+    // left out.
     QString summary() const;
     bool operator==(const Listing&) const = default;
 };
 Listing listing(const QList<CleanupItem>& items, int shown);
-// "%d smaller items · <amount>", shown verbatim.
-QString smallerItemsLine(int count, quint64 bytes);
+// "%d smaller items · <amount>", and " · <amount> held back" when some are, shown verbatim.
+QString smallerItemsLine(int count, quint64 bytes, quint64 heldBack = 0);
 // The rail's protected findings: largest first (the model's order), without those of 0 bytes.
 Listing protectedLines(const QList<CleanupItem>& protectedItems);
 // A row's accessible name: title, size and class name.

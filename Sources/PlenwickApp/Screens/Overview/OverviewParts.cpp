@@ -5,6 +5,7 @@
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/ViewEnvironment.h"
+#include "Screens/Cleanup/CleanupLogic.h"
 #include "Screens/Overview/MapSwatch.h"
 #include "Screens/Overview/OverviewLogic.h"
 #include "Support/ByteFormat.h"
@@ -371,8 +372,16 @@ void FindingRow::placeBadge(qreal x)
 }
 
 RemovableRow::RemovableRow(const CleanupItem& item, quint64 largest, QWidget* parent)
-    : FindingRow(item, QStringLiteral("removableRow."), parent), m_detail(item.detail()), m_largest(largest)
+    : FindingRow(item, QStringLiteral("removableRow."), parent), m_largest(largest)
 {
+    const CleanupLogic::RowDetail detail = CleanupLogic::rowDetail(item);
+    m_detail = detail.text;
+    m_detailWarns = detail.warns;
+    if (m_detailWarns) {
+        // The reason the row may cut, whole, and the path it stands in for.
+        setAccessibleDescription(detail.text);
+        setToolTip(detail.text + u'\n' + item.detail());
+    }
 }
 
 qreal RemovableRow::barFill() const
@@ -409,13 +418,15 @@ void RemovableRow::draw(QPainter& painter, Appearance appearance)
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, kTitleStyle, QPointF(0, top + ascent(kTitleStyle)),
                Type::elided(kTitleStyle, m_title, textWidth));
-    painter.setPen(Palette::secondary.resolved(appearance));
+    painter.setPen((m_detailWarns ? Palette::warn : Palette::secondary).resolved(appearance));
     Type::draw(painter, Type::path, QPointF(0, top + titleLine + kRowLineGap + ascent(Type::path)),
                Type::elided(Type::path, m_detail, textWidth));
 
     const QRectF track(textWidth + kSpacing, (bounds.height() - kBarHeight) / 2, kBarWidth, kBarHeight);
     painter.fillPath(continuousRoundedRect(track, kBarHeight / 2), Palette::sunken.resolved(appearance));
-    const DynamicColor fill = m_item.classification == Classification::safe ? Palette::accent : Palette::warn;
+    const DynamicColor fill = m_item.isHeldBack()       ? OverviewLogic::heldBackColour()
+        : m_item.classification == Classification::safe ? Palette::accent
+                                                        : Palette::warn;
     const qreal filled = barFill();
     if (filled > 0)
         painter.fillPath(continuousRoundedRect(QRectF(track.topLeft(), QSizeF(filled, kBarHeight)), kBarHeight / 4),

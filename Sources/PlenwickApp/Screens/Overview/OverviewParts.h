@@ -221,7 +221,9 @@ protected:
 };
 
 // A row of the "What can go" card: title over detail, the size bar against the largest, the
-// class badge and the size, with a hairline along its top.
+// class badge and the size, with a hairline along its top. A finding whose tool cannot run here
+// says why in place of its detail, in the warning colour, as its clean-up row does, and its bar
+// takes the colour the composition gives what is held back.
 class RemovableRow : public FindingRow {
     Q_OBJECT
 public:
@@ -245,6 +247,7 @@ protected:
 
 private:
     QString m_detail;
+    bool m_detailWarns = false;
     quint64 m_largest;
 };
 

@@ -362,9 +362,11 @@ QWidget* OverviewView::makeHeaderArrangement(const ScanReport& report, bool side
 
 QWidget* OverviewView::makeHero(const ScanReport& report, bool wide)
 {
-    // What can go from here: a command whose tool cannot run here is not offered as such.
-    const quint64 safe = report.reclaimableBytes(Classification::safe);
-    const quint64 review = report.reclaimableBytes(Classification::review);
+    // What can go from here: a command whose tool cannot run here is not offered as such, and
+    // the hero says how much stays for that reason.
+    const OverviewLogic::Amounts amounts = OverviewLogic::amounts(report);
+    const quint64 safe = amounts.safe;
+    const quint64 review = amounts.review;
 
     auto* headline = new QWidget;
     auto* headlineLayout = column(headline, 10);
@@ -373,6 +375,12 @@ QWidget* OverviewView::makeHero(const ScanReport& report, bool wide)
     auto* subtitle = new CappedLabel(OverviewLogic::subtitle(safe, review), kHeroSubtitle, Palette::secondary, 600);
     subtitle->setObjectName(QStringLiteral("heroSubtitle"));
     headlineLayout->addWidget(subtitle);
+    if (amounts.heldBack > 0) {
+        auto* note = new CappedLabel(OverviewLogic::heldBackNote(amounts.heldBack), Type::body,
+                                     Palette::classificationText(Classification::review), 600);
+        note->setObjectName(QStringLiteral("heldBackNote"));
+        headlineLayout->addWidget(note);
+    }
 
     auto* actions = new QWidget;
     actions->setObjectName(QStringLiteral("heroActions"));
@@ -436,8 +444,11 @@ QWidget* OverviewView::makeLegend(const ScanReport& report, bool wide)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(22);
     for (const OverviewLogic::LegendEntry& entry : OverviewLogic::legendEntries(report)) {
-        auto* view = new LegendEntryView(OverviewLogic::classColour(entry.classification), entry.amount, entry.label);
-        view->setObjectName(QStringLiteral("legend.") + rawValue(entry.classification));
+        const DynamicColor colour =
+            entry.classification ? OverviewLogic::classColour(*entry.classification) : OverviewLogic::heldBackColour();
+        auto* view = new LegendEntryView(colour, entry.amount, entry.label);
+        view->setObjectName(QStringLiteral("legend.")
+                            + (entry.classification ? rawValue(*entry.classification) : QStringLiteral("heldBack")));
         row->addWidget(view, 0, Qt::AlignVCenter);
     }
     constexpr TextStyle kTotal{13, QFont::Normal, TextStyle::Design::standard, true};

@@ -26,6 +26,7 @@
 // "noMatch", "noProjects", "hero", "listAndDetail", "projectList", "projectDetail",
 // "recoveryConfirmation" (while open).
 
+#include "Screens/ListAndDetail.h"
 #include "Screens/Projects/ProjectsScreenLogic.h"
 #include "DesignSystem/Binding.h"
 #include "Tools/ProcessRunner.h"
@@ -46,26 +47,6 @@ class ProjectsHero;
 class RecoveryConfirmation;
 class RecoveryOperation;
 class ScreenScaffold;
-
-// The list and the detail pane, side by side when the width allows, else one above the other.
-// Decided again at every width it is given; its height for a width is the chosen arrangement's.
-// A layout of its own, so that a change deep in either pane reaches the page above it, shown or
-// not.
-class ListAndDetail : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kListWidth = 520;
-    static constexpr int kDetailWidth = 320;
-    static constexpr int kSpacing = 20;
-    static constexpr int kSideBySideWidth = kListWidth + kSpacing + kDetailWidth;
-
-    static bool isSideBySide(int width) { return width >= kSideBySideWidth; }
-
-    // Takes over both.
-    ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent = nullptr);
-
-    bool sideBySide() const { return isSideBySide(width()); }
-};
 
 // What the projects screen works with; each left empty is the program's own.
 struct ProjectsViewDependencies {

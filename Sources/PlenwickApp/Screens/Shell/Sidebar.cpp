@@ -37,6 +37,9 @@ namespace {
 constexpr TextStyle kTrailingStyle{11, QFont::Medium, TextStyle::Design::standard, true};
 constexpr int kRowHeight = 28;
 constexpr int kRowInset = 10;
+// Under the list's last row, and between it and the Settings row (with the rows' spacing of 1).
+constexpr int kListFoot = 10;
+constexpr int kSettingsGap = 2;
 // A navigation row: 8, the symbol, 8, the title, 8, its figure, 8.
 constexpr qreal kSymbolSize = 14;
 constexpr qreal kTitleLeft = 8 + kSymbolSize + 8;
@@ -297,6 +300,32 @@ protected:
     }
 };
 
+// Where the Settings row stands, under the list: with a hairline along its top while the rows
+// above it scroll, so that a row cut by the list's edge reads as scrolled away, not as part of
+// it.
+class SettingsSlot : public PaintedView {
+public:
+    explicit SettingsSlot(QWidget* parent) : PaintedView(parent) { setObjectName(QStringLiteral("settingsSlot")); }
+    void setRuled(bool ruled)
+    {
+        if (ruled == m_ruled)
+            return;
+        m_ruled = ruled;
+        invalidate();
+        update();
+    }
+
+protected:
+    void draw(QPainter& painter, Appearance appearance) override
+    {
+        if (m_ruled)
+            hairline(painter, QRectF(rect()), Edge::top, Palette::hairline.resolved(appearance));
+    }
+
+private:
+    bool m_ruled = false;
+};
+
 } // namespace
 
 int Sidebar::startWidth()
@@ -348,36 +377,46 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
     barLayout->addWidget(m_hint);
 
     auto* list = new QWidget;
+    // As tall as its rows at the width it has: its least height, which its layout would take at
+    // its narrowest, where a source's name wraps, would leave room under the last row and a
+    // scroll bar for it.
+    list->setMinimumHeight(1);
     auto* listLayout = new QVBoxLayout(list);
     m_listLayout = listLayout;
-    listLayout->setContentsMargins(kRowInset, 0, kRowInset, 10);
+    listLayout->setContentsMargins(kRowInset, 0, kRowInset, kListFoot);
     listLayout->setSpacing(1);
     listLayout->addWidget(heading(PLENWICK_TEXT("Machine"), list));
-    auto addRow = [&](const RowSpec& spec) {
-        auto* row = new SidebarRow(spec, list);
+    auto addRow = [&](const RowSpec& spec, QWidget* parent, QVBoxLayout* into) {
+        auto* row = new SidebarRow(spec, parent);
         row->installEventFilter(this);
         connect(row, &QAbstractButton::clicked, this, [this, route = spec.route] {
             m_model.showRoute(route);
             refreshRoute();
         });
         m_rows.insert(spec.route, row);
-        listLayout->addWidget(row);
+        into->addWidget(row);
     };
     for (const RowSpec& spec : kMachineRows)
-        addRow(spec);
+        addRow(spec, list, listLayout);
     m_sources = new QWidget(list);
     m_sources->setObjectName(QStringLiteral("sourcesSection"));
     m_sourcesLayout = new QVBoxLayout(m_sources);
     m_sourcesLayout->setContentsMargins(0, 0, 0, 0);
     m_sourcesLayout->setSpacing(1);
     listLayout->addWidget(m_sources);
-    auto* gap = new QWidget(list);
-    gap->setFixedHeight(10);
-    listLayout->addWidget(gap);
-    addRow(kSettingsRow);
     listLayout->addStretch(1);
 
+    // Settings stands under the list rather than in it: right after the last source while they
+    // all fit, and above the footer, the list scrolling beside it, when they do not, so it is
+    // always there to be seen and clicked however many sources a scan found.
+    auto* settingsSlot = new SettingsSlot(this);
+    settingsSlot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* settingsLayout = new QVBoxLayout(settingsSlot);
+    settingsLayout->setContentsMargins(kRowInset, kSettingsGap, kRowInset, kListFoot);
+    addRow(kSettingsRow, settingsSlot, settingsLayout);
+
     m_footerSlot = new QWidget(this);
+    m_footerSlot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* footerLayout = new QVBoxLayout(m_footerSlot);
     footerLayout->setContentsMargins(0, 0, 0, 0);
     m_footer = nullptr;
@@ -386,23 +425,31 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : PaintedView(parent), m_mode
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* barHolder = new QWidget(this);
+    barHolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* barHolderLayout = new QVBoxLayout(barHolder);
     barHolderLayout->setContentsMargins(10, 10, 10, 10);
     barHolderLayout->addWidget(bar);
     layout->addWidget(barHolder);
     auto* scroll = new ScrollIfNeeded(list, std::nullopt, this);
+    m_scroll = scroll;
     // The rows take the focus themselves, and the arrow keys bring the focused row into view.
     scroll->setAreaTakesFocus(false);
     // In a short window the list scrolls: its scroll bar then stands in the rows' trailing inset
     // rather than taking their width, so no name the column was made wide enough for is cut.
     if (QScrollArea* area = scroll->scrollArea()) {
         QScrollBar* bar = area->verticalScrollBar();
-        connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int maximum) {
+        connect(bar, &QScrollBar::rangeChanged, this, [this, bar, settingsSlot](int minimum, int maximum) {
             const int width = maximum > minimum ? bar->sizeHint().width() : 0;
-            m_listLayout->setContentsMargins(kRowInset, 0, std::max(0, kRowInset - width), 10);
+            m_listLayout->setContentsMargins(kRowInset, 0, std::max(0, kRowInset - width), kListFoot);
+            settingsSlot->setRuled(maximum > minimum);
         });
     }
-    layout->addWidget(scroll, 1);
+    // The list as tall as its rows, and shorter, scrolling, where the column is: the room left
+    // over stands under Settings.
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    layout->addWidget(scroll);
+    layout->addWidget(settingsSlot);
+    layout->addStretch(1);
     layout->addWidget(m_footerSlot);
 
     connect(&m_model, &AppState::routeChanged, this, &Sidebar::refreshRoute);
@@ -504,6 +551,8 @@ void Sidebar::refreshReport()
         }
     }
     m_sources->setVisible(!installed.isEmpty());
+    // The list asks for the height of its rows, which the sources have just changed.
+    m_scroll->updateGeometry();
 
     delete m_footer;
     m_footer = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The main window's first column: the search bar at its top, the three sections of rows (the
 // five machine screens, the installed sources once a report exists, settings) and the scanned
-// volume's capacity bar at its foot. The highlighted row is the model's route and a clicked row
+// volume's capacity bar at its foot. In a short window the machine rows and the sources scroll,
+// while Settings stays in view above the foot. The highlighted row is the model's route and a clicked row
 // sets it; typing outside the projects and clean-up screens switches to clean-up; a source row
 // searches for its module on the clean-up screen; every focus request of the model puts the
 // keyboard focus into the search field. The rows are one stop of the Tab chain, at the
@@ -76,6 +77,7 @@ private:
     QWidget* m_footer;
     QWidget* m_footerSlot;
     QVBoxLayout* m_listLayout;
+    QWidget* m_scroll;
 };
 
 } // namespace plenwick

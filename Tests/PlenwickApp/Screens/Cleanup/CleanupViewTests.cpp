@@ -19,12 +19,14 @@
 #include "Screens/Cleanup/CleanupChecklist.h"
 #include "Screens/Cleanup/CleanupInspector.h"
 #include "Screens/Frame/ScreenScaffold.h"
+#include "Screens/ListAndDetail.h"
 #include "Support/AppFixture.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
 #include "Support/QtValues.h"
 #include "SheetPresenter.h"
 #include "Sizing/PathIdentities.h"
+#include "ViewPicture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -316,6 +318,62 @@ TEST_F(CleanupViews, TheSelectionBarCutsNothingWhenNarrow)
         }
         layout.endLayout();
         EXPECT_TRUE(together) << width << " wide: " << figure.captured().toStdString();
+    }
+}
+
+// Where the page has no room for a list 520 wide beside the 320-wide inspector (the smallest
+// window's), the inspector stands below the list at its width, so every finding's title stands
+// whole, a long word included; and why a finding's tool cannot run here wraps whole in its row.
+TEST_F(CleanupViews, TheInspectorGivesWayBelowTheListRatherThanCutTitles)
+{
+    ScanReport report = cleanupReport();
+    const QString reason = QStringLiteral("Plenwick did not run docker from /opt/shared/bin: an account other than "
+                                          "yours or the system's can change what is there.");
+    report.modules[1].items[0].toolUnavailable = reason;
+    // A detail that takes two lines in the inspector beside the list, one below it.
+    report.modules[0].items[0].storedDetail = QStringLiteral("~/Library/Developer/Xcode/DerivedData · 6 projects");
+    report.modules[1].items.append(
+        detailed(finding(QStringLiteral("docker.disk"), ModuleID::docker, Classification::protected_, 9 * GB,
+                         RemovalStrategy::deletePaths({QStringLiteral("/h/Docker.raw")})),
+                 QStringLiteral("Docker-Festplattenabbildungsdatei"),
+                 QStringLiteral("~/Library/Containers/com.docker.docker/Data/vms/0")));
+    testkit::StagedModel& m = modelWith(report);
+    // A title, or a word of one: a wrapping title cuts a word too long for its line.
+    QSet<QString> titles;
+    for (const CleanupItem& item : report.allItems()) {
+        titles.insert(item.title());
+        for (const QString& word : item.title().split(QRegularExpression(QStringLiteral("[ \\-]")), Qt::SkipEmptyParts))
+            titles.insert(word);
+    }
+
+    // Made with a finding inspected before it is ever laid out, as a picture makes it, then
+    // below the list and beside it again, as a window made narrower and wider has it.
+    auto view = std::make_unique<CleanupView>(m);
+    auto* checklist = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
+    Q_EMIT checklist->inspectRequested(report.modules[0].items[0]);
+    for (const int width : {1044, 760, 1044}) {
+        SCOPED_TRACE(width);
+        const Type::CutRecord record;
+        ViewPicture::render(*view, {Appearance::light, width, std::nullopt, 1.0, true});
+        const ListAndDetail* arrangement = view->arrangement();
+        auto* list = child(view.get(), QStringLiteral("checklist"));
+        auto* inspector = child(view.get(), QStringLiteral("inspector"));
+        const bool side = width - 2 * ScreenScaffold::kHorizontalMargin >= ListAndDetail::kSideBySideWidth;
+        EXPECT_EQ(arrangement->sideBySide(), side);
+        EXPECT_EQ(inspector->width(), side ? ListAndDetail::kDetailWidth : arrangement->width());
+        EXPECT_EQ(list->width(), side ? arrangement->width() - 340 : arrangement->width());
+        EXPECT_EQ(inspector->y(), side ? list->y() : list->y() + list->height() + ListAndDetail::kSpacing);
+        for (const Type::CutRecord::Cut& cut : record.cuts()) {
+            EXPECT_FALSE(titles.contains(cut.text.trimmed()) || cut.text == reason)
+                << cut.text.toStdString() << " shown as " << cut.shown.toStdString();
+        }
+        // The inspector's wrapping parts hold their lines at the width it has in either place,
+        // also once it is made narrower.
+        for (QWidget* part : inspector->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(view.get()) || !part->hasHeightForWidth())
+                continue;
+            EXPECT_GE(part->height(), part->heightForWidth(part->width())) << part->objectName().toStdString();
+        }
     }
 }
 

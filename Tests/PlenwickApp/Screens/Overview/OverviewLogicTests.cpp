@@ -8,6 +8,7 @@
 #include "Support/AppFixture.h"
 #include "Support/ByteFormat.h"
 #include "Support/Findings.h"
+#include "Support/NumberLocaleOverride.h"
 #include "Support/Plural.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,94 @@ TEST(OverviewHero, HeadlineAndButtonsBySafeAndReview)
         EXPECT_EQ(Logic::subtitle(c.safe, c.review), c.subtitle);
         EXPECT_EQ(Logic::actions(c.safe, c.review), (Logic::Actions{c.reviewButton, c.cleanButton}));
     }
+}
+
+CleanupItem heldBack(CleanupItem item)
+{
+    item.toolUnavailable = QStringLiteral("Could not find uv on this computer.");
+    return item;
+}
+
+// What a screen that names what can go counts: the same findings in the hero, the buttons, the
+// ribbon and its legend; what is safe or for review but held back (its tool cannot run here) in
+// a figure and an entry of its own, said with why.
+TEST(OverviewFigures, EveryFigureCountsWhatCanGoAndWhatIsHeldBackApart)
+{
+    struct Case {
+        const char* what;
+        QList<CleanupItem> items;
+        Logic::Amounts amounts;
+        QStringList segments;
+        QStringList legend; // "<class or heldBack> <amount>"
+    };
+    const QList<Case> cases{
+        {"nothing held back",
+         {finding("a", ModuleID::node, Classification::safe, 3 * GB),
+          finding("b", ModuleID::node, Classification::review, 2 * GB),
+          finding("c", ModuleID::node, Classification::protected_, GB)},
+         {3 * GB, 2 * GB, 0, GB},
+         {"safe", "review", "protected"},
+         {"safe 3.0 GB", "review 2.0 GB", "protected 1.0 GB"}},
+        {"a safe cache whose tool is missing",
+         {finding("a", ModuleID::node, Classification::safe, 3 * GB),
+          heldBack(finding("uv", ModuleID::python, Classification::safe, 400'000'000)),
+          finding("c", ModuleID::node, Classification::protected_, GB)},
+         {3 * GB, 0, 400'000'000, GB},
+         {"safe", "heldBack", "protected"},
+         {"safe 3.0 GB", "review 0 B", "heldBack 400.0 MB", "protected 1.0 GB"}},
+        {"review held back too, nothing left to go",
+         {heldBack(finding("a", ModuleID::docker, Classification::safe, 3 * GB)),
+          heldBack(finding("b", ModuleID::docker, Classification::review, 2 * GB))},
+         {0, 0, 5 * GB, 0},
+         {"heldBack"},
+         {"safe 0 B", "review 0 B", "heldBack 5.0 GB", "protected 0 B"}},
+        {"a protected finding with a reason stays protected",
+         {heldBack(finding("p", ModuleID::docker, Classification::protected_, GB))},
+         {0, 0, 0, GB},
+         {"protected"},
+         {"safe 0 B", "review 0 B", "protected 1.0 GB"}},
+    };
+    const testkit::NumberLocaleOverride english(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScanReport report = reportOf(c.items);
+        const Logic::Amounts amounts = Logic::amounts(report);
+        EXPECT_EQ(amounts, c.amounts);
+        EXPECT_EQ(amounts.safe + amounts.review + amounts.heldBack + amounts.protected_, report.developerBytes());
+        QStringList segments;
+        for (const Ribbon::Segment& segment : Logic::segments(report))
+            segments.append(segment.id);
+        EXPECT_EQ(segments, c.segments);
+        QStringList legend;
+        for (const Logic::LegendEntry& entry : Logic::legendEntries(report))
+            legend.append((entry.classification ? rawValue(*entry.classification) : QStringLiteral("heldBack")) + u' '
+                          + entry.amount);
+        EXPECT_EQ(legend, c.legend);
+        EXPECT_EQ(Logic::heldBackNote(amounts.heldBack),
+                  amounts.heldBack > 0
+                      ? ByteFormat::short_(amounts.heldBack) + " is held back: its tool cannot run here."
+                      : QString());
+    }
+}
+
+TEST(OverviewList, TheRestSaysHowMuchOfItIsHeldBack)
+{
+    QList<CleanupItem> items;
+    for (int i = 0; i < 12; ++i)
+        items.append(finding(QString::number(i), ModuleID::node, Classification::safe, quint64(20 - i) * GB));
+    items[11] = heldBack(items[11]);
+    const Logic::Listing listing = Logic::listing(items, Logic::kListed);
+    EXPECT_EQ(listing.restCount, 2);
+    EXPECT_EQ(listing.restBytes, 10 * GB);
+    EXPECT_EQ(listing.restHeldBackBytes, 9 * GB);
+    EXPECT_EQ(listing.summary(),
+              Plural::smallerItems(2) + " · " + ByteFormat::short_(10 * GB) + " · " + ByteFormat::short_(9 * GB)
+                  + " held back");
+    // A held-back finding among the ten shown is named by its row, not by the summary.
+    items[11] = finding("11", ModuleID::node, Classification::safe, 9 * GB);
+    items[0] = heldBack(items[0]);
+    EXPECT_EQ(Logic::listing(items, Logic::kListed).summary(),
+              Plural::smallerItems(2) + " · " + ByteFormat::short_(19 * GB));
 }
 
 TEST(OverviewComposition, SegmentsOnlyForClassesWithBytesLegendForAll)

@@ -13,9 +13,11 @@
 #include "Screens/Overview/OverviewLogic.h"
 #include "Screens/Overview/SizeMapView.h"
 #include "Screens/Overview/StorageDiscovery.h"
+#include "Support/ByteFormat.h"
 #include "ViewPicture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -82,6 +84,44 @@ TEST_F(OverviewViews, TheHeroCountsOnlyWhatCanGoFromHere)
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), OverviewLogic::title(5 * GB, 0));
     EXPECT_EQ(shown<QAbstractButton>(&overview, QStringLiteral("reviewButton")), nullptr);
+}
+
+TEST_F(OverviewViews, WhatIsHeldBackIsCountedApartAndSaysWhyWhereverItIsNamed)
+{
+    CleanupItem uv = finding("uv cache", ModuleID::python, Classification::safe, 3 * GB);
+    uv.toolUnavailable = QStringLiteral("Could not find uv on this computer.");
+    const ScanReport report = reportOf({uv, finding("Derived data", ModuleID::xcode, Classification::safe, 5 * GB),
+                                        finding("Keychain", ModuleID::docker, Classification::protected_, GB)});
+    OverviewView& overview = show(report);
+    const QString canGo = ByteFormat::short_(5 * GB);
+    const QString held = ByteFormat::short_(3 * GB);
+
+    // The hero, its button and the legend's safe entry name one amount; what stays has an entry
+    // and a sentence of its own.
+    EXPECT_EQ(shown<StyledLabel>(&overview, QStringLiteral("heroTitle"))->text(), OverviewLogic::title(5 * GB, 0));
+    EXPECT_EQ(shown<QAbstractButton>(&overview, QStringLiteral("cleanButton"))->text(),
+              *OverviewLogic::actions(5 * GB, 0).clean);
+    const auto spoken = [](QWidget* widget, QAccessible::Text text) {
+        return widget ? QAccessible::queryAccessibleInterface(widget)->text(text) : QStringLiteral("(missing)");
+    };
+    EXPECT_EQ(spoken(shown(&overview, QStringLiteral("legend.safe")), QAccessible::Name),
+              canGo + QStringLiteral(" safe"));
+    EXPECT_EQ(spoken(shown(&overview, QStringLiteral("legend.heldBack")), QAccessible::Name),
+              held + QStringLiteral(" held back"));
+    auto* note = shown<StyledLabel>(&overview, QStringLiteral("heldBackNote"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), held + QStringLiteral(" is held back: its tool cannot run here."));
+
+    // The card lists it, marked as its clean-up row is: the reason in place of its path.
+    EXPECT_EQ(spoken(shown(&overview, QStringLiteral("removableRow.uv cache")), QAccessible::Description),
+              *uv.toolUnavailable);
+    EXPECT_EQ(spoken(shown(&overview, QStringLiteral("removableRow.Derived data")), QAccessible::Description),
+              QString());
+
+    // Nothing held back: no entry and no sentence.
+    OverviewView& plain = show(reportOf({finding("Derived data", ModuleID::xcode, Classification::safe, 5 * GB)}));
+    EXPECT_EQ(shown(&plain, QStringLiteral("legend.heldBack")), nullptr);
+    EXPECT_EQ(shown(&plain, QStringLiteral("heldBackNote")), nullptr);
 }
 
 TEST_F(OverviewViews, ReviewButtonClearsTheSearchAndHandsOverReview)

@@ -311,5 +311,36 @@ TEST_F(FrameLogicTest, OnlyAReportingScreenWithTheChipCarriesItAndOnlyOverAParti
     }
 }
 
+// The details hang under the chip and stay inside the chip's window (and on its screen): a chip
+// at the trailing end of a narrow window opens them leftwards, one near the window's foot above.
+TEST(FrameLogicDetails, TheDetailsHangUnderTheChipInsideItsWindow)
+{
+    const QSize size(440, 300);
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect window(100, 50, 1060, 680);
+    struct Case {
+        const char* name;
+        QRect chip;
+        QRect window;
+        QPoint origin;
+    };
+    const Case cases[] = {
+        {"room to the right: under the chip's leading edge", QRect(400, 150, 300, 26), window, QPoint(400, 180)},
+        {"at the window's trailing end: as far left as the window needs", QRect(840, 150, 294, 26), window,
+         QPoint(720, 180)},
+        {"no room below: above the chip", QRect(400, 620, 300, 26), window, QPoint(400, 316)},
+        {"a window narrower than the details: on the screen", QRect(1700, 150, 200, 26), QRect(1650, 50, 300, 680),
+         QPoint(1480, 180)},
+        {"a window off the screen's edge: the screen wins", QRect(-40, 150, 200, 26), QRect(-200, 50, 1060, 680),
+         QPoint(0, 180)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint origin = FrameLogic::detailsOrigin(c.chip, size, 4, c.window, screen);
+        EXPECT_EQ(origin, c.origin);
+        EXPECT_TRUE(screen.contains(QRect(origin, size)));
+    }
+}
+
 } // namespace
 } // namespace plenwick

@@ -83,6 +83,27 @@ TEST_F(MenuBarLogicTest, TheTrayPanelSummarisesTheFirstFiveCategories)
     EXPECT_TRUE(lean.nothingWorthCleaning);
     EXPECT_TRUE(lean.segments.isEmpty());
     EXPECT_TRUE(lean.categories.isEmpty());
+    EXPECT_TRUE(summary.heldBack.isEmpty());
+}
+
+// The panel counts what can go as the window does, and says how much stays because its tool
+// cannot run here, whether or not anything else can go.
+TEST_F(MenuBarLogicTest, ThePanelSaysHowMuchIsHeldBackAndWhy)
+{
+    CleanupItem uv = finding(QStringLiteral("python.uv"), ModuleID::python, Classification::safe, 400'000'000ULL);
+    uv.toolUnavailable = QStringLiteral("Could not find uv on this computer.");
+    const QString note = QStringLiteral("400.0 MB is held back: its tool cannot run here.");
+
+    const MenuBarLogic::Summary beside = MenuBarLogic::summary(
+        reportOf({uv, finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 2'000'000'000ULL)}));
+    EXPECT_EQ(beside.headline, QStringLiteral("2.0 GB"));
+    ASSERT_EQ(beside.categories.size(), 1);
+    EXPECT_EQ(beside.categories.first().id, ModuleID::node);
+    EXPECT_EQ(beside.heldBack, note);
+
+    const MenuBarLogic::Summary alone = MenuBarLogic::summary(reportOf({uv}));
+    EXPECT_TRUE(alone.nothingWorthCleaning);
+    EXPECT_EQ(alone.heldBack, note);
 }
 
 TEST(MenuBarLogicOrigin, ThePanelOpensUnderTheIconInsideTheScreen)

@@ -227,6 +227,48 @@ TEST_F(ShellViews, TheSidebarsScrollBarLeavesItsRowsTheirWidth)
     EXPECT_EQ(row->width(), rows);
 }
 
+// However many sources a scan found, the Settings row stands whole above the footer in the
+// smallest window, in every language, where a click reaches it; while the sources fit, it stands
+// right after them, and only the rows above it scroll.
+TEST_F(ShellViews, SettingsStaysInViewAboveTheFooterWithAnyNumberOfSources)
+{
+    const QList<ModuleID> modules = allCases<ModuleID>();
+    for (const char* code : {"en", "de", "es", "fr", "pt-PT"}) {
+        const QString language = QString::fromLatin1(code);
+        const testkit::LanguageOverride engine(language);
+        const testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>
+            interface(language);
+        for (const qsizetype sources : {qsizetype(0), qsizetype(3), qsizetype(9), modules.size()}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 sources").arg(language).arg(sources).toStdString());
+            testkit::StagedModel& model = makeModel();
+            QList<CleanupItem> items;
+            for (qsizetype i = 0; i < sources; ++i)
+                items.append(finding(rawValue(modules.at(i)), modules.at(i), Classification::safe, 512'300'000));
+            model.setReport(reportOf(items, DiskInfo{QStringLiteral("Data"), 500'000'000'000ULL, 50'000'000'000ULL}));
+            model.setPhase(AppModel::Phase::done());
+            RootView root(model);
+            root.resize(MainWindow::minimumSize);
+            root.show();
+            QApplication::processEvents();
+            auto* sidebar = root.findChild<Sidebar*>();
+            auto* settings = child<QAbstractButton>(sidebar, QStringLiteral("sidebarRow.settings"));
+            auto* footer = child(sidebar, QStringLiteral("diskFooter"));
+            ASSERT_TRUE(sidebar && settings && footer);
+            const QRect row(settings->mapTo(sidebar, QPoint(0, 0)), settings->size());
+            EXPECT_TRUE(sidebar->rect().contains(row));
+            EXPECT_LE(row.bottom(), footer->mapTo(sidebar, QPoint(0, 0)).y());
+            EXPECT_EQ(sidebar->childAt(row.center()), settings);
+            if (sources == 3) {
+                auto* last = child(sidebar, QStringLiteral("sourceRow.") + rawValue(modules.at(2)));
+                ASSERT_NE(last, nullptr);
+                EXPECT_LE(row.top() - last->mapTo(sidebar, QPoint(0, last->height())).y(), 14);
+            }
+            QTest::mouseClick(settings, Qt::LeftButton);
+            EXPECT_EQ(model.route(), Route::settings);
+        }
+    }
+}
+
 // Made smaller, the window takes the width from the screen, not from the sidebar, whose names
 // would be cut: the sidebar keeps the width it had, its start or where it was dragged.
 TEST_F(ShellViews, TheSidebarKeepsItsWidthWhenTheWindowShrinks)
@@ -775,6 +817,50 @@ TEST_F(ShellViews, ThePartialChipOpensItsScrollingDetails)
     // A report without gaps takes the chip away.
     model.setReport(reportOf({}));
     EXPECT_EQ(child(cleanup.get(), QStringLiteral("PartialScanChip")), nullptr);
+}
+
+// The details open inside the window in every language: from the overview's chip at the
+// trailing end of its header in a window narrower than the screen, and from each chip of the
+// smallest window.
+TEST_F(ShellViews, ThePartialDetailsStayInsideTheWindow)
+{
+    testkit::StagedModel& model = makeModel();
+    model.setReport(partialReport(home(), 3));
+    model.setPhase(AppModel::Phase::done());
+    const auto opensInside = [](QWidget& window, const QString& where) {
+        window.show();
+        QApplication::processEvents();
+        PartialScanChip* chip = nullptr;
+        for (auto* candidate : window.findChildren<PartialScanChip*>())
+            if (candidate->isVisible())
+                chip = candidate;
+        ASSERT_NE(chip, nullptr) << where.toStdString();
+        chip->setShowingDetails(true);
+        QWidget* popover = chip->popover();
+        ASSERT_NE(popover, nullptr);
+        const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+        EXPECT_TRUE(inside.contains(popover->geometry()))
+            << where.toStdString() << ": at " << popover->x() << "," << popover->y() << ", " << popover->width()
+            << " × " << popover->height() << " in " << inside.width() << " × " << inside.height();
+        chip->setShowingDetails(false);
+    };
+    for (const char* code : {"en", "de", "es", "fr", "pt-PT"}) {
+        SCOPED_TRACE(code);
+        const QString language = QString::fromLatin1(code);
+        const testkit::LanguageOverride engine(language);
+        const testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>
+            interface(language);
+        // Narrower than the screen, so that the screen's edge alone would let the details out.
+        std::unique_ptr<QWidget> overview(RootView::makeScreen(Route::overview, model));
+        overview->setGeometry(0, 0, 700, 560);
+        opensInside(*overview, QStringLiteral("the overview 700 wide"));
+        for (const Route route : {Route::overview, Route::cleanup}) {
+            model.setRoute(route);
+            RootView root(model);
+            root.resize(MainWindow::minimumSize);
+            opensInside(root, QStringLiteral("the smallest window on ") + routeName(route));
+        }
+    }
 }
 
 // A few gaps fit the details whole in every language: no scroll bar for them, and every line of

@@ -1,0 +1,80 @@
+#include "Screens/ListAndDetail.h"
+
+#include <QLayout>
+#include <algorithm>
+
+namespace plenwick {
+
+namespace {
+
+// Places the list and the detail pane (its two items, in that order) as ListAndDetail says.
+class ListAndDetailLayout : public QLayout {
+public:
+    explicit ListAndDetailLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~ListAndDetailLayout() override { qDeleteAll(m_items); }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        if (m_items.size() < 2)
+            return 0;
+        if (ListAndDetail::isSideBySide(width))
+            return std::max(height(m_items[0], listWidth(width)), height(m_items[1], ListAndDetail::kDetailWidth));
+        return height(m_items[0], width) + ListAndDetail::kSpacing + height(m_items[1], width);
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(ListAndDetail::kSideBySideWidth, heightForWidth(ListAndDetail::kSideBySideWidth));
+    }
+    QSize minimumSize() const override { return QSize(m_items.isEmpty() ? 0 : m_items[0]->minimumSize().width(), 0); }
+
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (m_items.size() < 2)
+            return;
+        const int w = rect.width();
+        if (ListAndDetail::isSideBySide(w)) {
+            const int list = listWidth(w);
+            m_items[0]->setGeometry(QRect(rect.x(), rect.y(), list, height(m_items[0], list)));
+            m_items[1]->setGeometry(QRect(rect.x() + list + ListAndDetail::kSpacing, rect.y(),
+                                          ListAndDetail::kDetailWidth,
+                                          height(m_items[1], ListAndDetail::kDetailWidth)));
+        } else {
+            const int listHeight = height(m_items[0], w);
+            m_items[0]->setGeometry(QRect(rect.x(), rect.y(), w, listHeight));
+            m_items[1]->setGeometry(
+                QRect(rect.x(), rect.y() + listHeight + ListAndDetail::kSpacing, w, height(m_items[1], w)));
+        }
+    }
+
+private:
+    static int listWidth(int width) { return width - ListAndDetail::kSpacing - ListAndDetail::kDetailWidth; }
+    static int height(const QLayoutItem* item, int width)
+    {
+        return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+
+    QList<QLayoutItem*> m_items;
+};
+
+} // namespace
+
+ListAndDetail::ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("listAndDetail"));
+    auto* layout = new ListAndDetailLayout(this);
+    layout->addWidget(list);
+    layout->addWidget(detail);
+}
+
+} // namespace plenwick
