@@ -1,5 +1,7 @@
 #include "KeyboardHandBack.h"
 
+#include "DesignSystem/FocusRing.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -9,44 +11,6 @@
 namespace plenwick::KeyboardHandBack {
 
 namespace {
-
-// Which kind of input the application was given last.
-class InputWatch : public QObject {
-public:
-    using QObject::QObject;
-    bool pointer = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::TouchBegin:
-        case QEvent::TouchEnd:
-            pointer = true;
-            break;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            pointer = false;
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-InputWatch* watch()
-{
-    static QPointer<InputWatch> watching;
-    if (!watching && qApp) {
-        watching = new InputWatch(qApp);
-        qApp->installEventFilter(watching);
-    }
-    return watching;
-}
 
 const QString kPendingName = QStringLiteral("keyboardHandBack");
 
@@ -105,19 +69,17 @@ void dropPending(QWidget* window)
 
 void follow()
 {
-    watch();
+    FocusRing::followInput();
 }
 
 Qt::FocusReason reason()
 {
-    const InputWatch* watching = watch();
-    return watching && watching->pointer ? Qt::MouseFocusReason : Qt::OtherFocusReason;
+    return FocusRing::pointerCameLast() ? Qt::MouseFocusReason : Qt::OtherFocusReason;
 }
 
 void pointerInput()
 {
-    if (InputWatch* watching = watch())
-        watching->pointer = true;
+    FocusRing::notePointerInput();
 }
 
 bool canTake(const QWidget* target)

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <cmath>
+#include <optional>
 
 namespace plenwick::FocusRing {
 
@@ -261,8 +262,28 @@ bool isModifier(int key)
     }
 }
 
-// Watches what the whole application is given, for the one state of the keyboard's place, and
-// brings what takes the keyboard into view. Lives with the application.
+// Whether `event` is input of the pointer (true) or of the keyboard (false); none for anything else.
+std::optional<bool> pointerInput(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Watches what the whole application is given, for the one state of the keyboard's place and
+// which kind of input came last, and brings what takes the keyboard into view. Lives with the
+// application.
 class KeyboardWatch : public QObject {
 public:
     static KeyboardWatch& instance()
@@ -274,6 +295,8 @@ public:
     }
 
     bool shown() const { return m_shown; }
+    bool pointerCameLast() const { return m_pointerLast; }
+    void notePointer() { m_pointerLast = true; }
     void setShown(bool shown)
     {
         if (shown == m_shown)
@@ -293,6 +316,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (const std::optional<bool> pointer = pointerInput(*event))
+            m_pointerLast = *pointer;
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
@@ -322,6 +347,7 @@ private:
     KeyboardWatch() : QObject(QCoreApplication::instance()) { QCoreApplication::instance()->installEventFilter(this); }
 
     bool m_shown = false;
+    bool m_pointerLast = false;
 };
 
 KeyboardWatch* watching()
@@ -363,6 +389,23 @@ Cue cueOf(const QEvent& event)
     default:
         return Cue::other;
     }
+}
+
+void followInput()
+{
+    watching();
+}
+
+bool pointerCameLast()
+{
+    const KeyboardWatch* watch = watching();
+    return watch && watch->pointerCameLast();
+}
+
+void notePointerInput()
+{
+    if (KeyboardWatch* watch = watching())
+        watch->notePointer();
 }
 
 bool keyboardShown()

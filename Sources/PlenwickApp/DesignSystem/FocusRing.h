@@ -57,6 +57,15 @@ enum class Cue {
 bool shownAfter(bool shown, Cue cue);
 // What `event` (as the application sees it, for any receiver) is for that rule.
 Cue cueOf(const QEvent& event);
+// Starts watching the application's input (once; attach() and the questions below start it too).
+// Whoever asks pointerCameLast() calls it before that input comes.
+void followInput();
+// Whether the input that came last was the pointer's (a press or release of a button, a touch), not
+// a key's; false before any input (a reader's action comes as none).
+bool pointerCameLast();
+// Tells pointerCameLast() that the input being handled now came from the pointer (a window
+// manager's close button, whose click Qt never sees).
+void notePointerInput();
 // Whether the keyboard's place shows now. It starts hidden: nothing was pressed yet.
 bool keyboardShown();
 // Sets it as a key (true) or the pointer (false) would: the rings follow (for tests).
