@@ -63,13 +63,20 @@ std::optional<QStringList> addedFolders(const QString& folder, uid_t user, std::
     if (bytes->trimmed().isEmpty())
         return QStringList();
     // Read strictly: where a key is given twice, or a value is of another kind than the client
-    // takes, nobody can tell which folders it would look in.
+    // takes, nobody can tell which folders it would look in. The client also takes the key in
+    // other capitals (its JSON decoder matches names regardless of case), so a key spelled so is
+    // read as one more of its kind.
+    const QString addedKey = QStringLiteral("cliPluginsExtraDirs");
     QStringList folders;
     try {
         JsonReader reader(*bytes);
         reader.beginObject();
         while (const std::optional<QString> key = reader.nextKey()) {
-            if (*key != QLatin1String("cliPluginsExtraDirs")) {
+            if (*key != addedKey && key->compare(addedKey, Qt::CaseInsensitive) == 0) {
+                refused = untellable(shown(config));
+                return std::nullopt;
+            }
+            if (*key != addedKey) {
                 reader.skipValue();
             } else if (reader.peek() == JsonReader::Type::null) {
                 reader.readNull();

@@ -122,6 +122,12 @@ TEST(DockerBuilderTests, ThePruneIsHeldToTheDefaultBuilderOnlyWhereNothingCanSen
                           "{\"cliPluginsExtraDirs\": [\"/opt/a\"], \"cliPluginsExtraDirs\": [\"/opt/b\"]}");
          },
          [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+        {"an added folder under the key in other capitals, which the client takes as the same key",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             w.home.write(s(".docker/config.json"), "{\"CLIPluginsExtraDirs\": [\"/opt/a\"]}");
+         },
+         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
         {"an added folder that is a list in a list",
          [](const Where& w) { w.home.write(s(".docker/config.json"), "{\"cliPluginsExtraDirs\": [[\"/opt/a\"]]}"); },
          [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
