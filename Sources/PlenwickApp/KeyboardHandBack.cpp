@@ -2,6 +2,7 @@
 
 #include "DesignSystem/FocusRing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -65,11 +66,37 @@ void dropPending(QWidget* window)
     delete window->findChild<QObject*>(kPendingName, Qt::FindDirectChildrenOnly);
 }
 
+// What is told to readers goes through here first (installed once, while readers listen).
+QAccessible::UpdateHandler g_readers = nullptr;
+bool g_filtering = false;
+
+void toReaders(QAccessibleEvent* event)
+{
+    if (!tellsReaders(*event, QApplication::focusWidget(), QApplication::activePopupWidget() != nullptr))
+        return;
+    // On to what was there before: the platform's bridge, or another handler.
+    QAccessible::installUpdateHandler(g_readers);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(&toReaders);
+}
+
 } // namespace
 
 void follow()
 {
     FocusRing::followInput();
+    if (!g_filtering) {
+        g_filtering = true;
+        g_readers = QAccessible::installUpdateHandler(&toReaders);
+    }
+}
+
+bool tellsReaders(const QAccessibleEvent& event, const QObject* holder, bool popup)
+{
+    if (event.type() != QAccessible::Focus || popup || holder)
+        return true;
+    const QObject* object = event.object();
+    return !object || !object->isWidgetType();
 }
 
 Qt::FocusReason reason()
