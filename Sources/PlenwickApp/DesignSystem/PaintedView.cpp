@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPaintEngine>
+#include <QKeyEvent>
 #include <QPaintEvent>
 
 namespace plenwick {
@@ -269,6 +270,24 @@ void PaintedButton::paintEvent(QPaintEvent* event)
         m_cache.invalidate();
     }
     blit(this, event->region(), m_cache, paintOpacity(), [this](QPainter& p, Appearance a) { draw(p, a); });
+}
+
+bool PaintedButton::pressesOnReturn() const
+{
+    return !isCheckable() && !m_accessibleRole;
+}
+
+void PaintedButton::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || !pressesOnReturn()) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    // The button the keyboard is on, not a default of the window around it; a fresh press only:
+    // a key held down since before the button took the keyboard presses nothing.
+    event->accept();
+    if (!event->isAutoRepeat())
+        click();
 }
 
 bool PaintedButton::event(QEvent* event)

@@ -10,8 +10,9 @@
 // Decorative views are hidden from assistive technologies (one that holds widgets stands as a
 // nameless panel around them, so they are reached). A painted button reads as Qt reads
 // any button (a push button, or a check box while checkable) unless it is given the role of what
-// it is for: a page tab (its checked state read as the chosen tab) or a radio button. GUI thread
-// only.
+// it is for: a page tab (its checked state read as the chosen tab) or a radio button. One that
+// reads as a push button is pressed with Return as with Space while it has the keyboard (Qt leaves
+// Return to a dialog's default, which a window has none of). GUI thread only.
 
 #include "Desktop/Appearance.h"
 
@@ -98,9 +99,13 @@ protected:
     virtual qreal paintOpacity() const { return 1.0; }
     void invalidate();
     virtual void environmentChanged() {}
+    // Whether Return presses it: a push button does; what ticks, switches or chooses a tab keeps
+    // Space alone, as Qt's own do.
+    virtual bool pressesOnReturn() const;
 
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What the cached picture was drawn for, besides size and appearance: Qt only asks for a

@@ -36,6 +36,8 @@ public:
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
+    // Space switches it, as it ticks a check box; Return is the window's.
+    bool pressesOnReturn() const override { return false; }
 
 private:
     Binding<bool> m_isOn;

@@ -42,8 +42,10 @@ OverviewButton::OverviewButton(QWidget* parent) : PaintedButton(parent)
 void OverviewButton::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
-        click();
+        // A fresh press only, as every push button of the program: a key held down presses once.
         event->accept();
+        if (!event->isAutoRepeat())
+            click();
         return;
     }
     PaintedButton::keyPressEvent(event);

@@ -25,7 +25,10 @@
 #include "Screens/Settings/SettingsParts.h"
 #include "Support/WidgetTestKit.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QKeyEvent>
+#include <QSet>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -205,6 +208,44 @@ TEST_F(FocusRings, TwoButtonsAlikeDifferByWhichHoldsTheKeyboard)
     EXPECT_EQ(pixel(onCancel, left.x() - 3, left.y()), ring);
     EXPECT_NE(pixel(onMove, left.x() - 3, left.y()), ring);
     EXPECT_NE(pixel(onCancel, left.x() - 1, left.y()), ring) << "no gap between the ring and the face";
+}
+
+// Return presses the push button the keyboard is on as Space does, in any window (Qt leaves Return
+// to a dialog's default button, which a window has none of): the chip, the text links, a
+// disclosure's title; what ticks or switches keeps Space alone, as Qt's check boxes do.
+TEST_F(FocusRings, ReturnPressesThePushButtonTheKeyboardIsOnAsSpaceDoes)
+{
+    const QSet<QString> spaceAlone{QStringLiteral("switchOn"), QStringLiteral("switchOff"), QStringLiteral("tickBox")};
+    int buttons = 0;
+    for (const Case& c : kCases) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        const Made made = c.make();
+        layout->addWidget(made.shown);
+        auto* button = qobject_cast<QAbstractButton*>(made.takesKeyboard);
+        if (!button)
+            continue;
+        ++buttons;
+        SCOPED_TRACE(c.name);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        int presses = 0;
+        QObject::connect(button, &QAbstractButton::clicked, &window, [&presses] { ++presses; });
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_EQ(presses, 1);
+        const int byReturn = spaceAlone.contains(QLatin1String(c.name)) ? 0 : 1;
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(presses, 1 + byReturn);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(presses, 1 + 2 * byReturn);
+        // A key held down since before presses nothing more.
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(button, &held);
+        EXPECT_EQ(presses, 1 + 2 * byReturn);
+    }
+    EXPECT_GE(buttons, 8);
 }
 
 } // namespace

@@ -331,6 +331,27 @@ TEST_F(ShellViews, KeyboardCommandsReachTheSearchFieldAndTheScan)
     EXPECT_EQ(schedule->cancels, 1);
 }
 
+// The toolbar's button is pressed with Return as with Space: Rescan starts a scan, and the same
+// button, now Cancel scan, stops it.
+TEST_F(ShellViews, ReturnPressesTheToolbarsButton)
+{
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    MainWindow& window = app->mainWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    testkit::StagedModel& model = staged(app->model());
+    auto* button = child<QAbstractButton>(&window, QStringLiteral("rescanButton"));
+    ASSERT_NE(button, nullptr);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    ASSERT_TRUE(scan.waitStarted(1));
+    EXPECT_TRUE(model.isScanning());
+    EXPECT_EQ(button->objectName(), QStringLiteral("cancelScanButton"));
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_TRUE(scan.isCancelled(0));
+}
+
 // In dark, what the user types into the sidebar's search field stands light on the dark field:
 // nothing the field stands in may take it out of the palette and fill it white.
 TEST_F(ShellViews, TheSidebarsSearchFieldIsDarkWithLightTextInTheDarkAppearance)
