@@ -232,8 +232,9 @@ void PartialScanChip::setShowingDetails(bool showing)
     }
     auto* popover = new Popover(new PartialScanDetails(m_report, m_home), this);
     ViewEnvironment::setAppearance(popover, ViewEnvironment::appearance(this));
+    // Followed by the guarded pointer alone: a closed one goes a moment later, maybe after the
+    // chip itself (a new report), and maybe after the next one opened.
     m_popover = popover;
-    connect(popover, &QObject::destroyed, this, [this] { m_popover = nullptr; });
     // Under the chip, inside the window it belongs to and on its screen.
     const QRect chip(mapToGlobal(QPoint(0, 0)), size());
     const QWidget* top = window();

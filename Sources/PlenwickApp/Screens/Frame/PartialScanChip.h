@@ -46,8 +46,8 @@ public:
     void setReport(const ScanReport& report);
     const ScanReport& report() const { return m_report; }
     // The details popup while it is open, else nullptr.
-    QWidget* popover() const { return m_popover; }
-    bool showingDetails() const { return m_popover != nullptr; }
+    QWidget* popover() const { return showingDetails() ? m_popover.data() : nullptr; }
+    bool showingDetails() const { return m_popover && m_popover->isVisible(); }
     void setShowingDetails(bool showing);
 
     QSize sizeHint() const override;

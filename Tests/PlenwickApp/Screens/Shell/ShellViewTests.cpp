@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
@@ -838,6 +839,38 @@ TEST_F(ShellViews, ThePartialChipOpensItsScrollingDetails)
     // A report without gaps takes the chip away.
     model.setReport(reportOf({}));
     EXPECT_EQ(child(cleanup.get(), QStringLiteral("PartialScanChip")), nullptr);
+}
+
+// The details opened, closed and opened again at once stay the chip's, however soon the closed
+// ones go; and the chip may go with them open (a new report without gaps) or just closed.
+TEST_F(ShellViews, ThePartialChipKeepsTheDetailsItOpenedAndMayGoWithThem)
+{
+    testkit::StagedModel& model = makeModel();
+    model.setReport(partialReport(home()));
+    std::unique_ptr<QWidget> cleanup(RootView::makeScreen(Route::cleanup, model));
+    cleanup->resize(900, 700);
+    cleanup->show();
+    auto* chip = child<PartialScanChip>(cleanup.get(), QStringLiteral("PartialScanChip"));
+    ASSERT_NE(chip, nullptr);
+    for (int click = 0; click < 3; ++click)
+        QTest::mouseClick(chip, Qt::LeftButton);
+    QPointer<QWidget> open = chip->popover();
+    ASSERT_NE(open, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed one goes
+    EXPECT_TRUE(chip->showingDetails());
+    EXPECT_EQ(chip->popover(), open.data());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_FALSE(chip->showingDetails());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    open = chip->popover();
+    ASSERT_NE(open, nullptr);
+
+    QPointer<QWidget> gone(chip);
+    model.setReport(reportOf({}));
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(open.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 // The details open inside the window in every language: from the overview's chip at the
