@@ -4,6 +4,7 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/ActivityIndicator.h"
+#include "DesignSystem/FocusOrder.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "DesignSystem/WhyDisclosure.h"
@@ -24,7 +25,9 @@
 
 #include <QPointer>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace plenwick {
 
@@ -86,7 +89,7 @@ QWidget* DuplicatesView::makeContent()
     m_compareAgain->setObjectName(QStringLiteral("compareAgainButton"));
     connect(m_compareAgain, &QAbstractButton::clicked, this, [this] {
         if (m_state.report)
-            scan(m_state.report->root);
+            compare(m_state.report->root, m_compareAgain);
     });
     m_progress = new QWidget;
     m_progress->setObjectName(QStringLiteral("comparingProgress"));
@@ -96,10 +99,10 @@ QWidget* DuplicatesView::makeContent()
     progress->addWidget(new ActivityIndicator, 0, Qt::AlignVCenter);
     progress->addWidget(new StyledLabel(text("Comparing file contents…"), Type::bodySmall, Palette::primary), 0,
                         Qt::AlignVCenter);
-    auto* cancel = new AccentButton(text("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QAbstractButton::clicked, this, [this] { m_cancellation->cancel(); });
-    progress->addWidget(cancel, 0, Qt::AlignVCenter);
+    m_cancel = new AccentButton(text("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_cancellation->cancel(); });
+    progress->addWidget(m_cancel, 0, Qt::AlignVCenter);
     m_review = new AccentButton(DuplicatesScreenLogic::reviewTitle(0));
     m_review->setObjectName(QStringLiteral("reviewButton"));
     connect(m_review, &QAbstractButton::clicked, this, &DuplicatesView::review);
@@ -141,13 +144,19 @@ void DuplicatesView::choose()
         return;
     // The finder refuses links on the way; the folder they lead to is the one meant (resolved as
     // the engine names it, so that a name that is not UTF-8 stays its own).
-    scan(resolvedPath(*folder).value_or(*folder));
+    compare(resolvedPath(*folder).value_or(*folder), m_choose);
 }
 
 void DuplicatesView::scan(const QString& folder)
 {
+    compare(folder, m_state.report ? m_compareAgain : m_choose);
+}
+
+void DuplicatesView::compare(const QString& folder, QWidget* starter)
+{
     if (!DuplicatesScreenLogic::beginComparison(m_state, m_model.canScan()))
         return;
+    m_starter = starter;
     m_cancellation = CancellationFlag::make();
     m_run = m_operation.compare(folder, m_cancellation);
     refresh();
@@ -221,12 +230,16 @@ void DuplicatesView::runFinished(quint64 run, const std::optional<DuplicateRepor
     if (run != m_run)
         return;
     m_state.busy = false;
+    // A comparison stopped part-way is read from the button that started it, as a sheet left
+    // gives the keyboard back to what opened it.
+    m_landOnReport = report && !report->cancelled;
     if (report) {
         m_state.report = report;
         m_state.staying = staying;
         showReport();
     }
     refresh();
+    m_landOnReport = false;
 }
 
 void DuplicatesView::trashRecorded(quint64 run, const QString& message)
@@ -242,7 +255,7 @@ void DuplicatesView::refreshRequested()
 {
     switch (DuplicatesScreenLogic::refresh(m_state, m_model.canScan())) {
     case DuplicatesScreenLogic::Refresh::compareAgain:
-        scan(m_state.report->root);
+        compare(m_state.report->root, m_compareAgain);
         break;
     case DuplicatesScreenLogic::Refresh::choose:
         choose();
@@ -254,24 +267,46 @@ void DuplicatesView::refreshRequested()
 
 void DuplicatesView::showReport()
 {
+    const QScopedValueRollback retiring(m_retiring, true);
     m_groupList = nullptr;
-    while (QLayoutItem* item = m_reportLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            delete widget;
-        delete item;
+    m_noGroups = nullptr;
+    m_root = nullptr;
+    m_summary = nullptr;
+    m_skipped = nullptr;
+    QWidget* old = std::exchange(m_reportContent, nullptr);
+    if (m_state.report) {
+        const DuplicateReport& report = *m_state.report;
+        m_reportContent = new QWidget;
+        m_reportContent->setObjectName(QStringLiteral("reportContent"));
+        QVBoxLayout* column = ScreenParts::column(m_reportContent, kSpacing);
+        m_reportContent->setUpdatesEnabled(false);
+        buildReport(report, column);
+        m_reportLayout->addWidget(m_reportContent);
+        // Shown now rather than at the next turn of the event loop: the keyboard may go in.
+        m_reportContent->show();
+        m_reportContent->setUpdatesEnabled(true);
     }
-    if (!m_state.report)
+    if (!old)
         return;
-    const DuplicateReport& report = *m_state.report;
-    m_reportBlock->setUpdatesEnabled(false);
+    // The keyboard in the last report goes straight to its place in the new one, before that
+    // report goes: hidden or deleted first, it would be handed on through the window, and a
+    // reader told of a control about to vanish.
+    if (QWidget* holder = window()->focusWidget(); holder && old->isAncestorOf(holder))
+        if (QWidget* to = keyboardLanding(); to && !old->isAncestorOf(to))
+            KeyboardHandBack::give(to, KeyboardHandBack::reason());
+    old->hide();
+    delete old;
+}
 
+void DuplicatesView::buildReport(const DuplicateReport& report, QVBoxLayout* column)
+{
     m_root = new SelectableText(report.root, Type::path, Palette::primary);
     m_root->setObjectName(QStringLiteral("reportRoot"));
     m_root->setWordWrap(true);
-    m_reportLayout->addWidget(m_root);
+    column->addWidget(m_root);
     m_summary = ScreenParts::wrapping(DuplicatesScreenLogic::summary(report), Type::body, Palette::primary,
                                       QStringLiteral("summaryLine"));
-    m_reportLayout->addWidget(m_summary);
+    column->addWidget(m_summary);
 
     m_skipped = new WhyDisclosure(PLENWICK_TEXT("Skipped locations"), m_skippedOpen.binding());
     m_skipped->setObjectName(QStringLiteral("skippedDisclosure"));
@@ -280,12 +315,12 @@ void DuplicatesView::showReport()
         line->setObjectName(QStringLiteral("skippedLocation"));
         m_skipped->addContent(line);
     }
-    m_reportLayout->addWidget(m_skipped);
+    column->addWidget(m_skipped);
 
     m_noGroups = new ContentUnavailableView(QStringLiteral("checkmark.circle"), text("No duplicate groups found"),
                                             text("Check skipped locations for folders excluded from this comparison."));
     m_noGroups->setObjectName(QStringLiteral("noGroupsPanel"));
-    m_reportLayout->addWidget(m_noGroups);
+    column->addWidget(m_noGroups);
 
     m_groupList =
         new DuplicateGroupList([this](const DuplicateGroup& group, DuplicateFileRow* row) { refreshRow(group, row); });
@@ -306,9 +341,8 @@ void DuplicatesView::showReport()
     });
     connect(m_groupList, &DuplicateGroupList::revealClicked, this,
             [this](const QString& path) { m_model.fileRevealer()->reveal({path}); });
-    m_reportLayout->addWidget(m_groupList);
+    column->addWidget(m_groupList);
     m_groupList->setGroups(&m_state.report->groups);
-    m_reportBlock->setUpdatesEnabled(true);
 }
 
 void DuplicatesView::refreshRow(const DuplicateGroup& group, DuplicateFileRow* row)
@@ -336,20 +370,77 @@ void DuplicatesView::refreshReviewButton()
 void DuplicatesView::refresh()
 {
     const bool canScan = m_model.canScan();
-    m_choose->setEnabled(DuplicatesScreenLogic::canCompare(m_state.busy, canScan));
-    m_compareAgain->setVisible(m_state.report.has_value());
-    m_compareAgain->setEnabled(DuplicatesScreenLogic::canCompare(m_state.busy, canScan));
+    const bool canCompare = DuplicatesScreenLogic::canCompare(m_state.busy, canScan);
+    const bool hasReport = m_state.report.has_value();
+    const QScopedValueRollback retiring(m_retiring, true);
+    // What comes shows before what goes, so that the keyboard on a part that goes has its place
+    // to go to (Cancel, the report, the buttons back).
+    if (m_state.busy)
+        m_progress->setVisible(true);
+    if (hasReport) {
+        m_reportBlock->setVisible(true);
+        m_compareAgain->setVisible(true);
+    }
+    if (canCompare) {
+        m_choose->setEnabled(true);
+        m_compareAgain->setEnabled(true);
+    }
+    m_choose->setEnabled(canCompare);
+    m_compareAgain->setVisible(hasReport);
+    m_compareAgain->setEnabled(canCompare);
     m_progress->setVisible(m_state.busy);
     refreshReviewButton();
     m_emptyPanel->setVisible(!m_state.report && !m_state.busy);
     m_message->setVisible(m_state.message.has_value());
     // The message is itself a key: a sentence with a translation shows translated.
     m_message->setText(m_state.message ? plenwick::text(*m_state.message) : QString());
-    m_reportBlock->setVisible(m_state.report.has_value());
+    m_reportBlock->setVisible(hasReport);
     if (m_noGroups)
         m_noGroups->setVisible(m_state.report && m_state.report->groups.isEmpty() && !m_state.busy);
     if (m_groupList)
         m_groupList->refreshRows();
+    keepKeyboard();
+}
+
+QWidget* DuplicatesView::keyboardLanding() const
+{
+    QWidget* holder = window()->focusWidget();
+    const auto fits = [holder](QWidget* to) { return to && to != holder && KeyboardHandBack::canTake(to); };
+    if (m_state.busy && fits(m_cancel))
+        return m_cancel;
+    if (!m_state.busy && m_landOnReport && m_reportContent) {
+        for (QWidget* stop : FocusOrder::stops(m_reportContent))
+            if (fits(stop))
+                return stop;
+    }
+    if (!m_state.busy)
+        for (QWidget* to : {static_cast<QWidget*>(m_starter.data()), static_cast<QWidget*>(m_compareAgain),
+                            static_cast<QWidget*>(m_choose)})
+            if (fits(to))
+                return to;
+    auto* scaffold = findChild<ScreenScaffold*>();
+    QWidget* page = scaffold ? scaffold->page() : nullptr;
+    return fits(page) ? page : nullptr;
+}
+
+bool DuplicatesView::focusNextPrevChild(bool next)
+{
+    if (m_retiring) {
+        if (QWidget* to = keyboardLanding()) {
+            KeyboardHandBack::give(to, KeyboardHandBack::reason());
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void DuplicatesView::keepKeyboard()
+{
+    QWidget* holder = window()->focusWidget();
+    if (!holder || !isAncestorOf(holder) || KeyboardHandBack::canTake(holder))
+        return;
+    if (QWidget* to = keyboardLanding())
+        KeyboardHandBack::give(to, KeyboardHandBack::reason());
 }
 
 } // namespace plenwick

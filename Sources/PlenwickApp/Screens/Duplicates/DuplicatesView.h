@@ -5,7 +5,10 @@
 // with a receipt in the history, and the folder is compared again. The screen keeps its own
 // state (DuplicatesScreenLogic::State) from creation to deletion; the work itself runs in the
 // model's DuplicatesOperation, so leaving the route cancels it without losing its receipt.
-// Shows without a scan report. GUI thread only.
+// Shows without a scan report. The keyboard on a control the screen takes away (the button that
+// started a comparison, Cancel once it ends, the last report's parts) goes straight to where the
+// next step is: Cancel while a comparison or a move runs, then the new report's first stop, or the
+// button that started it when the comparison was stopped or brought nothing. GUI thread only.
 //
 // Children by objectName: "duplicates" (the screen), "duplicatesTitle", "scopeDisclosure",
 // "chooseFolderButton", "compareAgainButton", "comparingProgress", "cancelButton",
@@ -56,13 +59,25 @@ public:
     void review();
 
     const DuplicatesScreenLogic::State& state() const { return m_state; }
+    // The control the keyboard goes to when the screen takes away the one that holds it.
+    QWidget* keyboardLanding() const;
     QList<DuplicateFile> selectedFiles() const;
     DuplicatesReviewDialog* reviewDialog() const;
     // The group cards of the report shown (null without one).
     DuplicateGroupList* groupList() const { return m_groupList; }
 
+protected:
+    // Also where Qt moves the keyboard on from a control the screen hid or switched off.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     QWidget* makeContent();
+    // Compares `folder`, started by the control `starter`, where the keyboard comes back to when
+    // the comparison brings no report to read.
+    void compare(const QString& folder, QWidget* starter);
+    // Moves the keyboard on from a control of the screen that can no longer hold it (in a window
+    // not active, Qt leaves it there until the window is active again).
+    void keepKeyboard();
     // Moves the selected copies to the Trash, when the screen's and the settings' guards allow.
     void moveSelected();
     void started(quint64 run);
@@ -71,6 +86,7 @@ private:
     void refreshRequested();
     // Rebuilds the report block (root, summary, skipped, cards) for the current report.
     void showReport();
+    void buildReport(const DuplicateReport& report, QVBoxLayout* column);
     // Updates enablement, visibility and texts without rebuilding cards.
     void refresh();
     void refreshRow(const DuplicateGroup& group, DuplicateFileRow* row);
@@ -84,14 +100,24 @@ private:
     Observable<bool> m_scopeOpen;
     Observable<bool> m_skippedOpen;
 
+    // While the screen shows, hides, enables or disables its parts: Qt's moves of the keyboard off
+    // a part that goes land on keyboardLanding().
+    bool m_retiring = false;
+    // The report that just came is read from its first stop.
+    bool m_landOnReport = false;
+    QPointer<QWidget> m_starter;
+
     AccentButton* m_choose = nullptr;
     AccentButton* m_compareAgain = nullptr;
     QWidget* m_progress = nullptr;
+    AccentButton* m_cancel = nullptr;
     AccentButton* m_review = nullptr;
     ContentUnavailableView* m_emptyPanel = nullptr;
     StyledLabel* m_message = nullptr;
     QWidget* m_reportBlock = nullptr;
     QVBoxLayout* m_reportLayout = nullptr;
+    // The report's parts, made anew for each report.
+    QWidget* m_reportContent = nullptr;
     SelectableText* m_root = nullptr;
     StyledLabel* m_summary = nullptr;
     WhyDisclosure* m_skipped = nullptr;

@@ -23,7 +23,9 @@
 #include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
+#include "Support/FocusTold.h"
 #include "Support/NumberLocaleOverride.h"
+#include "Support/QtValues.h"
 #include "Support/ScreenTestKit.h"
 
 #include <QAccessible>
@@ -50,10 +52,13 @@ public:
     std::optional<QString> chooseFolder(QWidget*, const Request&) override
     {
         ++calls;
+        if (meanwhile)
+            meanwhile();
         return answer;
     }
     std::optional<QString> answer;
     int calls = 0;
+    std::function<void()> meanwhile; // what happens while the chooser shows
 };
 
 // Forty groups of two made-up copies, for the list on its own.
@@ -425,6 +430,80 @@ TEST_F(DuplicatesScreen, TheReviewGivesTheKeyboardBackToReviewOrToThePage)
         EXPECT_EQ(arrivals.reasons.first(), Qt::OtherFocusReason);
     }
     ASSERT_TRUE(waitIdle());
+}
+
+// The keyboard stays with the comparison, whichever button started it and however it ends: on
+// Cancel while it runs, then on the new report's first stop (its folder), or back on the button
+// that started it when it was stopped. A reader is told each move once, on the control it lands
+// on, and of nothing that vanishes; the window not being the active one while the folder chooser
+// shows changes nothing of that.
+TEST_F(DuplicatesScreen, TheKeyboardGoesToCancelThenToTheReportOrBackToWhatStartedIt)
+{
+    std::atomic<bool> release = false;
+    DuplicatesOperation::Services services;
+    services.compare = [&](const QString& root, const QString&, const CancellationTest& isCancelled) {
+        while (!release && !isCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return DuplicateReport{root, {}, {QStringLiteral("/skipped")}, isCancelled()};
+    };
+    model->installDuplicates(services);
+    makeView();
+    const auto activate = [&] {
+        view->activateWindow();
+        return QTest::qWaitForWindowActive(view.get());
+    };
+    ASSERT_TRUE(activate());
+    release = true;
+    compare();
+    auto* starter = find<QWidget>("compareAgainButton");
+    auto* choose = find<QWidget>("chooseFolderButton");
+    auto* cancel = find<QWidget>("cancelButton");
+    const auto focused = [&] { return QApplication::focusWidget(); };
+    // The report's first stop: what it left out, above its groups.
+    const auto reportStart = [&] {
+        auto* skipped = find<QWidget>("skippedDisclosure");
+        return skipped ? skipped->findChild<QWidget*>(QStringLiteral("disclosureTitle")) : nullptr;
+    };
+
+    struct Road {
+        const char* name;
+        bool chosen;    // by Choose folder…, the chooser's window taking the keyboard meanwhile
+        bool cancelled; // stopped with Cancel
+    };
+    for (const Road road :
+         {Road{"compare again, to the end", false, false}, Road{"compare again, cancelled", false, true},
+          Road{"a folder chosen, to the end", true, false}, Road{"a folder chosen, cancelled", true, true}}) {
+        SCOPED_TRACE(road.name);
+        QWidget* button = road.chosen ? choose : starter;
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focused(), button);
+        release = false;
+        testkit::FocusTold told;
+        chooser->answer = exports;
+        // The chooser's window holds the keyboard, and gives it back once the folder is chosen.
+        chooser->meanwhile = [] { QApplication::setActiveWindow(nullptr); };
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(view->state().busy);
+        EXPECT_EQ(view->window()->focusWidget(), cancel) << "the keyboard stays in the window, on Cancel";
+        if (road.chosen) {
+            EXPECT_TRUE(told.names().isEmpty()) << told.names().join(u',').toStdString();
+            QApplication::setActiveWindow(view.get()); // the chooser gone, as the window manager makes it
+            ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        }
+        chooser->meanwhile = nullptr;
+        EXPECT_EQ(focused(), cancel);
+        if (road.cancelled)
+            QTest::keyClick(cancel, Qt::Key_Space);
+        else
+            release = true;
+        ASSERT_TRUE(waitIdle());
+        QWidget* landing = road.cancelled ? button : reportStart();
+        ASSERT_NE(landing, nullptr);
+        EXPECT_EQ(focused(), landing) << (focused() ? focused()->objectName().toStdString() : "nothing");
+        EXPECT_EQ(told.names(), (QStringList{QStringLiteral("cancelButton"), landing->objectName()}));
+        EXPECT_EQ(told.dropped(), 0);
+        EXPECT_EQ(told.vanished(), 0);
+    }
 }
 
 TEST_F(DuplicatesScreen, EscapeClosesTheReviewAndKeepsTheSelection)
