@@ -180,9 +180,11 @@ QWidget* HistoryView::makeContent()
     connect(m_list, &ReceiptList::rowClicked, this, &HistoryView::select);
     connect(m_list, &ReceiptList::showAllClicked, this, [this] {
         m_showsAllReceipts = true;
+        // The keyboard goes on in the list the link lengthens, straight from the link, which goes
+        // only then: gone first, it would hand the keyboard on through the window (to the
+        // sidebar's search), and a reader would hear that first.
+        m_list->rows()->setFocus(KeyboardHandBack::reason());
         refreshList();
-        // The link is gone; the keyboard goes on in the list it lengthened.
-        m_list->rows()->setFocus(Qt::OtherFocusReason);
     });
     connect(m_detail, &ReceiptDetail::showAllEntriesClicked, this, [this] {
         const Qt::FocusReason reason = KeyboardHandBack::reason();

@@ -13,6 +13,7 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DateText.h"
 #include "InterfaceText.h"
+#include "KeyboardHandBack.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
 #include "Screens/ScreenParts.h"
@@ -312,6 +313,7 @@ void ReceiptDetail::bindCard(const Receipt& receipt, bool showsAllEntries, const
     bindRegenerations(m_otherBox, m_others, others);
 
     const QList<ReceiptEntry> shown = HistoryScreenLogic::shownEntries(receipt, showsAllEntries, query);
+    const int before = m_entryList->rowCount();
     showEntries(shown);
     if (shown.size() < receipt.entries.size()) {
         if (!m_showAll) {
@@ -322,6 +324,11 @@ void ReceiptDetail::bindCard(const Receipt& receipt, bool showsAllEntries, const
         }
         m_showAll->setText(text("Show all (%@)", {Plural::items(receipt.entries.size())}));
     } else {
+        // The link that holds the keyboard goes on in the list it lengthened, at the first entry
+        // it brought, before it goes itself: gone first, it would hand the keyboard on through the
+        // window (to the sidebar's search), and a reader would hear that first.
+        if (m_showAll && window()->focusWidget() == m_showAll && m_entryList->rowCount() > before)
+            m_entryList->setCurrentRow(before, true, KeyboardHandBack::reason());
         retire(m_showAll);
     }
 }

@@ -16,6 +16,7 @@
 #include "Screens/History/TextLinkButton.h"
 #include "Support/AppFixture.h"
 #include "Support/ByteFormat.h"
+#include "Support/FocusTold.h"
 #include "Support/NumberLocaleOverride.h"
 #include "Support/ScreenTestKit.h"
 
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <gtest/gtest.h>
@@ -434,6 +436,44 @@ TEST_F(HistoryScreen, TheEntriesAreOneListThatShowAllLeadsTheKeyboardInto)
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(entries->row(6))->state().focused);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
     EXPECT_EQ(QApplication::focusWidget(), entries->row(0));
+}
+
+// Each "Show all" hands the keyboard straight to the list it lengthens: a reader is told once, of
+// the list (the receipts) or the first entry it brought, and of nothing on the way, nor of the
+// link that goes.
+TEST_F(HistoryScreen, EachShowAllIsToldOnceOnTheListItLengthens)
+{
+    QList<ReceiptEntry> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.append(entry(QStringLiteral("e%1").arg(i), RemovalMethod::deleted, 10));
+    // Eight older receipts, then the newest, shown first, with its seven entries.
+    QList<QList<ReceiptEntry>> nine;
+    for (int i = 1; i < 9; ++i)
+        nine.append({entry(QStringLiteral("item-%1").arg(i), RemovalMethod::deleted, 1000)});
+    nine.append(seven);
+    record(nine);
+    makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    KeyboardList* entries = find<ReceiptDetail>("receiptDetail")->entryList();
+    struct Link {
+        const char* name;
+        std::function<QWidget*()> landing;
+    };
+    for (const Link& link : {Link{"showAllEntries", [&]() -> QWidget* { return entries->row(6); }},
+                             Link{"showAllReceipts", [&]() -> QWidget* { return find<ReceiptRows>("receiptRows"); }}}) {
+        SCOPED_TRACE(link.name);
+        auto* all = view->findChild<TextLinkButton*>(QLatin1String(link.name));
+        ASSERT_NE(all, nullptr);
+        all->setFocus(Qt::TabFocusReason);
+        testkit::FocusTold told;
+        QTest::keyClick(all, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        ASSERT_NE(link.landing(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), link.landing());
+        EXPECT_EQ(told.names(), QStringList{link.landing()->objectName()});
+        EXPECT_EQ(told.dropped(), 0);
+    }
 }
 
 TEST_F(HistoryScreen, AnotherReceiptReusesTheDetailAndLeavesNothingOfTheLastOne)
