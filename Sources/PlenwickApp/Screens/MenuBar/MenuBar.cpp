@@ -160,11 +160,36 @@ MenuBarPopover::MenuBarPopover(AppModel& model, Actions actions, QWidget* parent
     rebuild();
 }
 
+MenuBarPopover::Parts MenuBarPopover::partsShown() const
+{
+    Parts parts;
+    const std::optional<ScanReport>& report = m_model.report();
+    const bool scanning = busy(m_model);
+    parts.time = report ? std::optional<QDateTime>(report->finishedAt) : std::nullopt;
+    parts.state.busy = scanning;
+    parts.state.hasReport = report.has_value();
+    parts.state.cancelled = !scanning && !report && m_model.scanWasCancelled();
+    if (!scanning && report)
+        parts.state.summary = MenuBarLogic::summary(*report);
+    parts.rows.busy = scanning;
+    parts.rows.canScan = !scanning && m_model.canScan();
+    return parts;
+}
+
 void MenuBarPopover::rebuild()
 {
-    // The controls are made anew for the model's state: the keyboard stays on the control of the
-    // same name, else at the same place among them counted from the foot, where the rows stand
+    // Only the parts whose content changed are made anew: a control in a part that stays keeps
+    // the keyboard and is told nothing again (the model says several things at once as a scan
+    // starts or ends). In a part made anew the keyboard goes to the control of the same name,
+    // else to the same place among the controls counted from the foot, where the rows stand
     // whether or not a summary's button stands above them ("Cancel scan" where "Scan again" was).
+    const Parts now = partsShown();
+    const bool first = m_parts[0] == nullptr;
+    const std::array<bool, 4> renew{first || now.time != m_shown.time, first || !(now.state == m_shown.state), first,
+                                    first || !(now.rows == m_shown.rows)};
+    m_shown = now;
+    if (std::none_of(renew.cbegin(), renew.cend(), [](bool b) { return b; }))
+        return;
     const QList<QAbstractButton*> before = keyboardStops();
     QWidget* focused = focusWidget();
     const qsizetype place = focused && focused->hasFocus() ? before.indexOf(focused) : -1;
@@ -172,30 +197,35 @@ void MenuBarPopover::rebuild()
     // The old parts stay until the keyboard has gone from them straight to its place among the
     // new ones: going first, they would hand it to the panel itself, which a reader hears.
     QList<QWidget*> old;
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (QWidget* part = item->widget())
-            old.append(part);
-        delete item;
-    }
-    const QList<QWidget*> parts{header(), stateSection(), new Rule(this), rows()};
-    for (QWidget* part : parts) {
-        m_layout->addWidget(part);
-        // Shown at once rather than at the next turn of the event loop: the keyboard comes back
-        // to one of them now.
+    QList<QWidget*> made;
+    for (int i = 0; i < 4; ++i) {
+        if (!renew[i])
+            continue;
+        QWidget* part = i == 0 ? header() : i == 1 ? stateSection() : i == 2 ? new Rule(this) : rows();
+        if (QWidget* gone = std::exchange(m_parts[i], part)) {
+            old.append(gone);
+            delete m_layout->replaceWidget(gone, part);
+        } else {
+            m_layout->insertWidget(i, part);
+        }
+        made.append(part);
+        // Shown at once rather than at the next turn of the event loop: the keyboard may come
+        // back to one of them now.
         if (isVisible())
             part->show();
+        for (QAbstractButton* button : part->findChildren<QAbstractButton*>())
+            button->installEventFilter(this);
     }
     ViewEnvironment::notify(this);
     updateGeometry();
     if (isWindow())
         setFixedHeight(heightForWidth(kWidth));
-    for (QWidget* part : parts)
-        for (QAbstractButton* button : part->findChildren<QAbstractButton*>())
-            button->installEventFilter(this);
-    const auto isNew = [&parts](const QWidget* w) {
-        return std::any_of(parts.cbegin(), parts.cend(), [w](const QWidget* p) { return p->isAncestorOf(w); });
+    const auto isNew = [&made](const QWidget* w) {
+        return std::any_of(made.cbegin(), made.cend(), [w](const QWidget* p) { return p->isAncestorOf(w); });
     };
-    if (place >= 0) {
+    const bool keyboardLeaves = place >= 0
+        && std::any_of(old.cbegin(), old.cend(), [focused](const QWidget* p) { return p->isAncestorOf(focused); });
+    if (keyboardLeaves) {
         QList<QAbstractButton*> after = keyboardStops();
         after.removeIf([&isNew](const QAbstractButton* b) { return !isNew(b); });
         QAbstractButton* same = nullptr;
@@ -203,9 +233,13 @@ void MenuBarPopover::rebuild()
             if (b->objectName() == focusedName)
                 same = b;
         if (!same) {
+            // Counted from the foot among every stop of the panel, those kept included.
+            QList<QAbstractButton*> all = keyboardStops();
+            all.removeIf([&old](const QAbstractButton* b) {
+                return std::any_of(old.cbegin(), old.cend(), [b](const QWidget* p) { return p->isAncestorOf(b); });
+            });
             const qsizetype fromFoot = before.size() - place;
-            same = after.isEmpty() ? nullptr
-                                   : after.at(std::clamp<qsizetype>(after.size() - fromFoot, 0, after.size() - 1));
+            same = all.isEmpty() ? nullptr : all.at(std::clamp<qsizetype>(all.size() - fromFoot, 0, all.size() - 1));
         }
         if (same)
             same->setFocus(Qt::OtherFocusReason);

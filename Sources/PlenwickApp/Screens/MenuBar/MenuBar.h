@@ -20,7 +20,10 @@
 #include "Model/ScanReport.h"
 #include "Screens/MenuBar/MenuBarLogic.h"
 
+#include <QDateTime>
+#include <array>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -80,6 +83,23 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What each part of the panel shows, to make anew only those that change.
+    struct Parts {
+        std::optional<QDateTime> time; // the header's
+        struct State {
+            bool busy = false;
+            bool hasReport = false;
+            bool cancelled = false;
+            std::optional<Summary> summary;
+            bool operator==(const State&) const = default;
+        } state;
+        struct Rows {
+            bool busy = false;
+            bool canScan = false;
+            bool operator==(const Rows&) const = default;
+        } rows;
+    };
+    Parts partsShown() const;
     void rebuild();
     QWidget* header();
     QWidget* stateSection();
@@ -88,6 +108,9 @@ private:
     AppModel& m_model;
     Actions m_actions;
     QVBoxLayout* m_layout;
+    // The header, the state or summary, the rule and the rows, as last shown.
+    std::array<QWidget*, 4> m_parts{};
+    Parts m_shown;
 };
 
 } // namespace plenwick

@@ -27,7 +27,9 @@
 #include "InterfaceStrings.h"
 #include "Platform/FullDiskAccess.h"
 #include "Support/AppFixture.h"
+#include "Support/FocusTold.h"
 #include "Support/LanguageOverride.h"
+#include "Support/QtValues.h"
 #include "Support/ScreenTestKit.h"
 #include "Updater.h"
 
@@ -1183,6 +1185,32 @@ TEST_F(ShellViews, TheTrayPanelIsAWindowAReaderEntersAndWalksByKeyboard)
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tray.popover(); }, 2000));
+}
+
+// A scan that starts or ends changes the panel's rows at once, and its summary and time as it
+// ends: a reader is told each move of the keyboard once, from "Scan again" to "Cancel scan" and
+// back, however many changes the model tells of meanwhile.
+TEST_F(ShellViews, TheTrayPanelTellsEachMoveOfTheKeyboardOnce)
+{
+    testkit::StagedModel& model = makeModel();
+    model.setReport(partialReport(home()));
+    TrayItem tray(model, {[] {}, {}});
+    tray.togglePopover(QRect(600, 0, 20, 20));
+    MenuBarPopover* panel = tray.popover();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    auto* again = child<QAbstractButton>(panel, QStringLiteral("scanAgainRow"));
+    ASSERT_NE(again, nullptr);
+    again->setFocus(Qt::TabFocusReason);
+    testkit::FocusTold told;
+    QTest::keyClick(again, Qt::Key_Return);
+    ASSERT_TRUE(scan.waitStarted(1));
+    EXPECT_EQ(told.names(), QStringList{QStringLiteral("cancelScanRow")});
+    scan.open(partialReport(home()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isScanning(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.names(), (QStringList{QStringLiteral("cancelScanRow"), QStringLiteral("scanAgainRow")}));
+    EXPECT_EQ(told.dropped(), 0);
 }
 
 // The panel closes as the keyboard leaves it. Only when it leaves the program can the next click
