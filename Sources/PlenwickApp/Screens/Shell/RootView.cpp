@@ -291,18 +291,10 @@ void RootView::showRoute()
     QWidget* keyboard = window()->focusWidget();
     const bool lands = m_screen && !(keyboard && m_sidebar->searchField()->isAncestorOf(keyboard))
         && keyboard != m_sidebar->searchField();
-    if (m_screen) {
-        // The keyboard in the leaving screen goes nowhere meanwhile: hidden with it, Qt would
-        // hand it on through the window (to the toolbar's Rescan) before it lands below.
-        if (keyboard && m_screen->isAncestorOf(keyboard))
-            keyboard->clearFocus();
-        // The route often changes inside one of the leaving screen's own handlers (a click on
-        // one of its rows): it goes once that handler has returned, out of sight and out of the
-        // window's tree until then.
-        m_screen->hide();
-        m_screen->setParent(nullptr);
-        m_screen->deleteLater();
-    }
+    // The leaving screen goes once the keyboard has gone from it straight to the new one: hidden
+    // first, it would hand the keyboard on through the window (to the toolbar's Rescan); the
+    // keyboard taken from it first, a reader would be told of the control that goes.
+    QWidget* leaving = std::exchange(m_screen, nullptr);
     const std::pair environment(ViewEnvironment::appearance(this), ViewEnvironment::isSnapshotting(this));
     if (route == Route::overview && m_preparedOverview) {
         // Made ahead and never shown: its first visit takes it as it is.
@@ -314,21 +306,36 @@ void RootView::showRoute()
             ViewEnvironment::notify(m_screen);
         if (lands)
             landKeyboard(m_screen);
-        m_model.takePendingCleanupFocus();
-        return;
+    } else {
+        m_screen = makeScreen(route, m_model);
+        m_screenRoute = route;
+        m_detail->layout()->addWidget(m_screen);
+        ViewEnvironment::notify(m_screen);
+        if (lands) {
+            // Shown now rather than at the next turn of the event loop, so that the keyboard can go in.
+            m_screen->show();
+            landKeyboard(m_screen);
+        }
     }
-    m_screen = makeScreen(route, m_model);
-    m_screenRoute = route;
-    m_detail->layout()->addWidget(m_screen);
-    ViewEnvironment::notify(m_screen);
-    if (lands) {
-        // Shown now rather than at the next turn of the event loop, so that the keyboard can go in.
-        m_screen->show();
-        landKeyboard(m_screen);
-    }
+    if (leaving)
+        retire(leaving);
     // A finding handed over for the keyboard counts for this visit only.
     m_model.takePendingCleanupFocus();
     schedulePreparation();
+}
+
+void RootView::retire(QWidget* screen)
+{
+    // Where the new screen took no keyboard, the leaving screen's goes nowhere meanwhile: hidden
+    // with it, Qt would hand it on through the window before it lands below.
+    if (QWidget* keyboard = window()->focusWidget(); keyboard && screen->isAncestorOf(keyboard))
+        keyboard->clearFocus();
+    // The route often changes inside one of the leaving screen's own handlers (a click on one of
+    // its rows): it goes once that handler has returned, out of sight and out of the window's tree
+    // until then.
+    screen->hide();
+    screen->setParent(nullptr);
+    screen->deleteLater();
 }
 
 bool RootView::focusNextPrevChild(bool next)

@@ -81,6 +81,8 @@ protected:
 
 private:
     void showRoute();
+    // Takes away a screen the route left.
+    void retire(QWidget* screen);
     void schedulePreparation();
     void prepareOverview();
     void refreshToolbar();

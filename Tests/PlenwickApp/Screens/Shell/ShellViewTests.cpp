@@ -480,6 +480,29 @@ TEST_F(ShellViews, TheKeyboardLandsOnTheNewScreenAndReadersHearItsName)
     EXPECT_EQ(took, QStringList{QStringLiteral("checklist")});
 }
 
+// A screen the keyboard leaves from inside (Add to the clean on Projects hands a finding to the
+// clean-up screen) goes once the keyboard has landed on the new one: a reader is told of the row
+// it lands on alone, and the keyboard is never nowhere on the way.
+TEST_F(ShellViews, LeavingAScreenFromInsideTellsOnlyWhereTheKeyboardLands)
+{
+    scan.open(partialReport(home()));
+    app = makeApp();
+    ASSERT_TRUE(app->start());
+    testkit::StagedModel& model = staged(app->model());
+    MainWindow& window = app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.report() && !model.isScanning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    model.setRoute(Route::projects);
+    QWidget* inside = window.findChild<RootView*>()->screen()->findChild<ScreenScaffold*>()->page();
+    inside->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), inside);
+    testkit::FocusTold told;
+    model.setPendingCleanupFocus(QStringLiteral("node.npm"));
+    model.setRoute(Route::cleanup);
+    EXPECT_EQ(told.names(), QStringList{QStringLiteral("checklist")});
+    EXPECT_EQ(told.dropped(), 0);
+}
+
 // Tab runs through a screen in reading order, its page first, and then leaves for the window's other
 // parts (the toolbar, the sidebar) and comes back to the page, the same on every screen: the parts
 // made with the report (the chip, the clean-up's controls) stand where they show, not after the
