@@ -2,11 +2,14 @@
 
 #include "DesignSystem/PaintedList.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <vector>
 
 namespace plenwick::FocusReveal {
 
@@ -31,6 +34,129 @@ std::pair<QWidget*, QRect> place(QWidget* widget)
     }
     return {holder, holder->rect()};
 }
+
+// Where a widget stands in one page it stands in: its box in the page's content.
+struct Spot {
+    QPointer<QWidget> content;
+    QPointer<QWidget> viewport;
+    QRect box;
+    bool operator==(const Spot& other) const
+    {
+        return content == other.content && viewport == other.viewport && box == other.box;
+    }
+};
+
+// Where the holder of `widget`'s keyboard place stands in every page around it, innermost first.
+QList<Spot> spotsOf(QWidget* widget)
+{
+    QList<Spot> spots;
+    QWidget* from = place(widget).first;
+    for (QWidget* up = from->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        QWidget* content = area ? area->widget() : nullptr;
+        if (!content || !content->isAncestorOf(from))
+            continue;
+        spots.append(Spot{content, area->viewport(), QRect(from->mapTo(content, QPoint(0, 0)), from->size())});
+    }
+    return spots;
+}
+
+// Whether the boxes of `spots` stand in view in their pages as the pages are scrolled now.
+bool inView(const QList<Spot>& spots)
+{
+    for (const Spot& spot : spots) {
+        if (!spot.content || !spot.viewport)
+            return false;
+        const QRect shown(spot.content->mapFrom(spot.viewport, QPoint(0, 0)), spot.viewport->size());
+        if (!shown.intersects(spot.box))
+            return false;
+    }
+    return true;
+}
+
+// The one follower of the keyboard's place, for the application.
+class Follower : public QObject {
+public:
+    static Follower& instance()
+    {
+        static QPointer<Follower> follower;
+        if (!follower)
+            follower = new Follower;
+        return *follower;
+    }
+
+    void arrived(QWidget* widget, Qt::FocusReason reason)
+    {
+        const QList<Spot> now = spotsOf(widget);
+        // Back from another window or a popup: where a layout moved it meanwhile from where it
+        // stood in view, it is shown again; else the pages stay where the user left them.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+            const auto left =
+                std::find_if(m_left.begin(), m_left.end(), [widget](const Left& l) { return l.widget == widget; });
+            if (left != m_left.end() && !(left->spots == now) && inView(left->spots))
+                revealSoon(widget);
+        }
+        m_left.erase(std::remove_if(m_left.begin(), m_left.end(),
+                                    [widget](const Left& l) { return !l.widget || l.widget == widget; }),
+                     m_left.end());
+        m_holder = widget;
+        m_spots = now;
+    }
+
+    void departed(QWidget* widget, Qt::FocusReason reason)
+    {
+        // Where it stands as its window lets another have the keyboard (a dialog opening may tell
+        // of its own control first).
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+            m_left.erase(std::remove_if(m_left.begin(), m_left.end(),
+                                        [widget](const Left& l) { return !l.widget || l.widget == widget; }),
+                         m_left.end());
+            m_left.push_back(Left{widget, spotsOf(widget)});
+        }
+        if (widget == m_holder)
+            m_holder = nullptr;
+    }
+
+    void moved(QWidget* widget)
+    {
+        if (!m_holder || m_checking || (widget != m_holder && !widget->isAncestorOf(m_holder)))
+            return;
+        // A page's content moves as the page scrolls: that moves nothing within it.
+        for (const Spot& spot : std::as_const(m_spots))
+            if (widget == spot.content || widget == spot.viewport)
+                return;
+        m_checking = true;
+        QTimer::singleShot(0, this, [this] { check(); });
+    }
+
+private:
+    struct Left {
+        QPointer<QWidget> widget;
+        QList<Spot> spots;
+    };
+
+    Follower() : QObject(QCoreApplication::instance()) {}
+
+    // Once the layouts have run: moved from where it stood in view, it is shown where it stands.
+    void check()
+    {
+        m_checking = false;
+        if (!m_holder || !m_holder->hasFocus())
+            return;
+        const QList<Spot> now = spotsOf(m_holder);
+        if (now == m_spots)
+            return;
+        const bool shown = inView(m_spots);
+        m_spots = now;
+        if (shown)
+            reveal(m_holder);
+    }
+
+    QPointer<QWidget> m_holder;
+    QList<Spot> m_spots;
+    std::vector<Left> m_left;
+    bool m_checking = false;
+};
 
 void scroll(QScrollBar* bar, int view, int start, int end)
 {
@@ -75,6 +201,27 @@ void reveal(QWidget* widget)
         from = viewport;
         if (rect.isEmpty())
             return;
+    }
+}
+
+void follow(QObject* watched, const QEvent& event)
+{
+    if (!watched->isWidgetType() || !QCoreApplication::instance())
+        return;
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event.type()) {
+    case QEvent::FocusIn:
+        Follower::instance().arrived(widget, static_cast<const QFocusEvent&>(event).reason());
+        break;
+    case QEvent::FocusOut:
+        Follower::instance().departed(widget, static_cast<const QFocusEvent&>(event).reason());
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        Follower::instance().moved(widget);
+        break;
+    default:
+        break;
     }
 }
 

@@ -319,6 +319,16 @@ protected:
         if (const std::optional<bool> pointer = pointerInput(*event))
             m_pointerLast = *pointer;
         switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Move:
+        case QEvent::Resize:
+            FocusReveal::follow(watched, *event);
+            break;
+        default:
+            break;
+        }
+        switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:

@@ -7,6 +7,7 @@
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "Support/WidgetTestKit.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,7 +49,7 @@ protected:
         field = new QLineEdit;
         column->addWidget(field);
         auto* content = new QWidget;
-        auto* inside = new QVBoxLayout(content);
+        inside = new QVBoxLayout(content);
         top = new AccentButton(QStringLiteral("Top"));
         inside->addWidget(top, 0, Qt::AlignLeft);
         inside->addSpacing(600);
@@ -92,7 +93,17 @@ protected:
         return y - FocusRing::kReach >= 0 && foot + FocusRing::kReach <= page->scrollArea()->viewport()->height();
     }
 
+    // A block of `height` put in the page above the control `below`, as a new row of a list
+    // above it comes.
+    void addAbove(QWidget* below, int height)
+    {
+        auto* block = new QWidget;
+        block->setFixedHeight(height);
+        inside->insertWidget(inside->indexOf(below), block);
+    }
+
     std::unique_ptr<QWidget> m_window;
+    QVBoxLayout* inside = nullptr;
     QLineEdit* field = nullptr;
     AccentButton* top = nullptr;
     AccentButton* low = nullptr;
@@ -168,6 +179,62 @@ TEST_F(FocusReveals, EveryPageAroundTheControlShowsIt)
     const int innerY = low->mapTo(inner->scrollArea()->viewport(), QPoint(0, 0)).y();
     EXPECT_GE(innerY, 0);
     EXPECT_LE(innerY + low->height(), inner->scrollArea()->viewport()->height());
+}
+
+// What holds the keyboard stays wholly in view when the page's layout moves it (a row added above
+// it), where it stood in view; one the user scrolled away from stays out of view.
+TEST_F(FocusReveals, AControlThatALayoutMovesStaysInView)
+{
+    make();
+    low->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(wholly(low));
+    for (const int height : {60, 150}) {
+        SCOPED_TRACE(height);
+        addAbove(low, height);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wholly(low); }, 1000)) << "moved to " << inView(low).first;
+    }
+
+    bar()->setValue(0);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(wholly(low));
+    addAbove(low, 40);
+    QTest::qWait(20);
+    EXPECT_EQ(bar()->value(), 0) << "the page went back to a control the user had scrolled away from";
+}
+
+// A dialog of the program's, or another window, takes the keyboard and a row comes above the
+// control meanwhile: as the window comes back, the control shows where it stands now. A window
+// that comes back with nothing moved keeps its pages where they were.
+TEST_F(FocusReveals, TheWindowComingBackShowsTheControlALayoutMovedMeanwhile)
+{
+    make();
+    low->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(wholly(low));
+    const auto away = [&] {
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+    };
+    const auto back = [&] {
+        QApplication::setActiveWindow(&window());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+
+    away();
+    addAbove(low, 150);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(wholly(low));
+    back();
+    ASSERT_TRUE(low->hasFocus());
+    EXPECT_TRUE(wholly(low)) << "at " << inView(low).first;
+
+    const int scrolled = bar()->value() + 30;
+    bar()->setValue(scrolled);
+    away();
+    back();
+    EXPECT_EQ(bar()->value(), scrolled);
 }
 
 } // namespace
