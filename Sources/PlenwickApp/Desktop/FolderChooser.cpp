@@ -5,6 +5,8 @@
 #include "Support/PathCodec.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <QWindow>
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -135,10 +137,22 @@ std::optional<QString> DialogFolderChooser::chooseFolder(QWidget* parent, const 
     const int answer = dialog->exec();
     // A path typed and Return while the completer's list was open ends the dialog from that list:
     // Qt then gives the keyboard back to no window, and the one below takes no key until clicked.
+    // The list stays open a moment longer, and while it does Qt takes no note of the window
+    // manager making the window below the active one again: it goes first, and a window the
+    // desktop has made active meanwhile is taken as such, once the caller has put the keyboard
+    // where its next step is (a reader is then told of that alone).
+    for (int popups = 0; popups < 8 && QApplication::activePopupWidget(); ++popups)
+        QApplication::activePopupWidget()->close();
     if (QWidget* window = parent ? parent->window() : nullptr; window && window->isVisible()) {
         const QWidget* active = QApplication::activeWindow();
         if (!active || (dialog && active == dialog.data()))
             window->activateWindow();
+        QTimer::singleShot(0, window, [window] {
+            const QWindow* handle = window->windowHandle();
+            if (window->isVisible() && QApplication::activeWindow() != window && handle
+                && QGuiApplication::focusWindow() == handle)
+                QApplication::setActiveWindow(window);
+        });
     }
     if (!dialog)
         return std::nullopt;
