@@ -30,6 +30,7 @@
 #include "ViewPicture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDBusConnection>
 #include <QProcess>
 #include <QTimer>
@@ -309,6 +310,14 @@ void PlenwickApp::openMainWindow()
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
+    // Over a sheet that keeps the keyboard (a confirmation), the sheet is what comes forward: the
+    // window made active first would hand the keyboard on to the sheet only after a moment where
+    // nothing held it, and a reader would be told of the sheet's control twice.
+    if (QDialog* sheet = m_window->sheets().keyboardSheet(); sheet && sheet->isVisible()) {
+        sheet->raise();
+        sheet->activateWindow();
+        return;
+    }
     m_window->activateWindow();
 }
 

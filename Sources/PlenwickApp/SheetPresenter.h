@@ -51,6 +51,9 @@ public:
     void setKeyboardHome(std::function<QWidget*()> home) { m_home = std::move(home); }
 
     bool isPresented() const { return m_sheet != nullptr; }
+    // The sheet shown that keeps the whole window out of reach, and with it the keyboard; else
+    // nullptr.
+    QDialog* keyboardSheet() const { return m_sheet && m_blocking == Blocking::window ? m_sheet.data() : nullptr; }
     // The dialog shown ("sheet"), or nullptr.
     QDialog* sheet() const { return m_sheet; }
     // The content of the sheet shown, or nullptr.
