@@ -17,10 +17,26 @@
 
 namespace plenwick {
 
+namespace {
+
+// The bar as a progress bar, with the name it was given.
+class ProgressLineAccessible : public ProgressAccessible<ProgressLine> {
+public:
+    using ProgressAccessible::ProgressAccessible;
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const ProgressLine*>(object())->name();
+        return ProgressAccessible::text(t);
+    }
+};
+
+} // namespace
+
 ProgressLine::ProgressLine(QWidget* parent) : PaintedView(parent)
 {
     // A reader meets the bar as a progress bar, named by the sheet's heading.
-    installAccessibleFactory<ProgressLine, ProgressAccessible<ProgressLine>>();
+    installAccessibleFactory<ProgressLine, ProgressLineAccessible>();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(6);
 }
@@ -32,6 +48,17 @@ void ProgressLine::setFraction(double fraction)
     m_fraction = fraction;
     invalidate();
     tellProgress(this, fraction);
+}
+
+void ProgressLine::setName(const QString& name, bool told)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    if (told && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ProgressLine::draw(QPainter& painter, Appearance appearance)
@@ -101,12 +128,13 @@ void CleaningSheet::setProgress(const CleanProgress& progress, bool waitsForHist
     m_bar->setFraction(CleanFlowLogic::cleaningFraction(progress));
     m_current->setText(texts.current);
     m_count->setText(text(QStringLiteral("%lld of %lld"), {qint64(progress.completed), qint64(progress.total)}));
-    m_bar->setAccessibleName(m_title->text());
-    m_bar->setAccessibleDescription(m_count->text());
     // The removal's running amount is the bar's to tell; the sheet's heading is told as the
-    // removal starts and as it begins or ends a wait for the history.
+    // removal starts and as it begins or ends a wait for the history, and the bar, which holds
+    // the keyboard, then takes the same words without telling them again.
     const bool newPhase = m_toldWaiting != waitsForHistory;
     m_toldWaiting = waitsForHistory;
+    m_bar->setName(m_title->text(), !newPhase);
+    m_bar->setAccessibleDescription(m_count->text());
     SheetPresenter::describe(this, m_title->text(), m_note->text(),
                              newPhase ? SheetPresenter::Retitle::told : SheetPresenter::Retitle::quietly);
 }

@@ -27,6 +27,10 @@ public:
     explicit ProgressLine(QWidget* parent = nullptr);
     void setFraction(double fraction);
     double fraction() const { return m_fraction; }
+    // What a reader calls it; a change is told to readers when `told`, else only read when asked
+    // (where the sheet tells the same words as its heading).
+    void setName(const QString& name, bool told);
+    QString name() const { return m_name; }
     QSize sizeHint() const override { return QSize(200, 6); }
 
 protected:
@@ -34,6 +38,7 @@ protected:
 
 private:
     double m_fraction = 0;
+    QString m_name;
 };
 
 class CleaningSheet : public SheetFrame {
