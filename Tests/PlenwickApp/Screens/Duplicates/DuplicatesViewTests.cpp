@@ -8,6 +8,7 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Type.h"
 #include "Support/WidgetTestKit.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -37,6 +38,8 @@
 #include <QScrollBar>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <new>
@@ -531,6 +534,41 @@ TEST_F(DuplicatesScreen, TheReviewListScrollsWithin240)
         if (c.scrolls) {
             EXPECT_EQ(area->height(), DuplicatesReviewDialog::kListHeight);
             EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+        }
+    }
+}
+
+// A path that just fits its line, or just does not, is measured at the width its text gets: the
+// list is as tall as its rows, each path shows whole, and nothing scrolls.
+TEST_F(DuplicatesScreen, TheReviewShowsEveryCopyWhosePathJustFitsItsLineOrNot)
+{
+    const qreal advance = QFontMetricsF(Type::path.font()).horizontalAdvance(QLatin1Char('a'));
+    const int room = int(
+        (DuplicatesReviewDialog::kWidth - 2 * DuplicatesReviewDialog::kInset - 2 * DuplicatesReviewDialog::kRowInset)
+        / advance);
+    // A path of `length` characters, in folders of eight letters, so that it breaks where paths do.
+    const auto path = [](int length, QChar tag) {
+        QString made = QStringLiteral("/home");
+        while (made.size() < length - 4)
+            made += u'/' + QString(8, tag);
+        made.truncate(length - 4);
+        return made + QStringLiteral(".apk");
+    };
+    for (const int length : {room - 1, room, room + 1, 2 * room + 1}) {
+        SCOPED_TRACE(length);
+        const QStringList paths{path(length, u'a'), path(length, u'b')};
+        DuplicatesReviewDialog dialog(paths);
+        dialog.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(20);
+        auto* area = dialog.findChild<QScrollArea*>();
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(area->height(), dialog.paths()->height());
+        const QList<QLabel*> lines = dialog.paths()->findChildren<QLabel*>(QStringLiteral("reviewPath"));
+        ASSERT_EQ(lines.size(), 2);
+        for (QLabel* line : lines) {
+            EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
         }
     }
 }
