@@ -58,6 +58,36 @@ DuplicateReport sampleReport()
     return report;
 }
 
+// Copies whose paths are longer than their lines: an Android build's output in two projects and
+// an export of it, and a wheel whose name alone outruns a line, where two copies differ only
+// towards their ends.
+DuplicateReport longPathsReport()
+{
+    const QString home = DemoReport::home();
+    const QString apk = QStringLiteral("/app/build/outputs/apk/release/app-release.apk");
+    const QString wheel = QStringLiteral("/orbit_ml-2.4.1-cp312-cp312-manylinux_2_17_x86_64.manylinux2014_x86_64.whl");
+    const auto file = [](const QString& path, quint64 bytes) {
+        DuplicateFile made;
+        made.path = path;
+        made.logicalBytes = bytes;
+        made.allocatedBytes = bytes;
+        return made;
+    };
+    DuplicateReport report;
+    report.root = home;
+    report.groups = {
+        DuplicateGroup{QStringLiteral("a1"),
+                       {file(home + QStringLiteral("/Downloads/Exports/orbit-android-2.4.1-release-candidate") + apk,
+                             42'800'000),
+                        file(home + QStringLiteral("/Projects/orbit-android") + apk, 42'800'000),
+                        file(home + QStringLiteral("/Projects/orbit-android-backup") + apk, 42'800'000)}},
+        DuplicateGroup{QStringLiteral("b2"),
+                       {file(home + QStringLiteral("/Downloads") + wheel, 18'200'000),
+                        file(home + QStringLiteral("/Projects/orbit-ml/dist") + wheel, 18'200'000)}},
+    };
+    return report;
+}
+
 void waitUntil(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
@@ -66,15 +96,15 @@ void waitUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// The duplicates screen whose comparisons answer the sample report at once (or, `blocking`,
-// only when cancelled), whose moves to the Trash move nothing, and whose history is never read.
-DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false)
+// The duplicates screen whose comparisons answer `report` at once (or, `blocking`, only when
+// cancelled), whose moves to the Trash move nothing, and whose history is never read.
+DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false, const DuplicateReport& report = sampleReport())
 {
     DuplicatesOperation::Services services;
-    services.compare = [blocking](const QString&, const QString&, const CancellationTest& isCancelled) {
+    services.compare = [blocking, report](const QString&, const QString&, const CancellationTest& isCancelled) {
         while (blocking && !isCancelled())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return sampleReport();
+        return report;
     };
     services.trash = [](const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard&,
                         const CancellationTest&) {
@@ -102,10 +132,10 @@ DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false)
     return new DuplicatesView(stage.model());
 }
 
-DuplicatesView* compared(ScreenStage& stage)
+DuplicatesView* compared(ScreenStage& stage, const DuplicateReport& report = sampleReport())
 {
-    DuplicatesView* view = duplicates(stage);
-    view->scan(exports());
+    DuplicatesView* view = duplicates(stage, false, report);
+    view->scan(report.root);
     waitUntil([view] { return !view->state().busy; });
     return view;
 }
@@ -153,6 +183,15 @@ const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] 
              waitUntil([view] { return !view->state().busy; });
              return view;
          }},
+        {QStringLiteral("longPaths"),
+         kDetailWidth,
+         std::nullopt,
+         {},
+         [](ScreenStage& s) {
+             DuplicatesView* view = compared(s, longPathsReport());
+             tick(view, 0, 1);
+             return view;
+         }},
         {QStringLiteral("review"),
          DuplicatesReviewDialog::kWidth,
          std::nullopt,
@@ -162,6 +201,16 @@ const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] 
              for (int i = 0; i < 14; ++i)
                  paths.append(exports() + QStringLiteral("/builds/Orbit-2.4.%1.ipa").arg(i));
              return new DuplicatesReviewDialog(paths);
+         }},
+        // Two copies whose paths just outrun their line: the list as tall as both.
+        {QStringLiteral("reviewLongPaths"),
+         DuplicatesReviewDialog::kWidth,
+         std::nullopt,
+         {},
+         [](ScreenStage&) {
+             const DuplicateReport report = longPathsReport();
+             return new DuplicatesReviewDialog(
+                 {report.groups.at(0).files.at(1).path, report.groups.at(1).files.at(1).path});
          }},
     };
 });
