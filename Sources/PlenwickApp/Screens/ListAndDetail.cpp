@@ -1,6 +1,11 @@
 #include "Screens/ListAndDetail.h"
 
+#include "DesignSystem/RowGeometry.h"
+
+#include <QCoreApplication>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace plenwick {
@@ -69,12 +74,37 @@ private:
 
 } // namespace
 
-ListAndDetail::ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent) : QWidget(parent)
+ListAndDetail::ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent) : QWidget(parent), m_detail(detail)
 {
     setObjectName(QStringLiteral("listAndDetail"));
     auto* layout = new ListAndDetailLayout(this);
     layout->addWidget(list);
     layout->addWidget(detail);
+}
+
+void ListAndDetail::revealDetail()
+{
+    QScrollArea* area = RowGeometry::enclosingScrollArea(this);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(m_detail) || !m_detail->isVisibleTo(area))
+        return;
+    // The pane has just been told what to show: placed and sized for it first, and the page with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int top = m_detail->mapTo(area->widget(), QPoint(0, 0)).y();
+    QScrollBar* bar = area->verticalScrollBar();
+    const int value =
+        detailScroll(bar->value(), area->viewport()->height(), top, top + m_detail->height(), kRevealMargin);
+    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+}
+
+int ListAndDetail::detailScroll(int value, int view, int top, int bottom, int margin)
+{
+    const int height = bottom - top;
+    const int enough = std::min(height, view / 3);
+    if (top >= value && top + enough <= value + view)
+        return value;
+    if (height + 2 * margin <= view)
+        return top - margin < value ? top - margin : bottom + margin - view;
+    return top - margin;
 }
 
 } // namespace plenwick
