@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 namespace plenwick {
@@ -83,6 +84,14 @@ ListAndDetail::ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent) : 
 }
 
 void ListAndDetail::revealDetail()
+{
+    scrollToDetail();
+    // Once more after the layouts the new content set off have run: the pane's height, which
+    // decides how far to go, may only then be its new one.
+    QTimer::singleShot(0, this, &ListAndDetail::scrollToDetail);
+}
+
+void ListAndDetail::scrollToDetail()
 {
     QScrollArea* area = RowGeometry::enclosingScrollArea(this);
     if (!area || !area->widget() || !area->widget()->isAncestorOf(m_detail) || !m_detail->isVisibleTo(area))

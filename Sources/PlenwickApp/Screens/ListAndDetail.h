@@ -42,6 +42,8 @@ public:
     static int detailScroll(int value, int view, int top, int bottom, int margin);
 
 private:
+    void scrollToDetail();
+
     QWidget* m_detail;
 };
 
