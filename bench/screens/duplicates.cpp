@@ -1,7 +1,8 @@
-// The duplicates screen's states: empty, comparing, with groups, after a move to the Trash and
-// its review dialog. Nothing is compared or moved: the duplicates work is replaced by fixed
-// reports.
+// The duplicates screen's states: empty, comparing, with groups, with copies whose paths outrun
+// their lines, after a move to the Trash, and its review dialog. Nothing is compared or moved:
+// the duplicates work is replaced by fixed reports.
 
+#include "screens/DuplicateSamples.h"
 #include "screens/ScreenStates.h"
 
 #include "Demo/DemoReport.h"
@@ -58,36 +59,6 @@ DuplicateReport sampleReport()
     return report;
 }
 
-// Copies whose paths are longer than their lines: an Android build's output in two projects and
-// an export of it, and a wheel whose name alone outruns a line, where two copies differ only
-// towards their ends.
-DuplicateReport longPathsReport()
-{
-    const QString home = DemoReport::home();
-    const QString apk = QStringLiteral("/app/build/outputs/apk/release/app-release.apk");
-    const QString wheel = QStringLiteral("/orbit_ml-2.4.1-cp312-cp312-manylinux_2_17_x86_64.manylinux2014_x86_64.whl");
-    const auto file = [](const QString& path, quint64 bytes) {
-        DuplicateFile made;
-        made.path = path;
-        made.logicalBytes = bytes;
-        made.allocatedBytes = bytes;
-        return made;
-    };
-    DuplicateReport report;
-    report.root = home;
-    report.groups = {
-        DuplicateGroup{QStringLiteral("a1"),
-                       {file(home + QStringLiteral("/Downloads/Exports/orbit-android-2.4.1-release-candidate") + apk,
-                             42'800'000),
-                        file(home + QStringLiteral("/Projects/orbit-android") + apk, 42'800'000),
-                        file(home + QStringLiteral("/Projects/orbit-android-backup") + apk, 42'800'000)}},
-        DuplicateGroup{QStringLiteral("b2"),
-                       {file(home + QStringLiteral("/Downloads") + wheel, 18'200'000),
-                        file(home + QStringLiteral("/Projects/orbit-ml/dist") + wheel, 18'200'000)}},
-    };
-    return report;
-}
-
 void waitUntil(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
@@ -100,35 +71,7 @@ void waitUntil(const std::function<bool()>& done)
 // cancelled), whose moves to the Trash move nothing, and whose history is never read.
 DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false, const DuplicateReport& report = sampleReport())
 {
-    DuplicatesOperation::Services services;
-    services.compare = [blocking, report](const QString&, const QString&, const CancellationTest& isCancelled) {
-        while (blocking && !isCancelled())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return report;
-    };
-    services.trash = [](const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard&,
-                        const CancellationTest&) {
-        Receipt receipt;
-        receipt.id = QUuid::createUuid();
-        receipt.performedAt = DemoReport::anchor();
-        for (const DuplicateGroup& group : report.groups)
-            for (const DuplicateFile& file : group.files)
-                if (selection.contains(file.path)) {
-                    ReceiptEntry entry;
-                    entry.itemID = file.path;
-                    entry.paths = {file.path};
-                    entry.method = receipt.entries.isEmpty() ? RemovalMethod::trashed : RemovalMethod::refused;
-                    entry.bytes = entry.method == RemovalMethod::trashed ? file.logicalBytes : 0;
-                    receipt.entries.append(entry);
-                }
-        return receipt;
-    };
-    services.loadHistory = [] { return QList<Receipt>(); };
-    services.holdHistory = [](HistoryStore::Refusal*) { return std::make_optional<HistoryStore::Reservation>(); };
-    services.appendHistory = [](const Receipt&, HistoryStore::Reservation*) { return true; };
-    // Made-up copies: every export may be ticked.
-    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
-    stage.model().installDuplicates(services);
+    DuplicateSamples::install(stage, report, blocking);
     return new DuplicatesView(stage.model());
 }
 
@@ -188,7 +131,7 @@ const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] 
          std::nullopt,
          {},
          [](ScreenStage& s) {
-             DuplicatesView* view = compared(s, longPathsReport());
+             DuplicatesView* view = compared(s, DuplicateSamples::longPaths());
              tick(view, 0, 1);
              return view;
          }},
@@ -208,7 +151,7 @@ const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] 
          std::nullopt,
          {},
          [](ScreenStage&) {
-             const DuplicateReport report = longPathsReport();
+             const DuplicateReport report = DuplicateSamples::longPaths();
              return new DuplicatesReviewDialog(
                  {report.groups.at(0).files.at(1).path, report.groups.at(1).files.at(1).path});
          }},
