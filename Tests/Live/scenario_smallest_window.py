@@ -6,7 +6,7 @@ screen is kept for a person to look at. In German, whose words push the projects
 fold, Tab walks the projects screen: every stop in the window, showing the keyboard, alone. In
 English and German, a finding clicked on the clean-up screen brings the inspector below the list
 into view, the keyboard staying on the list; and copies of a duplicate whose paths outrun their
-lines read whole, each beside its own buttons, which name its path."""
+lines read whole, each beside its own buttons, which name its path, and Tab walks them."""
 
 import json
 import os
@@ -155,6 +155,9 @@ def scenario():
                     inspector_after_click(s, program, language, words)
                 if language in CLOSER_LOOK and route == "Duplicates":
                     long_copies(s, program, language, words, exports)
+                    # Each copy's path, check box and buttons by keyboard: shown, ringed, alone.
+                    Walk(s, program, elsewhere, f"{language} {route} of long paths", events=events,
+                         page=("filler", title[route])).run()
                 if language == "de" and route == "Projects":
                     Walk(s, program, elsewhere, f"{language} {route}", events=events,
                          page=("filler", title[route])).run()
