@@ -480,7 +480,7 @@ void CleanupChecklist::activateRow(int row, int part, Activation how)
             Q_EMIT toggleRequested(*item);
         return;
     }
-    Q_EMIT inspectRequested(*item);
+    Q_EMIT inspectRequested(*item, how == Activation::mouse);
 }
 
 void CleanupChecklist::setKeyboardRow(int row)

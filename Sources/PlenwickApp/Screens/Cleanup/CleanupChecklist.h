@@ -72,7 +72,8 @@ public:
 
 Q_SIGNALS:
     void toggleRequested(const CleanupItem& item);
-    void inspectRequested(const CleanupItem& item);
+    // `byPointer`: the row was chosen by a click, not from the keyboard or a reader.
+    void inspectRequested(const CleanupItem& item, bool byPointer = false);
 
 protected:
     // Rows are the groups' headers and the findings, in drawn order.

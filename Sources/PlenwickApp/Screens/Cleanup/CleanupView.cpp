@@ -68,7 +68,13 @@ CleanupView::CleanupView(AppModel& model, QWidget* parent) : QWidget(parent), m_
 
     connect(m_checklist, &CleanupChecklist::toggleRequested, &m_model,
             [this](const CleanupItem& item) { m_model.toggle(item); });
-    connect(m_checklist, &CleanupChecklist::inspectRequested, this, [this](const CleanupItem& item) { inspect(item); });
+    connect(m_checklist, &CleanupChecklist::inspectRequested, this, [this](const CleanupItem& item, bool byPointer) {
+        inspect(item);
+        // A click shows what it chose, wherever the inspector stands; from the keyboard the list
+        // keeps the page where the keyboard is.
+        if (byPointer)
+            m_arrangement->revealDetail();
+    });
     connect(m_filter.notifier(), &ChangeNotifier::changed, this, [this] {
         refreshVisible();
         updateInspector();

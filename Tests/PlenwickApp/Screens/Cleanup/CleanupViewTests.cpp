@@ -38,6 +38,8 @@
 #include <QLayout>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QTest>
 
@@ -374,6 +376,73 @@ TEST_F(CleanupViews, TheInspectorGivesWayBelowTheListRatherThanCutTitles)
                 continue;
             EXPECT_GE(part->height(), part->heightForWidth(part->width())) << part->objectName().toStdString();
         }
+    }
+}
+
+// A row chosen by the pointer brings the inspector into view wherever it stands: below a long
+// list where the page is too narrow for both, or scrolled away above a row chosen far down the
+// list beside it. The keyboard stays on the list, and a row chosen from the keyboard leaves the
+// page where the keyboard is.
+TEST_F(CleanupViews, ARowClickedBringsTheInspectorIntoViewAndTheKeyboardStaysOnTheList)
+{
+    ScanReport report = cleanupReport();
+    for (int i = 0; i < 30; ++i)
+        report.modules[2].items.append(finding(QStringLiteral("node.extra%1").arg(i), ModuleID::node,
+                                               Classification::safe, quint64(100 - i) * MB,
+                                               RemovalStrategy::deletePaths({QStringLiteral("/h/extra/%1").arg(i)})));
+    testkit::StagedModel& m = modelWith(report);
+    struct Case {
+        QSize window;
+        bool sideBySide;
+    };
+    for (const Case c : {Case{QSize(760, 620), false}, Case{QSize(1044, 700), true}}) {
+        SCOPED_TRACE(c.window.width());
+        auto view = std::make_unique<CleanupView>(m);
+        view->resize(c.window);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view->arrangement()->sideBySide(), c.sideBySide);
+        auto* area = qobject_cast<QScrollArea*>(view->scaffold()->page());
+        ASSERT_NE(area, nullptr);
+        auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
+        auto* inspector = child(view.get(), QStringLiteral("inspector"));
+        QScrollBar* bar = area->verticalScrollBar();
+        const auto inspectorTop = [&] { return inspector->mapTo(area->viewport(), QPoint(0, 0)).y(); };
+        const auto inspectorShows = [&] {
+            return inspectorTop() >= 0
+                && inspectorTop() + std::min(inspector->height(), 100) <= area->viewport()->height();
+        };
+        // Beside the list, the inspector goes out of view as the page scrolls down to a row far
+        // below; below the list, it stands out of view from the start.
+        const QString far = QStringLiteral("node.extra25");
+        if (c.sideBySide) {
+            bar->setValue(bar->maximum());
+        } else {
+            bar->setValue(0);
+        }
+        const QRect farRow = list->rowRect(c.sideBySide ? far : QStringLiteral("node.extra1"));
+        ASSERT_FALSE(inspectorShows());
+        ASSERT_TRUE(area->viewport()->rect().contains(list->mapTo(area->viewport(), farRow.center())));
+
+        clickAt(list, farRow.adjusted(60, 0, -200, 0));
+        EXPECT_EQ(inspectedID(*view), c.sideBySide ? far : QStringLiteral("node.extra1"));
+        EXPECT_TRUE(inspectorShows()) << inspectorTop() << " in a view " << area->viewport()->height() << " tall";
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(list->focusedID(), inspectedID(*view));
+
+        // From the keyboard the page stays with the keyboard's row, the inspector out of view.
+        bar->setValue(c.sideBySide ? bar->maximum() : 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_NE(inspectedID(*view), c.sideBySide ? far : QStringLiteral("node.extra1"));
+        EXPECT_EQ(list->focusedID(), inspectedID(*view));
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        const QRect keyboardRow = list->rowRect(list->focusedID());
+        EXPECT_TRUE(area->viewport()->rect().contains(
+            QRect(list->mapTo(area->viewport(), keyboardRow.topLeft()), keyboardRow.size())));
+        EXPECT_FALSE(inspectorShows());
     }
 }
 

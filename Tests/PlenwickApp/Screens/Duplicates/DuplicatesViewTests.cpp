@@ -8,12 +8,14 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Type.h"
 #include "Support/WidgetTestKit.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Desktop/FileRevealer.h"
 #include "Desktop/FolderChooser.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
+#include "Screens/Duplicates/DuplicateGroupCard.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Operations/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
@@ -37,8 +39,12 @@
 #include <QScrollBar>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLayout>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
@@ -535,6 +541,125 @@ TEST_F(DuplicatesScreen, TheReviewListScrollsWithin240)
     }
 }
 
+// A path that just fits its line, or just does not, is measured at the width its text gets: the
+// list is as tall as its rows, each path shows whole, and nothing scrolls.
+TEST_F(DuplicatesScreen, TheReviewShowsEveryCopyWhosePathJustFitsItsLineOrNot)
+{
+    const qreal advance = QFontMetricsF(Type::path.font()).horizontalAdvance(QLatin1Char('a'));
+    const int room = int(
+        (DuplicatesReviewDialog::kWidth - 2 * DuplicatesReviewDialog::kInset - 2 * DuplicatesReviewDialog::kRowInset)
+        / advance);
+    // A path of `length` characters, in folders of eight letters, so that it breaks where paths do.
+    const auto path = [](int length, QChar tag) {
+        QString made = QStringLiteral("/home");
+        while (made.size() < length - 4)
+            made += u'/' + QString(8, tag);
+        made.truncate(length - 4);
+        return made + QStringLiteral(".apk");
+    };
+    for (const int length : {room - 1, room, room + 1, 2 * room + 1}) {
+        SCOPED_TRACE(length);
+        const QStringList paths{path(length, u'a'), path(length, u'b')};
+        DuplicatesReviewDialog dialog(paths);
+        dialog.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(20);
+        auto* area = dialog.findChild<QScrollArea*>();
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(area->height(), dialog.paths()->height());
+        const QList<QLabel*> lines = dialog.paths()->findChildren<QLabel*>(QStringLiteral("reviewPath"));
+        ASSERT_EQ(lines.size(), 2);
+        for (QLabel* line : lines) {
+            EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+        }
+    }
+}
+
+// Every copy of a group reads whole, however long its path and however narrow the list: a path
+// that fits its line stands on one line, one character more wraps onto a second, and the card
+// grows with it, the buttons beside it and the next line below it, never over it. Two copies
+// that differ only at their ends can thus always be told apart.
+TEST_F(DuplicatesScreen, EveryCopyOfAGroupReadsWholeAtEveryWidth)
+{
+    const qreal advance = QFontMetricsF(Type::path.font()).horizontalAdvance(QLatin1Char('a'));
+    const int oneLine = int(std::ceil(Type::lineHeight(Type::path)));
+    // What a row shows beside its path.
+    const int besidePath = [] {
+        DuplicateFileRow row(DuplicateFile{});
+        row.layout()->setGeometry(QRect(0, 0, 2000, 50));
+        return 2000 - row.findChild<QWidget*>(QStringLiteral("filePath"))->width();
+    }();
+    // An Android build's output deep in a project, `length` characters long, ending in `end`.
+    const auto path = [](int length, const QString& end) {
+        const QString tail =
+            QStringLiteral("/app/build/outputs/apk/release/app-release") + end + QStringLiteral(".apk");
+        QString head = QStringLiteral("/home/user/Projects");
+        while (head.size() + tail.size() < length)
+            head += QStringLiteral("/orbit");
+        head.truncate(std::max<qsizetype>(0, length - tail.size()));
+        return head + tail;
+    };
+    // The list's widths at the default window and at the smallest (a page of the screen).
+    for (const int width : {1000, 760}) {
+        const int room = int((width - 2 * DuplicateGroupCard::kInset - besidePath) / advance);
+        for (const int length : {room - 1, room, room + 1, 3 * room}) {
+            SCOPED_TRACE(
+                QStringLiteral("width %1, %2 characters where %3 fit").arg(width).arg(length).arg(room).toStdString());
+            QList<DuplicateGroup> groups{DuplicateGroup{QStringLiteral("a"), {}},
+                                         DuplicateGroup{QStringLiteral("b"), {}}};
+            for (DuplicateGroup& group : groups)
+                for (const QString& end : {QStringLiteral("-1"), QStringLiteral("-2")}) {
+                    DuplicateFile file;
+                    file.path = path(length, group.hash + end);
+                    ASSERT_EQ(file.path.size(), length);
+                    group.files.append(file);
+                }
+            QScrollArea area;
+            area.setFrameShape(QFrame::NoFrame);
+            area.setWidgetResizable(true);
+            auto* list = new DuplicateGroupList(
+                [](const DuplicateGroup&, DuplicateFileRow* row) { row->present(false, false, true, false); });
+            area.setWidget(list);
+            list->setGroups(&groups);
+            area.resize(width, 900);
+            area.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+            QTest::qWait(20);
+            ASSERT_EQ(list->width(), width);
+            const QList<DuplicateFileRow*> rows = list->placedRows();
+            ASSERT_EQ(rows.size(), 4);
+            EXPECT_EQ(list->height(), list->heightForWidth(width));
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                DuplicateFileRow* row = rows.at(i);
+                SCOPED_TRACE(row->file().path.toStdString());
+                auto* text = row->findChild<QWidget*>(QStringLiteral("filePath"));
+                ASSERT_TRUE(text);
+                const QString shown = row->file().path;
+                const int height =
+                    int(std::ceil(Type::measureWrapped(Type::path, shown, text->width(), Type::Wrap::anywhere).height));
+                // Broken at a folder where it can, so a long path may take a line more than its length needs.
+                const int lines = length <= room ? 1 : (length + room - 1) / room;
+                if (length <= room + 1) {
+                    EXPECT_EQ(height, lines * oneLine);
+                }
+                // The path stands whole in its place, as tall as its lines.
+                EXPECT_GE(text->height(), height);
+                EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name), shown);
+                const QRect keep = row->findChild<QWidget*>(QStringLiteral("keepButton"))->geometry();
+                EXPECT_LT(text->geometry().right(), keep.left());
+                EXPECT_TRUE(row->rect().contains(text->geometry()));
+                // Its card holds it, and the line below starts below it.
+                EXPECT_TRUE(list->cardRect(i / 2).contains(row->geometry()));
+                if (i + 1 < rows.size()) {
+                    EXPECT_LT(row->geometry().bottom(), rows.at(i + 1)->geometry().top());
+                }
+            }
+        }
+    }
+}
+
 // Thousands of groups: the cards are painted and only the files in view get row widgets, which
 // go to other files as the list scrolls; a tick on a handed-on row ticks its new file.
 TEST_F(DuplicatesScreen, ThousandsOfGroupsMakeRowsOnlyForTheFilesInView)
@@ -602,8 +727,8 @@ TEST_F(DuplicatesScreen, ARowAskedForBeforeTheListShowsIsThere)
 // The cards are rows of a painted list, but their file lines are the controls: the list takes
 // no focus, follows its scroll area and passes presses and keys on. A reader meets each card as a
 // list named by its header holding its lines in view, each an item named by its path that says
-// when it is the copy that stays, with its tick box named by the path and its keep button telling
-// the kept copy apart.
+// when it is the copy that stays, with its tick box named by the path, its keep button telling
+// the kept copy apart and its "Reveal" naming the copy it shows.
 TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
 {
     const QList<DuplicateGroup> groups = fortyPairs();
@@ -660,6 +785,11 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
         EXPECT_EQ(keep->text(QAccessible::Name), QStringLiteral("Keep ") + line->file().path);
         EXPECT_EQ(keep->text(QAccessible::Description),
                   keeper ? QStringLiteral("Keeping this copy") : QStringLiteral("Keep this copy"));
+        // Each "Reveal" says which copy it shows, as its keep button does.
+        QAccessibleInterface* reveal =
+            QAccessible::queryAccessibleInterface(line->findChild<QWidget*>(QStringLiteral("revealButton")));
+        ASSERT_TRUE(reveal);
+        EXPECT_EQ(reveal->text(QAccessible::Name), QStringLiteral("Reveal ") + line->file().path);
     }
     // Groups out of view hold no lines.
     EXPECT_EQ(cards->child(0)->childCount(), 0);
