@@ -246,8 +246,13 @@ bool hasItsKind(const QString& key, const QJsonValue& value)
 
 Preferences::Snapshot Preferences::read() const
 {
+    return snapshotOf(defaults->read());
+}
+
+Preferences::Snapshot Preferences::snapshotOf(DefaultsStore::Reading storeReading) const
+{
     Snapshot snapshot;
-    snapshot.m_reading = defaults->read();
+    snapshot.m_reading = std::move(storeReading);
     const DefaultsStore::Reading& reading = snapshot.m_reading;
     Soundness& result = snapshot.m_soundness;
     const QString file = defaults->location();
@@ -405,17 +410,22 @@ bool Preferences::resumeCleanups() const
     if (now.m_reading.state != DefaultsStore::Reading::State::sound)
         return false;
     if (soundness.protectionDamaged || !now.m_reading.repeated.isEmpty()) {
-        // Written back as they read: everything the damaged lists could have meant stays.
-        QJsonObject repairs;
-        if (protectiveList(protectedPathsKey, now.occurrences(protectedPathsKey), QString()).damage)
-            repairs.insert(protectedPathsKey, QJsonArray::fromStringList(sorted(soundness.protectedPaths)));
-        if (protectiveList(disabledModulesKey, now.occurrences(disabledModulesKey), QString()).damage) {
-            QStringList names;
-            for (ModuleID id : now.disabledModules())
-                names.append(rawValue(id));
-            repairs.insert(disabledModulesKey, QJsonArray::fromStringList(sortedUnique(names)));
-        }
-        return defaults->repair(repairs);
+        // Written back as they read under the lock, so that a change another writer made since
+        // the reading above is not undone: everything the damaged lists could have meant stays.
+        return defaults->repairAsRead([this](const DefaultsStore::Reading& current) {
+            const Snapshot locked = snapshotOf(current);
+            QJsonObject repairs;
+            if (protectiveList(protectedPathsKey, locked.occurrences(protectedPathsKey), QString()).damage)
+                repairs.insert(protectedPathsKey,
+                               QJsonArray::fromStringList(sorted(locked.soundness().protectedPaths)));
+            if (protectiveList(disabledModulesKey, locked.occurrences(disabledModulesKey), QString()).damage) {
+                QStringList names;
+                for (ModuleID id : locked.disabledModules())
+                    names.append(rawValue(id));
+                repairs.insert(disabledModulesKey, QJsonArray::fromStringList(sortedUnique(names)));
+            }
+            return std::optional<QJsonObject>(repairs);
+        });
     }
     if (soundness.keptAsideAs)
         return defaults->remove(DefaultsStore::keptAsideKey);
@@ -447,15 +457,55 @@ QSet<ModuleID> Preferences::disabledModules() const
     return read().disabledModules();
 }
 
+namespace {
+
+// The texts of a sound list as it stands in the store; none while it cannot be read as intended
+// (a change of it waits until the user has seen it and resumed clean-ups: writing over it would
+// lose whatever the user meant by it). A list not yet stored is empty. (A damaged file the store
+// keeps aside itself; one it cannot read it refuses to write over.)
+std::optional<QStringList> soundListOf(const QString& key, const QList<QJsonValue>& occurrences)
+{
+    if (protectiveList(key, occurrences, QString()).damage)
+        return std::nullopt;
+    if (occurrences.isEmpty())
+        return QStringList();
+    return DefaultsStore::textListOf(occurrences.first());
+}
+
+} // namespace
+
+bool Preferences::changeDisabledModules(const std::function<void(QSet<ModuleID>&)>& change) const
+{
+    const auto changed = [&](const QList<QJsonValue>& occurrences) -> std::optional<QJsonValue> {
+        const std::optional<QStringList> names = soundListOf(disabledModulesKey, occurrences);
+        if (!names)
+            return std::nullopt;
+        // A sound list names each module as the program names it.
+        QSet<ModuleID> modules;
+        for (const QString& name : *names)
+            modules.insert(*fromRaw<ModuleID>(name));
+        change(modules);
+        QStringList written;
+        for (ModuleID id : std::as_const(modules))
+            written.append(rawValue(id));
+        return QJsonArray::fromStringList(sortedUnique(written));
+    };
+    return defaults->changeObject(disabledModulesKey, changed);
+}
+
 bool Preferences::setDisabledModules(const QSet<ModuleID>& modules) const
 {
-    // A list that cannot be read as intended is replaced only once the user has seen it.
-    if (protectiveList(disabledModulesKey, read().occurrences(disabledModulesKey), QString()).damage)
-        return false;
-    QStringList names;
-    for (ModuleID id : modules)
-        names.append(rawValue(id));
-    return defaults->setTextList(disabledModulesKey, sortedUnique(names));
+    return changeDisabledModules([&](QSet<ModuleID>& stored) { stored = modules; });
+}
+
+bool Preferences::setModuleDisabled(ModuleID module, bool disabled) const
+{
+    return changeDisabledModules([&](QSet<ModuleID>& stored) {
+        if (disabled)
+            stored.insert(module);
+        else
+            stored.remove(module);
+    });
 }
 
 QStringList Preferences::projectRoots() const
@@ -465,7 +515,19 @@ QStringList Preferences::projectRoots() const
 
 bool Preferences::setProjectRoots(const QStringList& roots) const
 {
-    return defaults->setTextList(projectRootsKey, sortedUnique(roots));
+    return changeProjectRoots([&](const QStringList&) { return roots; });
+}
+
+bool Preferences::changeProjectRoots(const std::function<QStringList(const QStringList&)>& change) const
+{
+    return defaults->changeObject(projectRootsKey, [&](const QList<QJsonValue>& occurrences) {
+        // The list as a reading shows it: given once as a list of texts, that list; absent, or
+        // not so (it counts as unset), the default roots the user sees.
+        const QStringList current = occurrences.size() == 1
+            ? DefaultsStore::textListOf(occurrences.first()).value_or(ProjectDetector::defaultRoots())
+            : ProjectDetector::defaultRoots();
+        return std::optional<QJsonValue>(QJsonArray::fromStringList(sortedUnique(change(current))));
+    });
 }
 
 QSet<QString> Preferences::protectedPaths() const
@@ -485,15 +547,15 @@ QString Preferences::standardizedPath(const QString& path, const QString& home)
 
 bool Preferences::changeProtectedPaths(const std::function<void(QSet<QString>&)>& change) const
 {
-    const Snapshot now = read();
-    // A list that cannot be read as intended: writing a list over it would lose whatever the
-    // user meant by it. (A damaged file the store keeps aside itself; one it cannot read it
-    // refuses to write over.)
-    if (protectiveList(protectedPathsKey, now.occurrences(protectedPathsKey), QString()).damage)
-        return false;
-    QSet<QString> paths = now.protectedPaths();
-    change(paths);
-    return defaults->setTextList(protectedPathsKey, sorted(paths));
+    const auto changed = [&](const QList<QJsonValue>& occurrences) -> std::optional<QJsonValue> {
+        const std::optional<QStringList> stored = soundListOf(protectedPathsKey, occurrences);
+        if (!stored)
+            return std::nullopt;
+        QSet<QString> paths(stored->cbegin(), stored->cend());
+        change(paths);
+        return QJsonArray::fromStringList(sorted(paths));
+    };
+    return defaults->changeObject(protectedPathsKey, changed);
 }
 
 bool Preferences::addProtectedPath(const QString& path) const

@@ -6,14 +6,21 @@
 #include "Support/SettingsShapes.h"
 #include "Support/TestKit.h"
 
+#include "Platform/LockedFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimeZone>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <cstdio>
+#include <future>
 #include <limits>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace plenwick {
@@ -260,6 +267,127 @@ TEST(PreferencesShapes, EachShapeProtectsWhatItsTextsNameAndSaysWhyItStops)
                 QDir(home.abs(".config/Plenwick")).entryList({s("preferences.json.damaged-*")}, QDir::Files);
             ASSERT_EQ(kept.size(), 1);
             EXPECT_EQ(testkit::readBytes(home.abs(".config/Plenwick/") + kept.first()), before);
+        }
+    }
+}
+
+// A path that can name nothing on the disk (a NUL, a surrogate that is not paired, bytes that
+// spell UTF-8 kept as bytes) is refused before it is stored: it would protect nothing.
+TEST(PreferencesLists, AProtectedPathThatCanNameNothingIsNotStored)
+{
+    testkit::TempHome home;
+    const Preferences preferences(std::make_shared<InMemoryDefaultsStore>(), home.path());
+    const QString nul = home.abs(s("Work")).append(QChar(0)).append(s("x"));
+    const QString unpaired = home.abs(s("Work")).append(QChar(0xD800));
+    const QString utf8AsBytes = home.abs(s("caf")).append(QChar(0xDCC3)).append(QChar(0xDCA9));
+    for (const QString& path : {nul, unpaired, utf8AsBytes}) {
+        EXPECT_FALSE(preferences.addProtectedPath(path));
+        EXPECT_FALSE(preferences.defaults->object(Preferences::protectedPathsKey).has_value());
+    }
+    // A byte that is not UTF-8, as the path codec writes it, names a folder and is stored.
+    const QString byte = home.abs(s("caf")).append(QChar(0xDCE9));
+    EXPECT_TRUE(preferences.addProtectedPath(byte));
+    EXPECT_EQ(preferences.protectedPaths(), QSet<QString>{byte});
+}
+
+// A change of a list waits for the settings' lock while someone else holds it, and is then made
+// on the list as that writer left it: an entry another copy of the program (holding the lock
+// as it writes) or an editor (saving by rename, lock or not) added or took out meanwhile stays
+// so, and a list that writer left damaged is not written over. Resuming clean-ups too.
+TEST(PreferencesLists, AChangeIsMadeOnTheListAsAnotherWriterLeftItDuringTheWait)
+{
+    testkit::TempHome home;
+    const QString b = home.abs(s("b"));
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray other; // what the other writer stores while the change waits
+        std::function<bool(const Preferences&)> change;
+        bool stored;
+        QString key;
+        QJsonValue after;
+    } cases[] = {
+        {"a protected path added", R"({"plenwick.protectedPaths": ["/a"]})",
+         R"({"plenwick.protectedPaths": ["/a", "/c"]})", [&](const Preferences& p) { return p.addProtectedPath(b); },
+         true, Preferences::protectedPathsKey, QJsonArray{s("/a"), s("/c"), b}},
+        {"a protected path removed", R"({"plenwick.protectedPaths": ["/a", "/c"]})",
+         R"({"plenwick.protectedPaths": ["/a", "/c", "/d"]})",
+         [](const Preferences& p) { return p.removeProtectedPath(s("/a")); }, true, Preferences::protectedPathsKey,
+         QJsonArray{s("/c"), s("/d")}},
+        {"a module switched off", R"({"plenwick.disabledModules": ["go"]})",
+         R"({"plenwick.disabledModules": ["go", "python"]})",
+         [](const Preferences& p) { return p.setModuleDisabled(ModuleID::docker, true); }, true,
+         Preferences::disabledModulesKey, QJsonArray{s("docker"), s("go"), s("python")}},
+        {"a module switched on", R"({"plenwick.disabledModules": ["go", "python"]})",
+         R"({"plenwick.disabledModules": ["go", "python", "rust"]})",
+         [](const Preferences& p) { return p.setModuleDisabled(ModuleID::go, false); }, true,
+         Preferences::disabledModulesKey, QJsonArray{s("python"), s("rust")}},
+        {"a project folder added", R"({"plenwick.projectRoots": ["src"]})",
+         R"({"plenwick.projectRoots": ["src", "work"]})",
+         [](const Preferences& p) {
+             return p.changeProjectRoots([](QStringList roots) { return roots << s("Code"); });
+         },
+         true, Preferences::projectRootsKey, QJsonArray{s("Code"), s("src"), s("work")}},
+        {"a project folder removed", R"({"plenwick.projectRoots": ["src", "work"]})",
+         R"({"plenwick.projectRoots": ["Code", "src", "work"]})",
+         [](const Preferences& p) {
+             return p.changeProjectRoots([](QStringList roots) {
+                 roots.removeAll(s("src"));
+                 return roots;
+             });
+         },
+         true, Preferences::projectRootsKey, QJsonArray{s("Code"), s("work")}},
+        {"the protected paths left damaged", R"({"plenwick.protectedPaths": ["/a"]})",
+         R"({"plenwick.protectedPaths": ["/a", 1]})", [&](const Preferences& p) { return p.addProtectedPath(b); },
+         false, Preferences::protectedPathsKey, QJsonArray{s("/a"), 1}},
+        {"the switched-off modules left damaged", R"({"plenwick.disabledModules": []})",
+         R"({"plenwick.disabledModules": ["Python"]})",
+         [](const Preferences& p) { return p.setModuleDisabled(ModuleID::go, true); }, false,
+         Preferences::disabledModulesKey, QJsonArray{s("Python")}},
+        {"clean-ups resumed", R"({"plenwick.protectedPaths": ["/a", 1]})",
+         R"({"plenwick.protectedPaths": ["/a", 1, "/c"]})", [](const Preferences& p) { return p.resumeCleanups(); },
+         true, Preferences::protectedPathsKey, QJsonArray{s("/a"), s("/c")}},
+    };
+    const struct {
+        const char* name;
+        bool keepsTheLock; // writes as the program does, under the lock; else renames a file over
+    } writers[] = {{"another copy of the program", true}, {"an editor", false}};
+    for (const auto& writer : writers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
+            const QString file = home.write(s(".config/Plenwick/preferences.json"), c.before);
+            const Preferences preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+            const LockedFile locked(file);
+            std::optional<LockedFile::Lock> held;
+            held.emplace(locked.lock(std::chrono::milliseconds(5000)));
+            ASSERT_TRUE(held->ok());
+
+            std::promise<void> waiting;
+            std::future<void> waits = waiting.get_future();
+            std::atomic<bool> told{false};
+            bool stored = !c.stored;
+            std::thread changer([&] {
+                const LockedFile::TellWhenWaiting tell(std::chrono::milliseconds(0), [&] {
+                    if (!told.exchange(true))
+                        waiting.set_value();
+                });
+                stored = c.change(preferences);
+            });
+            const bool waited = waits.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+            if (writer.keepsTheLock) {
+                EXPECT_TRUE(locked.replace(c.other));
+            } else {
+                const QString saved = home.write(s(".config/Plenwick/preferences.json~"), c.other);
+                EXPECT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(file).constData()), 0);
+            }
+            held.reset();
+            changer.join();
+            ASSERT_TRUE(waited);
+
+            EXPECT_EQ(stored, c.stored);
+            EXPECT_EQ(preferences.defaults->object(c.key), std::optional<QJsonValue>(c.after));
+            if (!c.stored)
+                EXPECT_EQ(testkit::readBytes(file), c.other);
         }
     }
 }
