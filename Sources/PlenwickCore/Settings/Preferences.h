@@ -19,6 +19,9 @@
 // keeps a byte in (PathCodec); it reads as the name it comes nearest to (its NULs and such
 // surrogates left out, as the codec writes it). So is an entry of the switched-off modules that
 // names no module: it switches off the module its name means in any case ("Python"), if any.
+// Resuming writes such an entry back as that module; one that means no module ("pip", a look-alike
+// "pyth\u03bfn", "") it keeps as it stands, still damage, for the user to mend in the file:
+// which module it was meant to keep switched off cannot be told.
 
 #include <QDateTime>
 #include <QSet>
@@ -147,10 +150,11 @@ public:
     // Soundness of a fresh reading.
     Soundness soundness() const;
     // The user has looked at the settings: a damaged protected-path or switched-off-module list
-    // is written back as it reads under the store's lock (every text found in it, the file as it
-    // was kept aside first), keys given more than once go, and a damaged file kept aside is let
-    // go of, so that removals may run again (other problems still stop them). False when the
-    // store refused.
+    // is written back as it reads under the store's lock (every text found in it, each module
+    // named as the program names it, an entry that names no module kept as it stands; the file
+    // as it was kept aside first), keys given more than once go, and a damaged file kept aside is
+    // let go of, so that removals may run again (other problems, and a kept entry, still stop
+    // them). Never switches a module on. False when the store refused.
     bool resumeCleanups() const;
 
     // Each setter answers whether the store took the value: false when it refused, or could not

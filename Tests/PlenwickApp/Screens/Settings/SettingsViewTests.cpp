@@ -453,7 +453,9 @@ TEST_F(SettingsScreen, ListsThatCannotBeReadAsIntendedAreNamedUntilTheUserResume
     const QString work = home() + QStringLiteral("/Work");
     store->setObject(Preferences::protectedPathsKey,
                      QJsonArray{work, 7, QJsonArray{home() + QStringLiteral("/Inner")}});
-    store->setObject(Preferences::disabledModulesKey, QJsonArray{QStringLiteral("go"), QJsonValue()});
+    // The module in a list of its own: resuming writes it back as the program names it.
+    store->setObject(Preferences::disabledModulesKey,
+                     QJsonArray{QStringLiteral("go"), QJsonArray{QStringLiteral("go")}});
     store->setObject(Preferences::cadenceKey, 3);
     show();
     EXPECT_NE(find(QStringLiteral("protected.chip.") + work), nullptr);
@@ -497,7 +499,9 @@ TEST_F(SettingsScreen, ListsThatCannotBeReadAsIntendedAreNamedUntilTheUserResume
 
 // A switched-off module written otherwise than the program names it turns nothing off by itself:
 // the card names the entry and that nothing is removed, the module the name means stays off
-// meanwhile, and resuming writes it back as the program names it.
+// meanwhile, and resuming writes it back as the program names it. An entry that names no module
+// at all resuming keeps as it stands: the card then names it and says to mend the file, and no
+// longer offers to resume.
 TEST_F(SettingsScreen, ASwitchedOffModuleThatNamesNoModuleIsNamedUntilTheUserResumes)
 {
     store->setTextList(Preferences::disabledModulesKey, {QStringLiteral("Python"), QStringLiteral("pip")});
@@ -513,10 +517,16 @@ TEST_F(SettingsScreen, ASwitchedOffModuleThatNamesNoModuleIsNamedUntilTheUserRes
 
     click(QStringLiteral("protected.resume"));
     settle();
-    EXPECT_TRUE(model->preferencesSoundness().isSound());
-    EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
-    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("python")}));
+    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("python"), QStringLiteral("pip")}));
     EXPECT_FALSE(isOn(QStringLiteral("modules.switch.python")));
+    EXPECT_FALSE(model->preferencesSoundness().isSound());
+    EXPECT_EQ(labelText(QStringLiteral("protected.problem")),
+              QStringLiteral("The setting plenwick.disabledModules in %1 holds an entry that names no module, "
+                             "\"pip\", so Plenwick removes nothing until you correct that entry or take it out of "
+                             "the file.")
+                  .arg(preferencesPath()));
+    EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
+    EXPECT_FALSE(shows(QStringLiteral("protected.error")));
 }
 
 // A folder the chooser cannot hand back as the file system names it is refused where it was
