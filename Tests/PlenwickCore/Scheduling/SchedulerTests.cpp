@@ -794,9 +794,21 @@ TEST(SchedulerSettingsShapes, EachShapeLetsTheAutomaticCleanRunOrHoldsItBack)
             if (shape.unreadable) {
                 EXPECT_EQ(outcome.heldBack, std::nullopt) << "automatic clean reads as off";
             } else {
-                EXPECT_EQ(outcome.heldBack,
-                          (Scheduler::HeldBack{Scheduler::HeldBack::Cause::settings,
-                                               QString::fromUtf8(*shape.problem).arg(file)}));
+                const Scheduler::HeldBack held{Scheduler::HeldBack::Cause::settings,
+                                               QString::fromUtf8(*shape.problem).arg(file)};
+                EXPECT_EQ(outcome.heldBack, held);
+                // The user resumes clean-ups, and the next run keeps what the settings meant to
+                // keep: a module an entry that names no module may have meant stays held back.
+                ASSERT_TRUE(scheduler->preferences.resumeCleanups());
+                const Scheduler::Outcome next = scheduler->run(QDateTime::currentDateTimeUtc(), neverCancelled());
+                EXPECT_EQ(exists(pip),
+                          shape.resumeKeeps || shape.protects.contains(s("~/.cache/pip"))
+                              || shape.disabled.contains(ModuleID::python));
+                EXPECT_EQ(exists(npm), shape.resumeKeeps);
+                if (shape.resumeKeeps)
+                    EXPECT_EQ(next.heldBack, held);
+                else
+                    EXPECT_TRUE(next.receipt);
             }
         }
         InstanceLock::release();

@@ -74,12 +74,11 @@ void SettingsView::storeProjectRoots(const std::function<QStringList(const QStri
 {
     m_state.projectRoots = change(m_state.projectRoots);
     changed();
-    // Made on what the file holds when the change's turn comes, after the changes before it.
+    // Made on the list as the file holds it under its lock, after the changes before it and
+    // whatever another writer stored meanwhile.
     store(
         Change::projectRoots,
-        [change](const Preferences& preferences) {
-            return preferences.setProjectRoots(change(preferences.projectRoots()));
-        },
+        [change](const Preferences& preferences) { return preferences.changeProjectRoots(change); },
         [this](bool stored) {
             // The chips keep their order while the file takes the changes; a change it did not
             // take shows as what it holds, and says so.
