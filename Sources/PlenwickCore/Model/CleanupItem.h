@@ -30,6 +30,10 @@ public:
     struct RunCommand {
         QString executable;
         QStringList arguments;
+        // The program the command runs as its tool: the one after an "env" launcher ("npm"),
+        // else the executable as the finding names it ("docker", "/usr/bin/xcrun"). Empty for
+        // "env" alone.
+        QString program() const;
         bool operator==(const RunCommand&) const = default;
     };
 

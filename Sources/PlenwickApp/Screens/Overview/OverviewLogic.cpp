@@ -18,11 +18,12 @@ Amounts amounts(const ScanReport& report)
             report.heldBackBytes(), report.bytes(Classification::protected_)};
 }
 
-QString heldBackNote(quint64 heldBack)
+QString heldBackNote(quint64 heldBack, qsizetype tools)
 {
     if (heldBack == 0)
         return {};
-    return text("%@ is held back: its tool cannot run here.", {ByteFormat::short_(heldBack)});
+    return text("%@ is held back: its tool cannot run here.", std::max<qsizetype>(tools, 1),
+                {ByteFormat::short_(heldBack)});
 }
 
 qint64 fileCount(const ScanReport& report)

@@ -44,8 +44,9 @@ struct Amounts {
     bool operator==(const Amounts&) const = default;
 };
 Amounts amounts(const ScanReport& report);
-// "217.1 KB is held back: its tool cannot run here.", or empty when nothing is.
-QString heldBackNote(quint64 heldBack);
+// "217.1 KB is held back: its tool cannot run here.", for the number of `tools` it waits for
+// ("… the tools that remove it cannot run here." for several), or empty when nothing is.
+QString heldBackNote(quint64 heldBack, qsizetype tools);
 
 // --- Header and hero ------------------------------------------------------------------------
 // Every finding's counted files, protected and empty findings included.

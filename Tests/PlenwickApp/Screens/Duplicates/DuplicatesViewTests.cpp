@@ -330,7 +330,7 @@ TEST_F(DuplicatesScreen, CancelStopsTheComparisonWithAPartialReport)
     EXPECT_TRUE(find<StyledLabel>("summaryLine")->text().endsWith(QStringLiteral(" · cancelled; partial results")));
     // A cancelled report is not acted on.
     view->clean();
-    EXPECT_EQ(messageText(), QStringLiteral("Scan the folder completely before cleanup."));
+    EXPECT_EQ(messageText(), QStringLiteral("Scan the folder completely before clean-up."));
 }
 
 TEST_F(DuplicatesScreen, MovesTheTickedCopyToTheTrashAndRecordsIt)
@@ -824,7 +824,7 @@ TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
     file.close();
     QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
     view->clean();
-    EXPECT_EQ(messageText(), QStringLiteral("History cannot be read; cleanup has not started."));
+    EXPECT_EQ(messageText(), QStringLiteral("History cannot be read; clean-up has not started."));
     EXPECT_FALSE(view->state().busy);
     QTest::qWait(50);
     EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
