@@ -505,15 +505,22 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& saf
     }
 
     // Stopped (by its time limit, a quit, a cancelled run or its own failure): what it emptied
-    // before it stopped is still freed.
+    // before it stopped is still freed, measured where it acted or, where that is out of sight
+    // (docker's engine), shown gone by the tool asked again.
+    std::optional<quint64> went;
     if (item.clears) {
         const quint64 sizeAfter = measureCleared();
-        if (sizeAfter < sizeBefore) {
-            ReceiptEntry entry = entryFor(item, {}, sizeBefore - sizeAfter, RemovalMethod::command);
-            entry.note = reason;
-            entry.pathFailures = QStringList{reason};
-            return entry;
-        }
+        if (sizeAfter < sizeBefore)
+            went = sizeBefore - sizeAfter;
+    } else if (pinned.recount) {
+        if (const std::optional<quint64> now = askedAgain(pinned); now && *now < item.bytes())
+            went = item.bytes() - *now;
+    }
+    if (went) {
+        ReceiptEntry entry = entryFor(item, {}, *went, RemovalMethod::command);
+        entry.note = reason;
+        entry.pathFailures = QStringList{reason};
+        return entry;
     }
     ReceiptEntry entry = entryFor(item, {}, 0, RemovalMethod::failed);
     entry.note = reason;

@@ -150,7 +150,8 @@ public:
     // Once `isCancelled` answers true it stops: a deletion between two entries, a path not yet
     // begun stays, a command's process group is signalled; each path or command that stopped is
     // named in the entry with stoppedReason(), what went before counts (for a command, what its
-    // place lost, measured again). `onRemoving` hears what a deletion freed so far as it goes.
+    // place lost, measured again, or, for docker, what its engine shows gone, asked again).
+    // `onRemoving` hears what a deletion freed so far as it goes.
     // A command runs only held to the finding's place (PinnedCommand), approved with its pin by
     // `safety`, and, where its tool can say where it would act, after the tool named that place
     // under the same pin; otherwise nothing runs and the entry is refused.
