@@ -19,8 +19,10 @@
 //
 // A supervisor that dies is started anew at the next run, and runs it had not yet taken are
 // asked again; so is one that a tool changed from outside (its nice value, scheduling,
-// processors, I/O priority or limits: a tool may renice or prlimit its keeper's parent), which
-// ends before making its next keeper rather than pass the change on to every later run. One
+// processors, I/O priority, limits, OOM score, core-dump filter or control group: a tool may
+// renice or prlimit its keeper's parent), which ends before making its next keeper rather than
+// pass the change on to every later run. The supervisor is undumpable, so no tool can attach to
+// it or write its /proc files. One
 // that does not take a run within the run's time limit or by its cancellation is ended. The supervisor exits once the
 // last runner holding it is gone; a keeper that still runs a tool then (this program ended without stopping it) stops
 // the tool's tree when its run's control socket closes.
