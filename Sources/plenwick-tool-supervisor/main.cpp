@@ -924,10 +924,17 @@ void serve(const protocol::Request& request, const int* fds, int fdCount)
 {
     // Changed from outside since it started: every run made now would take the change over, and
     // an ordinary user can never undo some of it (a lowered priority, a lowered hard limit). The
-    // supervisor ends instead, leaving the request unanswered, as one that died would, and the
-    // runner starts a fresh one from the program for it. Keepers already made go on.
-    if (!(Inherited::now() == started))
+    // supervisor ends instead, saying so to the request in hand, and the runner starts a fresh
+    // one from the program for it. Keepers already made go on. The request socket goes first, so
+    // that the runs whose requests wait in it find it hung up once their requests are dropped with
+    // it: they too know this supervisor is going rather than refusing them, however long the exit
+    // itself takes.
+    if (!(Inherited::now() == started)) {
+        ::close(protocol::requestFd);
+        if (fdCount > protocol::report)
+            writeRecord(fds[protocol::report], protocol::ending, 0);
         ::_exit(0);
+    }
 
     const int expected = (request.flags & protocol::hasWorkingFolder) ? protocol::requestDescriptorsMax
                                                                       : protocol::requestDescriptorsMax - 1;

@@ -444,6 +444,32 @@ TEST_F(ProcessRunnerTest, ASupervisorThatDiesOrHangsIsReplacedAndRunsGoOn)
     }
 }
 
+// A supervisor that ends by itself (changed from outside) drops the run it was asked for, and on a
+// busy machine may take long to be gone after letting go of it: the run goes on under a fresh
+// supervisor rather than failing as if the supervisor could not be started. Here the first start
+// lets go of its request socket, then takes a second to exit; the next start is the supervisor.
+TEST_F(ProcessRunnerTest, ARunDroppedByASupervisorThatEndsSlowlyRunsUnderAFreshOne)
+{
+    const std::optional<std::string>& installed = ToolSupervisor::installedSupervisor();
+    ASSERT_TRUE(installed.has_value());
+    tools.canned(QStringLiteral("tool"), "ran\n");
+    const QString once = tools.path() + QStringLiteral("/ended-once");
+    const QString supervisor = tools.add(QStringLiteral("ending-supervisor"),
+                                         QStringLiteral("if [ ! -e '%1' ]; then\n"
+                                                        "    : > '%1'\n"
+                                                        "    /bin/sleep 0.3\n"
+                                                        "    exec 3>&-\n"
+                                                        "    /bin/sleep 1\n"
+                                                        "    exit 0\n"
+                                                        "fi\n"
+                                                        "exec '%2' \"$@\"")
+                                             .arg(once, QString::fromStdString(*installed)));
+    const ProcessRunner r(searchPath(), ProcessRunner::defaultOutputCap, temporary.path(), supervisor);
+    EXPECT_EQ(r.run(QStringLiteral("tool"), {}, 60).stdout_, QStringLiteral("ran\n"));
+    EXPECT_TRUE(QFile::exists(once));
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
 // Runs on many threads at once through one runner each get their own tool's output and status,
 // also while more are asked for than the supervisor takes at a time.
 TEST_F(ProcessRunnerTest, ManyRunsAtOnceThroughOneSupervisorEachGetTheirOwnResult)
@@ -581,7 +607,9 @@ TEST_F(ProcessRunnerTest, HugeArgumentListIsAPlatformErrorAndLeavesNoFolder)
 {
     tools.canned(QStringLiteral("tool"), "x");
     const QStringList arguments(256, QString(64 * 1024, u'a'));
-    EXPECT_THROW(runner().run(QStringLiteral("tool"), arguments, 5), std::system_error);
+    // Handing 16 MB of arguments over takes seconds on a busy machine: the limit is no part of
+    // what is tested.
+    EXPECT_THROW(runner().run(QStringLiteral("tool"), arguments, 120), std::system_error);
     EXPECT_TRUE(temporaryFolderEmpty());
 }
 
