@@ -402,8 +402,6 @@ DuplicatesServices AppModel::completed(DuplicatesServices services) const
             return DuplicateScanner().trash(report, selection, safety, isCancelled);
         };
     const HistoryStore store = historyStore();
-    if (!services.loadHistory)
-        services.loadHistory = [store] { return store.loadChecked(); };
     if (!services.holdHistory)
         services.holdHistory = [store](HistoryStore::Refusal* refusal) { return store.hold(refusal); };
     if (!services.appendHistory)

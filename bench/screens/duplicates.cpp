@@ -93,7 +93,6 @@ DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false)
                 }
         return receipt;
     };
-    services.loadHistory = [] { return QList<Receipt>(); };
     services.holdHistory = [](HistoryStore::Refusal*) { return std::make_optional<HistoryStore::Reservation>(); };
     services.appendHistory = [](const Receipt&, HistoryStore::Reservation*) { return true; };
     // Made-up copies: every export may be ticked.

@@ -188,12 +188,10 @@ void DuplicatesView::clean()
 
 void DuplicatesView::moveSelected()
 {
-    const auto refusal = DuplicatesScreenLogic::cleanRefusal(
-        m_state, m_model.canScan(), [this] { return m_operation.historyReadable(); },
-        [this] {
-            m_model.checkPreferences();
-            return m_model.preferencesSoundness().problem;
-        });
+    const auto refusal = DuplicatesScreenLogic::cleanRefusal(m_state, m_model.canScan(), [this] {
+        m_model.checkPreferences();
+        return m_model.preferencesSoundness().problem;
+    });
     if (refusal) {
         m_state.message = *refusal;
         refresh();

@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QTest>
@@ -694,11 +695,52 @@ TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
     file.close();
     QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
     view->clean();
+    ASSERT_TRUE(waitIdle());
     EXPECT_EQ(messageText(), QStringLiteral("History cannot be read; cleanup has not started."));
     EXPECT_FALSE(view->state().busy);
-    QTest::qWait(50);
     EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
     EXPECT_EQ(testkit::readBytes(historyDirectory() + QStringLiteral("/history.json")), QByteArray("{ not a history"));
+}
+
+// The move reads the history once, as it holds it for the receipt, and off the window's thread:
+// a long history keeps no window waiting, and a history that cannot be read still moves nothing
+// and says so.
+TEST_F(DuplicatesScreen, TheMoveReadsTheHistoryOnceOffTheWindowsThread)
+{
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "readable" : "unreadable");
+        view.reset();
+        const QString directory = historyDirectory();
+        QDir().mkpath(directory);
+        QFile::remove(directory + QStringLiteral("/history.json"));
+        if (!readable)
+            environment->home.write(QStringLiteral(".local/share/Plenwick/history.json"), "{ not a history");
+        std::atomic<int> reads = 0;
+        std::atomic<bool> onTheWindowsThread = false;
+        const auto read = [&] {
+            ++reads;
+            onTheWindowsThread = onTheWindowsThread || QThread::currentThread() == qApp->thread();
+        };
+        DuplicatesOperation::Services services;
+        services.holdHistory = [&, directory](HistoryStore::Refusal* refusal) {
+            read();
+            return HistoryStore(directory).hold(refusal);
+        };
+        model->installDuplicates(services);
+        makeView();
+        compare();
+        QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")),
+                          Qt::LeftButton);
+        view->clean();
+        EXPECT_TRUE(view->state().busy) << "handed to the move's thread";
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(reads.load(), 1);
+        EXPECT_FALSE(onTheWindowsThread.load());
+        EXPECT_EQ(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")), !readable);
+        EXPECT_EQ(messageText(),
+                  readable ? QStringLiteral("1 copy moved to Trash; 0 refused or failed. Recorded in History.")
+                           : QStringLiteral("History cannot be read; cleanup has not started."));
+    }
 }
 
 // Another process keeps the history's lock: the move waits for it no longer than the bound, off
@@ -872,7 +914,6 @@ TEST_F(DuplicatesScreen, AThrowingRunStillClearsTheBusyMarks)
                 throw std::runtime_error("platform error");
             return DuplicateScanner().trash(report, selection, safety, isCancelled);
         };
-        services.loadHistory = [directory] { return HistoryStore(directory).loadChecked(); };
         services.holdHistory = [directory](HistoryStore::Refusal* refusal) {
             return HistoryStore(directory).hold(refusal);
         };
