@@ -67,7 +67,7 @@ void SettingsView::setModuleEnabled(ModuleID id, bool enabled)
     changed();
     // Made on what the file holds when the change's turn comes, after the changes before it.
     store(
-        Change::modules,
+        Change::modules, SettingsLogic::namedSwitch(text("Scan %@", {displayName(id)}), enabled),
         [change](const Preferences& preferences) {
             QSet<ModuleID> disabled = preferences.disabledModules();
             change(disabled);
