@@ -234,8 +234,9 @@ public:
     // unless `context` (may be null: nothing comes back) went meanwhile. `change` names a change
     // the user made, as the user would ("Protect ~/.cargo/registry"); empty for a note the
     // program keeps of its own. A change the user made that the file did not take and that
-    // `done` could not tell is kept for the next removal to tell. A quit waits for every change
-    // asked for by then; each then tries the file's lock once.
+    // `done` could not tell is kept for the next removal or the quit to tell. A quit waits for
+    // every change asked for by then: a change the user made as long as a write waits for the
+    // file's lock, a note of the program's own trying the lock once.
     void writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done = {},
                        const QString& change = QString());
     // Runs `then` on this thread once every change of the settings asked for so far has been
@@ -281,7 +282,10 @@ public:
     // entries of the finding in hand (a removal command by its process group). Finishes once the
     // clean-up's receipt is in the history, the scheduler has called back, a history read, a
     // duplicates run (its receipt recorded), a recovery run, a working-out of project relations
-    // and a screen's work under way have ended and every thread of the model is joined.
+    // and a screen's work under way have ended (every change of the settings asked for by then
+    // made, one the user made with as long a wait for the file's lock as a write takes) and every
+    // thread of the model is joined. A change the user made that the file still did not take is
+    // then settingsNotSaved(), for the application to tell before it ends.
     QFuture<void> prepareForQuit();
     bool isQuitting() const { return m_quitting; }
     // An operation of the model has ended: the quit road may now finish.

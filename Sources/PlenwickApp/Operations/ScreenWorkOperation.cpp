@@ -170,13 +170,20 @@ void ScreenWorkOperation::nextWrite()
     m_writingWatchers = std::move(next->watchers);
     // One at a time, in the order asked: a later change of a list is made on what the earlier
     // one left. The answer comes back through the operation itself, which then starts the next.
-    run(this, nullptr, [this, preferences = m_preferences, next] {
+    run(this, nullptr, [this, preferences = m_preferences, next, quit = m_quit, inVain = m_quitWaitedInVain] {
+        const bool usersChange = !next->change.isEmpty();
+        // A change the user made is stored at a quit too, as long as a write waits for the
+        // lock; a note of the program's own is not worth a wait then.
+        const LockedFile::EndWaitsWhen waits(
+            [quit, inVain, usersChange] { return quit->load() && (!usersChange || inVain->load()); });
         bool stored = false;
         try {
             stored = next->write(preferences);
         } catch (...) {
             stored = false;
         }
+        if (!stored && usersChange && quit->load())
+            inVain->store(true);
         return std::function<void()>([this, next, stored] {
             writeEnded(*next, stored);
             nextWrite();

@@ -6,9 +6,11 @@
 // window never waits for the settings' lock someone else keeps. A change the user made that the
 // file did not take is kept (SettingsNotSaved) until someone has told the user: the screen that
 // asked for it, when it is still there to say so, or else whoever next acts on the settings (a
-// removal, a scheduled run), which asks afterSettingsWrites first. A quit asks every piece of
-// work under way that gave a stop flag to stop, and waits for all of it to come back, every
-// change of the settings asked for by then included (each then tries the lock once).
+// removal, a scheduled run, the quit road), which asks afterSettingsWrites first. A quit asks
+// every piece of work under way that gave a stop flag to stop, and waits for all of it to come
+// back, every change of the settings asked for by then included: a change the user made still
+// waits for the lock as long as a write does (until one such wait has passed in vain), the
+// program's own notes try it once.
 //
 // Made, used and destroyed on the GUI thread by the model, which joins its threads; the work
 // itself runs on the workers.
@@ -122,6 +124,9 @@ private:
     std::list<std::shared_ptr<SettingsNotSaved>> m_writingWatchers;
     quint64 m_lastSerial = 0;
     SettingsNotSaved m_notSaved;
+    // Set once, while the program quits, a change the user made waited in vain: the changes after
+    // it try the lock once, so that the quit waits for it no longer than one write does.
+    const std::shared_ptr<std::atomic<bool>> m_quitWaitedInVain = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace plenwick
