@@ -89,6 +89,11 @@ void AppState::setHistoryBusy(bool value)
     assign(m_historyBusy, value, &AppState::historySaveFailedChanged);
 }
 
+void AppState::setCleanStoppedForSettings(const std::optional<QString>& value)
+{
+    assign(m_cleanStoppedForSettings, value, &AppState::historySaveFailedChanged);
+}
+
 void AppState::setBackgroundBusy(bool value)
 {
     assign(m_backgroundBusy, value, &AppState::backgroundBusyChanged);

@@ -71,7 +71,6 @@ inline void install(ScreenStage& stage, const DuplicateReport& report, bool bloc
                 }
         return receipt;
     };
-    services.loadHistory = [] { return QList<Receipt>(); };
     services.holdHistory = [](HistoryStore::Refusal*) { return std::make_optional<HistoryStore::Reservation>(); };
     services.appendHistory = [](const Receipt&, HistoryStore::Reservation*) { return true; };
     // Made-up copies: every export may be ticked.

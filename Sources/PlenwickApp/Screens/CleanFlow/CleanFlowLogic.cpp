@@ -138,8 +138,10 @@ bool removedAnything(const Receipt& receipt)
                        [](const ReceiptEntry& entry) { return countsAsRemoved(entry.method); });
 }
 
-QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused)
+QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused, bool settingsNotSaved)
 {
+    if (settingsNotSaved && receipt.entries.isEmpty())
+        return text("No items were removed: a change to your settings was not saved.");
     // Scanning again would not help here: the history's warning says what does.
     if (historyRefused && receipt.entries.isEmpty())
         return text("No items were removed: Plenwick removes nothing it cannot record in the history.");

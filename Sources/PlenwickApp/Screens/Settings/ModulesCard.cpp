@@ -68,7 +68,7 @@ void SettingsView::setModuleEnabled(ModuleID id, bool enabled)
     // Made on the list as the file holds it under its lock, after the changes before it and
     // whatever another writer stored meanwhile.
     store(
-        Change::modules,
+        Change::modules, SettingsLogic::namedSwitch(text("Scan %@", {displayName(id)}), enabled),
         [id, enabled](const Preferences& preferences) { return preferences.setModuleDisabled(id, !enabled); },
         [this](bool stored) {
             // A change the file did not take (its list cannot be read as intended, or someone else

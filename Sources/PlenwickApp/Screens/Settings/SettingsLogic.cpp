@@ -178,6 +178,17 @@ qint64 unreadableFolders(const std::optional<ScanReport>& report)
     });
 }
 
+QString namedChange(const QString& setting, const QString& value)
+{
+    return text("%@: %@", {setting, value});
+}
+
+QString namedSwitch(const QString& setting, bool on)
+{
+    // The words a switch is read with.
+    return namedChange(setting, engineText(on ? PLENWICK_TEXT("On") : PLENWICK_TEXT("Off")));
+}
+
 QList<ModuleID> detectToolchains(const Scanner::ModuleList& modules, const std::function<ScanContext()>& makeContext)
 {
     QList<ModuleID> found;

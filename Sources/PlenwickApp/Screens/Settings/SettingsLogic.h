@@ -52,6 +52,13 @@ QStringList sortedPaths(const QStringList& paths);
 // The guard's built-in names in that order.
 QStringList builtInNames();
 
+// --- Changes ----------------------------------------------------------------------------------
+// A change of the settings as the user would name it, for whoever must say it was not saved: a
+// setting and what it was set to ("Low disk alerts: On").
+QString namedChange(const QString& setting, const QString& value);
+// A switch turned on or off ("Scan on a schedule: Off").
+QString namedSwitch(const QString& setting, bool on);
+
 // --- Automation -------------------------------------------------------------------------------
 // "off", or the cadence's name in lower case.
 QString scheduleDetail(bool scheduledScans, SchedulerCadence cadence);

@@ -313,6 +313,10 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
     // Refusals of its own keep their sentence, whatever the history did afterwards.
     EXPECT_EQ(CleanFlowLogic::outcome(Receipt{{}, {}, {refused}, false}, CleanFlowLogic::VolumeState{}, true),
               QStringLiteral("No items were removed. See the reasons below, then scan again before retrying."));
+    // A change to the settings that was not saved stopped the clean-up before anything went: the
+    // headline says so, not to scan again (the warning line names the change).
+    EXPECT_EQ(CleanFlowLogic::outcome(Receipt(), CleanFlowLogic::VolumeState{}, false, true),
+              QStringLiteral("No items were removed: a change to your settings was not saved."));
 
     EXPECT_EQ(CleanFlowLogic::amountColour(troubled), Palette::accent);
     EXPECT_EQ(CleanFlowLogic::amountColour(Receipt{{}, {}, {refused, failed}, false}), Palette::warn);

@@ -27,6 +27,7 @@
 #include "Support/CoreStrings.h"
 #include "Support/NumberLocaleOverride.h"
 #include "Support/ScreenTestKit.h"
+#include "Platform/LockedFile.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,6 +38,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -824,11 +827,100 @@ TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
     file.close();
     QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
     view->clean();
+    ASSERT_TRUE(waitIdle());
     EXPECT_EQ(messageText(), QStringLiteral("History cannot be read; clean-up has not started."));
     EXPECT_FALSE(view->state().busy);
-    QTest::qWait(50);
     EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
     EXPECT_EQ(testkit::readBytes(historyDirectory() + QStringLiteral("/history.json")), QByteArray("{ not a history"));
+}
+
+// The move reads the history once, as it holds it for the receipt, and off the window's thread:
+// a long history keeps no window waiting, and a history that cannot be read still moves nothing
+// and says so.
+TEST_F(DuplicatesScreen, TheMoveReadsTheHistoryOnceOffTheWindowsThread)
+{
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "readable" : "unreadable");
+        view.reset();
+        const QString directory = historyDirectory();
+        QDir().mkpath(directory);
+        QFile::remove(directory + QStringLiteral("/history.json"));
+        if (!readable)
+            environment->home.write(QStringLiteral(".local/share/Plenwick/history.json"), "{ not a history");
+        std::atomic<int> reads = 0;
+        std::atomic<bool> onTheWindowsThread = false;
+        const auto read = [&] {
+            ++reads;
+            onTheWindowsThread = onTheWindowsThread || QThread::currentThread() == qApp->thread();
+        };
+        DuplicatesOperation::Services services;
+        services.holdHistory = [&, directory](HistoryStore::Refusal* refusal) {
+            read();
+            return HistoryStore(directory).hold(refusal);
+        };
+        model->installDuplicates(services);
+        makeView();
+        compare();
+        QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")),
+                          Qt::LeftButton);
+        view->clean();
+        EXPECT_TRUE(view->state().busy) << "handed to the move's thread";
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(reads.load(), 1);
+        EXPECT_FALSE(onTheWindowsThread.load());
+        EXPECT_EQ(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")), !readable);
+        EXPECT_EQ(messageText(),
+                  readable ? QStringLiteral("1 copy moved to Trash; 0 refused or failed. Recorded in History.")
+                           : QStringLiteral("History cannot be read; cleanup has not started."));
+    }
+}
+
+// The move waits for the changes of the settings asked for before it, and goes by them: a folder
+// protected a moment before keeps its copies; a protection the file did not take (another
+// program kept its lock) moves nothing and says which change, rather than move what the user
+// saw protected.
+TEST_F(DuplicatesScreen, TheMoveWaitsForAChangeOfTheSettingsAndMovesNothingWhenItWasNotSaved)
+{
+    const QString path = FileDefaultsStore::standardPath();
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(1500));
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored a moment later" : "not saved");
+        view.reset();
+        QFile::remove(path);
+        QFile::remove(historyDirectory() + QStringLiteral("/history.json"));
+        AppModel::Services s = services();
+        s.preferences = Preferences(std::make_shared<FileDefaultsStore>(path), home());
+        makeModel(s);
+        makeView();
+        compare();
+        QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")),
+                          Qt::LeftButton);
+        std::optional<testkit::ForeignLock> held;
+        ASSERT_TRUE(LockedFile(path).makeFolder());
+        held.emplace(LockedFile(path).lockPath());
+        ASSERT_TRUE(held->ok());
+        model->writeSettings(
+            nullptr, [this](const Preferences& preferences) { return preferences.addProtectedPath(exports); }, {},
+            QStringLiteral("Protect ~/Exports"));
+        if (stored)
+            QTimer::singleShot(300, [&] { held.reset(); });
+        view->clean();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !messageText().isEmpty(); }, 10000));
+        ASSERT_TRUE(waitIdle());
+        held.reset();
+        EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+        if (stored) {
+            EXPECT_EQ(messageText(),
+                      QStringLiteral("0 copies moved to Trash; 1 refused or failed. Recorded in History."));
+            continue;
+        }
+        EXPECT_EQ(messageText(),
+                  QStringLiteral("The copies were not moved: a change to your settings was not saved. Not saved to "
+                                 "~/.config/Plenwick/preferences.json: Protect ~/Exports. Open Settings to see what "
+                                 "the file holds, and try again once no other program keeps it busy."));
+        EXPECT_FALSE(QFileInfo::exists(historyDirectory() + QStringLiteral("/history.json")));
+        EXPECT_TRUE(model->settingsNotSaved().isEmpty()) << "told on the screen";
+    }
 }
 
 // Another process keeps the history's lock: the move waits for it no longer than the bound, off
@@ -1002,7 +1094,6 @@ TEST_F(DuplicatesScreen, AThrowingRunStillClearsTheBusyMarks)
                 throw std::runtime_error("platform error");
             return DuplicateScanner().trash(report, selection, safety, isCancelled);
         };
-        services.loadHistory = [directory] { return HistoryStore(directory).loadChecked(); };
         services.holdHistory = [directory](HistoryStore::Refusal* refusal) {
             return HistoryStore(directory).hold(refusal);
         };

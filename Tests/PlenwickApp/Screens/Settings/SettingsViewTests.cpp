@@ -681,6 +681,35 @@ TEST_F(SettingsScreen, AChangeOfAListKeepsWhatAnotherWriterStoredWhileItWaited)
     EXPECT_NE(find(QStringLiteral("protected.chip.") + QStringLiteral("/c")), nullptr);
 }
 
+// A change the file did not take is the card's to tell while the screen is there. Once the user
+// has left it, the change is kept by its name for whoever acts on the settings next (a removal,
+// a scheduled run, the quit) to tell.
+TEST_F(SettingsScreen, AChangeTheFileDidNotTakeIsNamedForTheNextRemovalOnceTheScreenIsGone)
+{
+    environment->home.dir(QStringLiteral("Work"));
+    environment->home.dir(QStringLiteral(".config/Plenwick"));
+    const testkit::ForeignLock held(configHome() + QStringLiteral("/Plenwick/.preferences.json.lock"));
+    ASSERT_TRUE(held.ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+    chooser->answer = home() + QStringLiteral("/Work");
+
+    show();
+    click(QStringLiteral("protected.add"));
+    settle();
+    EXPECT_FALSE(labelText(QStringLiteral("protected.error")).isEmpty());
+    EXPECT_TRUE(model->settingsNotSaved().isEmpty()) << "the card told it";
+
+    show();
+    click(QStringLiteral("protected.add"));
+    click(QStringLiteral("modules.switch.docker"));
+    click(QStringLiteral("automation.lowDiskAlerts"));
+    view.reset(); // the user went elsewhere before the file answered
+    settle();
+    EXPECT_EQ(model->settingsNotSaved().changes,
+              (QStringList{QStringLiteral("Protect ~/Work"), QStringLiteral("Scan Docker: Off"),
+                           QStringLiteral("Low disk alerts: On")}));
+}
+
 // The screen's state comes from one reading of the settings, not from one reading per key.
 TEST_F(SettingsScreen, TheScreenReadsTheSettingsOnceNotKeyByKey)
 {
