@@ -3,7 +3,8 @@
 to, and at that size each screen is shown from its sidebar row, in English, German, Spanish,
 French and Portuguese; the sidebar keeps its width as the window shrinks, and a picture of each
 screen is kept for a person to look at. In German, whose words push the projects' list below the
-fold, Tab walks the projects screen: every stop in the window, showing the keyboard, alone."""
+fold, Tab walks the projects screen: every stop in the window, showing the keyboard, alone. Over a
+real scan with uv missing, the uv cache held back cannot be ticked by hand at that size."""
 
 import json
 import os
@@ -12,6 +13,7 @@ import sys
 
 import reader
 import session
+from looks import go_to
 from session import Session, wait_for
 from walk import Elsewhere, Walk
 
@@ -46,6 +48,43 @@ def window_size(s, program):
 def resize(s, program, width, height):
     windows = wait_for("the program's window on the X server", program.x_windows)
     s.x(["xdotool", "windowsize", "--sync", windows[-1], str(width), str(height)], check=False)
+
+
+def held_back_ticked(s):
+    """With uv missing, the uv cache is held back: at the smallest window its clean-up row says why,
+    and neither a click on its check box nor Space on its row ticks it or changes what Clean
+    removes; a picture of the screen after both is kept."""
+    s.step("a finding held back, ticked by hand at the smallest window")
+    s.prepare_home()
+    program = s.launch()
+    program.wait_report()
+    s.activate(program)
+    resize(s, program, *SMALLEST)
+    s.check(session.within(5, lambda: window_size(s, program) == SMALLEST),
+            f"the window is {window_size(s, program)}, not {SMALLEST}")
+    go_to(s, program, "Clean up")
+
+    def clean_button():
+        return program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None).name
+    before = clean_button()
+    row = s.reveal(program, "list item", "uv cache")
+    s.check("Could not find uv" in row.description(),
+            f"the uv cache's row says that uv is missing: {row.description()!r}")
+    box = s.reveal(program, "check box", "Select uv cache")
+    s.check("enabled" not in box.states and "checked" not in box.states,
+            f"the uv cache's box cannot be ticked and is not: {sorted(box.states)}")
+
+    def ticked():
+        return "checked" in program.wait("check box", "Select uv cache").states or clean_button() != before
+    s.click(box)
+    s.check(not session.within(2, ticked), f"a click on its box ticks nothing: Clean reads {clean_button()!r}, "
+                                           f"was {before!r}")
+    s.click(s.reveal(program, "list item", "uv cache"))
+    s.key("space")
+    s.check(not session.within(2, ticked), f"Space on its row ticks nothing: Clean reads {clean_button()!r}, "
+                                           f"was {before!r}")
+    s.screenshot("held-back-ticked")
+    s.check(s.quit(program) == 0, "quitting exits with 0")
 
 
 def scenario():
@@ -89,6 +128,7 @@ def scenario():
                     Walk(s, program, elsewhere, f"{language} {route}", events=events,
                          page=("filler", title[route])).run()
             s.check(s.quit(program) == 0, f"{language}: quitting exits with 0")
+        held_back_ticked(s)
         return s.failures
 
 

@@ -201,6 +201,60 @@ TEST_F(CleanupViews, TheChecklistTakesTheKeyboardAsOneList)
     EXPECT_EQ(list->focusedID(), QStringLiteral("xcode.devices"));
 }
 
+// A finding whose tool cannot run here is read but never ticked: its box refuses the pointer,
+// the keyboard and a screen reader's action alike, as a protected finding's does; and a
+// selection that names it anyway counts it nowhere: not in the bar, its group's header nor the
+// clean button.
+TEST_F(CleanupViews, AHeldBackFindingsBoxCannotBeTickedByAnyHand)
+{
+    ScanReport report = cleanupReport();
+    const QString heldBack = QStringLiteral("docker.buildCache");
+    for (ModuleResult& module : report.modules)
+        for (CleanupItem& item : module.items)
+            if (item.id == heldBack)
+                item.toolUnavailable = QStringLiteral("Could not find docker on this computer.");
+    testkit::StagedModel& m = modelWith(report);
+    auto view = showScreen(m);
+    auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(element, nullptr);
+    const auto row = [&](const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; i < element->childCount(); ++i)
+            if (element->child(i)->text(QAccessible::Name) == name)
+                return element->child(i);
+        return nullptr;
+    };
+
+    clickAt(list, list->checkBoxRect(heldBack));
+    EXPECT_TRUE(m.selection().isEmpty());
+    clickAt(list, list->rowRect(heldBack).adjusted(60, 0, -200, 0));
+    EXPECT_EQ(inspectedID(*view), heldBack);
+    EXPECT_EQ(list->focusedID(), heldBack);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(m.selection().isEmpty());
+    QAccessibleInterface* buildCache = row(QStringLiteral("Build cache"));
+    ASSERT_NE(buildCache, nullptr);
+    EXPECT_FALSE(buildCache->state().checkable);
+    ASSERT_EQ(buildCache->childCount(), 1);
+    QAccessibleInterface* box = buildCache->child(0);
+    EXPECT_TRUE(box->state().disabled);
+    EXPECT_FALSE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(m.selection().isEmpty());
+    EXPECT_TRUE(buildCache->text(QAccessible::Description).contains(QStringLiteral("Could not find docker")));
+
+    // Named by a selection anyway: only what can go is counted and offered.
+    m.setSelection({heldBack, QStringLiteral("node.npm")});
+    EXPECT_FALSE(row(QStringLiteral("Build cache"))->child(0)->state().checked);
+    EXPECT_EQ(child<StyledLabel>(view.get(), QStringLiteral("selectedAmount"))->text(), QStringLiteral("1.0 GB"));
+    EXPECT_EQ(child<QAbstractButton>(view.get(), QStringLiteral("cleanButton"))->text(),
+              QStringLiteral("Clean 1.0 GB"));
+    EXPECT_EQ(row(displayName(ModuleID::docker))->text(QAccessible::Description),
+              QStringLiteral("0 B of 2.0 GB selected"));
+    m.setSelection({heldBack});
+    EXPECT_FALSE(child<QAbstractButton>(view.get(), QStringLiteral("cleanButton"))->isEnabled());
+}
+
 TEST_F(CleanupViews, GroupsOfEqualTotalsFollowTheModulesOrder)
 {
     // The report lists node before xcode; both groups total 2 GB, docker's 1 GB comes last.
