@@ -156,6 +156,13 @@ SwatchLegendEntry::SwatchLegendEntry(bool ageMode, Classification classification
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+SwatchLegendEntry* SwatchLegendEntry::heldBack(const QString& label, QWidget* parent)
+{
+    auto* entry = new SwatchLegendEntry(false, Classification::safe, SizeMap::AgeStep::unknown, label, parent);
+    entry->m_heldBack = true;
+    return entry;
+}
+
 QSize SwatchLegendEntry::sizeHint() const
 {
     return QSize(int(14 + 6 + ceilWidth(Type::bodySmall, m_label)), int(std::ceil(Type::lineHeight(Type::bodySmall))));
@@ -164,7 +171,8 @@ QSize SwatchLegendEntry::sizeHint() const
 void SwatchLegendEntry::draw(QPainter& painter, Appearance appearance)
 {
     const qreal h = height();
-    MapSwatch(appearance).paint(painter, QRectF(0, (h - 11) / 2, 14, 11), 3, m_ageMode, m_classification, m_age);
+    MapSwatch(appearance)
+        .paint(painter, QRectF(0, (h - 11) / 2, 14, 11), 3, m_ageMode, m_classification, m_age, m_heldBack);
     painter.setPen(Palette::secondary.resolved(appearance));
     Type::draw(painter, Type::bodySmall, QPointF(20, Type::centredBaselineUnrounded(Type::bodySmall, 0, h)), m_label);
 }

@@ -100,6 +100,8 @@ class SwatchLegendEntry : public PaintedView {
 public:
     SwatchLegendEntry(bool ageMode, Classification classification, SizeMap::AgeStep age, const QString& label,
                       QWidget* parent = nullptr);
+    // The size map's entry for what is held back.
+    static SwatchLegendEntry* heldBack(const QString& label, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     AccessibleDescription accessibleDescription() const override { return {false, m_label}; }
 
@@ -111,6 +113,7 @@ private:
     Classification m_classification;
     SizeMap::AgeStep m_age;
     QString m_label;
+    bool m_heldBack = false;
 };
 
 // Two texts on one first baseline, the second at the trailing edge: a card's head ("What can
