@@ -505,7 +505,8 @@ TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
     const CleanupItem review = folderFinding(QStringLiteral("beta"), Classification::review, 2 * MB);
     testkit::StagedModel& m = modelWith(reportOf({cache, review}, diskWithFree(1 * GB)));
-    scan.open(reportOf({}, diskWithFree(1 * GB + 5 * MB)));
+    // The rescan finds a gain that shows in the volume's figure.
+    scan.open(reportOf({}, diskWithFree(1 * GB + 105 * MB)));
     auto view = showScreen(m);
     auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
     clickAt(list, list->checkBoxRect(cache.id));
@@ -544,7 +545,7 @@ TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
                   + QStringLiteral(" is in the Trash — empty it to get that space back"));
     EXPECT_EQ(child<StyledLabel>(&sheet, QStringLiteral("doneOutcome"))->text(),
               QStringLiteral("Data now shows %1 free, up from %2.")
-                  .arg(ByteFormat::short_(1 * GB + 5 * MB), ByteFormat::short_(1 * GB)));
+                  .arg(ByteFormat::short_(1 * GB + 105 * MB), ByteFormat::short_(1 * GB)));
     QTest::keyClick(sheet.content(), Qt::Key_Return);
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
 }
