@@ -225,8 +225,8 @@ protected:
 
 // A row of the "What can go" card: title over detail, the size bar against the largest, the
 // class badge and the size, with a hairline along its top. A finding whose tool cannot run here
-// says why in place of its detail, in the warning colour, as its clean-up row does, and its bar
-// takes the colour the composition gives what is held back.
+// says why in place of its detail, in the warning colour, whole on as many lines as it takes, as
+// its clean-up row does, and its bar takes the colour the composition gives what is held back.
 class RemovableRow : public FindingRow {
     Q_OBJECT
 public:
@@ -243,12 +243,18 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_detailWarns; }
+    int heightForWidth(int width) const override;
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The room beside the bar, badge and size of a row `width` wide.
+    static qreal textWidth(qreal width);
+    // The second line's height at `textWidth`: one line of path, or the reason's lines.
+    qreal detailHeight(qreal textWidth) const;
     QString m_detail;
     bool m_detailWarns = false;
     quint64 m_largest;

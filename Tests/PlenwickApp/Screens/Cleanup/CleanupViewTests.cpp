@@ -5,6 +5,7 @@
 
 #include "CleanupFixture.h"
 #include "Cleaning/HistoryStore.h"
+#include "InterfaceStrings.h"
 #include "DesignSystem/BigNumber.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/KeyboardList.h"
@@ -21,6 +22,7 @@
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/ListAndDetail.h"
 #include "Support/AppFixture.h"
+#include "Support/LanguageOverride.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
 #include "Support/QtValues.h"
@@ -38,6 +40,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTextLayout>
 #include <QTest>
 
@@ -876,6 +879,48 @@ TEST_F(CleanFlowViews, TheConfirmationsListIsOneStopWithAReadableRowPerGroupAndF
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_NE(m.cleanPhase().kind, CleanKind::confirming);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.cleanPhase().kind == CleanKind::finished; }, 10000));
+}
+
+// What the user agrees to is read whole in every language: no finding's title nor the way it
+// goes is cut in the confirmation's list, German's long words included.
+TEST_F(CleanFlowViews, TheConfirmationCutsNothingItAsksToRemove)
+{
+    const ScanReport report = cleanupReport();
+    // The catalogues built into the program, as it reads them, for this test only.
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const auto withoutCatalogues = qScopeGuard([] { CoreStrings::setApplicationCatalogues(QString()); });
+    for (const char* code : {"en", "de", "es", "fr", "pt-PT"}) {
+        SCOPED_TRACE(code);
+        const QString language = QString::fromLatin1(code);
+        const testkit::LanguageOverride engine(language);
+        const testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>
+            interface(language);
+        testkit::StagedModel& m = modelWith(report);
+        m.setSelection({QStringLiteral("docker.buildCache"), QStringLiteral("docker.images"),
+                        QStringLiteral("xcode.archives"), QStringLiteral("xcode.derived")});
+        m.requestClean();
+        ASSERT_EQ(m.cleanPhase().kind, CleanKind::confirming);
+        CleanSheet sheet(m);
+        sheet.show();
+        QCoreApplication::processEvents();
+        auto* confirm = qobject_cast<ConfirmSheet*>(sheet.content());
+        ASSERT_NE(confirm, nullptr);
+        const Type::CutRecord record;
+        ViewPicture::render(*confirm, {Appearance::light, confirm->width(), std::nullopt, 1.0, true});
+        for (const Type::CutRecord::Cut& cut : record.cuts())
+            ADD_FAILURE() << cut.text.toStdString() << " shown as " << cut.shown.toStdString();
+        const QList<StyledLabel*> lines = confirm->findChildren<StyledLabel*>(QStringLiteral("itemConsequence"));
+        ASSERT_EQ(lines.size(), 4);
+        if (language == QLatin1String("de")) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const StyledLabel* line) {
+                return line->text()
+                    == QStringLiteral("Endgültige Entfernung durch das Werkzeug; kein Zurückholen aus dem Papierkorb");
+            })) << "the German words were not looked up";
+        }
+        for (StyledLabel* line : lines)
+            EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+        m.dismissCleanSheet();
+    }
 }
 
 TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)

@@ -6,6 +6,7 @@
 #include "AppClock.h"
 #include "DesignSystem/PaintedView.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Type.h"
 #include "DesignSystem/ViewThatFits.h"
 #include "DateText.h"
 #include "OverviewFixture.h"
@@ -173,6 +174,26 @@ TEST_F(OverviewViews, TheSizeMapLeavesOutWhatIsHeldBackOrDrawsItHeldBack)
               QStringLiteral("uv cache, %1, held back").arg(ByteFormat::short_(30 * GB)));
     EXPECT_EQ(legend(),
               (QStringList{QStringLiteral("safe"), QStringLiteral("held back"), QStringLiteral("protected")}));
+}
+
+// Why a finding cannot go is what a user must read before anything else: the "What can go" card
+// gives it whole, on as many lines as it takes beside the bar, at the window's usual size.
+TEST_F(OverviewViews, WhyAFindingIsHeldBackStandsWholeInWhatCanGo)
+{
+    CleanupItem uv = finding("uv cache", ModuleID::python, Classification::safe, 3 * GB);
+    uv.toolUnavailable = QStringLiteral("Plenwick did not run uv from /opt/shared/bin: an account other than yours "
+                                        "or the system's can change what is there.");
+    OverviewView& overview =
+        show(reportOf({uv, finding("Derived data", ModuleID::xcode, Classification::safe, 5 * GB)}));
+    auto* held = shown(&overview, QStringLiteral("removableRow.uv cache"));
+    auto* plain = shown(&overview, QStringLiteral("removableRow.Derived data"));
+    ASSERT_TRUE(held && plain);
+    const Type::CutRecord record;
+    overview.grab();
+    for (const Type::CutRecord::Cut& cut : record.cuts())
+        EXPECT_NE(cut.text, *uv.toolUnavailable) << "shown as " << cut.shown.toStdString();
+    EXPECT_GT(held->height(), plain->height());
+    EXPECT_GE(held->height(), held->heightForWidth(held->width()));
 }
 
 TEST_F(OverviewViews, ReviewButtonClearsTheSearchAndHandsOverReview)
