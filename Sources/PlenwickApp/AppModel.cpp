@@ -607,8 +607,16 @@ void AppModel::findInCleanup(const QString& text)
 
 void AppModel::addToCleanup(const QString& id)
 {
+    // The projects screen offers only what can go; a finding held back since is not taken.
+    bool refused = false;
+    if (report()) {
+        for (const ModuleResult& module : report()->modules)
+            for (const CleanupItem& item : module.items)
+                refused = refused || (item.id == id && !item.isSelectable());
+    }
     QSet<QString> chosen = selection();
-    chosen.insert(id);
+    if (!refused)
+        chosen.insert(id);
     setSelection(chosen);
     setPendingCleanupFocus(id);
     setRoute(Route::cleanup);
@@ -617,7 +625,8 @@ void AppModel::addToCleanup(const QString& id)
 void AppModel::toggle(const CleanupItem& item)
 {
     assertThread();
-    if (item.classification == Classification::protected_)
+    // Only what can go from here is ever ticked: a held-back finding's row says why instead.
+    if (!item.isSelectable())
         return;
     QSet<QString> chosen = selection();
     if (!chosen.remove(item.id))

@@ -179,10 +179,11 @@ public:
     void showCleanupFiltered(CleanupFilter filter);
     // Shows the clean-up screen searching for `text` (a finding, a source).
     void findInCleanup(const QString& text);
-    // Adds finding `id` to the selection and shows it on the clean-up screen with the keyboard
-    // on it.
+    // Adds finding `id` to the selection (unless the report has it protected or held back)
+    // and shows it on the clean-up screen with the keyboard on it.
     void addToCleanup(const QString& id);
-    // Adds finding `item` to the selection or takes it out; a protected finding stays out.
+    // Adds finding `item` to the selection or takes it out; a protected finding, or one whose
+    // tool cannot run here, stays out.
     void toggle(const CleanupItem& item);
     // Selects every safe finding whose tool can run ("Safe only", the overview's offer), as the
     // scan road does with each new report.

@@ -218,7 +218,7 @@ QList<CleanupItem> AppState::selectedItems() const
     if (!*m_report)
         return result;
     for (const CleanupItem& item : (*m_report)->allItems()) {
-        if (m_selection.contains(item.id))
+        if (item.isSelectable() && m_selection.contains(item.id))
             result.append(item);
     }
     return result;

@@ -95,6 +95,9 @@ public:
     QList<CleanupItem> items(Classification classification) const;
 
     // --- Selection --------------------------------------------------------------------------
+    // The report's findings that the selection names and that can go from here, in report
+    // order: a protected or held-back finding a selection may still name (chosen before a scan
+    // held it back, say) is neither counted, confirmed nor cleaned.
     QList<CleanupItem> selectedItems() const;
     quint64 selectedBytes() const;
     QList<ModuleSelection> selectionByModule() const;

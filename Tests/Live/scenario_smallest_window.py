@@ -6,7 +6,8 @@ screen is kept for a person to look at. In German, whose words push the projects
 fold, Tab walks the projects screen: every stop in the window, showing the keyboard, alone. In
 English and German, a finding clicked on the clean-up screen brings the inspector below the list
 into view, the keyboard staying on the list; and copies of a duplicate whose paths outrun their
-lines read whole, each beside its own buttons, which name its path, and Tab walks them."""
+lines read whole, each beside its own buttons, which name its path, and Tab walks them. Over a
+real scan with uv missing, the uv cache held back cannot be ticked by hand at that size."""
 
 import json
 import os
@@ -15,6 +16,7 @@ import sys
 
 import reader
 import session
+from looks import go_to
 from session import Session, wait_for
 from walk import Elsewhere, Walk
 
@@ -112,6 +114,43 @@ def long_copies(s, program, language, words, folder):
     s.screenshot(f"{language}-duplicates-long-paths")
 
 
+def held_back_ticked(s):
+    """With uv missing, the uv cache is held back: at the smallest window its clean-up row says why,
+    and neither a click on its check box nor Space on its row ticks it or changes what Clean
+    removes; a picture of the screen after both is kept."""
+    s.step("a finding held back, ticked by hand at the smallest window")
+    s.prepare_home()
+    program = s.launch()
+    program.wait_report()
+    s.activate(program)
+    resize(s, program, *SMALLEST)
+    s.check(session.within(5, lambda: window_size(s, program) == SMALLEST),
+            f"the window is {window_size(s, program)}, not {SMALLEST}")
+    go_to(s, program, "Clean up")
+
+    def clean_button():
+        return program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None).name
+    before = clean_button()
+    row = s.reveal(program, "list item", "uv cache")
+    s.check("Could not find uv" in row.description(),
+            f"the uv cache's row says that uv is missing: {row.description()!r}")
+    box = s.reveal(program, "check box", "Select uv cache")
+    s.check("enabled" not in box.states and "checked" not in box.states,
+            f"the uv cache's box cannot be ticked and is not: {sorted(box.states)}")
+
+    def ticked():
+        return "checked" in program.wait("check box", "Select uv cache").states or clean_button() != before
+    s.click(box)
+    s.check(not session.within(2, ticked), f"a click on its box ticks nothing: Clean reads {clean_button()!r}, "
+                                           f"was {before!r}")
+    s.click(s.reveal(program, "list item", "uv cache"))
+    s.key("space")
+    s.check(not session.within(2, ticked), f"Space on its row ticks nothing: Clean reads {clean_button()!r}, "
+                                           f"was {before!r}")
+    s.screenshot("held-back-ticked")
+    s.check(s.quit(program) == 0, "quitting exits with 0")
+
+
 def scenario():
     with Session("smallest_window") as s:
         session.write_preferences(s.home, {"plenwick.onboarded": True})
@@ -162,6 +201,7 @@ def scenario():
                     Walk(s, program, elsewhere, f"{language} {route}", events=events,
                          page=("filler", title[route])).run()
             s.check(s.quit(program) == 0, f"{language}: quitting exits with 0")
+        held_back_ticked(s)
         return s.failures
 
 

@@ -152,11 +152,29 @@ QWidget* clickedFinding(QWidget* root)
     return root;
 }
 
+// The clean-up screen after the user tried to tick the uv cache, held back, by hand and then
+// chose its row: its box stays empty and nothing is counted, and the inspector says why.
+QWidget* heldBackTicked(QWidget* screen, ScreenStage& stage)
+{
+    auto* list = screen->findChild<CleanupChecklist*>(QStringLiteral("checklist"));
+    if (!list || !stage.model().report())
+        return screen;
+    for (const CleanupItem& item : stage.model().report()->allItems()) {
+        if (item.id != QLatin1String("uv-cache"))
+            continue;
+        // What a press of its box and a click on its row ask of the screen.
+        Q_EMIT list->toggleRequested(item);
+        Q_EMIT list->inspectRequested(item);
+    }
+    return screen;
+}
+
 // The smallest window's harder cases, in each language: what the overview says of findings held
-// back (the window, and its whole content at the width the window gives it), the sidebar with
-// every source, the duplicates of copies whose paths outrun their lines (the window, and the
-// whole screen), and the clean-up screen after a click on a finding, its inspector below the
-// list. Run `plenwick-screens OUTDIR smallestCases`.
+// back (the window, and its whole content at the width the window gives it), the clean-up screen
+// after a held-back finding was ticked by hand (the same two), the sidebar with every source, the
+// duplicates of copies whose paths outrun their lines (the window, and the whole screen), and the
+// clean-up screen after a click on a finding, its inspector below the list. Run
+// `plenwick-screens OUTDIR smallestCases`.
 const ScreenStates::Registrar smallestCases(QStringLiteral("smallestCases"), [] {
     QList<ScreenState> states;
     for (const QString& language : kLanguages) {
@@ -171,6 +189,28 @@ const ScreenStates::Registrar smallestCases(QStringLiteral("smallestCases"), [] 
         screen.language = language;
         screen.widthIn = [](ScreenStage& s) { return testkit::shownScreenWidth(s.model(), MainWindow::minimumSize); };
         states.append(screen);
+        ScreenState tickedWindow{QStringLiteral("heldBackTicked-window-%1").arg(language),
+                                 MainWindow::minimumSize.width(), MainWindow::minimumSize.height(),
+                                 [](ScreenStage& s) {
+                                     publishHeldBack(s);
+                                     s.model().setRoute(Route::cleanup);
+                                 },
+                                 [](ScreenStage& s) {
+                                     QWidget* root = shrunkWindow(s);
+                                     heldBackTicked(root, s);
+                                     QCoreApplication::processEvents();
+                                     return root;
+                                 }};
+        tickedWindow.language = language;
+        tickedWindow.snapshotting = false;
+        states.append(tickedWindow);
+        ScreenState ticked{QStringLiteral("heldBackTicked-cleanup-%1").arg(language), 0, std::nullopt, publishHeldBack,
+                           [](ScreenStage& s) {
+                               return heldBackTicked(RootView::makeScreen(Route::cleanup, s.model()), s);
+                           }};
+        ticked.language = language;
+        ticked.widthIn = [](ScreenStage& s) { return testkit::shownScreenWidth(s.model(), MainWindow::minimumSize); };
+        states.append(ticked);
         ScreenState sources{QStringLiteral("everySource-window-%1").arg(language), MainWindow::minimumSize.width(),
                             MainWindow::minimumSize.height(), publishEverySource,
                             [](ScreenStage& s) { return shrunkWindow(s); }};

@@ -155,8 +155,11 @@ QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyR
         if (*volume.gained + kLagAllowance < receipt.bytesFreed())
             return text("%@ now shows %@ free. The rest follows as Docker hands space back and the Trash is emptied.",
                         {volume.volumeName, free});
-        return text("%@ now shows %@ free, up from %@.",
-                    {volume.volumeName, free, ByteFormat::short_(volume.freeBefore)});
+        // "up from" the very figure it shows would read as nothing gained: a gain too small to
+        // change the shown figure says only what the volume shows.
+        const QString before = ByteFormat::short_(volume.freeBefore);
+        if (before != free)
+            return text("%@ now shows %@ free, up from %@.", {volume.volumeName, free, before});
     }
     // Before unknown, or the volume shows no more free space than before: say only what it shows.
     return text("%@ now shows %@ free.", {volume.volumeName, free});

@@ -145,7 +145,8 @@ QList<CleanupItem> CleanupView::selectedItems() const
 {
     QList<CleanupItem> items;
     for (const QString& id : m_model.selection()) {
-        if (const CleanupItem* item = m_byID.value(id))
+        const CleanupItem* item = m_byID.value(id);
+        if (item && item->isSelectable())
             items.append(*item);
     }
     return items;

@@ -21,9 +21,16 @@ std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, Mod
     for (const ModuleResult& result : report->modules) {
         if (result.moduleID != id)
             continue;
-        if (result.isToolchainInstalled)
-            return ByteFormat::short_(result.totalBytes());
-        return engineText(QStringLiteral("not installed"));
+        if (!result.isToolchainInstalled)
+            return engineText(QStringLiteral("not installed"));
+        // Nothing found because nothing could be asked (a tool not running, a place not read) is
+        // not "0 B": it says why, in the words the partial scan's details give that place.
+        if (result.items.isEmpty()) {
+            for (const UnreachableLocation& location : result.unreachable)
+                if (!isDeliberate(location.reason))
+                    return label(location.reason);
+        }
+        return ByteFormat::short_(result.totalBytes());
     }
     return std::nullopt;
 }

@@ -289,7 +289,13 @@ TEST(OverviewDiscovery, ContentAndFootnoteByModeScopeAndList)
     old.measurement.newestModified = finished.addDays(-100);
     const CleanupItem unknown = finding("unknown", ModuleID::node, Classification::safe, GB);
     const CleanupItem locked = finding("locked", ModuleID::docker, Classification::protected_, 3 * GB);
+    // The uv cache with uv missing: safe by class, but it cannot go from here.
+    CleanupItem held = finding("held", ModuleID::python, Classification::safe, 4 * GB,
+                               RemovalStrategy::runCommand(QStringLiteral("uv"), {QStringLiteral("cache")}));
+    held.toolUnavailable = QStringLiteral("Could not find uv on this computer.");
     const ScanReport withProtected = reportOf({old, unknown, locked}, std::nullopt, finished);
+    const ScanReport withHeldBack = reportOf({old, unknown, locked, held}, std::nullopt, finished);
+    const ScanReport heldBackAlone = reportOf({held, unknown}, std::nullopt, finished);
     const ScanReport onlyProtected = reportOf({locked}, std::nullopt, finished);
     const ScanReport empty = reportOf({}, std::nullopt, finished);
 
@@ -311,6 +317,7 @@ TEST(OverviewDiscovery, ContentAndFootnoteByModeScopeAndList)
         QList<SizeMap::AgeStep> ages;
         QString scopeSentence;
         QString selectLine;
+        bool heldBack = false; // the legend has an entry for what is held back
     };
     const QList<Case> cases{
         {"size map, removable",
@@ -383,6 +390,51 @@ TEST(OverviewDiscovery, ContentAndFootnoteByModeScopeAndList)
          {},
          everything,
          {}},
+        // What is held back is not what can be removed: left out, and said to be, with the
+        // protected data; shown in everything, in its own look with its own legend entry.
+        {"held back, removable",
+         Logic::Mode::sizeMap,
+         Scope::removable,
+         &withHeldBack,
+         Logic::Content::map,
+         Legend::classes,
+         {Classification::safe, Classification::review},
+         {},
+         "Shows only what can be removed. " + ByteFormat::short_(4 * GB) + " held back and "
+             + ByteFormat::short_(3 * GB) + " of protected data are left out.",
+         mapSelect},
+        {"held back without protected data, removable",
+         Logic::Mode::largestItems,
+         Scope::removable,
+         &heldBackAlone,
+         Logic::Content::largest,
+         Legend::none,
+         {},
+         {},
+         "Shows only what can be removed. " + ByteFormat::short_(4 * GB) + " held back is left out.",
+         "Select an item to inspect its evidence."},
+        {"held back, everything",
+         Logic::Mode::sizeMap,
+         Scope::everything,
+         &withHeldBack,
+         Logic::Content::map,
+         Legend::classes,
+         {Classification::safe, Classification::review, Classification::protected_},
+         {},
+         everything,
+         mapSelect,
+         true},
+        {"held back alone, everything",
+         Logic::Mode::sizeMap,
+         Scope::everything,
+         &heldBackAlone,
+         Logic::Content::map,
+         Legend::classes,
+         {Classification::safe},
+         {},
+         everything,
+         mapSelect,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,7 +448,16 @@ TEST(OverviewDiscovery, ContentAndFootnoteByModeScopeAndList)
         EXPECT_EQ(note->ageCaveat, c.legend == Legend::ages);
         EXPECT_EQ(note->scopeSentence, c.scopeSentence);
         EXPECT_EQ(note->selectLine, c.selectLine);
+        EXPECT_EQ(note->heldBack, c.heldBack);
+        if (c.scope == Scope::removable) {
+            EXPECT_FALSE(
+                std::any_of(listed.begin(), listed.end(), [](const CleanupItem& item) { return item.isHeldBack(); }));
+        }
     }
+    // A reader hears a held-back tile as held back, and its tooltip says why.
+    EXPECT_EQ(Logic::tileAccessibleName(held), "held, " + ByteFormat::short_(4 * GB) + ", held back");
+    EXPECT_EQ(Logic::tileAccessibleName(unknown), "unknown, " + ByteFormat::short_(GB) + ", safe");
+    EXPECT_EQ(Logic::tileHelp(held), "held: " + ByteFormat::short_(4 * GB) + "\nCould not find uv on this computer.");
     EXPECT_EQ(Logic::content(Logic::Mode::trend, Scope::removable, {}), Logic::Content::trend);
     EXPECT_FALSE(Logic::footnote(Logic::Mode::trend, Scope::everything, {}, withProtected));
 }
