@@ -871,7 +871,7 @@ TEST_F(DuplicatesScreen, TheMoveReadsTheHistoryOnceOffTheWindowsThread)
         EXPECT_EQ(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")), !readable);
         EXPECT_EQ(messageText(),
                   readable ? QStringLiteral("1 copy moved to Trash; 0 refused or failed. Recorded in History.")
-                           : QStringLiteral("History cannot be read; cleanup has not started."));
+                           : QStringLiteral("History cannot be read; clean-up has not started."));
     }
 }
 
