@@ -30,24 +30,54 @@ using namespace plenwick;
 
 enum class Side { engine, interface };
 
-// The words of the other system's parts an English entry may rewrite for Linux: the left
-// column of the glossary's "Linux wording" table, each cell's quoted text. None when the
-// glossary or its table cannot be read.
-QStringList linuxWords(const QString& root)
+// The quoted texts of the first two columns of the glossary's table under `heading`, row by
+// row. None when the glossary or its table cannot be read.
+QList<std::pair<QString, QString>> glossaryTable(const QString& root, const QString& heading)
 {
     QFile file(root + QStringLiteral("/Resources/Strings/GLOSSARY.md"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression firstCell(QStringLiteral("^\\|\\s*\"([^\"]+)\"\\s*\\|"));
-    QStringList words;
+    static const QRegularExpression cells(QStringLiteral("^\\|\\s*\"([^\"]+)\"\\s*\\|\\s*(?:\"([^\"]*)\")?[^|]*\\|"));
+    QList<std::pair<QString, QString>> rows;
     bool inTable = false;
     for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
         if (line.startsWith(QStringLiteral("## ")))
-            inTable = line.trimmed() == u"## Linux wording";
-        else if (const auto match = firstCell.match(line); inTable && match.hasMatch())
-            words.append(match.captured(1));
+            inTable = line.trimmed() == heading;
+        else if (const auto match = cells.match(line); inTable && match.hasMatch())
+            rows.append({match.captured(1), match.captured(2)});
     }
+    return rows;
+}
+
+// The words of the other system's parts an English entry may rewrite for Linux: the left
+// column of the glossary's "Linux wording" table, each cell's quoted text.
+QStringList linuxWords(const QString& root)
+{
+    QStringList words;
+    for (const auto& [word, reads] : glossaryTable(root, QStringLiteral("## Linux wording")))
+        words.append(word);
     return words;
+}
+
+// A word the keys spell otherwise than the program's English does ("cleanup", read
+// "clean-up"), from the glossary's "English spelling" table, and where a text holds it: as a
+// word of its own in any case, with a plural "s", but not as a command's own word ("brew
+// cleanup").
+struct Spelling {
+    QString word;
+    QString reads;
+    QRegularExpression found;
+};
+
+QList<Spelling> englishSpellings(const QString& root)
+{
+    QList<Spelling> spellings;
+    for (const auto& [word, reads] : glossaryTable(root, QStringLiteral("## English spelling")))
+        spellings.append(
+            {word, reads,
+             QRegularExpression(QStringLiteral("(?<!brew )\\b%1s?\\b").arg(QRegularExpression::escape(word)),
+                                QRegularExpression::CaseInsensitiveOption)});
+    return spellings;
 }
 
 enum class Call { engine, interface, folder };
@@ -391,7 +421,7 @@ struct Report {
 };
 
 void checkCatalogue(const QString& root, const QString& path, Side side, const QSet<QString>& used,
-                    const QStringList& linuxWords, Report& report)
+                    const QStringList& linuxWords, const QList<Spelling>& spellings, Report& report)
 {
     const QString name = QDir(root).relativeFilePath(path);
     const QString language = QFileInfo(path).completeBaseName();
@@ -431,6 +461,34 @@ void checkCatalogue(const QString& root, const QString& path, Side side, const Q
             report.add(name, QStringLiteral("missing key"), key);
     }
 
+    // What an English reader is shown of each key the sources use, every counted form included
+    // (the key itself where the catalogue gives nothing): never a word the program spells
+    // otherwise.
+    if (english) {
+        QStringList shownKeys(used.begin(), used.end());
+        shownKeys.sort();
+        for (const QString& key : shownKeys) {
+            const QJsonValue value = object.value(key);
+            QStringList shown;
+            if (value.isObject()) {
+                for (const QJsonValue& form : value.toObject())
+                    shown.append(form.toString());
+            } else if (value.isString()) {
+                shown.append(value.toString());
+            } else if (!isSymbolic(key)) {
+                shown.append(key);
+            }
+            for (const Spelling& spelling : spellings) {
+                if (std::any_of(shown.begin(), shown.end(),
+                                [&spelling](const QString& text) { return text.contains(spelling.found); }))
+                    report.add(name,
+                               QStringLiteral("English text spells \"%1\" (write \"%2\")")
+                                   .arg(spelling.word, spelling.reads),
+                               key);
+            }
+        }
+    }
+
     QStringList keys = object.keys();
     keys.sort();
     const QStringList forms = formsOf(language);
@@ -459,7 +517,9 @@ void checkCatalogue(const QString& root, const QString& path, Side side, const Q
         const bool countedSentence = !counted && value.isObject();
         if (english && !isSymbolic(key) && !countedSentence
             && std::none_of(linuxWords.begin(), linuxWords.end(),
-                            [&key](const QString& word) { return key.contains(word); })) {
+                            [&key](const QString& word) { return key.contains(word); })
+            && std::none_of(spellings.begin(), spellings.end(),
+                            [&key](const Spelling& spelling) { return key.contains(spelling.found); })) {
             report.add(name, QStringLiteral("English entry rewrites no Linux word"), key);
             continue;
         }
@@ -552,11 +612,15 @@ int main(int argc, char** argv)
     if (words.isEmpty())
         report.add(QStringLiteral("Resources/Strings/GLOSSARY.md"), QStringLiteral("no Linux wording table"),
                    QString());
+    const QList<Spelling> spellings = englishSpellings(root);
+    if (spellings.isEmpty())
+        report.add(QStringLiteral("Resources/Strings/GLOSSARY.md"), QStringLiteral("no English spelling table"),
+                   QString());
     for (const auto& [side, folder] : sides) {
         const QDir dir(root + u'/' + QString::fromLatin1(folder));
         for (const QString& entry : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
             checkCatalogue(root, dir.filePath(entry), side, side == Side::engine ? used.engine : used.interface, words,
-                           report);
+                           spellings, report);
             ++catalogues;
         }
     }

@@ -6,6 +6,7 @@
 #include "Demo/DemoReport.h"
 #include "Desktop/DesktopNotifier.h"
 #include "Discovery/DuplicateScanner.h"
+#include "InterfaceText.h"
 #include "Notifier.h"
 #include "Operations/BackgroundThreads.h"
 #include "Operations/CleaningOperation.h"
@@ -16,10 +17,12 @@
 #include "Operations/ScreenWorkOperation.h"
 #include "ScheduledRuns.h"
 #include "Scanner.h"
+#include "Platform/DefaultsStore.h"
 #include "Support/HomePath.h"
 #include "Updater.h"
 
 #include <QPointer>
+#include <chrono>
 #include <type_traits>
 
 namespace plenwick {
@@ -210,7 +213,41 @@ void AppModel::refreshSchedule()
             if (const auto link = weak.lock())
                 link->post<AppModel>(
                     [outcome = std::move(outcome)](AppModel& model) { model.scheduledRunFinished(outcome); });
+        },
+        [weak](const CancellationTest& isCancelled) -> std::optional<QString> {
+            // The run reads the settings only once what the window asked for is in the file.
+            auto answer = std::make_shared<std::promise<std::optional<QString>>>();
+            std::future<std::optional<QString>> answered = answer->get_future();
+            {
+                const auto link = weak.lock();
+                if (!link || !link->post<AppModel>([answer](AppModel& model) { model.settleForScheduledRun(answer); }))
+                    return QString();
+            }
+            while (answered.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+                if (isCancelled && isCancelled())
+                    return std::nullopt;
+            }
+            try {
+                return answered.get();
+            } catch (const std::future_error&) {
+                // The model went before it answered: nobody can say what the window asked for.
+                return QString();
+            }
         });
+}
+
+void AppModel::settleForScheduledRun(const std::shared_ptr<std::promise<std::optional<QString>>>& answer)
+{
+    afterSettingsWrites(this, [this, answer](const SettingsNotSaved& notSaved) {
+        // A run that stopped meanwhile tells nothing of it.
+        m_scheduledNotSaved = backgroundBusy() ? notSaved : SettingsNotSaved();
+        if (notSaved.isEmpty()) {
+            answer->set_value(std::nullopt);
+            return;
+        }
+        answer->set_value(text("No items were removed: a change to your settings was not saved.") + u' '
+                          + notSavedSentence(notSaved.changes));
+    });
 }
 
 bool AppModel::answerCanRun()
@@ -224,6 +261,12 @@ bool AppModel::answerCanRun()
 void AppModel::scheduledRunFinished(const Scheduler::Outcome& outcome)
 {
     setBackgroundBusy(false);
+    // A run that held its clean back for changes not saved tells them (the notification and
+    // Settings say why); otherwise the next removal still does.
+    if (const SettingsNotSaved notSaved = std::exchange(m_scheduledNotSaved, {}); !notSaved.isEmpty()
+        && outcome.heldBack && outcome.heldBack->cause == Scheduler::HeldBack::Cause::settings
+        && outcome.heldBack->detail.endsWith(notSavedSentence(notSaved.changes)))
+        settingsChangesTold(notSaved);
     if (m_quitting) {
         quitStepEnded();
         return;
@@ -273,7 +316,8 @@ void AppModel::resumeCleanups(QObject* context, std::function<void(bool)> done)
             checkPreferences();
             if (receiver && done)
                 done(resumed);
-        });
+        },
+        text("Resume clean-ups"));
 }
 
 void AppModel::noteAutomaticClean(const Scheduler::Outcome& outcome)
@@ -305,12 +349,19 @@ void AppModel::requestClean()
 QFuture<void> AppModel::performClean()
 {
     assertThread();
-    if (!m_screenWork->settingsWritesPending())
+    if (!m_screenWork->settingsWritesPending() && m_screenWork->notSaved().isEmpty())
         return m_cleaning->perform();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    afterSettingsWrites(this, [this, promise] {
-        plenwick::afterward(m_cleaning->perform(), this, [promise] { promise->finish(); });
+    afterSettingsWrites(this, [this, promise](const SettingsNotSaved& notSaved) {
+        if (notSaved.isEmpty()) {
+            plenwick::afterward(m_cleaning->perform(), this, [promise] { promise->finish(); });
+            return;
+        }
+        // What the user saw protected is not what the file says: nothing goes on it.
+        if (m_cleaning->refuseForSettings(notSavedSentence(notSaved.changes)))
+            settingsChangesTold(notSaved);
+        promise->finish();
     });
     return promise->future();
 }
@@ -350,16 +401,39 @@ void AppModel::clearStorageTrend()
     m_screenWork->clearStorageTrend();
 }
 
-void AppModel::writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done)
+void AppModel::writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done,
+                             const QString& change)
 {
     assertThread();
-    m_screenWork->writeSettings(context, std::move(write), std::move(done));
+    m_screenWork->writeSettings(context, std::move(write), std::move(done), change);
 }
 
-void AppModel::afterSettingsWrites(QObject* context, std::function<void()> then)
+void AppModel::afterSettingsWrites(QObject* context, std::function<void(const SettingsNotSaved&)> then)
 {
     assertThread();
     m_screenWork->afterSettingsWrites(context, std::move(then));
+}
+
+const SettingsNotSaved& AppModel::settingsNotSaved() const
+{
+    assertThread();
+    return m_screenWork->notSaved();
+}
+
+void AppModel::settingsChangesTold(const SettingsNotSaved& changes)
+{
+    assertThread();
+    m_screenWork->told(changes);
+}
+
+QString AppModel::notSavedSentence(const QStringList& changes) const
+{
+    const QString location = m_services.preferences.defaults->location();
+    const QString file =
+        HomePath::display(location.isEmpty() ? FileDefaultsStore::standardPath() : location, m_services.home);
+    return text("Not saved to %@: %@. Open Settings to see what the file holds, and try again once no other program "
+                "keeps it busy.",
+                {file, changes.join(QStringLiteral("; "))});
 }
 
 // --- Operations ------------------------------------------------------------------------------
@@ -402,8 +476,6 @@ DuplicatesServices AppModel::completed(DuplicatesServices services) const
             return DuplicateScanner().trash(report, selection, safety, isCancelled);
         };
     const HistoryStore store = historyStore();
-    if (!services.loadHistory)
-        services.loadHistory = [store] { return store.loadChecked(); };
     if (!services.holdHistory)
         services.holdHistory = [store](HistoryStore::Refusal* refusal) { return store.hold(refusal); };
     if (!services.appendHistory)
@@ -535,8 +607,16 @@ void AppModel::findInCleanup(const QString& text)
 
 void AppModel::addToCleanup(const QString& id)
 {
+    // The projects screen offers only what can go; a finding held back since is not taken.
+    bool refused = false;
+    if (report()) {
+        for (const ModuleResult& module : report()->modules)
+            for (const CleanupItem& item : module.items)
+                refused = refused || (item.id == id && !item.isSelectable());
+    }
     QSet<QString> chosen = selection();
-    chosen.insert(id);
+    if (!refused)
+        chosen.insert(id);
     setSelection(chosen);
     setPendingCleanupFocus(id);
     setRoute(Route::cleanup);
@@ -545,7 +625,8 @@ void AppModel::addToCleanup(const QString& id)
 void AppModel::toggle(const CleanupItem& item)
 {
     assertThread();
-    if (item.classification == Classification::protected_)
+    // Only what can go from here is ever ticked: a held-back finding's row says why instead.
+    if (!item.isSelectable())
         return;
     QSet<QString> chosen = selection();
     if (!chosen.remove(item.id))

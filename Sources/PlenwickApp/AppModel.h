@@ -2,7 +2,7 @@
 // The face the interface calls: the state (AppState) with the roads that act on it. It owns the
 // operations the screens start (the scan road, the clean road, the screens' background work, the
 // duplicates, the recovery runs, the project relations) and the threads they run on, reaches the
-// scheduler through its two hooks, keeps the desktop's services, and ends every road on the quit
+// scheduler through its hooks, keeps the desktop's services, and ends every road on the quit
 // road. A screen that only reads takes the AppState.
 //
 // Made once by the application on the GUI thread and used there only (every member asserts it).
@@ -19,6 +19,7 @@
 #include "Settings/Preferences.h"
 #include "Support/CancellationFlag.h"
 #include "Desktop/DesktopServices.h"
+#include "Operations/SettingsNotSaved.h"
 #include "Tools/ProcessRunner.h"
 
 #include <QFuture>
@@ -26,6 +27,7 @@
 #include <QUrl>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -138,7 +140,7 @@ public:
     void cancelScan();
     // Shows the clean-up screen unless projects or clean-up shows, and asks for search focus.
     void focusSearch();
-    // (Re)starts the scheduler with the model's two hooks.
+    // (Re)starts the scheduler with the model's hooks.
     void refreshSchedule();
 
     // --- Publication of a scan's report ---------------------------------------------------
@@ -162,7 +164,9 @@ public:
     void requestClean();
     // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns,
     // or, while a change of the settings asked for before it is still being written (a path just
-    // protected), once that is in the file: what the clean-up leaves alone is read after it.
+    // protected), once that is in the file: what the clean-up leaves alone is read after it. A
+    // change the user made that the file did not take (settingsNotSaved()) stops it before
+    // anything goes: the finished sheet says nothing was removed, and which change.
     QFuture<void> performClean();
 
     // --- What the user asks of the screens ------------------------------------------------
@@ -175,10 +179,11 @@ public:
     void showCleanupFiltered(CleanupFilter filter);
     // Shows the clean-up screen searching for `text` (a finding, a source).
     void findInCleanup(const QString& text);
-    // Adds finding `id` to the selection and shows it on the clean-up screen with the keyboard
-    // on it.
+    // Adds finding `id` to the selection (unless the report has it protected or held back)
+    // and shows it on the clean-up screen with the keyboard on it.
     void addToCleanup(const QString& id);
-    // Adds finding `item` to the selection or takes it out; a protected finding stays out.
+    // Adds finding `item` to the selection or takes it out; a protected finding, or one whose
+    // tool cannot run here, stays out.
     void toggle(const CleanupItem& item);
     // Selects every safe finding whose tool can run ("Safe only", the overview's offer), as the
     // scan road does with each new report.
@@ -227,13 +232,26 @@ public:
     using SettingsWrite = std::function<bool(const Preferences&)>;
     // Makes `write` on a thread of the model's, after every change of the settings asked for
     // before it, and hands whether the file took it to `done` (may be empty) on this thread,
-    // unless `context` (may be null: nothing comes back) went meanwhile. A quit waits for every
-    // change asked for by then; each then tries the file's lock once.
-    void writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done = {});
-    // Runs `then` on this thread once every change of the settings asked for so far is in the
-    // file (at once when none is pending), unless `context` went meanwhile: a removal reads what
-    // it must leave alone only after the path the user just protected is stored.
-    void afterSettingsWrites(QObject* context, std::function<void()> then);
+    // unless `context` (may be null: nothing comes back) went meanwhile. `change` names a change
+    // the user made, as the user would ("Protect ~/.cargo/registry"); empty for a note the
+    // program keeps of its own. A change the user made that the file did not take and that
+    // `done` could not tell is kept for the next removal or the quit to tell. A quit waits for
+    // every change asked for by then: a change the user made as long as a write waits for the
+    // file's lock, a note of the program's own trying the lock once.
+    void writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done = {},
+                       const QString& change = QString());
+    // Runs `then` on this thread once every change of the settings asked for so far has been
+    // made (at once when none is pending), unless `context` went meanwhile, with the changes the
+    // user made that the file did not take and nobody told: a removal reads what it must leave
+    // alone only after the path the user just protected is stored, and removes nothing when it
+    // was not. Whoever then tells the user calls settingsChangesTold().
+    void afterSettingsWrites(QObject* context, std::function<void(const SettingsNotSaved&)> then);
+    // The changes the user made that the file did not take and nobody has told the user of yet.
+    const SettingsNotSaved& settingsNotSaved() const;
+    // The user has been told of `changes`.
+    void settingsChangesTold(const SettingsNotSaved& changes);
+    // What the user reads of `changes` not saved: the file and the changes, and what to do.
+    QString notSavedSentence(const QStringList& changes) const;
 
     // --- Operations ------------------------------------------------------------------------
     // The duplicates screen's comparisons and moves, made on first use with the model's home,
@@ -265,7 +283,10 @@ public:
     // entries of the finding in hand (a removal command by its process group). Finishes once the
     // clean-up's receipt is in the history, the scheduler has called back, a history read, a
     // duplicates run (its receipt recorded), a recovery run, a working-out of project relations
-    // and a screen's work under way have ended and every thread of the model is joined.
+    // and a screen's work under way have ended (every change of the settings asked for by then
+    // made, one the user made with as long a wait for the file's lock as a write takes) and every
+    // thread of the model is joined. A change the user made that the file still did not take is
+    // then settingsNotSaved(), for the application to tell before it ends.
     QFuture<void> prepareForQuit();
     bool isQuitting() const { return m_quitting; }
     // An operation of the model has ended: the quit road may now finish.
@@ -289,6 +310,9 @@ private:
     using Promise = std::shared_ptr<QPromise<void>>;
 
     bool answerCanRun();
+    // A scheduled run is about to read the settings: `answer` hears, once every change asked for
+    // so far has been made, why they cannot be trusted when one the user made was not saved.
+    void settleForScheduledRun(const std::shared_ptr<std::promise<std::optional<QString>>>& answer);
     void scheduledRunFinished(const Scheduler::Outcome& outcome);
     // What a completed scheduled run says of its automatic clean: held back (the user is told
     // once per reason) or able to run again.
@@ -312,6 +336,9 @@ private:
 
     bool m_quitting = false;
     Promise m_quitPromise;
+    // The changes a scheduled run under way was told were not saved: told to the user once the
+    // run holds its clean back for them.
+    SettingsNotSaved m_scheduledNotSaved;
 };
 
 } // namespace plenwick

@@ -89,6 +89,11 @@ void AppState::setHistoryBusy(bool value)
     assign(m_historyBusy, value, &AppState::historySaveFailedChanged);
 }
 
+void AppState::setCleanStoppedForSettings(const std::optional<QString>& value)
+{
+    assign(m_cleanStoppedForSettings, value, &AppState::historySaveFailedChanged);
+}
+
 void AppState::setBackgroundBusy(bool value)
 {
     assign(m_backgroundBusy, value, &AppState::backgroundBusyChanged);
@@ -213,7 +218,7 @@ QList<CleanupItem> AppState::selectedItems() const
     if (!*m_report)
         return result;
     for (const CleanupItem& item : (*m_report)->allItems()) {
-        if (m_selection.contains(item.id))
+        if (item.isSelectable() && m_selection.contains(item.id))
             result.append(item);
     }
     return result;

@@ -80,10 +80,56 @@ QString longDateFormat(const QLocale& locale)
 
 QString monthYearFormat(const QLocale& locale)
 {
-    const QString format = locale.dateFormat(QLocale::LongFormat);
-    const qsizetype year = format.indexOf(QLatin1Char('y'));
-    const qsizetype month = format.indexOf(QLatin1Char('M'));
-    return year >= 0 && month >= 0 && year < month ? QStringLiteral("yyyy MMMM") : QStringLiteral("MMMM yyyy");
+    // The long date without its weekday and its day, with the words the locale joins the day to
+    // the rest with: "d 'de' MMMM 'de' yyyy" gives "MMMM 'de' yyyy" (diciembre de 2026), "MMMM
+    // d, yyyy" gives "MMMM yyyy", "yyyy年M月d日" gives "yyyy年M月". What stands between a field
+    // and the next (a quoted or plain literal) goes with the day before it.
+    const QString format = withoutWeekday(locale.dateFormat(QLocale::LongFormat));
+    struct Piece {
+        QString text;
+        bool field;
+    };
+    QList<Piece> pieces;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        qsizetype end = i + 1;
+        if (c.isLetter() && c.unicode() < 128) {
+            while (end < format.size() && format.at(end) == c)
+                ++end;
+            pieces.append({format.mid(i, end - i), true});
+        } else {
+            // A literal runs to the next field, quoted parts ('de', '') included.
+            bool quoted = c == u'\'';
+            while (end < format.size()) {
+                const QChar next = format.at(end);
+                if (next == u'\'')
+                    quoted = !quoted;
+                else if (!quoted && next.isLetter() && next.unicode() < 128)
+                    break;
+                ++end;
+            }
+            if (!pieces.isEmpty() && !pieces.last().field)
+                pieces.last().text += format.mid(i, end - i);
+            else
+                pieces.append({format.mid(i, end - i), false});
+        }
+        i = end;
+    }
+    QString result;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces.at(i);
+        if (piece.field && piece.text.startsWith(u'd')) {
+            if (i + 1 < pieces.size() && !pieces.at(i + 1).field)
+                ++i;
+            continue;
+        }
+        result += piece.text;
+    }
+    result = result.trimmed();
+    // A locale whose long date names no month and year this way: the full month and the year.
+    if (!result.contains(QStringLiteral("M")) || !result.contains(QLatin1Char('y')))
+        return QStringLiteral("MMMM yyyy");
+    return result;
 }
 
 QString abbreviatedDate(const QDateTime& date)

@@ -136,8 +136,8 @@ LaunchOptions::Request LaunchOptions::request(const QStringList& arguments)
             known = qtSwitch(argument);
         if (!known)
             return {Request::Kind::unknown, argument};
-        if (known->takesValue)
-            ++i;
+        if (known->takesValue && ++i >= arguments.size())
+            return {Request::Kind::missingValue, argument};
     }
     return {};
 }

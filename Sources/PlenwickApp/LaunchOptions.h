@@ -59,11 +59,13 @@ struct LaunchOptions {
     // What the command line asks before anything starts, read from the arguments as given (the
     // program's name first): a run, the usage ("--help", "-h"), the version ("--version"), or
     // nothing at all because `argument` is neither a switch of the program's nor one Qt takes
-    // from the command line. The arguments are read in order and the first of these decides.
-    // The argument after a switch that takes a value is that value, whatever it reads (a folder
-    // named "--help" is a folder), as the run reads it; such a switch may come last.
+    // from the command line, or is a switch that takes a value with nothing after it. The
+    // arguments are read in order and the first of these decides. The argument after a switch
+    // that takes a value is that value, whatever it reads (a folder named "--help" is a folder),
+    // as the run reads it; such a switch coming last would otherwise start a plain run, the
+    // pictures or the eject it asked for silently not made.
     struct Request {
-        enum class Kind { run, help, version, unknown };
+        enum class Kind { run, help, version, unknown, missingValue };
         Kind kind = Kind::run;
         QString argument;
         bool operator==(const Request&) const = default;

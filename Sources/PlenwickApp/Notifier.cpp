@@ -81,6 +81,11 @@ void Notifier::automaticCleanRuns() const
         write([](const Preferences& preferences) { return preferences.defaults->remove(heldBackAlertKey); });
 }
 
+QFuture<void> Notifier::settingsNotSaved(const QString& title, const QString& body) const
+{
+    return post(title, body);
+}
+
 void Notifier::write(SettingsWrite change) const
 {
     if (m_write)

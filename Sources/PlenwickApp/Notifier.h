@@ -56,6 +56,9 @@ public:
     QFuture<void> automaticCleanHeldBack(const Scheduler::HeldBack& heldBack) const;
     // A scheduled run's automatic clean could run again: the next hold-back is told anew.
     void automaticCleanRuns() const;
+    // Tells that changes the user made to the settings were not saved (the quit road, where no
+    // window is left to say it).
+    QFuture<void> settingsNotSaved(const QString& title, const QString& body) const;
 
     // "plenwick.scan." and the whole seconds since 1970 of `now`.
     static QString identifier(const QDateTime& now);

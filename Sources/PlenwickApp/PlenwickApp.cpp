@@ -7,6 +7,7 @@
 #include "Awaiting.h"
 #include "Demo/DemoReport.h"
 #include "InterfaceStrings.h"
+#include "InterfaceText.h"
 #include "MainWindow.h"
 #include "Notifier.h"
 #include "Platform/HeapPolicy.h"
@@ -32,7 +33,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDBusConnection>
+#include <QDialog>
 #include <QProcess>
+#include <QSessionManager>
 #include <QTimer>
 #include <utility>
 #include <cstdio>
@@ -321,10 +324,18 @@ void PlenwickApp::openMainWindow()
     m_window->activateWindow();
 }
 
-QFuture<void> PlenwickApp::quit()
+QFuture<void> PlenwickApp::quit(QuitBy by)
 {
-    if (m_quitting)
+    if (by == QuitBy::signal)
+        m_quietQuit = true;
+    if (m_quitting) {
+        // A dialog that tells what was not saved holds up no quit signal.
+        if (by == QuitBy::signal && m_telling) {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        }
         return m_quitFuture;
+    }
     m_quitting = true;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -343,10 +354,40 @@ QFuture<void> PlenwickApp::quit()
         // thread is short, and a quit that comes first waits for it here.
         if (m_artwork.joinable())
             m_artwork.join();
-        promise->finish();
-        m_seams.steps.exit(0);
+        tellNotSaved([this, promise] {
+            promise->finish();
+            m_seams.steps.exit(0);
+        });
     });
     return m_quitFuture;
+}
+
+void PlenwickApp::tellNotSaved(std::function<void()> then)
+{
+    const SettingsNotSaved notSaved = m_model->settingsNotSaved();
+    if (notSaved.isEmpty()) {
+        then();
+        return;
+    }
+    const QString title = text("A change to your settings was not saved");
+    const QString sentence = m_model->notSavedSentence(notSaved.changes);
+    m_model->settingsChangesTold(notSaved);
+    if (!m_quietQuit) {
+        m_telling = true;
+        m_model->showAlert(Alert{Alert::Style::warning, title, sentence, {}, QStringLiteral("settingsNotSavedAlert")});
+        m_telling = false;
+        then();
+        return;
+    }
+    // Nobody may be there to close a dialog: the desktop shows it, and the program ends whether or
+    // not the desktop answers.
+    auto once = std::make_shared<std::function<void()>>(std::move(then));
+    const auto finish = [once] {
+        if (*once)
+            std::exchange(*once, {})();
+    };
+    afterward(m_model->services().notifier->settingsNotSaved(title, sentence), this, finish);
+    QTimer::singleShot(notificationWait, this, finish);
 }
 
 bool PlenwickApp::relaunch(const QString& program, const QStringList& arguments)
@@ -399,7 +440,10 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     PlenwickApp program(options);
     if (appearance)
         appearance->settle(kFirstFrameWaitMilliseconds);
-    connect(&quitSignals, &QuitSignals::received, &program, [&program] { program.quit(); });
+    connect(&quitSignals, &QuitSignals::received, &program, [&program] { program.quit(QuitBy::signal); });
+    // The session ending may close the program without a word to it: nothing it tells afterwards
+    // waits for an answer.
+    connect(&app, &QGuiApplication::commitDataRequest, &program, [&program] { program.m_quietQuit = true; });
     if (!program.start())
         return 0;
     // The installed icon when the theme has it, else the program draws its own: once the first

@@ -8,7 +8,10 @@
 // then on becomes the program and opens its own window) and lets the event loop run on until
 // the model has cancelled its scan, stopped the scheduler and stopped a confirmed clean-up
 // between two entries with its receipt in the history, and every thread is joined; then the loop
-// ends with 0.
+// ends with 0. A change the user made to the settings that the file did not take by then (the
+// quit waits for one as long as a write does) is told before the loop ends: by a dialog after a
+// quit the user asked for in the program, by a notification after a quit signal or once the
+// session ends, where a dialog could hold the end up (a signal also ends a dialog that shows).
 
 #include "AppModel.h"
 #include "LaunchOptions.h"
@@ -90,8 +93,13 @@ public:
 
     // Shows the main window where it was, unminimised, raised and active.
     void openMainWindow();
+    // Who asked the program to quit: the user in the program (a command, the tray, the window's
+    // close), or a signal (SIGINT, SIGTERM).
+    enum class QuitBy { user, signal };
     // The quit road; the future finishes just before the event loop is asked to end.
-    QFuture<void> quit();
+    QFuture<void> quit(QuitBy by = QuitBy::user);
+    // How long the quit road waits for the desktop to take a notification before it ends anyway.
+    static constexpr int notificationWait = 2000;
     bool isQuitting() const { return m_quitting; }
     // Hands over to a new copy: lets go of the single instance, starts `program` with
     // `arguments` and quits once it has started. False, with nothing changed, when it could not
@@ -109,6 +117,8 @@ private:
     void bindOnboarding();
     void showOnboardingSheet(bool shown);
     void runLaunchAfterFirstFrame();
+    // Tells the changes of the settings not saved, if any, then runs `then`.
+    void tellNotSaved(std::function<void()> then);
 
     LaunchOptions m_options;
     Seams m_seams;
@@ -120,6 +130,9 @@ private:
     std::unique_ptr<FirstRunInstaller> m_installer;
     TrayItem* m_tray = nullptr;
     bool m_quitting = false;
+    // No dialog once the session ends or a signal asked to quit; whether one shows now.
+    bool m_quietQuit = false;
+    bool m_telling = false;
     bool m_launchStarted = false;
     QFuture<void> m_quitFuture;
     // Makes the symbols' outlines while the window is built; joined by the quit road, or when

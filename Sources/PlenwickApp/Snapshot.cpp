@@ -183,7 +183,7 @@ CleanProgress cleaningProgress(qint64 selected, quint64 bytesFreed)
 
 Receipt issuesReceipt(const Receipt& dryRun, const QDateTime& performedAt)
 {
-    Receipt receipt{QUuid::createUuid(), performedAt, dryRun.entries, true};
+    Receipt receipt{QUuid::createUuid(), performedAt, {}, true};
     ReceiptEntry refused;
     refused.itemID = QStringLiteral("snapshot.refused");
     refused.moduleID = ModuleID::xcode;
@@ -197,6 +197,14 @@ Receipt issuesReceipt(const Receipt& dryRun, const QDateTime& performedAt)
     failed.title = engineText(QStringLiteral("uv cache"));
     failed.method = RemovalMethod::failed;
     failed.note = Cleaner::uvCacheInUse();
+    // A finding the sheet lists as skipped or failed was not removed: the dry run's entry for it
+    // goes, so that the amount removed does not count it as well.
+    const auto standsFor = [](const ReceiptEntry& issue, const ReceiptEntry& entry) {
+        return entry.moduleID == issue.moduleID && entry.title == issue.title;
+    };
+    for (const ReceiptEntry& entry : dryRun.entries)
+        if (!standsFor(refused, entry) && !standsFor(failed, entry))
+            receipt.entries << entry;
     receipt.entries << refused << failed;
     return receipt;
 }

@@ -31,7 +31,7 @@ namespace plenwick::Snapshot {
 struct Stage {
     AppModel& model;
     Receipt dryRun;         // the dry run's receipt (done sheet, cleaning figure)
-    Receipt issues;         // the dry run's entries and the two sample issues
+    Receipt issues;         // the dry run's entries, two sample issues in place of theirs
     CleanProgress progress; // the cleaning sheet's figures
 
     // Puts the model in the phases a picture shows, as its roads would (render puts them back
@@ -76,7 +76,8 @@ QList<ModuleID> halfFinished(const QList<ModuleID>& enabled);
 CleanProgress cleaningProgress(qint64 selected, quint64 bytesFreed);
 
 // A new dry-run receipt, dated `performedAt`, with `dryRun`'s entries followed by a refused
-// "DerivedData" and a failed "uv cache".
+// "DerivedData" and a failed "uv cache", which take the place of the dry run's entries of the
+// same group and title (what was skipped or failed was not removed).
 Receipt issuesReceipt(const Receipt& dryRun, const QDateTime& performedAt);
 
 // A dry run of the model's selection, on one of the model's threads, with the guard a clean-up of

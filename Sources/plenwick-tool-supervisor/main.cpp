@@ -31,10 +31,13 @@
 // keeper needs: a keeper goes on after the supervisor has gone.
 //
 // What a keeper does not set for its run (nice value, scheduling, processors, I/O priority,
-// resource limits) it inherits from the supervisor, as the program gave them when it started
-// this one. A tool can change them from outside (renice or prlimit its keeper's parent); a
-// supervisor that finds them changed ends before it makes its next keeper, and the runner starts
-// a fresh one, as it does for one that died.
+// resource limits, OOM score, core-dump filter, control group) it inherits from the supervisor,
+// as the program gave them when it started this one. A tool can change some of them from outside
+// (renice or prlimit its keeper's parent, move it into another control group); a supervisor that
+// finds them changed ends before it makes its next keeper, and the runner starts a fresh one, as
+// it does for one that died. The supervisor makes itself undumpable (PR_SET_DUMPABLE), which
+// keepers share with its memory: a tool of the same user can then neither attach to it with
+// ptrace nor write its /proc files (its OOM score, its core-dump filter), which become root's.
 //
 // The program uses system calls and the C library only, and links nothing else.
 
@@ -811,11 +814,57 @@ void closeAll(const int* fds, int count)
         ::close(fds[i]);
 }
 
+// The first bytes of /proc/self/`name` and how many there were (-1 when it could not be read):
+// enough to tell whether it changed.
+struct ProcText {
+    char text[2048] = {};
+    long length = -1;
+
+    static ProcText read(const char* name)
+    {
+        ProcText here;
+        char path[64] = "/proc/self/";
+        std::size_t at = std::strlen(path);
+        for (const char* c = name; *c && at + 1 < sizeof path; ++c)
+            path[at++] = *c;
+        path[at] = '\0';
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return here;
+        long total = 0;
+        for (;;) {
+            // Past the buffer, only the length is kept: a longer text is a changed one too.
+            char spill[512];
+            const bool room = total < long(sizeof here.text);
+            char* into = room ? here.text + total : spill;
+            const std::size_t want = room ? sizeof here.text - std::size_t(total) : sizeof spill;
+            const ssize_t n = ::read(fd, into, want);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                total = -1;
+            if (n <= 0)
+                break;
+            total += n;
+        }
+        ::close(fd);
+        here.length = total;
+        return here;
+    }
+
+    bool operator==(const ProcText& other) const
+    {
+        const long kept = length < long(sizeof text) ? length : long(sizeof text);
+        return length == other.length && (kept <= 0 || std::memcmp(text, other.text, std::size_t(kept)) == 0);
+    }
+};
+
 // What every keeper, and so every tool, inherits from the supervisor unless its run asks
-// otherwise: the supervisor's nice value, scheduling, processors, I/O priority and resource
-// limits. A tool may change them from outside (renice or prlimit its keeper's parent, as any
-// process of the same user may): then they are no longer the program's, and would pass to every
-// later run.
+// otherwise: the supervisor's nice value, scheduling, processors, I/O priority, resource
+// limits, OOM score and core-dump filter, and its control group. A tool may change some of them
+// from outside (renice or prlimit its keeper's parent, or move it into a control group that
+// allows two processes, as any process of the same user may where it can write a group's
+// cgroup.procs): then they are no longer the program's, and would pass to every later run.
 struct Inherited {
     int nice = 0;
     int policy = 0;
@@ -824,6 +873,9 @@ struct Inherited {
     bool hasProcessors = false;
     cpu_set_t processors{};
     rlimit limits[RLIM_NLIMITS]{};
+    ProcText oomScore;
+    ProcText coreDumpFilter;
+    ProcText controlGroup;
 
     static Inherited now()
     {
@@ -843,6 +895,9 @@ struct Inherited {
             if (::getrlimit(static_cast<__rlimit_resource_t>(resource), &here.limits[resource]) != 0)
                 here.limits[resource] = rlimit{0, 0};
         }
+        here.oomScore = ProcText::read("oom_score_adj");
+        here.coreDumpFilter = ProcText::read("coredump_filter");
+        here.controlGroup = ProcText::read("cgroup");
         return here;
     }
 
@@ -856,7 +911,8 @@ struct Inherited {
                 || limits[resource].rlim_max != other.limits[resource].rlim_max)
                 return false;
         }
-        return true;
+        return oomScore == other.oomScore && coreDumpFilter == other.coreDumpFilter
+            && controlGroup == other.controlGroup;
     }
 };
 
@@ -868,10 +924,17 @@ void serve(const protocol::Request& request, const int* fds, int fdCount)
 {
     // Changed from outside since it started: every run made now would take the change over, and
     // an ordinary user can never undo some of it (a lowered priority, a lowered hard limit). The
-    // supervisor ends instead, leaving the request unanswered, as one that died would, and the
-    // runner starts a fresh one from the program for it. Keepers already made go on.
-    if (!(Inherited::now() == started))
+    // supervisor ends instead, saying so to the request in hand, and the runner starts a fresh
+    // one from the program for it. Keepers already made go on. The request socket goes first, so
+    // that the runs whose requests wait in it find it hung up once their requests are dropped with
+    // it: they too know this supervisor is going rather than refusing them, however long the exit
+    // itself takes.
+    if (!(Inherited::now() == started)) {
+        ::close(protocol::requestFd);
+        if (fdCount > protocol::report)
+            writeRecord(fds[protocol::report], protocol::ending, 0);
         ::_exit(0);
+    }
 
     const int expected = (request.flags & protocol::hasWorkingFolder) ? protocol::requestDescriptorsMax
                                                                       : protocol::requestDescriptorsMax - 1;
@@ -994,6 +1057,10 @@ int main(int argc, char** argv)
     const int ignored[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGTTIN, SIGTTOU};
     for (const int signal : ignored)
         ::sigaction(signal, &ignore, nullptr);
+
+    // No tool of the same user may attach to the supervisor or its keepers (whose memory it is)
+    // or write their /proc files: undumpable, they are root's.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 
     started = Inherited::now();
 

@@ -42,6 +42,11 @@ int main(int argc, char** argv)
         write(stderr, line.arg(request.argument) + plenwick::LaunchOptions::usage());
         return 2;
     }
+    case Request::Kind::missingValue:
+        write(stderr,
+              QStringLiteral("plenwick: switch \"%1\" needs a value\n").arg(request.argument)
+                  + plenwick::LaunchOptions::usage());
+        return 2;
     case Request::Kind::run:
         break;
     }

@@ -93,7 +93,7 @@ def scenario():
         sidebar = field(s, program, "Search caches and projects", "cache", "sidebar-search")
         s.check(sidebar.dark and sidebar.ratio >= TEXT, f"the sidebar's search field is dark with light text: {sidebar}")
         go_to(s, program, "History")
-        history = field(s, program, "Search cleanup history", "npm", "history-search")
+        history = field(s, program, "Search clean-up history", "npm", "history-search")
         s.check(history.dark and history.ratio >= TEXT, f"History's search field is dark with light text: {history}")
 
         s.step("the menus")

@@ -3,8 +3,12 @@
 (Ctrl+,), Tab to the chip's "Stop protecting …" button (a target of at least 24 by 24
 pixels, which shows that it holds the keyboard), Space to remove it, and the keyboard stays on the
 list, on the next chip's button; Return removes that one too and the keyboard goes on to "Add a
-protected path". No pointer is used. The preferences file shows each removal."""
+protected path". No pointer is used. The preferences file shows each removal. Then, while another
+program keeps the settings' lock, a folder protected again and Ctrl+Q at once: the program says
+which change was not saved before it ends, rather than end in silence."""
 
+import fcntl
+import os
 import sys
 
 import reader
@@ -60,7 +64,32 @@ def scenario():
             s.check(add is not None, f"the keyboard goes on to 'Add a protected path': {reader.focused(program)}")
         s.check(program.find("push button", lambda n: n.startswith("Stop protecting ")) is None,
                 "no chip is left to remove")
-        s.check(s.quit(program) == 0, "quitting exits with 0")
+
+        s.step("A protection the file does not take, then Ctrl+Q")
+        if add is None:
+            s.check(s.quit(program) == 0, "quitting exits with 0")
+            return s.failures
+        # Another program keeps the settings' lock for longer than a write of the program waits.
+        with open(os.path.join(s.home, ".config", "Plenwick", ".preferences.json.lock"), "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            s.key("Return")
+            s.choose_folder(program, paths[0])
+            program.wait("push button", first, what="the chip, shown at once")
+            s.activate(program)
+            s.key("ctrl+q")
+            told = session.wait_for(
+                "the program to say which change was not saved",
+                lambda: next((n for n in program.nodes() if n.role in ("alert", "dialog")
+                              and n.name == "A change to your settings was not saved"), None), timeout=30)
+            said = told.description()
+            s.check(f"Protect ~/{PROTECTED[0]}" in said and "preferences.json" in said,
+                    f"it names the change and the file: {said!r}")
+            s.check(program.running(), "the program waits for the user to have read it")
+            s.screenshot("not-saved")
+            s.click(program.wait("push button", "OK", within=told))
+            code = program.exit_code()
+        s.check(code == 0, f"quitting exits with 0: {code}")
+        s.check(stored(s) == [], f"the file holds what the program said: {stored(s)}")
         return s.failures
 
 

@@ -3,7 +3,9 @@
 
 #include "Cleaning/HistoryStore.h"
 #include "Cleaning/TreeDeleter.h"
+#include "Platform/InstanceLock.h"
 #include "Platform/LockedFile.h"
+#include "ScheduledRuns.h"
 #include "Support/AppFixture.h"
 #include "Support/QtValues.h"
 #include "Support/SettingsShapes.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QElapsedTimer>
@@ -215,6 +218,179 @@ TEST_F(CleanRoad, AFolderProtectedJustBeforeTheConfirmationIsLeftAlone)
     EXPECT_TRUE(receipt.entries[0].note.value_or(QString()).startsWith(QStringLiteral("inside a protected path")))
         << receipt.entries[0].note.value_or(QString()).toStdString();
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/blob")));
+}
+
+// A change the user made that the file did not take (another program kept the settings' lock
+// for the whole wait) binds the clean-up as the user saw it: nothing is removed, the finished
+// sheet names the change and the file, and the user, told so, may then clean by what the file
+// holds. So whether the change failed while the clean-up waited for it or before, with nobody
+// left to tell it; a change the screen that asked for it told goes as the file holds it.
+TEST_F(CleanRoad, AChangeOfTheSettingsTheFileDidNotTakeStopsTheCleanUpAndSaysWhich)
+{
+    enum class When { whileTheCleanUpWaits, earlierWithNobodyToTell, earlierToldByItsScreen };
+    const struct {
+        const char* name;
+        When when;
+        bool stops;
+    } cases[] = {
+        {"while the clean-up waits", When::whileTheCleanUpWaits, true},
+        {"earlier, with nobody to tell it", When::earlierWithNobodyToTell, true},
+        {"earlier, told by its screen", When::earlierToldByItsScreen, false},
+    };
+    const QString path = FileDefaultsStore::standardPath();
+    const Preferences settings(std::make_shared<FileDefaultsStore>(path), home());
+    ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(300));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+        const QString folder = item.removal.affectedPaths().value(0);
+        AppModel::Services s = services();
+        s.preferences = settings;
+        testkit::StagedModel& model = makeModel(s);
+        model.setReport(reportOf({item}, diskWithFree(1000)));
+        model.setPhase(AppModel::Phase::done());
+        model.setSelection({item.id});
+        model.requestClean();
+        ASSERT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
+
+        std::optional<testkit::ForeignLock> held;
+        held.emplace(LockedFile(path).lockPath());
+        ASSERT_TRUE(held->ok());
+        const QString change = QStringLiteral("Protect ~/Library/Caches/alpha");
+        const auto protect = [folder](const Preferences& preferences) { return preferences.addProtectedPath(folder); };
+        std::optional<bool> heard;
+        if (c.when == When::earlierToldByItsScreen)
+            model.writeSettings(
+                &model, protect, [&heard](bool stored) { heard = stored; }, change);
+        else
+            model.writeSettings(nullptr, protect, {}, change);
+        if (c.when != When::whileTheCleanUpWaits) {
+            bool ended = false;
+            model.afterSettingsWrites(&model, [&ended](const SettingsNotSaved&) { ended = true; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+            held.reset();
+        }
+        scan.open(reportOf({}, diskWithFree(1000))); // the scan after a clean-up
+        const int stops = schedule->stops;
+        ASSERT_TRUE(await(model.performClean()));
+        held.reset();
+        ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
+        EXPECT_TRUE(settings.protectedPaths().isEmpty());
+        if (!c.stops) {
+            EXPECT_EQ(heard, std::optional<bool>(false));
+            ASSERT_EQ(model.cleanPhase().receipt.entries.size(), 1);
+            EXPECT_EQ(model.cleanPhase().receipt.entries[0].method, RemovalMethod::deleted);
+            EXPECT_EQ(model.cleanStoppedForSettings(), std::nullopt);
+            EXPECT_FALSE(QFile::exists(folder));
+            QFile::remove(model.historyDirectory() + QStringLiteral("/history.json"));
+            continue;
+        }
+        EXPECT_TRUE(model.cleanPhase().receipt.entries.isEmpty());
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/blob")));
+        EXPECT_FALSE(QFile::exists(model.historyDirectory() + QStringLiteral("/history.json")));
+        EXPECT_EQ(schedule->stops, stops) << "the clean-up never began";
+        EXPECT_FALSE(model.historySaveFailed());
+        EXPECT_EQ(model.cleanStoppedForSettings(),
+                  QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Library/Caches/alpha. "
+                                 "Open Settings to see what the file holds, and try again once no other program "
+                                 "keeps it busy."));
+        EXPECT_TRUE(model.settingsNotSaved().isEmpty()) << "told by the sheet";
+
+        // Told, the user cleans by what the file holds.
+        model.dismissCleanSheet();
+        model.requestClean();
+        ASSERT_TRUE(await(model.performClean()));
+        ASSERT_EQ(model.cleanPhase().receipt.entries.size(), 1);
+        EXPECT_EQ(model.cleanPhase().receipt.entries[0].method, RemovalMethod::deleted);
+        EXPECT_EQ(model.cleanStoppedForSettings(), std::nullopt);
+        QFile::remove(model.historyDirectory() + QStringLiteral("/history.json"));
+    }
+}
+
+// A scheduled run reads the settings only once what the window asked for as its scan ended is in
+// the file: a folder protected then is left alone, and a protection the file did not take holds
+// the automatic clean back, saying which (the notification and Settings), rather than have it
+// remove what the user saw protected.
+TEST_F(CleanRoad, AScheduledRunReadsTheSettingsOnceTheChangesTheWindowAskedForAreIn)
+{
+    const struct {
+        const char* name;
+        bool stored;
+    } cases[] = {{"stored late", true}, {"not saved", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = FileDefaultsStore::standardPath();
+        QFile::remove(path);
+        const Preferences settings(std::make_shared<FileDefaultsStore>(path), home());
+        ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+        ASSERT_TRUE(settings.setScheduledScansEnabled(true));
+        ASSERT_TRUE(settings.setAutoCleanEnabled(true));
+        const CleanupItem item = cacheFinding(QStringLiteral("pip"));
+        const QString folder = item.removal.affectedPaths().value(0);
+
+        auto scheduler = std::make_shared<Scheduler>(settings);
+        scheduler->home = home();
+        scheduler->historyDirectory = HistoryStore::defaultDirectory(home());
+        scheduler->sleep = [](double) {};
+        scheduler->makeActivity = {};
+        AppModel::Services s = services();
+        s.preferences = settings;
+        s.scheduler = std::make_shared<SchedulerRuns<Scheduler>>(scheduler);
+        testkit::StagedModel& model = makeModel(s);
+        // As the scan ends, the user protects the folder; the file takes the change a moment later
+        // (or refuses it), as when another program keeps its lock a while.
+        std::atomic<bool> asked = false;
+        std::atomic<int> scans = 0;
+        QPointer<AppModel> window(&model);
+        scheduler->scan = [&, folder](const ScanContext&) {
+            if (scans++ > 0)
+                return reportOf({});
+            QMetaObject::invokeMethod(
+                window.data(),
+                [&, folder] {
+                    window->writeSettings(
+                        nullptr,
+                        [folder, stored = c.stored](const Preferences& preferences) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                            return stored && preferences.addProtectedPath(folder);
+                        },
+                        {}, QStringLiteral("Protect ~/Library/Caches/pip"));
+                    asked = true;
+                },
+                Qt::QueuedConnection);
+            while (!asked)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return reportOf({item});
+        };
+        int busyChanges = 0;
+        QObject::connect(&model, &AppModel::backgroundBusyChanged, &model, [&] { ++busyChanges; });
+        model.refreshSchedule();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return busyChanges >= 2; }, 30000)) << "the run ended";
+        EXPECT_TRUE(scheduler->waitForThreads(std::chrono::seconds(20)));
+        InstanceLock::release();
+
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/blob")));
+        const QString historyFile = HistoryStore::defaultDirectory(home()) + QStringLiteral("/history.json");
+        if (c.stored) {
+            const QList<Receipt> receipts = HistoryStore::ofHome(home()).loadChecked();
+            ASSERT_EQ(receipts.size(), 1);
+            ASSERT_EQ(receipts.first().entries.size(), 1);
+            EXPECT_EQ(receipts.first().entries.first().method, RemovalMethod::refused);
+            EXPECT_EQ(model.automaticCleanHeldBack(), std::nullopt);
+        } else {
+            EXPECT_FALSE(QFile::exists(historyFile));
+            const QString why = QStringLiteral(
+                "No items were removed: a change to your settings was not saved. Not saved to "
+                "~/.config/Plenwick/preferences.json: Protect ~/Library/Caches/pip. Open Settings to see what the "
+                "file holds, and try again once no other program keeps it busy.");
+            EXPECT_EQ(model.automaticCleanHeldBack(), (Scheduler::HeldBack{Scheduler::HeldBack::Cause::settings, why}));
+            ASSERT_FALSE(desktop->posts.isEmpty());
+            EXPECT_EQ(desktop->posts.last().body, why);
+            EXPECT_TRUE(model.settingsNotSaved().isEmpty()) << "told by the notification";
+        }
+        QFile::remove(historyFile);
+    }
 }
 
 TEST_F(CleanRoad, AnUnreadableHistoryRemovesNothing)

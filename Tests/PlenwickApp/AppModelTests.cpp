@@ -770,7 +770,8 @@ TEST_F(AppModelRoads, SelectionTotalsGroupsAndOrder)
     EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
     EXPECT_FALSE(model.canScan());
 
-    // A safe command finding whose tool cannot run here is left for the user to choose.
+    // A safe command finding whose tool cannot run here is neither chosen for the user nor by
+    // the user.
     ScanReport withoutTool = *model.report();
     for (ModuleResult& module : withoutTool.modules) {
         for (CleanupItem& item : module.items) {
@@ -782,11 +783,90 @@ TEST_F(AppModelRoads, SelectionTotalsGroupsAndOrder)
     model.selectAllSafe();
     EXPECT_EQ(model.selection(), QSet<QString>{QStringLiteral("go.d")});
     model.toggle(model.report()->allItems().at(0));
-    EXPECT_EQ(model.selection(), (QSet<QString>{QStringLiteral("node.a"), QStringLiteral("go.d")}));
+    EXPECT_EQ(model.selection(), QSet<QString>{QStringLiteral("go.d")});
 
     model.setReport(std::nullopt);
     model.selectAllSafe();
     EXPECT_TRUE(model.selection().isEmpty());
+}
+
+// What the user confirms is never more than can go: a finding held back (its tool cannot run
+// here) or protected is never taken into the selection by any road, and one a selection already
+// names (chosen before a rescan held it back) is left out of every total, group and the
+// confirmation's list alike.
+TEST_F(AppModelRoads, AFindingThatCannotGoIsNeverSelectedNorCounted)
+{
+    testkit::StagedModel& model = makeModel();
+    const auto uv =
+        RemovalStrategy::runCommand(QStringLiteral("uv"), {QStringLiteral("cache"), QStringLiteral("clean")});
+    CleanupItem heldBack = finding(QStringLiteral("python.uv"), ModuleID::python, Classification::safe, 4'000, uv);
+    heldBack.toolUnavailable = QStringLiteral("Could not find uv on this computer.");
+    CleanupItem heldBackReview =
+        finding(QStringLiteral("node.pnpm"), ModuleID::node, Classification::review, 2'000,
+                RemovalStrategy::runCommand(QStringLiteral("pnpm"),
+                                            {QStringLiteral("store"), QStringLiteral("prune")}));
+    heldBackReview.toolUnavailable = QStringLiteral("Could not find pnpm on this computer.");
+    model.setReport(reportOf({
+        finding(QStringLiteral("python.pip"), ModuleID::python, Classification::safe, 300),
+        heldBack,
+        heldBackReview,
+        finding(QStringLiteral("go.mod"), ModuleID::go, Classification::protected_, 9'000),
+    }));
+    const auto item = [&](const QString& id) {
+        for (const CleanupItem& candidate : model.report()->allItems())
+            if (candidate.id == id)
+                return candidate;
+        ADD_FAILURE() << id.toStdString();
+        return CleanupItem();
+    };
+
+    struct Case {
+        const char* road;
+        std::function<void()> act;
+        QSet<QString> selection;
+    };
+    const QString pip = QStringLiteral("python.pip");
+    const Case cases[] = {
+        {"select safe only", [&] { model.selectAllSafe(); }, {pip}},
+        {"ticking the held-back safe finding", [&] { model.toggle(item(QStringLiteral("python.uv"))); }, {pip}},
+        {"ticking the held-back finding to review", [&] { model.toggle(item(QStringLiteral("node.pnpm"))); }, {pip}},
+        {"ticking the protected finding", [&] { model.toggle(item(QStringLiteral("go.mod"))); }, {pip}},
+        {"adding the held-back finding from another screen",
+         [&] { model.addToCleanup(QStringLiteral("python.uv")); },
+         {pip}},
+        {"adding the protected finding from another screen",
+         [&] { model.addToCleanup(QStringLiteral("go.mod")); },
+         {pip}},
+        {"ticking the finding that can go off", [&] { model.toggle(item(pip)); }, {}},
+        {"and on again", [&] { model.toggle(item(pip)); }, {pip}},
+    };
+    model.selectNone();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        c.act();
+        EXPECT_EQ(model.selection(), c.selection);
+    }
+
+    // A selection that names them anyway (restored, or made before a rescan held them back).
+    model.setSelection({pip, QStringLiteral("python.uv"), QStringLiteral("node.pnpm"), QStringLiteral("go.mod")});
+    ASSERT_EQ(model.selectedItems().size(), 1);
+    EXPECT_EQ(model.selectedItems().first().id, pip);
+    EXPECT_EQ(model.selectedBytes(), 300u);
+    EXPECT_EQ(model.selectedPermanentBytes(), 300u);
+    EXPECT_EQ(model.selectedTrashBytes(), 0u);
+    const auto groups = model.selectionByModule();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups.first().module, ModuleID::python);
+    EXPECT_EQ(groups.first().items.size(), 1);
+    model.requestClean();
+    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::confirming());
+    model.dismissCleanSheet();
+
+    // Nothing but what cannot go: no clean-up to confirm.
+    model.setSelection({QStringLiteral("python.uv"), QStringLiteral("go.mod")});
+    EXPECT_TRUE(model.selectedItems().isEmpty());
+    model.requestClean();
+    EXPECT_EQ(model.cleanPhase(), AppModel::CleanPhase::none());
 }
 
 // --- Who writes the state ----------------------------------------------------------------------

@@ -98,7 +98,26 @@ TEST_F(DateTexts, DatesAndTimesInTheLocalesStyles)
         testkit::TimeZoneScope berlin("Europe/Berlin");
         EXPECT_EQ(DateText::shortTime(moment), QStringLiteral("15:46"));
     }
-    EXPECT_EQ(DateText::monthYearFormat(QLocale(QStringLiteral("ja_JP"))), QStringLiteral("yyyy MMMM"));
+}
+
+TEST_F(DateTexts, TheMonthAndYearInEachLanguagesOwnForm)
+{
+    // The locale's own form of a month and its year, with the words it puts between them.
+    const QDateTime moment(QDate(2026, 12, 3), QTime(13, 46, 40), QTimeZone::utc());
+    struct Case {
+        const char* locale;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"en_US", "December 2026"}, {"en_GB", "December 2026"},     {"de_DE", "Dezember 2026"},
+        {"fr_FR", "décembre 2026"}, {"es_ES", "diciembre de 2026"}, {"pt_PT", "dezembro de 2026"},
+        {"ja_JP", "2026年12月"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        testkit::NumberLocaleOverride numbers(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(DateText::monthYear(moment), QString::fromUtf8(c.shown));
+    }
 }
 
 } // namespace

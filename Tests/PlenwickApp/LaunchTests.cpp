@@ -126,7 +126,17 @@ TEST(LaunchOptions, TheCommandLineAsksForARunTheUsageTheVersionOrNothing)
          argv({"--snapshot", "--help", "--eject-after-launch", "--bogus", "-AppleLanguages", "--version"}),
          Kind::run,
          {}},
-        {"a value switch last", argv({"--demo-data", "--snapshot"}), Kind::run, {}},
+        // A switch that takes a value, with nothing after it: the pictures, the language or the
+        // eject it asks for would silently not happen.
+        {"the snapshot switch last", argv({"--demo-data", "--snapshot"}), Kind::missingValue, "--snapshot"},
+        {"the eject switch last", argv({"--eject-after-launch"}), Kind::missingValue, "--eject-after-launch"},
+        {"the languages switch last", argv({"--snapshot", "out", "-AppleLanguages"}), Kind::missingValue,
+         "-AppleLanguages"},
+        {"a value switch as the last value", argv({"--snapshot", "--eject-after-launch"}), Kind::run, {}},
+        {"a value switch before a help", argv({"--snapshot", "--help", "--snapshot"}), Kind::missingValue,
+         "--snapshot"},
+        {"an unknown switch before a value switch last", argv({"--bogus", "--snapshot"}), Kind::unknown, "--bogus"},
+        {"Qt's value switch last", argv({"--demo-data", "-platform"}), Kind::missingValue, "-platform"},
         {"case matters", argv({"--Help"}), Kind::unknown, "--Help"},
         {"no equals form", argv({"--snapshot=out"}), Kind::unknown, "--snapshot=out"},
         {"no single dash for the program's own", argv({"-demo-data"}), Kind::unknown, "-demo-data"},
@@ -169,7 +179,7 @@ testkit::ProgramRun runProgram(const QStringList& arguments, const QString& home
     return testkit::runWithoutDisplay(QStringLiteral(PLENWICK_PROGRAM), arguments, home);
 }
 
-TEST(Program, TheUsageAndTheVersionNeedNoDisplayAndAnUnknownSwitchOpensNothing)
+TEST(Program, TheUsageAndTheVersionNeedNoDisplayAndAnUnknownSwitchOrAMissingValueOpensNothing)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -196,6 +206,17 @@ TEST(Program, TheUsageAndTheVersionNeedNoDisplayAndAnUnknownSwitchOpensNothing)
         const QByteArray line =
             stray.startsWith(u'-') ? "plenwick: unknown switch \"" : "plenwick: unexpected argument \"";
         EXPECT_EQ(unknown.err, line + stray.toUtf8() + "\"\n" + LaunchOptions::usage().toUtf8());
+    }
+    // A switch without its value is refused the same way, whichever it is.
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--demo-data"), QStringLiteral("--snapshot")},
+                                         QStringList{QStringLiteral("--eject-after-launch")}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const testkit::ProgramRun missing = runProgram(arguments, home);
+        EXPECT_EQ(missing.status, 2);
+        EXPECT_TRUE(missing.out.isEmpty()) << missing.out.toStdString();
+        EXPECT_EQ(missing.err,
+                  "plenwick: switch \"" + arguments.last().toUtf8() + "\" needs a value\n"
+                      + LaunchOptions::usage().toUtf8());
     }
     EXPECT_FALSE(QFileInfo::exists(pictures));
     EXPECT_TRUE(QDir(home).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));

@@ -5,6 +5,7 @@
 #include "FirstRunInstaller.h"
 #include "InterfaceStrings.h"
 #include "MainWindow.h"
+#include "Platform/LockedFile.h"
 #include "Desktop/SingleInstance.h"
 #include "ScheduledRuns.h"
 #include "SheetPresenter.h"
@@ -27,6 +28,7 @@
 #include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 
 namespace plenwick {
@@ -444,6 +446,73 @@ TEST_F(Shell, QuitHidesTheWindowsAndEndsTheLoopWhenTheModelIsDone)
     EXPECT_TRUE(scan.isCancelled(0));
     // Every worker is joined before the loop is asked to end.
     EXPECT_EQ(plainThreads(), 1);
+}
+
+// A change the user made that is not yet in the settings file when the program is asked to quit
+// (another program keeps its lock) is stored, as long as a write waits for the lock; one the file
+// still did not take is told before the program ends: in a dialog after a quit asked for in the
+// program, as a notification after a quit signal, where nobody may be there to close a dialog.
+TEST_F(Shell, AQuitStoresAChangeTheUserMadeOrSaysWhichWasNotSaved)
+{
+    const struct {
+        const char* name;
+        bool letGo; // the other program lets the lock go while the quit waits
+        PlenwickApp::QuitBy by;
+    } cases[] = {
+        {"stored once the lock is let go", true, PlenwickApp::QuitBy::user},
+        {"not saved, quit in the program", false, PlenwickApp::QuitBy::user},
+        {"not saved, quit by a signal", false, PlenwickApp::QuitBy::signal},
+    };
+    const QString path = FileDefaultsStore::standardPath();
+    const QString folder = environment->home.dir(QStringLiteral("Library/Caches/registry"));
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(1500));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        const Preferences settings(std::make_shared<FileDefaultsStore>(path), home());
+        ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+        QList<Alert> alerts;
+        exits.clear();
+        desktop->posts.clear();
+        app = makeApp({QStringLiteral("plenwick"), QStringLiteral("--validation")}, [&](AppModel::Services& services) {
+            services.preferences = settings;
+            services.desktop.showAlert = [&](const Alert& alert) {
+                alerts.append(alert);
+                return 0;
+            };
+        });
+        ASSERT_TRUE(app->start());
+        std::optional<testkit::ForeignLock> held;
+        held.emplace(LockedFile(path).lockPath());
+        ASSERT_TRUE(held->ok());
+        app->model().writeSettings(
+            nullptr, [folder](const Preferences& preferences) { return preferences.addProtectedPath(folder); }, {},
+            QStringLiteral("Protect ~/Library/Caches/registry"));
+        if (c.letGo)
+            QTimer::singleShot(300, [&] { held.reset(); });
+        app->quit(c.by);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 10000));
+        held.reset();
+        EXPECT_EQ(exits, QList<int>{0});
+        EXPECT_EQ(settings.protectedPaths(), c.letGo ? QSet<QString>{folder} : QSet<QString>());
+        const QString why = QStringLiteral(
+            "Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Library/Caches/registry. Open Settings to "
+            "see what the file holds, and try again once no other program keeps it busy.");
+        const bool dialog = !c.letGo && c.by == PlenwickApp::QuitBy::user;
+        ASSERT_EQ(alerts.size(), dialog ? 1 : 0);
+        if (dialog) {
+            EXPECT_EQ(alerts.first().name, QStringLiteral("settingsNotSavedAlert"));
+            EXPECT_EQ(alerts.first().message, QStringLiteral("A change to your settings was not saved"));
+            EXPECT_EQ(alerts.first().informativeText, why);
+        }
+        const bool notification = !c.letGo && c.by == PlenwickApp::QuitBy::signal;
+        ASSERT_EQ(desktop->posts.size(), notification ? 1 : 0);
+        if (notification) {
+            EXPECT_EQ(desktop->posts.first().title, QStringLiteral("A change to your settings was not saved"));
+            EXPECT_EQ(desktop->posts.first().body, why);
+        }
+        app.reset();
+    }
 }
 
 // Whether the process `pid` has a handler of its own for `signal` (its "SigCgt" mask).

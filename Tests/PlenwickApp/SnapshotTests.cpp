@@ -114,6 +114,25 @@ TEST(Snapshot, TheIssuesReceiptEndsWithARefusalAndAFailure)
 
     // No dry-run entries at all: the two issues alone.
     EXPECT_EQ(Snapshot::issuesReceipt(Receipt{}, at).entries, (QList<ReceiptEntry>{refused, failed}));
+
+    // What the sheet lists as skipped or failed is not counted as removed too: the two issues
+    // take the place of the dry run's entries of the same group and title, and only those.
+    const auto removed = [](const char* id, ModuleID module, const char* title, quint64 bytes) {
+        ReceiptEntry entry;
+        entry.itemID = QString::fromUtf8(id);
+        entry.moduleID = module;
+        entry.title = QString::fromUtf8(title);
+        entry.bytes = bytes;
+        return entry;
+    };
+    const ReceiptEntry derived = removed("derived-data", ModuleID::xcode, "DerivedData", 8'053'063'680);
+    const ReceiptEntry uv = removed("uv-cache", ModuleID::python, "uv cache", 3'113'851'289);
+    const ReceiptEntry pip = removed("pip-cache", ModuleID::python, "pip cache", 1'825'361'100);
+    const ReceiptEntry elsewhere = removed("tools.uv", ModuleID::tools, "uv cache", 7);
+    const Receipt sample{QUuid::createUuid(), at, {cleaned, derived, uv, pip, elsewhere}, true};
+    const Receipt sampleIssues = Snapshot::issuesReceipt(sample, at);
+    EXPECT_EQ(sampleIssues.entries, (QList<ReceiptEntry>{cleaned, pip, elsewhere, refused, failed}));
+    EXPECT_EQ(sampleIssues.bytesFreed(), 10u + 1'825'361'100u + 7u);
 }
 
 TEST(Snapshot, ThePictureTableNamesFourteenPicturesInDrawingOrder)

@@ -128,12 +128,13 @@ private:
 // A scheduler whose hooks the test plays from threads of its own.
 class FakeSchedule final : public ScheduledRuns {
 public:
-    void start(CanRun canRun, OnFinish onFinish) override
+    void start(CanRun canRun, OnFinish onFinish, SettingsSettled settled) override
     {
         std::lock_guard<std::mutex> locker(m_lock);
         ++starts;
         m_canRun = std::move(canRun);
         m_onFinish = std::move(onFinish);
+        m_settled = std::move(settled);
     }
     void stop() override { ++stops; }
     void cancelCurrentRun() override { ++cancels; }
@@ -143,6 +144,16 @@ public:
     {
         std::lock_guard<std::mutex> locker(m_lock);
         return m_canRun && m_canRun();
+    }
+    // What a run is told before it reads the settings (none when no hook was given).
+    std::optional<QString> settled(const CancellationTest& isCancelled = neverCancelled()) const
+    {
+        SettingsSettled hook;
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            hook = m_settled;
+        }
+        return hook ? hook(isCancelled) : std::nullopt;
     }
     void finish(const Scheduler::Outcome& outcome) const
     {
@@ -171,6 +182,7 @@ private:
     mutable std::mutex m_lock;
     CanRun m_canRun;
     OnFinish m_onFinish;
+    SettingsSettled m_settled;
 };
 
 // A notification service that records what it is asked to show.

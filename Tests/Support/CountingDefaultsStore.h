@@ -22,7 +22,11 @@ public:
     }
     bool setObject(const QString& key, const QJsonValue& value) override { return m_values.setObject(key, value); }
     bool removeObject(const QString& key) override { return m_values.removeObject(key); }
-    bool repair(const QJsonObject& values) override { return m_values.repair(values); }
+    bool changeObject(const QString& key, const ValueChange& change) override
+    {
+        return m_values.changeObject(key, change);
+    }
+    bool repairAsRead(const Repairs& repairs) override { return m_values.repairAsRead(repairs); }
 
     mutable std::atomic<int> readings{0};
     mutable std::atomic<int> lookups{0};

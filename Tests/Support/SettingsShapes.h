@@ -30,6 +30,9 @@ struct SettingsShape {
     // What a clean of every safe finding the scan offers leaves: the pip cache, the npm cache.
     bool pipStays = true;
     bool npmStays = true;
+    // Resuming clean-ups mends nothing here: an entry that names no module stays as it stands,
+    // and so does the problem.
+    bool resumeKeeps = false;
 };
 
 inline QList<SettingsShape> settingsShapes()
@@ -194,24 +197,112 @@ inline QList<SettingsShape> settingsShapes()
          python,
          "The setting plenwick.disabledModules in %1 holds an entry that names no module, \" python\", so "
          "Plenwick removes nothing until you have checked it and resumed clean-ups."},
+        // An entry that names no module at all may still have been meant to keep one switched
+        // off: resuming keeps it as it stands, and the user mends it in the file.
         {"a tool's name for a module",
          file("\"plenwick.disabledModules\": [\"go\", \"pip\"]"),
          {},
          {ModuleID::go},
          "The setting plenwick.disabledModules in %1 holds an entry that names no module, \"pip\", so Plenwick "
-         "removes nothing until you have checked it and resumed clean-ups."},
+         "removes nothing until you correct that entry or take it out of the file.",
+         false,
+         true,
+         true,
+         true},
         {"Python switched off beside a number",
          file("\"plenwick.disabledModules\": [\"python\", 1]"),
          {},
          python,
          "The setting plenwick.disabledModules in %1 holds an entry that is not text, 1, so Plenwick removes nothing "
-         "until you have checked it and resumed clean-ups."},
+         "until you correct that entry or take it out of the file.",
+         false,
+         true,
+         true,
+         true},
         {"Python switched off beside null",
          file("\"plenwick.disabledModules\": [\"python\", null]"),
          {},
          python,
          "The setting plenwick.disabledModules in %1 holds an entry that is not text, null, so Plenwick removes "
-         "nothing until you have checked it and resumed clean-ups."},
+         "nothing until you correct that entry or take it out of the file.",
+         false,
+         true,
+         true,
+         true},
+        // Python written so that it looks like python and is not: each names no module, and the
+        // sentence writes what a reader cannot tell apart as escapes.
+        {"Python with a space of no width",
+         file("\"plenwick.disabledModules\": [\"python\\u200b\"]"),
+         {},
+         {},
+         "The setting plenwick.disabledModules in %1 holds an entry that names no module, \"python\\u200b\", so "
+         "Plenwick removes nothing until you correct that entry or take it out of the file.",
+         false,
+         true,
+         true,
+         true},
+        {"Python with a Greek omicron",
+         file("\"plenwick.disabledModules\": [\"pyth\\u03bfn\"]"),
+         {},
+         {},
+         "The setting plenwick.disabledModules in %1 holds an entry that names no module, \"pyth\\u03bfn\", so "
+         "Plenwick removes nothing until you correct that entry or take it out of the file.",
+         false,
+         true,
+         true,
+         true},
+        {"Python in fullwidth letters",
+         file("\"plenwick.disabledModules\": "
+              "[\"\xEF\xBD\x90\xEF\xBD\x99\xEF\xBD\x94\xEF\xBD\x88\xEF\xBD\x8F\xEF\xBD\x8E\"]"),
+         {},
+         {},
+         "The setting plenwick.disabledModules in %1 holds an entry that names no module, "
+         "\"\\uff50\\uff59\\uff54\\uff48\\uff4f\\uff4e\", so Plenwick removes nothing until you correct that "
+         "entry or take it out of the file.",
+         false,
+         true,
+         true,
+         true},
+        {"Python as a folder",
+         file("\"plenwick.disabledModules\": [\"python/\"]"),
+         {},
+         {},
+         "The setting plenwick.disabledModules in %1 holds an entry that names no module, \"python/\", so Plenwick "
+         "removes nothing until you correct that entry or take it out of the file.",
+         false,
+         true,
+         true,
+         true},
+        {"Python as a folder above",
+         file("\"plenwick.disabledModules\": [\"../python\"]"),
+         {},
+         {},
+         "The setting plenwick.disabledModules in %1 holds an entry that names no module, \"../python\", so "
+         "Plenwick removes nothing until you correct that entry or take it out of the file.",
+         false,
+         true,
+         true,
+         true},
+        {"an empty name",
+         file("\"plenwick.disabledModules\": [\"\"]"),
+         {},
+         {},
+         "The setting plenwick.disabledModules in %1 holds an entry that names no module, \"\", so Plenwick "
+         "removes nothing until you correct that entry or take it out of the file.",
+         false,
+         true,
+         true,
+         true},
+        {"Python as an object's key",
+         file("\"plenwick.disabledModules\": [{\"python\": true}]"),
+         {},
+         {},
+         "The setting plenwick.disabledModules in %1 holds an entry that is not text, {\"python\":true}, so "
+         "Plenwick removes nothing until you correct that entry or take it out of the file.",
+         false,
+         true,
+         true,
+         true},
         {"Python switched off as a text",
          file("\"plenwick.disabledModules\": \"python\""),
          {},

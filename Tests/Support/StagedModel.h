@@ -17,6 +17,7 @@ public:
     using AppState::setAuxiliaryBusy;
     using AppState::setBackgroundBusy;
     using AppState::setCleanPhase;
+    using AppState::setCleanStoppedForSettings;
     using AppState::setDuplicateRefreshRequest;
     using AppState::setFreeBytesBeforeClean;
     using AppState::setHistoryBusy;

@@ -86,9 +86,10 @@ struct StandInEngine::State {
                                {QStringLiteral("BuildCache"), cache}};
         } else if (path == QLatin1String("/build/prune")) {
             std::lock_guard<std::mutex> locker(lock);
-            body = QJsonObject{{QStringLiteral("CachesDeleted"), QJsonArray{QStringLiteral("layer0")}},
-                               {QStringLiteral("SpaceReclaimed"), double(figures.buildCache)}};
-            figures.buildCache = 0;
+            body = QJsonObject{{QStringLiteral("CachesDeleted"), QJsonArray{figures.deletedRecord}},
+                               {QStringLiteral("SpaceReclaimed"),
+                                double(figures.buildPruneClaims.value_or(figures.buildCache))}};
+            figures.buildCache = figures.buildCacheAfterPrune;
         } else if (path.endsWith(QLatin1String("/prune"))) {
             // The client counts what a prune reclaimed only where it names something it deleted.
             const QString kind = path.section(u'/', 1, 1);

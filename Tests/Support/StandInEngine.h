@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace plenwick::testkit {
 
@@ -18,6 +19,11 @@ public:
     struct Figures {
         quint64 buildCache = 800'000'000; // the build cache's reclaimable bytes in its report
         quint64 reclaimed = 0;            // what an image, container or volume prune frees
+        // A build prune's answer: the record it names as deleted, what it says it reclaimed (by
+        // default what the cache held) and what the cache still holds after it.
+        QString deletedRecord = QStringLiteral("layer0");
+        std::optional<quint64> buildPruneClaims;
+        quint64 buildCacheAfterPrune = 0;
     };
 
     // Listens at `socket` (its folders made first). ok() says whether it could.

@@ -200,6 +200,13 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
              s.model().setHistoryBusy(true);
          },
          [](ScreenStage& s) { return done(s, Receipt()); }},
+        {QStringLiteral("doneSettingsNotSaved"), 0, std::nullopt,
+         [](ScreenStage& s) {
+             publish(s);
+             s.model().setCleanStoppedForSettings(
+                 s.model().notSavedSentence({QStringLiteral("Protect ~/.cargo/registry")}));
+         },
+         [](ScreenStage& s) { return done(s, Receipt()); }},
     };
 });
 

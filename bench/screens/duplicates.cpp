@@ -1,7 +1,8 @@
-// The duplicates screen's states: empty, comparing, with groups, after a move to the Trash and
-// its review dialog. Nothing is compared or moved: the duplicates work is replaced by fixed
-// reports.
+// The duplicates screen's states: empty, comparing, with groups, with copies whose paths outrun
+// their lines, after a move to the Trash, and its review dialog. Nothing is compared or moved:
+// the duplicates work is replaced by fixed reports.
 
+#include "screens/DuplicateSamples.h"
 #include "screens/ScreenStates.h"
 
 #include "Demo/DemoReport.h"
@@ -66,46 +67,18 @@ void waitUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// The duplicates screen whose comparisons answer the sample report at once (or, `blocking`,
-// only when cancelled), whose moves to the Trash move nothing, and whose history is never read.
-DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false)
+// The duplicates screen whose comparisons answer `report` at once (or, `blocking`, only when
+// cancelled), whose moves to the Trash move nothing, and whose history is never read.
+DuplicatesView* duplicates(ScreenStage& stage, bool blocking = false, const DuplicateReport& report = sampleReport())
 {
-    DuplicatesOperation::Services services;
-    services.compare = [blocking](const QString&, const QString&, const CancellationTest& isCancelled) {
-        while (blocking && !isCancelled())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return sampleReport();
-    };
-    services.trash = [](const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard&,
-                        const CancellationTest&) {
-        Receipt receipt;
-        receipt.id = QUuid::createUuid();
-        receipt.performedAt = DemoReport::anchor();
-        for (const DuplicateGroup& group : report.groups)
-            for (const DuplicateFile& file : group.files)
-                if (selection.contains(file.path)) {
-                    ReceiptEntry entry;
-                    entry.itemID = file.path;
-                    entry.paths = {file.path};
-                    entry.method = receipt.entries.isEmpty() ? RemovalMethod::trashed : RemovalMethod::refused;
-                    entry.bytes = entry.method == RemovalMethod::trashed ? file.logicalBytes : 0;
-                    receipt.entries.append(entry);
-                }
-        return receipt;
-    };
-    services.loadHistory = [] { return QList<Receipt>(); };
-    services.holdHistory = [](HistoryStore::Refusal*) { return std::make_optional<HistoryStore::Reservation>(); };
-    services.appendHistory = [](const Receipt&, HistoryStore::Reservation*) { return true; };
-    // Made-up copies: every export may be ticked.
-    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
-    stage.model().installDuplicates(services);
+    DuplicateSamples::install(stage, report, blocking);
     return new DuplicatesView(stage.model());
 }
 
-DuplicatesView* compared(ScreenStage& stage)
+DuplicatesView* compared(ScreenStage& stage, const DuplicateReport& report = sampleReport())
 {
-    DuplicatesView* view = duplicates(stage);
-    view->scan(exports());
+    DuplicatesView* view = duplicates(stage, false, report);
+    view->scan(report.root);
     waitUntil([view] { return !view->state().busy; });
     return view;
 }
@@ -153,6 +126,15 @@ const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] 
              waitUntil([view] { return !view->state().busy; });
              return view;
          }},
+        {QStringLiteral("longPaths"),
+         kDetailWidth,
+         std::nullopt,
+         {},
+         [](ScreenStage& s) {
+             DuplicatesView* view = compared(s, DuplicateSamples::longPaths());
+             tick(view, 0, 1);
+             return view;
+         }},
         {QStringLiteral("review"),
          DuplicatesReviewDialog::kWidth,
          std::nullopt,
@@ -162,6 +144,16 @@ const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] 
              for (int i = 0; i < 14; ++i)
                  paths.append(exports() + QStringLiteral("/builds/Orbit-2.4.%1.ipa").arg(i));
              return new DuplicatesReviewDialog(paths);
+         }},
+        // Two copies whose paths just outrun their line: the list as tall as both.
+        {QStringLiteral("reviewLongPaths"),
+         DuplicatesReviewDialog::kWidth,
+         std::nullopt,
+         {},
+         [](ScreenStage&) {
+             const DuplicateReport report = DuplicateSamples::longPaths();
+             return new DuplicatesReviewDialog(
+                 {report.groups.at(0).files.at(1).path, report.groups.at(1).files.at(1).path});
          }},
     };
 });

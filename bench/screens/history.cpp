@@ -1,6 +1,9 @@
 // The history screen's states: empty, unreadable, long (with "Show all"), with no match, with a
 // receipt of trashed, failed and command entries, with its Trash locations gone, and its outcome
-// chip. The histories are files written into a folder of this program's own.
+// chip, and that receipt in each of the five languages. The histories are files written into a
+// folder of this program's own, in the words of the language a state is drawn in, as a clean-up
+// in it records them (its findings' titles and notes; a way back is kept in English and read in
+// the language of the moment).
 
 #include "screens/ScreenStates.h"
 
@@ -9,6 +12,7 @@
 #include "Demo/DemoReport.h"
 #include "Desktop/FileRevealer.h"
 #include "Screens/History/HistoryView.h"
+#include "Support/CoreStrings.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -37,11 +41,12 @@ QString historyFolder(const QString& name)
     return folder;
 }
 
+// An entry of a finding titled `title` (an English title, recorded in the language of the moment).
 ReceiptEntry entry(const QString& id, const QString& title, ModuleID module, RemovalMethod method, quint64 bytes)
 {
     ReceiptEntry e;
     e.itemID = id;
-    e.title = title;
+    e.title = CoreStrings::localized(title);
     e.moduleID = module;
     e.method = method;
     e.bytes = bytes;
@@ -64,13 +69,13 @@ QList<Receipt> sampleHistory(int count)
                 entry(QStringLiteral("Library/Developer/Xcode/DerivedData"), QStringLiteral("DerivedData"),
                       ModuleID::xcode, RemovalMethod::trashed, 8'400'000'000);
             trashed.classification = Classification::safe;
-            trashed.regeneratedBy = Regeneration::automatic(QStringLiteral("Xcode rebuilds it on the next build."));
+            trashed.regeneratedBy = Regeneration::action(QStringLiteral("Build the project again in Xcode"));
             trashed.trashedPaths =
                 QStringList{DemoReport::home() + QStringLiteral("/.local/share/Trash/files/DerivedData")};
-            ReceiptEntry failed = entry(QStringLiteral(".gradle/caches"), QStringLiteral("Gradle caches"),
+            ReceiptEntry failed = entry(QStringLiteral(".gradle/caches"), QStringLiteral("Gradle cache"),
                                         ModuleID::android, RemovalMethod::failed, 0);
-            failed.note = QStringLiteral("The folder is in use by another process.");
-            ReceiptEntry command = entry(QStringLiteral("docker.builder"), QStringLiteral("Docker build cache"),
+            failed.note = CoreStrings::localized(QStringLiteral("Could not validate the directory tree."));
+            ReceiptEntry command = entry(QStringLiteral("docker.builder"), QStringLiteral("Build cache"),
                                          ModuleID::docker, RemovalMethod::command, 3'100'000'000);
             command.action = QStringLiteral("docker builder prune --force");
             command.regeneratedBy = Regeneration::command(QStringLiteral("docker buildx build ."));
@@ -80,7 +85,9 @@ QList<Receipt> sampleHistory(int count)
             deleted.regeneratedBy = Regeneration::command(QStringLiteral("npm ci"));
             r.entries = {trashed, failed, command, deleted};
         } else {
-            r.entries = {entry(QStringLiteral("cache-%1").arg(i), QStringLiteral("Cache %1").arg(i), ModuleID::node,
+            static const QStringList caches{QStringLiteral("npm cache"), QStringLiteral("pnpm store"),
+                                            QStringLiteral("Yarn cache")};
+            r.entries = {entry(QStringLiteral("cache-%1").arg(i), caches.at(i % caches.size()), ModuleID::node,
                                RemovalMethod::deleted, 200'000'000 + quint64(i) * 37'000'000),
                          entry(QStringLiteral("derived-%1").arg(i), QStringLiteral("DerivedData"), ModuleID::xcode,
                                RemovalMethod::deleted, 900'000'000)};
@@ -115,7 +122,7 @@ HistoryView* loaded(ScreenStage& stage, const QString& name, int count)
 }
 
 const ScreenStates::Registrar historyStates(QStringLiteral("history"), [] {
-    return QList<ScreenState>{
+    QList<ScreenState> states{
         {QStringLiteral("empty"),
          kDetailWidth,
          std::nullopt,
@@ -173,6 +180,23 @@ const ScreenStates::Registrar historyStates(QStringLiteral("history"), [] {
              return view;
          }},
     };
+    // The long history with its first receipt open, in each language: its words, dates and
+    // numbers as that language's users have them.
+    for (const char* language : {"en", "de", "es", "fr", "pt-PT"}) {
+        ScreenState state{QStringLiteral("receipt-%1").arg(QString::fromLatin1(language)),
+                          kDetailWidth,
+                          std::nullopt,
+                          {},
+                          [language](ScreenStage& s) {
+                              HistoryView* view =
+                                  loaded(s, QStringLiteral("receipt-%1").arg(QString::fromLatin1(language)), 11);
+                              view->select(0);
+                              return view;
+                          }};
+        state.language = QString::fromLatin1(language);
+        states.append(state);
+    }
+    return states;
 });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The overview's states: the sample report wide and narrow, no findings, only protected ones,
-// and the storage discovery panel in each of its modes, with a cut key, and the trend with and
-// without a forecast.
+// findings held back (their tools missing) in each language, and the storage discovery panel in
+// each of its modes, with what is held back in both scopes, with a cut key, and the trend with
+// and without a forecast.
 
 #include "screens/ScreenStates.h"
 
@@ -12,6 +13,7 @@
 #include "Screens/Overview/StorageDiscovery.h"
 #include "Support/Findings.h"
 #include "Storage/StorageTrend.h"
+#include "Tools/ProcessError.h"
 
 namespace plenwick {
 namespace {
@@ -70,6 +72,25 @@ void samples(ScreenStage& stage, bool falls)
     }
 }
 
+// The sample as a machine without uv and pnpm scans it: their caches are held back.
+void publishHeldBack(ScreenStage& stage)
+{
+    ScanReport report = DemoReport::report();
+    for (ModuleResult& module : report.modules) {
+        for (CleanupItem& item : module.items) {
+            const QString tool = item.id == QLatin1String("uv-cache") ? QStringLiteral("uv")
+                : item.id == QLatin1String("pnpm-store")              ? QStringLiteral("pnpm")
+                                                                      : QString();
+            if (tool.isEmpty())
+                continue;
+            item.removal = RemovalStrategy::runCommand(tool, {QStringLiteral("cache"), QStringLiteral("clean")});
+            item.toolUnavailable = ProcessError::notFound(tool).description();
+        }
+    }
+    stage.model().setReport(report);
+    stage.model().selectAllSafe();
+}
+
 std::function<QWidget*(ScreenStage&)> panel(const QString& mode, SizeMap::Scope scope = SizeMap::Scope::removable)
 {
     return [mode, scope](ScreenStage& s) {
@@ -82,7 +103,7 @@ std::function<QWidget*(ScreenStage&)> panel(const QString& mode, SizeMap::Scope 
 
 const ScreenStates::Registrar states(QStringLiteral("overview"), [] {
     const auto sample = [](ScreenStage& s) { s.publishSampleReport(); };
-    return QList<ScreenState>{
+    QList<ScreenState> all{
         {QStringLiteral("full"), kDetailWidth, std::nullopt, sample, overview},
         {QStringLiteral("narrow"), kNarrowWidth, std::nullopt, sample, overview},
         {QStringLiteral("noFindings"), kDetailWidth, std::nullopt, [](ScreenStage& s) { publish(s, {}); }, overview},
@@ -119,6 +140,19 @@ const ScreenStates::Registrar states(QStringLiteral("overview"), [] {
          },
          panel(OverviewLogic::Mode::trend)},
     };
+    // What is held back (uv and pnpm missing): at the window's usual width in each language, and
+    // the size map in both scopes.
+    for (const char* language : {"en", "de", "es", "fr", "pt-PT"}) {
+        ScreenState state{QStringLiteral("heldBack-%1").arg(QLatin1String(language)), kDetailWidth, std::nullopt,
+                          publishHeldBack, overview};
+        state.language = QString::fromLatin1(language);
+        all.append(state);
+    }
+    all.append({QStringLiteral("sizeMapHeldBack"), kPanelWidth, std::nullopt, publishHeldBack,
+                panel(OverviewLogic::Mode::sizeMap)});
+    all.append({QStringLiteral("sizeMapEverythingHeldBack"), kPanelWidth, std::nullopt, publishHeldBack,
+                panel(OverviewLogic::Mode::sizeMap, SizeMap::Scope::everything)});
+    return all;
 });
 
 } // namespace

@@ -1,8 +1,8 @@
 // The settings screen and the first-run page: the screen as the sidebar opens it, the screen with
 // everything that shows only after a change (schedule on with its last run, a refused folder, the
-// access hint, the language note, a configured updater, the privacy detail), the screen while
-// the settings cannot be trusted, and the first-run page with toolchains found and with none and
-// access off.
+// access hint, the language note, a configured updater, the privacy detail), the screen with
+// folders it could not read and with Docker's engine not running, the screen while the settings
+// cannot be trusted, and the first-run page with toolchains found and with none and access off.
 
 #include "screens/ScreenStates.h"
 
@@ -143,6 +143,21 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
                                                                UnreachableLocation::Reason::permissionDenied,
                                                                QString()));
              report.modules.append(system);
+             s.model().setReport(report);
+             s.model().setPhase(AppModel::Phase::done());
+         },
+         [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }},
+        // Docker's engine not running: nothing could be asked of it, which is not "0 B".
+        {QStringLiteral("engineNotAsked"), kDetailWidth, std::nullopt,
+         [](ScreenStage& s) {
+             ScanReport report = DemoReport::report();
+             for (ModuleResult& module : report.modules)
+                 if (module.moduleID == ModuleID::docker)
+                     module = ModuleResult(ModuleID::docker, {},
+                                           {UnreachableLocation(QStringLiteral("docker"),
+                                                                UnreachableLocation::Reason::toolchainNotRunning,
+                                                                QString())},
+                                           true);
              s.model().setReport(report);
              s.model().setPhase(AppModel::Phase::done());
          },

@@ -4,11 +4,70 @@
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace plenwick {
+
+namespace {
+
+// Qt's scroll area asks its content how tall it is at the width the content has now: once the
+// bar shows, the content is narrower by the bar, its lines wrap and make it taller, and the bar
+// stays, though the content fits whole at the width it has without the bar (a list of paths
+// that just fit their lines, the last line of a page). This one asks again at that width and
+// takes a needless bar away.
+class ScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::Resize)
+            dropNeedlessBar();
+        return handled;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        dropNeedlessBar();
+    }
+
+private:
+    void dropNeedlessBar()
+    {
+        QWidget* content = widget();
+        QScrollBar* bar = verticalScrollBar();
+        if (m_dropping || !content || !widgetResizable() || bar->isHidden()
+            || verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
+            return;
+        // The room without the bar, and what the content needs in it, as Qt itself reckons.
+        const QSize room = maximumViewportSize();
+        const QSize set = content->minimumSize();
+        const QSize hint = content->minimumSizeHint();
+        int needed = set.height() > 0 ? set.height() : hint.height();
+        if (content->hasHeightForWidth())
+            needed = std::max(needed, content->heightForWidth(room.width()));
+        if (needed > room.height() || (set.width() > 0 ? set.width() : hint.width()) > room.width())
+            return;
+        m_dropping = true;
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The area lays its content out again at the width it has now, the bar gone.
+        QEvent again(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &again);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_dropping = false;
+    }
+
+    bool m_dropping = false;
+};
+
+} // namespace
 
 ScrollIfNeeded::ScrollIfNeeded(QWidget* content, std::optional<int> maxHeight, QWidget* parent)
     : QWidget(parent), m_content(content), m_maxHeight(maxHeight)
@@ -61,7 +120,7 @@ void ScrollIfNeeded::arrange()
     }
     if (!m_area) {
         m_layout->removeWidget(m_content);
-        m_area = new QScrollArea(this);
+        m_area = new ScrollArea(this);
         m_area->setObjectName(QStringLiteral("scrollArea"));
         m_area->setFrameShape(QFrame::NoFrame);
         m_area->setWidgetResizable(true);

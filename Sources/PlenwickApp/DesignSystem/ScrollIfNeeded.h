@@ -2,7 +2,9 @@
 // A vertical scroll container that gives up scrolling while snapshotting. Normally its content
 // sits in a frameless vertical scroll area at most `maxHeight` tall (no limit when none); while
 // the view is drawn for a still picture the content stands alone at its full height, so the
-// picture shows all of it. It switches when the inherited snapshot flag changes. GUI thread only.
+// picture shows all of it. It switches when the inherited snapshot flag changes. Its bar shows
+// only while the content does not fit the view at the width it has without the bar, so content
+// that wraps (paths that just fit their lines) never keeps a bar it made itself. GUI thread only.
 //
 // Children by objectName: "scrollArea" (the QScrollArea, absent while snapshotting).
 

@@ -31,6 +31,7 @@ QFuture<void> CleaningOperation::perform()
         return finishedFuture();
     const bool rehearsal = m_services.rehearses;
     const HistoryStore history = m_services.history;
+    m_state.setCleanStoppedForSettings(std::nullopt);
     // The sheet follows at once; the history is read on the clean-up's own thread (a long history
     // takes a while), and only once it proved readable is the scheduler stopped.
     m_state.setCleanPhase(CleanPhase::running(CleanProgress{0, qint64(items.size()), QString(), 0}));
@@ -92,6 +93,19 @@ QFuture<void> CleaningOperation::perform()
             [self, receipt, appended, promise](QObject&) { self->returned(receipt, appended, promise); });
     });
     return promise->future();
+}
+
+bool CleaningOperation::refuseForSettings(const QString& sentence)
+{
+    m_state.assertThread();
+    if (m_state.cleanPhase().kind != AppState::CleanPhase::Kind::confirming || m_quitting)
+        return false;
+    m_state.setHistoryBusy(false);
+    m_state.setHistorySaveFailed(false);
+    m_state.setCleanStoppedForSettings(sentence);
+    m_state.setCleanPhase(
+        AppState::CleanPhase::finished(Receipt{QUuid::createUuid(), AppClock::nowInWholeSeconds(), {}, false}));
+    return true;
 }
 
 void CleaningOperation::waitingForHistory()

@@ -56,6 +56,11 @@ public:
 
     // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns.
     QFuture<void> perform();
+    // The confirmed clean-up removes nothing: a change the user made to the settings was not
+    // saved, and `sentence` says which (AppState::cleanStoppedForSettings). The finished sheet
+    // follows with an empty receipt. False, changing nothing, when no confirmed clean-up waits
+    // (the user cancelled it meanwhile) or the program quits.
+    bool refuseForSettings(const QString& sentence);
     bool isRunning() const { return m_out; }
     // The quit road: stops a clean-up under way between two entries; nothing more starts.
     void quit();

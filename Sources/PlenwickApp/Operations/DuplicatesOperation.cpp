@@ -37,16 +37,6 @@ void DuplicatesOperation::stopAll()
         flag->cancel();
 }
 
-bool DuplicatesOperation::historyReadable() const
-{
-    try {
-        m_services.loadHistory();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 void DuplicatesOperation::spawn(std::function<std::function<void(DuplicatesOperation&)>()> work)
 {
     m_threads.start([link = m_link, work = std::move(work)] {
@@ -114,8 +104,9 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
     const CancellationTest isCancelled = flag->checker();
     const QString busy = text("The copies were not moved: another program keeps the history locked. Try again in a "
                               "moment.");
+    const QString unreadable = text("History cannot be read; cleanup has not started.");
     spawn([trash, hold = m_services.holdHistory, append = m_services.appendHistory, report, selection, safety, refusal,
-           busy, isCancelled, flag, run]() -> std::function<void(DuplicatesOperation&)> {
+           busy, unreadable, isCancelled, flag, run]() -> std::function<void(DuplicatesOperation&)> {
         std::optional<Receipt> receipt;
         bool saved = false;
         QString why = refusal;
@@ -131,8 +122,8 @@ quint64 DuplicatesOperation::trash(const DuplicateReport& report, const QSet<QSt
                 if (held) {
                     receipt = trash(report, selection, *safety, isCancelled);
                     saved = append(*receipt, &*held);
-                } else if (refused == HistoryStore::Refusal::busy) {
-                    why = busy;
+                } else {
+                    why = refused == HistoryStore::Refusal::busy ? busy : unreadable;
                 }
             }
         } catch (...) {

@@ -36,10 +36,9 @@ struct DuplicatesServices {
     // The move to the Trash (blocking, on the worker). Empty: DuplicateScanner::trash.
     std::function<Receipt(const DuplicateReport&, const QSet<QString>&, const SafetyGuard&, const CancellationTest&)>
         trash;
-    // The history's checked load (throws when unreadable; GUI thread), and, on the worker, its
-    // hold before the move (HistoryStore::hold: nothing moves whose receipt could not be kept)
-    // and the append of the move's receipt through that hold.
-    std::function<QList<Receipt>()> loadHistory;
+    // On the worker: the history's hold before the move (HistoryStore::hold, the one reading of
+    // the history a move makes: nothing moves whose receipt could not be kept), and the append of
+    // the move's receipt through that hold.
     std::function<std::optional<HistoryStore::Reservation>(HistoryStore::Refusal*)> holdHistory;
     std::function<bool(const Receipt&, HistoryStore::Reservation*)> appendHistory;
     // The guard of the move: the home folder and the user's protected paths. Throws
@@ -64,8 +63,6 @@ public:
     static QString outcomeSentence(const Receipt& receipt, bool saved);
 
     const Services& services() const { return m_services; }
-    // Whether the history loads without error now.
-    bool historyReadable() const;
     // Whether a run is under way.
     bool isRunning() const { return m_running != 0; }
     // Asks every run under way to stop; each still ends through the usual road, and a move that
@@ -76,8 +73,9 @@ public:
     // back. Returns the run's number.
     quint64 compare(const QString& root, const std::shared_ptr<CancellationFlag>& flag);
     // Holds the history, moves `selection` of `report` to the Trash under `flag` and records the
-    // receipt, all on the worker (someone else's lock on the history keeps neither the window
-    // nor a quit waiting), then compares the report's root again. Returns the run's number.
+    // receipt, all on the worker (the history is read there, once, and someone else's lock on it
+    // keeps neither the window nor a quit waiting): a history that cannot be read moves nothing
+    // and says so. Then compares the report's root again. Returns the run's number.
     quint64 trash(const DuplicateReport& report, const QSet<QString>& selection,
                   const std::shared_ptr<CancellationFlag>& flag);
 

@@ -1,6 +1,12 @@
 #include "Screens/ListAndDetail.h"
 
+#include "DesignSystem/RowGeometry.h"
+
+#include <QCoreApplication>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 namespace plenwick {
@@ -69,12 +75,45 @@ private:
 
 } // namespace
 
-ListAndDetail::ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent) : QWidget(parent)
+ListAndDetail::ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent) : QWidget(parent), m_detail(detail)
 {
     setObjectName(QStringLiteral("listAndDetail"));
     auto* layout = new ListAndDetailLayout(this);
     layout->addWidget(list);
     layout->addWidget(detail);
+}
+
+void ListAndDetail::revealDetail()
+{
+    scrollToDetail();
+    // Once more after the layouts the new content set off have run: the pane's height, which
+    // decides how far to go, may only then be its new one.
+    QTimer::singleShot(0, this, &ListAndDetail::scrollToDetail);
+}
+
+void ListAndDetail::scrollToDetail()
+{
+    QScrollArea* area = RowGeometry::enclosingScrollArea(this);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(m_detail) || !m_detail->isVisibleTo(area))
+        return;
+    // The pane has just been told what to show: placed and sized for it first, and the page with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int top = m_detail->mapTo(area->widget(), QPoint(0, 0)).y();
+    QScrollBar* bar = area->verticalScrollBar();
+    const int value =
+        detailScroll(bar->value(), area->viewport()->height(), top, top + m_detail->height(), kRevealMargin);
+    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+}
+
+int ListAndDetail::detailScroll(int value, int view, int top, int bottom, int margin)
+{
+    const int height = bottom - top;
+    const int enough = std::min(height, view / 3);
+    if (top >= value && top + enough <= value + view)
+        return value;
+    if (height + 2 * margin <= view)
+        return top - margin < value ? top - margin : bottom + margin - view;
+    return top - margin;
 }
 
 } // namespace plenwick

@@ -14,6 +14,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 namespace plenwick {
@@ -382,31 +383,41 @@ ReceiptEntry Cleaner::removePaths(const CleanupItem& item, const SafetyGuard& sa
     return removal.entry(paths);
 }
 
-ReceiptEntry Cleaner::recounted(const CleanupItem& item, const PinnedCommand& pinned,
-                                const CancellationTest& isCancelled) const
+std::optional<quint64> Cleaner::askedAgain(const PinnedCommand& pinned) const
+{
+    // Not under the run's cancellation: a stop, like a time limit, is when what went must be
+    // counted, and an answer cut short would count nothing. Its own limit keeps an engine that no
+    // longer answers from holding the receipt.
+    const auto deadline = std::chrono::steady_clock::now() + recountTimeLimit;
+    const CancellationTest overdue = [deadline] { return std::chrono::steady_clock::now() >= deadline; };
+    try {
+        const ProcessResult answer = run(pinned.program, *pinned.recount, {}, overdue, pinned.variables);
+        if (answer.status != 0)
+            return std::nullopt;
+        for (const DockerUsage& row : DockerUsage::parseReport(answer.stdout_)) {
+            if (row.type == pinned.recountRow)
+                return row.reclaimableBytes;
+        }
+    } catch (const std::exception&) {
+        // Told nothing.
+    }
+    return std::nullopt;
+}
+
+ReceiptEntry Cleaner::recounted(const CleanupItem& item, const PinnedCommand& pinned, bool claimedTooMuch) const
 {
     // The scan saw what the finding held; asked again, the tool says what it holds now. Only
     // what left since counts: what it holds beyond the scan's figure came after.
-    std::optional<quint64> now;
-    try {
-        const ProcessResult answer = run(pinned.program, *pinned.recount, {}, isCancelled, pinned.variables);
-        if (answer.status == 0) {
-            for (const DockerUsage& row : DockerUsage::parseReport(answer.stdout_)) {
-                if (row.type == pinned.recountRow) {
-                    now = row.reclaimableBytes;
-                    break;
-                }
-            }
-        }
-    } catch (const std::exception&) {
-        // Told nothing: counted as nothing.
-    }
+    const std::optional<quint64> now = askedAgain(pinned);
     if (!now) {
         ReceiptEntry entry = entryFor(item, {}, 0, RemovalMethod::command);
-        entry.note = CoreStrings::localizedf(
-            QStringLiteral("%@ did not say what it freed, and asking it again told nothing, so nothing is counted as "
-                           "freed."),
-            pinned.tool);
+        entry.note = claimedTooMuch
+            ? CoreStrings::localizedf(QStringLiteral("%@ said it freed more than Plenwick measured, and asking it "
+                                                     "again told nothing, so nothing is counted as freed."),
+                                      pinned.tool)
+            : CoreStrings::localizedf(QStringLiteral("%@ did not say what it freed, and asking it again told "
+                                                     "nothing, so nothing is counted as freed."),
+                                      pinned.tool);
         return entry;
     }
     return entryFor(item, {}, item.bytes() > *now ? item.bytes() - *now : 0, RemovalMethod::command);
@@ -467,16 +478,19 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& saf
         }
         const ProcessResult result = run(pinned.program, pinned.arguments, phrases, isCancelled, pinned.variables);
         if (result.status == 0) {
-            quint64 freed = item.bytes();
-            if (const std::optional<quint64> reported = reportedFreed(pinned.tool, result.stdout_)) {
-                freed = *reported;
-            } else if (item.clears) {
+            // A total beyond what the scan measured is not taken at the tool's word: what its
+            // place lost, or what it shows gone when asked again, decides.
+            const std::optional<quint64> reported = reportedFreed(pinned.tool, pinned.approved, result.stdout_);
+            const bool claimedTooMuch = reported && *reported > item.bytes();
+            if (reported && !claimedTooMuch)
+                return entryFor(item, {}, *reported, RemovalMethod::command);
+            if (item.clears) {
                 const quint64 sizeAfter = measureCleared();
-                freed = sizeAfter > sizeBefore ? 0 : sizeBefore - sizeAfter;
-            } else if (pinned.recount) {
-                return recounted(item, pinned, isCancelled);
+                return entryFor(item, {}, sizeAfter > sizeBefore ? 0 : sizeBefore - sizeAfter, RemovalMethod::command);
             }
-            return entryFor(item, {}, freed, RemovalMethod::command);
+            if (pinned.recount)
+                return recounted(item, pinned, claimedTooMuch);
+            return entryFor(item, {}, item.bytes(), RemovalMethod::command);
         }
         reason = failureReason(result.stderr_)
                      .value_or(CoreStrings::localizedf(QStringLiteral("Command exited with status %@. %@"),
@@ -491,15 +505,22 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& saf
     }
 
     // Stopped (by its time limit, a quit, a cancelled run or its own failure): what it emptied
-    // before it stopped is still freed.
+    // before it stopped is still freed, measured where it acted or, where that is out of sight
+    // (docker's engine), shown gone by the tool asked again.
+    std::optional<quint64> went;
     if (item.clears) {
         const quint64 sizeAfter = measureCleared();
-        if (sizeAfter < sizeBefore) {
-            ReceiptEntry entry = entryFor(item, {}, sizeBefore - sizeAfter, RemovalMethod::command);
-            entry.note = reason;
-            entry.pathFailures = QStringList{reason};
-            return entry;
-        }
+        if (sizeAfter < sizeBefore)
+            went = sizeBefore - sizeAfter;
+    } else if (pinned.recount) {
+        if (const std::optional<quint64> now = askedAgain(pinned); now && *now < item.bytes())
+            went = item.bytes() - *now;
+    }
+    if (went) {
+        ReceiptEntry entry = entryFor(item, {}, *went, RemovalMethod::command);
+        entry.note = reason;
+        entry.pathFailures = QStringList{reason};
+        return entry;
     }
     ReceiptEntry entry = entryFor(item, {}, 0, RemovalMethod::failed);
     entry.note = reason;

@@ -114,6 +114,8 @@ public:
 
     // Seconds a removal command may run before it is stopped.
     static constexpr double commandTimeLimit = 180;
+    // How long a tool asked again what it holds after its removal command may take to answer.
+    static constexpr std::chrono::seconds recountTimeLimit{15};
 
     // The standard layers: ProcessRunner on the fixed tool folders (the variables that would
     // point a tool at another cache dropped), the file system's tree deleter and Trash, and the
@@ -148,7 +150,8 @@ public:
     // Once `isCancelled` answers true it stops: a deletion between two entries, a path not yet
     // begun stays, a command's process group is signalled; each path or command that stopped is
     // named in the entry with stoppedReason(), what went before counts (for a command, what its
-    // place lost, measured again). `onRemoving` hears what a deletion freed so far as it goes.
+    // place lost, measured again, or, for docker, what its engine shows gone, asked again).
+    // `onRemoving` hears what a deletion freed so far as it goes.
     // A command runs only held to the finding's place (PinnedCommand), approved with its pin by
     // `safety`, and, where its tool can say where it would act, after the tool named that place
     // under the same pin; otherwise nothing runs and the entry is refused.
@@ -162,9 +165,13 @@ public:
     // The space a tool's standard output reports as reclaimed ("Total reclaimed space: 1.5GB"):
     // none when it names none, or something that is no size.
     static std::optional<quint64> reclaimedBytes(const QString& standardOutput);
-    // The space `tool`'s standard output reports as freed: reclaimedBytes(), and for docker also
-    // the total its builder plugin ends a prune with ("Total:\t1.5GB"). None when it names none.
-    static std::optional<quint64> reportedFreed(const QString& tool, const QString& standardOutput);
+    // The space `tool`'s standard output reports as freed when run with `arguments` (its own,
+    // without the pin): reclaimedBytes(), but for docker only the total its command ends with, the
+    // client's ("Total reclaimed space: 1.5GB") or, for the build cache's prune, its builder
+    // plugin's ("Total:\t1.5GB"), read from lines that begin with it. None when it names none, or
+    // when such lines disagree or one names no size.
+    static std::optional<quint64> reportedFreed(const QString& tool, const QStringList& arguments,
+                                                const QString& standardOutput);
     // The lines of a tool's standard error that explain its failure: the first error line (or
     // else the first line that is no warning, or else the first line) with up to five indented
     // continuation lines. None when it has no line with text.
@@ -187,10 +194,13 @@ private:
     ReceiptEntry runCommand(const CleanupItem& item, const SafetyGuard& safety,
                             const CancellationTest& isCancelled) const;
     bool projectStillOffers(const CleanupItem& item, const CancellationTest& isCancelled) const;
-    // The entry of a command that succeeded without saying what it freed: what the tool, asked
-    // again under its pin, shows gone since the scan, or nothing with a note when it tells nothing.
-    ReceiptEntry recounted(const CleanupItem& item, const PinnedCommand& pinned,
-                           const CancellationTest& isCancelled) const;
+    // The entry of a command that succeeded without a total to trust (none, or more than the scan
+    // measured, `claimedTooMuch`): what the tool, asked again under its pin, shows gone since the
+    // scan, or nothing with a note when it tells nothing.
+    ReceiptEntry recounted(const CleanupItem& item, const PinnedCommand& pinned, bool claimedTooMuch) const;
+    // What the row the command empties holds now, as the tool asked again under its pin reports
+    // it (docker's "system df"); none when it tells nothing within recountTimeLimit.
+    std::optional<quint64> askedAgain(const PinnedCommand& pinned) const;
 };
 
 // The first line of `text` that is not empty, trimmed of spaces and tabs; `text` itself when it

@@ -100,26 +100,35 @@ std::optional<quint64> Cleaner::reclaimedBytes(const QString& standardOutput)
     return std::nullopt;
 }
 
-std::optional<quint64> Cleaner::reportedFreed(const QString& tool, const QString& standardOutput)
+std::optional<quint64> Cleaner::reportedFreed(const QString& tool, const QStringList& arguments,
+                                              const QString& standardOutput)
 {
-    if (const std::optional<quint64> reclaimed = reclaimedBytes(standardOutput))
-        return reclaimed;
     if (tool != QLatin1String("docker"))
-        return std::nullopt;
-    // The builder plugin's prune ends its table of what went with "Total:", a tab and the size.
-    static const QString phrase = QStringLiteral("Total:");
+        return reclaimedBytes(standardOutput);
+    // Docker prints above its total what the engine names (a deleted image, a cache record), and
+    // an engine's names may hold line breaks and any text: a line that only mentions reclaimed
+    // space may be the engine's. So only a line that begins with the total of the command that
+    // ran counts: the client's "Total reclaimed space: …", and for the build cache's prune, which
+    // the client hands to its builder plugin where one is installed, the plugin's "Total:", a tab
+    // and the size. Two such lines that disagree, or one that names no size, say nothing sure.
+    QStringList totals{QStringLiteral("Total reclaimed space:")};
+    if (arguments.value(0) == QLatin1String("builder"))
+        totals.append(QStringLiteral("Total:"));
+    std::optional<quint64> agreed;
     for (const QString& line : standardOutput.split(u'\n', Qt::SkipEmptyParts)) {
-        if (!line.startsWith(phrase))
-            continue;
-        const QString amount = trimmedSpacesAndTabs(line.mid(phrase.size()));
-        const quint64 bytes = DockerUsage::parseBytes(amount);
-        if (bytes != 0)
-            return bytes;
-        if (zeroPattern().match(amount).hasMatch())
-            return 0;
-        return std::nullopt;
+        for (const QString& phrase : std::as_const(totals)) {
+            if (!line.startsWith(phrase))
+                continue;
+            const QString amount = trimmedSpacesAndTabs(line.mid(phrase.size()));
+            const quint64 bytes = DockerUsage::parseBytes(amount);
+            if (bytes == 0 && !zeroPattern().match(amount).hasMatch())
+                return std::nullopt;
+            if (agreed && agreed != bytes)
+                return std::nullopt;
+            agreed = bytes;
+        }
     }
-    return std::nullopt;
+    return agreed;
 }
 
 std::optional<QString> Cleaner::failureReason(const QString& standardError)

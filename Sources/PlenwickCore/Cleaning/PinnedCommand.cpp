@@ -47,9 +47,7 @@ std::optional<QString> PinnedCommand::toolUnavailable(const CleanupItem& item, c
 
 QString PinnedCommand::programOf(const QString& executable, const QStringList& arguments)
 {
-    if (lastComponent(executable) == QLatin1String("env"))
-        return arguments.value(0);
-    return executable;
+    return RemovalStrategy::RunCommand{executable, arguments}.program();
 }
 
 std::variant<PinnedCommand, SafetyVerdict> PinnedCommand::forFinding(const CleanupItem& item)

@@ -11,6 +11,13 @@ QStringList RemovalStrategy::affectedPaths() const
     return {};
 }
 
+QString RemovalStrategy::RunCommand::program() const
+{
+    if (executable.mid(executable.lastIndexOf(u'/') + 1) == QLatin1String("env"))
+        return arguments.value(0);
+    return executable;
+}
+
 QString RemovalStrategy::description() const
 {
     if (const DeletePaths* deletion = asDeletePaths())

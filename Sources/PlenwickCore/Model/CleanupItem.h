@@ -30,6 +30,10 @@ public:
     struct RunCommand {
         QString executable;
         QStringList arguments;
+        // The program the command runs as its tool: the one after an "env" launcher ("npm"),
+        // else the executable as the finding names it ("docker", "/usr/bin/xcrun"). Empty for
+        // "env" alone.
+        QString program() const;
         bool operator==(const RunCommand&) const = default;
     };
 
@@ -81,7 +85,7 @@ struct CleanupItem {
     std::optional<QString> actsOn;
     // Why the tool a command finding needs cannot run here, as the scan found it (not installed,
     // found only where another account can change it, or no helper to run tools with): such a
-    // finding is not preselected and the automatic clean passes it over. None when it can run.
+    // finding cannot be selected and the automatic clean passes it over. None when it can run.
     std::optional<QString> toolUnavailable;
 
     CleanupItem() = default;
@@ -102,6 +106,10 @@ struct CleanupItem {
     // Safe or for review, but its tool cannot run here: it stays, and no total of what can go
     // from here counts it.
     bool isHeldBack() const { return isRemovable(classification) && toolUnavailable.has_value(); }
+    // May be put in a clean-up by the user: neither protected nor held back. Whatever else a
+    // selection names is never confirmed, counted or cleaned: a clean-up asks to remove only
+    // what can go from here.
+    bool isSelectable() const { return isRemovable(classification) && !toolUnavailable.has_value(); }
 
     bool operator==(const CleanupItem&) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include "Projects/ProjectCleanup.h"
 
+#include <QSet>
 #include <algorithm>
 #include <vector>
 
@@ -81,6 +82,20 @@ quint64 ScanReport::heldBackBytes() const
     for (const ModuleResult& result : modules)
         total = addSaturating(total, result.heldBackBytes());
     return total;
+}
+
+qsizetype ScanReport::heldBackTools() const
+{
+    QSet<QString> tools;
+    for (const ModuleResult& result : modules) {
+        for (const CleanupItem& item : result.items) {
+            if (!item.isHeldBack())
+                continue;
+            const RemovalStrategy::RunCommand* command = item.removal.asRunCommand();
+            tools.insert(command ? command->program() : item.id);
+        }
+    }
+    return tools.size();
 }
 
 quint64 ScanReport::bytes(Classification classification) const

@@ -60,6 +60,9 @@ struct ScanReport {
     quint64 reclaimableBytes(Classification classification) const;
     // Allocated bytes of the safe and review findings whose tool cannot run here.
     quint64 heldBackBytes() const;
+    // How many tools those findings wait for, each counted once however many findings it
+    // removes (brew's two commands are one tool).
+    qsizetype heldBackTools() const;
     // Allocated bytes of the findings of exactly one class.
     quint64 bytes(Classification classification) const;
     // Every unreachable location, module results in report order.

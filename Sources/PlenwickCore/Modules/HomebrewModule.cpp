@@ -100,8 +100,10 @@ CleanupItem unneededDependenciesFinding(const QStringList& packages, const Direc
              Fact(PLENWICK_TEXT("Measured paths"), measuredPaths.join(u'\n')),
              Fact(PLENWICK_TEXT("Removed via"), QStringLiteral("brew autoremove"))}),
         RemovalStrategy::runCommand(kEnv, {QStringLiteral("brew"), QStringLiteral("autoremove")}));
-    // The installation it uninstalls from: the brew that runs must report this Cellar.
+    // The installation it uninstalls from: the brew that runs must report this Cellar. brew names
+    // no total, so what went is what the Cellar lost, measured before and after.
     item.actsOn = cellar;
+    item.clears = cellar;
     return item;
 }
 

@@ -201,8 +201,10 @@ std::optional<CleanupItem> retiredSimulatorsFinding(const ScanContext& context, 
                      total, Classification::review, explanation,
                      RemovalStrategy::runCommand(XcodeModule::simulatorToolPath(),
                                                  XcodeModule::deleteUnavailableArguments()));
-    // The device set simctl is held to.
+    // The device set simctl is held to. simctl names no total, so what went is what the set lost,
+    // measured before and after.
     item.actsOn = devices;
+    item.clears = devices;
     return item;
 }
 

@@ -217,11 +217,29 @@ bool InMemoryDefaultsStore::removeObject(const QString& key)
     return true;
 }
 
-bool InMemoryDefaultsStore::repair(const QJsonObject& values)
+bool InMemoryDefaultsStore::changeObject(const QString& key, const ValueChange& change)
 {
     QMutexLocker locker(&m_lock);
+    QList<QJsonValue> occurrences;
+    if (m_values.contains(key))
+        occurrences.append(m_values.value(key));
+    const std::optional<QJsonValue> changed = change(occurrences);
+    if (!changed)
+        return false;
+    m_values.insert(key, *changed);
+    return true;
+}
+
+bool InMemoryDefaultsStore::repairAsRead(const Repairs& repairs)
+{
+    QMutexLocker locker(&m_lock);
+    Reading current;
+    current.values = m_values;
+    const std::optional<QJsonObject> values = repairs(current);
+    if (!values)
+        return false;
     m_values.remove(keptAsideKey);
-    for (auto it = values.begin(); it != values.end(); ++it)
+    for (auto it = values->begin(); it != values->end(); ++it)
         m_values.insert(it.key(), it.value());
     return true;
 }
@@ -294,6 +312,27 @@ FileDefaultsStore::Loaded FileDefaultsStore::load() const
     return loaded;
 }
 
+namespace {
+
+// The reading of entries the file holds: the keys given once, and apart those given more than
+// once with each of their values.
+DefaultsStore::Reading readingOf(const Pairs& entries)
+{
+    DefaultsStore::Reading reading;
+    QHash<QString, int> counts;
+    for (const auto& [key, value] : entries)
+        ++counts[key];
+    for (const auto& [key, value] : entries) {
+        if (counts.value(key) > 1)
+            reading.repeated[key].append(value);
+        else
+            reading.values.insert(key, value);
+    }
+    return reading;
+}
+
+} // namespace
+
 DefaultsStore::Reading FileDefaultsStore::read() const
 {
     const Loaded loaded = load();
@@ -313,16 +352,7 @@ DefaultsStore::Reading FileDefaultsStore::read() const
         reading.state = Reading::State::damaged;
         return reading;
     }
-    QHash<QString, int> counts;
-    for (const auto& [key, value] : loaded.entries)
-        ++counts[key];
-    for (const auto& [key, value] : loaded.entries) {
-        if (counts.value(key) > 1)
-            reading.repeated[key].append(value);
-        else
-            reading.values.insert(key, value);
-    }
-    return reading;
+    return readingOf(loaded.entries);
 }
 
 std::optional<QJsonValue> FileDefaultsStore::object(const QString& key) const
@@ -340,21 +370,48 @@ std::optional<QJsonValue> FileDefaultsStore::object(const QString& key) const
     return found;
 }
 
+namespace {
+
+// Puts `value` in place of every entry of `key`, where the file gave the first of them (at the
+// end when it gave none).
+void place(Pairs& entries, const QString& key, const QJsonValue& value)
+{
+    qsizetype at = -1;
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        if (entries.at(i).first == key) {
+            entries.removeAt(i);
+            at = i;
+        }
+    }
+    if (at < 0)
+        entries.append({key, value});
+    else
+        entries.insert(at, {key, value});
+}
+
+} // namespace
+
 bool FileDefaultsStore::setObject(const QString& key, const QJsonValue& value)
 {
     return update([&](Entries& entries) {
-        // The value written is the one the key now has, wherever the file gave it before.
-        qsizetype at = -1;
-        for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-            if (entries.at(i).first == key) {
-                entries.removeAt(i);
-                at = i;
-            }
+        place(entries, key, value);
+        return true;
+    });
+}
+
+bool FileDefaultsStore::changeObject(const QString& key, const ValueChange& change)
+{
+    return update([&](Entries& entries) {
+        QList<QJsonValue> occurrences;
+        for (const auto& [name, value] : std::as_const(entries)) {
+            if (name == key)
+                occurrences.append(value);
         }
-        if (at < 0)
-            entries.append({key, value});
-        else
-            entries.insert(at, {key, value});
+        const std::optional<QJsonValue> changed = change(occurrences);
+        if (!changed)
+            return false;
+        place(entries, key, *changed);
+        return true;
     });
 }
 
@@ -362,26 +419,31 @@ bool FileDefaultsStore::removeObject(const QString& key)
 {
     return update([&](Entries& entries) {
         entries.removeIf([&](const std::pair<QString, QJsonValue>& entry) { return entry.first == key; });
+        return true;
     });
 }
 
-bool FileDefaultsStore::repair(const QJsonObject& values)
+bool FileDefaultsStore::repairAsRead(const Repairs& repairs)
 {
     return update(
         [&](Entries& entries) {
+            const std::optional<QJsonObject> values = repairs(readingOf(entries));
+            if (!values)
+                return false;
             QHash<QString, int> counts;
             for (const auto& entry : std::as_const(entries))
                 ++counts[entry.first];
             entries.removeIf([&](const std::pair<QString, QJsonValue>& entry) {
-                return counts.value(entry.first) > 1 || entry.first == keptAsideKey || values.contains(entry.first);
+                return counts.value(entry.first) > 1 || entry.first == keptAsideKey || values->contains(entry.first);
             });
-            for (auto it = values.begin(); it != values.end(); ++it)
+            for (auto it = values->begin(); it != values->end(); ++it)
                 entries.append({it.key(), it.value()});
+            return true;
         },
-        true);
+        true, true);
 }
 
-bool FileDefaultsStore::update(const std::function<void(Entries&)>& change, bool keepingAside)
+bool FileDefaultsStore::update(const std::function<bool(Entries&)>& change, bool keepingAside, bool soundOnly)
 {
     QMutexLocker locker(&m_lock);
     const LockedFile file(m_path);
@@ -402,18 +464,23 @@ bool FileDefaultsStore::update(const std::function<void(Entries&)>& change, bool
     // Writing now would replace settings we merely failed to read, or could not judge.
     if (loaded.state == LoadState::unreadable || loaded.state == LoadState::tooLarge)
         return false;
+    if (soundOnly && loaded.state == LoadState::damaged)
+        return false;
+    // The change is made on what the file holds now, under the lock, whatever was read before
+    // the wait for it.
     Entries entries = std::move(loaded.entries);
+    if (!change(entries))
+        return false;
     if (loaded.state == LoadState::damaged) {
         // Nothing in it can be read, yet it may be all that says what the user protected: it is
         // kept whole before anything replaces it, and what replaces it says where it went.
         const std::optional<QString> kept = keepAside(loaded.bytes);
         if (!kept)
             return false;
-        entries = {{keptAsideKey, *kept}};
+        place(entries, keptAsideKey, *kept);
     } else if (keepingAside && loaded.state == LoadState::loaded && !keepAside(loaded.bytes)) {
         return false;
     }
-    change(entries);
     return file.replace(serialized(entries), 0600);
 }
 

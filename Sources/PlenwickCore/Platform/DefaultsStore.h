@@ -54,11 +54,29 @@ public:
     // nothing is stored and they answer false.
     virtual bool setObject(const QString& key, const QJsonValue& value) = 0;
     virtual bool removeObject(const QString& key) = 0;
-    // The user has looked at what could not be read: puts `values` in place of every occurrence
-    // of their keys, and drops every other key given more than once and keptAsideKey, after the
-    // store as it was is kept aside whole (a file's copy, as a damaged one is kept). False, with
-    // nothing changed, when that cannot be done.
-    virtual bool repair(const QJsonObject& values) = 0;
+
+    // A change of one key's value made on the value as the store holds it while the change holds
+    // its lock: given every value the key has there, in order (none when it is absent, more than
+    // one when it is given more than once), it answers the value to put in place of them all, or
+    // none to leave the store as it is. What another writer stored while this one waited for the
+    // lock is what the change sees, so an entry it added to a list is not lost.
+    using ValueChange = std::function<std::optional<QJsonValue>(const QList<QJsonValue>& occurrences)>;
+    // False, with nothing stored, when the change answers none, or as setObject. A store that is
+    // damaged is changed as though empty (a file's copy kept aside first, as setObject keeps it).
+    virtual bool changeObject(const QString& key, const ValueChange& change) = 0;
+
+    // The user has looked at what could not be read: puts the values `repairs` answers, given
+    // the store as it reads under the lock, in place of every occurrence of their keys, and
+    // drops every other key given more than once and keptAsideKey, after the store as it was is
+    // kept aside whole (a file's copy, as a damaged one is kept). False, with nothing changed,
+    // when that cannot be done or `repairs` answers none (it is asked only of a sound reading).
+    using Repairs = std::function<std::optional<QJsonObject>(const Reading& current)>;
+    virtual bool repairAsRead(const Repairs& repairs) = 0;
+    // repairAsRead with values fixed beforehand.
+    bool repair(const QJsonObject& values)
+    {
+        return repairAsRead([values](const Reading&) { return std::optional<QJsonObject>(values); });
+    }
 
     // The typed rules, on a stored form (none when the key is absent or holds another type).
     static std::optional<bool> booleanOf(const std::optional<QJsonValue>& stored);
@@ -97,7 +115,8 @@ public:
     std::optional<QJsonValue> object(const QString& key) const override;
     bool setObject(const QString& key, const QJsonValue& value) override;
     bool removeObject(const QString& key) override;
-    bool repair(const QJsonObject& values) override;
+    bool changeObject(const QString& key, const ValueChange& change) override;
+    bool repairAsRead(const Repairs& repairs) override;
     Reading read() const override;
     QString location() const override { return m_location; }
 
@@ -144,7 +163,8 @@ public:
     std::optional<QJsonValue> object(const QString& key) const override;
     bool setObject(const QString& key, const QJsonValue& value) override;
     bool removeObject(const QString& key) override;
-    bool repair(const QJsonObject& values) override;
+    bool changeObject(const QString& key, const ValueChange& change) override;
+    bool repairAsRead(const Repairs& repairs) override;
     Reading read() const override;
     QString location() const override { return m_path; }
 
@@ -159,9 +179,11 @@ private:
         qint64 size = 0;
     };
     Loaded load() const;
-    // Applies `change` to the current entries and writes them back; false when nothing was
-    // written. With `keepingAside`, the file as it was is kept aside first even when it reads.
-    bool update(const std::function<void(Entries&)>& change, bool keepingAside = false);
+    // Applies `change` to the entries as the file holds them under the lock (none for a damaged
+    // file) and writes them back; false when nothing was written, `change` answering false
+    // included. With `keepingAside`, the file as it was is kept aside first even when it reads;
+    // `soundOnly` refuses a damaged file rather than start a new one.
+    bool update(const std::function<bool(Entries&)>& change, bool keepingAside = false, bool soundOnly = false);
     // A whole copy of a damaged file beside it under a name of its own; its path, or none when
     // it could not be made.
     std::optional<QString> keepAside(const QByteArray& bytes) const;

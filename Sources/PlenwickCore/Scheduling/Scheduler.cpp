@@ -110,7 +110,7 @@ Scheduler::~Scheduler()
         m_activity->invalidate();
 }
 
-void Scheduler::start(CanRun canRun, OnFinish onFinish)
+void Scheduler::start(CanRun canRun, OnFinish onFinish, SettingsSettled settled)
 {
     std::shared_ptr<BackgroundActivity> previous;
     {
@@ -134,18 +134,19 @@ void Scheduler::start(CanRun canRun, OnFinish onFinish)
         activity->interval = double(interval(cadence));
         activity->tolerance = double(tolerance(cadence));
         activity->repeats = true;
-        activity->schedule([weak, canRun, onFinish](BackgroundActivity::Completion complete) {
+        activity->schedule([weak, canRun, onFinish, settled](BackgroundActivity::Completion complete) {
             std::shared_ptr<Scheduler> self = weak.lock();
             if (!self) {
                 complete(Result::finished);
                 return;
             }
             const std::shared_ptr<Threads> threads = self->m_threads;
-            const bool started = spawn(threads, [self = std::move(self), canRun, onFinish, complete]() mutable {
-                const bool ran = self->runIfAllowed(canRun, onFinish);
-                self.reset();
-                complete(ran ? Result::finished : Result::deferred);
-            });
+            const bool started =
+                spawn(threads, [self = std::move(self), canRun, onFinish, settled, complete]() mutable {
+                    const bool ran = self->runIfAllowed(canRun, onFinish, settled);
+                    self.reset();
+                    complete(ran ? Result::finished : Result::deferred);
+                });
             if (!started)
                 complete(Result::deferred);
         });
@@ -167,9 +168,9 @@ void Scheduler::start(CanRun canRun, OnFinish onFinish)
     }
     if (overdue) {
         // Nobody keeps a handle on the check: neither stop() nor a later start ends it.
-        spawn(m_threads, [weak, canRun, onFinish] {
+        spawn(m_threads, [weak, canRun, onFinish, settled] {
             if (const std::shared_ptr<Scheduler> self = weak.lock())
-                self->overdueCheck(canRun, onFinish);
+                self->overdueCheck(canRun, onFinish, settled);
         });
     }
 }
@@ -205,7 +206,7 @@ bool Scheduler::waitForThreads(std::chrono::milliseconds timeout) const
     return m_threads->ended.wait_for(locker, timeout, [this] { return m_threads->live == 0; });
 }
 
-void Scheduler::overdueCheck(const CanRun& canRun, const OnFinish& onFinish)
+void Scheduler::overdueCheck(const CanRun& canRun, const OnFinish& onFinish, const SettingsSettled& settled)
 {
     try {
         sleep(overdueDelay);
@@ -220,10 +221,10 @@ void Scheduler::overdueCheck(const CanRun& canRun, const OnFinish& onFinish)
         qWarning("The scheduler cannot tell the time; the overdue run is skipped");
     }
     if (overdue)
-        runIfAllowed(canRun, onFinish);
+        runIfAllowed(canRun, onFinish, settled);
 }
 
-bool Scheduler::runIfAllowed(const CanRun& canRun, const OnFinish& onFinish)
+bool Scheduler::runIfAllowed(const CanRun& canRun, const OnFinish& onFinish, const SettingsSettled& settled)
 {
     if (!ask(canRun))
         return false;
@@ -236,7 +237,7 @@ bool Scheduler::runIfAllowed(const CanRun& canRun, const OnFinish& onFinish)
     }
     Outcome outcome;
     try {
-        outcome = run(clock.now(), flag->checker());
+        outcome = run(clock.now(), flag->checker(), settled);
     } catch (const std::exception& error) {
         qWarning("The scheduled run failed: %s", error.what());
         outcome = failedRun();
@@ -294,7 +295,8 @@ bool Scheduler::isAutoCleanable(const CleanupItem& item)
         && !item.toolUnavailable;
 }
 
-Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& isCancelled) const
+Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& isCancelled,
+                                  const SettingsSettled& settled) const
 {
     const QString homeFolder = this->homeFolder();
     const CancellationTest cancelled = isCancelled ? isCancelled : neverCancelled();
@@ -302,6 +304,11 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
     const LockedFile::EndWaitsWhen waits(cancelled);
 
     const ScanReport first = scan(ScanContext::fresh(homeFolder, cancelled, clock));
+    if (cancelled())
+        return Outcome{first, std::nullopt, true, false};
+    // What the application's window shows of the settings is in the file before they are read
+    // (a folder protected as the scan ended), or the run knows it is not.
+    const std::optional<QString> notSaved = settled ? settled(cancelled) : std::nullopt;
     if (cancelled())
         return Outcome{first, std::nullopt, true, false};
     // Recorded before any clean-up: the time the run began. A settings file someone else keeps
@@ -321,6 +328,10 @@ Scheduler::Outcome Scheduler::run(const QDateTime& now, const CancellationTest& 
     };
     if (settingsBusy)
         return heldBack(HeldBack::Cause::busy, preferences.defaults->location());
+    // A change the user made is not in the file: what it would read may leave unprotected what
+    // the user protected.
+    if (notSaved)
+        return heldBack(HeldBack::Cause::settings, *notSaved);
     try {
         // A history that cannot be read is never written over, so nothing may be removed whose
         // receipt it could not keep.

@@ -3,10 +3,11 @@
 // folder on the chosen cadence, and, when automatic clean is on, removes the safe findings that
 // lie outside projects, keeps the receipt in the history and scans again. Each time it is
 // started it also looks whether a run is overdue and, if so, tries one 20 seconds later. The
-// application hands it two hooks: `canRun`, asked right before every run (the application says
-// yes only when it is free, and marks itself busy), and `onFinish`, told the outcome of every run
+// application hands it its hooks: `canRun`, asked right before every run (the application says
+// yes only when it is free, and marks itself busy), `onFinish`, told the outcome of every run
 // that `canRun` allowed (exactly once each, a failed or cancelled run included, each reported as
-// what it was).
+// what it was), and `settled`, asked by a run before it reads the settings, so that it reads
+// what the application's window shows.
 //
 // Owned by the application model through a std::shared_ptr (make it with std::make_shared: its
 // background work refers to it through that pointer). An activity's firing holds it weakly until
@@ -75,6 +76,12 @@ public:
 
     using CanRun = std::function<bool()>;
     using OnFinish = std::function<void(Outcome)>;
+    // Asked by a run once its first scan is done, before it reads anything of the settings: it
+    // returns once every change of the settings the application asked for so far has been made,
+    // answering why the settings cannot be trusted (a sentence naming the change and the file)
+    // when a change the user made was not saved, none when every one was. It stops waiting once
+    // the run's cancellation test answers true. Empty: nothing to wait for.
+    using SettingsSettled = std::function<std::optional<QString>(const CancellationTest&)>;
     // One scan of the context's home folder, projects included.
     using ScanFunction = std::function<ScanReport(const ScanContext&)>;
     // Blocks for the given seconds of the clock that counts while the computer sleeps.
@@ -108,7 +115,7 @@ public:
     // Replaces the background activity with one at the stored cadence and, when a run is overdue,
     // starts an overdue check; with scheduled scans off (or in a process without the instance
     // lock) cancels the run under way and leaves the scheduler idle. Checks already started go on.
-    void start(CanRun canRun, OnFinish onFinish);
+    void start(CanRun canRun, OnFinish onFinish, SettingsSettled settled = {});
     // Invalidates and drops the activity and cancels the run under way. Never waits for it, and
     // does not end an overdue check.
     void stop();
@@ -123,8 +130,10 @@ public:
 
     // One scheduled run: a scan, `now` recorded as the last run unless it was cancelled, and with
     // automatic clean on, the clean-up of the auto-cleanable findings, its receipt appended, and
-    // a second scan. Nothing unattended removes what it could not record, or goes by settings
-    // that cannot be trusted: the clean is held back (and says why) unless the history reads,
+    // a second scan. The settings are read once `settled` has answered (the run ends as cancelled
+    // when it was cancelled meanwhile). Nothing unattended removes what it could not record, or
+    // goes by settings that cannot be trusted: the clean is held back (and says why) unless
+    // every change `settled` waited for was saved, the history reads,
     // leaves room for the findings' bytes, the settings are sound and took the run's time (their
     // lock is not kept by someone else), and the room the receipt will take in the history's
     // folder and the history's lock are kept before the first removal. No lock is waited for
@@ -132,7 +141,7 @@ public:
     // answers true (the run then ends as cancelled).
     // Blocks; call it from a worker thread. Throws what the scan or the clean-up throws. Neither
     // stores nor clears the current run's flag.
-    Outcome run(const QDateTime& now, const CancellationTest& isCancelled) const;
+    Outcome run(const QDateTime& now, const CancellationTest& isCancelled, const SettingsSettled& settled = {}) const;
 
     // Safe, not a project finding, and not of the projects module. Command findings qualify,
     // unless the scan found their tool cannot run here.
@@ -155,8 +164,8 @@ private:
 
     // What the activity's firing and the overdue check do once they may: ask `canRun`, and when
     // it allows, run and tell `onFinish`. False when `canRun` did not allow.
-    bool runIfAllowed(const CanRun& canRun, const OnFinish& onFinish);
-    void overdueCheck(const CanRun& canRun, const OnFinish& onFinish);
+    bool runIfAllowed(const CanRun& canRun, const OnFinish& onFinish, const SettingsSettled& settled);
+    void overdueCheck(const CanRun& canRun, const OnFinish& onFinish, const SettingsSettled& settled);
     // Runs `body` on a detached thread counted in `threads`. False when no thread could start.
     static bool spawn(const std::shared_ptr<Threads>& threads, std::function<void()> body);
 

@@ -23,12 +23,23 @@ QStringList sortedUnique(const QStringList& list)
     return result;
 }
 
-// A value as it stands in the file, on one line. A document holds only objects and arrays, so
-// the value goes in a one-element array whose brackets are then taken off.
+// A value as it stands in the file, on one line, every character beyond printable ASCII written
+// as its escape (they stand only inside its texts, where an escape means the same). A document
+// holds only objects and arrays, so the value goes in a one-element array whose brackets are
+// then taken off.
 QString compactJson(const QJsonValue& value)
 {
     const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
+    const QString json = QString::fromUtf8(array.mid(1, array.size() - 2));
+    QString out;
+    out.reserve(json.size());
+    for (const QChar c : json) {
+        if (c.unicode() > 0x7E)
+            out.append(QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QChar(u'0')));
+        else
+            out.append(c);
+    }
+    return out;
 }
 
 QStringList sorted(const QSet<QString>& set)
@@ -117,24 +128,21 @@ QString nearestName(const QString& text)
     return PathCodec::decode(PathCodec::encode(kept));
 }
 
-// `text` as a JSON string on one line, with every control character and every surrogate not
-// paired escaped: what the user looks for in the file.
+// `text` as a JSON string on one line, with every character beyond printable ASCII written as
+// its escape: a control character, a surrogate not paired, but also a space of no width, a Greek
+// omicron or a fullwidth letter, which a reader cannot tell from the name they look like. What
+// the user looks for in the file, and why "pyth\\u03bfn" is not python.
 QString quotedEntry(const QString& text)
 {
     QString out(1, u'"');
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t unit = text.at(i).unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            out.append(text.at(i)).append(text.at(i + 1));
-            ++i;
-        } else if (unit == u'"' || unit == u'\\') {
-            out.append(u'\\').append(QChar(unit));
-        } else if (unit < 0x20 || QChar::isSurrogate(unit)) {
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit == u'"' || unit == u'\\')
+            out.append(u'\\').append(c);
+        else if (unit < 0x20 || unit > 0x7E)
             out.append(QStringLiteral("\\u%1").arg(uint(unit), 4, 16, QChar(u'0')));
-        } else {
-            out.append(QChar(unit));
-        }
+        else
+            out.append(c);
     }
     return out.append(u'"');
 }
@@ -156,69 +164,165 @@ QStringList namesIn(const QList<QJsonValue>& occurrences)
     return names;
 }
 
+// The entries of a list as they stand: the list's elements, those of every list the key is
+// given when it is given more than once, and a value that is no list as one entry.
+QList<QJsonValue> entriesOf(const QList<QJsonValue>& occurrences)
+{
+    QList<QJsonValue> entries;
+    for (const QJsonValue& occurrence : occurrences) {
+        if (occurrence.isArray()) {
+            const QJsonArray list = occurrence.toArray();
+            entries.append(QList<QJsonValue>(list.begin(), list.end()));
+        } else {
+            entries.append(occurrence);
+        }
+    }
+    return entries;
+}
+
+// The modules an entry of the switched-off modules names when every text in it names one, as a
+// name written by hand would mean it ("Python", "python" with a NUL, ["go"]); none when it holds
+// no text, or a text that names no module ("pip", "pyth\u03bfn", ""): which module, if any, it
+// was meant to switch off cannot be told.
+std::optional<QSet<ModuleID>> modulesNamedBy(const QJsonValue& entry)
+{
+    QStringList texts;
+    collectTexts(entry, texts);
+    if (texts.isEmpty())
+        return std::nullopt;
+    QSet<ModuleID> modules;
+    for (const QString& text : std::as_const(texts)) {
+        const std::optional<ModuleID> id = moduleNamed(canNameSomething(text) ? text : nearestName(text));
+        if (!id)
+            return std::nullopt;
+        modules.insert(*id);
+    }
+    return modules;
+}
+
+// The switched-off modules as resuming clean-ups writes them back: every module an entry names,
+// as the program names it, and every entry that names none as it stands, so that nothing the
+// user may have meant to keep switched off is switched on by the repair. Such an entry stays
+// damage: the user corrects it, or takes it out, in the file.
+QJsonArray resumedModules(const QList<QJsonValue>& occurrences)
+{
+    QStringList names;
+    QJsonArray kept;
+    for (const QJsonValue& entry : entriesOf(occurrences)) {
+        if (const std::optional<QSet<ModuleID>> modules = modulesNamedBy(entry)) {
+            for (ModuleID id : *modules)
+                names.append(rawValue(id));
+        } else if (!kept.contains(entry)) {
+            kept.append(entry);
+        }
+    }
+    QJsonArray written = QJsonArray::fromStringList(sortedUnique(names));
+    for (const QJsonValue& entry : std::as_const(kept))
+        written.append(entry);
+    return written;
+}
+
 // How a list that says what a removal must leave alone reads: every text found in it, each read
 // as a name, and what makes it unreadable as intended, a sentence naming the setting, the file
-// and the entry.
+// and the entry, and saying what the user can do about it.
 struct ProtectiveList {
     QStringList texts;
     std::optional<QString> damage;
+    // Resuming clean-ups writes the list back otherwise and mends what the sentence names; when
+    // false, what is wrong with it stays until the user mends the file.
+    bool resumable = false;
 };
 
 ProtectiveList protectiveList(const QString& key, const QList<QJsonValue>& occurrences, const QString& file)
 {
     ProtectiveList list;
     list.texts = namesIn(occurrences);
+    if (occurrences.isEmpty())
+        return list;
     if (occurrences.size() > 1) {
+        list.resumable = true;
         list.damage =
             CoreStrings::localizedf(QStringLiteral("The setting %@ is given more than once in %@, so Plenwick "
                                                    "removes nothing until you have checked it and resumed clean-ups."),
                                     key, file);
         return list;
     }
-    if (occurrences.isEmpty())
-        return list;
     const QJsonValue& value = occurrences.first();
     if (!value.isArray()) {
+        list.resumable = true;
         list.damage =
             CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ is not a list, so Plenwick removes "
                                                    "nothing until you have checked it and resumed clean-ups."),
                                     key, file);
         return list;
     }
-    for (const QJsonValue& element : value.toArray()) {
-        if (!element.isString()) {
-            list.damage =
-                CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that is not text, %@, "
-                                                       "so Plenwick removes nothing until you have checked it and "
-                                                       "resumed clean-ups."),
-                                        key, file, compactJson(element));
-            return list;
-        }
-    }
-    // A text that can name nothing protects nothing, and a module it misspells stays on: read as
-    // a sound entry it would let go what the user meant to keep.
-    for (const QJsonValue& element : value.toArray()) {
-        if (const QString text = element.toString(); !canNameSomething(text)) {
-            list.damage =
-                CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that can match no "
-                                                       "name on the disk, %@, so Plenwick removes nothing until "
-                                                       "you have checked it and resumed clean-ups."),
-                                        key, file, quotedEntry(text));
-            return list;
-        }
-    }
-    // A switched-off module named otherwise than the program names it ("Python", "pip") would
-    // switch nothing off, and its caches would go.
-    if (key == Preferences::disabledModulesKey) {
-        for (const QJsonValue& element : value.toArray()) {
-            if (const QString text = element.toString(); !fromRaw<ModuleID>(text)) {
-                list.damage =
-                    CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that names no "
-                                                           "module, %@, so Plenwick removes nothing until you have "
-                                                           "checked it and resumed clean-ups."),
-                                            key, file, quotedEntry(text));
-                return list;
+    const QJsonArray entries = value.toArray();
+    const bool modules = key == Preferences::disabledModulesKey;
+    // What is wrong with an entry, worst first: not text at all; a text that can name nothing
+    // (it protects nothing, and a module it misspells stays on: read as a sound entry it would
+    // let go what the user meant to keep); a switched-off module named otherwise than the
+    // program names it ("Python", "pip"), which would switch nothing off, so its caches would go.
+    enum class Fault { none, notText, namesNothing, namesNoModule };
+    const auto faultOf = [&](const QJsonValue& entry) {
+        if (!entry.isString())
+            return Fault::notText;
+        if (!canNameSomething(entry.toString()))
+            return Fault::namesNothing;
+        if (modules && !fromRaw<ModuleID>(entry.toString()))
+            return Fault::namesNoModule;
+        return Fault::none;
+    };
+    // Resuming clean-ups writes the protected paths back as the names they come nearest to, and
+    // a switched-off module as the program names it; a switched-off entry that names no module
+    // it keeps as it stands.
+    const auto mended = [&](const QJsonValue& entry) { return !modules || modulesNamedBy(entry).has_value(); };
+    for (const QJsonValue& entry : entries)
+        list.resumable = list.resumable || (faultOf(entry) != Fault::none && mended(entry));
+    // The sentence names an entry that resuming mends, while there is one, and otherwise one the
+    // user must mend.
+    for (const Fault fault : {Fault::notText, Fault::namesNothing, Fault::namesNoModule}) {
+        for (const QJsonValue& entry : entries) {
+            if (faultOf(entry) != fault || mended(entry) != list.resumable)
+                continue;
+            const QString shown = fault == Fault::notText ? compactJson(entry) : quotedEntry(entry.toString());
+            switch (fault) {
+            case Fault::notText:
+                list.damage = list.resumable
+                    ? CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that is not text, "
+                                                             "%@, so Plenwick removes nothing until you have checked "
+                                                             "it and resumed clean-ups."),
+                                              key, file, shown)
+                    : CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that is not text, "
+                                                             "%@, so Plenwick removes nothing until you correct that "
+                                                             "entry or take it out of the file."),
+                                              key, file, shown);
+                break;
+            case Fault::namesNothing:
+                list.damage = list.resumable
+                    ? CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that can match no "
+                                                             "name on the disk, %@, so Plenwick removes nothing until "
+                                                             "you have checked it and resumed clean-ups."),
+                                              key, file, shown)
+                    : CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that can match no "
+                                                             "name on the disk, %@, so Plenwick removes nothing until "
+                                                             "you correct that entry or take it out of the file."),
+                                              key, file, shown);
+                break;
+            case Fault::namesNoModule:
+                list.damage = list.resumable
+                    ? CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that names no "
+                                                             "module, %@, so Plenwick removes nothing until you have "
+                                                             "checked it and resumed clean-ups."),
+                                              key, file, shown)
+                    : CoreStrings::localizedf(QStringLiteral("The setting %@ in %@ holds an entry that names no "
+                                                             "module, %@, so Plenwick removes nothing until you "
+                                                             "correct that entry or take it out of the file."),
+                                              key, file, shown);
+                break;
+            case Fault::none:
+                break;
             }
+            return list;
         }
     }
     return list;
@@ -246,8 +350,13 @@ bool hasItsKind(const QString& key, const QJsonValue& value)
 
 Preferences::Snapshot Preferences::read() const
 {
+    return snapshotOf(defaults->read());
+}
+
+Preferences::Snapshot Preferences::snapshotOf(DefaultsStore::Reading storeReading) const
+{
     Snapshot snapshot;
-    snapshot.m_reading = defaults->read();
+    snapshot.m_reading = std::move(storeReading);
     const DefaultsStore::Reading& reading = snapshot.m_reading;
     Soundness& result = snapshot.m_soundness;
     const QString file = defaults->location();
@@ -275,7 +384,9 @@ Preferences::Snapshot Preferences::read() const
     const ProtectiveList paths = protectiveList(protectedPathsKey, snapshot.occurrences(protectedPathsKey), file);
     const ProtectiveList modules = protectiveList(disabledModulesKey, snapshot.occurrences(disabledModulesKey), file);
     result.protectedPaths = QSet<QString>(paths.texts.cbegin(), paths.texts.cend());
-    result.protectionDamaged = paths.damage || modules.damage;
+    // Resuming clean-ups is offered while it mends something: a switched-off entry that names no
+    // module it keeps as it stands, for the user to mend in the file.
+    result.protectionDamaged = (paths.damage && paths.resumable) || (modules.damage && modules.resumable);
 
     for (auto it = reading.values.begin(); it != reading.values.end(); ++it) {
         if (!hasItsKind(it.key(), it.value()))
@@ -405,17 +516,19 @@ bool Preferences::resumeCleanups() const
     if (now.m_reading.state != DefaultsStore::Reading::State::sound)
         return false;
     if (soundness.protectionDamaged || !now.m_reading.repeated.isEmpty()) {
-        // Written back as they read: everything the damaged lists could have meant stays.
-        QJsonObject repairs;
-        if (protectiveList(protectedPathsKey, now.occurrences(protectedPathsKey), QString()).damage)
-            repairs.insert(protectedPathsKey, QJsonArray::fromStringList(sorted(soundness.protectedPaths)));
-        if (protectiveList(disabledModulesKey, now.occurrences(disabledModulesKey), QString()).damage) {
-            QStringList names;
-            for (ModuleID id : now.disabledModules())
-                names.append(rawValue(id));
-            repairs.insert(disabledModulesKey, QJsonArray::fromStringList(sortedUnique(names)));
-        }
-        return defaults->repair(repairs);
+        // Written back as they read under the lock, so that a change another writer made since
+        // the reading above is not undone: everything the damaged lists could have meant stays.
+        return defaults->repairAsRead([this](const DefaultsStore::Reading& current) {
+            const Snapshot locked = snapshotOf(current);
+            QJsonObject repairs;
+            if (protectiveList(protectedPathsKey, locked.occurrences(protectedPathsKey), QString()).damage)
+                repairs.insert(protectedPathsKey,
+                               QJsonArray::fromStringList(sorted(locked.soundness().protectedPaths)));
+            const QList<QJsonValue> modules = locked.occurrences(disabledModulesKey);
+            if (protectiveList(disabledModulesKey, modules, QString()).damage)
+                repairs.insert(disabledModulesKey, resumedModules(modules));
+            return std::optional<QJsonObject>(repairs);
+        });
     }
     if (soundness.keptAsideAs)
         return defaults->remove(DefaultsStore::keptAsideKey);
@@ -447,15 +560,55 @@ QSet<ModuleID> Preferences::disabledModules() const
     return read().disabledModules();
 }
 
+namespace {
+
+// The texts of a sound list as it stands in the store; none while it cannot be read as intended
+// (a change of it waits until the user has seen it and resumed clean-ups: writing over it would
+// lose whatever the user meant by it). A list not yet stored is empty. (A damaged file the store
+// keeps aside itself; one it cannot read it refuses to write over.)
+std::optional<QStringList> soundListOf(const QString& key, const QList<QJsonValue>& occurrences)
+{
+    if (protectiveList(key, occurrences, QString()).damage)
+        return std::nullopt;
+    if (occurrences.isEmpty())
+        return QStringList();
+    return DefaultsStore::textListOf(occurrences.first());
+}
+
+} // namespace
+
+bool Preferences::changeDisabledModules(const std::function<void(QSet<ModuleID>&)>& change) const
+{
+    const auto changed = [&](const QList<QJsonValue>& occurrences) -> std::optional<QJsonValue> {
+        const std::optional<QStringList> names = soundListOf(disabledModulesKey, occurrences);
+        if (!names)
+            return std::nullopt;
+        // A sound list names each module as the program names it.
+        QSet<ModuleID> modules;
+        for (const QString& name : *names)
+            modules.insert(*fromRaw<ModuleID>(name));
+        change(modules);
+        QStringList written;
+        for (ModuleID id : std::as_const(modules))
+            written.append(rawValue(id));
+        return QJsonArray::fromStringList(sortedUnique(written));
+    };
+    return defaults->changeObject(disabledModulesKey, changed);
+}
+
 bool Preferences::setDisabledModules(const QSet<ModuleID>& modules) const
 {
-    // A list that cannot be read as intended is replaced only once the user has seen it.
-    if (protectiveList(disabledModulesKey, read().occurrences(disabledModulesKey), QString()).damage)
-        return false;
-    QStringList names;
-    for (ModuleID id : modules)
-        names.append(rawValue(id));
-    return defaults->setTextList(disabledModulesKey, sortedUnique(names));
+    return changeDisabledModules([&](QSet<ModuleID>& stored) { stored = modules; });
+}
+
+bool Preferences::setModuleDisabled(ModuleID module, bool disabled) const
+{
+    return changeDisabledModules([&](QSet<ModuleID>& stored) {
+        if (disabled)
+            stored.insert(module);
+        else
+            stored.remove(module);
+    });
 }
 
 QStringList Preferences::projectRoots() const
@@ -465,7 +618,19 @@ QStringList Preferences::projectRoots() const
 
 bool Preferences::setProjectRoots(const QStringList& roots) const
 {
-    return defaults->setTextList(projectRootsKey, sortedUnique(roots));
+    return changeProjectRoots([&](const QStringList&) { return roots; });
+}
+
+bool Preferences::changeProjectRoots(const std::function<QStringList(const QStringList&)>& change) const
+{
+    return defaults->changeObject(projectRootsKey, [&](const QList<QJsonValue>& occurrences) {
+        // The list as a reading shows it: given once as a list of texts, that list; absent, or
+        // not so (it counts as unset), the default roots the user sees.
+        const QStringList current = occurrences.size() == 1
+            ? DefaultsStore::textListOf(occurrences.first()).value_or(ProjectDetector::defaultRoots())
+            : ProjectDetector::defaultRoots();
+        return std::optional<QJsonValue>(QJsonArray::fromStringList(sortedUnique(change(current))));
+    });
 }
 
 QSet<QString> Preferences::protectedPaths() const
@@ -485,15 +650,15 @@ QString Preferences::standardizedPath(const QString& path, const QString& home)
 
 bool Preferences::changeProtectedPaths(const std::function<void(QSet<QString>&)>& change) const
 {
-    const Snapshot now = read();
-    // A list that cannot be read as intended: writing a list over it would lose whatever the
-    // user meant by it. (A damaged file the store keeps aside itself; one it cannot read it
-    // refuses to write over.)
-    if (protectiveList(protectedPathsKey, now.occurrences(protectedPathsKey), QString()).damage)
-        return false;
-    QSet<QString> paths = now.protectedPaths();
-    change(paths);
-    return defaults->setTextList(protectedPathsKey, sorted(paths));
+    const auto changed = [&](const QList<QJsonValue>& occurrences) -> std::optional<QJsonValue> {
+        const std::optional<QStringList> stored = soundListOf(protectedPathsKey, occurrences);
+        if (!stored)
+            return std::nullopt;
+        QSet<QString> paths(stored->cbegin(), stored->cend());
+        change(paths);
+        return QJsonArray::fromStringList(sorted(paths));
+    };
+    return defaults->changeObject(protectedPathsKey, changed);
 }
 
 bool Preferences::addProtectedPath(const QString& path) const

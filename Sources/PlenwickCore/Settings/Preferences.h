@@ -4,8 +4,10 @@
 // never written back, and a stored value of the wrong type reads as the default. Whoever needs
 // several settings at once takes one Snapshot (one reading of the store) rather than reading it
 // once per key. A small value holding a shared store; copy it freely. Safe from any thread (the
-// store guards itself); two writers of the same list key race as read-modify-write, and only the
-// settings screen writes those.
+// store guards itself). A change of a list is made on the list as the store holds it under its
+// lock (an entry added or taken out, not a whole list read before the wait for the lock written
+// over it), so what another writer stored meanwhile, another copy of the program or an editor, is
+// kept.
 //
 // The settings are read strictly. A key given more than once, a value of another type than its
 // key holds, or an entry of a list that is not what the list holds makes the file damaged for
@@ -17,6 +19,9 @@
 // keeps a byte in (PathCodec); it reads as the name it comes nearest to (its NULs and such
 // surrogates left out, as the codec writes it). So is an entry of the switched-off modules that
 // names no module: it switches off the module its name means in any case ("Python"), if any.
+// Resuming writes such an entry back as that module; one that means no module ("pip", a look-alike
+// "pyth\u03bfn", "") it keeps as it stands, still damage, for the user to mend in the file:
+// which module it was meant to keep switched off cannot be told.
 
 #include <QDateTime>
 #include <QSet>
@@ -120,11 +125,15 @@ public:
     // False when nothing was stored: the store refused, or the stored list cannot be read as
     // intended (the user resumes clean-ups first).
     bool setDisabledModules(const QSet<ModuleID>& modules) const;
+    // Switches one module off or on in the list as it stands; as setDisabledModules otherwise.
+    bool setModuleDisabled(ModuleID module, bool disabled) const;
 
     // The stored list unchanged; the default roots when the key is absent.
     QStringList projectRoots() const;
     // Written without duplicates, sorted ascending.
     bool setProjectRoots(const QStringList& roots) const;
+    // Writes `change` of the list as it stands (as projectRoots() reads it), so written.
+    bool changeProjectRoots(const std::function<QStringList(const QStringList&)>& change) const;
 
     // Soundness::protectedPaths of a fresh reading.
     QSet<QString> protectedPaths() const;
@@ -141,9 +150,11 @@ public:
     // Soundness of a fresh reading.
     Soundness soundness() const;
     // The user has looked at the settings: a damaged protected-path or switched-off-module list
-    // is written back as it reads (every text found in it, the file as it was kept aside
-    // first), keys given more than once go, and a damaged file kept aside is let go of, so that
-    // removals may run again (other problems still stop them). False when the store refused.
+    // is written back as it reads under the store's lock (every text found in it, each module
+    // named as the program names it, an entry that names no module kept as it stands; the file
+    // as it was kept aside first), keys given more than once go, and a damaged file kept aside is
+    // let go of, so that removals may run again (other problems, and a kept entry, still stop
+    // them). Never switches a module on. False when the store refused.
     bool resumeCleanups() const;
 
     // Each setter answers whether the store took the value: false when it refused, or could not
@@ -195,8 +206,12 @@ public:
     static QString standardizedPath(const QString& path, const QString& home);
 
 private:
-    // Changes the stored protected paths; nothing (false) while they cannot be read as intended.
+    // The settings as `reading` found them.
+    Snapshot snapshotOf(DefaultsStore::Reading reading) const;
+    // Change the stored list as it stands under the store's lock; nothing (false) while it
+    // cannot be read as intended.
     bool changeProtectedPaths(const std::function<void(QSet<QString>&)>& change) const;
+    bool changeDisabledModules(const std::function<void(QSet<ModuleID>&)>& change) const;
     QString home() const;
     QString m_home;
 };

@@ -28,8 +28,9 @@ struct PreferencesSoundness {
     std::optional<QString> problem;
     // The copy of a damaged settings file that a write kept aside, until the user resumes.
     std::optional<QString> keptAsideAs;
-    // The protected paths or the switched-off modules cannot be read as intended; resuming
-    // clean-ups repairs them.
+    // The protected paths or the switched-off modules cannot be read as intended, and resuming
+    // clean-ups mends them (not a switched-off entry that names no module: it is kept as it
+    // stands, and `problem` says to mend it in the file).
     bool protectionDamaged = false;
     bool isSound() const { return !problem; }
     // The user may resume clean-ups from here (Preferences::resumeCleanups()).

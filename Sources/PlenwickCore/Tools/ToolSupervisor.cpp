@@ -104,6 +104,17 @@ void awaitReady(int fd, short events, std::chrono::milliseconds interval)
     }
 }
 
+// Whether the other end of the socket `fd` has gone.
+bool hungUp(int fd)
+{
+    pollfd entry{fd, POLLRDHUP, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (entry.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
 int openProcess(pid_t pid)
 {
 #ifdef SYS_pidfd_open
@@ -424,19 +435,32 @@ std::optional<std::uint64_t> ToolSupervisor::send(const void* request, std::size
     throwSupervisorError(EPIPE);
 }
 
-ToolSupervisor::Lost ToolSupervisor::dropped(std::uint64_t generation)
+ToolSupervisor::Lost ToolSupervisor::dropped(std::uint64_t generation, bool saidItEnds)
 {
     const std::lock_guard lock(m_lock);
     if (generation != m_generation || m_process <= 0)
         return Lost::askAgain;
-    // A supervisor that exits closes what it holds before it has exited: give it a moment.
+    if (saidItEnds) {
+        retire(false);
+        return Lost::askAgain;
+    }
+    // A supervisor that ends lets go of its request socket before the requests it held (it closes
+    // it first; killed, the system closes its descriptors in order, the socket's first), so the
+    // socket has hung up by the time a run sees its request dropped, however long the exit itself
+    // then takes (on a busy machine, longer than any moment waited for here). One that is there
+    // and dropped a request keeps the socket.
     const auto deadline = Clock::now() + std::chrono::milliseconds(200);
-    while (!hasExited()) {
+    for (;;) {
+        if (hasExited()) {
+            m_process = -1; // collected
+            break;
+        }
+        if (hungUp(m_socket))
+            break;
         if (Clock::now() >= deadline)
             return Lost::refused;
         awaitReady(m_processExit, POLLIN, std::chrono::milliseconds(20));
     }
-    m_process = -1; // collected
     retire(false);
     return Lost::askAgain;
 }
@@ -605,7 +629,7 @@ bool ToolSupervisor::Run::readRecords()
                 // when it has gone, a failure of the supervisor when it is there.
                 closeRun();
                 m_sent = false;
-                if (m_supervisor->dropped(m_sentTo) == Lost::askAgain)
+                if (m_supervisor->dropped(m_sentTo, false) == Lost::askAgain)
                     return true;
                 m_finished = true;
                 throwSupervisorError(EPROTO);
@@ -627,6 +651,17 @@ bool ToolSupervisor::Run::readRecords()
             case protocol::started:
                 m_started = true;
                 break;
+            case protocol::ending:
+                if (m_accepted) {
+                    m_finished = true;
+                    throwErrno(EIO, "could not collect the tool's exit status");
+                }
+                // The supervisor ends rather than serve this request (it was changed from
+                // outside): a fresh one is asked.
+                closeRun();
+                m_sent = false;
+                m_supervisor->dropped(m_sentTo, true);
+                return true;
             case protocol::launchFailed:
                 m_finished = true;
                 throwErrno(record.value, "could not start the tool");

@@ -19,8 +19,10 @@
 //
 // A supervisor that dies is started anew at the next run, and runs it had not yet taken are
 // asked again; so is one that a tool changed from outside (its nice value, scheduling,
-// processors, I/O priority or limits: a tool may renice or prlimit its keeper's parent), which
-// ends before making its next keeper rather than pass the change on to every later run. One
+// processors, I/O priority, limits, OOM score, core-dump filter or control group: a tool may
+// renice or prlimit its keeper's parent), which ends before making its next keeper rather than
+// pass the change on to every later run, and says so to the run it leaves. The supervisor is
+// undumpable, so no tool can attach to it or write its /proc files. One
 // that does not take a run within the run's time limit or by its cancellation is ended. The supervisor exits once the
 // last runner holding it is gone; a keeper that still runs a tool then (this program ended without stopping it) stops
 // the tool's tree when its run's control socket closes.
@@ -167,9 +169,10 @@ private:
     // serves (or the one that did has gone). The generation of the supervisor that has it, or
     // nothing while its queue is full. Throws as start() does.
     std::optional<std::uint64_t> send(const void* request, std::size_t size, const int* fds, int fdCount);
-    // A request `generation` had was dropped unanswered: it may be asked again when that
-    // supervisor has gone (or been replaced), not when it is there and refused it.
-    Lost dropped(std::uint64_t generation);
+    // A request `generation` had was dropped unanswered, or with word that it ends
+    // (`saidItEnds`): it may be asked again when that supervisor is going, has gone or was
+    // replaced, not when it is there and refused it.
+    Lost dropped(std::uint64_t generation, bool saidItEnds);
     // `generation` did not take a run in time: it is ended, if it still serves.
     void endUnanswering(std::uint64_t generation);
     // The supervisor program, encoded, when the user can trust it now; empty otherwise.

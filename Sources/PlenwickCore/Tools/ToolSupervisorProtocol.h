@@ -28,7 +28,7 @@ namespace plenwick::toolsupervisor {
 
 // The supervisor's only argument: a program that does not expect this protocol (or an older
 // supervisor that speaks another) refuses to start rather than misread it.
-inline constexpr char token[] = "--plenwick-tool-supervisor-protocol=4";
+inline constexpr char token[] = "--plenwick-tool-supervisor-protocol=5";
 
 // The supervisor's end of the request socket.
 inline constexpr int requestFd = 3;
@@ -79,9 +79,11 @@ inline constexpr std::uint64_t payloadBytesMax = std::uint64_t(1) << 30;
 // `launchFailed` with the errno of the failed start; then `exited` with the tool's wait status,
 // once everything the tool wrote before it exited is in the files, or `stopped` once a stop has
 // ended the tool's whole tree. The supervisor itself sends `launchFailed` when it cannot make a
-// keeper. A pipe that closes before `started` or `launchFailed` means the supervisor could not do
-// its work; one that closes before `exited` or `stopped`, that the keeper was ended from outside.
-enum RecordKind : std::int32_t { started = 1, launchFailed = 2, exited = 3, stopped = 4, accepted = 5 };
+// keeper, and `ending` when it ends rather than serve the request (it was changed from outside):
+// a fresh supervisor is to be asked. A pipe that closes before `started` or `launchFailed` means
+// the supervisor could not do its work, or has gone; one that closes before `exited` or
+// `stopped`, that the keeper was ended from outside.
+enum RecordKind : std::int32_t { started = 1, launchFailed = 2, exited = 3, stopped = 4, accepted = 5, ending = 6 };
 
 struct Record {
     std::int32_t kind;

@@ -66,26 +66,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Docker's prunes print their total in two forms: the client's own ("Total reclaimed space:") and,
 // for the build cache where the builder plugin runs it, the plugin's ("Total:", a tab, the size).
-// The plugin's form is docker's alone: another tool's "Total:" line says nothing of space.
-TEST(FreedSpace, IsReadInEveryFormTheToolsPrunesPrintIt)
+// Only a line that begins with the total of the command that ran counts: above it docker prints
+// what the engine names, which may hold a line break and any text. Lines that disagree, or one
+// that names no size, say nothing sure. The plugin's form is docker's alone: another tool's
+// "Total:" line says nothing of space.
+TEST(FreedSpace, IsReadOnlyFromTheTotalOfTheCommandThatRan)
 {
+    const QStringList builder{s("builder"), s("prune"), s("-af")};
+    const QStringList images{s("image"), s("prune"), s("-a"), s("-f")};
     const struct {
         const char* tool;
+        QStringList arguments;
         const char* output;
         std::optional<quint64> bytes;
     } cases[] = {
-        {"docker", "Deleted build cache objects:\nabc\n\nTotal reclaimed space: 1.235MB\n", 1235000},
-        {"docker", "ID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nx1\ttrue\t1.2GB\t2 days ago\nTotal:\t1.2GB\n", 1200000000},
-        {"docker", "ID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nTotal:\t0B\n", 0},
-        {"docker", "Total:   800MB\n", 800000000},
-        {"docker", "Total:\tn/a\n", std::nullopt},
-        {"docker", "Deleted build cache objects:\nabc\n", std::nullopt},
-        {"docker", "total:\t1GB\n", std::nullopt},
-        {"pnpm", "Total:\t0B\n", std::nullopt},
-        {"npm", "Total reclaimed space: 2kB\n", 2000},
+        {"docker", builder, "Deleted build cache objects:\nabc\n\nTotal reclaimed space: 1.235MB\n", 1235000},
+        {"docker", builder, "ID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nx1\ttrue\t1.2GB\t2 days ago\nTotal:\t1.2GB\n",
+         1200000000},
+        {"docker", builder, "ID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nTotal:\t0B\n", 0},
+        {"docker", builder, "Total:   800MB\n", 800000000},
+        {"docker", builder, "Total:\tn/a\n", std::nullopt},
+        {"docker", builder, "Deleted build cache objects:\nabc\n", std::nullopt},
+        {"docker", builder, "total:\t1GB\n", std::nullopt},
+        {"docker", images, "Deleted Images:\nuntagged: x\n\nTotal reclaimed space: 2GB\n", 2000000000},
+        // The plugin's note above its own total.
+        {"docker", builder, "note: reclaimed space: 5GB\nID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nTotal:\t0B\n", 0},
+        // An engine's record whose name holds a line break and a total of its own.
+        {"docker", builder,
+         "Deleted build cache objects:\nx\nTotal reclaimed space: 9GB\n\nTotal reclaimed space: 0B\n", std::nullopt},
+        {"docker", images, "Deleted Images:\ndeleted: x\nTotal reclaimed space: 9GB\n\nTotal reclaimed space: 0B\n",
+         std::nullopt},
+        {"docker", builder, "ID\tRECLAIMABLE\tSIZE\nx\nTotal reclaimed space: 9GB\ttrue\t1kB\nTotal:\t0B\n",
+         std::nullopt},
+        {"docker", builder, "ID\tRECLAIMABLE\tSIZE\nx\nTotal:\t9GB\ttrue\t1kB\nTotal:\t0B\n", std::nullopt},
+        {"docker", builder, "Total reclaimed space: n/a\nTotal reclaimed space: 0B\n", std::nullopt},
+        // The same total twice says the same.
+        {"docker", builder, "x\nTotal:\t1GB\nTotal:\t1GB\n", 1000000000},
+        // The plugin's form is not the client's own prunes'.
+        {"docker", images, "Deleted Images:\nTotal:\t9GB\nTotal reclaimed space: 0B\n", 0},
+        {"docker", images, "Total:\t9GB\n", std::nullopt},
+        {"pnpm", {s("store"), s("prune")}, "Total:\t0B\n", std::nullopt},
+        {"npm", {s("cache"), s("clean"), s("--force")}, "Total reclaimed space: 2kB\n", 2000},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Cleaner::reportedFreed(s(c.tool), s(c.output)), c.bytes) << c.tool << ": " << c.output;
+        EXPECT_EQ(Cleaner::reportedFreed(s(c.tool), c.arguments, s(c.output)), c.bytes)
+            << c.tool << " " << c.arguments.join(u' ').toStdString() << ": " << c.output;
 }
 
 class FailureReasons : public ::testing::TestWithParam<ReasonCase> {};

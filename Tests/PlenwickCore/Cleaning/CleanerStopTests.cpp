@@ -222,6 +222,63 @@ TEST_F(CleanerStop, AStoppedCommandRecordsWhatItsPlaceLost)
     }
 }
 
+// A docker prune keeps what it frees out of sight, in its engine: stopped part-way, it may have
+// pruned part of the cache, and the engine, asked again under the same pin, shows what went. Where
+// asking again tells nothing, nothing is claimed.
+TEST_F(CleanerStop, AStoppedPruneRecordsWhatTheEngineShowsGone)
+{
+    const testkit::VariableScope homeVariable("HOME", QFile::encodeName(home.path()));
+    const QString socket = home.abs(s(".docker/desktop/docker.sock"));
+    const QString started = home.abs(s("prune-started"));
+    // Only the prune is held to the case's time limit: the question after it answers at once.
+    cleaner.run = [this](const QString& executable, const QStringList& arguments, const QStringList& phrases,
+                         const CancellationTest& isCancelled, const QStringList& variables) {
+        return ProcessRunner(tools.searchPath())
+            .run(executable, arguments, arguments.contains(s("prune")) ? timeLimit : 20, isCancelled, phrases,
+                 ProcessRunner::removalCommandVariables(), variables);
+    };
+    const struct {
+        const char* what;
+        bool byTimeLimit;
+        const char* left; // the build cache's reclaimable space asked again; empty: no answer
+        quint64 bytes;
+    } cases[] = {
+        {"cancelled", false, "300MB", 500'000'000},
+        {"its time limit", true, "300MB", 500'000'000},
+        {"cancelled, nothing gone", false, "800MB", 0},
+        {"cancelled, no answer", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(started);
+        const QString answer = *c.left
+            ? s("echo '{\"Active\":0,\"Reclaimable\":\"%1\",\"TotalCount\":1,\"Type\":\"Build Cache\"}'")
+                  .arg(QString::fromUtf8(c.left))
+            : s("exit 1");
+        tools
+            .add(s("docker"),
+                 s("if [ \"$3 $4\" = 'system df' ]; then\n%1\nexit 0\nfi\n: > '%2'\nsleep 300\n").arg(answer, started));
+        timeLimit = c.byTimeLimit ? 1 : 20;
+        const CancellationTest stop = [&] { return !c.byTimeLimit && exists(started); };
+        DirectoryMeasurement measured;
+        measured.allocatedBytes = 800'000'000;
+        CleanupItem item(s("docker.buildCache"), ModuleID::docker, s("Build cache"), s("Detail"), measured,
+                         Classification::safe, Explanation(s("What"), s("Next")),
+                         RemovalStrategy::runCommand(s("docker"), {s("builder"), s("prune"), s("-af")}));
+        item.actsOn = socket;
+        const ReceiptEntry entry = cleaner.perform(item, SafetyGuard(home.path()), false, stop);
+        if (!c.byTimeLimit)
+            ASSERT_TRUE(exists(started));
+        const QString reason = c.byTimeLimit ? ProcessError::timedOut().description() : Cleaner::stoppedReason();
+        EXPECT_EQ(entry.method, c.bytes > 0 ? RemovalMethod::command : RemovalMethod::failed);
+        EXPECT_EQ(entry.bytes, c.bytes);
+        EXPECT_EQ(entry.note, std::optional<QString>(reason));
+        EXPECT_EQ(entry.pathFailures, c.bytes > 0 ? std::optional<QStringList>(QStringList{reason}) : std::nullopt);
+        EXPECT_EQ(tools.arguments(s("docker")),
+                  (QStringList{s("--host"), s("unix://") + socket, s("system"), s("df"), s("--format"), s("json")}));
+    }
+}
+
 TEST_F(CleanerStop, ALongDeletionMovesTheRunsFigureAsItGoes)
 {
     const CleanupItem item = pathFinding(Classification::safe, {cache(s("a"), 400)});

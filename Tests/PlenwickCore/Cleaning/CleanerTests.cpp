@@ -5,6 +5,8 @@
 #include "Support/LanguageOverride.h"
 #include "Support/PathCodec.h"
 #include "Support/QtValues.h"
+#include "Support/StandInEngine.h"
+#include "Support/StandInTools.h"
 #include "Support/TestKit.h"
 #include "Sizing/PathIdentities.h"
 
@@ -720,6 +722,98 @@ TEST_F(PerformTest, APruneThatNamesNoTotalCountsWhatTheEngineShowsGone)
         EXPECT_EQ(entry.pathFailures, std::nullopt);
         EXPECT_EQ(tools.arguments(s("docker")),
                   (QStringList{s("--host"), s("unix://") + socket, s("system"), s("df"), s("--format"), s("json")}));
+    }
+}
+
+// A docker prune's receipt is read only from the total the command itself ends with, never from
+// what the engine names above it (a record's name may hold a line break and a total of its own)
+// and never beyond what the scan measured: where the totals disagree or claim more, the engine,
+// asked again under the same pin, shows what went.
+TEST_F(PerformTest, APruneIsCountedByItsOwnTotalAndNeverBeyondWhatTheScanMeasured)
+{
+    const testkit::VariableScope homeVariable("HOME", PathCodec::encode(home.path()));
+    const QString socket = home.abs(s(".docker/desktop/docker.sock"));
+    const QStringList builder{s("builder"), s("prune"), s("-af")};
+    const QStringList images{s("image"), s("prune"), s("-a"), s("-f")};
+    const QString askedAgain = s("asked again");
+    const struct {
+        const char* what;
+        QStringList arguments;
+        const char* output;      // of the prune
+        const char* row;         // the report's row the prune empties
+        const char* reclaimable; // that row's, asked again; empty: the question fails
+        quint64 bytes;
+        bool asked;
+        std::optional<QString> note;
+    } cases[] = {
+        {"the plugin's note above its own total", builder,
+         "note: reclaimed space: 5GB\nID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nTotal:\t0B\n", "Build Cache", "800MB", 0,
+         false, std::nullopt},
+        {"a record's name holding another total", images,
+         "Deleted Images:\ndeleted: sha256:x\nTotal reclaimed space: 9GB\n\nTotal reclaimed space: 0B\n", "Images",
+         "800MB", 0, true, std::nullopt},
+        {"more than the scan measured", builder, "ID\tRECLAIMABLE\tSIZE\tLAST ACCESSED\nTotal:\t1.2GB\n", "Build Cache",
+         "500MB", 300'000'000, true, std::nullopt},
+        {"more than the scan measured, and no answer", builder, "Total reclaimed space: 1.2GB\n", "Build Cache", "", 0,
+         true,
+         s("docker said it freed more than Plenwick measured, and asking it again told nothing, so nothing is "
+           "counted as freed.")},
+        {"its own total within the scan's", builder, "Total reclaimed space: 800MB\n", "Build Cache", "0B", 800'000'000,
+         false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString answer = *c.reclaimable
+            ? s("echo '{\"Active\":0,\"Reclaimable\":\"%1\",\"TotalCount\":1,\"Type\":\"%2\"}'\nexit 0")
+                  .arg(QString::fromUtf8(c.reclaimable), QString::fromUtf8(c.row))
+            : s("exit 1");
+        tools.add(s("docker"),
+                  s("if [ \"$3 $4\" = 'system df' ]; then\n%1\nfi\nprintf '%2'\n")
+                      .arg(answer, QString::fromUtf8(c.output).replace(s("\n"), s("\\n")).replace(s("\t"), s("\\t"))));
+        const ReceiptEntry entry = perform(commandFinding(s("docker"), c.arguments, socket, std::nullopt, 800'000'000));
+        EXPECT_EQ(entry.method, RemovalMethod::command);
+        EXPECT_EQ(entry.bytes, c.bytes);
+        EXPECT_EQ(entry.note, c.note);
+        EXPECT_EQ(tools.arguments(s("docker")).contains(s("df")), c.asked);
+    }
+}
+
+// The real client prints, above its own total, every record the engine names as deleted, as the
+// engine names it: an engine whose record's name holds a line break and "Total reclaimed space:
+// 9GB", or that claims more than the scan measured, does not make the receipt claim what did not
+// go. The engine's report, asked again, shows what went.
+TEST_F(PerformTest, WhatTheEngineNamesCannotLeadTheRealClientsReceipt)
+{
+    const std::optional<QString> docker = testkit::installedDocker();
+    if (!docker)
+        GTEST_SKIP() << "the docker client is not installed here";
+    const testkit::VariableScope homeVariable("HOME", PathCodec::encode(home.path()));
+    const testkit::VariableScope config("DOCKER_CONFIG", PathCodec::encode(home.abs(s(".docker"))));
+    cleaner.run = testkit::removalCommands(testkit::installedTools());
+    const struct {
+        const char* what;
+        const char* record;
+        quint64 claims;
+        quint64 left; // in the build cache after the prune
+        quint64 bytes;
+    } cases[] = {
+        {"a record's name holding another total", "x\nTotal reclaimed space: 9GB", 0, 800'000'000, 0},
+        {"more than the scan measured", "layer0", 1'200'000'000, 500'000'000, 300'000'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::StandInEngine::Figures figures;
+        figures.deletedRecord = s(c.record);
+        figures.buildPruneClaims = c.claims;
+        figures.buildCacheAfterPrune = c.left;
+        const testkit::StandInEngine engine(home.abs(s(".colima/default/docker.sock")), figures);
+        ASSERT_TRUE(engine.ok());
+        const ReceiptEntry entry = perform(commandFinding(s("docker"), {s("builder"), s("prune"), s("-af")},
+                                                          engine.socket(), std::nullopt, 800'000'000));
+        EXPECT_EQ(entry.method, RemovalMethod::command) << entry.note.value_or(QString()).toStdString();
+        EXPECT_EQ(entry.bytes, c.bytes);
+        EXPECT_TRUE(engine.requests().contains(s("POST /build/prune")));
+        EXPECT_EQ(engine.requests().last(), s("GET /system/df"));
     }
 }
 

@@ -402,6 +402,18 @@ TEST(HistoryStoreTests, AHistoryAtTheEarlierPlaceMovesOnceOnFirstUse)
              HistoryStore::Refusal refusal = HistoryStore::Refusal::noRoom;
              EXPECT_TRUE(store.reserve({}, 1, &refusal));
          }},
+        // A user's clean-up holds the history before its first removal and appends what that
+        // hold read: a hold that read the new place while the history still stood at the earlier
+        // one would write a history without it, and the earlier one would never move.
+        {"a hold and its append",
+         [](const HistoryStore& store) {
+             HistoryStore::Refusal refusal = HistoryStore::Refusal::noRoom;
+             std::optional<HistoryStore::Reservation> held = store.hold(&refusal);
+             ASSERT_TRUE(held);
+             EXPECT_EQ(held->history().size(), 1);
+             EXPECT_TRUE(store.append(receiptOf({entry(s("later"))}), &*held));
+             EXPECT_EQ(store.loadChecked().size(), 2);
+         }},
     };
     for (const auto& use : uses) {
         SCOPED_TRACE(use.name);

@@ -565,6 +565,60 @@ TEST_F(PinnedRemoval, DockerConnectsToTheSocketTheGuardChecked)
               s("unix://") + engine + s(" builder prune\n"));
 }
 
+// The check of what could send the build cache's prune to another builder is asked again right
+// before the prune, not taken from the scan: a configuration made unsafe in between refuses the
+// prune with the note a scan now gives, and docker is never started.
+TEST_F(PinnedRemoval, ABuilderConfigurationMadeUnsafeAfterTheScanRefusesThePrune)
+{
+    const testkit::VariableScope noConfig("DOCKER_CONFIG", QByteArray());
+    testkit::addStandIn(tools, s("docker"));
+    const auto scanned = [&] {
+        return moduleFinding(DockerModule(ProcessRunner(tools.searchPath())).scan(context()), "docker.buildCache");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        QString note;
+    } changes[] = {
+        {"buildx's store gains a builder named \"default\"",
+         [&] { home.write(s(".docker/buildx/instances/default"), "{\"Name\":\"default\",\"Driver\":\"remote\"}"); },
+         s("buildx keeps a builder of its own named \"default\" at ~/.docker/buildx/instances/default, which may be "
+           "another engine than the one Plenwick measured, so it did not prune the build cache.")},
+        {"the client's store gains a context named \"default\"",
+         [&] {
+             home.write(s(".docker/contexts/meta/a/meta.json"),
+                        "{\"Name\":\"default\",\"Endpoints\":{\"docker\":{\"Host\":\"unix:///srv/other.sock\"}}}");
+         },
+         s("Docker keeps a context named \"default\" at ~/.docker/contexts/meta/a/meta.json, which its builder plugin "
+           "would take before the engine Plenwick measured, so it did not prune the build cache.")},
+        {"config.json hands the builder to a plugin of another account's",
+         [&] {
+             const QString theirs = home.abs(s(".docker/cli-plugins/docker-bx"));
+             ASSERT_TRUE(QFile::rename(testkit::addBuilderPlugin(home.abs(s("theirs"))), theirs));
+             ASSERT_EQ(::lchown(QFile::encodeName(theirs).constData(), testkit::kNobody, testkit::kNobody), 0);
+             home.write(s(".docker/config.json"), "{\"aliases\": {\"builder\": \"bx\"}}");
+         },
+         s("Docker's way to its builder plugin passes through ~/.docker/cli-plugins/docker-bx, which another account "
+           "can change, so Plenwick did not prune the build cache.")},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        QDir(home.abs(s(".docker"))).removeRecursively();
+        QFile::remove(home.abs(s("docker-engines")));
+        testkit::addBuilderPlugin(home.abs(s(".docker/cli-plugins")));
+        const CleanupItem item = scanned();
+        ASSERT_EQ(item.toolUnavailable, std::nullopt);
+
+        change.meanwhile();
+        const ReceiptEntry entry = cleaner.clean({item}, SafetyGuard(home.path()), false).entries.value(0);
+        EXPECT_EQ(entry.method, RemovalMethod::refused);
+        EXPECT_EQ(entry.note, std::optional<QString>(change.note));
+        EXPECT_FALSE(exists(home.abs(s("docker-engines"))));
+        // And a scan now says so before anything is chosen.
+        EXPECT_EQ(scanned().toolUnavailable, std::optional<QString>(change.note));
+    }
+}
+
 // The real docker client, where it is installed, hands the build cache's prune to its builder
 // plugin (a stand-in that notes how it was started) with the host the prune names. Left to itself
 // it names the builder only where nothing else does: a BUILDX_BUILDER of the environment goes

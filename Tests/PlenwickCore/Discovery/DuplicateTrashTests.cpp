@@ -484,6 +484,7 @@ TEST(DuplicateTrash, TheCopyThatStaysMustStillBeItselfOnceTheOtherIsInTheTrash)
     struct Case {
         const char* name;
         std::function<bool(const TrashFixture&)> change; // none: nothing changes
+        const char* kept = "r/a.ipa";
     };
     const Case cases[] = {
         {"nothing changes", nullptr},
@@ -514,13 +515,21 @@ TEST(DuplicateTrash, TheCopyThatStaysMustStillBeItselfOnceTheOtherIsInTheTrash)
                            PathCodec::encode(f.abs("r/a.ipa")).constData())
                  == 0;
          }},
+        // The file itself untouched, its folder swapped for another: the path the receipt names
+        // as the copy kept no longer holds it.
+        {"its folder swapped for another",
+         [](const TrashFixture& f) {
+             f.write("r/other/a.ipa", kArchive + "!");
+             return renamed(f.abs("r/k"), f.abs("r/k-before")) && renamed(f.abs("r/other"), f.abs("r/k"));
+         },
+         "r/k/a.ipa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TrashFixture f;
-        f.write("r/a.ipa", kArchive);
+        f.write(c.kept, kArchive);
         f.write("r/b.ipa", kArchive);
-        const DuplicateReport report = f.report("r", {{"r/a.ipa", "r/b.ipa"}});
+        const DuplicateReport report = f.report("r", {{c.kept, "r/b.ipa"}});
         const std::optional<PathIdentity> candidate = PathIdentity::read(f.abs("r/b.ipa"));
         const QString trashFolder = f.abs(".local/share/Trash");
         bool changed = false;

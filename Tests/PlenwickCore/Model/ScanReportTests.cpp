@@ -96,6 +96,51 @@ TEST(ScanReport, AFindingWhoseToolCannotRunHereIsShownButNotCountedAsWhatCanGo)
     EXPECT_FALSE(report.modules[0].items[2].isHeldBack());
 }
 
+TEST(ScanReport, CountsTheToolsHeldBackFindingsWaitForOnce)
+{
+    const auto command = [](const char* id, ModuleID module, Classification classification, const char* executable,
+                            QStringList arguments, bool unavailable) {
+        CleanupItem finding = item(QString::fromUtf8(id), module, classification, 100,
+                                   RemovalStrategy::runCommand(QString::fromUtf8(executable), arguments));
+        if (unavailable)
+            finding.toolUnavailable = QStringLiteral("Could not find it on this computer.");
+        return finding;
+    };
+    const CleanupItem brewCleanup =
+        command("brew.cleanup", ModuleID::homebrew, Classification::safe, "/usr/bin/env", {"brew", "cleanup"}, true);
+    const CleanupItem brewAutoremove = command("brew.autoremove", ModuleID::homebrew, Classification::review,
+                                               "/usr/bin/env", {"brew", "autoremove"}, true);
+    const CleanupItem uv =
+        command("uv", ModuleID::python, Classification::safe, "/usr/bin/env", {"uv", "cache", "clean"}, true);
+    const CleanupItem docker =
+        command("docker", ModuleID::docker, Classification::safe, "docker", {"builder", "prune"}, true);
+    const CleanupItem npmRuns =
+        command("npm", ModuleID::node, Classification::safe, "/usr/bin/env", {"npm", "cache"}, false);
+    const CleanupItem lockedUv =
+        command("uv.locked", ModuleID::python, Classification::protected_, "/usr/bin/env", {"uv", "x"}, true);
+    const CleanupItem lockedPnpm =
+        command("pnpm", ModuleID::node, Classification::protected_, "/usr/bin/env", {"pnpm", "store"}, true);
+    struct Case {
+        const char* what;
+        QList<CleanupItem> items;
+        qsizetype tools;
+    };
+    const Case cases[] = {
+        {"nothing held back", {npmRuns}, 0},
+        {"one tool's two commands", {brewCleanup, brewAutoremove, npmRuns}, 1},
+        {"two tools", {uv, brewCleanup}, 2},
+        {"a launcher and a tool by its own name", {uv, docker}, 2},
+        {"a protected finding is not held back", {lockedPnpm, lockedUv, uv}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScanReport report;
+        for (const CleanupItem& finding : c.items)
+            report.modules.append(result(finding.moduleID, {finding}));
+        EXPECT_EQ(report.heldBackTools(), c.tools);
+    }
+}
+
 TEST(ScanReport, IsPartialForAnyUnreachableLocationOrABlockedCategory)
 {
     ScanReport skipped;

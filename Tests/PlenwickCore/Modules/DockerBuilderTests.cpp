@@ -37,6 +37,22 @@ void mode(const QString& path, mode_t bits)
     ASSERT_EQ(::chmod(PathCodec::encode(path).constData(), bits), 0) << path.toStdString();
 }
 
+// A stand-in builder plugin the client would start for the alias `name` ("docker-<name>").
+QString plugin(const QString& folder, const QString& name)
+{
+    const QString made = testkit::addBuilderPlugin(folder);
+    const QString path = folder + s("/docker-") + name;
+    if (path != made) {
+        EXPECT_EQ(::rename(PathCodec::encode(made).constData(), PathCodec::encode(path).constData()), 0);
+    }
+    return path;
+}
+
+// Where the client keeps the context "default" when told to make one: a folder named after the
+// name's SHA-256.
+const QString kContextFolder =
+    s(".docker/contexts/meta/37a8eec1ce19687d132fe29051dca629d164e2c4958ba141d5f4133a33f0688f");
+
 } // namespace
 
 TEST(DockerBuilderTests, ThePruneIsHeldToTheDefaultBuilderOnlyWhereNothingCanSendItElsewhere)
@@ -48,6 +64,10 @@ TEST(DockerBuilderTests, ThePruneIsHeldToTheDefaultBuilderOnlyWhereNothingCanSen
         s("Plenwick cannot tell which builder Docker would prune (%1), so it did not prune the build cache.");
     const QString ownDefault = s("buildx keeps a builder of its own named \"default\" at %1, which may be another "
                                  "engine than the one Plenwick measured, so it did not prune the build cache.");
+    const QString defaultContext = s("Docker keeps a context named \"default\" at %1, which its builder plugin would "
+                                     "take before the engine Plenwick measured, so it did not prune the build cache.");
+    const QByteArray namedDefault = "{\"Name\":\"default\",\"Metadata\":{},\"Endpoints\":{\"docker\":{\"Host\":"
+                                    "\"unix:///srv/other/docker.sock\",\"SkipTLSVerify\":false}}}";
     struct Where {
         const TempHome& home;
         QString system;    // the first of the system's plugin folders, made as the case needs
@@ -162,6 +182,112 @@ TEST(DockerBuilderTests, ThePruneIsHeldToTheDefaultBuilderOnlyWhereNothingCanSen
              w.home.write(s(".docker/buildx/instances/default"), "{\"Name\":\"default\",\"Driver\":\"remote\"}");
          },
          {}},
+        // The alias names the plugin the client starts in place of docker-buildx.
+        {"the alias names another plugin of the user's own, and buildx keeps a builder named \"default\"",
+         [](const Where& w) {
+             plugin(w.home.abs(s(".docker/cli-plugins")), s("bx"));
+             w.home.write(s(".docker/config.json"), "{\"aliases\": {\"builder\": \"bx\"}}");
+             w.home.write(s(".docker/buildx/instances/default"), "{\"Name\":\"default\",\"Driver\":\"remote\"}");
+         },
+         [&](const Where&) { return ownDefault.arg(s("~/.docker/buildx/instances/default")); }},
+        {"the alias names a plugin found only in a system folder a group may write to, beside the user's own buildx",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             plugin(w.system, s("bx"));
+             ASSERT_EQ(::chown(PathCodec::encode(w.system).constData(), uid_t(-1), testkit::kNobody), 0);
+             mode(w.system, 02775);
+             w.home.write(s(".docker/config.json"), "{\"aliases\": {\"builder\": \"bx\"}}");
+         },
+         [&](const Where&) { return changeable.arg(s("~/system/docker/cli-plugins")); }},
+        {"the aliases under the key in other capitals, as case folding reads them (a long s)",
+         [](const Where& w) {
+             plugin(w.home.abs(s(".docker/cli-plugins")), s("bx"));
+             w.home.write(s(".docker/config.json"),
+                          "{\"alia\xc5\xbf"
+                          "es\": {\"builder\": \"bx\"}}");
+         },
+         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+        {"an alias that is no plugin's name",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             w.home.write(s(".docker/config.json"), "{\"aliases\": {\"builder\": \"../bx\"}}");
+         },
+         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+        {"an alias for another command, with which the client runs nothing",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             w.home.write(s(".docker/config.json"), "{\"aliases\": {\"BUILDER\": \"bx\"}}");
+         },
+         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+        {"an added folder whose name holds an escaped lone surrogate, which the client reads as U+FFFD",
+         [](const Where& w) {
+             // The byte the escape means in our own files names a folder with a sound plugin;
+             // the client starts the other account's.
+             testkit::addBuilderPlugin(w.elsewhere + s("/own"));
+             ASSERT_EQ(::rename(PathCodec::encode(w.elsewhere + s("/own")).constData(),
+                                PathCodec::encode(w.elsewhere).append("/plug\xe9").constData()),
+                       0);
+             own(testkit::addBuilderPlugin(w.elsewhere + s("/plug\uFFFD")), testkit::kNobody);
+             own(w.elsewhere + s("/plug\uFFFD"), testkit::kNobody);
+             w.home.write(s(".docker/config.json"),
+                          "{\"cliPluginsExtraDirs\": [\"" + PathCodec::encode(w.elsewhere) + "/plug\\udce9\"]}");
+         },
+         [&](const Where& w) { return changeable.arg(w.elsewhere + s("/plug\uFFFD")); }},
+        {"an added folder with \"..\" after a link, which the client takes back by the name",
+         [](const Where& w) {
+             QDir().mkpath(w.elsewhere + s("/real/sub"));
+             QFile::link(w.elsewhere + s("/real/sub"), w.elsewhere + s("/link"));
+             testkit::addBuilderPlugin(w.elsewhere + s("/real/b"));
+             own(testkit::addBuilderPlugin(w.elsewhere + s("/b")), testkit::kNobody);
+             w.home.write(s(".docker/config.json"),
+                          "{\"cliPluginsExtraDirs\": [\"" + PathCodec::encode(w.elsewhere) + "/link/../b\"]}");
+         },
+         [&](const Where& w) { return changeable.arg(w.elsewhere + s("/b/docker-buildx")); }},
+        {"a folder named like the plugin, which the client passes over for the next folder's",
+         [](const Where& w) {
+             QDir().mkpath(w.elsewhere + s("/plugins/docker-buildx"));
+             own(testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins"))), testkit::kNobody);
+             w.home.write(s(".docker/config.json"),
+                          "{\"cliPluginsExtraDirs\": [\"" + PathCodec::encode(w.elsewhere) + "/plugins\"]}");
+         },
+         [&](const Where&) { return changeable.arg(s("~/.docker/cli-plugins/docker-buildx")); }},
+        // The plugin takes the first context named "default" the client lists, and it lists its
+        // store's before its own built-in one.
+        {"a context named \"default\" in the client's store",
+         [&](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             w.home.write(kContextFolder + s("/meta.json"), namedDefault);
+         },
+         [&](const Where&) { return defaultContext.arg(s("~/") + kContextFolder + s("/meta.json")); }},
+        {"the same named under the key in other capitals, in a folder of any name and depth",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             w.home.write(s(".docker/contexts/meta/a/b/meta.json"), "{\"nAmE\": \"default\"}");
+         },
+         [&](const Where&) { return defaultContext.arg(s("~/.docker/contexts/meta/a/b/meta.json")); }},
+        {"the same context without a plugin: the client prunes at --host itself",
+         [&](const Where& w) { w.home.write(kContextFolder + s("/meta.json"), namedDefault); },
+         {}},
+        {"contexts of other names, and a meta.json beside the contexts that the client does not read",
+         [&](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             w.home.write(s(".docker/contexts/meta/a/meta.json"), "{\"Name\": \"Default\"}");
+             w.home.write(s(".docker/contexts/meta/b/meta.json"), "{\"Name\": \"defaul\\udce9\"}");
+             w.home.write(s(".docker/contexts/meta/meta.json"), namedDefault);
+         },
+         {}},
+        {"a context that is not JSON",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             w.home.write(s(".docker/contexts/meta/a/meta.json"), "{\"Name\":");
+         },
+         [&](const Where&) { return untellable.arg(s("~/.docker/contexts/meta/a/meta.json")); }},
+        {"a context another account can add to",
+         [](const Where& w) {
+             testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
+             own(w.home.dir(s(".docker/contexts/meta/a")), testkit::kNobody);
+         },
+         [&](const Where&) { return changeable.arg(s("~/.docker/contexts/meta/a")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,8 +305,7 @@ TEST(DockerBuilderTests, ThePruneIsHeldToTheDefaultBuilderOnlyWhereNothingCanSen
             EXPECT_EQ(refusal, std::nullopt) << refusal->reason()->toStdString();
             continue;
         }
-        ASSERT_TRUE(refusal.has_value());
-        EXPECT_EQ(refusal->reason(), std::optional<QString>(c.refusal(where)));
+        EXPECT_EQ(refusal.value_or(SafetyVerdict::allowed()).reason(), std::optional<QString>(c.refusal(where)));
         mode(elsewhere, 0755);
     }
 }
@@ -205,6 +330,21 @@ TEST(DockerBuilderTests, TheConfigurationFolderIsTheOneTheClientReads)
               std::optional<QString>(s("Docker's way to its builder plugin passes through "
                                        "~/docker-config/cli-plugins/docker-buildx, which another account can change, "
                                        "so Plenwick did not prune the build cache.")));
+
+    // Named with ".." after a link, the folder is the one the client reaches by the name, not
+    // the one the kernel would reach through the link.
+    QDir().mkpath(home.abs(s("real/sub")));
+    home.symlink(home.abs(s("real/sub")), s("link"));
+    testkit::addBuilderPlugin(home.abs(s("real/cfg/cli-plugins")));
+    {
+        const testkit::VariableScope climbing("DOCKER_CONFIG", PathCodec::encode(home.abs(s("link/../cfg/"))));
+        EXPECT_EQ(DockerBuilder::configFolder(), std::optional<QString>(home.abs(s("cfg"))));
+        own(testkit::addBuilderPlugin(home.abs(s("cfg/cli-plugins"))), testkit::kNobody);
+        EXPECT_EQ(DockerBuilder::refusal(::geteuid(), {}).value_or(SafetyVerdict::allowed()).reason(),
+                  std::optional<QString>(s("Docker's way to its builder plugin passes through "
+                                           "~/cfg/cli-plugins/docker-buildx, which another account can change, so "
+                                           "Plenwick did not prune the build cache.")));
+    }
 
     const testkit::VariableScope relative("DOCKER_CONFIG", "docker-config");
     EXPECT_EQ(DockerBuilder::configFolder(), std::nullopt);

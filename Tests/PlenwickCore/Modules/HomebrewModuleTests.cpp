@@ -252,7 +252,8 @@ TEST_F(HomebrewModuleTest, ListedPackagesAreMeasuredInTheCellarAndOfferedTogethe
     EXPECT_EQ(unused.removal,
               RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"),
                                           {QStringLiteral("brew"), QStringLiteral("autoremove")}));
-    EXPECT_FALSE(unused.clears.has_value());
+    // brew names no total: its receipt counts what the Cellar lost.
+    EXPECT_EQ(unused.clears, home.abs(QStringLiteral("homebrew/Cellar")));
 }
 
 // Brew's answer is outside input: a Cellar, or a package folder in it, that leads to "/" or

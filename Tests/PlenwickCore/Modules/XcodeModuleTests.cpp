@@ -126,7 +126,8 @@ TEST_F(XcodeModuleTest, FindsEverySixFindingInOrderWithTheirTextsAndRemovals)
     EXPECT_EQ(retired.storedDetail, "2 devices whose runtime is unavailable");
     EXPECT_EQ(retired.removal, RemovalStrategy::runCommand("/usr/bin/xcrun", {"simctl", "delete", "unavailable"}));
     EXPECT_TRUE(retired.pathIdentities.isEmpty());
-    EXPECT_FALSE(retired.clears.has_value());
+    // simctl names no total: its receipt counts what the device set lost.
+    EXPECT_EQ(retired.clears, home.abs("Library/Developer/CoreSimulator/Devices"));
     EXPECT_GE(retired.measurement.allocatedBytes, 16384U);
     EXPECT_LT(retired.measurement.allocatedBytes, quint64(1 << 20));
     EXPECT_EQ(retired.explanation.facts,

@@ -638,6 +638,76 @@ TEST_F(SchedulerTest, AProtectedPathStopsTheAutomaticCleanAsItStopsTheUsers)
     EXPECT_EQ(history().size(), 1);
 }
 
+// A run reads the settings once the application has answered what its window asked for: after
+// the first scan, before anything of the settings (the time of the run included). A change the
+// window asked for then is in force; one the file did not take holds the automatic clean back with
+// the application's sentence; a run stopped while it waits ends as cancelled.
+TEST_F(SchedulerTest, TheSettingsAreReadOnceTheApplicationsChangesAreIn)
+{
+    enum class Answer { storesTheProtection, notSaved, stopped };
+    const struct {
+        const char* name;
+        Answer answer;
+    } cases[] = {
+        {"the protection stored meanwhile", Answer::storesTheProtection},
+        {"a change not saved", Answer::notSaved},
+        {"stopped while it waits", Answer::stopped},
+    };
+    const QString notSaved = s("Not saved: Protect ~/Library/Caches/tool.");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cache = home.file(s("Library/Caches/tool/data"), 5000);
+        preferences().setProtectedPaths({});
+        schedule(true, std::nullopt);
+        scans = 0;
+        scansReturn({pathFinding(s("system.tool"), home.abs(s("Library/Caches/tool")))});
+        const std::shared_ptr<CancellationFlag> flag = CancellationFlag::make();
+        int askedAfterScans = -1;
+        std::optional<QDateTime> lastRunWhenAsked = now();
+        const Scheduler::SettingsSettled settled = [&](const CancellationTest& isCancelled) -> std::optional<QString> {
+            askedAfterScans = scans.load();
+            lastRunWhenAsked = preferences().lastScheduledRun();
+            switch (c.answer) {
+            case Answer::storesTheProtection:
+                preferences().setProtectedPaths({home.abs(s("Library/Caches/tool"))});
+                return std::nullopt;
+            case Answer::notSaved:
+                return notSaved;
+            case Answer::stopped:
+                flag->cancel();
+                EXPECT_TRUE(isCancelled());
+                return std::nullopt;
+            }
+            return std::nullopt;
+        };
+
+        const Scheduler::Outcome outcome = scheduler->run(now(), flag->checker(), settled);
+        EXPECT_EQ(askedAfterScans, 1);
+        EXPECT_EQ(lastRunWhenAsked, std::nullopt) << "asked before the run read or wrote the settings";
+        EXPECT_TRUE(exists(cache));
+        switch (c.answer) {
+        case Answer::storesTheProtection:
+            ASSERT_TRUE(outcome.receipt);
+            ASSERT_EQ(outcome.receipt->entries.size(), 1);
+            EXPECT_EQ(outcome.receipt->entries.first().method, RemovalMethod::refused);
+            EXPECT_EQ(outcome.heldBack, std::nullopt);
+            break;
+        case Answer::notSaved:
+            EXPECT_EQ(outcome.receipt, std::nullopt);
+            EXPECT_EQ(outcome.heldBack, (Scheduler::HeldBack{Scheduler::HeldBack::Cause::settings, notSaved}));
+            EXPECT_FALSE(outcome.wasCancelled);
+            EXPECT_EQ(preferences().lastScheduledRun(), now());
+            break;
+        case Answer::stopped:
+            EXPECT_TRUE(outcome.wasCancelled);
+            EXPECT_EQ(outcome.receipt, std::nullopt);
+            EXPECT_EQ(preferences().lastScheduledRun(), std::nullopt);
+            break;
+        }
+        QFile::remove(historyFile());
+    }
+}
+
 // A command finding whose tool the scan found missing (or refused as untrusted) is not tried: no
 // failure is recorded for it, and the outcome names it with the reason.
 TEST_F(SchedulerTest, TheAutomaticCleanPassesOverACommandWhoseToolCannotRun)
@@ -794,9 +864,21 @@ TEST(SchedulerSettingsShapes, EachShapeLetsTheAutomaticCleanRunOrHoldsItBack)
             if (shape.unreadable) {
                 EXPECT_EQ(outcome.heldBack, std::nullopt) << "automatic clean reads as off";
             } else {
-                EXPECT_EQ(outcome.heldBack,
-                          (Scheduler::HeldBack{Scheduler::HeldBack::Cause::settings,
-                                               QString::fromUtf8(*shape.problem).arg(file)}));
+                const Scheduler::HeldBack held{Scheduler::HeldBack::Cause::settings,
+                                               QString::fromUtf8(*shape.problem).arg(file)};
+                EXPECT_EQ(outcome.heldBack, held);
+                // The user resumes clean-ups, and the next run keeps what the settings meant to
+                // keep: a module an entry that names no module may have meant stays held back.
+                ASSERT_TRUE(scheduler->preferences.resumeCleanups());
+                const Scheduler::Outcome next = scheduler->run(QDateTime::currentDateTimeUtc(), neverCancelled());
+                EXPECT_EQ(exists(pip),
+                          shape.resumeKeeps || shape.protects.contains(s("~/.cache/pip"))
+                              || shape.disabled.contains(ModuleID::python));
+                EXPECT_EQ(exists(npm), shape.resumeKeeps);
+                if (shape.resumeKeeps)
+                    EXPECT_EQ(next.heldBack, held);
+                else
+                    EXPECT_TRUE(next.receipt);
             }
         }
         InstanceLock::release();

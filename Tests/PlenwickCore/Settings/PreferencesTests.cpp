@@ -6,14 +6,21 @@
 #include "Support/SettingsShapes.h"
 #include "Support/TestKit.h"
 
+#include "Platform/LockedFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimeZone>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <cstdio>
+#include <future>
 #include <limits>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace plenwick {
@@ -93,12 +100,12 @@ TEST_F(PreferencesTest, ListsAreWrittenSortedWithoutDuplicates)
     EXPECT_EQ(store->textList(Preferences::projectRootsKey), QStringList());
     EXPECT_EQ(preferences.projectRoots(), QStringList()); // stored empty, not absent
 
-    // A name that is no module's is damage: the list is written again only once the user has
-    // resumed clean-ups, without it.
-    store->setTextList(Preferences::disabledModulesKey, {"rust", "nonsense", "ai"});
+    // A module named otherwise than the program names it is damage: the list is written again
+    // only once the user has resumed clean-ups, with the name as the program spells it.
+    store->setTextList(Preferences::disabledModulesKey, {"rust", "RUST", "ai"});
     EXPECT_EQ(preferences.disabledModules(), QSet<ModuleID>({ModuleID::rust, ModuleID::ai}));
     EXPECT_FALSE(preferences.setDisabledModules({ModuleID::rust, ModuleID::docker, ModuleID::ai}));
-    EXPECT_EQ(store->textList(Preferences::disabledModulesKey), QStringList({"rust", "nonsense", "ai"}));
+    EXPECT_EQ(store->textList(Preferences::disabledModulesKey), QStringList({"rust", "RUST", "ai"}));
     ASSERT_TRUE(preferences.resumeCleanups());
     EXPECT_EQ(store->textList(Preferences::disabledModulesKey), QStringList({"ai", "rust"}));
     EXPECT_TRUE(preferences.setDisabledModules({ModuleID::rust, ModuleID::docker, ModuleID::ai}));
@@ -228,7 +235,7 @@ TEST(PreferencesShapes, EachShapeProtectsWhatItsTextsNameAndSaysWhyItStops)
         const std::optional<QString> problem =
             shape.problem ? std::optional<QString>(QString::fromUtf8(*shape.problem).arg(file)) : std::nullopt;
         EXPECT_EQ(reading.soundness().problem, problem);
-        EXPECT_EQ(reading.soundness().canResume(), problem && !shape.unreadable);
+        EXPECT_EQ(reading.soundness().canResume(), problem && !shape.unreadable && !shape.resumeKeeps);
         if (problem) {
             EXPECT_THROW(preferences.removalGuard(home.path()), PreferencesError);
         } else {
@@ -242,12 +249,24 @@ TEST(PreferencesShapes, EachShapeProtectsWhatItsTextsNameAndSaysWhyItStops)
         // A damaged list is never written over by a change of it; nothing the file says is lost.
         const QByteArray before = testkit::readBytes(file);
         if (problem && !shape.unreadable) {
-            if (shape.disabled.isEmpty()) {
+            if (!shape.contents.contains("plenwick.disabledModules")) {
                 EXPECT_FALSE(preferences.addProtectedPath(home.abs("Work")));
             } else {
                 EXPECT_FALSE(preferences.setDisabledModules({ModuleID::go}));
+                EXPECT_FALSE(preferences.setModuleDisabled(ModuleID::docker, true));
             }
             EXPECT_EQ(testkit::readBytes(file), before);
+            if (shape.resumeKeeps) {
+                // Resuming switches no module on: an entry that names none stays as it stands,
+                // and so does the problem, until the user mends the file.
+                EXPECT_TRUE(preferences.resumeCleanups());
+                EXPECT_EQ(testkit::readBytes(file), before);
+                const Preferences::Snapshot resumed = preferences.read();
+                EXPECT_EQ(resumed.soundness().problem, problem);
+                EXPECT_EQ(resumed.disabledModules(), shape.disabled);
+                EXPECT_THROW(preferences.removalGuard(home.path()), PreferencesError);
+                continue;
+            }
             // Once the user has seen it and resumes, the lists are written back as they read,
             // the file as it was kept aside whole, and removals may run.
             ASSERT_TRUE(preferences.resumeCleanups());
@@ -260,6 +279,227 @@ TEST(PreferencesShapes, EachShapeProtectsWhatItsTextsNameAndSaysWhyItStops)
                 QDir(home.abs(".config/Plenwick")).entryList({s("preferences.json.damaged-*")}, QDir::Files);
             ASSERT_EQ(kept.size(), 1);
             EXPECT_EQ(testkit::readBytes(home.abs(".config/Plenwick/") + kept.first()), before);
+        }
+    }
+}
+
+// Resuming clean-ups writes a switched-off module named in another spelling as the program names
+// it, and keeps every entry that names no module as it stands: no module the user may have meant
+// to keep off is switched on, and what stays is named, as escapes where it only looks like a
+// name, until the user mends the file. Resuming again changes nothing.
+TEST(PreferencesResume, AnEntryThatNamesNoModuleIsKeptAsItStandsAndNoModuleIsSwitchedOn)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    const auto stays = [](const char* entry) {
+        return QStringLiteral("The setting plenwick.disabledModules in %1 holds an entry that names no module, %2, so "
+                              "Plenwick removes nothing until you correct that entry or take it out of the file.")
+            .arg(QStringLiteral("%1"), QString::fromUtf8(entry));
+    };
+    const struct {
+        const char* name;
+        QByteArray modules; // the key's value, or values, as they stand in the file
+        QJsonArray resumed;
+        QSet<ModuleID> disabled; // after resuming
+        QString problem;         // after resuming, "%1" for the file
+    } cases[] = {
+        {"a look-alike beside a name in another case",
+         "\"plenwick.disabledModules\": [\"Python\", \"pyth\\u03bfn\"]",
+         {s("python"), s("pyth\u03bfn")},
+         {ModuleID::python},
+         stays("\"pyth\\u03bfn\"")},
+        {"an object beside a name with a space",
+         "\"plenwick.disabledModules\": [{\"python\": true}, \" go\"]",
+         {s("go"), QJsonObject{{s("python"), true}}},
+         {ModuleID::go},
+         s("The setting plenwick.disabledModules in %1 holds an entry that is not text, {\"python\":true}, so "
+           "Plenwick removes nothing until you correct that entry or take it out of the file.")},
+        {"a tool's name for the list", "\"plenwick.disabledModules\": \"pip\"", {s("pip")}, {}, stays("\"pip\"")},
+        {"the key twice, a look-alike in the last",
+         "\"plenwick.disabledModules\": [\"node\"], \"plenwick.disabledModules\": [\"python\\u200b\", \"node\"]",
+         {s("node"), s("python\u200b")},
+         {ModuleID::node},
+         stays("\"python\\u200b\"")},
+        {"a NUL in a name that names no module",
+         "\"plenwick.disabledModules\": [\"pi\\u0000p\", \"python\\u0000\"]",
+         {s("python"), QString(QStringLiteral("pi")).append(QChar(0)).append(u'p')},
+         {ModuleID::python},
+         s("The setting plenwick.disabledModules in %1 holds an entry that can match no name on the disk, "
+           "\"pi\\u0000p\", so Plenwick removes nothing until you correct that entry or take it out of the file.")},
+        {"a nested list naming a module, and an emoji",
+         "\"plenwick.disabledModules\": [[\"rust\"], \"\\ud83d\\udc0d\"]",
+         {s("rust"), s("\U0001F40D")},
+         {ModuleID::rust},
+         stays("\"\\ud83d\\udc0d\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempHome home;
+        const QString file = home.write(s(".config/Plenwick/preferences.json"),
+                                        "{\"plenwick.protectedPaths\": [\"/kept\"], " + c.modules + "}");
+        const Preferences preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+        ASSERT_TRUE(preferences.soundness().canResume());
+
+        ASSERT_TRUE(preferences.resumeCleanups());
+        EXPECT_EQ(preferences.defaults->object(Preferences::disabledModulesKey), QJsonValue(c.resumed));
+        const Preferences::Snapshot resumed = preferences.read();
+        EXPECT_EQ(resumed.disabledModules(), c.disabled);
+        EXPECT_EQ(resumed.protectedPaths(), QSet<QString>{s("/kept")});
+        EXPECT_EQ(resumed.soundness().problem, c.problem.arg(file));
+        EXPECT_FALSE(resumed.soundness().canResume());
+        EXPECT_THROW(preferences.removalGuard(home.path()), PreferencesError);
+
+        const QByteArray once = testkit::readBytes(file);
+        EXPECT_TRUE(preferences.resumeCleanups());
+        EXPECT_EQ(testkit::readBytes(file), once);
+    }
+}
+
+// The sentence that names a damaged entry writes every character beyond printable ASCII as an
+// escape, in a text and in an entry that is not text alike, a pair of surrogates as the pair.
+TEST(PreferencesResume, TheSentenceWritesWhatAReaderCannotTellApartAsEscapes)
+{
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    const struct {
+        const char* name;
+        QByteArray paths;
+        const char* shown;
+    } cases[] = {
+        {"an accent before a NUL", "[\"~/Caf\xC3\xA9\\u0000\"]", "\"~/Caf\\u00e9\\u0000\""},
+        {"an emoji before a NUL", "[\"~/\\ud83d\\ude00\\u0000\"]", "\"~/\\ud83d\\ude00\\u0000\""},
+        {"a deletion character before a NUL", "[\"~/a\x7F\\u0000\"]", "\"~/a\\u007f\\u0000\""},
+        {"an object holding a Cyrillic letter", "[{\"p\": \"~/\xD0\xB0\"}]", "{\"p\":\"~/\\u0430\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempHome home;
+        const QString file =
+            home.write(s(".config/Plenwick/preferences.json"), "{\"plenwick.protectedPaths\": " + c.paths + "}");
+        const Preferences preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+        const std::optional<QString> problem = preferences.soundness().problem;
+        ASSERT_TRUE(problem);
+        EXPECT_TRUE(problem->contains(QString::fromUtf8(c.shown))) << problem->toStdString();
+        for (const QChar ch : *problem)
+            EXPECT_FALSE(ch.unicode() < 0x20 || ch.unicode() == 0x7F) << problem->toStdString();
+    }
+}
+
+// A path that can name nothing on the disk (a NUL, a surrogate that is not paired, bytes that
+// spell UTF-8 kept as bytes) is refused before it is stored: it would protect nothing.
+TEST(PreferencesLists, AProtectedPathThatCanNameNothingIsNotStored)
+{
+    testkit::TempHome home;
+    const Preferences preferences(std::make_shared<InMemoryDefaultsStore>(), home.path());
+    const QString nul = home.abs(s("Work")).append(QChar(0)).append(s("x"));
+    const QString unpaired = home.abs(s("Work")).append(QChar(0xD800));
+    const QString utf8AsBytes = home.abs(s("caf")).append(QChar(0xDCC3)).append(QChar(0xDCA9));
+    for (const QString& path : {nul, unpaired, utf8AsBytes}) {
+        EXPECT_FALSE(preferences.addProtectedPath(path));
+        EXPECT_FALSE(preferences.defaults->object(Preferences::protectedPathsKey).has_value());
+    }
+    // A byte that is not UTF-8, as the path codec writes it, names a folder and is stored.
+    const QString byte = home.abs(s("caf")).append(QChar(0xDCE9));
+    EXPECT_TRUE(preferences.addProtectedPath(byte));
+    EXPECT_EQ(preferences.protectedPaths(), QSet<QString>{byte});
+}
+
+// A change of a list waits for the settings' lock while someone else holds it, and is then made
+// on the list as that writer left it: an entry another copy of the program (holding the lock
+// as it writes) or an editor (saving by rename, lock or not) added or took out meanwhile stays
+// so, and a list that writer left damaged is not written over. Resuming clean-ups too.
+TEST(PreferencesLists, AChangeIsMadeOnTheListAsAnotherWriterLeftItDuringTheWait)
+{
+    testkit::TempHome home;
+    const QString b = home.abs(s("b"));
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray other; // what the other writer stores while the change waits
+        std::function<bool(const Preferences&)> change;
+        bool stored;
+        QString key;
+        QJsonValue after;
+    } cases[] = {
+        {"a protected path added", R"({"plenwick.protectedPaths": ["/a"]})",
+         R"({"plenwick.protectedPaths": ["/a", "/c"]})", [&](const Preferences& p) { return p.addProtectedPath(b); },
+         true, Preferences::protectedPathsKey, QJsonArray{s("/a"), s("/c"), b}},
+        {"a protected path removed", R"({"plenwick.protectedPaths": ["/a", "/c"]})",
+         R"({"plenwick.protectedPaths": ["/a", "/c", "/d"]})",
+         [](const Preferences& p) { return p.removeProtectedPath(s("/a")); }, true, Preferences::protectedPathsKey,
+         QJsonArray{s("/c"), s("/d")}},
+        {"a module switched off", R"({"plenwick.disabledModules": ["go"]})",
+         R"({"plenwick.disabledModules": ["go", "python"]})",
+         [](const Preferences& p) { return p.setModuleDisabled(ModuleID::docker, true); }, true,
+         Preferences::disabledModulesKey, QJsonArray{s("docker"), s("go"), s("python")}},
+        {"a module switched on", R"({"plenwick.disabledModules": ["go", "python"]})",
+         R"({"plenwick.disabledModules": ["go", "python", "rust"]})",
+         [](const Preferences& p) { return p.setModuleDisabled(ModuleID::go, false); }, true,
+         Preferences::disabledModulesKey, QJsonArray{s("python"), s("rust")}},
+        {"a project folder added", R"({"plenwick.projectRoots": ["src"]})",
+         R"({"plenwick.projectRoots": ["src", "work"]})",
+         [](const Preferences& p) {
+             return p.changeProjectRoots([](QStringList roots) { return roots << s("Code"); });
+         },
+         true, Preferences::projectRootsKey, QJsonArray{s("Code"), s("src"), s("work")}},
+        {"a project folder removed", R"({"plenwick.projectRoots": ["src", "work"]})",
+         R"({"plenwick.projectRoots": ["Code", "src", "work"]})",
+         [](const Preferences& p) {
+             return p.changeProjectRoots([](QStringList roots) {
+                 roots.removeAll(s("src"));
+                 return roots;
+             });
+         },
+         true, Preferences::projectRootsKey, QJsonArray{s("Code"), s("work")}},
+        {"the protected paths left damaged", R"({"plenwick.protectedPaths": ["/a"]})",
+         R"({"plenwick.protectedPaths": ["/a", 1]})", [&](const Preferences& p) { return p.addProtectedPath(b); },
+         false, Preferences::protectedPathsKey, QJsonArray{s("/a"), 1}},
+        {"the switched-off modules left damaged", R"({"plenwick.disabledModules": []})",
+         R"({"plenwick.disabledModules": ["Python"]})",
+         [](const Preferences& p) { return p.setModuleDisabled(ModuleID::go, true); }, false,
+         Preferences::disabledModulesKey, QJsonArray{s("Python")}},
+        {"clean-ups resumed", R"({"plenwick.protectedPaths": ["/a", 1]})",
+         R"({"plenwick.protectedPaths": ["/a", 1, "/c"]})", [](const Preferences& p) { return p.resumeCleanups(); },
+         true, Preferences::protectedPathsKey, QJsonArray{s("/a"), s("/c")}},
+    };
+    const struct {
+        const char* name;
+        bool keepsTheLock; // writes as the program does, under the lock; else renames a file over
+    } writers[] = {{"another copy of the program", true}, {"an editor", false}};
+    for (const auto& writer : writers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
+            const QString file = home.write(s(".config/Plenwick/preferences.json"), c.before);
+            const Preferences preferences(std::make_shared<FileDefaultsStore>(file), home.path());
+            const LockedFile locked(file);
+            std::optional<LockedFile::Lock> held;
+            held.emplace(locked.lock(std::chrono::milliseconds(5000)));
+            ASSERT_TRUE(held->ok());
+
+            std::promise<void> waiting;
+            std::future<void> waits = waiting.get_future();
+            std::atomic<bool> told{false};
+            bool stored = !c.stored;
+            std::thread changer([&] {
+                const LockedFile::TellWhenWaiting tell(std::chrono::milliseconds(0), [&] {
+                    if (!told.exchange(true))
+                        waiting.set_value();
+                });
+                stored = c.change(preferences);
+            });
+            const bool waited = waits.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+            if (writer.keepsTheLock) {
+                EXPECT_TRUE(locked.replace(c.other));
+            } else {
+                const QString saved = home.write(s(".config/Plenwick/preferences.json~"), c.other);
+                EXPECT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(file).constData()), 0);
+            }
+            held.reset();
+            changer.join();
+            ASSERT_TRUE(waited);
+
+            EXPECT_EQ(stored, c.stored);
+            EXPECT_EQ(preferences.defaults->object(c.key), std::optional<QJsonValue>(c.after));
+            if (!c.stored)
+                EXPECT_EQ(testkit::readBytes(file), c.other);
         }
     }
 }

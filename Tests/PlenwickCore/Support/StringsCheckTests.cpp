@@ -62,13 +62,18 @@ QString f(const QString& key) { return InterfaceStrings::localized(key); }
 QString g() { return CoreStrings::localized(QStringLiteral("Looked up by the engine")); }
 )cpp";
 
-// The Linux wording table the check reads its words from, between other sections.
+// The Linux wording and English spelling tables the check reads its words from, between other
+// sections.
 const char* glossary = R"md(# Words
 ## Linux wording
 | Key holds | Reads on Linux |
 |---|---|
 | "this Mac" | "this computer" |
 | "Finder" | "the file manager" |
+## English spelling
+| Key holds | Reads |
+|---|---|
+| "cleanup" | "clean-up" | the noun |
 ## Languages
 | "Used once" | "not a Linux word" |
 )md";
@@ -225,6 +230,49 @@ TEST(StringsCheck, WithoutTheGlossaryTableNoEnglishEntryPasses)
     EXPECT_TRUE(run.lines.contains(QStringLiteral("Resources/Strings/GLOSSARY.md: no Linux wording table: ")));
     EXPECT_TRUE(run.lines.contains(
         QStringLiteral("Resources/Strings/en.json: English entry rewrites no Linux word: Remove %@ from this Mac?")));
+}
+
+// What an English reader is shown never holds a word the program spells otherwise: a key that
+// holds it needs an English entry that rewrites it, in every counted form; a command's own word
+// stays.
+TEST(StringsCheck, EnglishTextsSpellTheWordsAsTheGlossaryDoes)
+{
+    testkit::TempHome root;
+    writeCleanTree(root);
+    root.write(QStringLiteral("Sources/PlenwickCore/Spelled.cpp"), R"cpp(
+QString k() { return CoreStrings::localized(QStringLiteral("Review cleanup")); }
+QString l() { return CoreStrings::localized(QStringLiteral("Cleanup history")); }
+QString m() { return CoreStrings::localized(QStringLiteral("No matching cleanups")); }
+QString n(qint64 c) { return CoreStrings::counted(QStringLiteral("%lld cleanups"), c); }
+QString o() { return CoreStrings::localized(QStringLiteral("Runs brew cleanup")); }
+QString p() { return CoreStrings::localized(QStringLiteral("Cleanups of this Mac")); }
+)cpp");
+    const QString english = cleanEnglish() + QStringLiteral(R"(  "Cleanup history": "Clean-up history",
+  "No matching cleanups": "No matching Cleanups",
+  "%lld cleanups": {"one": "%lld clean-up", "other": "%lld cleanups"},
+  "Cleanups of this Mac": "Clean-ups of this computer",
+)");
+    const QString french = countedPhrases(true, {}) + cleanFrenchSentences()
+        + QString::fromUtf8(R"(  "Review cleanup": "Vérifier le nettoyage",
+  "Cleanup history": "Historique des nettoyages",
+  "No matching cleanups": "Aucun nettoyage correspondant",
+  "%lld cleanups": {"one": "%lld nettoyage", "other": "%lld nettoyages", "many": "%lld de nettoyages"},
+  "Runs brew cleanup": "Lance brew cleanup",
+  "Cleanups of this Mac": "Nettoyages de cet ordinateur",
+)");
+    root.write(QStringLiteral("Resources/Strings/en.json"), catalogue(english));
+    root.write(QStringLiteral("Resources/Strings/fr.json"), catalogue(french));
+
+    const CheckRun run = runCheck(root.path());
+    EXPECT_EQ(run.exitCode, 1);
+    QStringList sorted = run.lines;
+    sorted.sort();
+    const QString problem = QStringLiteral("Resources/Strings/en.json: English text spells \"cleanup\" (write "
+                                           "\"clean-up\"): ");
+    EXPECT_EQ(sorted,
+              (QStringList{QStringLiteral("3 problems in 3 catalogues"), problem + "%lld cleanups",
+                           problem + "No matching cleanups", problem + "Review cleanup"}))
+        << run.lines.join(u'\n').toStdString();
 }
 
 TEST(StringsCheck, SentencesThatFollowANumberGiveEachFormTheirLanguageUses)

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <system_error>
 #include <optional>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -442,6 +444,32 @@ TEST_F(ProcessRunnerTest, ASupervisorThatDiesOrHangsIsReplacedAndRunsGoOn)
     }
 }
 
+// A supervisor that ends by itself (changed from outside) drops the run it was asked for, and on a
+// busy machine may take long to be gone after letting go of it: the run goes on under a fresh
+// supervisor rather than failing as if the supervisor could not be started. Here the first start
+// lets go of its request socket, then takes a second to exit; the next start is the supervisor.
+TEST_F(ProcessRunnerTest, ARunDroppedByASupervisorThatEndsSlowlyRunsUnderAFreshOne)
+{
+    const std::optional<std::string>& installed = ToolSupervisor::installedSupervisor();
+    ASSERT_TRUE(installed.has_value());
+    tools.canned(QStringLiteral("tool"), "ran\n");
+    const QString once = tools.path() + QStringLiteral("/ended-once");
+    const QString supervisor = tools.add(QStringLiteral("ending-supervisor"),
+                                         QStringLiteral("if [ ! -e '%1' ]; then\n"
+                                                        "    : > '%1'\n"
+                                                        "    /bin/sleep 0.3\n"
+                                                        "    exec 3>&-\n"
+                                                        "    /bin/sleep 1\n"
+                                                        "    exit 0\n"
+                                                        "fi\n"
+                                                        "exec '%2' \"$@\"")
+                                             .arg(once, QString::fromStdString(*installed)));
+    const ProcessRunner r(searchPath(), ProcessRunner::defaultOutputCap, temporary.path(), supervisor);
+    EXPECT_EQ(r.run(QStringLiteral("tool"), {}, 60).stdout_, QStringLiteral("ran\n"));
+    EXPECT_TRUE(QFile::exists(once));
+    EXPECT_TRUE(temporaryFolderEmpty());
+}
+
 // Runs on many threads at once through one runner each get their own tool's output and status,
 // also while more are asked for than the supervisor takes at a time.
 TEST_F(ProcessRunnerTest, ManyRunsAtOnceThroughOneSupervisorEachGetTheirOwnResult)
@@ -579,7 +607,9 @@ TEST_F(ProcessRunnerTest, HugeArgumentListIsAPlatformErrorAndLeavesNoFolder)
 {
     tools.canned(QStringLiteral("tool"), "x");
     const QStringList arguments(256, QString(64 * 1024, u'a'));
-    EXPECT_THROW(runner().run(QStringLiteral("tool"), arguments, 5), std::system_error);
+    // Handing 16 MB of arguments over takes seconds on a busy machine: the limit is no part of
+    // what is tested.
+    EXPECT_THROW(runner().run(QStringLiteral("tool"), arguments, 120), std::system_error);
     EXPECT_TRUE(temporaryFolderEmpty());
 }
 
@@ -809,6 +839,178 @@ TEST_F(ProcessRunnerTest, AToolThatChangesItsSupervisorChangesNoLaterRun)
     ASSERT_TRUE(lines[0].startsWith("program ")) << output.out.toStdString();
     EXPECT_EQ(lines[1], "changed 17 1024") << "the first tool could not change its supervisor";
     EXPECT_EQ(lines[2], "after " + lines[0].mid(8));
+}
+
+// One change a tool can try on its supervisor (the parent of its keeper, whose id the change
+// finds in $s), and the probe that shows it on a process (whose id it finds in $p).
+struct SupervisorChange {
+    const char* name;
+    const char* change;
+    const char* probe;
+    // Whether the change takes hold on the supervisor: some it may not make at all, the
+    // supervisor being undumpable.
+    bool takesHold;
+};
+
+std::ostream& operator<<(std::ostream& out, const SupervisorChange& c)
+{
+    return out << c.name;
+}
+
+// A control group of the unprivileged user's own, below this process's own in a cgroup2
+// hierarchy: "program", where a program starts, and "trap", beside it, into which that user may
+// move any process of "program". Nothing where the machine lets no group be made (reason()).
+class DelegatedGroups {
+public:
+    DelegatedGroups()
+    {
+        QString mount;
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        if (table.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : table.readAll().split('\n')) {
+                const qsizetype dash = line.indexOf(" - ");
+                if (dash >= 0 && line.mid(dash + 3).startsWith("cgroup2 ") && !line.contains(" ro,")) {
+                    mount = QString::fromUtf8(line.split(' ').value(4));
+                    break;
+                }
+            }
+        }
+        QString own;
+        QFile groups(QStringLiteral("/proc/self/cgroup"));
+        if (groups.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : groups.readAll().split('\n')) {
+                if (line.startsWith("0::"))
+                    own = QString::fromUtf8(line.mid(3)).trimmed();
+            }
+        }
+        if (mount.isEmpty()) {
+            m_reason = QStringLiteral("no writable cgroup2 hierarchy is mounted here");
+            return;
+        }
+        m_root = QDir::cleanPath(mount + u'/' + own) + QStringLiteral("/plenwick-test-%1").arg(::getpid());
+        for (const QString& folder : {m_root, program(), trap()}) {
+            if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0) {
+                m_reason = QStringLiteral("cannot make the control group %1: %2").arg(folder, strerror(errno));
+                return;
+            }
+            const QByteArray procs = QFile::encodeName(folder + QStringLiteral("/cgroup.procs"));
+            if (::chown(procs.constData(), testkit::kNobody, testkit::kNobody) != 0) {
+                m_reason = QStringLiteral("cannot hand %1 over: %2").arg(folder, strerror(errno));
+                return;
+            }
+        }
+        m_ok = true;
+    }
+    ~DelegatedGroups()
+    {
+        // A process that has just ended may hold a group a moment longer.
+        for (const QString& folder : {trap(), program(), m_root}) {
+            for (int attempt = 0; attempt < 500 && QFileInfo::exists(folder); ++attempt) {
+                if (::rmdir(QFile::encodeName(folder).constData()) == 0 || errno == ENOENT)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    }
+    DelegatedGroups(const DelegatedGroups&) = delete;
+    DelegatedGroups& operator=(const DelegatedGroups&) = delete;
+
+    bool ok() const { return m_ok; }
+    QString reason() const { return m_reason; }
+    QString program() const { return m_root + QStringLiteral("/program"); }
+    QString trap() const { return m_root + QStringLiteral("/trap"); }
+
+private:
+    QString m_root;
+    QString m_reason;
+    bool m_ok = false;
+};
+
+class SupervisorChanges : public ::testing::TestWithParam<SupervisorChange> {};
+
+// A tool cannot change the runs after it, whichever one thing it changes on the supervisor every
+// run shares: the next run starts as a tool the program started itself would. Each change alone,
+// as an ordinary user, who cannot undo a lowered priority or limit.
+TEST_P(SupervisorChanges, ChangeNoLaterRun)
+{
+    const SupervisorChange& c = GetParam();
+    std::optional<DelegatedGroups> groups;
+    QString change = QString::fromUtf8(c.change);
+    testkit::ProgramOutput output;
+    const QStringList arguments{QStringLiteral("after-a-tool-changes-its-supervisor"), change,
+                                QString::fromUtf8(c.probe)};
+    if (change.contains(QStringLiteral("@trap@"))) {
+        groups.emplace();
+        if (!groups->ok())
+            GTEST_SKIP() << groups->reason().toStdString();
+        change.replace(QStringLiteral("@trap@"), groups->trap());
+        // The program starts in the group of its own, from which the change moves its supervisor.
+        const QStringList inGroup{QStringLiteral("-c"),
+                                  QStringLiteral("echo $$ > \"$0/cgroup.procs\" || { echo no-group; exit 0; }; "
+                                                 "exec \"$@\""),
+                                  groups->program(),
+                                  QStringLiteral("setpriv"),
+                                  QStringLiteral("--reuid=%1").arg(testkit::kNobody),
+                                  QStringLiteral("--regid=%1").arg(testkit::kNobody),
+                                  QStringLiteral("--clear-groups"),
+                                  QStringLiteral("--"),
+                                  testkit::driverPath(),
+                                  arguments.at(0),
+                                  change,
+                                  arguments.at(2)};
+        output = testkit::runProgram(QStringLiteral("/bin/sh"), inGroup);
+        if (output.out == "no-group\n")
+            GTEST_SKIP() << "this machine lets no process into " << groups->program().toStdString();
+    } else {
+        output = testkit::runDriverUnprivileged({arguments.at(0), change, arguments.at(2)});
+    }
+    ASSERT_EQ(output.status, 0) << output.err.toStdString();
+    const QList<QByteArray> lines = output.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << output.out.toStdString();
+    ASSERT_TRUE(lines[0].startsWith("program ") && lines[0].size() > 8) << output.out.toStdString();
+    const QByteArray program = lines[0].mid(8);
+    ASSERT_TRUE(lines[1].startsWith("changed ")) << output.out.toStdString();
+    if (c.takesHold) {
+        if (lines[1].mid(8) == program && QString::fromUtf8(c.name) == QLatin1String("Processors"))
+            GTEST_SKIP() << "a single processor leaves no other to move the supervisor to";
+        ASSERT_NE(lines[1].mid(8), program) << "the first tool could not change its supervisor";
+    } else {
+        EXPECT_EQ(lines[1].mid(8), program) << "the first tool changed its undumpable supervisor";
+    }
+    EXPECT_EQ(lines[2], "after " + program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneAtATime, SupervisorChanges,
+    ::testing::Values(
+        SupervisorChange{"Nice", "renice 17 -p $s", "cut -d' ' -f19 /proc/$p/stat", true},
+        SupervisorChange{"StackLimit", "prlimit --pid $s --stack=1024:1024",
+                         "prlimit --pid $p --stack --noheadings --output SOFT,HARD", true},
+        SupervisorChange{"IoPriority", "ionice -c 3 -p $s", "ionice -p $p", true},
+        SupervisorChange{"Processors", "taskset -p -c 0 $s", "taskset -p $p | sed 's/.*: //'", true},
+        SupervisorChange{"OomScore", "echo 1000 > /proc/$s/oom_score_adj", "cat /proc/$p/oom_score_adj", false},
+        SupervisorChange{"CoreDumpFilter", "echo 0x7f > /proc/$s/coredump_filter", "cat /proc/$p/coredump_filter",
+                         false},
+        SupervisorChange{"ControlGroup", "echo $s > '@trap@/cgroup.procs'", "tr '\\n' ' ' < /proc/$p/cgroup", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// No tool attaches to its keeper or to the supervisor (whose memory every keeper shares), from
+// where it could do anything they can: both are undumpable, so an ordinary user's tool is refused.
+TEST_F(ProcessRunnerTest, NoToolCanAttachToItsKeeperOrSupervisor)
+{
+    if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
+        GTEST_SKIP() << "python3, which the tool attaches with, is not installed here";
+    const QString attach =
+        QStringLiteral("import ctypes, sys\n"
+                       "libc = ctypes.CDLL(None, use_errno=True)\n"
+                       "print('attached' if libc.ptrace(0x4206, int(sys.argv[1]), None, None) == 0 else 'refused')\n");
+    const testkit::ProgramOutput output =
+        testkit::runDriverUnprivileged({QStringLiteral("run"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                        QStringLiteral("s=$(cut -d' ' -f4 /proc/$PPID/stat)\n"
+                                                       "for p in $PPID $s; do /usr/bin/python3 -c \"$0\" $p; done"),
+                                        attach});
+    EXPECT_EQ(output.status, 0) << output.err.toStdString();
+    EXPECT_EQ(output.out, "ok 0\nrefused\nrefused\n\n");
 }
 
 // A tool that cannot be started fails with its keeper's own reason: here the user may start no

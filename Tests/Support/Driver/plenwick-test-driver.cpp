@@ -43,6 +43,13 @@
 //                                  renices its supervisor to 17 and limits its stack to 1 KB
 //                                  found there afterwards ("changed <nice> <stack KB>"), then
 //                                  "after <nice> <stack KB>" from a second tool, or "after error …"
+//   after-a-tool-changes-its-supervisor CHANGE PROBE
+//                                  PROBE (shell text that prints one line about the process
+//                                  whose id is in $p) of a shell this program starts itself
+//                                  ("program …"), then, through one runner from the main thread,
+//                                  of the supervisor after a first tool ran CHANGE (shell text
+//                                  acting on the supervisor, whose id is in $s) ("changed …"),
+//                                  then of a second tool itself ("after …", or "after error …")
 //   inspect-project DIR            ProjectDetector::inspect of DIR: "inspected", then each concern
 //                                  of the project's audit; or "none"
 //   settings FILE                  one reading of the settings file FILE: "sound" or its problem
@@ -71,6 +78,7 @@
 #include "Platform/ThreadPriority.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <cerrno>
 #include <csignal>
@@ -309,6 +317,30 @@ int run(const QStringList& args)
                                    "echo \"$(cut -d' ' -f19 /proc/$s/stat) "
                                    "$(prlimit --pid \"$s\" --stack --noheadings --output SOFT)\"")));
         return print("after " + ask(QStringLiteral("echo \"$(cut -d' ' -f19 /proc/$$/stat) $(ulimit -s)\"")));
+    }
+    if (command == QLatin1String("after-a-tool-changes-its-supervisor") && args.size() == 3) {
+        const QString& change = args.at(1);
+        const QString& probe = args.at(2);
+        // What a tool this program started itself would find.
+        QProcess own;
+        own.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("p=$$; ") + probe});
+        own.waitForFinished(20'000);
+        print("program " + own.readAllStandardOutput().trimmed());
+        const ProcessRunner runner;
+        const auto ask = [&](const QString& script) {
+            try {
+                return runner.run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, 20)
+                    .stdout_.trimmed()
+                    .toUtf8();
+            } catch (const std::exception& error) {
+                return "error " + Cleaner::errorReason(error).toUtf8();
+            }
+        };
+        // The tool's parent is its keeper, and the keeper's parent the supervisor.
+        print("changed "
+              + ask(QStringLiteral("s=$(cut -d' ' -f4 /proc/$PPID/stat); (%1) >/dev/null 2>&1; p=$s; %2")
+                        .arg(change, probe)));
+        return print("after " + ask(QStringLiteral("p=$$; ") + probe));
     }
     if (command == QLatin1String("inspect-project") && args.size() == 2) {
         const std::optional<Project> project = ProjectDetector().inspect(args.at(1), neverCancelled());

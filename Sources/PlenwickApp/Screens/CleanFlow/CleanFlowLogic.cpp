@@ -138,8 +138,10 @@ bool removedAnything(const Receipt& receipt)
                        [](const ReceiptEntry& entry) { return countsAsRemoved(entry.method); });
 }
 
-QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused)
+QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused, bool settingsNotSaved)
 {
+    if (settingsNotSaved && receipt.entries.isEmpty())
+        return text("No items were removed: a change to your settings was not saved.");
     // Scanning again would not help here: the history's warning says what does.
     if (historyRefused && receipt.entries.isEmpty())
         return text("No items were removed: Plenwick removes nothing it cannot record in the history.");
@@ -153,8 +155,11 @@ QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyR
         if (*volume.gained + kLagAllowance < receipt.bytesFreed())
             return text("%@ now shows %@ free. The rest follows as Docker hands space back and the Trash is emptied.",
                         {volume.volumeName, free});
-        return text("%@ now shows %@ free, up from %@.",
-                    {volume.volumeName, free, ByteFormat::short_(volume.freeBefore)});
+        // "up from" the very figure it shows would read as nothing gained: a gain too small to
+        // change the shown figure says only what the volume shows.
+        const QString before = ByteFormat::short_(volume.freeBefore);
+        if (before != free)
+            return text("%@ now shows %@ free, up from %@.", {volume.volumeName, free, before});
     }
     // Before unknown, or the volume shows no more free space than before: say only what it shows.
     return text("%@ now shows %@ free.", {volume.volumeName, free});

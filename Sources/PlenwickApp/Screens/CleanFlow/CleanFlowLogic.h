@@ -83,7 +83,10 @@ VolumeState volumeState(const AppState& model, const Receipt& receipt);
 
 // `historyRefused`: nothing was removed because the history could not be held for the receipt
 // (historyUnreadable): the sentence then says so, and the history's warning what helps.
-QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused = false);
+// `settingsNotSaved`: nothing was removed because a change the user made to the settings was not
+// saved (AppState::cleanStoppedForSettings, which the warning line shows).
+QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused = false,
+                bool settingsNotSaved = false);
 QString status(const ReceiptEntry& entry);
 // "<status> · <title> — <note or 'No additional details'>".
 QString failureLine(const ReceiptEntry& entry);

@@ -70,17 +70,21 @@ QWidget* itemRow(const CleanupItem& item, const QString& removal)
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(14, 8, 14, 8);
     layout->setSpacing(4);
+    // Nothing of what the user agrees to is cut: the title and the way it goes wrap in the
+    // sheet's fixed width, whatever the language makes of them.
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
-    first->addWidget(new StyledLabel(item.title(), Type::label, Palette::primary), 1);
-    first->addWidget(
-        new StyledLabel(ByteFormat::short_(item.measurement.allocatedBytes), Type::numberS, Palette::primary));
+    auto* title = wrapping(item.title(), Type::label, Palette::primary, QStringLiteral("itemTitle"));
+    first->addWidget(title, 1, Qt::AlignTop);
+    first->addWidget(new StyledLabel(ByteFormat::short_(item.measurement.allocatedBytes), Type::numberS,
+                                     Palette::primary),
+                     0, Qt::AlignTop);
     layout->addLayout(first);
     auto* paths = new SelectableText(removal, Type::path, Palette::secondary);
     paths->setObjectName(QStringLiteral("itemPaths"));
     layout->addWidget(paths);
-    auto* consequence = new StyledLabel(CleanupLogic::consequenceSentence(item), Type::bodySmall, Palette::tertiary);
-    consequence->setObjectName(QStringLiteral("itemConsequence"));
+    auto* consequence = wrapping(CleanupLogic::consequenceSentence(item), Type::bodySmall, Palette::tertiary,
+                                 QStringLiteral("itemConsequence"));
     layout->addWidget(consequence);
     return row;
 }

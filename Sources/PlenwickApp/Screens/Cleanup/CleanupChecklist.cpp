@@ -405,13 +405,14 @@ void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appea
     const CleanupItem& item = *itemAt(entry);
     const QRectF bounds(0, entry.top, width(), entry.height);
     const bool inspected = m_inspected && *m_inspected == item.id;
-    const bool selected = m_selection.contains(item.id);
-    const bool isProtected = item.classification == Classification::protected_;
+    // A protected finding, or one whose tool cannot run here, has a box that cannot be ticked.
+    const bool selectable = item.isSelectable();
+    const bool selected = selectable && m_selection.contains(item.id);
     if (inspected)
         painter.fillRect(bounds, Palette::hover.resolved(appearance));
     hairline(painter, bounds, Edge::top, Palette::hairline.resolved(appearance));
 
-    const DynamicColor boxColour = isProtected ? Palette::strong.withOpacity(0.4)
+    const DynamicColor boxColour = !selectable ? Palette::strong.withOpacity(0.4)
         : selected                             ? Palette::accent
                                                : Palette::controlOutline;
     Symbols::paint(painter, selected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
@@ -470,17 +471,18 @@ void CleanupChecklist::activateRow(int row, int part, Activation how)
         return;
     // An assistive technology toggles the box without moving the keyboard's row.
     if (part == 0 && how == Activation::accessibility) {
-        Q_EMIT toggleRequested(*item);
+        if (item->isSelectable())
+            Q_EMIT toggleRequested(*item);
         return;
     }
     focusEntry(row);
     update();
     if (part == 0) {
-        if (item->classification != Classification::protected_)
+        if (item->isSelectable())
             Q_EMIT toggleRequested(*item);
         return;
     }
-    Q_EMIT inspectRequested(*item);
+    Q_EMIT inspectRequested(*item, how == Activation::mouse);
 }
 
 void CleanupChecklist::setKeyboardRow(int row)
@@ -540,7 +542,7 @@ AccessibleElement CleanupChecklist::describeRow(int row) const
     // a list item can be checked, so "not checked" alone would go unsaid).
     QStringList words{ByteFormat::short_(item->measurement.allocatedBytes), displayName(item->classification),
                       CleanupLogic::rowDetail(*item).text};
-    if (item->classification != Classification::protected_) {
+    if (item->isSelectable()) {
         const bool selected = m_selection.contains(item->id);
         element.state.checkable = true;
         element.state.checked = selected;
@@ -560,7 +562,7 @@ AccessibleElement CleanupChecklist::accessiblePart(int row, int) const
     layoutAt(width());
     const Entry& entry = m_entries[row];
     const CleanupItem& item = *itemAt(entry);
-    const bool selected = m_selection.contains(item.id);
+    const bool selected = item.isSelectable() && m_selection.contains(item.id);
     AccessibleElement box;
     box.role = QAccessible::CheckBox;
     box.name = plenwick::text("Select %@", {entry.title});
@@ -568,7 +570,7 @@ AccessibleElement CleanupChecklist::accessiblePart(int row, int) const
     box.state.checkable = true;
     box.state.checked = selected;
     box.rect = checkBoxFrame(entry).toAlignedRect();
-    if (item.classification == Classification::protected_)
+    if (!item.isSelectable())
         box.state.disabled = true;
     else
         box.actions = {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()};

@@ -6,14 +6,15 @@
 // anything: rows are measured once per title and width, and only the rows in the exposed area
 // are painted. The card grows with its rows; the screen's scroll area scrolls it.
 //
-// Input: a click on a check box asks to toggle that finding (never for a protected one); a click
+// Input: a click on a check box asks to toggle that finding (never for a protected one, nor for
+// one whose tool cannot run here, whose row says why in place of its detail); a click
 // anywhere else on a row asks to inspect it. It takes the keyboard as every painted list with
 // check boxes does: the keys move a focus row over the findings (a click moves it too), Space
 // toggles its check box and Return inspects it. Elided details show in full
 // as tooltips. For assistive technologies it is a list named after the screen: a heading per
 // group (its module and its amounts) and an item per finding (its title; inspecting it is its
 // press action) holding a check box "Select <title>" that reads "Selected" or "Not selected"
-// and toggles through its action, disabled for a protected finding. The list changes nothing
+// and toggles through its action, disabled for a finding that cannot be selected. The list changes nothing
 // itself: the screen answers its two signals. GUI thread.
 //
 // objectName: "checklist".
@@ -72,7 +73,8 @@ public:
 
 Q_SIGNALS:
     void toggleRequested(const CleanupItem& item);
-    void inspectRequested(const CleanupItem& item);
+    // `byPointer`: the row was chosen by a click, not from the keyboard or a reader.
+    void inspectRequested(const CleanupItem& item, bool byPointer = false);
 
 protected:
     // Rows are the groups' headers and the findings, in drawn order.

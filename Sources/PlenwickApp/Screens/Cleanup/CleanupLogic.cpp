@@ -144,7 +144,7 @@ quint64 selectedBytes(const ModuleResult& group, const QSet<QString>& selection)
 {
     quint64 total = 0;
     for (const CleanupItem& item : group.items) {
-        if (selection.contains(item.id))
+        if (item.isSelectable() && selection.contains(item.id))
             total += item.measurement.allocatedBytes;
     }
     return total;
@@ -323,7 +323,7 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
             result.commandLine = escapedForDisplay(item.removal.description());
         if (item.toolUnavailable) {
             result.toolNote = plenwick::text(
-                "Its tool cannot run here, so this is not selected for you and an automatic clean passes it over.");
+                "Its tool cannot run here, so it cannot be selected and an automatic clean passes it over.");
             result.toolReason = *item.toolUnavailable;
         }
     }

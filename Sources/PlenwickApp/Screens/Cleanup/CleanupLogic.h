@@ -53,7 +53,7 @@ QString hiddenSelectionNote(int count);
 
 // A group's findings as its rows stand: largest first, equal sizes in the group's own order.
 QList<CleanupItem> rowOrder(const ModuleResult& group);
-// Allocated bytes of the group's findings that are selected.
+// Allocated bytes of the group's findings that are selected and can go from here.
 quint64 selectedBytes(const ModuleResult& group, const QSet<QString>& selection);
 // "nothing to reclaim" for a group of protected findings only, else "<selected> of
 // <reclaimable> selected", both over the group's visible findings.

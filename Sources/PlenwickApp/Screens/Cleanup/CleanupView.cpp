@@ -68,7 +68,13 @@ CleanupView::CleanupView(AppModel& model, QWidget* parent) : QWidget(parent), m_
 
     connect(m_checklist, &CleanupChecklist::toggleRequested, &m_model,
             [this](const CleanupItem& item) { m_model.toggle(item); });
-    connect(m_checklist, &CleanupChecklist::inspectRequested, this, [this](const CleanupItem& item) { inspect(item); });
+    connect(m_checklist, &CleanupChecklist::inspectRequested, this, [this](const CleanupItem& item, bool byPointer) {
+        inspect(item);
+        // A click shows what it chose, wherever the inspector stands; from the keyboard the list
+        // keeps the page where the keyboard is.
+        if (byPointer)
+            m_arrangement->revealDetail();
+    });
     connect(m_filter.notifier(), &ChangeNotifier::changed, this, [this] {
         refreshVisible();
         updateInspector();
@@ -139,7 +145,8 @@ QList<CleanupItem> CleanupView::selectedItems() const
 {
     QList<CleanupItem> items;
     for (const QString& id : m_model.selection()) {
-        if (const CleanupItem* item = m_byID.value(id))
+        const CleanupItem* item = m_byID.value(id);
+        if (item && item->isSelectable())
             items.append(*item);
     }
     return items;

@@ -6,7 +6,8 @@
 // its own, fresh each time it is made: the filter (all), the finding inspected (none) and whether the evidence is open
 // (false). When it first comes into view it adopts the model's pending filter (and clears it), then picks the finding
 // to inspect; it picks again when the filter, the search text or the report's finish time
-// change, never on a selection change or a click. It changes the model only through toggle,
+// change, never on a selection change or a click. A finding clicked brings the inspector into
+// view, wherever it stands (ListAndDetail::revealDetail()). It changes the model only through toggle,
 // the selection bar's actions and clearing the pending filter. GUI thread only.
 //
 // Children by objectName: "cleanup", "ScreenScaffold", "selectionBar", "itemsShown",

@@ -5,6 +5,7 @@
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
+#include "DesignSystem/Type.h"
 #include "InterfaceText.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Screens/SelectableText.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace plenwick {
 
@@ -92,12 +94,14 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
     setObjectName(QStringLiteral("fileRow"));
     m_tick = new TickBox(this);
     m_tick->setObjectName(QStringLiteral("tickBox"));
-    m_path = new SelectableText(QString(), Type::path, Palette::primary, this);
+    m_path = new SelectablePathText(QString(), Palette::primary, this);
     m_path->setObjectName(QStringLiteral("filePath"));
-    // One line, cut at the row's end: a path wrapped at a guessed width would leave gaps.
-    m_path->setWordWrap(false);
-    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_path->setMinimumWidth(80);
+    // The path takes the width the buttons leave, however long it is, and as many lines as it
+    // needs there: two copies of a group differ only somewhere along their paths.
+    QSizePolicy pathPolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    pathPolicy.setHeightForWidth(true);
+    m_path->setSizePolicy(pathPolicy);
+    m_path->setMinimumWidth(kPathMinimumWidth);
     m_keep = new AccentButton(text("Keep this copy"), {}, this);
     m_keep->setObjectName(QStringLiteral("keepButton"));
     m_keep->setAccessibleDescription(m_keep->text());
@@ -128,6 +132,39 @@ void DuplicateFileRow::bind(const DuplicateFile& file)
     m_tick->setAccessibleName(file.path);
     m_path->setText(file.path);
     m_keep->setAccessibleName(text("Keep %@", {file.path}));
+    m_reveal->setAccessibleName(text("Reveal %@", {file.path}));
+}
+
+DuplicateFileRow::Measure DuplicateFileRow::measure()
+{
+    DuplicateFileRow probe(DuplicateFile{});
+    Measure measure;
+    measure.controlsHeight = std::max({probe.m_tick->sizeHint().height(), probe.m_keep->sizeHint().height(),
+                                       probe.m_reveal->sizeHint().height(), pathHeight(QString(), 1)});
+    // Laid out wide, the path takes all the width but what stands beside it.
+    constexpr int wide = 2000;
+    probe.layout()->setGeometry(QRect(0, 0, wide, measure.controlsHeight));
+    measure.besidePath = wide - probe.m_path->width();
+    return measure;
+}
+
+int DuplicateFileRow::height(const Measure& measure, const QString& path, int rowWidth)
+{
+    return std::max(measure.controlsHeight,
+                    pathHeight(path, std::max(kPathMinimumWidth, rowWidth - measure.besidePath)));
+}
+
+int DuplicateFileRow::pathHeight(const QString& path, int width)
+{
+    // Most paths fit on one line. One of plain ASCII that fits even at the font's widest advance
+    // needs no shaping at all (thousands of files are measured at every width the list gets).
+    static const qreal widest = Type::metrics(Type::path).maxWidth();
+    const int oneLine = int(std::ceil(Type::lineHeight(Type::path)));
+    const bool ascii = std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (path.isEmpty() || (ascii && path.size() * widest <= width))
+        return oneLine;
+    return std::max(oneLine,
+                    int(std::ceil(Type::measureWrapped(Type::path, path, width, Type::Wrap::anywhere).height)));
 }
 
 QList<QWidget*> DuplicateFileRow::tabStops() const

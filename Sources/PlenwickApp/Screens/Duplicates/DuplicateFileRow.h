@@ -1,12 +1,14 @@
 #pragma once
 // One file of a duplicate group: a checkbox whose label is the file's path (selectable text in
-// the path style), the keep button ("Keep this copy", or "Keeping this copy" for the group's
-// keeper; accessible name "Keep <path>", described by what it shows) and "Reveal". A reader meets
+// the path style, wrapping onto as many lines as it needs, so that every copy reads whole and
+// two copies never read the same), the keep button ("Keep this copy", or "Keeping this copy" for
+// the group's keeper; accessible name "Keep <path>", described by what it shows) and "Reveal"
+// (accessible name "Reveal <path>"), the controls centred on the path's lines. A reader meets
 // the row as an item of its group's list, named by the path and described as "Keeping this copy"
-// when it is the keeper. The row shows what it is told (ticked,
-// keeper, tickable, busy) and reports the user's clicks; the screen owns the state. A tick
-// redraws only this row. DuplicateGroupList hands one row to another file as the user scrolls
-// (bind()). GUI thread only.
+// when it is the keeper. The row shows what it is told (ticked, keeper, tickable, busy) and
+// reports the user's clicks; the screen owns the state. A tick redraws only this row.
+// DuplicateGroupList hands one row to another file as the user scrolls (bind()) and gives each
+// the height height() says, measured without a row. GUI thread only.
 //
 // Children by objectName: "tickBox", "filePath", "keepButton", "revealButton".
 
@@ -18,7 +20,7 @@
 namespace plenwick {
 
 class AccentButton;
-class SelectableText;
+class SelectablePathText;
 
 // The row's checkbox: a 14-pixel rounded square, filled with the accent and a check mark when
 // on, outlined when off, faded while disabled.
@@ -38,7 +40,23 @@ protected:
 class DuplicateFileRow : public QWidget {
     Q_OBJECT
 public:
+    // The least width the path gets, however narrow the row.
+    static constexpr int kPathMinimumWidth = 80;
+
     explicit DuplicateFileRow(const DuplicateFile& file, QWidget* parent = nullptr);
+
+    // What every row shows beside its path, measured once on a row in the language shown: the
+    // height of its controls and the width they and the gaps between them take.
+    struct Measure {
+        int controlsHeight = 0;
+        int besidePath = 0;
+    };
+    static Measure measure();
+    // The height of a row `rowWidth` wide showing `path`: its controls', or its path's lines'
+    // where they are taller.
+    static int height(const Measure& measure, const QString& path, int rowWidth);
+    // The height of `path` wrapped into `width`, as the row shows it.
+    static int pathHeight(const QString& path, int width);
 
     const DuplicateFile& file() const { return m_file; }
     // Shows `file` from now on (its state comes with the next present()).
@@ -59,7 +77,7 @@ Q_SIGNALS:
 private:
     DuplicateFile m_file;
     TickBox* m_tick;
-    SelectableText* m_path;
+    SelectablePathText* m_path;
     AccentButton* m_keep;
     AccentButton* m_reveal;
     bool m_keeper = false;

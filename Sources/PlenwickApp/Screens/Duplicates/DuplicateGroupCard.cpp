@@ -14,14 +14,14 @@ int DuplicateGroupCard::headerHeight()
     return int(std::ceil(Type::lineHeight(Type::label)));
 }
 
-int DuplicateGroupCard::height(qsizetype files, int rowHeight)
+int DuplicateGroupCard::height(qsizetype files, int linesHeight)
 {
-    return 2 * kInset + headerHeight() + int(files) * (kSpacing + rowHeight);
+    return 2 * kInset + headerHeight() + int(files) * kSpacing + linesHeight;
 }
 
-int DuplicateGroupCard::rowTop(qsizetype file, int rowHeight)
+int DuplicateGroupCard::rowTop(qsizetype file, int linesAbove)
 {
-    return kInset + headerHeight() + kSpacing + int(file) * (kSpacing + rowHeight);
+    return kInset + headerHeight() + kSpacing + int(file) * kSpacing + linesAbove;
 }
 
 void DuplicateGroupCard::paint(QPainter& painter, const QRectF& rect, const QString& header, Appearance appearance)

@@ -1,11 +1,11 @@
 #include "Screens/Duplicates/DuplicateGroupList.h"
 
 #include "DesignSystem/RowGeometry.h"
-#include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupCard.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <algorithm>
 #include <limits>
 
@@ -17,18 +17,55 @@ DuplicateGroupList::DuplicateGroupList(Presenter presenter, QWidget* parent)
       m_presenter(std::move(presenter))
 {
     setObjectName(QStringLiteral("groupCards"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_tops = {0};
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_firstFile = {0};
 }
 
-int DuplicateGroupList::rowHeight() const
+const DuplicateFileRow::Measure& DuplicateGroupList::measure() const
 {
-    if (m_rowHeight < 0) {
-        // Every row is one line of the same controls: one measured row serves them all.
-        DuplicateFileRow probe(DuplicateFile{});
-        m_rowHeight = probe.sizeHint().height();
+    // Every row has the same controls beside its path: one measured row serves them all.
+    if (!m_measure)
+        m_measure = DuplicateFileRow::measure();
+    return *m_measure;
+}
+
+DuplicateGroupList::Geometry DuplicateGroupList::geometryAt(int width) const
+{
+    // Before the list has a width, at the one it most likely gets: not at none, where every long
+    // path would be shaped into a column of a few characters.
+    if (width <= 0)
+        width = kDefaultWidth;
+    for (qsizetype i = m_geometries.size() - 1; i >= 0; --i)
+        if (m_geometries.at(i).width == width)
+            return m_geometries.at(i);
+    constexpr qsizetype kKept = 4;
+    if (m_geometries.size() == kKept)
+        m_geometries.removeFirst();
+    Geometry geometry;
+    geometry.width = width;
+    const qsizetype files = m_firstFile.last();
+    geometry.tops.reserve(groupCount() + 1);
+    geometry.lineTops.reserve(files);
+    geometry.lineHeights.reserve(files);
+    const int rowWidth = std::max(0, width - 2 * DuplicateGroupCard::kInset);
+    int top = 0;
+    for (qsizetype g = 0; g < groupCount(); ++g) {
+        geometry.tops.append(top);
+        const QList<DuplicateFile>& group = m_groups->at(g).files;
+        int lines = 0;
+        for (qsizetype f = 0; f < group.size(); ++f) {
+            const int height = DuplicateFileRow::height(measure(), group.at(f).path, rowWidth);
+            geometry.lineTops.append(DuplicateGroupCard::rowTop(f, lines));
+            geometry.lineHeights.append(height);
+            lines += height;
+        }
+        top += DuplicateGroupCard::height(group.size(), lines) + kSpacing;
     }
-    return m_rowHeight;
+    geometry.tops.append(groupCount() > 0 ? top - kSpacing : 0);
+    m_geometries.append(std::move(geometry));
+    return m_geometries.last();
 }
 
 void DuplicateGroupList::setGroups(const QList<DuplicateGroup>* groups)
@@ -36,14 +73,15 @@ void DuplicateGroupList::setGroups(const QList<DuplicateGroup>* groups)
     m_groups = groups;
     m_asked.reset();
     m_headers.assign(size_t(groupCount()), std::nullopt);
-    m_tops.clear();
-    m_tops.reserve(groupCount() + 1);
-    int top = 0;
+    m_firstFile.clear();
+    m_firstFile.reserve(groupCount() + 1);
+    qsizetype files = 0;
     for (qsizetype g = 0; g < groupCount(); ++g) {
-        m_tops.append(top);
-        top += DuplicateGroupCard::height(m_groups->at(g).files.size(), rowHeight()) + kSpacing;
+        m_firstFile.append(files);
+        files += m_groups->at(g).files.size();
     }
-    m_tops.append(groupCount() > 0 ? top - kSpacing : 0);
+    m_firstFile.append(files);
+    m_geometries.clear();
     for (const Placed& placed : std::as_const(m_placed)) {
         placed.row->hide();
         m_spare.append(placed.row);
@@ -65,7 +103,9 @@ const QString& DuplicateGroupList::header(qsizetype group) const
 
 QRectF DuplicateGroupList::rowFrame(int row) const
 {
-    return QRect(0, m_tops.at(row), width(), DuplicateGroupCard::height(m_groups->at(row).files.size(), rowHeight()));
+    const Geometry at = geometry();
+    return QRect(0, at.tops.at(row), width(),
+                 at.tops.at(row + 1) - at.tops.at(row) - (row + 1 < rowCount() ? kSpacing : 0));
 }
 
 void DuplicateGroupList::paintRow(QPainter& painter, int row, const QRectF& frame, Appearance appearance)
@@ -118,7 +158,24 @@ qsizetype DuplicateGroupList::groupOf(const DuplicateFileRow* row) const
 
 QSize DuplicateGroupList::sizeHint() const
 {
-    return QSize(0, m_tops.last());
+    return QSize(0, heightForWidth(width()));
+}
+
+int DuplicateGroupList::heightForWidth(int width) const
+{
+    return geometryAt(width).tops.last();
+}
+
+void DuplicateGroupList::resizeEvent(QResizeEvent* event)
+{
+    const int before = event->oldSize().width();
+    PaintedList::resizeEvent(event);
+    // Lines wrap anew at another width: the list's height follows, and the rows move.
+    if (width() != before) {
+        if (heightForWidth(width()) != height())
+            updateGeometry();
+        placeRows();
+    }
 }
 
 void DuplicateGroupList::refreshRows()
@@ -141,10 +198,13 @@ DuplicateFileRow* DuplicateGroupList::rowFor(const QString& path)
         for (qsizetype f = 0; f < files.size(); ++f) {
             if (files.at(f).path != path)
                 continue;
-            const int top = m_tops.at(g) + DuplicateGroupCard::rowTop(f, rowHeight());
+            const Geometry at = geometry();
+            const qsizetype line = m_firstFile.at(g) + f;
+            const int top = at.tops.at(g) + at.lineTops.at(line);
+            const int height = at.lineHeights.at(line);
             // Asked for, the group keeps its rows even before the list is laid out or shown.
             m_asked = g;
-            RowGeometry::reveal(this, QRect(0, top, std::max(1, width()), rowHeight()), rowHeight() / 2);
+            RowGeometry::reveal(this, QRect(0, top, std::max(1, width()), height), height / 2);
             placeRows();
             for (const Placed& placed : std::as_const(m_placed))
                 if (placed.group == g && placed.file == f)
@@ -196,7 +256,7 @@ void DuplicateGroupList::placeRows()
         return;
     m_placing = true;
     const QRect view = viewedRect(kOverscan);
-    const int height = rowHeight();
+    const Geometry at = geometry();
     // The groups whose cards reach into the view.
     qsizetype first = 0;
     qsizetype last = -1;
@@ -235,8 +295,9 @@ void DuplicateGroupList::placeRows()
                 m_presenter(group, row);
                 rebound = true;
             }
-            row->setGeometry(DuplicateGroupCard::kInset, m_tops.at(g) + DuplicateGroupCard::rowTop(f, height),
-                             std::max(0, width() - 2 * DuplicateGroupCard::kInset), height);
+            const qsizetype line = m_firstFile.at(g) + f;
+            row->setGeometry(DuplicateGroupCard::kInset, at.tops.at(g) + at.lineTops.at(line),
+                             std::max(0, width() - 2 * DuplicateGroupCard::kInset), at.lineHeights.at(line));
             if (row->isHidden())
                 row->show();
         }

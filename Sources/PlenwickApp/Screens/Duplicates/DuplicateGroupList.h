@@ -14,6 +14,7 @@
 
 #include "DesignSystem/PaintedList.h"
 #include "Discovery/DuplicateReport.h"
+#include "Screens/Duplicates/DuplicateFileRow.h"
 
 #include <QList>
 #include <functional>
@@ -22,14 +23,14 @@
 
 namespace plenwick {
 
-class DuplicateFileRow;
-
 class DuplicateGroupList : public PaintedList {
     Q_OBJECT
 public:
     static constexpr int kSpacing = 16;
     // Rows are placed this far beyond the view too, so a small scroll finds them in place.
     static constexpr int kOverscan = 240;
+    // The width the list is measured at before it has one.
+    static constexpr int kDefaultWidth = 600;
 
     // Makes `row` show the state of its file in `group`.
     using Presenter = std::function<void(const DuplicateGroup& group, DuplicateFileRow* row)>;
@@ -52,7 +53,9 @@ public:
     qsizetype groupOf(const DuplicateFileRow* row) const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
     QString accessibleRowKey(int row) const override { return m_groups->at(row).hash; }
     int accessiblePartCount(int row) const override;
@@ -73,6 +76,7 @@ protected:
     bool rowTakesFocus(int) const override { return false; }
     void setKeyboardRow(int) override {}
     void viewChanged() override { placeRows(); }
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Placed {
@@ -81,7 +85,17 @@ private:
         qsizetype file = -1;
     };
 
-    int rowHeight() const;
+    // Where the cards and their files' lines stand at one width.
+    struct Geometry {
+        int width = -1;
+        QList<int> tops;        // each card's top, then the total height
+        QList<int> lineTops;    // each file's line from its card's top, files in report order
+        QList<int> lineHeights; // the same files' lines' heights
+    };
+    // Computed once per width; a copy shares its lists with the one kept.
+    Geometry geometryAt(int width) const;
+    Geometry geometry() const { return geometryAt(width()); }
+    const DuplicateFileRow::Measure& measure() const;
     // Puts rows over the files in view and takes them off the others.
     void placeRows();
     DuplicateFileRow* makeRow();
@@ -89,12 +103,15 @@ private:
 
     Presenter m_presenter;
     const QList<DuplicateGroup>* m_groups = nullptr;
-    QList<int> m_tops; // one more than groups: the last is the total height
+    // Each group's first file in a Geometry's lists, then the number of files.
+    QList<qsizetype> m_firstFile;
+    // The last few widths asked (a layout asks a few in turn), the newest last.
+    mutable QList<Geometry> m_geometries;
+    mutable std::optional<DuplicateFileRow::Measure> m_measure;
     mutable std::vector<std::optional<QString>> m_headers;
     QList<Placed> m_placed;
     QList<DuplicateFileRow*> m_spare;
     std::optional<qsizetype> m_asked; // the group of the last rowFor()
-    mutable int m_rowHeight = -1;
     bool m_placing = false;
 };
 

@@ -102,13 +102,11 @@ Refresh refresh(const State& state, bool canScan)
     return canCompare(state.busy, canScan) ? Refresh::choose : Refresh::nothing;
 }
 
-std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable,
+std::optional<QString> cleanRefusal(const State& state, bool canScan,
                                     const std::function<std::optional<QString>()>& settingsProblem)
 {
     if (!canScan || !state.report || state.report->cancelled)
         return text("Scan the folder completely before cleanup.");
-    if (!historyReadable())
-        return text("History cannot be read; cleanup has not started.");
     if (settingsProblem)
         return settingsProblem();
     return std::nullopt;

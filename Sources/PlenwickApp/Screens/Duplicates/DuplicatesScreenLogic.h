@@ -66,9 +66,9 @@ enum class Refresh { nothing, compareAgain, choose };
 Refresh refresh(const State& state, bool canScan);
 
 // The guards of clean(), in order: the first refusal's sentence, or none when the move may
-// start. `historyReadable` is asked only when the first guard passes, `settingsProblem` (why the
-// settings cannot be trusted, naming the file) only when the history reads.
-std::optional<QString> cleanRefusal(const State& state, bool canScan, const std::function<bool()>& historyReadable,
+// start. `settingsProblem` (why the settings cannot be trusted, naming the file) is asked only
+// when the first guard passes. The history is the move's own guard, on its thread.
+std::optional<QString> cleanRefusal(const State& state, bool canScan,
                                     const std::function<std::optional<QString>()>& settingsProblem = {});
 
 } // namespace plenwick::DuplicatesScreenLogic

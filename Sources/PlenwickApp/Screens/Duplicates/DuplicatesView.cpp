@@ -192,17 +192,23 @@ void DuplicatesView::review()
 void DuplicatesView::clean()
 {
     // A path just protected is in the settings file before the move reads what it must leave.
-    m_model.afterSettingsWrites(this, [this] { moveSelected(); });
+    m_model.afterSettingsWrites(this, [this](const SettingsNotSaved& notSaved) { moveSelected(notSaved); });
 }
 
-void DuplicatesView::moveSelected()
+void DuplicatesView::moveSelected(const SettingsNotSaved& notSaved)
 {
-    const auto refusal = DuplicatesScreenLogic::cleanRefusal(
-        m_state, m_model.canScan(), [this] { return m_operation.historyReadable(); },
-        [this] {
-            m_model.checkPreferences();
-            return m_model.preferencesSoundness().problem;
-        });
+    if (!notSaved.isEmpty()) {
+        // What the user saw protected is not what the file says: nothing moves on it.
+        m_state.message = text("The copies were not moved: a change to your settings was not saved.") + u' '
+            + m_model.notSavedSentence(notSaved.changes);
+        m_model.settingsChangesTold(notSaved);
+        refresh();
+        return;
+    }
+    const auto refusal = DuplicatesScreenLogic::cleanRefusal(m_state, m_model.canScan(), [this] {
+        m_model.checkPreferences();
+        return m_model.preferencesSoundness().problem;
+    });
     if (refusal) {
         m_state.message = *refusal;
         refresh();

@@ -17,6 +17,7 @@
 // "fileRow" per file in view), "reviewDialog".
 
 #include "DesignSystem/Binding.h"
+#include "Operations/SettingsNotSaved.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 #include "Support/CancellationFlag.h"
 
@@ -53,7 +54,8 @@ public:
     // Compares `folder` when the guards allow it.
     void scan(const QString& folder);
     // The review dialog's "Move to Trash": the move, once every change of the settings asked for
-    // before it is in the file.
+    // before it is in the file; none when a change the user made was not saved (the message line
+    // says which).
     void clean();
     // The review button: opens the dialog.
     void review();
@@ -78,8 +80,9 @@ private:
     // Moves the keyboard on from a control of the screen that can no longer hold it (in a window
     // not active, Qt leaves it there until the window is active again).
     void keepKeyboard();
-    // Moves the selected copies to the Trash, when the screen's and the settings' guards allow.
-    void moveSelected();
+    // Moves the selected copies to the Trash, when the screen's and the settings' guards allow and
+    // no change the user made to the settings was left unsaved (`notSaved`).
+    void moveSelected(const SettingsNotSaved& notSaved);
     void started(quint64 run);
     void runFinished(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
     void trashRecorded(quint64 run, const QString& message);

@@ -10,6 +10,7 @@
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/TextLinkButton.h"
 #include "Screens/ScreenParts.h"
+#include "Support/CoreStrings.h"
 #include "Support/Plural.h"
 #include "Support/TextMarker.h"
 
@@ -46,16 +47,24 @@ int firstLineHeight()
 }
 
 // Summaries repeat (a count and a set of modules), so each distinct one is made and measured
-// once per width.
+// once per width and per language its words are in: the groups' names follow the language
+// setting at once, and the counted phrase the program's languages.
 struct SummaryKey {
     qsizetype count;
     quint32 modules;
     int width;
+    QString languages;
     bool operator==(const SummaryKey&) const = default;
 };
 size_t qHash(const SummaryKey& key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.count, key.modules, key.width);
+    return qHashMulti(seed, key.count, key.modules, key.width, key.languages);
+}
+
+QString summaryLanguages()
+{
+    return CoreStrings::overrideLanguage().value_or(QString()) + u'|' + Plural::overrideLanguage().value_or(QString())
+        + u'|' + CoreStrings::preferredLanguages().join(u',');
 }
 
 struct MeasuredSummary {
@@ -78,7 +87,7 @@ ReceiptRow ReceiptRow::make(const Receipt& receipt, int width)
     quint32 modules = 0;
     for (const ReceiptEntry& entry : receipt.entries)
         modules |= 1u << (int(entry.moduleID) & 31);
-    const SummaryKey key{receipt.entries.size(), modules, textWidth};
+    const SummaryKey key{receipt.entries.size(), modules, textWidth, summaryLanguages()};
     auto& cache = summaryCache();
     auto found = cache.constFind(key);
     if (found == cache.cend()) {

@@ -32,7 +32,8 @@ Summary summary(const ScanReport& report)
 {
     Summary s;
     if (const quint64 heldBack = report.heldBackBytes(); heldBack > 0)
-        s.heldBack = text("%@ is held back: its tool cannot run here.", {ByteFormat::short_(heldBack)});
+        s.heldBack = text("%@ is held back: its tool cannot run here.", std::max<qsizetype>(report.heldBackTools(), 1),
+                          {ByteFormat::short_(heldBack)});
     const quint64 reclaimable = report.reclaimableBytes();
     if (reclaimable == 0) {
         s.nothingWorthCleaning = true;

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
+#include "Screens/Overview/OverviewLogic.h"
 
 #include <QPainter>
 
@@ -41,13 +42,17 @@ MapSwatch::MapSwatch(Appearance appearance)
     m_ages[2] = Palette::info.withOpacity(0.58).resolved(appearance);
     m_unknownFill = Palette::hover.resolved(appearance);
     m_unknownEdge = Palette::strong.resolved(appearance);
+    m_heldBackFill = Palette::sunken.resolved(appearance);
+    m_heldBackEdge = OverviewLogic::heldBackColour().resolved(appearance);
 }
 
 void MapSwatch::paint(QPainter& painter, const QRectF& rect, qreal radius, bool ageMode, Classification classification,
-                      SizeMap::AgeStep age) const
+                      SizeMap::AgeStep age, bool heldBack) const
 {
     if (ageMode)
         paintAge(painter, rect, radius, age);
+    else if (heldBack)
+        paintHeldBack(painter, rect, radius);
     else
         paintClass(painter, rect, radius, classification);
 }
@@ -86,12 +91,23 @@ void MapSwatch::paintAge(QPainter& painter, const QRectF& rect, qreal radius, Si
             painter.fillPath(continuousRoundedRect(rect, radius), fill);
         return;
     }
+    paintDashed(painter, rect, radius, m_unknownFill, m_unknownEdge);
+}
+
+void MapSwatch::paintHeldBack(QPainter& painter, const QRectF& rect, qreal radius) const
+{
+    if (!rect.isEmpty())
+        paintDashed(painter, rect, radius, m_heldBackFill, m_heldBackEdge);
+}
+
+void MapSwatch::paintDashed(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill, const QColor& edge)
+{
     if (radius < kSquareBelow)
-        painter.fillRect(rect, m_unknownFill);
+        painter.fillRect(rect, fill);
     else
-        painter.fillPath(continuousRoundedRect(rect, radius), m_unknownFill);
+        painter.fillPath(continuousRoundedRect(rect, radius), fill);
     // The dashed edge lies inside the shape: a one-point pen along the outline inset by half.
-    QPen dashed(m_unknownEdge, 1);
+    QPen dashed(edge, 1);
     dashed.setDashPattern({3, 2});
     dashed.setCapStyle(Qt::FlatCap);
     painter.save();

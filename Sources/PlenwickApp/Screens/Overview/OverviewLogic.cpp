@@ -18,11 +18,12 @@ Amounts amounts(const ScanReport& report)
             report.heldBackBytes(), report.bytes(Classification::protected_)};
 }
 
-QString heldBackNote(quint64 heldBack)
+QString heldBackNote(quint64 heldBack, qsizetype tools)
 {
     if (heldBack == 0)
         return {};
-    return text("%@ is held back: its tool cannot run here.", {ByteFormat::short_(heldBack)});
+    return text("%@ is held back: its tool cannot run here.", std::max<qsizetype>(tools, 1),
+                {ByteFormat::short_(heldBack)});
 }
 
 qint64 fileCount(const ScanReport& report)
@@ -212,8 +213,9 @@ QList<Classification> legendClasses(const QList<CleanupItem>& listed)
 {
     QList<Classification> result;
     for (Classification classification : allCases<Classification>())
-        if (std::any_of(listed.begin(), listed.end(),
-                        [&](const CleanupItem& item) { return item.classification == classification; }))
+        if (std::any_of(listed.begin(), listed.end(), [&](const CleanupItem& item) {
+                return item.classification == classification && !item.isHeldBack();
+            }))
             result.append(classification);
     return result;
 }
@@ -255,6 +257,8 @@ std::optional<Footnote> footnote(const QString& mode, SizeMap::Scope scope, cons
         if (mode == Mode::sizeMap) {
             note.legend = Footnote::Legend::classes;
             note.classes = legendClasses(listed);
+            note.heldBack =
+                std::any_of(listed.begin(), listed.end(), [](const CleanupItem& item) { return item.isHeldBack(); });
         } else if (mode == Mode::ageMap) {
             note.legend = Footnote::Legend::ages;
             note.ages = legendAges(listed, report.finishedAt);
@@ -262,8 +266,17 @@ std::optional<Footnote> footnote(const QString& mode, SizeMap::Scope scope, cons
         }
     }
     const quint64 protectedBytes = report.bytes(Classification::protected_);
+    // What the scope leaves out is named as the composition names it: what is held back (its
+    // tool cannot run here, so it cannot go from here) and what is protected.
+    const quint64 heldBack = report.heldBackBytes();
     if (scope == SizeMap::Scope::everything)
         note.scopeSentence = text("Shows everything measured, protected data included.");
+    else if (heldBack > 0 && protectedBytes > 0)
+        note.scopeSentence = text("Shows only what can be removed. %@ held back and %@ of protected data are left out.",
+                                  {ByteFormat::short_(heldBack), ByteFormat::short_(protectedBytes)});
+    else if (heldBack > 0)
+        note.scopeSentence =
+            text("Shows only what can be removed. %@ held back is left out.", {ByteFormat::short_(heldBack)});
     else if (protectedBytes > 0)
         note.scopeSentence = text("Shows only what can be removed. %@ of protected data is left out.",
                                   {ByteFormat::short_(protectedBytes)});
@@ -279,13 +292,14 @@ std::optional<Footnote> footnote(const QString& mode, SizeMap::Scope scope, cons
 
 QString tileHelp(const CleanupItem& item)
 {
-    return text("%@: %@", {item.title(), ByteFormat::short_(item.bytes())});
+    const QString help = text("%@: %@", {item.title(), ByteFormat::short_(item.bytes())});
+    return item.isHeldBack() ? help + u'\n' + *item.toolUnavailable : help;
 }
 
 QString tileAccessibleName(const CleanupItem& item)
 {
-    return text("%@, %@, %@",
-                {item.title(), ByteFormat::short_(item.bytes()), engineText(rawValue(item.classification))});
+    const QString kind = item.isHeldBack() ? text("held back") : engineText(rawValue(item.classification));
+    return text("%@, %@, %@", {item.title(), ByteFormat::short_(item.bytes()), kind});
 }
 
 qint64 forecastDays(double days)

@@ -44,8 +44,9 @@ struct Amounts {
     bool operator==(const Amounts&) const = default;
 };
 Amounts amounts(const ScanReport& report);
-// "217.1 KB is held back: its tool cannot run here.", or empty when nothing is.
-QString heldBackNote(quint64 heldBack);
+// "217.1 KB is held back: its tool cannot run here.", for the number of `tools` it waits for
+// ("… the tools that remove it cannot run here." for several), or empty when nothing is.
+QString heldBackNote(quint64 heldBack, qsizetype tools);
 
 // --- Header and hero ------------------------------------------------------------------------
 // Every finding's counted files, protected and empty findings included.
@@ -121,7 +122,8 @@ Content content(const QString& mode, SizeMap::Scope scope, const QList<CleanupIt
 struct Footnote {
     enum class Legend { none, classes, ages };
     Legend legend = Legend::none;
-    QList<Classification> classes; // the classes that occur, in class order
+    QList<Classification> classes; // the classes that occur, in class order, held back aside
+    bool heldBack = false;         // the map draws findings held back: their entry after review
     QList<SizeMap::AgeStep> ages;  // the bands that occur, in band order
     bool ageCaveat = false;        // "Modification age is not last use …"
     QString scopeSentence;
@@ -131,12 +133,15 @@ struct Footnote {
 // None in trend mode.
 std::optional<Footnote> footnote(const QString& mode, SizeMap::Scope scope, const QList<CleanupItem>& listed,
                                  const ScanReport& report);
+// The classes of the listed findings that the map colours by class: a finding held back wears
+// its own look, not its class's.
 QList<Classification> legendClasses(const QList<CleanupItem>& listed);
 QList<SizeMap::AgeStep> legendAges(const QList<CleanupItem>& listed, const QDateTime& finishedAt);
 QString classLegendLabel(Classification classification);
 QString ageWord(SizeMap::AgeStep step);
 
-// The map's texts of a finding.
+// The map's texts of a finding. One held back is named so where another says its class, and
+// its tooltip says why below its size.
 QString tileHelp(const CleanupItem& item);
 QString tileAccessibleName(const CleanupItem& item);
 

@@ -158,6 +158,13 @@ SwatchLegendEntry::SwatchLegendEntry(bool ageMode, Classification classification
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+SwatchLegendEntry* SwatchLegendEntry::heldBack(const QString& label, QWidget* parent)
+{
+    auto* entry = new SwatchLegendEntry(false, Classification::safe, SizeMap::AgeStep::unknown, label, parent);
+    entry->m_heldBack = true;
+    return entry;
+}
+
 QSize SwatchLegendEntry::sizeHint() const
 {
     return QSize(int(14 + 6 + ceilWidth(Type::bodySmall, m_label)), int(std::ceil(Type::lineHeight(Type::bodySmall))));
@@ -166,7 +173,8 @@ QSize SwatchLegendEntry::sizeHint() const
 void SwatchLegendEntry::draw(QPainter& painter, Appearance appearance)
 {
     const qreal h = height();
-    MapSwatch(appearance).paint(painter, QRectF(0, (h - 11) / 2, 14, 11), 3, m_ageMode, m_classification, m_age);
+    MapSwatch(appearance)
+        .paint(painter, QRectF(0, (h - 11) / 2, 14, 11), 3, m_ageMode, m_classification, m_age, m_heldBack);
     painter.setPen(Palette::secondary.resolved(appearance));
     Type::draw(painter, Type::bodySmall, QPointF(20, Type::centredBaselineUnrounded(Type::bodySmall, 0, h)), m_label);
 }
@@ -380,10 +388,35 @@ RemovableRow::RemovableRow(const CleanupItem& item, quint64 largest, QWidget* pa
     m_detail = detail.text;
     m_detailWarns = detail.warns;
     if (m_detailWarns) {
-        // The reason the row may cut, whole, and the path it stands in for.
+        // The reason, and the path it stands in for.
         setAccessibleDescription(detail.text);
         setToolTip(detail.text + u'\n' + item.detail());
+        QSizePolicy policy = sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
+}
+
+qreal RemovableRow::textWidth(qreal width)
+{
+    return std::max<qreal>(0, width - 3 * kSpacing - kBarWidth - kBadgeBox - kSizeBox);
+}
+
+qreal RemovableRow::detailHeight(qreal textWidth) const
+{
+    const qreal line = Type::lineHeight(Type::path);
+    if (!m_detailWarns || textWidth <= 0)
+        return line;
+    // Why it is held back is what the user must read before anything else: never cut. It may
+    // name a path, so it breaks anywhere a word is longer than the line.
+    return std::max(line, Type::measureWrapped(Type::path, m_detail, textWidth, Type::Wrap::anywhere).height);
+}
+
+int RemovableRow::heightForWidth(int width) const
+{
+    return int(std::ceil(kRowInset + Type::lineHeight(kTitleStyle) + kRowLineGap + detailHeight(textWidth(width))
+                         + kRowInset));
 }
 
 qreal RemovableRow::barFill() const
@@ -414,15 +447,20 @@ void RemovableRow::draw(QPainter& painter, Appearance appearance)
 {
     const QRectF bounds(rect());
     hairline(painter, bounds, Edge::top, Palette::hairline.resolved(appearance));
-    const qreal textWidth = std::max<qreal>(0, bounds.width() - 3 * kSpacing - kBarWidth - kBadgeBox - kSizeBox);
+    const qreal textWidth = RemovableRow::textWidth(bounds.width());
     const qreal titleLine = Type::lineHeight(kTitleStyle);
-    const qreal top = (bounds.height() - (titleLine + kRowLineGap + Type::lineHeight(Type::path))) / 2;
+    const qreal detailLines = detailHeight(textWidth);
+    const qreal top = (bounds.height() - (titleLine + kRowLineGap + detailLines)) / 2;
     painter.setPen(Palette::primary.resolved(appearance));
     Type::draw(painter, kTitleStyle, QPointF(0, top + ascent(kTitleStyle)),
                Type::elided(kTitleStyle, m_title, textWidth));
     painter.setPen((m_detailWarns ? Palette::warn : Palette::secondary).resolved(appearance));
-    Type::draw(painter, Type::path, QPointF(0, top + titleLine + kRowLineGap + ascent(Type::path)),
-               Type::elided(Type::path, m_detail, textWidth));
+    if (m_detailWarns)
+        Type::drawWrapped(painter, Type::path, QRectF(0, top + titleLine + kRowLineGap, textWidth, detailLines),
+                          m_detail, Qt::AlignLeft, Type::Wrap::anywhere);
+    else
+        Type::draw(painter, Type::path, QPointF(0, top + titleLine + kRowLineGap + ascent(Type::path)),
+                   Type::elided(Type::path, m_detail, textWidth));
 
     const QRectF track(textWidth + kSpacing, (bounds.height() - kBarHeight) / 2, kBarWidth, kBarHeight);
     painter.fillPath(continuousRoundedRect(track, kBarHeight / 2), Palette::sunken.resolved(appearance));

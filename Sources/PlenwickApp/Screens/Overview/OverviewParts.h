@@ -100,6 +100,8 @@ class SwatchLegendEntry : public PaintedView {
 public:
     SwatchLegendEntry(bool ageMode, Classification classification, SizeMap::AgeStep age, const QString& label,
                       QWidget* parent = nullptr);
+    // The size map's entry for what is held back.
+    static SwatchLegendEntry* heldBack(const QString& label, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     AccessibleDescription accessibleDescription() const override { return {false, m_label}; }
 
@@ -111,6 +113,7 @@ private:
     Classification m_classification;
     SizeMap::AgeStep m_age;
     QString m_label;
+    bool m_heldBack = false;
 };
 
 // Two texts on one first baseline, the second at the trailing edge: a card's head ("What can
@@ -222,8 +225,8 @@ protected:
 
 // A row of the "What can go" card: title over detail, the size bar against the largest, the
 // class badge and the size, with a hairline along its top. A finding whose tool cannot run here
-// says why in place of its detail, in the warning colour, as its clean-up row does, and its bar
-// takes the colour the composition gives what is held back.
+// says why in place of its detail, in the warning colour, whole on as many lines as it takes, as
+// its clean-up row does, and its bar takes the colour the composition gives what is held back.
 class RemovableRow : public FindingRow {
     Q_OBJECT
 public:
@@ -240,12 +243,18 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_detailWarns; }
+    int heightForWidth(int width) const override;
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The room beside the bar, badge and size of a row `width` wide.
+    static qreal textWidth(qreal width);
+    // The second line's height at `textWidth`: one line of path, or the reason's lines.
+    qreal detailHeight(qreal textWidth) const;
     QString m_detail;
     bool m_detailWarns = false;
     quint64 m_largest;

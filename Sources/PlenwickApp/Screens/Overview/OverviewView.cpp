@@ -376,7 +376,7 @@ QWidget* OverviewView::makeHero(const ScanReport& report, bool wide)
     subtitle->setObjectName(QStringLiteral("heroSubtitle"));
     headlineLayout->addWidget(subtitle);
     if (amounts.heldBack > 0) {
-        auto* note = new CappedLabel(OverviewLogic::heldBackNote(amounts.heldBack), Type::body,
+        auto* note = new CappedLabel(OverviewLogic::heldBackNote(amounts.heldBack, report.heldBackTools()), Type::body,
                                      Palette::classificationText(Classification::review), 600);
         note->setObjectName(QStringLiteral("heldBackNote"));
         headlineLayout->addWidget(note);

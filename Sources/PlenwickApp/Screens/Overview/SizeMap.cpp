@@ -56,7 +56,7 @@ QList<CleanupItem> items(const QList<CleanupItem>& findings, Scope scope)
     return ScanReport::largestFirst(
         findings,
         [scope](const CleanupItem& item) {
-            return item.bytes() > 0 && (scope != Scope::removable || item.classification != Classification::protected_);
+            return item.bytes() > 0 && (scope != Scope::removable || item.isSelectable());
         },
         ScanReport::Ties::byIdentifier);
 }

@@ -22,7 +22,8 @@
 
 namespace plenwick::SizeMap {
 
-// Which findings the map shows: everything but the protected ones, or all of them.
+// Which findings the map shows: what can go from here (neither protected nor held back, its
+// tool unable to run here), or all of them.
 enum class Scope { removable, everything };
 // The age band of a finding's newest modification.
 enum class AgeStep { recent, months, old, unknown };

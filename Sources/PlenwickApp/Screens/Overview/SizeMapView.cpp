@@ -51,6 +51,14 @@ QString footerText()
     return text(QStringLiteral("See the rest in Largest items"));
 }
 
+// The size map's ink of a finding: its class's, or for one held back the quiet secondary text
+// its sunken swatch carries.
+QColor inkOf(const CleanupItem& item, Appearance appearance)
+{
+    return (item.isHeldBack() ? Palette::secondary : Palette::classificationText(item.classification))
+        .resolved(appearance);
+}
+
 } // namespace
 
 SizeMapView::SizeMapView(QWidget* parent) : QWidget(parent), AccessibleList(this, QAccessible::Grouping)
@@ -374,8 +382,8 @@ void SizeMapView::renderImage(const QSize& size, qreal ratio)
                               item.classification == Classification::protected_, &SizeMap::labelWidth);
         const QRectF drawn(r.topLeft(), face.drawn);
         const SizeMap::AgeStep age = SizeMap::ageStep(item.measurement.newestModified, m_finishedAt);
-        swatches.paint(painter, drawn, face.radius, m_ageMode, item.classification, age);
-        const QColor ink = m_ageMode ? primary : Palette::classificationText(item.classification).resolved(appearance);
+        swatches.paint(painter, drawn, face.radius, m_ageMode, item.classification, age, item.isHeldBack());
+        const QColor ink = m_ageMode ? primary : inkOf(item, appearance);
         painter.setPen(ink);
         if (face.kind == SizeMap::TileFace::Kind::named) {
             const qreal innerWidth = drawn.width() - 2 * SizeMap::kTilePadding;
@@ -429,8 +437,8 @@ void SizeMapView::renderImage(const QSize& size, qreal ratio)
         const QRectF badge(box.left(), box.top() + (box.height() - kBadgeHeight) / 2, badgeWidth(tile + 1),
                            kBadgeHeight);
         swatches.paint(painter, badge, 4, m_ageMode, item.classification,
-                       SizeMap::ageStep(item.measurement.newestModified, m_finishedAt));
-        painter.setPen(m_ageMode ? primary : Palette::classificationText(item.classification).resolved(appearance));
+                       SizeMap::ageStep(item.measurement.newestModified, m_finishedAt), item.isHeldBack());
+        painter.setPen(m_ageMode ? primary : inkOf(item, appearance));
         Type::draw(painter, kNumberStyle,
                    QPointF(badge.center().x() - Type::width(kNumberStyle, number) / 2,
                            Type::centredBaselineUnrounded(kNumberStyle, badge.top(), badge.height())),

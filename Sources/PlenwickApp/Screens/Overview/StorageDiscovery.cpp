@@ -357,9 +357,15 @@ QWidget* StorageDiscovery::makeFootnote(const QList<CleanupItem>& items)
         auto* row = new QHBoxLayout(legend);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
-        for (Classification classification : note->classes)
+        // In the composition's order: safe, to review, held back, protected.
+        for (Classification classification : note->classes) {
+            if (classification == Classification::protected_ && note->heldBack)
+                row->addWidget(SwatchLegendEntry::heldBack(plenwick::text("held back")));
             row->addWidget(new SwatchLegendEntry(false, classification, SizeMap::AgeStep::unknown,
                                                  OverviewLogic::classLegendLabel(classification)));
+        }
+        if (note->heldBack && !note->classes.contains(Classification::protected_))
+            row->addWidget(SwatchLegendEntry::heldBack(plenwick::text("held back")));
         row->addStretch(1);
         layout->addWidget(legend);
     } else if (note->legend == OverviewLogic::Footnote::Legend::ages) {

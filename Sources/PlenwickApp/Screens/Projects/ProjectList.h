@@ -65,7 +65,8 @@ public:
     CardSurface* card() const { return m_card; }
 
 Q_SIGNALS:
-    void rowClicked(const QString& path);
+    // `byPointer`: the row was chosen by a click, not from the keyboard or a reader.
+    void rowClicked(const QString& path, bool byPointer = false);
 
 private:
     CardSurface* m_card;

@@ -106,10 +106,10 @@ QString ProjectRows::rowToolTip(int row, const QPoint&) const
     return ProjectRow::cutTexts(shownRow(row), width());
 }
 
-void ProjectRows::activate(int index)
+void ProjectRows::activate(int index, bool byPointer)
 {
     if (index >= 0 && index < count())
-        Q_EMIT rowClicked(shownRow(index).path);
+        Q_EMIT rowClicked(shownRow(index).path, byPointer);
 }
 
 QSize ProjectRows::sizeHint() const
@@ -170,9 +170,9 @@ void ProjectRows::setKeyboardRow(int row)
         activate(row);
 }
 
-void ProjectRows::activateRow(int row, int, Activation)
+void ProjectRows::activateRow(int row, int, Activation how)
 {
-    activate(row);
+    activate(row, how == Activation::mouse);
 }
 
 AccessibleElement ProjectRows::describeRow(int row) const

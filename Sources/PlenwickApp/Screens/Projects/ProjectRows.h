@@ -53,8 +53,8 @@ public:
     // The cut texts of the row under `point`, whole; empty when nothing there is cut.
     QString toolTipAt(const QPoint& point) const;
 
-    // Does what a click on the shown row `index` does.
-    void activate(int index);
+    // Does what a click on the shown row `index` does (`byPointer`: what a click of the pointer does).
+    void activate(int index, bool byPointer = false);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -62,7 +62,8 @@ public:
     QString accessibleRowKey(int row) const override { return shownRow(row).path; }
 
 Q_SIGNALS:
-    void rowClicked(const QString& path);
+    // `byPointer`: the row was chosen by a click, not from the keyboard or a reader.
+    void rowClicked(const QString& path, bool byPointer = false);
 
 protected:
     int rowCount() const override { return count(); }

@@ -79,7 +79,13 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent, Dependencies depend
     m_scaffold = new ScreenScaffold(model, true, true, m_page);
     layout->addWidget(m_scaffold);
 
-    connect(m_list, &ProjectList::rowClicked, this, &ProjectsView::select);
+    connect(m_list, &ProjectList::rowClicked, this, [this](const QString& path, bool byPointer) {
+        select(path);
+        // A click shows the project it chose, wherever the detail stands; from the keyboard the
+        // list keeps the page where the keyboard is.
+        if (byPointer)
+            m_arrangement->revealDetail();
+    });
     connect(m_detail, &ProjectDetail::addRequested, this, &ProjectsView::addToClean);
     connect(m_detail, &ProjectDetail::runRequested, this, &ProjectsView::confirm);
     connect(&m_model, &AppModel::reportChanged, this, [this] { refresh(Trigger::report); });

@@ -96,7 +96,7 @@ void SettingsView::setScheduledScans(bool on)
         m_state.autoClean = false;
     changed();
     store(
-        Change::scheduledScans,
+        Change::scheduledScans, SettingsLogic::namedSwitch(text("Scan on a schedule"), on),
         [on](const Preferences& preferences) {
             bool taken = preferences.setScheduledScansEnabled(on);
             if (!on && taken)
@@ -128,7 +128,8 @@ void SettingsView::setCadence(SchedulerCadence cadence)
     m_state.cadence = cadence;
     changed();
     store(
-        Change::cadence, [cadence](const Preferences& preferences) { return preferences.setCadence(cadence); },
+        Change::cadence, SettingsLogic::namedChange(text("How often"), displayName(cadence)),
+        [cadence](const Preferences& preferences) { return preferences.setCadence(cadence); },
         [this](bool taken) {
             stored(taken);
             changed();
@@ -142,7 +143,8 @@ void SettingsView::setAutoClean(bool on)
     m_state.autoClean = on;
     changed();
     store(
-        Change::autoClean, [on](const Preferences& preferences) { return preferences.setAutoCleanEnabled(on); },
+        Change::autoClean, SettingsLogic::namedSwitch(text("Clean safe items automatically"), on),
+        [on](const Preferences& preferences) { return preferences.setAutoCleanEnabled(on); },
         [this](bool taken) {
             stored(taken);
             changed();
@@ -154,7 +156,8 @@ void SettingsView::setLowDiskAlerts(bool on)
     m_state.lowDiskAlerts = on;
     changed();
     store(
-        Change::lowDiskAlerts, [on](const Preferences& preferences) { return preferences.setLowDiskAlertsEnabled(on); },
+        Change::lowDiskAlerts, SettingsLogic::namedSwitch(text("Low disk alerts"), on),
+        [on](const Preferences& preferences) { return preferences.setLowDiskAlertsEnabled(on); },
         [this](bool taken) {
             stored(taken);
             changed();

@@ -53,6 +53,7 @@ void SettingsView::chooseLanguage(const std::optional<QString>& language)
     // The engine's texts follow once the file has the choice (the text override is set there).
     store(
         Change::language,
+        SettingsLogic::namedChange(text("Interface language"), SettingsLogic::languageChoiceLabel(language)),
         [language](const Preferences& preferences) {
             preferences.setPreferredLanguage(language);
             return true;

@@ -65,14 +65,11 @@ void SettingsView::setModuleEnabled(ModuleID id, bool enabled)
     };
     change(m_state.disabled);
     changed();
-    // Made on what the file holds when the change's turn comes, after the changes before it.
+    // Made on the list as the file holds it under its lock, after the changes before it and
+    // whatever another writer stored meanwhile.
     store(
-        Change::modules,
-        [change](const Preferences& preferences) {
-            QSet<ModuleID> disabled = preferences.disabledModules();
-            change(disabled);
-            return preferences.setDisabledModules(disabled);
-        },
+        Change::modules, SettingsLogic::namedSwitch(text("Scan %@", {displayName(id)}), enabled),
+        [id, enabled](const Preferences& preferences) { return preferences.setModuleDisabled(id, !enabled); },
         [this](bool stored) {
             // A change the file did not take (its list cannot be read as intended, or someone else
             // kept its lock) leaves the switches as the file has them, and says so.

@@ -62,24 +62,25 @@ void SettingsView::addProjectFolder()
         return;
     }
     m_state.rootError.reset();
-    storeProjectRoots([root = *root](const QStringList& roots) { return SettingsLogic::addingRoot(roots, root); });
+    storeProjectRoots([root = *root](const QStringList& roots) { return SettingsLogic::addingRoot(roots, root); },
+                      text("Scan %@", {SettingsLogic::shownRoot(*root)}));
 }
 
 void SettingsView::removeProjectRoot(const QString& root)
 {
-    storeProjectRoots([root](const QStringList& roots) { return SettingsLogic::removingRoot(roots, root); });
+    storeProjectRoots([root](const QStringList& roots) { return SettingsLogic::removingRoot(roots, root); },
+                      text("Stop scanning %@", {SettingsLogic::shownRoot(root)}));
 }
 
-void SettingsView::storeProjectRoots(const std::function<QStringList(const QStringList&)>& change)
+void SettingsView::storeProjectRoots(const std::function<QStringList(const QStringList&)>& change, const QString& named)
 {
     m_state.projectRoots = change(m_state.projectRoots);
     changed();
-    // Made on what the file holds when the change's turn comes, after the changes before it.
+    // Made on the list as the file holds it under its lock, after the changes before it and
+    // whatever another writer stored meanwhile.
     store(
-        Change::projectRoots,
-        [change](const Preferences& preferences) {
-            return preferences.setProjectRoots(change(preferences.projectRoots()));
-        },
+        Change::projectRoots, named,
+        [change](const Preferences& preferences) { return preferences.changeProjectRoots(change); },
         [this](bool stored) {
             // The chips keep their order while the file takes the changes; a change it did not
             // take shows as what it holds, and says so.

@@ -134,7 +134,7 @@ void SettingsView::addProtectedPath()
         m_state.protectedPaths = SettingsLogic::sortedPaths(m_state.protectedPaths + QStringList{path});
     changed();
     store(
-        Change::protectedPaths,
+        Change::protectedPaths, text("Protect %@", {HomePath::display(path, home())}),
         [chosen = *chosen](const Preferences& preferences) { return preferences.addProtectedPath(chosen); },
         [this](bool stored) { readProtectedPathsBack(stored); });
 }
@@ -144,7 +144,7 @@ void SettingsView::removeProtectedPath(const QString& path)
     m_state.protectedPaths.removeAll(path);
     changed();
     store(
-        Change::protectedPaths,
+        Change::protectedPaths, text("Stop protecting %@", {HomePath::display(path, home())}),
         [path](const Preferences& preferences) { return preferences.removeProtectedPath(path); },
         [this](bool stored) { readProtectedPathsBack(stored); });
 }

@@ -21,9 +21,16 @@ std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, Mod
     for (const ModuleResult& result : report->modules) {
         if (result.moduleID != id)
             continue;
-        if (result.isToolchainInstalled)
-            return ByteFormat::short_(result.totalBytes());
-        return engineText(QStringLiteral("not installed"));
+        if (!result.isToolchainInstalled)
+            return engineText(QStringLiteral("not installed"));
+        // Nothing found because nothing could be asked (a tool not running, a place not read) is
+        // not "0 B": it says why, in the words the partial scan's details give that place.
+        if (result.items.isEmpty()) {
+            for (const UnreachableLocation& location : result.unreachable)
+                if (!isDeliberate(location.reason))
+                    return label(location.reason);
+        }
+        return ByteFormat::short_(result.totalBytes());
     }
     return std::nullopt;
 }
@@ -176,6 +183,17 @@ qint64 unreadableFolders(const std::optional<ScanReport>& report)
     return std::count_if(locations.cbegin(), locations.cend(), [](const UnreachableLocation& location) {
         return location.reason == UnreachableLocation::Reason::permissionDenied;
     });
+}
+
+QString namedChange(const QString& setting, const QString& value)
+{
+    return text("%@: %@", {setting, value});
+}
+
+QString namedSwitch(const QString& setting, bool on)
+{
+    // The words a switch is read with.
+    return namedChange(setting, engineText(on ? PLENWICK_TEXT("On") : PLENWICK_TEXT("Off")));
 }
 
 QList<ModuleID> detectToolchains(const Scanner::ModuleList& modules, const std::function<ScanContext()>& makeContext)

@@ -22,7 +22,9 @@ namespace plenwick::SettingsLogic {
 
 // --- Scan modules -----------------------------------------------------------------------------
 // The size of the module's first result in the report ("0 B" without findings), the engine's
-// "not installed" when its tool is not installed, none without a report or a result.
+// "not installed" when its tool is not installed, why it was not measured ("tool not running")
+// when it found nothing because a place of its could not be covered, none without a report or
+// a result.
 std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, ModuleID id);
 // The modules with a switch, in order: those that have a place on this system, and those that
 // have none but whose folders this home holds (`foundHere`, Scanner::foundWithoutPlace), which a
@@ -51,6 +53,13 @@ QStringList removingRoot(const QStringList& roots, const QString& root);
 QStringList sortedPaths(const QStringList& paths);
 // The guard's built-in names in that order.
 QStringList builtInNames();
+
+// --- Changes ----------------------------------------------------------------------------------
+// A change of the settings as the user would name it, for whoever must say it was not saved: a
+// setting and what it was set to ("Low disk alerts: On").
+QString namedChange(const QString& setting, const QString& value);
+// A switch turned on or off ("Scan on a schedule: Off").
+QString namedSwitch(const QString& setting, bool on);
 
 // --- Automation -------------------------------------------------------------------------------
 // "off", or the cadence's name in lower case.

@@ -71,16 +71,20 @@ Binding<bool> SettingsView::bind(std::function<bool()> get, std::function<void(b
                          });
 }
 
-void SettingsView::store(Change kind, std::function<bool(const Preferences&)> write, std::function<void(bool)> landed)
+void SettingsView::store(Change kind, const QString& change, std::function<bool(const Preferences&)> write,
+                         std::function<void(bool)> landed)
 {
     const auto index = size_t(kind);
     ++m_parts->pending.at(index);
-    m_model.writeSettings(this, std::move(write), [this, index, landed = std::move(landed)](bool stored) {
-        m_parts->refused.at(index) = m_parts->refused.at(index) || !stored;
-        if (--m_parts->pending.at(index) > 0)
-            return;
-        landed(!std::exchange(m_parts->refused.at(index), false));
-    });
+    m_model.writeSettings(
+        this, std::move(write),
+        [this, index, landed = std::move(landed)](bool stored) {
+            m_parts->refused.at(index) = m_parts->refused.at(index) || !stored;
+            if (--m_parts->pending.at(index) > 0)
+                return;
+            landed(!std::exchange(m_parts->refused.at(index), false));
+        },
+        change);
 }
 
 void SettingsView::changed()

@@ -100,10 +100,12 @@ private:
 
     QString home() const;
     // Makes `write` off the window's thread (AppModel::writeSettings), after every change asked
-    // for before it. Once the last change of `kind` asked for so far has landed, `landed` runs
-    // here, told whether the file took every change of that kind since the one before landed;
-    // the answers of the earlier ones are overtaken.
-    void store(Change kind, std::function<bool(const Preferences&)> write, std::function<void(bool)> landed);
+    // for before it; `change` names it as the user would (SettingsLogic::namedChange), for
+    // whoever must say it was not saved once this screen is gone. Once the last change of `kind`
+    // asked for so far has landed, `landed` runs here, told whether the file took every change
+    // of that kind since the one before landed; the answers of the earlier ones are overtaken.
+    void store(Change kind, const QString& change, std::function<bool(const Preferences&)> write,
+               std::function<void(bool)> landed);
     QString preferencesFile() const;
     Binding<bool> bind(std::function<bool()> get, std::function<void(bool)> set);
     void changed();
@@ -130,8 +132,9 @@ private:
     void setModuleEnabled(ModuleID id, bool enabled);
     void addProjectFolder();
     void removeProjectRoot(const QString& root);
-    // Applies `change` to the roots shown, and to the stored ones off the window's thread.
-    void storeProjectRoots(const std::function<QStringList(const QStringList&)>& change);
+    // Applies `change` to the roots shown, and to the stored ones off the window's thread;
+    // `named` is the change as the user would name it.
+    void storeProjectRoots(const std::function<QStringList(const QStringList&)>& change, const QString& named);
     void addProtectedPath();
     void removeProtectedPath(const QString& path);
     // Once the file has answered the changes of the protected paths (`stored`: it took them all).

@@ -210,6 +210,7 @@ ReceiptEntry entry(RemovalMethod method, quint64 bytes, const QString& title = Q
 TEST_F(CleanFlowLogicTest, OutcomeSentenceFollowsWhatTheVolumeShows)
 {
     const Receipt removed{{}, {}, {entry(RemovalMethod::deleted, 1 * GB)}, false};
+    const Receipt small{{}, {}, {entry(RemovalMethod::deleted, 30 * MB)}, false};
     const DiskInfo disk{QStringLiteral("Data"), 500 * GB, 101 * GB};
     const auto volume = [&](quint64 before, std::optional<quint64> gained, bool withDisk = true) {
         return CleanFlowLogic::VolumeState{withDisk ? std::optional<DiskInfo>(disk) : std::nullopt, before, gained,
@@ -241,6 +242,11 @@ TEST_F(CleanFlowLogicTest, OutcomeSentenceFollowsWhatTheVolumeShows)
         {"full gain", removed, volume(100 * GB, 1 * GB), upFrom},
         {"before unknown", removed, volume(0, std::nullopt), onlyNow},
         {"before known, no gain", removed, volume(102 * GB, std::nullopt), onlyNow},
+        // 30 MB more free leaves "101.0 GB" as it was: "up from" the same figure reads as nothing
+        // gained, so the sentence says only what the volume shows.
+        {"gain too small to change the figure", small, volume(101 * GB - 30 * MB, 30 * MB), onlyNow},
+        {"gain that just changes the figure", small, volume(101 * GB - 60 * MB, 60 * MB),
+         QStringLiteral("Data now shows %1 free, up from %2.").arg(free, ByteFormat::short_(101 * GB - 60 * MB))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,6 +319,10 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
     // Refusals of its own keep their sentence, whatever the history did afterwards.
     EXPECT_EQ(CleanFlowLogic::outcome(Receipt{{}, {}, {refused}, false}, CleanFlowLogic::VolumeState{}, true),
               QStringLiteral("No items were removed. See the reasons below, then scan again before retrying."));
+    // A change to the settings that was not saved stopped the clean-up before anything went: the
+    // headline says so, not to scan again (the warning line names the change).
+    EXPECT_EQ(CleanFlowLogic::outcome(Receipt(), CleanFlowLogic::VolumeState{}, false, true),
+              QStringLiteral("No items were removed: a change to your settings was not saved."));
 
     EXPECT_EQ(CleanFlowLogic::amountColour(troubled), Palette::accent);
     EXPECT_EQ(CleanFlowLogic::amountColour(Receipt{{}, {}, {refused, failed}, false}), Palette::warn);

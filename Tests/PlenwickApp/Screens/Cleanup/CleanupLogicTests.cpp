@@ -351,8 +351,8 @@ TEST_F(CleanupLogicTest, AFindingWhoseToolCannotRunSaysSoInItsRowAndInspector)
     EXPECT_EQ(CleanupLogic::rowDetail(buildCache), (CleanupLogic::RowDetail{reason, true}));
     const CleanupLogic::Inspection shown = CleanupLogic::inspection(buildCache, report);
     EXPECT_EQ(shown.toolNote,
-              QStringLiteral("Its tool cannot run here, so this is not selected for you and an automatic "
-                             "clean passes it over."));
+              QStringLiteral("Its tool cannot run here, so it cannot be selected and an automatic clean passes "
+                             "it over."));
     EXPECT_EQ(shown.toolReason, reason);
     EXPECT_EQ(shown.commandLine, QStringLiteral("docker builder prune -f"));
 

@@ -5,6 +5,7 @@
 
 #include "CleanupFixture.h"
 #include "Cleaning/HistoryStore.h"
+#include "InterfaceStrings.h"
 #include "DesignSystem/BigNumber.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/KeyboardList.h"
@@ -21,6 +22,7 @@
 #include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/ListAndDetail.h"
 #include "Support/AppFixture.h"
+#include "Support/LanguageOverride.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
 #include "Support/QtValues.h"
@@ -38,6 +40,9 @@
 #include <QLayout>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QTest>
 
@@ -199,6 +204,60 @@ TEST_F(CleanupViews, TheChecklistTakesTheKeyboardAsOneList)
     EXPECT_EQ(inspectedID(*view), QStringLiteral("xcode.archives"));
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(list->focusedID(), QStringLiteral("xcode.devices"));
+}
+
+// A finding whose tool cannot run here is read but never ticked: its box refuses the pointer,
+// the keyboard and a screen reader's action alike, as a protected finding's does; and a
+// selection that names it anyway counts it nowhere: not in the bar, its group's header nor the
+// clean button.
+TEST_F(CleanupViews, AHeldBackFindingsBoxCannotBeTickedByAnyHand)
+{
+    ScanReport report = cleanupReport();
+    const QString heldBack = QStringLiteral("docker.buildCache");
+    for (ModuleResult& module : report.modules)
+        for (CleanupItem& item : module.items)
+            if (item.id == heldBack)
+                item.toolUnavailable = QStringLiteral("Could not find docker on this computer.");
+    testkit::StagedModel& m = modelWith(report);
+    auto view = showScreen(m);
+    auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(element, nullptr);
+    const auto row = [&](const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; i < element->childCount(); ++i)
+            if (element->child(i)->text(QAccessible::Name) == name)
+                return element->child(i);
+        return nullptr;
+    };
+
+    clickAt(list, list->checkBoxRect(heldBack));
+    EXPECT_TRUE(m.selection().isEmpty());
+    clickAt(list, list->rowRect(heldBack).adjusted(60, 0, -200, 0));
+    EXPECT_EQ(inspectedID(*view), heldBack);
+    EXPECT_EQ(list->focusedID(), heldBack);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(m.selection().isEmpty());
+    QAccessibleInterface* buildCache = row(QStringLiteral("Build cache"));
+    ASSERT_NE(buildCache, nullptr);
+    EXPECT_FALSE(buildCache->state().checkable);
+    ASSERT_EQ(buildCache->childCount(), 1);
+    QAccessibleInterface* box = buildCache->child(0);
+    EXPECT_TRUE(box->state().disabled);
+    EXPECT_FALSE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(m.selection().isEmpty());
+    EXPECT_TRUE(buildCache->text(QAccessible::Description).contains(QStringLiteral("Could not find docker")));
+
+    // Named by a selection anyway: only what can go is counted and offered.
+    m.setSelection({heldBack, QStringLiteral("node.npm")});
+    EXPECT_FALSE(row(QStringLiteral("Build cache"))->child(0)->state().checked);
+    EXPECT_EQ(child<StyledLabel>(view.get(), QStringLiteral("selectedAmount"))->text(), QStringLiteral("1.0 GB"));
+    EXPECT_EQ(child<QAbstractButton>(view.get(), QStringLiteral("cleanButton"))->text(),
+              QStringLiteral("Clean 1.0 GB"));
+    EXPECT_EQ(row(displayName(ModuleID::docker))->text(QAccessible::Description),
+              QStringLiteral("0 B of 2.0 GB selected"));
+    m.setSelection({heldBack});
+    EXPECT_FALSE(child<QAbstractButton>(view.get(), QStringLiteral("cleanButton"))->isEnabled());
 }
 
 TEST_F(CleanupViews, GroupsOfEqualTotalsFollowTheModulesOrder)
@@ -377,6 +436,73 @@ TEST_F(CleanupViews, TheInspectorGivesWayBelowTheListRatherThanCutTitles)
     }
 }
 
+// A row chosen by the pointer brings the inspector into view wherever it stands: below a long
+// list where the page is too narrow for both, or scrolled away above a row chosen far down the
+// list beside it. The keyboard stays on the list, and a row chosen from the keyboard leaves the
+// page where the keyboard is.
+TEST_F(CleanupViews, ARowClickedBringsTheInspectorIntoViewAndTheKeyboardStaysOnTheList)
+{
+    ScanReport report = cleanupReport();
+    for (int i = 0; i < 30; ++i)
+        report.modules[2].items.append(finding(QStringLiteral("node.extra%1").arg(i), ModuleID::node,
+                                               Classification::safe, quint64(100 - i) * MB,
+                                               RemovalStrategy::deletePaths({QStringLiteral("/h/extra/%1").arg(i)})));
+    testkit::StagedModel& m = modelWith(report);
+    struct Case {
+        QSize window;
+        bool sideBySide;
+    };
+    for (const Case c : {Case{QSize(760, 620), false}, Case{QSize(1044, 700), true}}) {
+        SCOPED_TRACE(c.window.width());
+        auto view = std::make_unique<CleanupView>(m);
+        view->resize(c.window);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view->arrangement()->sideBySide(), c.sideBySide);
+        auto* area = qobject_cast<QScrollArea*>(view->scaffold()->page());
+        ASSERT_NE(area, nullptr);
+        auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
+        auto* inspector = child(view.get(), QStringLiteral("inspector"));
+        QScrollBar* bar = area->verticalScrollBar();
+        const auto inspectorTop = [&] { return inspector->mapTo(area->viewport(), QPoint(0, 0)).y(); };
+        const auto inspectorShows = [&] {
+            return inspectorTop() >= 0
+                && inspectorTop() + std::min(inspector->height(), 100) <= area->viewport()->height();
+        };
+        // Beside the list, the inspector goes out of view as the page scrolls down to a row far
+        // below; below the list, it stands out of view from the start.
+        const QString far = QStringLiteral("node.extra25");
+        if (c.sideBySide) {
+            bar->setValue(bar->maximum());
+        } else {
+            bar->setValue(0);
+        }
+        const QRect farRow = list->rowRect(c.sideBySide ? far : QStringLiteral("node.extra1"));
+        ASSERT_FALSE(inspectorShows());
+        ASSERT_TRUE(area->viewport()->rect().contains(list->mapTo(area->viewport(), farRow.center())));
+
+        clickAt(list, farRow.adjusted(60, 0, -200, 0));
+        EXPECT_EQ(inspectedID(*view), c.sideBySide ? far : QStringLiteral("node.extra1"));
+        EXPECT_TRUE(inspectorShows()) << inspectorTop() << " in a view " << area->viewport()->height() << " tall";
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(list->focusedID(), inspectedID(*view));
+
+        // From the keyboard the page stays with the keyboard's row, the inspector out of view.
+        bar->setValue(c.sideBySide ? bar->maximum() : 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_NE(inspectedID(*view), c.sideBySide ? far : QStringLiteral("node.extra1"));
+        EXPECT_EQ(list->focusedID(), inspectedID(*view));
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        const QRect keyboardRow = list->rowRect(list->focusedID());
+        EXPECT_TRUE(area->viewport()->rect().contains(
+            QRect(list->mapTo(area->viewport(), keyboardRow.topLeft()), keyboardRow.size())));
+        EXPECT_FALSE(inspectorShows());
+    }
+}
+
 TEST_F(CleanupViews, TheInspectorsBoxesAndHeadingGetTheirHeight)
 {
     testkit::StagedModel& m = modelWith(cleanupReport());
@@ -451,7 +577,8 @@ TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
     const CleanupItem cache = folderFinding(QStringLiteral("alpha"), Classification::safe, 3 * MB);
     const CleanupItem review = folderFinding(QStringLiteral("beta"), Classification::review, 2 * MB);
     testkit::StagedModel& m = modelWith(reportOf({cache, review}, diskWithFree(1 * GB)));
-    scan.open(reportOf({}, diskWithFree(1 * GB + 5 * MB)));
+    // The rescan finds a gain that shows in the volume's figure.
+    scan.open(reportOf({}, diskWithFree(1 * GB + 105 * MB)));
     auto view = showScreen(m);
     auto* list = child<CleanupChecklist>(view.get(), QStringLiteral("checklist"));
     clickAt(list, list->checkBoxRect(cache.id));
@@ -490,7 +617,7 @@ TEST_F(CleanFlowViews, OneCleanUpEndToEnd)
                   + QStringLiteral(" is in the Trash — empty it to get that space back"));
     EXPECT_EQ(child<StyledLabel>(&sheet, QStringLiteral("doneOutcome"))->text(),
               QStringLiteral("Data now shows %1 free, up from %2.")
-                  .arg(ByteFormat::short_(1 * GB + 5 * MB), ByteFormat::short_(1 * GB)));
+                  .arg(ByteFormat::short_(1 * GB + 105 * MB), ByteFormat::short_(1 * GB)));
     QTest::keyClick(sheet.content(), Qt::Key_Return);
     EXPECT_EQ(m.cleanPhase().kind, CleanKind::none);
 }
@@ -821,6 +948,48 @@ TEST_F(CleanFlowViews, TheConfirmationsListIsOneStopWithAReadableRowPerGroupAndF
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_NE(m.cleanPhase().kind, CleanKind::confirming);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.cleanPhase().kind == CleanKind::finished; }, 10000));
+}
+
+// What the user agrees to is read whole in every language: no finding's title nor the way it
+// goes is cut in the confirmation's list, German's long words included.
+TEST_F(CleanFlowViews, TheConfirmationCutsNothingItAsksToRemove)
+{
+    const ScanReport report = cleanupReport();
+    // The catalogues built into the program, as it reads them, for this test only.
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const auto withoutCatalogues = qScopeGuard([] { CoreStrings::setApplicationCatalogues(QString()); });
+    for (const char* code : {"en", "de", "es", "fr", "pt-PT"}) {
+        SCOPED_TRACE(code);
+        const QString language = QString::fromLatin1(code);
+        const testkit::LanguageOverride engine(language);
+        const testkit::ScopedOverride<std::optional<QString>, InterfaceStrings::language, InterfaceStrings::setLanguage>
+            interface(language);
+        testkit::StagedModel& m = modelWith(report);
+        m.setSelection({QStringLiteral("docker.buildCache"), QStringLiteral("docker.images"),
+                        QStringLiteral("xcode.archives"), QStringLiteral("xcode.derived")});
+        m.requestClean();
+        ASSERT_EQ(m.cleanPhase().kind, CleanKind::confirming);
+        CleanSheet sheet(m);
+        sheet.show();
+        QCoreApplication::processEvents();
+        auto* confirm = qobject_cast<ConfirmSheet*>(sheet.content());
+        ASSERT_NE(confirm, nullptr);
+        const Type::CutRecord record;
+        ViewPicture::render(*confirm, {Appearance::light, confirm->width(), std::nullopt, 1.0, true});
+        for (const Type::CutRecord::Cut& cut : record.cuts())
+            ADD_FAILURE() << cut.text.toStdString() << " shown as " << cut.shown.toStdString();
+        const QList<StyledLabel*> lines = confirm->findChildren<StyledLabel*>(QStringLiteral("itemConsequence"));
+        ASSERT_EQ(lines.size(), 4);
+        if (language == QLatin1String("de")) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const StyledLabel* line) {
+                return line->text()
+                    == QStringLiteral("Endgültige Entfernung durch das Werkzeug; kein Zurückholen aus dem Papierkorb");
+            })) << "the German words were not looked up";
+        }
+        for (StyledLabel* line : lines)
+            EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+        m.dismissCleanSheet();
+    }
 }
 
 TEST_F(CleanFlowViews, TheDoneSheetsCommandsBoxHoldsEveryCommand)

@@ -189,20 +189,21 @@ TEST(DuplicatesScreenLogic, RefreshComparesAgainChoosesOrDoesNothing)
 TEST(DuplicatesScreenLogic, CleanGuardsInOrder)
 {
     const QString incomplete = QStringLiteral("Scan the folder completely before cleanup.");
-    const QString unreadable = QStringLiteral("History cannot be read; cleanup has not started.");
+    const QString settings = QStringLiteral("The protected paths in /cfg/preferences.json are not a list.");
     struct Case {
         bool canScan;
         std::optional<DuplicateReport> report;
-        bool historyReadable;
+        std::optional<QString> problem;
         std::optional<QString> expected;
-        bool historyAsked;
+        bool settingsAsked;
     };
     const Case cases[] = {
-        {false, reportOf({}), true, incomplete, false},
-        {true, std::nullopt, true, incomplete, false},
-        {true, reportOf({}, {}, true), false, incomplete, false}, // cancelled: the history is not even read
-        {true, reportOf({}), false, unreadable, true},
-        {true, reportOf({}), true, std::nullopt, true},
+        {false, reportOf({}), std::nullopt, incomplete, false},
+        {true, std::nullopt, settings, incomplete, false},
+        {true, reportOf({}, {}, true), settings, incomplete, false}, // cancelled: the settings are not even read
+        // Settings that cannot say what is protected come last, with their own sentence.
+        {true, reportOf({}), settings, settings, true},
+        {true, reportOf({}), std::nullopt, std::nullopt, true},
     };
     for (const Case& c : cases) {
         State state;
@@ -211,33 +212,11 @@ TEST(DuplicatesScreenLogic, CleanGuardsInOrder)
         EXPECT_EQ(cleanRefusal(state, c.canScan,
                                [&] {
                                    asked = true;
-                                   return c.historyReadable;
+                                   return c.problem;
                                }),
                   c.expected);
-        EXPECT_EQ(asked, c.historyAsked);
+        EXPECT_EQ(asked, c.settingsAsked);
     }
-
-    // Settings that cannot say what is protected come last, with their own sentence.
-    const QString settings = QStringLiteral("The protected paths in /cfg/preferences.json are not a list.");
-    State state;
-    state.report = reportOf({});
-    int settingsAsked = 0;
-    const auto problem = [&](std::optional<QString> answer) {
-        return [&settingsAsked, answer] {
-            ++settingsAsked;
-            return answer;
-        };
-    };
-    EXPECT_EQ(cleanRefusal(
-                  state, true, [] { return true; }, problem(settings)),
-              settings);
-    EXPECT_EQ(cleanRefusal(
-                  state, true, [] { return true; }, problem(std::nullopt)),
-              std::nullopt);
-    EXPECT_EQ(cleanRefusal(
-                  state, true, [] { return false; }, problem(settings)),
-              unreadable);
-    EXPECT_EQ(settingsAsked, 2);
 }
 
 } // namespace

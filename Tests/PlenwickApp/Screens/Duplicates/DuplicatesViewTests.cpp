@@ -8,12 +8,14 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Type.h"
 #include "Support/WidgetTestKit.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Desktop/FileRevealer.h"
 #include "Desktop/FolderChooser.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
+#include "Screens/Duplicates/DuplicateGroupCard.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Operations/DuplicatesOperation.h"
 #include "Screens/Duplicates/DuplicatesReviewDialog.h"
@@ -27,6 +29,7 @@
 #include "Support/NumberLocaleOverride.h"
 #include "Support/QtValues.h"
 #include "Support/ScreenTestKit.h"
+#include "Platform/LockedFile.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,10 +40,16 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLayout>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
@@ -329,7 +338,7 @@ TEST_F(DuplicatesScreen, CancelStopsTheComparisonWithAPartialReport)
     EXPECT_TRUE(find<StyledLabel>("summaryLine")->text().endsWith(QStringLiteral(" · cancelled; partial results")));
     // A cancelled report is not acted on.
     view->clean();
-    EXPECT_EQ(messageText(), QStringLiteral("Scan the folder completely before cleanup."));
+    EXPECT_EQ(messageText(), QStringLiteral("Scan the folder completely before clean-up."));
 }
 
 TEST_F(DuplicatesScreen, MovesTheTickedCopyToTheTrashAndRecordsIt)
@@ -614,6 +623,125 @@ TEST_F(DuplicatesScreen, TheReviewListScrollsWithin240)
     }
 }
 
+// A path that just fits its line, or just does not, is measured at the width its text gets: the
+// list is as tall as its rows, each path shows whole, and nothing scrolls.
+TEST_F(DuplicatesScreen, TheReviewShowsEveryCopyWhosePathJustFitsItsLineOrNot)
+{
+    const qreal advance = QFontMetricsF(Type::path.font()).horizontalAdvance(QLatin1Char('a'));
+    const int room = int(
+        (DuplicatesReviewDialog::kWidth - 2 * DuplicatesReviewDialog::kInset - 2 * DuplicatesReviewDialog::kRowInset)
+        / advance);
+    // A path of `length` characters, in folders of eight letters, so that it breaks where paths do.
+    const auto path = [](int length, QChar tag) {
+        QString made = QStringLiteral("/home");
+        while (made.size() < length - 4)
+            made += u'/' + QString(8, tag);
+        made.truncate(length - 4);
+        return made + QStringLiteral(".apk");
+    };
+    for (const int length : {room - 1, room, room + 1, 2 * room + 1}) {
+        SCOPED_TRACE(length);
+        const QStringList paths{path(length, u'a'), path(length, u'b')};
+        DuplicatesReviewDialog dialog(paths);
+        dialog.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(20);
+        auto* area = dialog.findChild<QScrollArea*>();
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(area->height(), dialog.paths()->height());
+        const QList<QLabel*> lines = dialog.paths()->findChildren<QLabel*>(QStringLiteral("reviewPath"));
+        ASSERT_EQ(lines.size(), 2);
+        for (QLabel* line : lines) {
+            EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+        }
+    }
+}
+
+// Every copy of a group reads whole, however long its path and however narrow the list: a path
+// that fits its line stands on one line, one character more wraps onto a second, and the card
+// grows with it, the buttons beside it and the next line below it, never over it. Two copies
+// that differ only at their ends can thus always be told apart.
+TEST_F(DuplicatesScreen, EveryCopyOfAGroupReadsWholeAtEveryWidth)
+{
+    const qreal advance = QFontMetricsF(Type::path.font()).horizontalAdvance(QLatin1Char('a'));
+    const int oneLine = int(std::ceil(Type::lineHeight(Type::path)));
+    // What a row shows beside its path.
+    const int besidePath = [] {
+        DuplicateFileRow row(DuplicateFile{});
+        row.layout()->setGeometry(QRect(0, 0, 2000, 50));
+        return 2000 - row.findChild<QWidget*>(QStringLiteral("filePath"))->width();
+    }();
+    // An Android build's output deep in a project, `length` characters long, ending in `end`.
+    const auto path = [](int length, const QString& end) {
+        const QString tail =
+            QStringLiteral("/app/build/outputs/apk/release/app-release") + end + QStringLiteral(".apk");
+        QString head = QStringLiteral("/home/user/Projects");
+        while (head.size() + tail.size() < length)
+            head += QStringLiteral("/orbit");
+        head.truncate(std::max<qsizetype>(0, length - tail.size()));
+        return head + tail;
+    };
+    // The list's widths at the default window and at the smallest (a page of the screen).
+    for (const int width : {1000, 760}) {
+        const int room = int((width - 2 * DuplicateGroupCard::kInset - besidePath) / advance);
+        for (const int length : {room - 1, room, room + 1, 3 * room}) {
+            SCOPED_TRACE(
+                QStringLiteral("width %1, %2 characters where %3 fit").arg(width).arg(length).arg(room).toStdString());
+            QList<DuplicateGroup> groups{DuplicateGroup{QStringLiteral("a"), {}},
+                                         DuplicateGroup{QStringLiteral("b"), {}}};
+            for (DuplicateGroup& group : groups)
+                for (const QString& end : {QStringLiteral("-1"), QStringLiteral("-2")}) {
+                    DuplicateFile file;
+                    file.path = path(length, group.hash + end);
+                    ASSERT_EQ(file.path.size(), length);
+                    group.files.append(file);
+                }
+            QScrollArea area;
+            area.setFrameShape(QFrame::NoFrame);
+            area.setWidgetResizable(true);
+            auto* list = new DuplicateGroupList(
+                [](const DuplicateGroup&, DuplicateFileRow* row) { row->present(false, false, true, false); });
+            area.setWidget(list);
+            list->setGroups(&groups);
+            area.resize(width, 900);
+            area.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+            QTest::qWait(20);
+            ASSERT_EQ(list->width(), width);
+            const QList<DuplicateFileRow*> rows = list->placedRows();
+            ASSERT_EQ(rows.size(), 4);
+            EXPECT_EQ(list->height(), list->heightForWidth(width));
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                DuplicateFileRow* row = rows.at(i);
+                SCOPED_TRACE(row->file().path.toStdString());
+                auto* text = row->findChild<QWidget*>(QStringLiteral("filePath"));
+                ASSERT_TRUE(text);
+                const QString shown = row->file().path;
+                const int height =
+                    int(std::ceil(Type::measureWrapped(Type::path, shown, text->width(), Type::Wrap::anywhere).height));
+                // Broken at a folder where it can, so a long path may take a line more than its length needs.
+                const int lines = length <= room ? 1 : (length + room - 1) / room;
+                if (length <= room + 1) {
+                    EXPECT_EQ(height, lines * oneLine);
+                }
+                // The path stands whole in its place, as tall as its lines.
+                EXPECT_GE(text->height(), height);
+                EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name), shown);
+                const QRect keep = row->findChild<QWidget*>(QStringLiteral("keepButton"))->geometry();
+                EXPECT_LT(text->geometry().right(), keep.left());
+                EXPECT_TRUE(row->rect().contains(text->geometry()));
+                // Its card holds it, and the line below starts below it.
+                EXPECT_TRUE(list->cardRect(i / 2).contains(row->geometry()));
+                if (i + 1 < rows.size()) {
+                    EXPECT_LT(row->geometry().bottom(), rows.at(i + 1)->geometry().top());
+                }
+            }
+        }
+    }
+}
+
 // Thousands of groups: the cards are painted and only the files in view get row widgets, which
 // go to other files as the list scrolls; a tick on a handed-on row ticks its new file.
 TEST_F(DuplicatesScreen, ThousandsOfGroupsMakeRowsOnlyForTheFilesInView)
@@ -681,8 +809,8 @@ TEST_F(DuplicatesScreen, ARowAskedForBeforeTheListShowsIsThere)
 // The cards are rows of a painted list, but their file lines are the controls: the list takes
 // no focus, follows its scroll area and passes presses and keys on. A reader meets each card as a
 // list named by its header holding its lines in view, each an item named by its path that says
-// when it is the copy that stays, with its tick box named by the path and its keep button telling
-// the kept copy apart.
+// when it is the copy that stays, with its tick box named by the path, its keep button telling
+// the kept copy apart and its "Reveal" naming the copy it shows.
 TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
 {
     const QList<DuplicateGroup> groups = fortyPairs();
@@ -739,6 +867,11 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
         EXPECT_EQ(keep->text(QAccessible::Name), QStringLiteral("Keep ") + line->file().path);
         EXPECT_EQ(keep->text(QAccessible::Description),
                   keeper ? QStringLiteral("Keeping this copy") : QStringLiteral("Keep this copy"));
+        // Each "Reveal" says which copy it shows, as its keep button does.
+        QAccessibleInterface* reveal =
+            QAccessible::queryAccessibleInterface(line->findChild<QWidget*>(QStringLiteral("revealButton")));
+        ASSERT_TRUE(reveal);
+        EXPECT_EQ(reveal->text(QAccessible::Name), QStringLiteral("Reveal ") + line->file().path);
     }
     // Groups out of view hold no lines.
     EXPECT_EQ(cards->child(0)->childCount(), 0);
@@ -773,11 +906,100 @@ TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
     file.close();
     QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")), Qt::LeftButton);
     view->clean();
-    EXPECT_EQ(messageText(), QStringLiteral("History cannot be read; cleanup has not started."));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(messageText(), QStringLiteral("History cannot be read; clean-up has not started."));
     EXPECT_FALSE(view->state().busy);
-    QTest::qWait(50);
     EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
     EXPECT_EQ(testkit::readBytes(historyDirectory() + QStringLiteral("/history.json")), QByteArray("{ not a history"));
+}
+
+// The move reads the history once, as it holds it for the receipt, and off the window's thread:
+// a long history keeps no window waiting, and a history that cannot be read still moves nothing
+// and says so.
+TEST_F(DuplicatesScreen, TheMoveReadsTheHistoryOnceOffTheWindowsThread)
+{
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "readable" : "unreadable");
+        view.reset();
+        const QString directory = historyDirectory();
+        QDir().mkpath(directory);
+        QFile::remove(directory + QStringLiteral("/history.json"));
+        if (!readable)
+            environment->home.write(QStringLiteral(".local/share/Plenwick/history.json"), "{ not a history");
+        std::atomic<int> reads = 0;
+        std::atomic<bool> onTheWindowsThread = false;
+        const auto read = [&] {
+            ++reads;
+            onTheWindowsThread = onTheWindowsThread || QThread::currentThread() == qApp->thread();
+        };
+        DuplicatesOperation::Services services;
+        services.holdHistory = [&, directory](HistoryStore::Refusal* refusal) {
+            read();
+            return HistoryStore(directory).hold(refusal);
+        };
+        model->installDuplicates(services);
+        makeView();
+        compare();
+        QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")),
+                          Qt::LeftButton);
+        view->clean();
+        EXPECT_TRUE(view->state().busy) << "handed to the move's thread";
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(reads.load(), 1);
+        EXPECT_FALSE(onTheWindowsThread.load());
+        EXPECT_EQ(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")), !readable);
+        EXPECT_EQ(messageText(),
+                  readable ? QStringLiteral("1 copy moved to Trash; 0 refused or failed. Recorded in History.")
+                           : QStringLiteral("History cannot be read; clean-up has not started."));
+    }
+}
+
+// The move waits for the changes of the settings asked for before it, and goes by them: a folder
+// protected a moment before keeps its copies; a protection the file did not take (another
+// program kept its lock) moves nothing and says which change, rather than move what the user
+// saw protected.
+TEST_F(DuplicatesScreen, TheMoveWaitsForAChangeOfTheSettingsAndMovesNothingWhenItWasNotSaved)
+{
+    const QString path = FileDefaultsStore::standardPath();
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(1500));
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored a moment later" : "not saved");
+        view.reset();
+        QFile::remove(path);
+        QFile::remove(historyDirectory() + QStringLiteral("/history.json"));
+        AppModel::Services s = services();
+        s.preferences = Preferences(std::make_shared<FileDefaultsStore>(path), home());
+        makeModel(s);
+        makeView();
+        compare();
+        QTest::mouseClick(row(QStringLiteral("App-2.ipa"))->findChild<QWidget*>(QStringLiteral("tickBox")),
+                          Qt::LeftButton);
+        std::optional<testkit::ForeignLock> held;
+        ASSERT_TRUE(LockedFile(path).makeFolder());
+        held.emplace(LockedFile(path).lockPath());
+        ASSERT_TRUE(held->ok());
+        model->writeSettings(
+            nullptr, [this](const Preferences& preferences) { return preferences.addProtectedPath(exports); }, {},
+            QStringLiteral("Protect ~/Exports"));
+        if (stored)
+            QTimer::singleShot(300, [&] { held.reset(); });
+        view->clean();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !messageText().isEmpty(); }, 10000));
+        ASSERT_TRUE(waitIdle());
+        held.reset();
+        EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+        if (stored) {
+            EXPECT_EQ(messageText(),
+                      QStringLiteral("0 copies moved to Trash; 1 refused or failed. Recorded in History."));
+            continue;
+        }
+        EXPECT_EQ(messageText(),
+                  QStringLiteral("The copies were not moved: a change to your settings was not saved. Not saved to "
+                                 "~/.config/Plenwick/preferences.json: Protect ~/Exports. Open Settings to see what "
+                                 "the file holds, and try again once no other program keeps it busy."));
+        EXPECT_FALSE(QFileInfo::exists(historyDirectory() + QStringLiteral("/history.json")));
+        EXPECT_TRUE(model->settingsNotSaved().isEmpty()) << "told on the screen";
+    }
 }
 
 // Another process keeps the history's lock: the move waits for it no longer than the bound, off
@@ -951,7 +1173,6 @@ TEST_F(DuplicatesScreen, AThrowingRunStillClearsTheBusyMarks)
                 throw std::runtime_error("platform error");
             return DuplicateScanner().trash(report, selection, safety, isCancelled);
         };
-        services.loadHistory = [directory] { return HistoryStore(directory).loadChecked(); };
         services.holdHistory = [directory](HistoryStore::Refusal* refusal) {
             return HistoryStore(directory).hold(refusal);
         };

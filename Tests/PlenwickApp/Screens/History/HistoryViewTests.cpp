@@ -17,6 +17,8 @@
 #include "Support/AppFixture.h"
 #include "Support/ByteFormat.h"
 #include "Support/FocusTold.h"
+#include "Support/LanguageOverride.h"
+#include "Support/Plural.h"
 #include "Support/NumberLocaleOverride.h"
 #include "Support/ScreenTestKit.h"
 
@@ -192,6 +194,31 @@ TEST_F(HistoryScreen, NineReceiptsShowEightAndShowAll)
 
 // The painted rows as one keyboard list: the arrows, Home and End select as a click would, the
 // selected row is marked for assistive technologies, and only the focused list wears the ring.
+// A row's summary is in the language of the moment, also after rows of the same shape were made
+// in another (the groups' names follow the language setting at once).
+TEST_F(HistoryScreen, ARowSummarySpeaksTheLanguageOfTheMoment)
+{
+    const Receipt receipt = testkit::receiptOf({entry(QStringLiteral("a"), RemovalMethod::deleted, 10),
+                                                entry(QStringLiteral("b"), RemovalMethod::deleted, 20)},
+                                               QDateTime::fromSecsSinceEpoch(1'789'300'000, QTimeZone::utc()));
+    struct Case {
+        const char* language;
+        const char* summary;
+    };
+    const Case cases[] = {{"en", "2 items · Node"},
+                          {"de", "2 Einträge · Node"},
+                          {"es", "2 elementos · Node"},
+                          {"en", "2 items · Node"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString language = QString::fromLatin1(c.language);
+        testkit::LanguageOverride words(language);
+        testkit::ScopedOverride<std::optional<QString>, Plural::overrideLanguage, Plural::setOverrideLanguage> counted(
+            language);
+        EXPECT_EQ(ReceiptRow::make(receipt, 340).texts.summary, QString::fromUtf8(c.summary));
+    }
+}
+
 TEST_F(HistoryScreen, TheReceiptRowsTakeTheArrowsHomeAndEnd)
 {
     QList<QList<ReceiptEntry>> five;

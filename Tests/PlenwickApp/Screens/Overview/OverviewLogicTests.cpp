@@ -5,8 +5,10 @@
 
 #include "AppClock.h"
 #include "DateText.h"
+#include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
 #include "Support/ByteFormat.h"
+#include "Support/CoreStrings.h"
 #include "Support/Findings.h"
 #include "Support/NumberLocaleOverride.h"
 #include "Support/Plural.h"
@@ -88,9 +90,11 @@ TEST(OverviewHero, HeadlineAndButtonsBySafeAndReview)
     }
 }
 
-CleanupItem heldBack(CleanupItem item)
+// `item` removed by `tool`'s command, which cannot run here.
+CleanupItem heldBack(CleanupItem item, const QString& tool = QStringLiteral("uv"))
 {
-    item.toolUnavailable = QStringLiteral("Could not find uv on this computer.");
+    item.removal = RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {tool, QStringLiteral("prune")});
+    item.toolUnavailable = QStringLiteral("Could not find %1 on this computer.").arg(tool);
     return item;
 }
 
@@ -122,8 +126,8 @@ TEST(OverviewFigures, EveryFigureCountsWhatCanGoAndWhatIsHeldBackApart)
          {"safe", "heldBack", "protected"},
          {"safe 3.0 GB", "review 0 B", "heldBack 400.0 MB", "protected 1.0 GB"}},
         {"review held back too, nothing left to go",
-         {heldBack(finding("a", ModuleID::docker, Classification::safe, 3 * GB)),
-          heldBack(finding("b", ModuleID::docker, Classification::review, 2 * GB))},
+         {heldBack(finding("a", ModuleID::docker, Classification::safe, 3 * GB), QStringLiteral("docker")),
+          heldBack(finding("b", ModuleID::docker, Classification::review, 2 * GB), QStringLiteral("docker"))},
          {0, 0, 5 * GB, 0},
          {"heldBack"},
          {"safe 0 B", "review 0 B", "heldBack 5.0 GB", "protected 0 B"}},
@@ -149,11 +153,50 @@ TEST(OverviewFigures, EveryFigureCountsWhatCanGoAndWhatIsHeldBackApart)
             legend.append((entry.classification ? rawValue(*entry.classification) : QStringLiteral("heldBack")) + u' '
                           + entry.amount);
         EXPECT_EQ(legend, c.legend);
-        EXPECT_EQ(Logic::heldBackNote(amounts.heldBack),
+        EXPECT_EQ(Logic::heldBackNote(amounts.heldBack, report.heldBackTools()),
                   amounts.heldBack > 0
                       ? ByteFormat::short_(amounts.heldBack) + " is held back: its tool cannot run here."
                       : QString());
     }
+}
+
+// The note says "its tool" of one tool and speaks of the tools when several are missing (two
+// commands of one tool are one tool), in each language.
+TEST(OverviewFigures, TheHeldBackNoteSpeaksOfOneToolOrOfSeveral)
+{
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const std::optional<QString> previous = InterfaceStrings::language();
+    const CleanupItem uv = heldBack(finding("uv", ModuleID::python, Classification::safe, 400'000'000));
+    const CleanupItem pnpm =
+        heldBack(finding("pnpm", ModuleID::node, Classification::review, 600'000'000), QStringLiteral("pnpm"));
+    const CleanupItem brew =
+        heldBack(finding("brew.a", ModuleID::homebrew, Classification::safe, 600'000'000), QStringLiteral("brew"));
+    const CleanupItem brewToo =
+        heldBack(finding("brew.b", ModuleID::homebrew, Classification::review, 400'000'000), QStringLiteral("brew"));
+    struct Case {
+        const char* language;
+        QList<CleanupItem> items;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"en", {uv}, "400.0 MB is held back: its tool cannot run here."},
+        {"en", {uv, pnpm}, "1.0 GB is held back: the tools that remove it cannot run here."},
+        {"en", {brew, brewToo}, "1.0 GB is held back: its tool cannot run here."},
+        {"de", {uv, pnpm}, "1.0 GB werden zurückgehalten: Die zugehörigen Werkzeuge können hier nicht laufen."},
+        {"es", {uv}, "400.0 MB quedan retenidos: su herramienta no puede ejecutarse aquí."},
+        {"es", {uv, pnpm}, "1.0 GB quedan retenidos: sus herramientas no pueden ejecutarse aquí."},
+        {"fr", {uv, pnpm}, "1.0 GB sont retenus\u00a0: leurs outils ne peuvent pas s’exécuter ici."},
+        {"pt-PT", {uv, pnpm}, "1.0 GB ficam retidos: as ferramentas que os removem não podem ser executadas aqui."},
+    };
+    const testkit::NumberLocaleOverride english(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.items.size()));
+        InterfaceStrings::setLanguage(QString::fromLatin1(c.language));
+        const ScanReport report = reportOf(c.items);
+        EXPECT_EQ(Logic::heldBackNote(report.heldBackBytes(), report.heldBackTools()), QString::fromUtf8(c.note));
+    }
+    InterfaceStrings::setLanguage(previous);
+    CoreStrings::setApplicationCatalogues(QString());
 }
 
 TEST(OverviewList, TheRestSaysHowMuchOfItIsHeldBack)
@@ -246,7 +289,13 @@ TEST(OverviewDiscovery, ContentAndFootnoteByModeScopeAndList)
     old.measurement.newestModified = finished.addDays(-100);
     const CleanupItem unknown = finding("unknown", ModuleID::node, Classification::safe, GB);
     const CleanupItem locked = finding("locked", ModuleID::docker, Classification::protected_, 3 * GB);
+    // The uv cache with uv missing: safe by class, but it cannot go from here.
+    CleanupItem held = finding("held", ModuleID::python, Classification::safe, 4 * GB,
+                               RemovalStrategy::runCommand(QStringLiteral("uv"), {QStringLiteral("cache")}));
+    held.toolUnavailable = QStringLiteral("Could not find uv on this computer.");
     const ScanReport withProtected = reportOf({old, unknown, locked}, std::nullopt, finished);
+    const ScanReport withHeldBack = reportOf({old, unknown, locked, held}, std::nullopt, finished);
+    const ScanReport heldBackAlone = reportOf({held, unknown}, std::nullopt, finished);
     const ScanReport onlyProtected = reportOf({locked}, std::nullopt, finished);
     const ScanReport empty = reportOf({}, std::nullopt, finished);
 
@@ -268,6 +317,7 @@ TEST(OverviewDiscovery, ContentAndFootnoteByModeScopeAndList)
         QList<SizeMap::AgeStep> ages;
         QString scopeSentence;
         QString selectLine;
+        bool heldBack = false; // the legend has an entry for what is held back
     };
     const QList<Case> cases{
         {"size map, removable",
@@ -340,6 +390,51 @@ TEST(OverviewDiscovery, ContentAndFootnoteByModeScopeAndList)
          {},
          everything,
          {}},
+        // What is held back is not what can be removed: left out, and said to be, with the
+        // protected data; shown in everything, in its own look with its own legend entry.
+        {"held back, removable",
+         Logic::Mode::sizeMap,
+         Scope::removable,
+         &withHeldBack,
+         Logic::Content::map,
+         Legend::classes,
+         {Classification::safe, Classification::review},
+         {},
+         "Shows only what can be removed. " + ByteFormat::short_(4 * GB) + " held back and "
+             + ByteFormat::short_(3 * GB) + " of protected data are left out.",
+         mapSelect},
+        {"held back without protected data, removable",
+         Logic::Mode::largestItems,
+         Scope::removable,
+         &heldBackAlone,
+         Logic::Content::largest,
+         Legend::none,
+         {},
+         {},
+         "Shows only what can be removed. " + ByteFormat::short_(4 * GB) + " held back is left out.",
+         "Select an item to inspect its evidence."},
+        {"held back, everything",
+         Logic::Mode::sizeMap,
+         Scope::everything,
+         &withHeldBack,
+         Logic::Content::map,
+         Legend::classes,
+         {Classification::safe, Classification::review, Classification::protected_},
+         {},
+         everything,
+         mapSelect,
+         true},
+        {"held back alone, everything",
+         Logic::Mode::sizeMap,
+         Scope::everything,
+         &heldBackAlone,
+         Logic::Content::map,
+         Legend::classes,
+         {Classification::safe},
+         {},
+         everything,
+         mapSelect,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +448,16 @@ TEST(OverviewDiscovery, ContentAndFootnoteByModeScopeAndList)
         EXPECT_EQ(note->ageCaveat, c.legend == Legend::ages);
         EXPECT_EQ(note->scopeSentence, c.scopeSentence);
         EXPECT_EQ(note->selectLine, c.selectLine);
+        EXPECT_EQ(note->heldBack, c.heldBack);
+        if (c.scope == Scope::removable) {
+            EXPECT_FALSE(
+                std::any_of(listed.begin(), listed.end(), [](const CleanupItem& item) { return item.isHeldBack(); }));
+        }
     }
+    // A reader hears a held-back tile as held back, and its tooltip says why.
+    EXPECT_EQ(Logic::tileAccessibleName(held), "held, " + ByteFormat::short_(4 * GB) + ", held back");
+    EXPECT_EQ(Logic::tileAccessibleName(unknown), "unknown, " + ByteFormat::short_(GB) + ", safe");
+    EXPECT_EQ(Logic::tileHelp(held), "held: " + ByteFormat::short_(4 * GB) + "\nCould not find uv on this computer.");
     EXPECT_EQ(Logic::content(Logic::Mode::trend, Scope::removable, {}), Logic::Content::trend);
     EXPECT_FALSE(Logic::footnote(Logic::Mode::trend, Scope::everything, {}, withProtected));
 }

@@ -6,6 +6,7 @@
 #include "AppClock.h"
 #include "DesignSystem/PaintedView.h"
 #include "DesignSystem/StyledLabel.h"
+#include "DesignSystem/Type.h"
 #include "DesignSystem/ViewThatFits.h"
 #include "DateText.h"
 #include "OverviewFixture.h"
@@ -122,6 +123,77 @@ TEST_F(OverviewViews, WhatIsHeldBackIsCountedApartAndSaysWhyWhereverItIsNamed)
     OverviewView& plain = show(reportOf({finding("Derived data", ModuleID::xcode, Classification::safe, 5 * GB)}));
     EXPECT_EQ(shown(&plain, QStringLiteral("legend.heldBack")), nullptr);
     EXPECT_EQ(shown(&plain, QStringLiteral("heldBackNote")), nullptr);
+}
+
+// The size map tells the story the hero tells: "Removable only" leaves out what is held back and
+// says so beside the protected data it leaves out; "Everything" draws it held back, names it so
+// for a reader and gives it its own entry in the legend.
+TEST_F(OverviewViews, TheSizeMapLeavesOutWhatIsHeldBackOrDrawsItHeldBack)
+{
+    CleanupItem uv = finding("uv cache", ModuleID::python, Classification::safe, 30 * GB);
+    uv.toolUnavailable = QStringLiteral("Could not find uv on this computer.");
+    const ScanReport report = reportOf({uv, finding("Derived data", ModuleID::xcode, Classification::safe, 5 * GB),
+                                        finding("Keychain", ModuleID::docker, Classification::protected_, GB)});
+    OverviewView& overview = show(report);
+    StorageDiscovery* discovery = overview.discovery();
+    ASSERT_EQ(discovery->scope(), SizeMap::Scope::removable);
+    const auto titles = [&] {
+        QStringList shownTitles;
+        if (SizeMapView* map = discovery->map())
+            for (const CleanupItem& item : map->items())
+                shownTitles.append(item.title());
+        return shownTitles;
+    };
+    const auto sentence = [&] {
+        auto* label = shown<StyledLabel>(discovery, QStringLiteral("scopeSentence"));
+        return label ? label->text() : QStringLiteral("(missing)");
+    };
+    const auto legend = [&] {
+        QStringList words;
+        if (QWidget* row = shown(discovery, QStringLiteral("classLegend")))
+            for (QWidget* entry : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (entry->isVisibleTo(row))
+                    words.append(QAccessible::queryAccessibleInterface(entry)->text(QAccessible::Name));
+        return words;
+    };
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Derived data")});
+    EXPECT_EQ(sentence(),
+              QStringLiteral("Shows only what can be removed. %1 held back and %2 of protected data are "
+                             "left out.")
+                  .arg(ByteFormat::short_(30 * GB), ByteFormat::short_(GB)));
+    EXPECT_EQ(legend(), QStringList{QStringLiteral("safe")});
+
+    QTest::mouseClick(shown<QAbstractButton>(discovery, QStringLiteral("scope.everything")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(discovery->scope(), SizeMap::Scope::everything);
+    EXPECT_EQ(titles(),
+              (QStringList{QStringLiteral("uv cache"), QStringLiteral("Derived data"), QStringLiteral("Keychain")}));
+    QAccessibleInterface* map = QAccessible::queryAccessibleInterface(discovery->map());
+    ASSERT_TRUE(map && map->childCount() >= 1);
+    EXPECT_EQ(map->child(0)->text(QAccessible::Name),
+              QStringLiteral("uv cache, %1, held back").arg(ByteFormat::short_(30 * GB)));
+    EXPECT_EQ(legend(),
+              (QStringList{QStringLiteral("safe"), QStringLiteral("held back"), QStringLiteral("protected")}));
+}
+
+// Why a finding cannot go is what a user must read before anything else: the "What can go" card
+// gives it whole, on as many lines as it takes beside the bar, at the window's usual size.
+TEST_F(OverviewViews, WhyAFindingIsHeldBackStandsWholeInWhatCanGo)
+{
+    CleanupItem uv = finding("uv cache", ModuleID::python, Classification::safe, 3 * GB);
+    uv.toolUnavailable = QStringLiteral("Plenwick did not run uv from /opt/shared/bin: an account other than yours "
+                                        "or the system's can change what is there.");
+    OverviewView& overview =
+        show(reportOf({uv, finding("Derived data", ModuleID::xcode, Classification::safe, 5 * GB)}));
+    auto* held = shown(&overview, QStringLiteral("removableRow.uv cache"));
+    auto* plain = shown(&overview, QStringLiteral("removableRow.Derived data"));
+    ASSERT_TRUE(held && plain);
+    const Type::CutRecord record;
+    overview.grab();
+    for (const Type::CutRecord::Cut& cut : record.cuts())
+        EXPECT_NE(cut.text, *uv.toolUnavailable) << "shown as " << cut.shown.toStdString();
+    EXPECT_GT(held->height(), plain->height());
+    EXPECT_GE(held->height(), held->heightForWidth(held->width()));
 }
 
 TEST_F(OverviewViews, ReviewButtonClearsTheSearchAndHandsOverReview)

@@ -98,13 +98,17 @@ TEST(SizeMapSplit, RandomWeightsCoverTheBandExactly)
 
 TEST(SizeMapItems, ScopeDropsProtectedAndEmptyThenSortsByBytesAndIdentifier)
 {
-    const QList<CleanupItem> findings{
+    QList<CleanupItem> findings{
         finding("b", ModuleID::node, Classification::safe, 100),
         finding("a", ModuleID::node, Classification::review, 100),
         finding("lock", ModuleID::xcode, Classification::protected_, 500),
         finding("empty", ModuleID::go, Classification::safe, 0),
         finding("big", ModuleID::go, Classification::safe, 900),
+        finding("held", ModuleID::python, Classification::safe, 300,
+                RemovalStrategy::runCommand(QStringLiteral("uv"), {QStringLiteral("cache")})),
     };
+    // Its tool cannot run here: it cannot be removed from here, whatever its class.
+    findings.last().toolUnavailable = QStringLiteral("Could not find uv on this computer.");
     const auto ids = [](const QList<CleanupItem>& items) {
         QStringList list;
         for (const CleanupItem& item : items)
@@ -112,7 +116,8 @@ TEST(SizeMapItems, ScopeDropsProtectedAndEmptyThenSortsByBytesAndIdentifier)
         return list;
     };
     EXPECT_EQ(ids(SizeMap::items(findings, SizeMap::Scope::removable)), QStringList({"big", "a", "b"}));
-    EXPECT_EQ(ids(SizeMap::items(findings, SizeMap::Scope::everything)), QStringList({"big", "lock", "a", "b"}));
+    EXPECT_EQ(ids(SizeMap::items(findings, SizeMap::Scope::everything)),
+              QStringList({"big", "lock", "held", "a", "b"}));
 }
 
 TEST(SizeMapLines, GreedyWrapByWords)

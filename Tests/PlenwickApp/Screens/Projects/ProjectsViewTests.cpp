@@ -21,6 +21,8 @@
 #include "ViewPicture.h"
 
 #include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -364,6 +366,70 @@ TEST_F(ProjectsViewTest, ListAndDetailSitSideBySideFrom860PointsWide)
     QApplication::processEvents();
     EXPECT_FALSE(arrangement->sideBySide());
     EXPECT_EQ(view->detailPane()->width(), arrangement->width());
+}
+
+// Where the detail stands below a long list, a row clicked brings the detail into view, the
+// keyboard staying on the list; a row chosen from the keyboard keeps the page on that row.
+TEST_F(ProjectsViewTest, ARowClickedBringsTheStackedDetailIntoView)
+{
+    QList<Project> projects;
+    for (int i = 0; i < 40; ++i)
+        projects.append(makeProject(s("/home/dana/p/unit-") + QString::number(i), s("unit-") + QString::number(i),
+                                    quint64(1000 - i), daysBefore(3)));
+    makeModel();
+    model->setReport(projectsReport(projects));
+    const auto view = makeView(760);
+    view->resize(760, 620);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QApplication::processEvents();
+    ASSERT_FALSE(view->arrangement()->sideBySide());
+    auto* area = qobject_cast<QScrollArea*>(view->findChild<ScreenScaffold*>()->page());
+    ASSERT_NE(area, nullptr);
+    ProjectRows* rows = view->list()->rows();
+    QWidget* detail = view->detailPane();
+    const auto detailShows = [&] {
+        const int top = detail->mapTo(area->viewport(), QPoint(0, 0)).y();
+        return top >= 0 && top + std::min(detail->height(), 100) <= area->viewport()->height();
+    };
+    ASSERT_FALSE(detailShows());
+
+    const QRect second = rows->rowRect(1);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(second.center().x(), second.top() + 8));
+    EXPECT_EQ(selectedPath(*view), projects.at(1).path);
+    EXPECT_TRUE(detailShows());
+    EXPECT_EQ(QApplication::focusWidget(), rows);
+
+    area->verticalScrollBar()->setValue(0);
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(selectedPath(*view), projects.at(2).path);
+    EXPECT_FALSE(detailShows());
+    EXPECT_EQ(QApplication::focusWidget(), rows);
+}
+
+// Where a page goes to bring the detail into view: nowhere while its top shows with enough of it
+// below; else just far enough to show all of a detail that fits the view, else to its top.
+TEST(ListAndDetailReveal, TheDetailsTopComesIntoViewWithAsMuchOfItAsFits)
+{
+    struct Case {
+        const char* what;
+        int value, view, top, bottom;
+        int expected;
+    };
+    constexpr int margin = ListAndDetail::kRevealMargin;
+    for (const Case c : {
+             Case{"wholly in view", 0, 600, 100, 400, 0},
+             Case{"top in view, a third of the view of it below", 0, 600, 400, 1400, 0},
+             Case{"top in view, too little of a tall one below", 0, 600, 500, 1400, 500 - margin},
+             Case{"a short one whose top shows whole", 0, 600, 540, 590, 0},
+             Case{"below, fitting the view", 0, 600, 1600, 2000, 2000 + margin - 600},
+             Case{"below, taller than the view", 0, 600, 1600, 2600, 1600 - margin},
+             Case{"scrolled away above, fitting", 1500, 600, 150, 650, 150 - margin},
+             Case{"scrolled away above, taller", 1500, 600, 150, 1100, 150 - margin},
+             Case{"top just above the view", 200, 600, 190, 1000, 190 - margin},
+         }) {
+        EXPECT_EQ(ListAndDetail::detailScroll(c.value, c.view, c.top, c.bottom, margin), c.expected) << c.what;
+    }
 }
 
 TEST_F(ProjectsViewTest, TheDetailShowsWorktreesAndRelatedProjects)

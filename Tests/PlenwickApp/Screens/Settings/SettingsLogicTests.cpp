@@ -34,6 +34,22 @@ TEST_F(SettingsLogicTest, AModuleShowsItsSizeNotInstalledOrNothing)
                      {}, true),
         ModuleResult(ModuleID::go, {}, {}, true),
         ModuleResult(ModuleID::rust, {}, {}, false),
+        // The engine could not be asked: nothing found is not nothing there.
+        ModuleResult(ModuleID::docker, {},
+                     {UnreachableLocation(QStringLiteral("docker"), UnreachableLocation::Reason::toolchainNotRunning,
+                                          QStringLiteral("Start the Docker daemon and scan again."))},
+                     true),
+        // A place left out on purpose leaves what was measured as measured.
+        ModuleResult(ModuleID::projects, {},
+                     {UnreachableLocation(QStringLiteral("/h/deep/down"), UnreachableLocation::Reason::searchDepth,
+                                          QStringLiteral("Add it as a project root."))},
+                     true),
+        // Something found where a place could not be read: what was found is what it holds.
+        ModuleResult(ModuleID::homebrew,
+                     {testkit::finding(QStringLiteral("d"), ModuleID::homebrew, Classification::safe, 5'000'000)},
+                     {UnreachableLocation(QStringLiteral("/h/brew"), UnreachableLocation::Reason::permissionDenied,
+                                          QStringLiteral("Check the permissions."))},
+                     true),
         // A second result of an identifier is never read: the first one speaks for it.
         ModuleResult(ModuleID::go, {testkit::finding(QStringLiteral("c"), ModuleID::go, Classification::safe, 9)}, {},
                      true),
@@ -48,6 +64,15 @@ TEST_F(SettingsLogicTest, AModuleShowsItsSizeNotInstalledOrNothing)
         {report, ModuleID::go, QStringLiteral("0 B")},  {report, ModuleID::rust, QStringLiteral("not installed")},
         {report, ModuleID::xcode, std::nullopt},
     };
+    ScanReport notAsked = report;
+    notAsked.modules.removeFirst(); // the Docker that answered
+    const QList<Case> more{
+        {notAsked, ModuleID::docker, QStringLiteral("tool not running")},
+        {notAsked, ModuleID::projects, QStringLiteral("0 B")},
+        {notAsked, ModuleID::homebrew, QStringLiteral("5.0 MB")},
+    };
+    for (const Case& c : more)
+        EXPECT_EQ(SettingsLogic::moduleStatus(c.report, c.id), c.status) << rawValue(c.id).toStdString();
     for (const Case& c : cases)
         EXPECT_EQ(SettingsLogic::moduleStatus(c.report, c.id), c.status) << rawValue(c.id).toStdString();
 }

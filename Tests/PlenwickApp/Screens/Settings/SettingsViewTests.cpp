@@ -21,6 +21,7 @@
 #include "Support/LanguageOverride.h"
 #include "Support/ScreenTestKit.h"
 #include "Platform/FullDiskAccess.h"
+#include "Platform/LockedFile.h"
 #include "Storage/StorageTrend.h"
 #include "Updater.h"
 
@@ -37,6 +38,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <cmath>
+#include <filesystem>
 
 namespace plenwick {
 namespace {
@@ -451,7 +453,9 @@ TEST_F(SettingsScreen, ListsThatCannotBeReadAsIntendedAreNamedUntilTheUserResume
     const QString work = home() + QStringLiteral("/Work");
     store->setObject(Preferences::protectedPathsKey,
                      QJsonArray{work, 7, QJsonArray{home() + QStringLiteral("/Inner")}});
-    store->setObject(Preferences::disabledModulesKey, QJsonArray{QStringLiteral("go"), QJsonValue()});
+    // The module in a list of its own: resuming writes it back as the program names it.
+    store->setObject(Preferences::disabledModulesKey,
+                     QJsonArray{QStringLiteral("go"), QJsonArray{QStringLiteral("go")}});
     store->setObject(Preferences::cadenceKey, 3);
     show();
     EXPECT_NE(find(QStringLiteral("protected.chip.") + work), nullptr);
@@ -495,7 +499,9 @@ TEST_F(SettingsScreen, ListsThatCannotBeReadAsIntendedAreNamedUntilTheUserResume
 
 // A switched-off module written otherwise than the program names it turns nothing off by itself:
 // the card names the entry and that nothing is removed, the module the name means stays off
-// meanwhile, and resuming writes it back as the program names it.
+// meanwhile, and resuming writes it back as the program names it. An entry that names no module
+// at all resuming keeps as it stands: the card then names it and says to mend the file, and no
+// longer offers to resume.
 TEST_F(SettingsScreen, ASwitchedOffModuleThatNamesNoModuleIsNamedUntilTheUserResumes)
 {
     store->setTextList(Preferences::disabledModulesKey, {QStringLiteral("Python"), QStringLiteral("pip")});
@@ -511,10 +517,16 @@ TEST_F(SettingsScreen, ASwitchedOffModuleThatNamesNoModuleIsNamedUntilTheUserRes
 
     click(QStringLiteral("protected.resume"));
     settle();
-    EXPECT_TRUE(model->preferencesSoundness().isSound());
-    EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
-    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("python")}));
+    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("python"), QStringLiteral("pip")}));
     EXPECT_FALSE(isOn(QStringLiteral("modules.switch.python")));
+    EXPECT_FALSE(model->preferencesSoundness().isSound());
+    EXPECT_EQ(labelText(QStringLiteral("protected.problem")),
+              QStringLiteral("The setting plenwick.disabledModules in %1 holds an entry that names no module, "
+                             "\"pip\", so Plenwick removes nothing until you correct that entry or take it out of "
+                             "the file.")
+                  .arg(preferencesPath()));
+    EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
+    EXPECT_FALSE(shows(QStringLiteral("protected.error")));
 }
 
 // A folder the chooser cannot hand back as the file system names it is refused where it was
@@ -594,6 +606,108 @@ TEST_F(SettingsScreen, NoChangeOfASettingKeepsTheWindowWaitingForAnotherPrograms
     EXPECT_EQ(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Work")), nullptr);
     EXPECT_EQ(view->state().projectRoots, preferences->projectRoots());
     EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
+}
+
+// How many of this process's descriptors are open on `path`: a holder's own, and one more for
+// each writer of ours that waits for the lock there.
+int openings(const QString& path)
+{
+    const std::filesystem::path wanted(QFile::encodeName(path).toStdString());
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
+            ++count;
+    }
+    return count;
+}
+
+// A change made in Settings while another writer keeps the settings' lock is made on the list as
+// that writer leaves it: what it stored while the change waited (another copy of the program,
+// here) stays, beside the change.
+TEST_F(SettingsScreen, AChangeOfAListKeepsWhatAnotherWriterStoredWhileItWaited)
+{
+    environment->home.dir(QStringLiteral("Work"));
+    const QString work = home() + QStringLiteral("/Work");
+    store->setTextList(Preferences::disabledModulesKey, {QStringLiteral("go")});
+    store->setTextList(Preferences::projectRootsKey, {QStringLiteral("Code"), QStringLiteral("src")});
+    store->setTextList(Preferences::protectedPathsKey, {QStringLiteral("/a")});
+    show();
+    chooser->answer = work;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QString key;
+        QStringList other; // what the other writer stores meanwhile
+        QStringList after;
+    } cases[] = {
+        {"a module switched off",
+         [this] { click(QStringLiteral("modules.switch.docker")); },
+         Preferences::disabledModulesKey,
+         {QStringLiteral("go"), QStringLiteral("python")},
+         {QStringLiteral("docker"), QStringLiteral("go"), QStringLiteral("python")}},
+        {"a project folder removed",
+         [this] { removeChip(QStringLiteral("projectFolders.chip.src")); },
+         Preferences::projectRootsKey,
+         {QStringLiteral("Code"), QStringLiteral("src"), QStringLiteral("work")},
+         {QStringLiteral("Code"), QStringLiteral("work")}},
+        {"a protected path added",
+         [this] { click(QStringLiteral("protected.add")); },
+         Preferences::protectedPathsKey,
+         {QStringLiteral("/a"), QStringLiteral("/c")},
+         {QStringLiteral("/a"), QStringLiteral("/c"), work}},
+    };
+    const LockedFile file(preferencesPath());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<LockedFile::Lock> held;
+        held.emplace(file.lock(std::chrono::milliseconds(5000)));
+        ASSERT_TRUE(held->ok());
+        c.change();
+        // The screen's writer now waits for the lock, whatever it read before.
+        QElapsedTimer waited;
+        waited.start();
+        while (openings(file.lockPath()) < 2 && waited.elapsed() < 60'000)
+            QTest::qWait(5);
+        ASSERT_EQ(openings(file.lockPath()), 2);
+        QJsonObject values = QJsonDocument::fromJson(testkit::readBytes(preferencesPath())).object();
+        values.insert(c.key, QJsonArray::fromStringList(c.other));
+        ASSERT_TRUE(file.replace(QJsonDocument(values).toJson()));
+        held.reset();
+        EXPECT_EQ(stored(c.key), list(c.after));
+    }
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.python")));
+    EXPECT_NE(find(QStringLiteral("protected.chip.") + QStringLiteral("/c")), nullptr);
+}
+
+// A change the file did not take is the card's to tell while the screen is there. Once the user
+// has left it, the change is kept by its name for whoever acts on the settings next (a removal,
+// a scheduled run, the quit) to tell.
+TEST_F(SettingsScreen, AChangeTheFileDidNotTakeIsNamedForTheNextRemovalOnceTheScreenIsGone)
+{
+    environment->home.dir(QStringLiteral("Work"));
+    environment->home.dir(QStringLiteral(".config/Plenwick"));
+    const testkit::ForeignLock held(configHome() + QStringLiteral("/Plenwick/.preferences.json.lock"));
+    ASSERT_TRUE(held.ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+    chooser->answer = home() + QStringLiteral("/Work");
+
+    show();
+    click(QStringLiteral("protected.add"));
+    settle();
+    EXPECT_FALSE(labelText(QStringLiteral("protected.error")).isEmpty());
+    EXPECT_TRUE(model->settingsNotSaved().isEmpty()) << "the card told it";
+
+    show();
+    click(QStringLiteral("protected.add"));
+    click(QStringLiteral("modules.switch.docker"));
+    click(QStringLiteral("automation.lowDiskAlerts"));
+    view.reset(); // the user went elsewhere before the file answered
+    settle();
+    EXPECT_EQ(model->settingsNotSaved().changes,
+              (QStringList{QStringLiteral("Protect ~/Work"), QStringLiteral("Scan Docker: Off"),
+                           QStringLiteral("Low disk alerts: On")}));
 }
 
 // The screen's state comes from one reading of the settings, not from one reading per key.

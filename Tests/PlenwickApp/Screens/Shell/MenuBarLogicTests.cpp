@@ -5,6 +5,7 @@
 #include "DesignSystem/Palette.h"
 #include "InterfaceStrings.h"
 #include "Support/AppFixture.h"
+#include "Support/CoreStrings.h"
 #include "Support/LanguageOverride.h"
 
 #include <QScopeGuard>
@@ -104,6 +105,21 @@ TEST_F(MenuBarLogicTest, ThePanelSaysHowMuchIsHeldBackAndWhy)
     const MenuBarLogic::Summary alone = MenuBarLogic::summary(reportOf({uv}));
     EXPECT_TRUE(alone.nothingWorthCleaning);
     EXPECT_EQ(alone.heldBack, note);
+
+    // Two tools missing: said of both, in the program's English.
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const std::optional<QString> previous = InterfaceStrings::language();
+    InterfaceStrings::setLanguage(QStringLiteral("en"));
+    uv.removal =
+        RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QStringLiteral("uv"), QStringLiteral("cache")});
+    CleanupItem pnpm = finding(QStringLiteral("node.pnpm"), ModuleID::node, Classification::review, 600'000'000ULL);
+    pnpm.removal =
+        RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QStringLiteral("pnpm"), QStringLiteral("store")});
+    pnpm.toolUnavailable = QStringLiteral("Could not find pnpm on this computer.");
+    EXPECT_EQ(MenuBarLogic::summary(reportOf({uv, pnpm})).heldBack,
+              QStringLiteral("1.0 GB is held back: the tools that remove it cannot run here."));
+    InterfaceStrings::setLanguage(previous);
+    CoreStrings::setApplicationCatalogues(QString());
 }
 
 TEST(MenuBarLogicOrigin, ThePanelOpensUnderTheIconInsideTheScreen)
