@@ -538,8 +538,9 @@ TEST_F(ShellViews, TabRunsThroughTheScreenInReadingOrderThenTheWindowsOtherParts
         // On to the toolbar's button where it shows one, then the sidebar.
         const bool rescan = route == Route::overview || route == Route::projects || route == Route::cleanup;
         EXPECT_EQ(names.at(leaves), rescan ? QStringLiteral("rescanButton") : QStringLiteral("searchText"));
-        if (route == Route::cleanup || route == Route::projects)
+        if (route == Route::cleanup || route == Route::projects) {
             EXPECT_EQ(names.first(), QStringLiteral("PartialScanChip")) << names.join(u' ').toStdString();
+        }
         // Shift+Tab walks the same way back.
         QStringList back;
         for (int i = 0; i < 200; ++i) {
