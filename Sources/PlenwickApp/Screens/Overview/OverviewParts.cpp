@@ -490,6 +490,13 @@ constexpr qreal kLargestSizeMin = 72;
 LargestRow::LargestRow(const CleanupItem& item, QWidget* parent)
     : FindingRow(item, QStringLiteral("largestRow."), parent)
 {
+    // One line has no room for why a finding is held back: a reader hears it as the map's tile
+    // tells it, and the pointer finds the reason in the tip, above the path it stands in for.
+    if (item.isHeldBack()) {
+        setAccessibleName(OverviewLogic::tileAccessibleName(item));
+        setAccessibleDescription(*item.toolUnavailable);
+        setToolTip(*item.toolUnavailable + u'\n' + item.detail());
+    }
 }
 
 QSize LargestRow::sizeHint() const

@@ -261,7 +261,7 @@ private:
 };
 
 // A row of the largest-items list: title, the class badge and the size (13 px, at least 72 px
-// wide), 7 px of inset all round.
+// wide), 7 px of inset all round. One held back is named so for a reader, with why.
 class LargestRow : public FindingRow {
     Q_OBJECT
 public:

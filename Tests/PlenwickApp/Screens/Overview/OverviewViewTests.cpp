@@ -174,6 +174,23 @@ TEST_F(OverviewViews, TheSizeMapLeavesOutWhatIsHeldBackOrDrawsItHeldBack)
               QStringLiteral("uv cache, %1, held back").arg(ByteFormat::short_(30 * GB)));
     EXPECT_EQ(legend(),
               (QStringList{QStringLiteral("safe"), QStringLiteral("held back"), QStringLiteral("protected")}));
+
+    // Largest items in the same scope: the held-back row keeps its class's badge, and tells why it
+    // cannot go, as the map's tile does.
+    discovery->setMode(OverviewLogic::Mode::largestItems);
+    QCoreApplication::processEvents();
+    const auto row = [&](const QString& title) { return shown(discovery, QStringLiteral("largestRow.") + title); };
+    ASSERT_TRUE(row(QStringLiteral("uv cache")) && row(QStringLiteral("Derived data")));
+    const auto heard = [](QWidget* widget, QAccessible::Text text) {
+        return QAccessible::queryAccessibleInterface(widget)->text(text);
+    };
+    EXPECT_EQ(heard(row(QStringLiteral("uv cache")), QAccessible::Name),
+              QStringLiteral("uv cache, %1, held back").arg(ByteFormat::short_(30 * GB)));
+    EXPECT_EQ(heard(row(QStringLiteral("uv cache")), QAccessible::Description), *uv.toolUnavailable);
+    EXPECT_TRUE(row(QStringLiteral("uv cache"))->toolTip().contains(*uv.toolUnavailable));
+    EXPECT_EQ(heard(row(QStringLiteral("Derived data")), QAccessible::Name),
+              OverviewLogic::rowAccessibleName(finding("Derived data", ModuleID::xcode, Classification::safe, 5 * GB)));
+    EXPECT_EQ(heard(row(QStringLiteral("Derived data")), QAccessible::Description), QString());
 }
 
 // Why a finding cannot go is what a user must read before anything else: the "What can go" card
