@@ -3,7 +3,6 @@
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/ViewEnvironment.h"
 
-#include <QPainter>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QWheelEvent>

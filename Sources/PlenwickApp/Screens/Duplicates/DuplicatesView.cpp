@@ -387,10 +387,6 @@ void DuplicatesView::refresh()
         m_reportBlock->setVisible(true);
         m_compareAgain->setVisible(true);
     }
-    if (canCompare) {
-        m_choose->setEnabled(true);
-        m_compareAgain->setEnabled(true);
-    }
     m_choose->setEnabled(canCompare);
     m_compareAgain->setVisible(hasReport);
     m_compareAgain->setEnabled(canCompare);
