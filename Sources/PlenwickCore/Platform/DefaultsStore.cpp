@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <limits>
 #include <unistd.h>
 
@@ -288,15 +289,36 @@ QString FileDefaultsStore::standardPath()
     return HomePath::location(QDir::cleanPath(base), QStringLiteral("Plenwick/preferences.json"));
 }
 
+namespace {
+
+// Whether a folder on the way to `path` is a link to nothing: a volume that is not mounted now, a
+// folder moved away. The file is then out of sight, which is no proof that there is none.
+bool behindALinkToNothing(const QString& path)
+{
+    const QByteArray encoded = PathCodec::encode(path);
+    for (qsizetype slash = encoded.indexOf('/', 1); slash > 0; slash = encoded.indexOf('/', slash + 1)) {
+        const QByteArray folder = encoded.left(slash);
+        struct stat info {};
+        // Nothing of that name: the file is missing indeed.
+        if (::lstat(folder.constData(), &info) != 0)
+            return false;
+        if (S_ISLNK(info.st_mode) && ::stat(folder.constData(), &info) != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 FileDefaultsStore::Loaded FileDefaultsStore::load() const
 {
     Loaded loaded;
     int error = 0;
     std::optional<QByteArray> contents = LockedFile(m_path).read(&error, sizeLimit, &loaded.size);
     if (!contents) {
-        loaded.state = error == ENOENT ? LoadState::missing
-            : error == EFBIG           ? LoadState::tooLarge
-                                       : LoadState::unreadable;
+        loaded.state = error == ENOENT && !behindALinkToNothing(m_path) ? LoadState::missing
+            : error == EFBIG                                            ? LoadState::tooLarge
+                                                                        : LoadState::unreadable;
         return loaded;
     }
     loaded.bytes = std::move(*contents);

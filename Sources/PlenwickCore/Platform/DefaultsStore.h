@@ -139,8 +139,9 @@ private:
 // answers false with errno EWOULDBLOCK (ECANCELED when its thread's wait was ended), so that
 // nobody who keeps the lock can make a change of a setting, or a scheduled run, hang; a file
 // larger than sizeLimit is refused at once (EFBIG), without a wait. A file that is missing reads
-// as empty and sound; something that is no plain file (a pipe, a device) is never read from and
-// reads as unreadable. A write never
+// as empty and sound, unless a folder on the way to it is a link to nothing (a volume not
+// mounted now): out of sight is no proof of absence, so that reads as unreadable; something that
+// is no plain file (a pipe, a device) is never read from and reads as unreadable. A write never
 // replaces a file it could not read (nor one too large), and keeps every key it does not
 // write as the file had it, one given twice still twice. Before it replaces a damaged one it
 // keeps it aside, whole, as "<name>.damaged-<UTC time>" (never over an earlier copy), and

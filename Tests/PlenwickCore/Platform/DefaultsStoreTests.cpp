@@ -75,6 +75,46 @@ TEST(FileDefaultsStore, AMissingFileReadsAsEmptyAndSoundAndIsMadeOnWrite)
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
 
+// A folder on the way to the file that is a link to nothing (the volume it leads to is not
+// mounted, the folder was moved) hides the file rather than shows there is none: it reads as
+// unreadable, not as empty settings, and a write stores nothing there. A link to a folder that
+// is there, holding no file yet, is as good as the folder.
+TEST(FileDefaultsStore, AFolderOnTheWayThatLeadsNowhereHidesTheFileRatherThanEmptiesIt)
+{
+    const struct {
+        const char* name;
+        const char* link;   // made in the home, leading to `target`
+        const char* target; // in the home; made as a folder only when `targetThere`
+        bool targetThere;
+        DefaultsStore::Reading::State state;
+    } cases[] = {
+        {"the settings' folder, to a volume not mounted", ".config/Plenwick", "media/disk/Plenwick", false,
+         DefaultsStore::Reading::State::unreadable},
+        {"the folder above it, moved away", ".config", "dotfiles/config", false,
+         DefaultsStore::Reading::State::unreadable},
+        {"the settings' folder, to a folder that is there", ".config/Plenwick", "media/disk/Plenwick", true,
+         DefaultsStore::Reading::State::sound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempHome home;
+        const QString target = home.abs(QString::fromUtf8(c.target));
+        if (c.targetThere)
+            home.dir(QString::fromUtf8(c.target));
+        home.dir(QFileInfo(home.abs(QString::fromUtf8(c.link))).dir().path().mid(home.path().size() + 1));
+        home.symlink(target, QString::fromUtf8(c.link));
+        const QString path = home.abs(QStringLiteral(".config/Plenwick/preferences.json"));
+
+        FileDefaultsStore store(path);
+        EXPECT_EQ(store.read().state, c.state);
+        EXPECT_EQ(store.setBoolean(QStringLiteral("plenwick.autoClean"), true), c.targetThere);
+        EXPECT_EQ(store.boolean(QStringLiteral("plenwick.autoClean")),
+                  c.targetThere ? std::optional<bool>(true) : std::nullopt);
+        EXPECT_TRUE(QFileInfo(home.abs(QString::fromUtf8(c.link))).isSymLink());
+        EXPECT_EQ(QFileInfo::exists(target), c.targetThere);
+    }
+}
+
 // Whatever a damaged file held (perhaps all that says what the user protected), the next write
 // keeps it whole beside it first, under a name of its own, and records where.
 TEST(FileDefaultsStore, ADamagedFileIsKeptAsideWholeBeforeTheNextWriteWhichSaysWhere)
