@@ -988,6 +988,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "prlimit --pid $p --stack --noheadings --output SOFT,HARD", true},
         SupervisorChange{"IoPriority", "ionice -c 3 -p $s", "ionice -p $p", true},
         SupervisorChange{"Processors", "taskset -p -c 0 $s", "taskset -p $p | sed 's/.*: //'", true},
+        SupervisorChange{"Policy", "chrt -i -p 0 $s", "chrt -p $p | sed 's/.*: //' | tr '\\n' ' '", true},
         SupervisorChange{"OomScore", "echo 1000 > /proc/$s/oom_score_adj", "cat /proc/$p/oom_score_adj", false},
         SupervisorChange{"CoreDumpFilter", "echo 0x7f > /proc/$s/coredump_filter", "cat /proc/$p/coredump_filter",
                          false},
