@@ -26,8 +26,14 @@ enum class Failure {
 // Opens the regular file `name` inside the open folder `folder` (AT_FDCWD: `name` is a path) for
 // reading; -1 when it is not one or cannot be opened, with `failure` set and errno saying why
 // (EISDIR for a folder, EINVAL for any other kind of entry). `status`, when given, receives the
-// open file's status.
+// open file's status. A plain file that took the name's place between the look and the open (a
+// file written anew and renamed into place) is looked at again, up to `looksMax` looks in all.
 int open(int folder, const QByteArray& name, Failure* failure = nullptr, struct stat* status = nullptr);
+inline constexpr int looksMax = 5;
+
+// For tests only: called after each look, before the open, so that a test can put something
+// else in the file's place there.
+inline void (*betweenLookAndOpenForTests)() = nullptr;
 
 // The whole content of the open file `fd`, at most `limit` bytes; nothing when it holds more or a
 // read fails, with `failure` set.

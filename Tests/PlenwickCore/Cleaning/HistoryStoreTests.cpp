@@ -2,6 +2,7 @@
 
 #include "Cleaning/HistoryCodec.h"
 #include "Platform/LockedFile.h"
+#include "Platform/RegularFile.h"
 #include "Support/PathCodec.h"
 #include "Support/Findings.h"
 #include "Support/QtValues.h"
@@ -737,6 +738,72 @@ TEST(HistoryStoreTests, EntriesOfOtherKindsThanFilesAreReadErrorsWithoutWaiting)
     home.write(s("plain"), "x");
     EXPECT_EQ(outcomeOf(HistoryStore(home.abs(s("plain")))), Outcome::readError);
     EXPECT_FALSE(HistoryStore(home.abs(s("plain/deeper"))).append(receiptOf({entry(s("a"))})));
+}
+
+// What a test puts in the history's place between the load's look at it and its open.
+struct Swap {
+    QByteArray path; // the history
+    QByteArray next; // a history of one receipt more, renamed over it
+    int limit = 0;   // swaps still to make
+    int made = 0;
+    bool asFifo = false; // a FIFO in its place rather than a newer history
+};
+Swap* swap = nullptr;
+
+void swapHistory()
+{
+    if (!swap || swap->made >= swap->limit)
+        return;
+    ++swap->made;
+    if (swap->asFifo) {
+        ::unlink(swap->path.constData());
+        ::mkfifo(swap->path.constData(), 0600);
+        return;
+    }
+    // A file written whole and renamed into place, as an append does.
+    const QByteArray fresh = swap->next + ".copy";
+    QFile::remove(QString::fromUtf8(fresh));
+    QFile::copy(QString::fromUtf8(swap->next), QString::fromUtf8(fresh));
+    ::rename(fresh.constData(), swap->path.constData());
+}
+
+// A load reads the history another process's append puts in place meanwhile: the append's rename
+// may fall between the look at the file and its open, and what took the name is the newer
+// history, read whole. Only where the name keeps changing past a few looks, or something that is
+// not a plain file took it, is the load refused.
+TEST(HistoryStoreTests, ALoadDuringAnAppendReadsTheHistoryPutInPlace)
+{
+    const struct {
+        const char* what;
+        int swaps;
+        bool asFifo;
+        Outcome outcome;
+        qsizetype receipts;
+    } cases[] = {
+        {"one append meanwhile", 1, false, Outcome::loaded, 2},
+        {"two appends, one after each look", 2, false, Outcome::loaded, 2},
+        {"a newer history after every look", 100, false, Outcome::readError, 0},
+        {"a FIFO in its place", 1, true, Outcome::readError, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        const HistoryStore earlier(home.abs(s("earlier")));
+        ASSERT_TRUE(earlier.append(receiptOf({entry(s("a"))})));
+        ASSERT_TRUE(earlier.append(receiptOf({entry(s("b"))})));
+        const HistoryStore store(home.path());
+        ASSERT_TRUE(store.append(receiptOf({entry(s("a"))})));
+        Swap made{PathCodec::encode(store.url), PathCodec::encode(earlier.url), c.swaps, 0, c.asFifo};
+        swap = &made;
+        RegularFile::betweenLookAndOpenForTests = swapHistory;
+        qsizetype count = 0;
+        const Outcome outcome = outcomeOf(store, &count);
+        RegularFile::betweenLookAndOpenForTests = nullptr;
+        swap = nullptr;
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(count, c.receipts);
+        EXPECT_EQ(made.made, std::min(c.swaps, RegularFile::looksMax));
+    }
 }
 
 TEST(HistoryStoreTests, AFolderThatCannotBeSearchedOrAFileThatCannotBeReadIsNoEmptyHistory)
