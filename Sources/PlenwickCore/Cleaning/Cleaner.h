@@ -114,8 +114,6 @@ public:
 
     // Seconds a removal command may run before it is stopped.
     static constexpr double commandTimeLimit = 180;
-    // How long a tool asked again what it holds after its removal command may take to answer.
-    static constexpr std::chrono::seconds recountTimeLimit{15};
 
     // The standard layers: ProcessRunner on the fixed tool folders (the variables that would
     // point a tool at another cache dropped), the file system's tree deleter and Trash, and the
@@ -135,6 +133,10 @@ public:
     CalendarClock clock;
     // The shortest time between two reports of a long deletion.
     std::chrono::milliseconds progressInterval{100};
+    // How long a tool asked again what it holds after its removal command may take to answer,
+    // whatever the time limit of the runner: an engine that no longer answers holds the receipt
+    // no longer than this.
+    std::chrono::milliseconds recountTimeLimit{15'000};
 
     // Handles `items` in order (a finding given twice is handled once) and returns the receipt:
     // a new id, the time the run finished, one entry per finding reached, each that removed

@@ -100,6 +100,10 @@ TEST(FreedSpace, IsReadOnlyFromTheTotalOfTheCommandThatRan)
          std::nullopt},
         {"docker", builder, "ID\tRECLAIMABLE\tSIZE\nx\nTotal:\t9GB\ttrue\t1kB\nTotal:\t0B\n", std::nullopt},
         {"docker", builder, "Total reclaimed space: n/a\nTotal reclaimed space: 0B\n", std::nullopt},
+        // A total an engine's name mentions inside a line is not the line's total.
+        {"docker", images,
+         "Deleted Images:\nuntagged: cache-Total reclaimed space: 9GB\n\nTotal reclaimed space: 2GB\n", 2000000000},
+        {"docker", builder, "Deleted build cache objects:\nx Total:\t9GB\nTotal:\t1GB\n", 1000000000},
         // The same total twice says the same.
         {"docker", builder, "x\nTotal:\t1GB\nTotal:\t1GB\n", 1000000000},
         // The plugin's form is not the client's own prunes'.

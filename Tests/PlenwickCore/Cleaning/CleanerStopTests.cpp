@@ -224,9 +224,11 @@ TEST_F(CleanerStop, AStoppedCommandRecordsWhatItsPlaceLost)
 
 // A docker prune keeps what it frees out of sight, in its engine: stopped part-way, it may have
 // pruned part of the cache, and the engine, asked again under the same pin, shows what went. Where
-// asking again tells nothing, nothing is claimed.
+// asking again tells nothing, nothing is claimed; an engine that does not answer is waited on for
+// the recount's own time limit, not the runner's.
 TEST_F(CleanerStop, AStoppedPruneRecordsWhatTheEngineShowsGone)
 {
+    cleaner.recountTimeLimit = std::chrono::seconds(2);
     const testkit::VariableScope homeVariable("HOME", QFile::encodeName(home.path()));
     const QString socket = home.abs(s(".docker/desktop/docker.sock"));
     const QString started = home.abs(s("prune-started"));
@@ -247,14 +249,15 @@ TEST_F(CleanerStop, AStoppedPruneRecordsWhatTheEngineShowsGone)
         {"its time limit", true, "300MB", 500'000'000},
         {"cancelled, nothing gone", false, "800MB", 0},
         {"cancelled, no answer", false, "", 0},
+        {"cancelled, the engine not answering", false, "hang", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(started);
-        const QString answer = *c.left
-            ? s("echo '{\"Active\":0,\"Reclaimable\":\"%1\",\"TotalCount\":1,\"Type\":\"Build Cache\"}'")
-                  .arg(QString::fromUtf8(c.left))
-            : s("exit 1");
+        const QString answer = QByteArray(c.left) == "hang" ? s("exec sleep 300")
+            : *c.left ? s("echo '{\"Active\":0,\"Reclaimable\":\"%1\",\"TotalCount\":1,\"Type\":\"Build Cache\"}'")
+                            .arg(QString::fromUtf8(c.left))
+                      : s("exit 1");
         tools
             .add(s("docker"),
                  s("if [ \"$3 $4\" = 'system df' ]; then\n%1\nexit 0\nfi\n: > '%2'\nsleep 300\n").arg(answer, started));
@@ -266,7 +269,10 @@ TEST_F(CleanerStop, AStoppedPruneRecordsWhatTheEngineShowsGone)
                          Classification::safe, Explanation(s("What"), s("Next")),
                          RemovalStrategy::runCommand(s("docker"), {s("builder"), s("prune"), s("-af")}));
         item.actsOn = socket;
+        const auto start = std::chrono::steady_clock::now();
         const ReceiptEntry entry = cleaner.perform(item, SafetyGuard(home.path()), false, stop);
+        // Well short of the 20 seconds the runner would let the question run.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
         if (!c.byTimeLimit)
             ASSERT_TRUE(exists(started));
         const QString reason = c.byTimeLimit ? ProcessError::timedOut().description() : Cleaner::stoppedReason();

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -291,22 +290,28 @@ TEST(DockerBuilderTests, ThePruneIsHeldToTheDefaultBuilderOnlyWhereNothingCanSen
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempHome home;
-        const testkit::VariableScope homeVariable("HOME", PathCodec::encode(home.path()));
-        const testkit::VariableScope noConfig("DOCKER_CONFIG", QByteArray());
-        QTemporaryDir outside(QDir::tempPath() + s("/plenwick-plugins-XXXXXX"));
-        const QString elsewhere = QFileInfo(outside.path()).canonicalFilePath();
-        mode(elsewhere, 0755);
-        const Where where{home, home.abs(s("system/docker/cli-plugins")), elsewhere};
-        c.make(where);
-        const std::optional<SafetyVerdict> refusal =
-            DockerBuilder::refusal(::geteuid(), {where.system, home.abs(s("system/later"))});
-        if (!c.refusal) {
-            EXPECT_EQ(refusal, std::nullopt) << refusal->reason()->toStdString();
-            continue;
+        QString elsewhere;
+        {
+            TempHome home;
+            const testkit::VariableScope homeVariable("HOME", PathCodec::encode(home.path()));
+            const testkit::VariableScope noConfig("DOCKER_CONFIG", QByteArray());
+            // Removed by bytes, as a home is: some cases name folders there that are not UTF-8.
+            const TempHome outside;
+            elsewhere = outside.path();
+            mode(elsewhere, 0755);
+            const Where where{home, home.abs(s("system/docker/cli-plugins")), elsewhere};
+            c.make(where);
+            const std::optional<SafetyVerdict> refusal =
+                DockerBuilder::refusal(::geteuid(), {where.system, home.abs(s("system/later"))});
+            if (!c.refusal)
+                EXPECT_EQ(refusal, std::nullopt) << refusal->reason()->toStdString();
+            else
+                EXPECT_EQ(refusal.value_or(SafetyVerdict::allowed()).reason(),
+                          std::optional<QString>(c.refusal(where)));
+            mode(elsewhere, 0755);
         }
-        EXPECT_EQ(refusal.value_or(SafetyVerdict::allowed()).reason(), std::optional<QString>(c.refusal(where)));
-        mode(elsewhere, 0755);
+        // Nothing of the case stays in the shared temporary folder.
+        EXPECT_FALSE(QFileInfo::exists(elsewhere));
     }
 }
 
