@@ -30,14 +30,23 @@
 // another keeper or the supervisor left in the errno they share. The supervisor keeps nothing a
 // keeper needs: a keeper goes on after the supervisor has gone.
 //
-// What a keeper does not set for its run (nice value, scheduling, processors, I/O priority,
-// resource limits, OOM score, core-dump filter, control group) it inherits from the supervisor,
-// as the program gave them when it started this one. A tool can change some of them from outside
-// (renice or prlimit its keeper's parent, move it into another control group); a supervisor that
-// finds them changed ends before it makes its next keeper, and the runner starts a fresh one, as
-// it does for one that died. The supervisor makes itself undumpable (PR_SET_DUMPABLE), which
-// keepers share with its memory: a tool of the same user can then neither attach to it with
-// ptrace nor write its /proc files (its OOM score, its core-dump filter), which become root's.
+// What a keeper does not set for its run (nice value, scheduling and utilisation clamp,
+// processors, I/O priority, resource limits, OOM score, core-dump filter, control group,
+// scheduling group) it inherits from the supervisor, as the program gave them when it started
+// this one. A tool can change some of them from outside (renice, prlimit or clamp its keeper's
+// parent, move it into another control group, write its own /proc/self/autogroup, which is the
+// supervisor's); a supervisor that finds them changed ends before it makes its next keeper, and
+// the runner starts a fresh one, as it does for one that died. The supervisor makes itself
+// undumpable (PR_SET_DUMPABLE), which keepers share with its memory: a tool of the same user can
+// then neither attach to it with ptrace nor write its /proc files (its OOM score, its core-dump
+// filter), which become root's.
+//
+// The supervisor leads a session of its own (setsid), and with it the kernel's scheduling group
+// of that session (its autogroup), which its keepers and tools share: a tool may set that group's
+// nice value (any process may, for its own), and would otherwise set it for the program's own
+// session, its window included, until the program ends. A fresh supervisor's group starts at the
+// program's group's nice value. One group for every tool keeps a scan's many tools together at
+// the share of one group beside the program's, as they were inside it.
 //
 // The program uses system calls and the C library only, and links nothing else.
 
@@ -49,6 +58,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
 #include <new>
 
@@ -859,16 +869,37 @@ struct ProcText {
     }
 };
 
+// The scheduling attributes of the kernel's sched_getattr, as far as its first extension: the
+// utilisation clamp where the kernel has one (zero where it has none).
+struct SchedulingAttributes {
+    std::uint32_t size;
+    std::uint32_t policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime;
+    std::uint64_t deadline;
+    std::uint64_t period;
+    std::uint32_t utilisationMin;
+    std::uint32_t utilisationMax;
+
+    bool operator==(const SchedulingAttributes&) const = default;
+};
+
 // What every keeper, and so every tool, inherits from the supervisor unless its run asks
-// otherwise: the supervisor's nice value, scheduling, processors, I/O priority, resource
-// limits, OOM score and core-dump filter, and its control group. A tool may change some of them
-// from outside (renice or prlimit its keeper's parent, or move it into a control group that
-// allows two processes, as any process of the same user may where it can write a group's
-// cgroup.procs): then they are no longer the program's, and would pass to every later run.
+// otherwise: the supervisor's nice value, scheduling and utilisation clamp, processors, I/O
+// priority, resource limits, OOM score and core-dump filter, its control group and its
+// session's scheduling group. A tool may change some of them from outside (renice, prlimit or
+// clamp its keeper's parent with sched_setattr, move it into a control group that allows two
+// processes, as any process of the same user may where it can write a group's cgroup.procs, or
+// set its own autogroup's nice value, which is the supervisor's): then they are no longer the
+// program's, and would pass to every later run.
 struct Inherited {
     int nice = 0;
     int policy = 0;
     int priority = 0;
+    bool hasAttributes = false;
+    SchedulingAttributes attributes{};
     long ioPriority = 0;
     bool hasProcessors = false;
     cpu_set_t processors{};
@@ -876,6 +907,7 @@ struct Inherited {
     ProcText oomScore;
     ProcText coreDumpFilter;
     ProcText controlGroup;
+    ProcText schedulingGroup;
 
     static Inherited now()
     {
@@ -887,6 +919,9 @@ struct Inherited {
         here.policy = ::sched_getscheduler(0);
         sched_param parameters{};
         here.priority = ::sched_getparam(0, &parameters) == 0 ? parameters.sched_priority : -1;
+#ifdef SYS_sched_getattr
+        here.hasAttributes = ::syscall(SYS_sched_getattr, 0, &here.attributes, sizeof here.attributes, 0) == 0;
+#endif
 #ifdef SYS_ioprio_get
         here.ioPriority = ::syscall(SYS_ioprio_get, 1 /* IOPRIO_WHO_PROCESS */, 0);
 #endif
@@ -898,12 +933,14 @@ struct Inherited {
         here.oomScore = ProcText::read("oom_score_adj");
         here.coreDumpFilter = ProcText::read("coredump_filter");
         here.controlGroup = ProcText::read("cgroup");
+        here.schedulingGroup = ProcText::read("autogroup");
         return here;
     }
 
     bool operator==(const Inherited& other) const
     {
         if (nice != other.nice || policy != other.policy || priority != other.priority || ioPriority != other.ioPriority
+            || hasAttributes != other.hasAttributes || (hasAttributes && !(attributes == other.attributes))
             || hasProcessors != other.hasProcessors || (hasProcessors && !CPU_EQUAL(&processors, &other.processors)))
             return false;
         for (int resource = 0; resource < RLIM_NLIMITS; ++resource) {
@@ -912,12 +949,63 @@ struct Inherited {
                 return false;
         }
         return oomScore == other.oomScore && coreDumpFilter == other.coreDumpFilter
-            && controlGroup == other.controlGroup;
+            && controlGroup == other.controlGroup && schedulingGroup == other.schedulingGroup;
     }
 };
 
 // As the supervisor started: what the program gave it.
 Inherited started;
+
+// The nice value of the scheduling group the calling process is in ("/autogroup-12 nice 5"),
+// in `nice`; false where the kernel keeps no such groups.
+bool schedulingGroupNice(int& nice)
+{
+    const ProcText group = ProcText::read("autogroup");
+    if (group.length <= 0 || group.length >= long(sizeof group.text))
+        return false;
+    const char* at = std::strstr(group.text, " nice ");
+    if (!at)
+        return false;
+    at += std::strlen(" nice ");
+    const bool negative = *at == '-';
+    if (negative)
+        ++at;
+    const char* end = nullptr;
+    const long value = parseNumber(at, &end);
+    if (end == at || value > 20)
+        return false;
+    nice = int(negative ? -value : value);
+    return true;
+}
+
+// Leaves the program's session for one of its own, with a scheduling group of its own that
+// weighs as the program's does. The kernel lets a group's nice value be set only so often (a
+// tenth of a second apart, among all processes): a few tries, then the group keeps the kernel's
+// default.
+void leaveTheProgramsSession()
+{
+    int programs = 0;
+    const bool grouped = schedulingGroupNice(programs);
+    if (::setsid() < 0 || !grouped)
+        return;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int own = 0;
+        if (!schedulingGroupNice(own) || own == programs)
+            return;
+        if (attempt > 0)
+            sys::sleepMs(110);
+        const int fd = ::open("/proc/self/autogroup", O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        char text[16];
+        const int length = std::snprintf(text, sizeof text, "%d", programs);
+        const bool written = ::write(fd, text, std::size_t(length)) == length;
+        const int error = errno;
+        ::close(fd);
+        if (!written && error != EAGAIN)
+            return;
+    }
+}
 
 // Makes a keeper for one received request, or answers it with the reason it cannot.
 void serve(const protocol::Request& request, const int* fds, int fdCount)
@@ -1061,6 +1149,8 @@ int main(int argc, char** argv)
     // No tool of the same user may attach to the supervisor or its keepers (whose memory it is)
     // or write their /proc files: undumpable, they are root's.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+
+    leaveTheProgramsSession();
 
     started = Inherited::now();
 

@@ -18,14 +18,16 @@
 // A tool that exits by itself leaves whatever it started running, as any program would.
 //
 // A supervisor that dies is started anew at the next run, and runs it had not yet taken are
-// asked again; so is one that a tool changed from outside (its nice value, scheduling,
-// processors, I/O priority, limits, OOM score, core-dump filter or control group: a tool may
-// renice or prlimit its keeper's parent), which ends before making its next keeper rather than
-// pass the change on to every later run, and says so to the run it leaves. The supervisor is
-// undumpable, so no tool can attach to it or write its /proc files. One
-// that does not take a run within the run's time limit or by its cancellation is ended. The supervisor exits once the
-// last runner holding it is gone; a keeper that still runs a tool then (this program ended without stopping it) stops
-// the tool's tree when its run's control socket closes.
+// asked again; so is one that a tool changed from outside (its nice value, scheduling and
+// utilisation clamp, processors, I/O priority, limits, OOM score, core-dump filter, control
+// group or scheduling group: a tool may renice or prlimit its keeper's parent, or set the nice
+// value of its own autogroup, which is the supervisor's), which ends before making its next
+// keeper rather than pass the change on to every later run, and says so to the run it leaves.
+// The supervisor leads a session of its own, so that no tool shares the program's autogroup. It
+// is undumpable, so no tool can attach to it or write its /proc files. One that does not take a
+// run within the run's time limit or by its cancellation is ended. The supervisor exits once the
+// last runner holding it is gone; a keeper that still runs a tool then (this program ended
+// without stopping it) stops the tool's tree when its run's control socket closes.
 //
 // A ToolSupervisor is shared by the runners that hold it and may be used from any thread; each
 // Run belongs to the thread that started it and is not for use from several threads at once. The

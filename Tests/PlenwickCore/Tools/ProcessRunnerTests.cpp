@@ -858,8 +858,8 @@ std::ostream& operator<<(std::ostream& out, const SupervisorChange& c)
 }
 
 // A control group of the unprivileged user's own, below this process's own in a cgroup2
-// hierarchy: "program", where a program starts, and "trap", beside it, into which that user may
-// move any process of "program". Nothing where the machine lets no group be made (reason()).
+// hierarchy: "program", where a program starts, and "trapped", beside it, into which that user
+// may move any process of "program". Nothing where the machine lets no group be made (reason()).
 class DelegatedGroups {
 public:
     DelegatedGroups()
@@ -918,7 +918,8 @@ public:
     bool ok() const { return m_ok; }
     QString reason() const { return m_reason; }
     QString program() const { return m_root + QStringLiteral("/program"); }
-    QString trap() const { return m_root + QStringLiteral("/trap"); }
+    // As long a name as "program": the group a process is in reads as long a text from either.
+    QString trap() const { return m_root + QStringLiteral("/trapped"); }
 
 private:
     QString m_root;
@@ -973,6 +974,15 @@ TEST_P(SupervisorChanges, ChangeNoLaterRun)
     if (c.takesHold) {
         if (lines[1].mid(8) == program && QString::fromUtf8(c.name) == QLatin1String("Processors"))
             GTEST_SKIP() << "a single processor leaves no other to move the supervisor to";
+        if (lines[1].mid(8) == program && QString::fromUtf8(c.name) == QLatin1String("UtilisationClamp")
+            && testkit::runProgram(QStringLiteral("/usr/bin/uclampset"),
+                                   {QStringLiteral("-M"), QStringLiteral("512"), QStringLiteral("/bin/true")})
+                    .status
+                != 0)
+            GTEST_SKIP() << "this kernel clamps no process's utilisation (sched_setattr refuses it)";
+        if (lines[1].mid(8) == program && QString::fromUtf8(c.name) == QLatin1String("SchedulingGroup")
+            && !QFileInfo::exists(QStringLiteral("/proc/self/autogroup")))
+            GTEST_SKIP() << "this kernel keeps no scheduling group per session (autogroup)";
         ASSERT_NE(lines[1].mid(8), program) << "the first tool could not change its supervisor";
     } else {
         EXPECT_EQ(lines[1].mid(8), program) << "the first tool changed its undumpable supervisor";
@@ -992,8 +1002,35 @@ INSTANTIATE_TEST_SUITE_P(
         SupervisorChange{"OomScore", "echo 1000 > /proc/$s/oom_score_adj", "cat /proc/$p/oom_score_adj", false},
         SupervisorChange{"CoreDumpFilter", "echo 0x7f > /proc/$s/coredump_filter", "cat /proc/$p/coredump_filter",
                          false},
-        SupervisorChange{"ControlGroup", "echo $s > '@trap@/cgroup.procs'", "tr '\\n' ' ' < /proc/$p/cgroup", true}),
+        SupervisorChange{"ControlGroup", "echo $s > '@trap@/cgroup.procs'", "tr '\\n' ' ' < /proc/$p/cgroup", true},
+        // A tool may set its own scheduling group's nice value, which is its supervisor's: to
+        // 5, as long a text as the 0 it had. The system lets it be set a tenth of a second apart.
+        SupervisorChange{"SchedulingGroup",
+                         "i=0; until echo 5 2>/dev/null > /proc/self/autogroup || [ $i -ge 200 ]; do i=$((i + 1)); "
+                         "sleep 0.05; done",
+                         "sed 's/.* nice //' /proc/$p/autogroup", true},
+        SupervisorChange{"UtilisationClamp", "uclampset -M 100 -p $s", "uclampset -p $p | sed 's/.*util_clamp: //'",
+                         true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A tool that raises its scheduling group's nice value (its session's autogroup: any process may
+// set its own, and here to the lowest share, 19) slows neither the runs after it nor the program
+// itself, its window included: the tool's group is its supervisor's, never the program's, and the
+// next run goes to a fresh supervisor with a group of its own. As an ordinary user.
+TEST_F(ProcessRunnerTest, AToolThatRaisesItsSchedulingGroupsNiceSlowsNoLaterRunNorTheProgram)
+{
+    const testkit::ProgramOutput output =
+        testkit::runDriverUnprivileged({QStringLiteral("autogroup-after-a-tool-raised-its-own")});
+    ASSERT_EQ(output.status, 0) << output.err.toStdString();
+    const QList<QByteArray> lines = output.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4) << output.out.toStdString();
+    if (lines[0] == "program none")
+        GTEST_SKIP() << "this kernel keeps no scheduling group per session (autogroup)";
+    const QByteArray program = lines[0].mid(8);
+    EXPECT_EQ(lines[1], "raised 19") << "the tool could not raise its group's nice value";
+    EXPECT_EQ(lines[2], "after " + program);
+    EXPECT_EQ(lines[3], "program " + program);
+}
 
 // No tool attaches to its keeper or to the supervisor (whose memory every keeper shares), from
 // where it could do anything they can: both are undumpable, so an ordinary user's tool is refused.
@@ -1251,10 +1288,10 @@ TEST_F(ProcessRunnerTest, TheToolLeadsAProcessGroupOfItsOwn)
     EXPECT_NE(group, ::getpgrp()) << "the tool is in this program's process group";
 }
 
-// A TERM to the whole process group of the program (a session closing, a `kill -- -PGID`) also
-// reaches the supervisor, which shares that group: it outlives the signal and ends the tool's
-// tree once the program has gone, rather than dying first and leaving the tree running. The
-// test driver stands in for the program.
+// A TERM to the whole process group of the program (a session closing, a `kill -- -PGID`) ends
+// the program; the supervisor, in a session and group of its own, and the tool's keeper end the
+// tool's tree once the program has gone, rather than leave the tree running. The test driver
+// stands in for the program.
 TEST_F(ProcessRunnerTest, ATerminateToTheProgramsGroupStillEndsTheToolsTree)
 {
     const QString pidFile = tools.path() + QStringLiteral("/child.pid");

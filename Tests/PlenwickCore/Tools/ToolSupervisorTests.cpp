@@ -1,5 +1,7 @@
 #include "Tools/ToolSupervisor.h"
 
+#include "Tools/ToolSupervisorProtocol.h"
+
 #include "Support/GitRepository.h"
 #include "Support/TestKit.h"
 
@@ -12,8 +14,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace plenwick {
@@ -173,6 +186,122 @@ TEST(ToolSupervisorTests, EachStartAsksAgainWhetherTheSupervisorCanBeTrusted)
     ASSERT_TRUE(driver.waitForFinished(30000));
     const QByteArray again = driver.readAllStandardOutput();
     EXPECT_TRUE(again.startsWith("error\n") && again.contains("(plenwick-tool-supervisor)")) << again.toStdString();
+}
+
+namespace {
+
+// Sends `request` with `fds` attached over `socket`.
+bool sendRequest(int socket, const toolsupervisor::Request& request, const std::vector<int>& fds)
+{
+    iovec part{const_cast<toolsupervisor::Request*>(&request), sizeof request};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * toolsupervisor::requestDescriptorsMax)] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+    std::memcpy(CMSG_DATA(header), fds.data(), sizeof(int) * fds.size());
+    return ::sendmsg(socket, &message, MSG_NOSIGNAL) == ssize_t(sizeof request);
+}
+
+// Waits up to `seconds` for `events` on `fd`; the events seen.
+short awaitEvents(int fd, short events, int seconds)
+{
+    pollfd entry{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, seconds * 1000);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 ? entry.revents : 0;
+}
+
+} // namespace
+
+// A supervisor changed from outside ends rather than serve the request in hand, and lets go of
+// its request socket before it says so to that request's run: the runs whose requests wait in the
+// socket find it hung up, and go to a fresh supervisor, however long the word and the exit take.
+// Here the word cannot go out until the run reads (its report pipe is full): the socket has hung
+// up meanwhile.
+TEST(ToolSupervisorTests, ASupervisorThatEndsLetsGoOfItsRequestsBeforeItSaysSo)
+{
+    namespace protocol = toolsupervisor;
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    for (const int target : {0, 1, 2})
+        ::posix_spawn_file_actions_adddup2(&actions, null, target);
+    ::posix_spawn_file_actions_adddup2(&actions, pair[1], protocol::requestFd);
+    const QByteArray program = QFile::encodeName(supervisorBesideTests());
+    char* arguments[] = {const_cast<char*>(program.constData()), const_cast<char*>(protocol::token), nullptr};
+    char* environment[] = {nullptr};
+    pid_t supervisor = -1;
+    const int spawned = ::posix_spawn(&supervisor, program.constData(), &actions, nullptr, arguments, environment);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(pair[1]);
+    ASSERT_EQ(spawned, 0);
+    const auto collect = [&] {
+        ::close(pair[0]);
+        int status = 0;
+        while (::waitpid(supervisor, &status, 0) < 0 && errno == EINTR) {}
+    };
+
+    // A request of no use, which it drops once it serves: it has taken the measure of what it
+    // started with by then.
+    int first[2];
+    ASSERT_EQ(::pipe2(first, O_CLOEXEC), 0);
+    ASSERT_TRUE(sendRequest(pair[0], protocol::Request{}, {first[1]}));
+    ::close(first[1]);
+    char byte = 0;
+    EXPECT_NE(awaitEvents(first[0], POLLIN, 20), 0);
+    EXPECT_EQ(::read(first[0], &byte, 1), 0) << "the request of no use was answered";
+    ::close(first[0]);
+
+    // Changed from outside.
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(supervisor));
+    ASSERT_EQ(errno, 0);
+    ASSERT_EQ(::setpriority(PRIO_PROCESS, id_t(supervisor), std::min(nice + 1, 19)), 0);
+
+    // A request whose report pipe takes nothing more until the run reads it.
+    int report[2];
+    int control[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control), 0);
+    ::fcntl(report[1], F_SETFL, O_NONBLOCK);
+    const QByteArray filler(4096, 'x');
+    qint64 filled = 0;
+    for (ssize_t n; (n = ::write(report[1], filler.constData(), size_t(filler.size()))) > 0;)
+        filled += n;
+    ::fcntl(report[1], F_SETFL, 0);
+    ASSERT_TRUE(sendRequest(pair[0], protocol::Request{}, {null, null, null, control[1], report[1]}));
+    ::close(report[1]);
+    ::close(control[1]);
+
+    const short seen = awaitEvents(pair[0], POLLRDHUP, 20);
+    EXPECT_NE(seen & (POLLHUP | POLLRDHUP), 0) << "the request socket stayed open while the supervisor said it ends";
+    int status = 0;
+    EXPECT_EQ(::waitpid(supervisor, &status, WNOHANG), 0) << "the supervisor was gone before it said it ends";
+
+    // Its word, behind what filled the pipe.
+    QByteArray said;
+    char buffer[8192];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(report[0]);
+    ::close(control[0]);
+    ::close(null);
+    collect();
+    ASSERT_EQ(said.size(), filled + qint64(sizeof(protocol::Record)));
+    protocol::Record record{};
+    std::memcpy(&record, said.constData() + filled, sizeof record);
+    EXPECT_EQ(record.kind, protocol::ending);
 }
 
 TEST(ToolSupervisorTests, NothingButAnAbsoluteProgramFolderIsSearched)

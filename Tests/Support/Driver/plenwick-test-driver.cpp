@@ -44,12 +44,19 @@
 //                                  found there afterwards ("changed <nice> <stack KB>"), then
 //                                  "after <nice> <stack KB>" from a second tool, or "after error …"
 //   after-a-tool-changes-its-supervisor CHANGE PROBE
-//                                  PROBE (shell text that prints one line about the process
-//                                  whose id is in $p) of a shell this program starts itself
-//                                  ("program …"), then, through one runner from the main thread,
+//                                  in a session of its own, PROBE (shell text that prints one
+//                                  line about the process whose id is in $p) of a shell this
+//                                  program starts itself ("program …"), then, through one runner
+//                                  from the main thread,
 //                                  of the supervisor after a first tool ran CHANGE (shell text
 //                                  acting on the supervisor, whose id is in $s) ("changed …"),
 //                                  then of a second tool itself ("after …", or "after error …")
+//   autogroup-after-a-tool-raised-its-own
+//                                  in a session of its own, through one runner from the main
+//                                  thread: "program <nice>" (this program's scheduling group's
+//                                  nice value, or "none"), then what a first tool that sets its
+//                                  own group's to 19 finds there ("raised <nice>"), then a second
+//                                  tool's ("after <nice>"), then this program's again ("program …")
 //   inspect-project DIR            ProjectDetector::inspect of DIR: "inspected", then each concern
 //                                  of the project's audit; or "none"
 //   settings FILE                  one reading of the settings file FILE: "sound" or its problem
@@ -318,7 +325,38 @@ int run(const QStringList& args)
                                    "$(prlimit --pid \"$s\" --stack --noheadings --output SOFT)\"")));
         return print("after " + ask(QStringLiteral("echo \"$(cut -d' ' -f19 /proc/$$/stat) $(ulimit -s)\"")));
     }
+    if (command == QLatin1String("autogroup-after-a-tool-raised-its-own") && args.size() == 1) {
+        // A session, and a scheduling group, of its own, as a desktop starts a program: the
+        // group a tool may change is never the test's.
+        ::setsid();
+        const auto own = [] {
+            QFile group(QStringLiteral("/proc/self/autogroup"));
+            const QByteArray text = group.open(QIODevice::ReadOnly) ? group.readAll().trimmed() : QByteArray();
+            const qsizetype at = text.indexOf(" nice ");
+            return at < 0 ? QByteArray("none") : text.mid(at + 6);
+        };
+        print("program " + own());
+        const ProcessRunner runner;
+        const auto ask = [&](const QString& script) {
+            try {
+                return runner.run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, 20)
+                    .stdout_.trimmed()
+                    .toUtf8();
+            } catch (const std::exception& error) {
+                return "error " + Cleaner::errorReason(error).toUtf8();
+            }
+        };
+        // The system lets a group's nice value be set a tenth of a second apart at most.
+        print("raised "
+              + ask(QStringLiteral("i=0; until echo 19 2>/dev/null > /proc/self/autogroup || [ $i -ge 200 ]; do "
+                                   "i=$((i + 1)); sleep 0.05; done; sed 's/.* nice //' /proc/self/autogroup")));
+        print("after " + ask(QStringLiteral("sed 's/.* nice //' /proc/self/autogroup")));
+        return print("program " + own());
+    }
     if (command == QLatin1String("after-a-tool-changes-its-supervisor") && args.size() == 3) {
+        // A session of its own, as a desktop starts a program: a change a tool makes to the
+        // scheduling group it shares with its supervisor never reaches the test's.
+        ::setsid();
         const QString& change = args.at(1);
         const QString& probe = args.at(2);
         // What a tool this program started itself would find.
