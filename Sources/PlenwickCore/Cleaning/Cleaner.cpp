@@ -496,6 +496,12 @@ ReceiptEntry Cleaner::runCommand(const CleanupItem& item, const SafetyGuard& saf
                      .value_or(CoreStrings::localizedf(QStringLiteral("Command exited with status %@. %@"),
                                                        result.status, firstLine(result.stdout_)));
     } catch (const ProcessError& error) {
+        if (error.neverRan()) {
+            // Nothing ran: whatever its place lost meanwhile went by someone else's hand.
+            ReceiptEntry entry = entryFor(item, {}, 0, RemovalMethod::failed);
+            entry.note = error.description();
+            return entry;
+        }
         if (error.kind() == ProcessError::Kind::cancelled)
             reason = stoppedReason();
         else

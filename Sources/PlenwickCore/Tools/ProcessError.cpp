@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace plenwick {
 
 ProcessError::ProcessError(Kind kind, QString text, qint32 status, qint64 limit, QString folder)
@@ -47,6 +50,16 @@ ProcessError ProcessError::untrusted(const QString& executable, const QString& f
     return ProcessError(Kind::untrusted, executable, 0, 0, folder);
 }
 
+ProcessError ProcessError::notStarted()
+{
+    return ProcessError(Kind::notStarted, {}, 0, 0);
+}
+
+ProcessError ProcessError::processLimit(const QString& group, quint64 limit)
+{
+    return ProcessError(Kind::processLimit, group, 0, qint64(std::min<quint64>(limit, quint64(INT64_MAX))));
+}
+
 QString ProcessError::description() const
 {
     switch (m_kind) {
@@ -69,6 +82,13 @@ QString ProcessError::description() const
         return CoreStrings::localizedf(QStringLiteral("Plenwick did not run %@ from %@: an account other than yours or "
                                                       "the system's can change what is there."),
                                        m_text, m_folder);
+    case Kind::notStarted:
+        return CoreStrings::localized(QStringLiteral("The command did not run: Plenwick's helper for running tools "
+                                                     "(plenwick-tool-supervisor) did not take it in time."));
+    case Kind::processLimit:
+        return CoreStrings::localizedf(QStringLiteral("The command did not run: the control group Plenwick runs in "
+                                                      "(%@) allows no more processes; its pids.max is %@."),
+                                       m_text, QString::number(m_limit));
     }
     return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Why a tool run did not give a result: the tool was missing, was stopped (time limit,
-// cancellation, a waiting prompt, runaway output), or a caller found its exit status
-// unacceptable. Thrown by ProcessRunner and by callers that insist on a zero status.
+// cancellation, a waiting prompt, runaway output), could not be started for a reason of this
+// program's own (no supervisor took it, its control group allows no more processes), or a caller
+// found its exit status unacceptable. Thrown by ProcessRunner and by callers that insist on a zero status.
 // Its texts are shown to the user and kept in the history, so anything that looks like a
 // credential inside a URL ("scheme://user:secret@host") is masked when the error is made.
 // An immutable value, safe to copy between threads.
@@ -22,6 +23,8 @@ public:
         cancelled,      // the caller cancelled (before or during the run)
         outputTooLarge, // an output stream grew past the runner's cap and the tool was stopped
         untrusted,      // found only in folders another account can change, so not run
+        notStarted,     // no supervisor took the run within its time limit: nothing of it ran
+        processLimit,   // this program's control group allows no more processes: nothing of it ran
     };
 
     static ProcessError notFound(const QString& executable);
@@ -33,20 +36,28 @@ public:
     static ProcessError outputTooLarge(qint64 limitBytes);
     // `executable` as the caller named it, and the search folder it was found in and passed over.
     static ProcessError untrusted(const QString& executable, const QString& folder);
+    static ProcessError notStarted();
+    // `group` as the system names the control group (its path in the hierarchy), `limit` its
+    // pids.max.
+    static ProcessError processLimit(const QString& group, quint64 limit);
 
     Kind kind() const { return m_kind; }
     // notFound and untrusted: the executable's name; waiting: the line (credentials masked);
-    // else empty.
+    // processLimit: the control group; else empty.
     QString text() const { return m_text; }
     // untrusted: the folder the tool was found in and not run from; else empty.
     QString folder() const { return m_folder; }
     // notFound or untrusted: the tool cannot be run from here.
     bool isUnavailableTool() const { return m_kind == Kind::notFound || m_kind == Kind::untrusted; }
+    // notStarted or processLimit: this program could not start the tool, for a reason of its
+    // own, not the tool's; nothing of the run was done.
+    bool neverRan() const { return m_kind == Kind::notStarted || m_kind == Kind::processLimit; }
     // failed: the exit status; else 0.
     qint32 status() const { return m_status; }
     // failed: the error output (credentials masked); else empty.
     QString stderrText() const { return m_text; }
-    // outputTooLarge: the cap per stream in bytes; else 0.
+    // outputTooLarge: the cap per stream in bytes; processLimit: the group's limit of processes;
+    // else 0.
     qint64 limitBytes() const { return m_limit; }
 
     // The user-facing sentence, localised now.

@@ -3,6 +3,7 @@
 #include "Platform/HomeLocations.h"
 
 #include "Support/UniqueFd.h"
+#include "Platform/ControlGroupLimit.h"
 #include "Platform/DirectoryListing.h"
 #include "Platform/RegularFile.h"
 #include "Tools/ToolSupervisor.h"
@@ -392,6 +393,9 @@ void awaitExit(RunScope& scope, const QString& errPath, double timeout, const Ca
         if (reason) {
             // Everything the tool started ends with it, before the run returns.
             scope.tool->stop(gracePeriod);
+            // A run no supervisor took did not run out of time: its command never started.
+            if (*reason != StopReason::cancelled && scope.tool->neverTaken())
+                throw ProcessError::notStarted();
             throwStopped(*reason, waitingText, outputCap);
         }
         scope.tool->awaitExit(pollInterval);
@@ -610,9 +614,20 @@ void ProcessRunner::execute(const QString& executable, const QStringList& argume
     // and an empty mask whatever this program set up for itself, and only the three standard
     // streams: a descriptor some library opened without close-on-exec never reaches it.
     // The supervisor keeps one byte past the cap of each stream, so a flood still shows as one.
-    scope.tool.emplace(m_tools->start(ToolSupervisor::Spawn{path.constData(), command.argv(), command.envp(),
-                                                            scope.inFd, scope.outFd, scope.errFd, m_outputCap + 1}));
-    awaitExit(scope, outputs.errPath, timeout, isCancelled, waitingPhrases, m_outputCap);
+    try {
+        scope.tool.emplace(
+            m_tools->start(ToolSupervisor::Spawn{path.constData(), command.argv(), command.envp(), scope.inFd,
+                                                 scope.outFd, scope.errFd, m_outputCap + 1}));
+        awaitExit(scope, outputs.errPath, timeout, isCancelled, waitingPhrases, m_outputCap);
+    } catch (const std::system_error& error) {
+        // A start the system refused for want of processes: where this program's control group
+        // is the reason (its limit lowered, by a tool of the user's, say), the run says which.
+        if (error.code() == std::errc::resource_unavailable_try_again) {
+            if (const std::optional<ControlGroupLimit::Reached> limit = ControlGroupLimit::reached())
+                throw ProcessError::processLimit(limit->group, limit->limit);
+        }
+        throw;
+    }
 
     // The tool has exited; anything it left running keeps its own business (only a stopped
     // run takes its tree down), but no longer reaches the output files: the supervisor has

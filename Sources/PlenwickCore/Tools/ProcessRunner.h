@@ -94,7 +94,9 @@ public:
     // (applied after the drops; PATH and the fixed Homebrew switches cannot be changed).
     // The tool gets as PATH the search folders it may trust, in order.
     // Throws ProcessError (notFound, or untrusted when the tool was found only where another
-    // account can change it), or std::system_error when the platform refuses a step, when an
+    // account can change it; notStarted when no supervisor took the run within its time limit,
+    // processLimit when this program's control group allows no more processes: nothing ran
+    // then), or std::system_error when the platform refuses a step, when an
     // argument or variable holds a NUL (the tool would see it cut short), or when the tool's
     // exit status cannot be collected; in ToolSupervisor::category() when the supervisor
     // program is missing or cannot be started (the tool is never started any other way).

@@ -40,6 +40,11 @@ using Clock = std::chrono::steady_clock;
 // many times in all, before it gives up on the supervisor.
 constexpr int sendingsMax = 3;
 
+// How long a supervisor may take to hand a run to a keeper. One that serves does so in a moment,
+// a busy machine's included (a few system calls); one that does not by then (stopped, or
+// otherwise not answering) is ended, and the run goes to a fresh one.
+constexpr auto takeBound = std::chrono::seconds(2);
+
 [[noreturn]] void throwErrno(int error, const char* what)
 {
     throw std::system_error(error, std::generic_category(), what);
@@ -510,7 +515,8 @@ ToolSupervisor::Run::Run(Run&& other) noexcept
       m_nice(other.m_nice), m_fileModeMask(other.m_fileModeMask), m_openFiles(other.m_openFiles),
       m_control(std::exchange(other.m_control, -1)), m_report(std::exchange(other.m_report, -1)),
       m_keeperExit(std::exchange(other.m_keeperExit, -1)), m_keeper(other.m_keeper), m_sentTo(other.m_sentTo),
-      m_sendings(other.m_sendings), m_sent(other.m_sent), m_accepted(other.m_accepted), m_started(other.m_started),
+      m_sentAt(other.m_sentAt), m_sendings(other.m_sendings), m_sent(other.m_sent), m_accepted(other.m_accepted),
+      m_started(other.m_started), m_endedUnanswering(other.m_endedUnanswering),
       m_finished(std::exchange(other.m_finished, true)), m_waitStatus(other.m_waitStatus)
 {
 }
@@ -604,6 +610,8 @@ bool ToolSupervisor::Run::trySend()
     m_control = control[0];
     m_report = report[0];
     m_sentTo = *generation;
+    m_sentAt = Clock::now();
+    m_endedUnanswering = false;
     m_sent = true;
     ++m_sendings;
     return true;
@@ -616,8 +624,16 @@ bool ToolSupervisor::Run::readRecords()
         const ssize_t got = ::read(m_report, records, sizeof records);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return true;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (m_accepted || m_endedUnanswering || Clock::now() - m_sentAt < takeBound)
+                return true;
+            // Not taken yet, and a supervisor that serves would have: it is ended, which drops
+            // the run's request with it unless a keeper has it already (that one says so next),
+            // and the run goes to a fresh supervisor as one a dead supervisor never took.
+            m_endedUnanswering = true;
+            m_supervisor->endUnanswering(m_sentTo);
+            continue;
+        }
         if (got < 0) {
             const int error = errno;
             m_finished = true;

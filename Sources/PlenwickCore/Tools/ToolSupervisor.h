@@ -25,9 +25,10 @@
 // keeper rather than pass the change on to every later run, and says so to the run it leaves.
 // The supervisor leads a session of its own, so that no tool shares the program's autogroup. It
 // is undumpable, so no tool can attach to it or write its /proc files. One that does not take a
-// run within the run's time limit or by its cancellation is ended. The supervisor exits once the
-// last runner holding it is gone; a keeper that still runs a tool then (this program ended
-// without stopping it) stops the tool's tree when its run's control socket closes.
+// run within two seconds (stopped, say) is ended, and the run goes to a fresh one; one that does
+// not take it within the run's time limit or by its cancellation is ended too. The supervisor
+// exits once the last runner holding it is gone; a keeper that still runs a tool then (this
+// program ended without stopping it) stops the tool's tree when its run's control socket closes.
 //
 // A ToolSupervisor is shared by the runners that hold it and may be used from any thread; each
 // Run belongs to the thread that started it and is not for use from several threads at once. The
@@ -91,6 +92,10 @@ public:
         // run once `grace` has passed is ended, so that the next run gets one that answers.
         void stop(std::chrono::milliseconds grace);
 
+        // Once the run is over: whether no supervisor ever took it, so that nothing of it was
+        // started.
+        bool neverTaken() const { return !m_accepted; }
+
     private:
         friend class ToolSupervisor;
         Run(std::shared_ptr<ToolSupervisor> supervisor, const Spawn& spawn);
@@ -122,10 +127,12 @@ public:
         int m_keeperExit = -1; // the keeper's pidfd, once it has said who it is
         pid_t m_keeper = -1;
         std::uint64_t m_sentTo = 0; // the supervisor (by its generation) that has the request
+        std::chrono::steady_clock::time_point m_sentAt;
         int m_sendings = 0;
         bool m_sent = false;
         bool m_accepted = false;
         bool m_started = false;
+        bool m_endedUnanswering = false; // the supervisor that has the request was ended for not taking it
         bool m_finished = false;
         int m_waitStatus = 0;
     };

@@ -285,6 +285,94 @@ TEST_F(CleanerStop, AStoppedPruneRecordsWhatTheEngineShowsGone)
     }
 }
 
+// A removal command that never ran (no supervisor took it in time, or the program's control group
+// allowed no more processes) freed nothing: what its place lost meanwhile went by someone else's
+// hand, and the entry says why the command did not run.
+TEST_F(CleanerStop, ACommandThatNeverRanClaimsNothingOfWhatItsPlaceLost)
+{
+    const struct {
+        const char* what;
+        ProcessError error;
+    } cases[] = {
+        {"no supervisor took it", ProcessError::notStarted()},
+        {"the program's control group allowed no more processes",
+         ProcessError::processLimit(s("/user.slice/app-plenwick.scope"), 40)},
+    };
+    tools.add(s("npm"), answersWhere() + s("exit 0"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 10; ++i)
+            home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
+        const QString cache = home.abs(s(".npm/_cacache"));
+        const quint64 before = testkit::allocatedBytes(cache);
+        cleaner.run = [&](const QString& executable, const QStringList& arguments, const QStringList& phrases,
+                          const CancellationTest& isCancelled, const QStringList& variables) {
+            if (!arguments.contains(s("clean")))
+                return ProcessRunner(tools.searchPath())
+                    .run(executable, arguments, 20, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
+                         variables);
+            // Someone else empties half the cache while the command cannot start.
+            for (int i = 0; i < 5; ++i)
+                QFile::remove(cache + s("/part-") + QString::number(i));
+            throw c.error;
+        };
+        const ReceiptEntry entry = cleaner.perform(npmFinding(before), SafetyGuard(home.path()), false);
+        ASSERT_LT(testkit::allocatedBytes(cache), before);
+        EXPECT_EQ(entry.method, RemovalMethod::failed);
+        EXPECT_EQ(entry.bytes, 0u);
+        EXPECT_EQ(entry.note, std::optional<QString>(c.error.description()));
+        EXPECT_EQ(entry.pathFailures, std::nullopt);
+    }
+}
+
+// A tool that stops its supervisor (its keeper's parent, as a tool of the user's may) holds up
+// no later command of the clean-up: that one runs within moments under a fresh supervisor, not
+// after its time limit, and its entry says what it did.
+TEST_F(CleanerStop, AToolThatStopsItsSupervisorHoldsUpNoLaterCommand)
+{
+    // One runner for the whole clean-up, as the program's cleaner has: one supervisor serves all.
+    const ProcessRunner runner(tools.searchPath());
+    cleaner.run = [&runner](const QString& executable, const QStringList& arguments, const QStringList& phrases,
+                            const CancellationTest& isCancelled, const QStringList& variables) {
+        return runner.run(executable, arguments, 60, isCancelled, phrases, ProcessRunner::removalCommandVariables(),
+                          variables);
+    };
+    for (int i = 0; i < 10; ++i)
+        home.file(s(".npm/_cacache/part-") + QString::number(i), 8000);
+    const QString cache = home.abs(s(".npm/_cacache"));
+    const quint64 before = testkit::allocatedBytes(cache);
+    const QString stopped = home.abs(s("stopped.pid"));
+    // The first clean stops the supervisor (its keeper's parent) and empties nothing; the second
+    // empties the cache.
+    tools.add(s("npm"),
+              answersWhere()
+                  + s("if [ ! -e '%1' ]; then\n"
+                      "    s=$(/usr/bin/cut -d' ' -f4 /proc/$PPID/stat)\n"
+                      "    echo $s > '%1'\n"
+                      "    kill -STOP $s\n"
+                      "    exit 0\n"
+                      "fi\n"
+                      "rm -f '%2'/part-*\n")
+                        .arg(stopped, cache));
+    CleanupItem first = npmFinding(before);
+    CleanupItem second = npmFinding(before);
+    second.id = s("node.npm-again");
+    const auto start = std::chrono::steady_clock::now();
+    const Receipt receipt = cleaner.clean({first, second}, SafetyGuard(home.path()), false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_EQ(receipt.entries.size(), 2);
+    EXPECT_EQ(receipt.entries[0].method, RemovalMethod::command);
+    EXPECT_EQ(receipt.entries[0].bytes, 0u);
+    EXPECT_EQ(receipt.entries[1].method, RemovalMethod::command)
+        << receipt.entries[1].note.value_or(QString()).toStdString();
+    EXPECT_EQ(receipt.entries[1].bytes, before - testkit::allocatedBytes(cache));
+    EXPECT_EQ(receipt.entries[1].note, std::nullopt);
+    // The stopped supervisor is not kept.
+    const pid_t supervisor = testkit::readBytes(stopped).trimmed().toInt();
+    ASSERT_GT(supervisor, 1);
+    EXPECT_TRUE(waitFor([&] { return processGone(supervisor); }, 10));
+}
+
 TEST_F(CleanerStop, ALongDeletionMovesTheRunsFigureAsItGoes)
 {
     const CleanupItem item = pathFinding(Classification::safe, {cache(s("a"), 400)});

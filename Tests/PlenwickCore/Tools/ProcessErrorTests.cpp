@@ -19,6 +19,12 @@ TEST(ProcessErrorTest, DescriptionsAreTheSentencesOfEachCase)
         {ProcessError::timedOut(), "The command did not finish in time and was stopped."},
         {ProcessError::cancelled(), "The command was cancelled."},
         {ProcessError::outputTooLarge(64), "The command wrote more output than Plenwick can read and was stopped."},
+        {ProcessError::notStarted(),
+         "The command did not run: Plenwick's helper for running tools (plenwick-tool-supervisor) did not take it "
+         "in time."},
+        {ProcessError::processLimit(QStringLiteral("/user.slice/app-plenwick.scope"), 12),
+         "The command did not run: the control group Plenwick runs in (/user.slice/app-plenwick.scope) allows no "
+         "more processes; its pids.max is 12."},
     };
     for (const DescriptionCase& c : cases) {
         EXPECT_EQ(c.error.description(), QString::fromUtf8(c.expected));

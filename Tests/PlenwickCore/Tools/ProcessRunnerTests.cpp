@@ -1,6 +1,7 @@
 #include "Tools/ProcessRunner.h"
 
 #include "Tools/ToolSupervisor.h"
+#include "Support/LanguageOverride.h"
 #include "Support/QtValues.h"
 #include "Support/TestKit.h"
 
@@ -393,8 +394,10 @@ TEST_F(ProcessRunnerTest, OneSupervisorServesARunnerAndItsCopiesUntilTheLastIsGo
 }
 
 // A supervisor the system ends does not take the runner's tools with it: a run under way goes on
-// to its end, and the next run gets a new supervisor. One that stops answering (here: stopped)
-// holds a run no longer than its time limit, and is ended for a new one.
+// to its end, and the next run gets a new supervisor. One that stops answering (here: stopped, as
+// a tool may stop its keeper's parent) is ended as soon as it has left a run untaken a moment, and
+// the run goes to a fresh one, however long its time limit; a run whose time limit comes first
+// fails saying that its command did not run, not that it did not finish.
 TEST_F(ProcessRunnerTest, ASupervisorThatDiesOrHangsIsReplacedAndRunsGoOn)
 {
     tools.add(QStringLiteral("supervisor-of"), QString::fromLatin1(kSupervisorOfTool));
@@ -424,23 +427,37 @@ TEST_F(ProcessRunnerTest, ASupervisorThatDiesOrHangsIsReplacedAndRunsGoOn)
     const struct {
         const char* what;
         int signal;
-    } cases[] = {{"ended between runs", SIGKILL}, {"stopped", SIGSTOP}};
+        double timeLimit; // of the run that meets the supervisor so
+        bool runs;        // whether that run runs its tool
+    } cases[] = {
+        {"ended between runs", SIGKILL, 60, true},
+        {"stopped", SIGSTOP, 60, true},
+        {"stopped, and a run with less time than the wait", SIGSTOP, 0.3, false},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const ProcessRunner r = runner();
         const QString supervisor = liveSupervisorOf(r);
-        ASSERT_FALSE(supervisor.isEmpty()) << c.what;
-        ASSERT_EQ(::kill(supervisor.toInt(), c.signal), 0) << c.what;
+        ASSERT_FALSE(supervisor.isEmpty());
+        ASSERT_EQ(::kill(supervisor.toInt(), c.signal), 0);
         if (c.signal == SIGSTOP) {
             ASSERT_TRUE(stoppedWithin(supervisor, 10)) << "the supervisor did not stop";
-            const auto start = Clock::now();
-            EXPECT_EQ(runExpectingError(r, QStringLiteral("supervisor-of"), {}, 0.3).kind(),
-                      ProcessError::Kind::timedOut);
-            EXPECT_LT(secondsSince(start), 5.0);
-            EXPECT_TRUE(goneWithin(supervisor, 0)) << "the stopped supervisor was kept";
         }
+        const auto start = Clock::now();
+        if (c.runs) {
+            const QString ranUnder = supervisorOf(r);
+            EXPECT_TRUE(isSupervisorOfThisTest(ranUnder)) << ranUnder.toStdString();
+            EXPECT_NE(ranUnder, supervisor);
+        } else {
+            const ProcessError error = runExpectingError(r, QStringLiteral("supervisor-of"), {}, c.timeLimit);
+            EXPECT_EQ(error.kind(), ProcessError::Kind::notStarted) << error.description().toStdString();
+        }
+        // Within moments, not at a time limit of a minute, however busy the machine.
+        EXPECT_LT(secondsSince(start), 20.0);
+        EXPECT_TRUE(goneWithin(supervisor, 10)) << "the stopped supervisor was kept";
         const QString next = liveSupervisorOf(r);
-        EXPECT_FALSE(next.isEmpty()) << c.what;
-        EXPECT_NE(next, supervisor) << c.what;
+        EXPECT_FALSE(next.isEmpty());
+        EXPECT_NE(next, supervisor);
     }
 }
 
@@ -713,7 +730,8 @@ TEST_F(ProcessRunnerTest, ASupervisorThatNeverReportsIsEndedByTheTimeLimitAndByC
         CancellationTest cancel;
         ProcessError::Kind expected;
     } cases[] = {
-        {"time limit", 0.3, neverCancelled(), ProcessError::Kind::timedOut},
+        // Its tool never started: the run did not run out of time, its command did not run.
+        {"time limit", 0.3, neverCancelled(), ProcessError::Kind::notStarted},
         {"cancel", 20, [&pidFile] { return QFile::exists(pidFile); }, ProcessError::Kind::cancelled},
     };
     for (const auto& c : cases) {
@@ -1030,6 +1048,129 @@ TEST_F(ProcessRunnerTest, AToolThatRaisesItsSchedulingGroupsNiceSlowsNoLaterRunN
     EXPECT_EQ(lines[1], "raised 19") << "the tool could not raise its group's nice value";
     EXPECT_EQ(lines[2], "after " + program);
     EXPECT_EQ(lines[3], "program " + program);
+}
+
+// A limit of processes of the control group the program runs in (pids.max), and its own group
+// of the hierarchy that holds it, which the unprivileged user may write to as a desktop's user
+// manager lets an application's user write to the application's: cgroup v1's "pids", or cgroup
+// v2 where this process's group hands the limit down. Nothing where neither can be had here.
+class ProcessLimitGroup {
+public:
+    ProcessLimitGroup()
+    {
+        QByteArray mountInfo;
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        if (table.open(QIODevice::ReadOnly))
+            mountInfo = table.readAll();
+        QByteArray groups;
+        QFile own(QStringLiteral("/proc/self/cgroup"));
+        if (own.open(QIODevice::ReadOnly))
+            groups = own.readAll();
+        QString mount;
+        QString ownPath;
+        for (const QByteArray& line : mountInfo.split('\n')) {
+            const qsizetype dash = line.indexOf(" - ");
+            const QList<QByteArray> described = line.mid(dash + 3).split(' ');
+            if (dash >= 0 && described.size() >= 3 && described.at(0) == "cgroup"
+                && described.at(2).split(',').contains("pids") && !line.contains(" ro,"))
+                mount = QString::fromUtf8(line.split(' ').value(4));
+        }
+        for (const QByteArray& line : groups.split('\n')) {
+            const QList<QByteArray> parts = line.split(':');
+            if (parts.size() >= 3 && parts.at(1).split(',').contains("pids"))
+                ownPath = QString::fromUtf8(parts.at(2));
+        }
+        if (mount.isEmpty()) {
+            // cgroup v2: a group below this process's own has a limit where its group hands it down.
+            for (const QByteArray& line : mountInfo.split('\n')) {
+                const qsizetype dash = line.indexOf(" - ");
+                if (dash >= 0 && line.mid(dash + 3).startsWith("cgroup2 ") && !line.contains(" ro,"))
+                    mount = QString::fromUtf8(line.split(' ').value(4));
+            }
+            for (const QByteArray& line : groups.split('\n')) {
+                if (line.startsWith("0::"))
+                    ownPath = QString::fromUtf8(line.mid(3)).trimmed();
+            }
+            QFile handed(QDir::cleanPath(mount + u'/' + ownPath) + QStringLiteral("/cgroup.subtree_control"));
+            if (mount.isEmpty() || !handed.open(QIODevice::ReadOnly)
+                || !handed.readAll().simplified().split(' ').contains("pids")) {
+                m_reason = QStringLiteral("no hierarchy here hands a limit of processes down to a group of this "
+                                          "test's own");
+                return;
+            }
+        }
+        m_path = QDir::cleanPath(ownPath + QStringLiteral("/plenwick-test-%1").arg(::getpid()));
+        m_folder = QDir::cleanPath(mount + u'/' + m_path);
+        if (::mkdir(QFile::encodeName(m_folder).constData(), 0755) != 0) {
+            m_reason = QStringLiteral("cannot make the control group %1: %2").arg(m_folder, strerror(errno));
+            m_folder.clear();
+            return;
+        }
+        if (::chown(QFile::encodeName(limitFile()).constData(), testkit::kNobody, testkit::kNobody) != 0) {
+            m_reason = QStringLiteral("cannot hand %1 over: %2").arg(limitFile(), strerror(errno));
+            return;
+        }
+        m_ok = true;
+    }
+    ~ProcessLimitGroup()
+    {
+        if (m_folder.isEmpty())
+            return;
+        // What is left in it may end once its limit allows again; a process that has just ended
+        // may hold the group a moment longer.
+        QFile limit(limitFile());
+        if (limit.open(QIODevice::WriteOnly))
+            limit.write("max\n");
+        limit.close();
+        for (int attempt = 0; attempt < 500 && QFileInfo::exists(m_folder); ++attempt) {
+            if (::rmdir(QFile::encodeName(m_folder).constData()) == 0 || errno == ENOENT)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ProcessLimitGroup(const ProcessLimitGroup&) = delete;
+    ProcessLimitGroup& operator=(const ProcessLimitGroup&) = delete;
+
+    bool ok() const { return m_ok; }
+    QString reason() const { return m_reason; }
+    // As /proc/<pid>/cgroup names it.
+    QString path() const { return m_path; }
+    QString procs() const { return m_folder + QStringLiteral("/cgroup.procs"); }
+    QString limitFile() const { return m_folder + QStringLiteral("/pids.max"); }
+
+private:
+    QString m_path;
+    QString m_folder;
+    QString m_reason;
+    bool m_ok = false;
+};
+
+// A tool that lowers the limit of processes of the control group the program runs in (a
+// desktop gives each application one of its own, which the user may write to) keeps every later
+// run from starting: that run says so, naming the group and its limit, rather than the system's
+// bare "Resource temporarily unavailable", and as a command that did not run.
+TEST_F(ProcessRunnerTest, ARunAfterAToolLoweredTheProgramsProcessLimitSaysWhichLimit)
+{
+    const ProcessLimitGroup group;
+    if (!group.ok())
+        GTEST_SKIP() << group.reason().toStdString();
+    // The program starts in the group, as the user, in English.
+    const testkit::ProgramOutput output =
+        testkit::runProgram(QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("echo $$ > \"$0\" || { echo no-group; exit 0; }; exec \"$@\""),
+                             group.procs(), QStringLiteral("setpriv"),
+                             QStringLiteral("--reuid=%1").arg(testkit::kNobody),
+                             QStringLiteral("--regid=%1").arg(testkit::kNobody), QStringLiteral("--clear-groups"),
+                             QStringLiteral("--"), testkit::driverPath(),
+                             QStringLiteral("run-after-a-tool-lowers-the-process-limit"), group.limitFile()},
+                            {QStringLiteral("LANGUAGE=en"), QStringLiteral("LC_ALL=C.UTF-8")});
+    if (output.out == "no-group\n")
+        GTEST_SKIP() << "this machine lets no process into " << group.path().toStdString();
+    ASSERT_EQ(output.status, 0) << output.err.toStdString();
+    testkit::LanguageOverride english{QStringLiteral("en")};
+    EXPECT_EQ(output.out,
+              "lowered 0\nerror\n" + ProcessError::processLimit(group.path(), 1).description().toUtf8() + '\n');
 }
 
 // No tool attaches to its keeper or to the supervisor (whose memory every keeper shares), from

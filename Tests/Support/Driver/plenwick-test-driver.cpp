@@ -57,6 +57,10 @@
 //                                  nice value, or "none"), then what a first tool that sets its
 //                                  own group's to 19 finds there ("raised <nice>"), then a second
 //                                  tool's ("after <nice>"), then this program's again ("program …")
+//   run-after-a-tool-lowers-the-process-limit FILE
+//                                  one runner from the main thread: a first tool writes 1 into
+//                                  FILE (a control group's pids.max): "lowered <status>" or
+//                                  "error …", then "run" of /bin/true
 //   inspect-project DIR            ProjectDetector::inspect of DIR: "inspected", then each concern
 //                                  of the project's audit; or "none"
 //   settings FILE                  one reading of the settings file FILE: "sound" or its problem
@@ -352,6 +356,18 @@ int run(const QStringList& args)
                                    "i=$((i + 1)); sleep 0.05; done; sed 's/.* nice //' /proc/self/autogroup")));
         print("after " + ask(QStringLiteral("sed 's/.* nice //' /proc/self/autogroup")));
         return print("program " + own());
+    }
+    if (command == QLatin1String("run-after-a-tool-lowers-the-process-limit") && args.size() == 2) {
+        const ProcessRunner runner;
+        try {
+            const ProcessResult lowered =
+                runner.run(QStringLiteral("/bin/sh"),
+                           {QStringLiteral("-c"), QStringLiteral("echo 1 > \"$0\""), args.at(1)}, 20);
+            print("lowered " + QByteArray::number(lowered.status));
+        } catch (const std::exception& error) {
+            print("error " + Cleaner::errorReason(error).toUtf8());
+        }
+        return runTool(runner, QStringLiteral("/bin/true"), {});
     }
     if (command == QLatin1String("after-a-tool-changes-its-supervisor") && args.size() == 3) {
         // A session of its own, as a desktop starts a program: a change a tool makes to the
