@@ -126,8 +126,10 @@ def scenario():
         s.step("the overview")
         card = program.find("label", "What can go").parent()
         rows = {n.name.split(", ")[0]: n.name for n in program.find_all("push button", within=card)}
+        # A finding whose tool is missing is named held back, as every other surface names it.
         for title, size in sizes.items():
-            s.check(rows.get(title) == f"{title}, {short(size)}, safe",
+            word = "held back" if title in COMMANDS and not tool(COMMANDS[title]) else "safe"
+            s.check(rows.get(title) == f"{title}, {short(size)}, {word}",
                     f"the overview shows {title} ({filled[title]}) at du's {size} bytes: {rows.get(title)}")
         s.screenshot("overview")
 
@@ -140,8 +142,9 @@ def scenario():
                 f"{[n.name for n in program.find_all('push button') if n.name.startswith('Clean ')]}")
         for title in sizes.keys() - runnable.keys():
             row = s.reveal(program, "list item", title)
-            s.check(f"Could not find {COMMANDS[title]}" in row.description(),
-                    f"the row of {title} says that {COMMANDS[title]} is missing: {row.name!r} {row.description()!r}")
+            s.check(f"held back, Could not find {COMMANDS[title]}" in row.description(),
+                    f"the row of {title} says it is held back as {COMMANDS[title]} is missing: {row.name!r} "
+                    f"{row.description()!r}")
         for title, (place, _) in FINDINGS.items():
             s.click(s.reveal(program, "list item", title))
             shown = session.within(10, lambda: program.find_all("label", place)
