@@ -179,7 +179,7 @@ TEST_F(HistoryScreen, NineReceiptsShowEightAndShowAll)
     EXPECT_EQ(rows->shown().size(), 8);
     auto* showAll = find<TextLinkButton>("showAllReceipts");
     ASSERT_TRUE(shown("showAllReceipts"));
-    EXPECT_EQ(showAll->text(), QStringLiteral("Show all (9 cleans)"));
+    EXPECT_EQ(showAll->text(), QStringLiteral("Show all (9 clean-ups)"));
     showAll->setFocus(Qt::TabFocusReason);
     QTest::keyClick(showAll, Qt::Key_Space);
     EXPECT_EQ(rows->shown().size(), 9);

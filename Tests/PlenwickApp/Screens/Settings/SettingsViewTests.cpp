@@ -917,7 +917,7 @@ TEST_F(SettingsScreen, AnAutomaticCleanHeldBackIsSaidUntilARunCleansAgain)
     finishRun(heldBack);
     EXPECT_EQ(labelText(QStringLiteral("automation.heldBack")),
               QStringLiteral("Nothing was removed: the history %1 cannot be read, or cannot record more. The automatic "
-                             "clean waits until it can.")
+                             "clean-up waits until it can.")
                   .arg(history));
     EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.heldBack"))->color(), Palette::warn);
 
