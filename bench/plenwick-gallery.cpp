@@ -451,7 +451,8 @@ QList<Picture> pictures()
         {"ClassificationBadge", "all", 0,
          [] {
              return row({new ClassificationBadge(Classification::safe), new ClassificationBadge(Classification::review),
-                         new ClassificationBadge(Classification::protected_)},
+                         new ClassificationBadge(Classification::protected_),
+                         new ClassificationBadge(Standing::heldBack)},
                         8);
          }},
         {"BigNumber", "natural", 420, [] { return new BigNumber("118.4", "GB", Palette::accent); }},

@@ -87,22 +87,18 @@ namespace {
 
 // The program's words in `language`, and its numbers and dates in the forms that language's
 // users have (as a run of the program in their locale shows them), while this lives (none
-// named: as they were), then back.
+// named: as they were), then back, whatever the picture changed meanwhile (a language chosen in
+// Settings switches the engine's words for the whole program).
 class InLanguage {
 public:
     explicit InLanguage(const QString& language)
         : m_preferred(CoreStrings::preferredLanguages()), m_override(CoreStrings::overrideLanguage()),
-          m_interface(InterfaceStrings::language()), m_locale(ByteFormat::overrideLocale()),
-          m_changes(!language.isEmpty())
+          m_interface(InterfaceStrings::language()), m_locale(ByteFormat::overrideLocale())
     {
-        if (m_changes)
+        if (!language.isEmpty())
             use({language}, language, language, testkit::localeOf(language));
     }
-    ~InLanguage()
-    {
-        if (m_changes)
-            use(m_preferred, m_override, m_interface, m_locale);
-    }
+    ~InLanguage() { use(m_preferred, m_override, m_interface, m_locale); }
     InLanguage(const InLanguage&) = delete;
     InLanguage& operator=(const InLanguage&) = delete;
 
@@ -121,7 +117,6 @@ private:
     std::optional<QString> m_override;
     std::optional<QString> m_interface;
     std::optional<QLocale> m_locale;
-    bool m_changes;
 };
 
 bool wanted(const QStringList& names, const ScreenStates::Entry& entry)
@@ -172,9 +167,10 @@ int main(int argc, char** argv)
     for (const ScreenStates::Entry& entry : ScreenStates::all()) {
         if (!wanted(names, entry))
             continue;
-        const InLanguage language(entry.state.language);
-        const int width = entry.state.widthNow ? entry.state.widthNow() : entry.state.width;
         for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            // Each picture in its own language, and nothing it changes outlives it.
+            const InLanguage language(entry.state.language);
+            const int width = entry.state.widthNow ? entry.state.widthNow() : entry.state.width;
             ScreenStage stage(entry.state.services);
             if (entry.state.arrange)
                 entry.state.arrange(stage);

@@ -59,10 +59,10 @@ QStringList linuxWords(const QString& root)
     return words;
 }
 
-// A word the keys spell otherwise than the program's English does ("cleanup", read
-// "clean-up"), from the glossary's "English spelling" table, and where a text holds it: as a
-// word of its own in any case, with a plural "s", but not as a command's own word ("brew
-// cleanup").
+// A word or phrase the keys spell otherwise than the program's English does ("cleanup", "the
+// clean", read "clean-up", "the clean-up"), from the glossary's "English spelling" table, and
+// where a text holds it: as words of their own in any case, with a plural "s", but not as a
+// command's own word ("brew cleanup") nor already followed by "-up" ("the clean-up").
 struct Spelling {
     QString word;
     QString reads;
@@ -73,10 +73,10 @@ QList<Spelling> englishSpellings(const QString& root)
 {
     QList<Spelling> spellings;
     for (const auto& [word, reads] : glossaryTable(root, QStringLiteral("## English spelling")))
-        spellings.append(
-            {word, reads,
-             QRegularExpression(QStringLiteral("(?<!brew )\\b%1s?\\b").arg(QRegularExpression::escape(word)),
-                                QRegularExpression::CaseInsensitiveOption)});
+        spellings.append({word, reads,
+                          QRegularExpression(QStringLiteral("(?<!brew )(?<!\\w)%1s?(?!\\w|-up)")
+                                                 .arg(QRegularExpression::escape(word)),
+                                             QRegularExpression::CaseInsensitiveOption)});
     return spellings;
 }
 

@@ -1,7 +1,8 @@
 // The screens program's pictures are the same bytes whatever it drew before them: the smallest
 // window's Projects screen in Portuguese, drawn alone, matches the same picture drawn at the end
 // of every screen in every language (where the fonts it shares with the screens before it have
-// been drawn at two densities, and some dropped by Qt's font cache and made again).
+// been drawn at two densities, and some dropped by Qt's font cache and made again); and a
+// picture after one that chose another language is in its own.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,25 @@ TEST(ScreenPicturesEndToEnd, APictureIsTheSameBytesWhateverWasDrawnBeforeIt)
             EXPECT_TRUE(drawnAlone == contents(QDir(everything.path()).filePath(file)))
                 << qPrintable(file) << " differs from the one drawn after every other screen";
         }
+    }
+}
+
+// A picture that changes the program's language (Settings' "changed" picks Português) leaves
+// none of it to the pictures after it: the one drawn next is in English, byte for byte as alone.
+TEST(ScreenPicturesEndToEnd, ALanguageChosenInAPictureStaysInIt)
+{
+    QTemporaryDir after;
+    QTemporaryDir alone;
+    ASSERT_TRUE(after.isValid() && alone.isValid());
+    const QString next = QStringLiteral("settings-engineNotAsked");
+    ASSERT_EQ(drawScreens(after.path(), {QStringLiteral("settings-changed"), next}), 0);
+    ASSERT_EQ(drawScreens(alone.path(), {next}), 0);
+    for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        const QString file = QStringLiteral("%1-%2.png").arg(next, appearance);
+        const QByteArray drawnAlone = contents(QDir(alone.path()).filePath(file));
+        ASSERT_FALSE(drawnAlone.isEmpty()) << qPrintable(file);
+        EXPECT_TRUE(drawnAlone == contents(QDir(after.path()).filePath(file)))
+            << qPrintable(file) << " differs after Settings' changed state";
     }
 }
 

@@ -13,7 +13,7 @@ from session import Session
 ROUTES = ["Overview", "Clean up", "Projects", "History", "Duplicates", "Settings"]
 CONTROLS = {"push button", "check box", "toggle button", "radio button", "text", "password text", "combo box",
             "menu item", "link", "page tab", "spin button", "slider", "list item", "table cell"}
-ROW = re.compile(r"^(?P<title>.+), (?P<size>[\d.]+ [KMGTP]?B), (?P<class>safe|review)$")
+ROW = re.compile(r"^(?P<title>.+), (?P<size>[\d.]+ [KMGTP]?B), (?P<class>safe|review|held back)$")
 SAFE = ["pip cache", "DerivedData", "Cargo registry"]
 REVIEW = ["Poetry cache", "JetBrains caches"]
 

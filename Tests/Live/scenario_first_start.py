@@ -30,7 +30,7 @@ FOLDERS = {
     "Crash reports": ["Library/Logs/DiagnosticReports"],
 }
 
-ROW = re.compile(r"^(?P<title>.+), (?P<size>[\d.]+ [KMGTP]?B), (?P<class>safe|review)$")
+ROW = re.compile(r"^(?P<title>.+), (?P<size>[\d.]+ [KMGTP]?B), (?P<class>safe|review|held back)$")
 
 
 def installed_window_class():

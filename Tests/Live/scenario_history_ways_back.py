@@ -89,7 +89,7 @@ def scenario():
         program.wait_report()
         s.activate(program)
         go_to(s, program, "History")
-        rows_list = program.wait("list", "Every clean")
+        rows_list = program.wait("list", "Every clean-up")
         rows = wait_for("a row per receipt", lambda: (lambda found: found if len(found) == len(history) else None)(
             program.find_all("list item", within=rows_list)))
         s.check(shown_ways(program) == set(history[0][1]), f"the newest receipt's ways back show first: "

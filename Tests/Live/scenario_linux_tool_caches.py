@@ -3,7 +3,9 @@
 ~/.cache/pip), filled by the real tools where this machine has them (npm caches a package of our
 own, pip builds a wheel of one; both offline), by hand in the tool's own layout where it has not:
 the scan finds each, the overview shows each at the size du gives what the finding removes, the
-clean-up inspector names its Linux place, and the clean-up's total is their sum."""
+clean-up inspector names its Linux place, and the clean-up's total is their sum. One whose tool is
+missing here (go) is named held back, with why, on each surface a reader meets it: the overview's
+card, Largest items, the clean-up list and the inspector's verdict."""
 
 import os
 import shutil
@@ -126,10 +128,29 @@ def scenario():
         s.step("the overview")
         card = program.find("label", "What can go").parent()
         rows = {n.name.split(", ")[0]: n.name for n in program.find_all("push button", within=card)}
+        # A finding whose tool is missing is named held back, as every other surface names it.
+        words = {title: "held back" if title in COMMANDS and not tool(COMMANDS[title]) else "safe" for title in sizes}
         for title, size in sizes.items():
-            s.check(rows.get(title) == f"{title}, {short(size)}, safe",
+            s.check(rows.get(title) == f"{title}, {short(size)}, {words[title]}",
                     f"the overview shows {title} ({filled[title]}) at du's {size} bytes: {rows.get(title)}")
         s.screenshot("overview")
+
+        s.step("Largest items, everything")
+        for choice in ("Largest items", "Everything"):
+            role = next(n.role for n in program.find_all(None, choice)
+                        if n.role in ("radio button", "page tab", "push button"))
+            s.click(s.reveal(program, role, choice))
+        for title, size in sizes.items():
+            name = f"{title}, {short(size)}, {words[title]}"
+            # The card names it so too: Largest items' row is the other.
+            largest = lambda: [n for n in program.find_all("push button", name)
+                               if n.path not in {c.path for c in program.find_all("push button", within=card)}]
+            session.within(10, largest)
+            row = next(iter(largest()), None)
+            s.check(row is not None, f"Largest items names {title} as the card does: {name!r}")
+            if row is not None and words[title] == "held back":
+                s.check(f"Could not find {COMMANDS[title]}" in row.description(),
+                        f"Largest items says why {title} is held back: {row.description()!r}")
 
         s.step("the clean-up screen")
         go_to(s, program, "Clean up")
@@ -140,13 +161,18 @@ def scenario():
                 f"{[n.name for n in program.find_all('push button') if n.name.startswith('Clean ')]}")
         for title in sizes.keys() - runnable.keys():
             row = s.reveal(program, "list item", title)
-            s.check(f"Could not find {COMMANDS[title]}" in row.description(),
-                    f"the row of {title} says that {COMMANDS[title]} is missing: {row.name!r} {row.description()!r}")
+            s.check(f"held back, Could not find {COMMANDS[title]}" in row.description(),
+                    f"the row of {title} says it is held back as {COMMANDS[title]} is missing: {row.name!r} "
+                    f"{row.description()!r}")
         for title, (place, _) in FINDINGS.items():
             s.click(s.reveal(program, "list item", title))
             shown = session.within(10, lambda: program.find_all("label", place)
                                    and program.find_all("label", short(sizes[title])))
             s.check(shown, f"the inspector of {title} names {place} and its {short(sizes[title])}")
+            # Its verdict, as its row's word: held back, with why, or its class's.
+            verdict = "Held back" if words[title] == "held back" else "Safe to remove"
+            s.check(session.within(10, lambda: program.find_all("label", verdict)),
+                    f"the inspector of {title} says {verdict!r}")
         s.screenshot("inspector")
         s.check(s.quit(program) == 0, "quitting exits with 0")
         return s.failures

@@ -11,7 +11,7 @@ import sys
 import session
 from session import Session
 
-ROW = re.compile(r"^(?P<title>.+), (?P<size>[\d.]+ [KMGTP]?B), (?P<class>safe|review)$")
+ROW = re.compile(r"^(?P<title>.+), (?P<size>[\d.]+ [KMGTP]?B), (?P<class>safe|review|held back)$")
 
 
 def rows(program):

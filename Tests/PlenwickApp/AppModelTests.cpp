@@ -641,7 +641,7 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
     finishRun(outcome);
     finishRun(outcome);
     ASSERT_EQ(desktop->posts.size(), 1);
-    EXPECT_EQ(desktop->posts.first().title, QStringLiteral("Automatic clean paused"));
+    EXPECT_EQ(desktop->posts.first().title, QStringLiteral("Automatic clean-up paused"));
     EXPECT_EQ(desktop->posts.first().body, Notifier::heldBackBody(history));
     EXPECT_EQ(model.automaticCleanHeldBack(), history);
 
@@ -658,7 +658,7 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
     EXPECT_EQ(desktop->posts.last().body,
               QStringLiteral(
                   "Nothing was removed: the volume of the history /h/history.json has no room for the receipt of "
-                  "this clean. The automatic clean waits until it has."));
+                  "this clean-up. The automatic clean-up waits until it has."));
     // And a lock someone else keeps, once: the settings' (which cannot keep the note then) or
     // the history's.
     for (const QString& file : {defaults->location(), QStringLiteral("/h/history.json")}) {
@@ -669,7 +669,7 @@ TEST_F(AppModelRoads, AnAutomaticCleanHeldBackIsToldOncePerReasonUntilItCanRunAg
         ASSERT_EQ(desktop->posts.size(), before + 1);
         EXPECT_EQ(desktop->posts.last().body,
                   QStringLiteral("Nothing was removed: another program keeps %1 locked. The "
-                                 "automatic clean waits until it is free.")
+                                 "automatic clean-up waits until it is free.")
                       .arg(file));
     }
 

@@ -1,8 +1,8 @@
 // The clean-up screen's states: a finding of each class and a command finding inspected (one
 // whose tool cannot run here among them), the
 // note on hidden selections, no match, the evidence open; and the clean sheets: confirm with
-// commands, confirm stopped by settings that cannot be trusted, cleaning, done, done with issues
-// and done after an unreadable history.
+// commands, confirm stopped by settings that cannot be trusted, cleaning, done, done with issues,
+// done with a prune whose total was not counted, and done after an unreadable history.
 
 #include "screens/ScreenStates.h"
 
@@ -124,6 +124,24 @@ QWidget* done(ScreenStage& stage, const Receipt& receipt)
     return new DoneSheet(stage.model(), receipt);
 }
 
+// A prune that claimed more than the scan measured, whose engine then did not answer: nothing of
+// it is counted, while the volume shows more free space than before (other programs' doing).
+Receipt uncountedReceipt()
+{
+    ReceiptEntry prune;
+    prune.itemID = QStringLiteral("docker.buildCache");
+    prune.moduleID = ModuleID::docker;
+    prune.title = QStringLiteral("Build cache");
+    prune.method = RemovalMethod::command;
+    prune.regeneratedBy = Regeneration::command(QStringLiteral("docker build"));
+    prune.note = CoreStrings::localizedf(QStringLiteral("%@ said it freed more than Plenwick measured, and asking it "
+                                                        "again told nothing, so nothing is counted as freed."),
+                                         QStringLiteral("docker"));
+    Receipt receipt;
+    receipt.entries = {prune};
+    return receipt;
+}
+
 const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
     return QList<ScreenState>{
         screenState(QStringLiteral("protectedInspected"), publish,
@@ -187,6 +205,13 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
          [](ScreenStage& s) { return done(s, sampleReceipt(false)); }},
         {QStringLiteral("doneWithIssues"), 0, std::nullopt, publish,
          [](ScreenStage& s) { return done(s, sampleReceipt(true)); }},
+        {QStringLiteral("doneNotCounted"), 0, std::nullopt,
+         [](ScreenStage& s) {
+             publish(s);
+             if (const std::optional<DiskInfo>& disk = s.model().report()->disk)
+                 s.model().setFreeBytesBeforeClean(disk->freeBytes - 400'000'000);
+         },
+         [](ScreenStage& s) { return done(s, uncountedReceipt()); }},
         {QStringLiteral("doneHistoryUnreadable"), 0, std::nullopt,
          [](ScreenStage& s) {
              publish(s);

@@ -11,8 +11,10 @@
 #include "Cleaning/HistoryStore.h"
 #include "Demo/DemoReport.h"
 #include "Desktop/FileRevealer.h"
+#include "MainWindow.h"
 #include "Screens/History/HistoryView.h"
 #include "Support/CoreStrings.h"
+#include "Support/ShownScreenWidth.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -195,6 +197,25 @@ const ScreenStates::Registrar historyStates(QStringLiteral("history"), [] {
                           }};
         state.language = QString::fromLatin1(language);
         states.append(state);
+        // The same at the width the smallest window gives the screen, where the entries' titles
+        // have the least room beside their badge, outcome and amount.
+        ScreenState smallest{QStringLiteral("receiptSmallest-%1").arg(QString::fromLatin1(language)),
+                             0,
+                             std::nullopt,
+                             {},
+                             [language](ScreenStage& s) {
+                                 HistoryView* view =
+                                     loaded(s, QStringLiteral("receiptSmallest-%1").arg(QString::fromLatin1(language)),
+                                            11);
+                                 view->select(0);
+                                 return view;
+                             }};
+        smallest.language = QString::fromLatin1(language);
+        smallest.widthIn = [](ScreenStage& s) {
+            s.model().setRoute(Route::history);
+            return testkit::shownScreenWidth(s.model(), MainWindow::minimumSize);
+        };
+        states.append(smallest);
     }
     return states;
 });

@@ -1,6 +1,7 @@
 // The overview's states: the sample report wide and narrow, no findings, only protected ones,
 // findings held back (their tools missing) in each language, and the storage discovery panel in
-// each of its modes, with what is held back in both scopes, with a cut key, and the trend with
+// each of its modes, with what is held back in both scopes (and in Largest items, in each
+// language), with a cut key, and the trend with
 // and without a forecast.
 
 #include "screens/ScreenStates.h"
@@ -152,6 +153,15 @@ const ScreenStates::Registrar states(QStringLiteral("overview"), [] {
                 panel(OverviewLogic::Mode::sizeMap)});
     all.append({QStringLiteral("sizeMapEverythingHeldBack"), kPanelWidth, std::nullopt, publishHeldBack,
                 panel(OverviewLogic::Mode::sizeMap, SizeMap::Scope::everything)});
+    // Largest items with everything listed: what is held back wears the map's look, not its
+    // class's, in each language (the held-back badge is the longest word some have).
+    for (const char* language : {"en", "de", "es", "fr", "pt-PT"}) {
+        ScreenState state{QStringLiteral("largestItemsHeldBack-%1").arg(QLatin1String(language)), kPanelWidth,
+                          std::nullopt, publishHeldBack,
+                          panel(OverviewLogic::Mode::largestItems, SizeMap::Scope::everything)};
+        state.language = QString::fromLatin1(language);
+        all.append(state);
+    }
     return all;
 });
 

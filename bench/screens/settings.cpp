@@ -13,7 +13,6 @@
 #include "Screens/Onboarding/Onboarding.h"
 #include "Screens/Shell/RootView.h"
 #include "Screens/Settings/SettingsView.h"
-#include "Support/CoreStrings.h"
 #include "Support/PresentModule.h"
 #include "Updater.h"
 
@@ -85,11 +84,10 @@ QWidget* changedSettings(ScreenStage& stage)
     ViewEnvironment::setSnapshotting(view, true); // the disclosure opens without its animation
     if (QWidget* more = view->findChild<QWidget*>(QStringLiteral("privacy.more")))
         click(more, QStringLiteral("disclosureTitle"));
-    if (auto* picker = view->findChild<QComboBox*>(QStringLiteral("language.picker"))) {
+    // The choice switches the engine's words at once, as in the program, once the settings have
+    // it; the screens program puts the language back after the picture.
+    if (auto* picker = view->findChild<QComboBox*>(QStringLiteral("language.picker")))
         Q_EMIT picker->activated(picker->findData(QStringLiteral("pt-PT")));
-        // The choice switched the engine's texts for the whole program; the other pictures keep English.
-        CoreStrings::setOverrideLanguage(std::nullopt);
-    }
     return view;
 }
 

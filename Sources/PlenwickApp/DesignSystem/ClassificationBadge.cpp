@@ -8,60 +8,62 @@
 
 namespace plenwick {
 
-namespace {
-
-DynamicColor capsuleFill(Classification classification)
+ClassificationBadge::ClassificationBadge(Classification classification, QWidget* parent)
+    : ClassificationBadge(FindingStanding::of(classification), parent)
 {
-    switch (classification) {
-    case Classification::safe:
-        return Palette::accentSoft;
-    case Classification::review:
-        return Palette::warnSoft;
-    case Classification::protected_:
-        return Palette::hover;
-    }
-    return Palette::hover;
 }
 
-} // namespace
-
-ClassificationBadge::ClassificationBadge(Classification classification, QWidget* parent)
-    : PaintedView(parent), m_classification(classification)
+ClassificationBadge::ClassificationBadge(Standing standing, QWidget* parent) : PaintedView(parent), m_standing(standing)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void ClassificationBadge::setClassification(Classification classification)
 {
-    m_classification = classification;
+    setStanding(FindingStanding::of(classification));
+}
+
+void ClassificationBadge::setStanding(Standing standing)
+{
+    m_standing = standing;
     updateGeometry();
     invalidate();
 }
 
 QString ClassificationBadge::text() const
 {
-    return displayName(m_classification);
+    return FindingStanding::word(m_standing);
 }
 
-QSizeF ClassificationBadge::sizeFor(Classification classification)
+QSizeF ClassificationBadge::sizeFor(Standing standing)
 {
-    return QSizeF(std::ceil(Type::width(kStyle, displayName(classification)) + 2 * kHorizontalPadding),
+    return QSizeF(std::ceil(Type::width(kStyle, FindingStanding::word(standing)) + 2 * kHorizontalPadding),
                   std::ceil(Type::lineHeight(kStyle) + 2 * kVerticalPadding));
 }
 
 QSize ClassificationBadge::sizeHint() const
 {
-    return sizeFor(m_classification).toSize();
+    return sizeFor(m_standing).toSize();
 }
 
-void ClassificationBadge::paint(QPainter& painter, const QRectF& bounds, Classification classification,
-                                Appearance appearance)
+void ClassificationBadge::paint(QPainter& painter, const QRectF& bounds, Standing standing, Appearance appearance)
 {
     painter.save();
-    painter.fillPath(continuousRoundedRect(bounds, bounds.height() / 2),
-                     capsuleFill(classification).resolved(appearance));
-    painter.setPen(Palette::classificationText(classification).resolved(appearance));
-    const QString shown = Type::elided(kStyle, displayName(classification), bounds.width() - 2 * kHorizontalPadding);
+    const qreal radius = bounds.height() / 2;
+    painter.fillPath(continuousRoundedRect(bounds, radius), FindingStanding::fill(standing).resolved(appearance));
+    if (standing == Standing::heldBack) {
+        // The size map's held-back edge: dashed, inside the capsule.
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen dashed(FindingStanding::heldBackColour().resolved(appearance), 1);
+        dashed.setDashPattern({3, 2});
+        dashed.setCapStyle(Qt::FlatCap);
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+    }
+    painter.setPen(FindingStanding::textColour(standing).resolved(appearance));
+    const QString shown =
+        Type::elided(kStyle, FindingStanding::word(standing), bounds.width() - 2 * kHorizontalPadding);
     const qreal x = bounds.left() + (bounds.width() - Type::width(kStyle, shown)) / 2;
     Type::draw(painter, kStyle, QPointF(x, Type::centredBaseline(kStyle, bounds.top(), bounds.height())), shown);
     painter.restore();
@@ -69,7 +71,7 @@ void ClassificationBadge::paint(QPainter& painter, const QRectF& bounds, Classif
 
 void ClassificationBadge::draw(QPainter& painter, Appearance appearance)
 {
-    paint(painter, QRectF(rect()), m_classification, appearance);
+    paint(painter, QRectF(rect()), m_standing, appearance);
 }
 
 } // namespace plenwick

@@ -128,6 +128,15 @@ void PopUpStandIn::setText(const QString& text)
     invalidate();
 }
 
+void PopUpStandIn::setWidth(std::optional<int> width)
+{
+    if (width == m_width)
+        return;
+    m_width = width;
+    updateGeometry();
+    invalidate();
+}
+
 QSize PopUpStandIn::sizeHint() const
 {
     const QSize natural = naturalSize(m_text);
@@ -226,6 +235,7 @@ bool PickerSlot::event(QEvent* event)
 void PickerSlot::follow()
 {
     const bool still = ViewEnvironment::isSnapshotting(this);
+    m_standIn->setWidth(m_picker->sizeHint().width());
     m_picker->setVisible(!still);
     m_standIn->setVisible(still);
     updateGeometry();

@@ -22,6 +22,8 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
+    // None: its natural width.
+    void setWidth(std::optional<int> width);
 
     // The face every closed pop-up of the screen shows, drawn into `rect`.
     static void paintFace(QPainter& painter, const QRectF& rect, const QString& text, Appearance appearance);
@@ -67,7 +69,9 @@ private:
     QPointer<QWidget> m_label;
 };
 
-// Holds a picker and its stand-in and shows the one the snapshot flag asks for.
+// Holds a picker and its stand-in and shows the one the snapshot flag asks for. The stand-in
+// takes the picker's width (that of its longest choice), so a picture gives its neighbours the
+// room the window does.
 class PickerSlot : public QWidget {
     Q_OBJECT
 public:

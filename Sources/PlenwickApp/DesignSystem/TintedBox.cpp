@@ -23,9 +23,10 @@ void TintedBox::setFill(const DynamicColor& fill)
     invalidate();
 }
 
-void TintedBox::setEdge(const std::optional<DynamicColor>& edge)
+void TintedBox::setEdge(const std::optional<DynamicColor>& edge, bool dashed)
 {
     m_edge = edge;
+    m_dashed = dashed;
     invalidate();
 }
 
@@ -59,8 +60,16 @@ void TintedBox::draw(QPainter& painter, Appearance appearance)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
     painter.fillPath(continuousRoundedRect(bounds, m_radius), m_fill.resolved(appearance));
-    if (m_edge)
+    if (m_edge && m_dashed) {
+        QPen pen(m_edge->resolved(appearance), 1);
+        pen.setDashPattern({3, 2});
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), m_radius - 0.5));
+    } else if (m_edge) {
         strokeInside(painter, bounds, m_radius, m_edge->resolved(appearance));
+    }
 }
 
 } // namespace plenwick

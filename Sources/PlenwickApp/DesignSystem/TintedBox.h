@@ -22,7 +22,8 @@ public:
     QVBoxLayout* column() const { return m_column; }
     void setFill(const DynamicColor& fill);
     DynamicColor fill() const { return m_fill; }
-    void setEdge(const std::optional<DynamicColor>& edge);
+    // `dashed`: 3 on, 2 off, as the size map edges what is held back.
+    void setEdge(const std::optional<DynamicColor>& edge, bool dashed = false);
 
     // Only when the content wraps: a layout asked for a height for width that it has not answers
     // -1 plus its margins, and the box would collapse.
@@ -39,6 +40,7 @@ protected:
 private:
     DynamicColor m_fill;
     std::optional<DynamicColor> m_edge;
+    bool m_dashed = false;
     qreal m_radius;
     QVBoxLayout* m_column;
 };

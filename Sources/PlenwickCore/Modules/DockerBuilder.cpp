@@ -58,18 +58,30 @@ QString cleanedByText(const QString& path)
     return u'/' + kept.join(u'/');
 }
 
+// The notes are read at the scan, on the finding held back, and again on the receipt of a
+// clean-up that tried: they say what Plenwick does, true at both.
 SafetyVerdict changeable(const QString& place)
 {
     return SafetyVerdict::refused(PLENWICK_TEXT("Docker's way to its builder plugin passes through %@, which another "
-                                                "account can change, so Plenwick did not prune the build cache."),
+                                                "account can change, so Plenwick does not prune the build cache."),
                                   {shown(place)});
 }
 
 SafetyVerdict untellable(const QString& what)
 {
     return SafetyVerdict::refused(PLENWICK_TEXT("Plenwick cannot tell which builder Docker would prune (%@), so it "
-                                                "did not prune the build cache."),
+                                                "does not prune the build cache."),
                                   {what});
+}
+
+// config.json holds `key` (as the file spells it) in a form the client may read otherwise than
+// Plenwick: the note names the key, which is what the user has to look at.
+SafetyVerdict unreadableKey(const QString& config, const QString& key)
+{
+    return SafetyVerdict::refused(PLENWICK_TEXT("Plenwick cannot read \"%@\" in %@ as Docker reads it, so it cannot "
+                                                "tell which builder Docker would prune and does not prune the build "
+                                                "cache."),
+                                  {key, shown(config)});
 }
 
 // Nobody but root or the user may change what it holds.
@@ -137,28 +149,44 @@ std::variant<Settings, SafetyVerdict> settingsIn(const QString& folder, uid_t us
     try {
         JsonReader reader(*bytes);
         reader.beginObject();
-        while (const std::optional<QString> key = reader.nextKey()) {
-            if (clientTakesAs(*key, kAddedKey)) {
+        bool repeated = false;
+        while (const std::optional<QString> key = reader.nextKey(&repeated)) {
+            const bool added = clientTakesAs(*key, kAddedKey);
+            const bool aliases = !added && clientTakesAs(*key, kAliasesKey);
+            if (repeated)
+                return added || aliases ? unreadableKey(config, *key) : untellable(shown(config));
+            if (added) {
                 if (*key != kAddedKey)
-                    return untellable(shown(config));
-                if (reader.peek() == JsonReader::Type::null)
-                    reader.readNull();
-                else
-                    settings.addedFolders = reader.readStringArray();
-            } else if (clientTakesAs(*key, kAliasesKey)) {
-                if (*key != kAliasesKey)
-                    return untellable(shown(config));
+                    return unreadableKey(config, *key);
                 if (reader.peek() == JsonReader::Type::null) {
                     reader.readNull();
                     continue;
                 }
+                if (reader.peek() != JsonReader::Type::array)
+                    return unreadableKey(config, *key);
+                reader.beginArray();
+                while (reader.hasNext()) {
+                    if (reader.peek() != JsonReader::Type::string)
+                        return unreadableKey(config, *key);
+                    settings.addedFolders.append(reader.readString());
+                }
+            } else if (aliases) {
+                if (*key != kAliasesKey)
+                    return unreadableKey(config, *key);
+                if (reader.peek() == JsonReader::Type::null) {
+                    reader.readNull();
+                    continue;
+                }
+                if (reader.peek() != JsonReader::Type::object)
+                    return unreadableKey(config, *key);
                 reader.beginObject();
-                while (const std::optional<QString> command = reader.nextKey()) {
+                bool twice = false;
+                while (const std::optional<QString> command = reader.nextKey(&twice)) {
                     // "builder" is the one command the client lets a plugin stand for; it
                     // refuses to run at all with any other.
-                    if (asClientReads(*command) != QLatin1String("builder")
+                    if (twice || asClientReads(*command) != QLatin1String("builder")
                         || reader.peek() != JsonReader::Type::string)
-                        return untellable(shown(config));
+                        return unreadableKey(config, kAliasesKey);
                     settings.plugin = asClientReads(reader.readString());
                 }
             } else {
@@ -173,12 +201,12 @@ std::variant<Settings, SafetyVerdict> settingsIn(const QString& folder, uid_t us
     // here describes.
     static const QRegularExpression pluginName(QStringLiteral("\\A[a-z][a-z0-9]*\\z"));
     if (!pluginName.match(settings.plugin).hasMatch())
-        return untellable(shown(config));
+        return unreadableKey(config, kAliasesKey);
     for (QString& path : settings.addedFolders) {
         path = asClientReads(path);
         // The client reads a relative folder from wherever it was started.
         if (!path.startsWith(u'/') || path.contains(QChar(0)))
-            return untellable(shown(config));
+            return unreadableKey(config, kAddedKey);
         path = cleanedByText(path);
     }
     return settings;
@@ -307,8 +335,8 @@ private:
         if (*named != QLatin1String("default"))
             return std::nullopt;
         return SafetyVerdict::refused(PLENWICK_TEXT("Docker keeps a context named \"default\" at %@, which its builder "
-                                                    "plugin would take before the engine Plenwick measured, so it did "
-                                                    "not prune the build cache."),
+                                                    "plugin would take before the engine Plenwick measured, so "
+                                                    "Plenwick does not prune the build cache."),
                                       {shown(path)});
     }
 
@@ -382,8 +410,8 @@ std::optional<SafetyVerdict> refusal(uid_t user, const QStringList& pluginFolder
         return changeable(way.offender);
     if (way.isTrusted())
         return SafetyVerdict::refused(PLENWICK_TEXT("buildx keeps a builder of its own named \"default\" at %@, which "
-                                                    "may be another engine than the one Plenwick measured, so it did "
-                                                    "not prune the build cache."),
+                                                    "may be another engine than the one Plenwick measured, so "
+                                                    "Plenwick does not prune the build cache."),
                                       {shown(named)});
     // And so does a context of that name the client lists.
     return ContextStore(joined(*folder, QStringLiteral("contexts/meta")), user).refusal();

@@ -519,10 +519,19 @@ QList<Project> ProjectDetector::discover(const QString& home, const QStringList&
     for (std::thread& thread : threads)
         thread.join();
 
-    std::stable_sort(gathered.begin(), gathered.end(), [](const Project& a, const Project& b) {
-        return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
-    });
+    order(gathered);
     return gathered;
+}
+
+void ProjectDetector::order(QList<Project>& projects)
+{
+    // The measuring threads finish in any order: projects of one size are put in the order of
+    // their paths, so the list reads the same from one scan and one launch to the next.
+    std::sort(projects.begin(), projects.end(), [](const Project& a, const Project& b) {
+        if (a.measurement.allocatedBytes != b.measurement.allocatedBytes)
+            return a.measurement.allocatedBytes > b.measurement.allocatedBytes;
+        return a.path < b.path;
+    });
 }
 
 } // namespace plenwick

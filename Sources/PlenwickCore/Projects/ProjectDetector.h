@@ -77,6 +77,10 @@ public:
                             const CancellationTest& isCancelled = neverCancelled(),
                             std::optional<int> artifactClaimRank = std::nullopt) const;
 
+    // Projects as discovery hands them out: largest first, projects of one size by path, so
+    // that the order does not follow which measurement happened to finish first.
+    static void order(QList<Project>& projects);
+
     // Measures one project folder again, as discovery would; none when it yields no project.
     std::optional<Project> inspect(const QString& path, const CancellationTest& isCancelled = neverCancelled()) const;
 

@@ -583,14 +583,14 @@ TEST_F(PinnedRemoval, ABuilderConfigurationMadeUnsafeAfterTheScanRefusesThePrune
         {"buildx's store gains a builder named \"default\"",
          [&] { home.write(s(".docker/buildx/instances/default"), "{\"Name\":\"default\",\"Driver\":\"remote\"}"); },
          s("buildx keeps a builder of its own named \"default\" at ~/.docker/buildx/instances/default, which may be "
-           "another engine than the one Plenwick measured, so it did not prune the build cache.")},
+           "another engine than the one Plenwick measured, so Plenwick does not prune the build cache.")},
         {"the client's store gains a context named \"default\"",
          [&] {
              home.write(s(".docker/contexts/meta/a/meta.json"),
                         "{\"Name\":\"default\",\"Endpoints\":{\"docker\":{\"Host\":\"unix:///srv/other.sock\"}}}");
          },
          s("Docker keeps a context named \"default\" at ~/.docker/contexts/meta/a/meta.json, which its builder plugin "
-           "would take before the engine Plenwick measured, so it did not prune the build cache.")},
+           "would take before the engine Plenwick measured, so Plenwick does not prune the build cache.")},
         {"config.json hands the builder to a plugin of another account's",
          [&] {
              const QString theirs = home.abs(s(".docker/cli-plugins/docker-bx"));
@@ -599,7 +599,7 @@ TEST_F(PinnedRemoval, ABuilderConfigurationMadeUnsafeAfterTheScanRefusesThePrune
              home.write(s(".docker/config.json"), "{\"aliases\": {\"builder\": \"bx\"}}");
          },
          s("Docker's way to its builder plugin passes through ~/.docker/cli-plugins/docker-bx, which another account "
-           "can change, so Plenwick did not prune the build cache.")},
+           "can change, so Plenwick does not prune the build cache.")},
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.what);

@@ -57,14 +57,19 @@ const QString kContextFolder =
 TEST(DockerBuilderTests, ThePruneIsHeldToTheDefaultBuilderOnlyWhereNothingCanSendItElsewhere)
 {
     testkit::LanguageOverride english{s("en")};
+    // Each note says what Plenwick does, as true at the scan as on the receipt of a clean-up.
     const QString changeable = s("Docker's way to its builder plugin passes through %1, which another account can "
-                                 "change, so Plenwick did not prune the build cache.");
+                                 "change, so Plenwick does not prune the build cache.");
     const QString untellable =
-        s("Plenwick cannot tell which builder Docker would prune (%1), so it did not prune the build cache.");
+        s("Plenwick cannot tell which builder Docker would prune (%1), so it does not prune the build cache.");
+    // A key of config.json that the client may read otherwise is named, not only the file.
+    const QString unreadableKey = s("Plenwick cannot read \"%1\" in ~/.docker/config.json as Docker reads it, so it "
+                                    "cannot tell which builder Docker would prune and does not prune the build cache.");
     const QString ownDefault = s("buildx keeps a builder of its own named \"default\" at %1, which may be another "
-                                 "engine than the one Plenwick measured, so it did not prune the build cache.");
-    const QString defaultContext = s("Docker keeps a context named \"default\" at %1, which its builder plugin would "
-                                     "take before the engine Plenwick measured, so it did not prune the build cache.");
+                                 "engine than the one Plenwick measured, so Plenwick does not prune the build cache.");
+    const QString defaultContext =
+        s("Docker keeps a context named \"default\" at %1, which its builder plugin would take before the engine "
+          "Plenwick measured, so Plenwick does not prune the build cache.");
     const QByteArray namedDefault = "{\"Name\":\"default\",\"Metadata\":{},\"Endpoints\":{\"docker\":{\"Host\":"
                                     "\"unix:///srv/other/docker.sock\",\"SkipTLSVerify\":false}}}";
     struct Where {
@@ -140,21 +145,21 @@ TEST(DockerBuilderTests, ThePruneIsHeldToTheDefaultBuilderOnlyWhereNothingCanSen
              w.home.write(s(".docker/config.json"),
                           "{\"cliPluginsExtraDirs\": [\"/opt/a\"], \"cliPluginsExtraDirs\": [\"/opt/b\"]}");
          },
-         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+         [&](const Where&) { return unreadableKey.arg(s("cliPluginsExtraDirs")); }},
         {"an added folder under the key in other capitals, which the client takes as the same key",
          [](const Where& w) {
              testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
              w.home.write(s(".docker/config.json"), "{\"CLIPluginsExtraDirs\": [\"/opt/a\"]}");
          },
-         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+         [&](const Where&) { return unreadableKey.arg(s("CLIPluginsExtraDirs")); }},
         {"an added folder that is a list in a list",
          [](const Where& w) { w.home.write(s(".docker/config.json"), "{\"cliPluginsExtraDirs\": [[\"/opt/a\"]]}"); },
-         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+         [&](const Where&) { return unreadableKey.arg(s("cliPluginsExtraDirs")); }},
         {"an added folder holding a NUL",
          [](const Where& w) {
              w.home.write(s(".docker/config.json"), "{\"cliPluginsExtraDirs\": [\"/opt/a\\u0000b\"]}");
          },
-         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+         [&](const Where&) { return unreadableKey.arg(s("cliPluginsExtraDirs")); }},
         {"an empty configuration, which the client reads as none",
          [](const Where& w) {
              testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
@@ -163,7 +168,7 @@ TEST(DockerBuilderTests, ThePruneIsHeldToTheDefaultBuilderOnlyWhereNothingCanSen
          {}},
         {"an added folder named relative to wherever the client starts",
          [](const Where& w) { w.home.write(s(".docker/config.json"), "{\"cliPluginsExtraDirs\": [\"plugins\"]}"); },
-         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+         [&](const Where&) { return unreadableKey.arg(s("cliPluginsExtraDirs")); }},
         {"buildx keeps a builder of its own named \"default\"",
          [](const Where& w) {
              testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
@@ -205,19 +210,19 @@ TEST(DockerBuilderTests, ThePruneIsHeldToTheDefaultBuilderOnlyWhereNothingCanSen
                           "{\"alia\xc5\xbf"
                           "es\": {\"builder\": \"bx\"}}");
          },
-         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+         [&](const Where&) { return unreadableKey.arg(s("alia\u017Fes")); }},
         {"an alias that is no plugin's name",
          [](const Where& w) {
              testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
              w.home.write(s(".docker/config.json"), "{\"aliases\": {\"builder\": \"../bx\"}}");
          },
-         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+         [&](const Where&) { return unreadableKey.arg(s("aliases")); }},
         {"an alias for another command, with which the client runs nothing",
          [](const Where& w) {
              testkit::addBuilderPlugin(w.home.abs(s(".docker/cli-plugins")));
              w.home.write(s(".docker/config.json"), "{\"aliases\": {\"BUILDER\": \"bx\"}}");
          },
-         [&](const Where&) { return untellable.arg(s("~/.docker/config.json")); }},
+         [&](const Where&) { return unreadableKey.arg(s("aliases")); }},
         {"an added folder whose name holds an escaped lone surrogate, which the client reads as U+FFFD",
          [](const Where& w) {
              // The byte the escape means in our own files names a folder with a sound plugin;
@@ -334,7 +339,7 @@ TEST(DockerBuilderTests, TheConfigurationFolderIsTheOneTheClientReads)
     EXPECT_EQ(DockerBuilder::refusal(::geteuid(), {})->reason(),
               std::optional<QString>(s("Docker's way to its builder plugin passes through "
                                        "~/docker-config/cli-plugins/docker-buildx, which another account can change, "
-                                       "so Plenwick did not prune the build cache.")));
+                                       "so Plenwick does not prune the build cache.")));
 
     // Named with ".." after a link, the folder is the one the client reaches by the name, not
     // the one the kernel would reach through the link.
@@ -348,14 +353,14 @@ TEST(DockerBuilderTests, TheConfigurationFolderIsTheOneTheClientReads)
         EXPECT_EQ(DockerBuilder::refusal(::geteuid(), {}).value_or(SafetyVerdict::allowed()).reason(),
                   std::optional<QString>(s("Docker's way to its builder plugin passes through "
                                            "~/cfg/cli-plugins/docker-buildx, which another account can change, so "
-                                           "Plenwick did not prune the build cache.")));
+                                           "Plenwick does not prune the build cache.")));
     }
 
     const testkit::VariableScope relative("DOCKER_CONFIG", "docker-config");
     EXPECT_EQ(DockerBuilder::configFolder(), std::nullopt);
     EXPECT_EQ(DockerBuilder::refusal(::geteuid(), {})->reason(),
               std::optional<QString>(s("Plenwick cannot tell which builder Docker would prune (DOCKER_CONFIG), so it "
-                                       "did not prune the build cache.")));
+                                       "does not prune the build cache.")));
 }
 
 } // namespace plenwick

@@ -307,7 +307,7 @@ TEST_F(DockerModuleTest, ABuildCacheThePruneCannotBeHeldToIsToldBeforeConfirmati
     ASSERT_EQ(result.items.size(), 2);
     const QString reason = QStringLiteral(
         "buildx keeps a builder of its own named \"default\" at ~/.docker/buildx/instances/default, which may be "
-        "another engine than the one Plenwick measured, so it did not prune the build cache.");
+        "another engine than the one Plenwick measured, so Plenwick does not prune the build cache.");
     const CleanupItem& images = result.items.at(0);
     const CleanupItem& cache = result.items.at(1);
     EXPECT_EQ(images.toolUnavailable, std::nullopt);

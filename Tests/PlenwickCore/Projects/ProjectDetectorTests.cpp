@@ -560,6 +560,39 @@ TEST_F(Discovery, ManyProjectsAreAllMeasured)
     EXPECT_EQ(found.first().path, home.abs(s("Projects/p%1").replace(s("%1"), QString::number(count - 1))));
 }
 
+// The measuring threads finish in any order: projects of one size come in the order of their
+// paths, so the list reads the same from one launch to the next.
+TEST(ProjectDetectorOrder, ProjectsOfOneSizeComeInTheOrderOfTheirPaths)
+{
+    const auto project = [](const char* path, quint64 bytes) {
+        Project p;
+        p.path = QString::fromUtf8(path);
+        p.measurement.allocatedBytes = bytes;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        QList<Project> finished; // in the order their measurements finished
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"one size, finished backwards",
+         {project("/h/Projects/c", 4096), project("/h/Projects/b", 4096), project("/h/Projects/a", 4096)},
+         {s("/h/Projects/a"), s("/h/Projects/b"), s("/h/Projects/c")}},
+        {"larger first, then by path",
+         {project("/h/Projects/z", 4096), project("/h/Projects/y", 8192), project("/h/Projects/b", 4096),
+          project("/h/Projects/x", 8192)},
+         {s("/h/Projects/x"), s("/h/Projects/y"), s("/h/Projects/b"), s("/h/Projects/z")}},
+        {"already in order", {project("/h/a", 2), project("/h/b", 1)}, {s("/h/a"), s("/h/b")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Project> projects = c.finished;
+        ProjectDetector::order(projects);
+        EXPECT_EQ(projectPaths(projects), c.expected);
+    }
+}
+
 TEST_F(Discovery, CancelledDiscoveryFindsNothing)
 {
     home.file(s("Projects/a/package.json"), 100);

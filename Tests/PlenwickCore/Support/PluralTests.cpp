@@ -3,6 +3,7 @@
 #include "Support/CoreStrings.h"
 #include "Support/ScopedOverride.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <ostream>
@@ -92,13 +93,17 @@ TEST_F(PluralTest, EveryPhraseUsesItsKeyAndTheEnglishCatalogueHasASingular)
     Plural::setOverrideLanguage(QStringLiteral("en"));
     const auto& table = Plural::fallbackTable();
     ASSERT_EQ(phraseFunctions().size(), table.size());
+    // The nouns the glossary's English spelling writes otherwise than the fallbacks do.
+    const QHash<QString, QString> spelled{{QStringLiteral("count.cleans"), QStringLiteral("%d clean-ups")}};
     for (qsizetype i = 0; i < table.size(); ++i) {
         const PhraseFunction& f = phraseFunctions().at(i);
         const QString key = QString::fromUtf8(f.key);
         EXPECT_EQ(table.at(i).first, key);
-        // The English catalogue's plural form is the fallback text, word for word.
-        EXPECT_EQ(f.function(5), filled(table.at(i).second, 5)) << f.key;
-        EXPECT_EQ(Plural::format(key, QStringLiteral("en")), table.at(i).second) << f.key;
+        // The English catalogue's plural form is the fallback text, word for word, but for a
+        // noun spelled as the glossary spells it.
+        const QString plural = spelled.value(key, table.at(i).second);
+        EXPECT_EQ(f.function(5), filled(plural, 5)) << f.key;
+        EXPECT_EQ(Plural::format(key, QStringLiteral("en")), plural) << f.key;
         const QString one = f.function(1);
         EXPECT_TRUE(one.startsWith(u"1 ")) << f.key;
         EXPECT_NE(one, filled(table.at(i).second, 1)) << f.key << " has no singular in the English catalogue";

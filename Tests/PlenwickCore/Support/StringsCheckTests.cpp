@@ -275,6 +275,58 @@ QString p() { return CoreStrings::localized(QStringLiteral("Cleanups of this Mac
         << run.lines.join(u'\n').toStdString();
 }
 
+// The noun "clean" of some keys reads "clean-up" after the glossary's words ("an automatic
+// clean", "the clean"); the verb and a text already written "clean-up" pass.
+TEST(StringsCheck, TheNounCleanReadsCleanUpAsTheGlossarySpellsIt)
+{
+    testkit::TempHome root;
+    writeCleanTree(root);
+    root.write(QStringLiteral("Resources/Strings/GLOSSARY.md"),
+               QByteArray(glossary).replace("| \"cleanup\" | \"clean-up\" | the noun |\n",
+                                            "| \"cleanup\" | \"clean-up\" | the noun |\n"
+                                            "| \"automatic clean\" | \"automatic clean-up\" | |\n"
+                                            "| \"the clean\" | \"the clean-up\" | |\n"
+                                            "| \"every clean\" | \"every clean-up\" | |\n"));
+    root.write(QStringLiteral("Sources/PlenwickCore/Nouns.cpp"), R"cpp(
+QString k() { return CoreStrings::localized(QStringLiteral("Automatic clean paused")); }
+QString l() { return CoreStrings::localized(QStringLiteral("Add %@ to the clean")); }
+QString m() { return CoreStrings::localized(QStringLiteral("Every clean")); }
+QString n() { return CoreStrings::localized(QStringLiteral("Clean %@")); }
+QString o() { return CoreStrings::localized(QStringLiteral("Nothing to clean")); }
+QString p() { return CoreStrings::localized(QStringLiteral("The cleaner stopped")); }
+QString q() { return CoreStrings::localized(QStringLiteral("Start the clean-up")); }
+)cpp");
+    const QString english = cleanEnglish() + QStringLiteral(R"(  "Add %@ to the clean": "Add %@ to the clean-up",
+  "Every clean": "Every clean",
+)");
+    const QString french = countedPhrases(true,
+                                          {{files,
+                                            QString::fromUtf8(R"({"one": "%d fichier", "other": "%d )"
+                                                              R"(fichiers", "many": "%d de fichiers"})")}})
+        + cleanFrenchSentences() + QString::fromUtf8(R"(  "Automatic clean paused": "Nettoyage automatique en pause",
+  "Add %@ to the clean": "Ajouter %@ au nettoyage",
+  "Every clean": "Chaque nettoyage",
+  "Clean %@": "Nettoyer %@",
+  "Nothing to clean": "Rien à nettoyer",
+  "The cleaner stopped": "Le nettoyeur s’est arrêté",
+  "Start the clean-up": "Lancer le nettoyage",
+)");
+    root.write(QStringLiteral("Resources/Strings/en.json"), catalogue(english));
+    root.write(QStringLiteral("Resources/Strings/fr.json"), catalogue(french));
+
+    const CheckRun run = runCheck(root.path());
+    EXPECT_EQ(run.exitCode, 1);
+    QStringList sorted = run.lines;
+    sorted.sort();
+    EXPECT_EQ(sorted,
+              (QStringList{QStringLiteral("2 problems in 3 catalogues"),
+                           QStringLiteral("Resources/Strings/en.json: English text spells \"automatic clean\" "
+                                          "(write \"automatic clean-up\"): Automatic clean paused"),
+                           QStringLiteral("Resources/Strings/en.json: English text spells \"every clean\" (write "
+                                          "\"every clean-up\"): Every clean")}))
+        << run.lines.join(u'\n').toStdString();
+}
+
 TEST(StringsCheck, SentencesThatFollowANumberGiveEachFormTheirLanguageUses)
 {
     testkit::TempHome root;

@@ -150,7 +150,8 @@ QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyR
     if (!volume.disk)
         return engineText("Removed and recorded.");
     const QString free = ByteFormat::short_(volume.disk->freeBytes);
-    if (volume.gained) {
+    // What the volume gained says nothing of this clean-up when nothing of it was counted.
+    if (volume.gained && receipt.bytesFreed() > 0) {
         // Space that trails what was freed (Docker hands it back late, the Trash holds some).
         if (*volume.gained + kLagAllowance < receipt.bytesFreed())
             return text("%@ now shows %@ free. The rest follows as Docker hands space back and the Trash is emptied.",
@@ -165,12 +166,34 @@ QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyR
     return text("%@ now shows %@ free.", {volume.volumeName, free});
 }
 
+namespace {
+
+// Removed, but its note says what was counted is not what the tool claimed. A dry run's entries
+// carry notes of their own, which change nothing.
+bool countNoted(const Receipt& receipt, const ReceiptEntry& entry)
+{
+    return !receipt.wasDryRun && countsAsRemoved(entry.method) && !entry.isPartialFailure() && entry.note;
+}
+
+} // namespace
+
+QList<ReceiptEntry> attention(const Receipt& receipt)
+{
+    QList<ReceiptEntry> entries;
+    for (const ReceiptEntry& entry : receipt.entries)
+        if (entry.hasIssues() || countNoted(receipt, entry))
+            entries.append(entry);
+    return entries;
+}
+
 QString status(const ReceiptEntry& entry)
 {
     if (entry.isPartialFailure())
         return text("Partially completed");
     if (entry.method == RemovalMethod::refused)
         return text("Skipped for safety");
+    if (countsAsRemoved(entry.method))
+        return text("Not counted as freed");
     return text("Failed");
 }
 
@@ -187,14 +210,15 @@ bool historyUnreadable(const Receipt& receipt, bool historySaveFailed)
 
 Badge badge(const Receipt& receipt, bool historySaveFailed)
 {
-    if (receipt.failures().isEmpty() && !historyUnreadable(receipt, historySaveFailed) && removedAnything(receipt))
+    if (attention(receipt).isEmpty() && !historyUnreadable(receipt, historySaveFailed) && removedAnything(receipt))
         return {QStringLiteral("checkmark"), Palette::accent};
     return {QStringLiteral("exclamationmark"), Palette::warn};
 }
 
 DynamicColor amountColour(const Receipt& receipt)
 {
-    return removedAnything(receipt) ? Palette::accent : Palette::warn;
+    const bool counted = receipt.bytesFreed() > 0 || attention(receipt).isEmpty();
+    return removedAnything(receipt) && counted ? Palette::accent : Palette::warn;
 }
 
 std::optional<QString> historyWarning(const Receipt& receipt, bool historySaveFailed, const QString& historyFolder,

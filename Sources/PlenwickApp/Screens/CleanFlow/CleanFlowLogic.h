@@ -85,8 +85,14 @@ VolumeState volumeState(const AppState& model, const Receipt& receipt);
 // (historyUnreadable): the sentence then says so, and the history's warning what helps.
 // `settingsNotSaved`: nothing was removed because a change the user made to the settings was not
 // saved (AppState::cleanStoppedForSettings, which the warning line shows).
+// The volume's free space is compared with before only once something was counted as freed: a
+// rise with nothing counted is other programs' doing.
 QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused = false,
                 bool settingsNotSaved = false);
+// The entries the sheet lists as needing attention, in entry order: those refused, failed or
+// removed in part, and those removed whose note changes what is counted (a prune whose total was
+// not believed and could not be asked again counts nothing, and says so).
+QList<ReceiptEntry> attention(const Receipt& receipt);
 QString status(const ReceiptEntry& entry);
 // "<status> · <title> — <note or 'No additional details'>".
 QString failureLine(const ReceiptEntry& entry);
@@ -99,10 +105,11 @@ struct Badge {
 // Whether any finding of the receipt went, wholly or in part (deleted, trashed or by command).
 bool removedAnything(const Receipt& receipt);
 // A checkmark in accent for a clean run that removed something; an exclamation mark in warn when
-// something needs attention or nothing was removed (refused, failed, or the history unreadable):
-// a clean-up that removed nothing never reads as a success.
+// something needs attention (`attention`) or nothing was removed (refused, failed, or the history
+// unreadable): a clean-up that removed nothing never reads as a success.
 Badge badge(const Receipt& receipt, bool historySaveFailed);
-// The colour of the amount removed: the accent once something went, else warn.
+// The colour of the amount removed: the accent once something went, else warn; warn too where
+// nothing was counted as freed and an entry says why.
 DynamicColor amountColour(const Receipt& receipt);
 // Whether the history was unreadable before cleaning (so nothing was removed).
 bool historyUnreadable(const Receipt& receipt, bool historySaveFailed);

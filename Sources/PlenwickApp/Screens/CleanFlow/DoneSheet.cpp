@@ -118,7 +118,7 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
     }
 
     // 3. What needs attention.
-    const QList<ReceiptEntry> failures = receipt.failures();
+    const QList<ReceiptEntry> failures = CleanFlowLogic::attention(receipt);
     if (!failures.isEmpty()) {
         // The rows keep room for the ring inside them: the box's padding and the rows' margins
         // together stand where the box's padding stood, the heading set in by as much.

@@ -47,10 +47,10 @@ qreal detailHeight()
     return height;
 }
 
-// The widest badge, so titles wrap alike whatever class their row has.
-qreal badgeWidth(Classification classification)
+// The badge a row wears: its class's, or held back.
+qreal badgeWidth(Standing standing)
 {
-    return ClassificationBadge::sizeFor(classification).width();
+    return ClassificationBadge::sizeFor(standing).width();
 }
 
 void drawLine(QPainter& painter, const TextStyle& style, qreal x, qreal top, const QString& text)
@@ -239,9 +239,9 @@ QRectF CleanupChecklist::rowFrame(int row) const
     return QRectF(0, entry.top, width(), entry.height);
 }
 
-qreal CleanupChecklist::textWidth(qreal width, Classification classification) const
+qreal CleanupChecklist::textWidth(qreal width, Standing standing) const
 {
-    return textWidthBeside(width, badgeWidth(classification));
+    return textWidthBeside(width, badgeWidth(standing));
 }
 
 qreal CleanupChecklist::textWidthBeside(qreal width, qreal badge)
@@ -269,13 +269,13 @@ qreal CleanupChecklist::titleHeight(const QString& title, qreal width) const
 
 qreal CleanupChecklist::detailLinesHeight(const CleanupItem& item, qreal width) const
 {
-    // A path keeps to its line (the row's tooltip names it whole); why a finding's tool cannot
-    // run here is a sentence the row says whole, before anything is confirmed.
-    if (!item.toolUnavailable || item.classification == Classification::protected_)
+    // A path keeps to its line (the row's tooltip names it whole); why a finding is held back is
+    // a sentence the row says whole, before anything is confirmed.
+    const std::optional<QString> reason = CleanupLogic::heldBackReason(item);
+    if (!reason)
         return detailHeight();
-    const QString reason = CleanupLogic::rowDetail(item).text;
     return std::max(detailHeight(),
-                    std::ceil(Type::measureWrapped(Type::path, reason, width, Type::Wrap::anywhere).height));
+                    std::ceil(Type::measureWrapped(Type::path, *reason, width, Type::Wrap::anywhere).height));
 }
 
 qreal CleanupChecklist::headerNameRoom(int group, qreal width) const
@@ -314,17 +314,15 @@ void CleanupChecklist::layoutAt(qreal width) const
         return;
     }
     m_laidOutWidth = width;
-    // Three badge widths, measured once per pass rather than once per row.
-    const qreal textWidths[] = {textWidth(width, Classification::safe), textWidth(width, Classification::review),
-                                textWidth(width, Classification::protected_)};
-    const auto textWidthOf = [&](Classification c) {
-        return c == Classification::safe ? textWidths[0] : c == Classification::review ? textWidths[1] : textWidths[2];
-    };
+    // Four badge widths, measured once per pass rather than once per row.
+    const qreal textWidths[] = {textWidth(width, Standing::safe), textWidth(width, Standing::review),
+                                textWidth(width, Standing::protected_), textWidth(width, Standing::heldBack)};
+    const auto textWidthOf = [&](Standing standing) { return textWidths[int(standing)]; };
     qreal y = 0;
     for (Entry& entry : m_entries) {
         entry.top = y;
         if (const CleanupItem* item = itemAt(entry)) {
-            const qreal textWidth = textWidthOf(item->classification);
+            const qreal textWidth = textWidthOf(FindingStanding::of(*item));
             const qreal text = titleHeight(entry.title, textWidth) + 2 + detailLinesHeight(*item, textWidth);
             entry.height = std::max(kCheckBox, text) + 2 * kVerticalPadding;
         } else {
@@ -419,7 +417,8 @@ void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appea
                    checkBoxFrame(entry), boxColour.resolved(appearance));
 
     const qreal textX = kHorizontalPadding + kCheckBox + kRowSpacing;
-    const qreal textW = textWidth(bounds.width(), item.classification);
+    const Standing standing = FindingStanding::of(item);
+    const qreal textW = textWidth(bounds.width(), standing);
     const qreal titleH = titleHeight(entry.title, textW);
     const qreal detailH = detailLinesHeight(item, textW);
     const qreal textTop = bounds.top() + (bounds.height() - (titleH + 2 + detailH)) / 2;
@@ -449,11 +448,11 @@ void CleanupChecklist::paintFinding(QPainter& painter, const Entry& entry, Appea
     drawLine(painter, Type::numberM, right - Type::width(Type::numberM, size),
              centre - Type::lineHeight(Type::numberM) / 2, size);
     right -= kSizeFrame + kRowSpacing;
-    const QSizeF badge = ClassificationBadge::sizeFor(item.classification);
+    const QSizeF badge = ClassificationBadge::sizeFor(standing);
     ClassificationBadge::paint(painter,
                                QRectF(right - badge.width(), centre - badge.height() / 2, badge.width(),
                                       badge.height()),
-                               item.classification, appearance);
+                               standing, appearance);
 }
 
 int CleanupChecklist::partAt(int row, const QPointF& point) const
@@ -540,8 +539,8 @@ AccessibleElement CleanupChecklist::describeRow(int row) const
     // The keyboard stands on the row, not on its check box: the row itself says whether its
     // finding is in the clean-up, as a state and in words (not every bridge tells a reader that
     // a list item can be checked, so "not checked" alone would go unsaid).
-    QStringList words{ByteFormat::short_(item->measurement.allocatedBytes), displayName(item->classification),
-                      CleanupLogic::rowDetail(*item).text};
+    QStringList words{ByteFormat::short_(item->measurement.allocatedBytes),
+                      FindingStanding::word(FindingStanding::of(*item)), CleanupLogic::rowDetail(*item).text};
     if (item->isSelectable()) {
         const bool selected = m_selection.contains(item->id);
         element.state.checkable = true;
@@ -584,7 +583,7 @@ QString CleanupChecklist::rowToolTip(int row, const QPoint&) const
     if (!item)
         return {};
     // What the row cuts, whole: a title word too long for its line, a detail too long for one.
-    const qreal room = textWidth(width(), item->classification);
+    const qreal room = textWidth(width(), FindingStanding::of(*item));
     QStringList cut;
     if (Type::width(Type::body, entry.title) > room && Type::measureWrapped(Type::body, entry.title, room).cut)
         cut.append(entry.title);

@@ -7,7 +7,7 @@
 // are painted. The card grows with its rows; the screen's scroll area scrolls it.
 //
 // Input: a click on a check box asks to toggle that finding (never for a protected one, nor for
-// one whose tool cannot run here, whose row says why in place of its detail); a click
+// one held back, whose badge says so and whose row says why in place of its detail); a click
 // anywhere else on a row asks to inspect it. It takes the keyboard as every painted list with
 // check boxes does: the keys move a focus row over the findings (a click moves it too), Space
 // toggles its check box and Return inspects it. Elided details show in full
@@ -19,6 +19,7 @@
 //
 // objectName: "checklist".
 
+#include "DesignSystem/FindingStanding.h"
 #include "DesignSystem/PaintedList.h"
 #include "Model/ModuleResult.h"
 #include "Desktop/Appearance.h"
@@ -103,14 +104,14 @@ private:
     int entryIndex(const QString& id) const;
     void layoutAt(qreal width) const;
     qreal titleHeight(const QString& title, qreal width) const;
-    // The second line's height: one line of path, or the lines why its tool cannot run here
-    // takes at `width`.
+    // The second line's height: one line of path, or the lines why it is held back takes at
+    // `width`.
     qreal detailLinesHeight(const CleanupItem& item, qreal width) const;
     // A group header's name: the room it has in a list `width` wide beside its amounts, and the
     // header's height with the name wrapped into that room.
     qreal headerNameRoom(int group, qreal width) const;
     qreal headerHeight(int group, qreal width) const;
-    qreal textWidth(qreal width, Classification classification) const;
+    qreal textWidth(qreal width, Standing standing) const;
     static qreal textWidthBeside(qreal width, qreal badge);
     QRectF checkBoxFrame(const Entry& entry) const;
     // Asks to repaint a finding's row, and with `withHeader` its group's header.

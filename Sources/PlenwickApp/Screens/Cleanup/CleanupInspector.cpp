@@ -84,10 +84,13 @@ QWidget* detail(const CleanupLogic::Inspection& shown)
     return detail;
 }
 
+// The verdict: the class, or held back with what that means and why, right under it.
 QWidget* classification(const CleanupLogic::Inspection& shown)
 {
-    auto* classBox = new TintedBox(shown.classFill, 9, QMargins(11, 8, 11, 8));
+    auto* classBox = new TintedBox(shown.classFill, 9, QMargins(11, 8, 11, 8), 4);
     classBox->setObjectName(QStringLiteral("inspectorClass"));
+    if (shown.classDashedEdge)
+        classBox->setEdge(shown.classDashedEdge, true);
     auto* classRow = new QHBoxLayout;
     classRow->setSpacing(8);
     classRow->addWidget(new Dot(shown.classDot, 8), 0, Qt::AlignVCenter);
@@ -95,10 +98,16 @@ QWidget* classification(const CleanupLogic::Inspection& shown)
     headline->setObjectName(QStringLiteral("inspectorClassHeadline"));
     classRow->addWidget(headline, 1, Qt::AlignVCenter);
     classBox->column()->addLayout(classRow);
+    if (shown.toolNote) {
+        classBox->column()->addWidget(wrapping(*shown.toolNote, Type::bodySmall, Palette::primary,
+                                               QStringLiteral("inspectorToolNote"), Type::Wrap::anywhere));
+        classBox->column()->addWidget(wrapping(shown.toolReason.value_or(QString()), Type::bodySmall, Palette::warn,
+                                               QStringLiteral("inspectorToolReason"), Type::Wrap::anywhere));
+    }
     return classBox;
 }
 
-// What a removal does: its consequence, the command it runs, why its tool cannot run here.
+// What a removal does: its consequence and the command it runs.
 QWidget* whatHappensNext(const CleanupLogic::Inspection& shown)
 {
     QList<QWidget*> next{new SectionLabel(PLENWICK_TEXT("What happens next"))};
@@ -121,15 +130,6 @@ QWidget* whatHappensNext(const CleanupLogic::Inspection& shown)
         auto* command = new SelectableText(*shown.commandLine, Type::path, Palette::primary);
         command->setObjectName(QStringLiteral("inspectorCommand"));
         box->column()->addWidget(command);
-        next.append(box);
-    }
-    if (shown.toolNote) {
-        auto* box = new TintedBox(Palette::warnSoft, 7, QMargins(9, 7, 9, 7), 4);
-        box->setObjectName(QStringLiteral("inspectorToolUnavailable"));
-        box->column()->addWidget(wrapping(*shown.toolNote, Type::label, Palette::primary,
-                                          QStringLiteral("inspectorToolNote"), Type::Wrap::anywhere));
-        box->column()->addWidget(wrapping(shown.toolReason.value_or(QString()), Type::bodySmall, Palette::secondary,
-                                          QStringLiteral("inspectorToolReason"), Type::Wrap::anywhere));
         next.append(box);
     }
     next.append(wrapping(shown.whatHappensNext, Type::bodySmall, Palette::secondary, QStringLiteral("inspectorNext"),

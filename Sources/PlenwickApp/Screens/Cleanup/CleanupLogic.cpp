@@ -1,5 +1,6 @@
 #include "Screens/Cleanup/CleanupLogic.h"
 
+#include "DesignSystem/FindingStanding.h"
 #include "InterfaceText.h"
 #include "Model/ScanReport.h"
 #include "Model/SearchQuery.h"
@@ -273,10 +274,17 @@ QString consequenceSymbol(const CleanupItem& item)
     return QStringLiteral("xmark.bin");
 }
 
+std::optional<QString> heldBackReason(const CleanupItem& item)
+{
+    if (!item.isHeldBack())
+        return std::nullopt;
+    return escapedForDisplay(*item.toolUnavailable);
+}
+
 RowDetail rowDetail(const CleanupItem& item)
 {
-    if (item.toolUnavailable && item.classification != Classification::protected_)
-        return RowDetail{escapedForDisplay(*item.toolUnavailable), true};
+    if (const std::optional<QString> reason = heldBackReason(item))
+        return RowDetail{*reason, true};
     return RowDetail{escapedForDisplay(item.detail()), false};
 }
 
@@ -290,25 +298,37 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
     result.whatItIs = item.explanation.whatItIs();
     result.detail = escapedForDisplay(item.detail());
 
-    // The class's colour (size and dot), headline and box fill.
+    // The standing's colour (size and dot), headline and box fill: a finding held back wears the
+    // look the size map gives it, not its class's, which it cannot act on from here.
     struct Look {
         DynamicColor colour;
         QString headline;
         DynamicColor fill;
     };
-    const Look look = item.classification == Classification::safe
+    const Standing standing = FindingStanding::of(item);
+    const Look look = standing == Standing::heldBack
+        ? Look{FindingStanding::heldBackColour(), engineText("Held back"), FindingStanding::fill(standing)}
+        : item.classification == Classification::safe
         ? Look{Palette::accent, engineText("Safe to remove"), Palette::accentSoft}
         : item.classification == Classification::review
         ? Look{Palette::warn, engineText("Decide for yourself"), Palette::warnSoft}
         : Look{Palette::strong, engineText("Never removed"), Palette::hover};
-    // The dot may be the protected class's quiet grey; the size is text, and reads as text must.
-    result.sizeColour = item.classification == Classification::protected_
-        ? Palette::classificationText(Classification::protected_)
-        : look.colour;
+    // The dot may be a quiet grey; the size is text, and reads as text must.
+    result.sizeColour = standing == Standing::safe || standing == Standing::review
+        ? look.colour
+        : FindingStanding::textColour(standing);
     result.classDot = look.colour;
     result.classHeadline = look.headline;
     result.classFill = look.fill;
-    result.classText = Palette::classificationText(item.classification);
+    result.classText = FindingStanding::textColour(standing);
+    if (standing == Standing::heldBack) {
+        result.classDashedEdge = FindingStanding::heldBackColour();
+        // True of every cause: the tool is missing, found where another account can change it,
+        // or it would act where Plenwick did not measure.
+        result.toolNote = plenwick::text("Plenwick will not run the command that removes it here, so it cannot be "
+                                         "selected and an automatic clean-up passes it over.");
+        result.toolReason = heldBackReason(item);
+    }
 
     const std::optional<Project> owner = project(item, report);
     if (owner && owner->safety) {
@@ -321,11 +341,6 @@ Inspection inspection(const CleanupItem& item, const std::optional<ScanReport>& 
         result.consequence = consequenceSentence(item);
         if (item.removal.isCommand())
             result.commandLine = escapedForDisplay(item.removal.description());
-        if (item.toolUnavailable) {
-            result.toolNote = plenwick::text(
-                "Its tool cannot run here, so it cannot be selected and an automatic clean passes it over.");
-            result.toolReason = *item.toolUnavailable;
-        }
     }
     result.whatHappensNext = item.explanation.whatHappensNext();
 

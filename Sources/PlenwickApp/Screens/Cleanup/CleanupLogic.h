@@ -85,8 +85,13 @@ struct SelectionBarLayout {
 };
 SelectionBarLayout selectionBarLayout(qreal width, qreal amount, qreal phrase, const QList<qreal>& buttonTexts);
 
-// The second line of a finding's row: its detail, or, for a command finding whose tool cannot
-// run here, why not (in the warning colour), so the row says so before anything is confirmed.
+// Why a finding is held back (CleanupItem::isHeldBack), as the scan found it, escaped for
+// display: what its rows and tile tell a reader and its row and inspector show; none for a
+// finding that is not held back.
+std::optional<QString> heldBackReason(const CleanupItem& item);
+
+// The second line of a finding's row: its detail, or, for one held back, why (in the warning
+// colour), so the row says so before anything is confirmed.
 struct RowDetail {
     QString text; // escaped for display
     bool warns = false;
@@ -115,11 +120,12 @@ struct Inspection {
     QString whatItIs;
     // Detail box (escaped).
     QString detail;
-    // Classification box.
+    // Classification box: the class, or held back (with a dashed edge, as the size map draws it).
     QString classHeadline;
     DynamicColor classDot;
     DynamicColor classText;
     DynamicColor classFill;
+    std::optional<DynamicColor> classDashedEdge;
     // Project safety (compact): only when the finding's project was audited.
     std::optional<ProjectSafety> safety;
     // What happens next: symbol and sentence only for a removable finding; the command line
@@ -127,8 +133,8 @@ struct Inspection {
     QString consequenceSymbol;
     QString consequence;
     std::optional<QString> commandLine;
-    // Only for a removable command finding whose tool cannot run here: what that means for the
-    // finding (an interface text, localised) and the scan's reason.
+    // Only for a finding held back: what that means for the finding (an interface text,
+    // localised) and the scan's reason (escaped), shown under its headline.
     std::optional<QString> toolNote;
     std::optional<QString> toolReason;
     QString whatHappensNext;

@@ -76,6 +76,19 @@ void setFitted(StyledLabel* label, const QString& value)
     label->setMinimumWidth(label->sizeHint().width());
 }
 
+// A wrapping label's text that keeps the width of its longest word (up to `cap`), so its lines
+// break between words, and inside a word only where that word alone is wider than it may be:
+// squeezed by its neighbours it would otherwise break inside a word that fits a line
+// ("Cache de / compilatio / n").
+void setWordWrapped(StyledLabel* label, const QString& value, int cap = QWIDGETSIZE_MAX)
+{
+    label->setText(value);
+    qreal longest = 0;
+    for (const QString& word : value.split(u' ', Qt::SkipEmptyParts))
+        longest = std::max(longest, Type::width(label->textStyle(), word));
+    label->setMinimumWidth(std::min(int(std::ceil(longest)), cap));
+}
+
 // One view per value: the views there are handed their new value, missing ones made (and
 // placed) by `make`, extra ones removed.
 template <typename View, typename Value, typename Bind, typename Make>
@@ -122,8 +135,10 @@ ReceiptEntryRow::ReceiptEntryRow(const ReceiptEntry& entry, QWidget* parent) : Q
     m_badge = new ClassificationBadge;
     line->addWidget(m_badge, 0, Qt::AlignVCenter);
     line->addSpacing(8);
-    m_word = new StyledLabel(QString(), Type::caps, Palette::secondary);
-    m_word->setObjectName(QStringLiteral("outcomeWord"));
+    // A long outcome ("Supprimé par une commande") wraps between its words before the title
+    // gives up a word's width.
+    m_word = wrapping(QString(), Type::caps, Palette::secondary, QStringLiteral("outcomeWord"));
+    m_word->setAlignment(Qt::AlignRight);
     line->addWidget(m_word, 0, Qt::AlignVCenter);
     m_bytes = new StyledLabel(QString(), Type::numberS, Palette::primary);
     m_bytes->setObjectName(QStringLiteral("entryBytes"));
@@ -146,12 +161,13 @@ void ReceiptEntryRow::bind(const ReceiptEntry& entry)
 {
     m_entry = entry;
     m_dot->setColor(Palette::category(entry.moduleID));
-    m_title->setText(entry.title);
+    // A word of the title longer than this breaks where it must.
+    setWordWrapped(m_title, entry.title, kTitleWordRoom);
     if (entry.classification)
         m_badge->setClassification(*entry.classification);
     m_badge->setVisible(entry.classification.has_value());
     m_word->setColor(HistoryScreenLogic::outcomeColour(entry.method));
-    setFitted(m_word, HistoryScreenLogic::outcomeWord(entry));
+    setWordWrapped(m_word, HistoryScreenLogic::outcomeWord(entry));
     setFitted(m_bytes, ByteFormat::short_(entry.bytes));
 
     const HistoryScreenLogic::Particulars particulars = HistoryScreenLogic::particulars(entry);

@@ -38,7 +38,9 @@ class StyledLabel;
 class TextLinkButton;
 
 // One entry of a receipt: the item line (module dot, title, class badge, outcome word, bytes)
-// and its particulars (action or paths, the Trash link or the command note, the note).
+// and its particulars (action or paths, the Trash link or the command note, the note). The
+// title and the outcome word break between words, the title inside a word only where that word
+// alone is wider than its line may be.
 //
 // Children by objectName: "entryTitle", "outcomeWord", "entryBytes", "entryParticulars",
 // "showInTrashLink", "trashGoneNote", "commandNote", "entryNote".
@@ -46,6 +48,8 @@ class ReceiptEntryRow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kParticularsInset = 15;
+    // The widest word of a title kept whole on its line; a longer one breaks inside.
+    static constexpr int kTitleWordRoom = 160;
     explicit ReceiptEntryRow(const ReceiptEntry& entry, QWidget* parent = nullptr);
     const ReceiptEntry& entry() const { return m_entry; }
     // Shows `entry` in place of the one shown.

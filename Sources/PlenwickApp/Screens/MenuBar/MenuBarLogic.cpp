@@ -1,6 +1,7 @@
 #include "Screens/MenuBar/MenuBarLogic.h"
 
 #include "AppState.h"
+#include "DesignSystem/FindingStanding.h"
 #include "DesignSystem/Palette.h"
 #include "InterfaceText.h"
 #include "Support/ByteFormat.h"
@@ -31,9 +32,7 @@ QString accessibilityLabel(const AppState& model)
 Summary summary(const ScanReport& report)
 {
     Summary s;
-    if (const quint64 heldBack = report.heldBackBytes(); heldBack > 0)
-        s.heldBack = text("%@ is held back: its tool cannot run here.", std::max<qsizetype>(report.heldBackTools(), 1),
-                          {ByteFormat::short_(heldBack)});
+    s.heldBack = FindingStanding::heldBackNote(report.heldBackBytes(), report.heldBackTools());
     const quint64 reclaimable = report.reclaimableBytes();
     if (reclaimable == 0) {
         s.nothingWorthCleaning = true;

@@ -39,8 +39,8 @@ struct Summary {
     QString headline; // the short reclaimable amount
     QList<Ribbon::Segment> segments;
     QList<Category> categories; // the first five
-    // "217.1 KB is held back: its tool cannot run here.", when safe or review findings stay
-    // because their tool cannot run here; empty otherwise.
+    // "217.1 KB is held back: Plenwick will not run the command that removes it here.", when
+    // safe or review findings stay because their command will not run here; empty otherwise.
     QString heldBack;
     bool operator==(const Summary&) const = default;
 };

@@ -1,8 +1,10 @@
 #include "Screens/Overview/OverviewLogic.h"
 
+#include "DesignSystem/FindingStanding.h"
 #include "DesignSystem/Palette.h"
 #include "DateText.h"
 #include "InterfaceText.h"
+#include "Screens/Cleanup/CleanupLogic.h"
 #include "Support/ByteFormat.h"
 #include "Support/Plural.h"
 #include "Support/Saturating.h"
@@ -20,10 +22,7 @@ Amounts amounts(const ScanReport& report)
 
 QString heldBackNote(quint64 heldBack, qsizetype tools)
 {
-    if (heldBack == 0)
-        return {};
-    return text("%@ is held back: its tool cannot run here.", std::max<qsizetype>(tools, 1),
-                {ByteFormat::short_(heldBack)});
+    return FindingStanding::heldBackNote(heldBack, tools);
 }
 
 qint64 fileCount(const ScanReport& report)
@@ -91,7 +90,7 @@ DynamicColor classColour(Classification classification)
 
 DynamicColor heldBackColour()
 {
-    return Palette::tertiary;
+    return FindingStanding::heldBackColour();
 }
 
 QList<Ribbon::Segment> segments(const ScanReport& report)
@@ -187,7 +186,7 @@ Listing protectedLines(const QList<CleanupItem>& protectedItems)
 
 QString rowAccessibleName(const CleanupItem& item)
 {
-    return text("%@, %@, %@", {item.title(), ByteFormat::short_(item.bytes()), displayName(item.classification)});
+    return FindingStanding::accessibleName(item);
 }
 
 QStringList modes()
@@ -293,13 +292,13 @@ std::optional<Footnote> footnote(const QString& mode, SizeMap::Scope scope, cons
 QString tileHelp(const CleanupItem& item)
 {
     const QString help = text("%@: %@", {item.title(), ByteFormat::short_(item.bytes())});
-    return item.isHeldBack() ? help + u'\n' + *item.toolUnavailable : help;
+    const std::optional<QString> reason = CleanupLogic::heldBackReason(item);
+    return reason ? help + u'\n' + *reason : help;
 }
 
 QString tileAccessibleName(const CleanupItem& item)
 {
-    const QString kind = item.isHeldBack() ? text("held back") : engineText(rawValue(item.classification));
-    return text("%@, %@, %@", {item.title(), ByteFormat::short_(item.bytes()), kind});
+    return FindingStanding::accessibleName(item);
 }
 
 qint64 forecastDays(double days)

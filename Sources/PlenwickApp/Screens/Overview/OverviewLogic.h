@@ -44,8 +44,8 @@ struct Amounts {
     bool operator==(const Amounts&) const = default;
 };
 Amounts amounts(const ScanReport& report);
-// "217.1 KB is held back: its tool cannot run here.", for the number of `tools` it waits for
-// ("… the tools that remove it cannot run here." for several), or empty when nothing is.
+// "217.1 KB is held back: Plenwick will not run the command that removes it here.", for the
+// number of `tools` it waits for, or empty when nothing is (FindingStanding::heldBackNote).
 QString heldBackNote(quint64 heldBack, qsizetype tools);
 
 // --- Header and hero ------------------------------------------------------------------------
@@ -102,7 +102,8 @@ Listing listing(const QList<CleanupItem>& items, int shown);
 QString smallerItemsLine(int count, quint64 bytes, quint64 heldBack = 0);
 // The rail's protected findings: largest first (the model's order), without those of 0 bytes.
 Listing protectedLines(const QList<CleanupItem>& protectedItems);
-// A row's accessible name: title, size and class name.
+// A row's accessible name: title, size and the word of its standing ("held back" for one held
+// back), as every surface names a finding.
 QString rowAccessibleName(const CleanupItem& item);
 
 // --- Storage discovery ----------------------------------------------------------------------
@@ -140,8 +141,8 @@ QList<SizeMap::AgeStep> legendAges(const QList<CleanupItem>& listed, const QDate
 QString classLegendLabel(Classification classification);
 QString ageWord(SizeMap::AgeStep step);
 
-// The map's texts of a finding. One held back is named so where another says its class, and
-// its tooltip says why below its size.
+// The map's texts of a finding: named as its rows are; the tooltip of one held back says why
+// below its size.
 QString tileHelp(const CleanupItem& item);
 QString tileAccessibleName(const CleanupItem& item);
 

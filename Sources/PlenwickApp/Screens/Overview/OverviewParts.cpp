@@ -1,6 +1,7 @@
 #include "Screens/Overview/OverviewParts.h"
 
 #include "DesignSystem/ClassificationBadge.h"
+#include "DesignSystem/FindingStanding.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
@@ -371,7 +372,12 @@ FindingRow::FindingRow(const CleanupItem& item, const QString& namePrefix, QWidg
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(item.detail());
     setAccessibleName(OverviewLogic::rowAccessibleName(item));
-    m_badge = new ClassificationBadge(item.classification, this);
+    // One held back says why to a reader, and in the tip above the path it stands in for.
+    if (const std::optional<QString> reason = CleanupLogic::heldBackReason(item)) {
+        setAccessibleDescription(*reason);
+        setToolTip(*reason + u'\n' + item.detail());
+    }
+    m_badge = new ClassificationBadge(FindingStanding::of(item), this);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -388,9 +394,6 @@ RemovableRow::RemovableRow(const CleanupItem& item, quint64 largest, QWidget* pa
     m_detail = detail.text;
     m_detailWarns = detail.warns;
     if (m_detailWarns) {
-        // The reason, and the path it stands in for.
-        setAccessibleDescription(detail.text);
-        setToolTip(detail.text + u'\n' + item.detail());
         QSizePolicy policy = sizePolicy();
         policy.setVerticalPolicy(QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -398,9 +401,19 @@ RemovableRow::RemovableRow(const CleanupItem& item, quint64 largest, QWidget* pa
     }
 }
 
+qreal RemovableRow::badgeBox()
+{
+    // Every row's badge stands in a box of one width, so the bars and sizes line up, whichever
+    // standing's word is the longest in the language shown.
+    qreal widest = kBadgeBox;
+    for (Standing standing : {Standing::safe, Standing::review, Standing::protected_, Standing::heldBack})
+        widest = std::max(widest, std::ceil(ClassificationBadge::sizeFor(standing).width()));
+    return widest;
+}
+
 qreal RemovableRow::textWidth(qreal width)
 {
-    return std::max<qreal>(0, width - 3 * kSpacing - kBarWidth - kBadgeBox - kSizeBox);
+    return std::max<qreal>(0, width - 3 * kSpacing - kBarWidth - badgeBox() - kSizeBox);
 }
 
 qreal RemovableRow::detailHeight(qreal textWidth) const
@@ -429,18 +442,18 @@ QSize RemovableRow::sizeHint() const
 {
     const qreal text = std::max(Type::width(kTitleStyle, m_title), Type::width(Type::path, m_detail));
     const qreal h = kRowInset + Type::lineHeight(kTitleStyle) + kRowLineGap + Type::lineHeight(Type::path) + kRowInset;
-    return QSize(int(std::ceil(text + 3 * kSpacing + kBarWidth + kBadgeBox + kSizeBox)), int(std::ceil(h)));
+    return QSize(int(std::ceil(text + 3 * kSpacing + kBarWidth + badgeBox() + kSizeBox)), int(std::ceil(h)));
 }
 
 QSize RemovableRow::minimumSizeHint() const
 {
-    return QSize(int(3 * kSpacing + kBarWidth + kBadgeBox + kSizeBox + 60), sizeHint().height());
+    return QSize(int(3 * kSpacing + kBarWidth + badgeBox() + kSizeBox + 60), sizeHint().height());
 }
 
 void RemovableRow::resizeEvent(QResizeEvent* event)
 {
     FindingRow::resizeEvent(event);
-    placeBadge(width() - kSizeBox - kSpacing - kBadgeBox);
+    placeBadge(width() - kSizeBox - kSpacing - badgeBox());
 }
 
 void RemovableRow::draw(QPainter& painter, Appearance appearance)
@@ -464,7 +477,7 @@ void RemovableRow::draw(QPainter& painter, Appearance appearance)
 
     const QRectF track(textWidth + kSpacing, (bounds.height() - kBarHeight) / 2, kBarWidth, kBarHeight);
     painter.fillPath(continuousRoundedRect(track, kBarHeight / 2), Palette::sunken.resolved(appearance));
-    const DynamicColor fill = m_item.isHeldBack()       ? OverviewLogic::heldBackColour()
+    const DynamicColor fill = m_item.isHeldBack()       ? FindingStanding::heldBackColour()
         : m_item.classification == Classification::safe ? Palette::accent
                                                         : Palette::warn;
     const qreal filled = barFill();
@@ -490,13 +503,6 @@ constexpr qreal kLargestSizeMin = 72;
 LargestRow::LargestRow(const CleanupItem& item, QWidget* parent)
     : FindingRow(item, QStringLiteral("largestRow."), parent)
 {
-    // One line has no room for why a finding is held back: a reader hears it as the map's tile
-    // tells it, and the pointer finds the reason in the tip, above the path it stands in for.
-    if (item.isHeldBack()) {
-        setAccessibleName(OverviewLogic::tileAccessibleName(item));
-        setAccessibleDescription(*item.toolUnavailable);
-        setToolTip(*item.toolUnavailable + u'\n' + item.detail());
-    }
 }
 
 QSize LargestRow::sizeHint() const

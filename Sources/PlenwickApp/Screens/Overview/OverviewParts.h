@@ -204,8 +204,9 @@ private:
     QString m_text;
 };
 
-// A finding's row, pressed to point the clean-up screen at it: its title, size and class
-// badge (placed by the row), the detail as its tooltip, "<prefix><id>" as its objectName.
+// A finding's row, pressed to point the clean-up screen at it: its title, size and the badge of
+// its standing (placed by the row), the detail as its tooltip, "<prefix><id>" as its objectName.
+// One held back reads so to a reader, who is told why, as the tooltip tells it above the path.
 class FindingRow : public OverviewButton {
     Q_OBJECT
 public:
@@ -224,8 +225,8 @@ protected:
 };
 
 // A row of the "What can go" card: title over detail, the size bar against the largest, the
-// class badge and the size, with a hairline along its top. A finding whose tool cannot run here
-// says why in place of its detail, in the warning colour, whole on as many lines as it takes, as
+// badge and the size, with a hairline along its top. A finding held back says why in place of
+// its detail, in the warning colour, whole on as many lines as it takes, as
 // its clean-up row does, and its bar takes the colour the composition gives what is held back.
 class RemovableRow : public FindingRow {
     Q_OBJECT
@@ -251,6 +252,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The box the badge stands in: 74 px, or the longest standing's badge where that is wider.
+    static qreal badgeBox();
     // The room beside the bar, badge and size of a row `width` wide.
     static qreal textWidth(qreal width);
     // The second line's height at `textWidth`: one line of path, or the reason's lines.
@@ -260,8 +263,8 @@ private:
     quint64 m_largest;
 };
 
-// A row of the largest-items list: title, the class badge and the size (13 px, at least 72 px
-// wide), 7 px of inset all round. One held back is named so for a reader, with why.
+// A row of the largest-items list: title, the badge of its standing and the size (13 px, at
+// least 72 px wide), 7 px of inset all round.
 class LargestRow : public FindingRow {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "Screens/Overview/SizeMapView.h"
 
+#include "DesignSystem/FindingStanding.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
@@ -7,6 +8,7 @@
 #include "DesignSystem/Type.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceText.h"
+#include "Screens/Cleanup/CleanupLogic.h"
 #include "Screens/Overview/MapSwatch.h"
 #include "Screens/Overview/OverviewLogic.h"
 #include "Support/ByteFormat.h"
@@ -51,12 +53,11 @@ QString footerText()
     return text(QStringLiteral("See the rest in Largest items"));
 }
 
-// The size map's ink of a finding: its class's, or for one held back the quiet secondary text
-// its sunken swatch carries.
+// The size map's ink of a finding: its standing's, the quiet secondary text on the sunken swatch
+// of one held back.
 QColor inkOf(const CleanupItem& item, Appearance appearance)
 {
-    return (item.isHeldBack() ? Palette::secondary : Palette::classificationText(item.classification))
-        .resolved(appearance);
+    return FindingStanding::textColour(FindingStanding::of(item)).resolved(appearance);
 }
 
 } // namespace
@@ -148,6 +149,9 @@ AccessibleElement SizeMapView::accessibleRow(int row) const
     AccessibleElement element;
     element.role = QAccessible::Button;
     element.name = footer ? footerText() : OverviewLogic::tileAccessibleName(m_items.at(row));
+    // Why one held back cannot go, as its rows elsewhere tell it.
+    if (!footer)
+        element.description = CleanupLogic::heldBackReason(m_items.at(row)).value_or(QString());
     element.rect = (footer ? keyRect(m_layout.footerIndex()) : tileRect(row)).toAlignedRect();
     element.state.focusable = true;
     // A tile too small to draw is not on the map, and a key that is not cut has no footer.

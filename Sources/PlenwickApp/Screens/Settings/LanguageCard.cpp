@@ -13,6 +13,10 @@ QWidget* SettingsView::languageSection()
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     auto* label = new StyledLabel(text("Interface language"), Type::body, Palette::primary);
+    label->setObjectName(QStringLiteral("language.title"));
+    // The picker keeps the width of its longest choice; beside it the title wraps rather than
+    // lose its end ("Sprache der Oberfläc…" in the smallest window).
+    label->setWraps(true);
     row->addWidget(label, 1);
     row->addSpacing(8);
     auto* picker = new PopUpPicker();

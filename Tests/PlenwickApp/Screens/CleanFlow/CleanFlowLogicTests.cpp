@@ -335,5 +335,86 @@ TEST_F(CleanFlowLogicTest, DoneSheetWordsBadgeAndWarnings)
     EXPECT_TRUE(CleanFlowLogic::waysBack(Receipt()).isEmpty());
 }
 
+// A prune whose total was not believed (it claimed more than the scan measured, and the engine,
+// asked again, did not answer) counts nothing and says so in its note: the sheet lists it as
+// needing attention, and the volume's rise, which other programs made, is not set beside it.
+TEST_F(CleanFlowLogicTest, ADoneSheetSaysWhenWhatWentWasNotCounted)
+{
+    ReceiptEntry prune = entry(RemovalMethod::command, 0, QStringLiteral("Build cache"));
+    prune.note = QStringLiteral("docker said it freed more than Plenwick measured, and asking it again told nothing, "
+                                "so nothing is counted as freed.");
+    ReceiptEntry counted = entry(RemovalMethod::deleted, 2 * GB, QStringLiteral("Derived data"));
+    ReceiptEntry refused = entry(RemovalMethod::refused, 0, QStringLiteral("Archives"));
+    refused.note = QStringLiteral("inside an active project");
+    ReceiptEntry dryRun = entry(RemovalMethod::command, 1 * GB, QStringLiteral("images"));
+    dryRun.note = QStringLiteral("dry run: docker image prune -a -f");
+
+    const DiskInfo disk{QStringLiteral("Data"), 500 * GB, 72'600'000'000};
+    // 400 MB more free than before: other programs' doing, where nothing was counted.
+    const CleanFlowLogic::VolumeState risen{disk, 72'200'000'000, 400'000'000, QStringLiteral("Data")};
+    const QString onlyNow = QStringLiteral("Data now shows %1 free.").arg(ByteFormat::short_(disk.freeBytes));
+    const QString upFrom = QStringLiteral("Data now shows %1 free, up from %2.")
+                               .arg(ByteFormat::short_(disk.freeBytes), ByteFormat::short_(72'200'000'000));
+    const QString lagging =
+        QStringLiteral("Data now shows %1 free. The rest follows as Docker hands space back and the Trash is emptied.")
+            .arg(ByteFormat::short_(disk.freeBytes));
+    struct Case {
+        const char* name;
+        Receipt receipt;
+        QStringList attention; // "<status> · <title>"
+        CleanFlowLogic::Badge badge;
+        DynamicColor amount;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {"nothing counted",
+         Receipt{{}, {}, {prune}, false},
+         {QStringLiteral("Not counted as freed · Build cache")},
+         {QStringLiteral("exclamationmark"), Palette::warn},
+         Palette::warn,
+         onlyNow},
+        {"counted beside one not counted",
+         Receipt{{}, {}, {counted, prune}, false},
+         {QStringLiteral("Not counted as freed · Build cache")},
+         {QStringLiteral("exclamationmark"), Palette::warn},
+         Palette::accent,
+         lagging},
+        {"refused, in entry order",
+         Receipt{{}, {}, {refused, prune}, false},
+         {QStringLiteral("Skipped for safety · Archives"), QStringLiteral("Not counted as freed · Build cache")},
+         {QStringLiteral("exclamationmark"), Palette::warn},
+         Palette::warn,
+         onlyNow},
+        // A dry run's notes say only that it was one.
+        {"dry run",
+         Receipt{{}, {}, {dryRun}, true},
+         {},
+         {QStringLiteral("checkmark"), Palette::accent},
+         Palette::accent,
+         lagging},
+        {"counted alone",
+         Receipt{{}, {}, {counted}, false},
+         {},
+         {QStringLiteral("checkmark"), Palette::accent},
+         Palette::accent,
+         lagging},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList attention;
+        for (const ReceiptEntry& e : CleanFlowLogic::attention(c.receipt))
+            attention.append(CleanFlowLogic::status(e) + QStringLiteral(" · ") + e.title);
+        EXPECT_EQ(attention, c.attention);
+        EXPECT_EQ(CleanFlowLogic::badge(c.receipt, false), c.badge);
+        EXPECT_EQ(CleanFlowLogic::amountColour(c.receipt), c.amount);
+        EXPECT_EQ(CleanFlowLogic::outcome(c.receipt, risen), c.outcome);
+    }
+    EXPECT_EQ(CleanFlowLogic::failureLine(prune),
+              QStringLiteral("Not counted as freed · Build cache — ") + *prune.note);
+    // A rise that follows what was counted is still set beside it.
+    EXPECT_EQ(CleanFlowLogic::outcome(Receipt{{}, {}, {entry(RemovalMethod::deleted, 400'000'000)}, false}, risen),
+              upFrom);
+}
+
 } // namespace
 } // namespace plenwick

@@ -334,8 +334,9 @@ TEST_F(CleanupLogicTest, InspectorBlocksFollowTheFinding)
     EXPECT_FALSE(CleanupLogic::project(itemOf(report, QStringLiteral("node.npm")), report));
 }
 
-// A command finding whose tool cannot run here says so before anything is confirmed: its row's
-// second line is the reason, in the warning colour, and its inspector says what that means.
+// A finding held back says so before anything is confirmed: its row's second line is the reason,
+// in the warning colour, and its inspector's verdict is "Held back", in the size map's look, with
+// what that means, true of every cause, and the reason under it.
 TEST_F(CleanupLogicTest, AFindingWhoseToolCannotRunSaysSoInItsRowAndInspector)
 {
     const ScanReport report = cleanupReport();
@@ -351,9 +352,13 @@ TEST_F(CleanupLogicTest, AFindingWhoseToolCannotRunSaysSoInItsRowAndInspector)
     EXPECT_EQ(CleanupLogic::rowDetail(buildCache), (CleanupLogic::RowDetail{reason, true}));
     const CleanupLogic::Inspection shown = CleanupLogic::inspection(buildCache, report);
     EXPECT_EQ(shown.toolNote,
-              QStringLiteral("Its tool cannot run here, so it cannot be selected and an automatic clean passes "
-                             "it over."));
+              QStringLiteral("Plenwick will not run the command that removes it here, so it cannot be selected and "
+                             "an automatic clean-up passes it over."));
     EXPECT_EQ(shown.toolReason, reason);
+    EXPECT_EQ(shown.classHeadline, QStringLiteral("Held back"));
+    EXPECT_EQ(shown.classFill, Palette::sunken);
+    EXPECT_EQ(shown.classDashedEdge, std::optional<DynamicColor>(Palette::tertiary));
+    EXPECT_EQ(shown.sizeColour, Palette::secondary);
     EXPECT_EQ(shown.commandLine, QStringLiteral("docker builder prune -f"));
 
     // A protected finding is never removed: nothing to say about its tool.

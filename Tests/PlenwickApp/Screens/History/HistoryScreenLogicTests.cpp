@@ -244,7 +244,7 @@ TEST(HistoryScreenLogic, TheOverviewHoldsTheHeadlineAndOutcomeFigures)
     EXPECT_EQ(figures.issues, 1);
     EXPECT_EQ(figures.reclaimed, 54u);
     EXPECT_EQ(figures.totals, (OutcomeTotals{4, 50, 7}));
-    EXPECT_EQ(eyebrowFor(figures), QStringLiteral("2 cleans · 1 item needs attention"));
+    EXPECT_EQ(eyebrowFor(figures), QStringLiteral("2 clean-ups · 1 item needs attention"));
     EXPECT_EQ(sinceFor(figures), QStringLiteral("since March 2025"));
     EXPECT_EQ(overview({}), Overview());
     EXPECT_EQ(sinceFor(Overview()), QString());

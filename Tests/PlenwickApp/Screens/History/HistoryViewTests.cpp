@@ -10,6 +10,7 @@
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Desktop/FileRevealer.h"
+#include "InterfaceStrings.h"
 #include "Screens/History/HistoryScreenLogic.h"
 #include "Screens/History/ReceiptDetail.h"
 #include "Screens/History/ReceiptList.h"
@@ -30,6 +31,8 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
+#include <QVBoxLayout>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -179,7 +182,7 @@ TEST_F(HistoryScreen, NineReceiptsShowEightAndShowAll)
     EXPECT_EQ(rows->shown().size(), 8);
     auto* showAll = find<TextLinkButton>("showAllReceipts");
     ASSERT_TRUE(shown("showAllReceipts"));
-    EXPECT_EQ(showAll->text(), QStringLiteral("Show all (9 cleans)"));
+    EXPECT_EQ(showAll->text(), QStringLiteral("Show all (9 clean-ups)"));
     showAll->setFocus(Qt::TabFocusReason);
     QTest::keyClick(showAll, Qt::Key_Space);
     EXPECT_EQ(rows->shown().size(), 9);
@@ -599,6 +602,58 @@ TEST_F(HistoryScreen, MovingBetweenReceiptsWhoseWaysBackAreActionsShowsEachOnesO
             EXPECT_TRUE(ways().isEmpty());
             EXPECT_EQ(symbols(), 0);
         }
+    }
+}
+
+// Beside its badge, outcome and amount, an entry's title breaks between its words, and inside a
+// word only where that word alone is wider than its line: in the smallest window's receipt the
+// build cache read "Cache de / compilatio / n" in French, squeezed by "Supprimé par une commande".
+TEST_F(HistoryScreen, EntryTitlesBreakBetweenWordsInTheSmallestWindow)
+{
+    CoreStrings::setApplicationCatalogues(InterfaceStrings::catalogueFolder());
+    const std::optional<QString> previous = InterfaceStrings::language();
+    const auto restore = qScopeGuard([&] {
+        InterfaceStrings::setLanguage(previous);
+        CoreStrings::setApplicationCatalogues(QString());
+    });
+    // The width the smallest window (1060 × 680) gives the screen.
+    constexpr int kScreen = 759;
+    struct Case {
+        const char* language;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"fr", "Cache de compilation"},
+        {"es", "Caché de compilación"},
+        {"pt-PT", "Cache de compilação"},
+        {"de", "Build-Cache"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        InterfaceStrings::setLanguage(QString::fromLatin1(c.language));
+        ReceiptEntry command = entry(QString::fromUtf8(c.title), RemovalMethod::command, 3'100'000'000);
+        command.classification = Classification::review;
+        command.action = QStringLiteral("docker builder prune --force");
+        record({{command, entry(QStringLiteral("npm cache"), RemovalMethod::deleted, 1'250'000'000)}});
+        makeView();
+        view->resize(kScreen, 900);
+        view->select(0);
+        QCoreApplication::processEvents();
+        StyledLabel* title = nullptr;
+        for (auto* label : view->findChildren<StyledLabel*>(QStringLiteral("entryTitle")))
+            if (label->isVisibleTo(view.get()) && label->text() == command.title)
+                title = label;
+        ASSERT_TRUE(title);
+        qreal longest = 0;
+        for (const QString& word : title->text().split(u' '))
+            longest = std::max(longest, Type::width(title->textStyle(), word));
+        EXPECT_GE(title->width(), std::ceil(longest)) << title->text().toStdString();
+        // The line still fits the entry: nothing stands past its edge.
+        QWidget* row = title->parentWidget();
+        for (auto* label : row->findChildren<StyledLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            EXPECT_LE(label->geometry().right(), row->contentsRect().right()) << label->text().toStdString();
+        view.reset();
+        QFile::remove(model->historyDirectory() + QStringLiteral("/history.json"));
     }
 }
 

@@ -154,9 +154,9 @@ TEST(OverviewFigures, EveryFigureCountsWhatCanGoAndWhatIsHeldBackApart)
                           + entry.amount);
         EXPECT_EQ(legend, c.legend);
         EXPECT_EQ(Logic::heldBackNote(amounts.heldBack, report.heldBackTools()),
-                  amounts.heldBack > 0
-                      ? ByteFormat::short_(amounts.heldBack) + " is held back: its tool cannot run here."
-                      : QString());
+                  amounts.heldBack > 0 ? ByteFormat::short_(amounts.heldBack)
+                          + " is held back: Plenwick will not run the command that removes it here."
+                                       : QString());
     }
 }
 
@@ -179,14 +179,16 @@ TEST(OverviewFigures, TheHeldBackNoteSpeaksOfOneToolOrOfSeveral)
         const char* note;
     };
     const Case cases[] = {
-        {"en", {uv}, "400.0 MB is held back: its tool cannot run here."},
-        {"en", {uv, pnpm}, "1.0 GB is held back: the tools that remove it cannot run here."},
-        {"en", {brew, brewToo}, "1.0 GB is held back: its tool cannot run here."},
-        {"de", {uv, pnpm}, "1.0 GB werden zurückgehalten: Die zugehörigen Werkzeuge können hier nicht laufen."},
-        {"es", {uv}, "400.0 MB quedan retenidos: su herramienta no puede ejecutarse aquí."},
-        {"es", {uv, pnpm}, "1.0 GB quedan retenidos: sus herramientas no pueden ejecutarse aquí."},
-        {"fr", {uv, pnpm}, "1.0 GB sont retenus\u00a0: leurs outils ne peuvent pas s’exécuter ici."},
-        {"pt-PT", {uv, pnpm}, "1.0 GB ficam retidos: as ferramentas que os removem não podem ser executadas aqui."},
+        {"en", {uv}, "400.0 MB is held back: Plenwick will not run the command that removes it here."},
+        {"en", {uv, pnpm}, "1.0 GB is held back: Plenwick will not run the commands that remove it here."},
+        {"en", {brew, brewToo}, "1.0 GB is held back: Plenwick will not run the command that removes it here."},
+        {"de",
+         {uv, pnpm},
+         "1.0 GB werden zurückgehalten: Plenwick führt die Befehle, die sie entfernen, hier nicht aus."},
+        {"es", {uv}, "400.0 MB quedan retenidos: Plenwick no ejecuta aquí el comando que los elimina."},
+        {"es", {uv, pnpm}, "1.0 GB quedan retenidos: Plenwick no ejecuta aquí los comandos que los eliminan."},
+        {"fr", {uv, pnpm}, "1.0 GB sont retenus\u00a0: Plenwick n’exécute pas ici les commandes qui les suppriment."},
+        {"pt-PT", {uv, pnpm}, "1.0 GB ficam retidos: o Plenwick não executa aqui os comandos que os removem."},
     };
     const testkit::NumberLocaleOverride english(QLocale(QLocale::English, QLocale::UnitedStates));
     for (const Case& c : cases) {

@@ -111,7 +111,8 @@ TEST_F(OverviewViews, WhatIsHeldBackIsCountedApartAndSaysWhyWhereverItIsNamed)
               held + QStringLiteral(" held back"));
     auto* note = shown<StyledLabel>(&overview, QStringLiteral("heldBackNote"));
     ASSERT_TRUE(note);
-    EXPECT_EQ(note->text(), held + QStringLiteral(" is held back: its tool cannot run here."));
+    EXPECT_EQ(note->text(),
+              held + QStringLiteral(" is held back: Plenwick will not run the command that removes it here."));
 
     // The card lists it, marked as its clean-up row is: the reason in place of its path.
     EXPECT_EQ(spoken(shown(&overview, QStringLiteral("removableRow.uv cache")), QAccessible::Description),

@@ -35,6 +35,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 #include <cmath>
@@ -228,6 +229,44 @@ TEST_F(SettingsScreen, ShowsBeforeAnyReportWithThePartialChipAndTheEightCardsInT
     EXPECT_EQ(x(QStringLiteral("permissions")) - x(QStringLiteral("modules"))
                   - find(QStringLiteral("modules"))->width(),
               20);
+}
+
+// Beside the language picker, as wide as its longest choice, the card's title wraps rather than
+// lose its end, in the window as in its pictures: at the smallest window German read "Sprache
+// der Oberfläc…", which the pictures, drawing a stand-in as wide as the choice shown, hid.
+TEST_F(SettingsScreen, TheLanguageTitleStandsWholeBesideItsPickerAtTheSmallestWindow)
+{
+    const std::optional<QString> previous = InterfaceStrings::language();
+    const auto restore = qScopeGuard([&] { InterfaceStrings::setLanguage(previous); });
+    // The width the smallest window (1060 × 680) gives the screen.
+    constexpr int kScreen = 762;
+    for (const char* language : {"en", "de", "es", "fr", "pt-PT"}) {
+        SCOPED_TRACE(language);
+        InterfaceStrings::setLanguage(QString::fromLatin1(language));
+        view.reset();
+        show();
+        view->resize(kScreen, 1700);
+        QCoreApplication::processEvents();
+        for (const bool still : {false, true}) {
+            SCOPED_TRACE(still ? "picture" : "window");
+            ViewEnvironment::setSnapshotting(view.get(), still);
+            QCoreApplication::processEvents();
+            auto* title = find<StyledLabel>(QStringLiteral("language.title"));
+            ASSERT_TRUE(title);
+            // On one line as wide as its words, or on as many lines as it takes, no word cut.
+            const bool whole = title->wraps()
+                ? !Type::measureWrapped(title->textStyle(), title->text(), title->width(), title->wrapMode()).cut
+                    && title->height() >= title->heightForWidth(title->width())
+                : title->width() >= title->sizeHint().width();
+            EXPECT_TRUE(whole) << title->text().toStdString() << " in " << title->width();
+            // The picture's stand-in is as wide as the picker the window shows.
+            auto* picker = find<PopUpPicker>(QStringLiteral("language.picker"));
+            auto* slot = picker ? qobject_cast<PickerSlot*>(picker->parentWidget()) : nullptr;
+            ASSERT_TRUE(slot);
+            EXPECT_EQ(slot->standIn()->sizeHint().width(), slot->picker()->sizeHint().width());
+        }
+        ViewEnvironment::setSnapshotting(view.get(), false);
+    }
 }
 
 TEST_F(SettingsScreen, ModuleSwitchesWriteTheDisabledSetAndRowsShowTheReport)
@@ -917,7 +956,7 @@ TEST_F(SettingsScreen, AnAutomaticCleanHeldBackIsSaidUntilARunCleansAgain)
     finishRun(heldBack);
     EXPECT_EQ(labelText(QStringLiteral("automation.heldBack")),
               QStringLiteral("Nothing was removed: the history %1 cannot be read, or cannot record more. The automatic "
-                             "clean waits until it can.")
+                             "clean-up waits until it can.")
                   .arg(history));
     EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.heldBack"))->color(), Palette::warn);
 

@@ -93,7 +93,8 @@ TEST_F(MenuBarLogicTest, ThePanelSaysHowMuchIsHeldBackAndWhy)
 {
     CleanupItem uv = finding(QStringLiteral("python.uv"), ModuleID::python, Classification::safe, 400'000'000ULL);
     uv.toolUnavailable = QStringLiteral("Could not find uv on this computer.");
-    const QString note = QStringLiteral("400.0 MB is held back: its tool cannot run here.");
+    const QString note =
+        QStringLiteral("400.0 MB is held back: Plenwick will not run the command that removes it here.");
 
     const MenuBarLogic::Summary beside = MenuBarLogic::summary(
         reportOf({uv, finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 2'000'000'000ULL)}));
@@ -117,7 +118,7 @@ TEST_F(MenuBarLogicTest, ThePanelSaysHowMuchIsHeldBackAndWhy)
         RemovalStrategy::runCommand(QStringLiteral("/usr/bin/env"), {QStringLiteral("pnpm"), QStringLiteral("store")});
     pnpm.toolUnavailable = QStringLiteral("Could not find pnpm on this computer.");
     EXPECT_EQ(MenuBarLogic::summary(reportOf({uv, pnpm})).heldBack,
-              QStringLiteral("1.0 GB is held back: the tools that remove it cannot run here."));
+              QStringLiteral("1.0 GB is held back: Plenwick will not run the commands that remove it here."));
     InterfaceStrings::setLanguage(previous);
     CoreStrings::setApplicationCatalogues(QString());
 }
