@@ -83,10 +83,10 @@ VolumeState volumeState(const AppState& model, const Receipt& receipt);
 
 // `historyRefused`: nothing was removed because the history could not be held for the receipt
 // (historyUnreadable): the sentence then says so, and the history's warning what helps.
-// `settingsNotSaved`: nothing was removed because a change the user made to the settings was not
-// saved (AppState::cleanStoppedForSettings, which the warning line shows).
+// `settingsNotSaved`: nothing was removed because that many changes the user made to the settings
+// were not saved (AppState::cleanStoppedForSettings, which the warning line names).
 QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused = false,
-                bool settingsNotSaved = false);
+                qsizetype settingsNotSaved = 0);
 QString status(const ReceiptEntry& entry);
 // "<status> · <title> — <note or 'No additional details'>".
 QString failureLine(const ReceiptEntry& entry);

@@ -40,7 +40,8 @@ QWidget* SettingsView::languageSection()
     m_parts->restartNote->layout()->setContentsMargins(0, 7, 0, 0);
     m_parts->restartNote->setObjectName(QStringLiteral("language.restartNote"));
     column->addWidget(m_parts->restartNote);
-    return section(new SectionLabel(PLENWICK_TEXT("Language")), surface);
+    return section(new SectionLabel(PLENWICK_TEXT("Language")), surface,
+                   {notSavedBlock(QStringLiteral("languageSection"))});
 }
 
 void SettingsView::chooseLanguage(const std::optional<QString>& language)
@@ -51,14 +52,13 @@ void SettingsView::chooseLanguage(const std::optional<QString>& language)
     m_state.languageNeedsRestart = true;
     changed();
     // The engine's texts follow once the file has the choice (the text override is set there).
-    store(
-        Change::language,
-        SettingsLogic::namedChange(text("Interface language"), SettingsLogic::languageChoiceLabel(language)),
-        [language](const Preferences& preferences) {
-            preferences.setPreferredLanguage(language);
-            return true;
-        },
-        [this](bool) { changed(); });
+    store(Change::language,
+          {SettingsLogic::namedChange(text("Interface language"), SettingsLogic::languageChoiceLabel(language)),
+           Preferences::languageKey, QString(), true, language.value_or(QString())},
+          [language](const Preferences& preferences) {
+              preferences.setPreferredLanguage(language);
+              return true;
+          });
 }
 
 } // namespace plenwick
