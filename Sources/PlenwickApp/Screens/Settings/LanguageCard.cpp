@@ -2,6 +2,8 @@
 
 #include "AppModel.h"
 
+#include <cerrno>
+
 namespace plenwick {
 
 using namespace SettingsCards;
@@ -56,8 +58,14 @@ void SettingsView::chooseLanguage(const std::optional<QString>& language)
           {SettingsLogic::namedChange(text("Interface language"), SettingsLogic::languageChoiceLabel(language)),
            Preferences::languageKey, QString(), true, language.value_or(QString())},
           [language](const Preferences& preferences) {
+              // The setter says nothing of a file that did not take it: the file read back does, and
+              // why is kept for whoever asks (someone else kept its lock).
+              errno = 0;
               preferences.setPreferredLanguage(language);
-              return true;
+              const int why = errno;
+              const bool taken = preferences.preferredLanguage() == language;
+              errno = why;
+              return taken;
           });
 }
 

@@ -654,6 +654,12 @@ TEST_F(SettingsScreen, NoChangeOfASettingKeepsTheWindowWaitingForAnotherPrograms
     EXPECT_TRUE(view->state().projectRoots.contains(QStringLiteral("Work")));
     EXPECT_EQ(stored(Preferences::protectedPathsKey), QJsonValue(QJsonValue::Undefined));
     EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
+    // The language too, whose setter answers nothing: the file read back says it did not take it.
+    ASSERT_EQ(notSaved(QStringLiteral("languageSection")).size(), 1);
+    EXPECT_TRUE(notSaved(QStringLiteral("languageSection"))
+                    .first()
+                    .startsWith(busy.arg(QStringLiteral("Interface language: Français"))));
+    EXPECT_EQ(view->state().language, std::optional<QString>(QStringLiteral("fr")));
 }
 
 // How many of this process's descriptors are open on `path`: a holder's own, and one more for
