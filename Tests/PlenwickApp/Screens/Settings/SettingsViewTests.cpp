@@ -788,6 +788,8 @@ TEST_F(SettingsScreen, AChangeTheFileDidNotTakeStandsUntilItIsStoredOrDropped)
     EXPECT_EQ(SettingsChanges::names(model->settingsChanges().binding(SettingsChanges::removals)),
               (QStringList{QStringLiteral("Protect ~/Work"), QStringLiteral("Scan Docker: Off"),
                            QStringLiteral("Scan Python: Off")}));
+    // The next scan leaves those modules out, as it would once stored.
+    EXPECT_EQ(model->settingsChanges().inForce()->switchedOff(), (QSet<ModuleID>{ModuleID::docker, ModuleID::python}));
 
     // Every clean-up stops while they stand, the second as the first.
     const CleanupItem item = testkit::finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 1000);
