@@ -5,7 +5,6 @@
 #include "Cleaning/HistoryStore.h"
 #include "Demo/DemoReport.h"
 #include "Desktop/DesktopNotifier.h"
-#include "Discovery/DuplicateScanner.h"
 #include "InterfaceText.h"
 #include "Notifier.h"
 #include "Operations/BackgroundThreads.h"
@@ -15,14 +14,13 @@
 #include "Operations/RecoveryOperation.h"
 #include "Operations/ScanningOperation.h"
 #include "Operations/ScreenWorkOperation.h"
+#include "Operations/SettingsChanges.h"
 #include "ScheduledRuns.h"
 #include "Scanner.h"
-#include "Platform/DefaultsStore.h"
 #include "Support/HomePath.h"
 #include "Updater.h"
 
 #include <QPointer>
-#include <chrono>
 #include <type_traits>
 
 namespace plenwick {
@@ -30,7 +28,6 @@ namespace plenwick {
 static_assert(std::is_same_v<AppModel::ScanOperation, ScanningOperation::Scan>);
 static_assert(std::is_same_v<AppModel::HistoryRead, ScreenWorkOperation::HistoryRead>);
 static_assert(std::is_same_v<AppModel::ScreenWork, ScreenWorkOperation::Work>);
-static_assert(std::is_same_v<AppModel::SettingsWrite, ScreenWorkOperation::SettingsWrite>);
 
 // --- Life ------------------------------------------------------------------------------------
 
@@ -48,8 +45,16 @@ AppModel::AppModel(Services services, QObject* parent)
         m_services.reportHome = m_services.home;
     if (!m_services.loadHistory)
         m_services.loadHistory = [store = historyStore()] { return store.loadChecked(); };
+    m_screenWork =
+        std::make_unique<ScreenWorkOperation>(*this, *m_threads, m_services.preferences, m_services.loadHistory);
+    connect(m_screenWork.get(), &ScreenWorkOperation::ended, this, &AppModel::quitStepEnded);
+    m_settingsChanges =
+        std::make_unique<SettingsChanges>(*this, *m_threads, *m_screenWork, m_services.preferences, m_services.home);
+    connect(m_settingsChanges.get(), &SettingsChanges::ended, this, &AppModel::quitStepEnded);
+    connect(m_settingsChanges.get(), &SettingsChanges::scheduleStoredLater, this, &AppModel::refreshSchedule);
     if (!m_services.scanOperation)
-        m_services.scanOperation = standardScanOperation(m_services.preferences, m_services.loadHistory);
+        m_services.scanOperation =
+            standardScanOperation(m_services.preferences, m_services.loadHistory, m_settingsChanges->inForce());
     if (!m_services.cleaner)
         m_services.cleaner = std::make_shared<const Cleaner>();
     if (!m_services.scheduler)
@@ -68,18 +73,17 @@ AppModel::AppModel(Services services, QObject* parent)
                                                                         m_services.notifier,
                                                                         [this](ScanningOperation::SettingsWrite write) {
                                                                             writeSettings(nullptr, std::move(write));
-                                                                        }});
+                                                                        },
+                                                                        m_settingsChanges->inForce()});
     connect(m_scanning.get(), &ScanningOperation::ended, this, &AppModel::quitStepEnded);
     m_cleaning = std::make_unique<CleaningOperation>(
         *this, *m_threads,
         CleaningOperation::Services{m_services.cleaner, historyStore(), m_services.rehearsesCleanups,
                                     m_services.scheduler, [this] { return checkPreferences(); },
                                     [this] { return reportGuard(preferencesSoundness()); },
-                                    [this] { return runScan(); }, [this] { refreshSchedule(); }});
+                                    [this] { return runScan(); }, [this] { refreshSchedule(); },
+                                    m_settingsChanges.get()});
     connect(m_cleaning.get(), &CleaningOperation::ended, this, &AppModel::quitStepEnded);
-    m_screenWork =
-        std::make_unique<ScreenWorkOperation>(*this, *m_threads, m_services.preferences, m_services.loadHistory);
-    connect(m_screenWork.get(), &ScreenWorkOperation::ended, this, &AppModel::quitStepEnded);
     // What the notifier keeps (the last low-disk alert, the automatic clean's hold-back) is
     // written off the GUI thread like every other change of the settings.
     m_services.notifier->setSettingsWriter([model = QPointer<AppModel>(this)](Notifier::SettingsWrite write) {
@@ -104,15 +108,21 @@ AppModel::~AppModel()
         m_duplicates->stopAll();
     m_recovery->stopAll();
     m_screenWork->stopAll();
+    m_settingsChanges->stopAll();
+    m_settingsChanges->nudge();
     m_threads->joinAll();
 }
 
 AppModel::ScanOperation AppModel::standardScanOperation(const Preferences& preferences,
-                                                        const std::function<QList<Receipt>()>& history)
+                                                        const std::function<QList<Receipt>()>& history,
+                                                        std::shared_ptr<const SettingsChanges::InForce> inForce)
 {
-    return [preferences, history](const ScanContext& context, const ModuleFinished& onModuleFinished) {
+    return [preferences, history, inForce](const ScanContext& context, const ModuleFinished& onModuleFinished) {
         Scanner scanner(Scanner::defaultModules(), preferences);
         scanner.history = history;
+        // A module the user switched off is left out as a stored switch would leave it out.
+        if (inForce)
+            scanner.alsoSwitchedOff = [inForce] { return inForce->switchedOff(); };
         return scanner.scan(context, true, onModuleFinished);
     };
 }
@@ -124,7 +134,7 @@ AppModel::ScanOperation AppModel::demoScanOperation()
 
 SafetyGuard AppModel::reportGuard(const Preferences::Soundness& protection) const
 {
-    return Preferences::guard(reportHome(), protection,
+    return Preferences::guard(reportHome(), m_settingsChanges->inForce()->withStanding(protection),
                               report() ? Preferences::Vouchers::of(*report()) : Preferences::Vouchers());
 }
 
@@ -163,6 +173,8 @@ void AppModel::cancelScan()
     if (scanCancellation())
         scanCancellation()->cancel();
     m_services.scheduler->cancelCurrentRun();
+    // A scheduled run waiting for the settings hears of it.
+    m_settingsChanges->nudge();
 }
 
 void AppModel::focusSearch()
@@ -208,51 +220,24 @@ void AppModel::refreshSchedule()
             return link && link->ask<AppModel>([](AppModel& model) { return model.answerCanRun(); });
         },
         [weak,
-         keep = ScanningOperation::userProtection(m_services.preferences, reportHome())](Scheduler::Outcome outcome) {
+         keep = ScanningOperation::userProtection(m_services.preferences, reportHome(), m_settingsChanges->inForce())](
+            Scheduler::Outcome outcome) {
             outcome.report = keep(std::move(outcome.report));
             if (const auto link = weak.lock())
                 link->post<AppModel>(
                     [outcome = std::move(outcome)](AppModel& model) { model.scheduledRunFinished(outcome); });
         },
-        [weak](const CancellationTest& isCancelled) -> std::optional<QString> {
-            // The run reads the settings only once what the window asked for is in the file.
-            auto answer = std::make_shared<std::promise<std::optional<QString>>>();
-            std::future<std::optional<QString>> answered = answer->get_future();
-            {
-                const auto link = weak.lock();
-                if (!link || !link->post<AppModel>([answer](AppModel& model) { model.settleForScheduledRun(answer); }))
-                    return QString();
-            }
-            while (answered.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-                if (isCancelled && isCancelled())
-                    return std::nullopt;
-            }
-            try {
-                return answered.get();
-            } catch (const std::future_error&) {
-                // The model went before it answered: nobody can say what the window asked for.
-                return QString();
-            }
-        });
-}
-
-void AppModel::settleForScheduledRun(const std::shared_ptr<std::promise<std::optional<QString>>>& answer)
-{
-    afterSettingsWrites(this, [this, answer](const SettingsNotSaved& notSaved) {
-        // A run that stopped meanwhile tells nothing of it.
-        m_scheduledNotSaved = backgroundBusy() ? notSaved : SettingsNotSaved();
-        if (notSaved.isEmpty()) {
-            answer->set_value(std::nullopt);
-            return;
-        }
-        answer->set_value(text("No items were removed: a change to your settings was not saved.") + u' '
-                          + notSavedSentence(notSaved.changes));
-    });
+        // The run reads the settings only once what the window asked for is in the file.
+        m_settingsChanges->scheduledRunSettled(weak));
+    // A run the new schedule cancelled stops waiting for the settings.
+    m_settingsChanges->nudge();
 }
 
 bool AppModel::answerCanRun()
 {
-    if (m_quitting || !canScan() || showOnboarding())
+    // The schedule the user switched off, though the file did not take it, runs no more.
+    if (m_quitting || !canScan() || showOnboarding()
+        || !m_settingsChanges->binding(SettingsChanges::scheduledRuns).isEmpty())
         return false;
     setBackgroundBusy(true);
     return true;
@@ -261,12 +246,6 @@ bool AppModel::answerCanRun()
 void AppModel::scheduledRunFinished(const Scheduler::Outcome& outcome)
 {
     setBackgroundBusy(false);
-    // A run that held its clean back for changes not saved tells them (the notification and
-    // Settings say why); otherwise the next removal still does.
-    if (const SettingsNotSaved notSaved = std::exchange(m_scheduledNotSaved, {}); !notSaved.isEmpty()
-        && outcome.heldBack && outcome.heldBack->cause == Scheduler::HeldBack::Cause::settings
-        && outcome.heldBack->detail.endsWith(notSavedSentence(notSaved.changes)))
-        settingsChangesTold(notSaved);
     if (m_quitting) {
         quitStepEnded();
         return;
@@ -317,7 +296,7 @@ void AppModel::resumeCleanups(QObject* context, std::function<void(bool)> done)
             if (receiver && done)
                 done(resumed);
         },
-        text("Resume clean-ups"));
+        {text("Resume clean-ups"), SettingsChanges::resumeKey});
 }
 
 void AppModel::noteAutomaticClean(const Scheduler::Outcome& outcome)
@@ -349,21 +328,7 @@ void AppModel::requestClean()
 QFuture<void> AppModel::performClean()
 {
     assertThread();
-    if (!m_screenWork->settingsWritesPending() && m_screenWork->notSaved().isEmpty())
-        return m_cleaning->perform();
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    afterSettingsWrites(this, [this, promise](const SettingsNotSaved& notSaved) {
-        if (notSaved.isEmpty()) {
-            plenwick::afterward(m_cleaning->perform(), this, [promise] { promise->finish(); });
-            return;
-        }
-        // What the user saw protected is not what the file says: nothing goes on it.
-        if (m_cleaning->refuseForSettings(notSavedSentence(notSaved.changes)))
-            settingsChangesTold(notSaved);
-        promise->finish();
-    });
-    return promise->future();
+    return m_cleaning->perform();
 }
 
 // --- History ---------------------------------------------------------------------------------
@@ -398,42 +363,14 @@ void AppModel::readStorageSamples(QObject* context, std::function<void(const QLi
 void AppModel::clearStorageTrend()
 {
     assertThread();
-    m_screenWork->clearStorageTrend();
+    m_settingsChanges->clearStorageTrend();
 }
 
 void AppModel::writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done,
-                             const QString& change)
+                             const SettingsChanges::Asked& asked)
 {
     assertThread();
-    m_screenWork->writeSettings(context, std::move(write), std::move(done), change);
-}
-
-void AppModel::afterSettingsWrites(QObject* context, std::function<void(const SettingsNotSaved&)> then)
-{
-    assertThread();
-    m_screenWork->afterSettingsWrites(context, std::move(then));
-}
-
-const SettingsNotSaved& AppModel::settingsNotSaved() const
-{
-    assertThread();
-    return m_screenWork->notSaved();
-}
-
-void AppModel::settingsChangesTold(const SettingsNotSaved& changes)
-{
-    assertThread();
-    m_screenWork->told(changes);
-}
-
-QString AppModel::notSavedSentence(const QStringList& changes) const
-{
-    const QString location = m_services.preferences.defaults->location();
-    const QString file =
-        HomePath::display(location.isEmpty() ? FileDefaultsStore::standardPath() : location, m_services.home);
-    return text("Not saved to %@: %@. Open Settings to see what the file holds, and try again once no other program "
-                "keeps it busy.",
-                {file, changes.join(QStringLiteral("; "))});
+    m_settingsChanges->write(context, std::move(write), std::move(done), asked);
 }
 
 // --- Operations ------------------------------------------------------------------------------
@@ -466,33 +403,18 @@ DuplicatesServices AppModel::completed(DuplicatesServices services) const
 {
     if (services.home.isEmpty())
         services.home = m_services.home;
-    if (!services.compare)
-        services.compare = [](const QString& root, const QString& home, const CancellationTest& isCancelled) {
-            return DuplicateScanner().scan(root, home, isCancelled);
-        };
-    if (!services.trash)
-        services.trash = [](const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
-                            const CancellationTest& isCancelled) {
-            return DuplicateScanner().trash(report, selection, safety, isCancelled);
-        };
-    const HistoryStore store = historyStore();
-    if (!services.holdHistory)
-        services.holdHistory = [store](HistoryStore::Refusal* refusal) { return store.hold(refusal); };
-    if (!services.appendHistory)
-        services.appendHistory = [store](const Receipt& receipt, HistoryStore::Reservation* held) {
-            return store.append(receipt, held);
-        };
-    if (!services.staying)
-        services.staying = [](const DuplicateReport& report, const SafetyGuard& safety) {
-            return DuplicateScanner().copiesThatStay(report, safety);
-        };
     if (!services.safety) {
-        // The move's guard: the home folder it compares under and the user's protected paths.
-        services.safety = [preferences = m_services.preferences, home = services.home] {
-            return preferences.removalGuard(home);
+        // The move's guard: the home folder it compares under and the user's protected paths,
+        // those of the changes the file did not take included.
+        services.safety = [preferences = m_services.preferences, home = services.home,
+                           inForce = m_settingsChanges->inForce()] {
+            const Preferences::Soundness reading = preferences.soundness();
+            if (reading.problem)
+                throw PreferencesError(*reading.problem);
+            return Preferences::guard(home, inForce->withStanding(reading));
         };
     }
-    return services;
+    return DuplicatesOperation::withDefaults(std::move(services), historyStore());
 }
 
 // --- The desktop -----------------------------------------------------------------------------
@@ -561,6 +483,7 @@ QFuture<void> AppModel::prepareForQuit()
             m_duplicates->stopAll();
         m_recovery->stopAll();
         m_screenWork->quit();
+        m_settingsChanges->quit();
         m_scanning->quit();
     }
     const QFuture<void> future = m_quitPromise->future();
@@ -572,7 +495,8 @@ void AppModel::quitStepEnded()
 {
     if (!m_quitting || !m_quitPromise || m_quitPromise->future().isFinished())
         return;
-    if (m_scanning->isRunning() || m_cleaning->isRunning() || backgroundBusy() || m_screenWork->isRunning())
+    if (m_scanning->isRunning() || m_cleaning->isRunning() || backgroundBusy() || m_screenWork->isRunning()
+        || m_settingsChanges->isRunning())
         return;
     if ((m_duplicates && m_duplicates->isRunning()) || !m_recovery->runningPaths().isEmpty())
         return;

@@ -19,7 +19,7 @@
 #include "Settings/Preferences.h"
 #include "Support/CancellationFlag.h"
 #include "Desktop/DesktopServices.h"
-#include "Operations/SettingsNotSaved.h"
+#include "Operations/SettingsChanges.h"
 #include "Tools/ProcessRunner.h"
 
 #include <QFuture>
@@ -27,7 +27,6 @@
 #include <QUrl>
 #include <atomic>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -109,9 +108,11 @@ public:
     ~AppModel() override;
 
     // The standard scan over `preferences`: Scanner::defaultModules(), read at every call, with
-    // `history` read for what Plenwick's own removals did to projects' folders.
+    // `history` read for what Plenwick's own removals did to projects' folders, leaving out the
+    // modules `inForce` switches off too.
     static ScanOperation standardScanOperation(const Preferences& preferences,
-                                               const std::function<QList<Receipt>()>& history = {});
+                                               const std::function<QList<Receipt>()>& history = {},
+                                               std::shared_ptr<const SettingsChanges::InForce> inForce = {});
     // The sample report, at once, whatever the context; the callback is never called.
     static ScanOperation demoScanOperation();
 
@@ -120,8 +121,8 @@ public:
     // The home folder of the report's paths (Services::reportHome, filled in).
     const QString& reportHome() const { return m_services.reportHome; }
     // The guard of a clean-up of the report (Preferences::guard): its home, the paths
-    // `protection` protects, and the generated folders and application leftovers the report
-    // vouches for (none without a report).
+    // `protection` protects and those the user's changes the file did not take protect, and the
+    // generated folders and application leftovers the report vouches for (none without a report).
     SafetyGuard reportGuard(const Preferences::Soundness& protection) const;
     QString historyDirectory() const;
     // The history every road of the model reads and writes.
@@ -162,11 +163,8 @@ public:
     // --- Clean road ------------------------------------------------------------------------
     // Opens the confirm sheet when canScan holds and something of the report is selected.
     void requestClean();
-    // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns,
-    // or, while a change of the settings asked for before it is still being written (a path just
-    // protected), once that is in the file: what the clean-up leaves alone is read after it. A
-    // change the user made that the file did not take (settingsNotSaved()) stops it before
-    // anything goes: the finished sheet says nothing was removed, and which change.
+    // The confirmed clean-up (CleaningOperation::perform): it settles the user's changes to the
+    // settings first, and one the file did not take stops it before anything goes.
     QFuture<void> performClean();
 
     // --- What the user asks of the screens ------------------------------------------------
@@ -229,29 +227,16 @@ public:
     void clearStorageTrend();
     // A change of the settings: answers whether the file took it. Called on a thread of the
     // model's, never the GUI thread: the file's lock may be kept by another program for seconds.
-    using SettingsWrite = std::function<bool(const Preferences&)>;
-    // Makes `write` on a thread of the model's, after every change of the settings asked for
-    // before it, and hands whether the file took it to `done` (may be empty) on this thread,
-    // unless `context` (may be null: nothing comes back) went meanwhile. `change` names a change
-    // the user made, as the user would ("Protect ~/.cargo/registry"); empty for a note the
-    // program keeps of its own. A change the user made that the file did not take and that
-    // `done` could not tell is kept for the next removal or the quit to tell. A quit waits for
-    // every change asked for by then: a change the user made as long as a write waits for the
-    // file's lock, a note of the program's own trying the lock once.
+    using SettingsWrite = SettingsChanges::Write;
+    // Makes `write` after every change of the settings asked for before it (SettingsChanges::write):
+    // `asked` names a change the user made, which stands until stored or dropped when the file
+    // does not take it; nameless, a note the program keeps of its own.
     void writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done = {},
-                       const QString& change = QString());
-    // Runs `then` on this thread once every change of the settings asked for so far has been
-    // made (at once when none is pending), unless `context` went meanwhile, with the changes the
-    // user made that the file did not take and nobody told: a removal reads what it must leave
-    // alone only after the path the user just protected is stored, and removes nothing when it
-    // was not. Whoever then tells the user calls settingsChangesTold().
-    void afterSettingsWrites(QObject* context, std::function<void(const SettingsNotSaved&)> then);
-    // The changes the user made that the file did not take and nobody has told the user of yet.
-    const SettingsNotSaved& settingsNotSaved() const;
-    // The user has been told of `changes`.
-    void settingsChangesTold(const SettingsNotSaved& changes);
-    // What the user reads of `changes` not saved: the file and the changes, and what to do.
-    QString notSavedSentence(const QStringList& changes) const;
+                       const SettingsChanges::Asked& asked = {});
+    // The user's changes to the settings: what stands, what binds each removal, what the user
+    // reads of them.
+    SettingsChanges& settingsChanges() { return *m_settingsChanges; }
+    const SettingsChanges& settingsChanges() const { return *m_settingsChanges; }
 
     // --- Operations ------------------------------------------------------------------------
     // The duplicates screen's comparisons and moves, made on first use with the model's home,
@@ -284,9 +269,10 @@ public:
     // clean-up's receipt is in the history, the scheduler has called back, a history read, a
     // duplicates run (its receipt recorded), a recovery run, a working-out of project relations
     // and a screen's work under way have ended (every change of the settings asked for by then
-    // made, one the user made with as long a wait for the file's lock as a write takes) and every
-    // thread of the model is joined. A change the user made that the file still did not take is
-    // then settingsNotSaved(), for the application to tell before it ends.
+    // made, one the user made with as long a wait for the file's lock as a write takes, every
+    // change the file did not take tried once more) and every thread of the model is joined. A
+    // change the user made that the file still did not take is then standing in
+    // settingsChanges(), for the application to tell before it ends.
     QFuture<void> prepareForQuit();
     bool isQuitting() const { return m_quitting; }
     // An operation of the model has ended: the quit road may now finish.
@@ -310,9 +296,6 @@ private:
     using Promise = std::shared_ptr<QPromise<void>>;
 
     bool answerCanRun();
-    // A scheduled run is about to read the settings: `answer` hears, once every change asked for
-    // so far has been made, why they cannot be trusted when one the user made was not saved.
-    void settleForScheduledRun(const std::shared_ptr<std::promise<std::optional<QString>>>& answer);
     void scheduledRunFinished(const Scheduler::Outcome& outcome);
     // What a completed scheduled run says of its automatic clean: held back (the user is told
     // once per reason) or able to run again.
@@ -330,15 +313,13 @@ private:
     std::unique_ptr<ScanningOperation> m_scanning;
     std::unique_ptr<CleaningOperation> m_cleaning;
     std::unique_ptr<ScreenWorkOperation> m_screenWork;
+    std::unique_ptr<SettingsChanges> m_settingsChanges;
     std::unique_ptr<DuplicatesOperation> m_duplicates;
     std::unique_ptr<RecoveryOperation> m_recovery;
     std::unique_ptr<ProjectRelationsOperation> m_projectRelations;
 
     bool m_quitting = false;
     Promise m_quitPromise;
-    // The changes a scheduled run under way was told were not saved: told to the user once the
-    // run holds its clean back for them.
-    SettingsNotSaved m_scheduledNotSaved;
 };
 
 } // namespace plenwick

@@ -89,7 +89,7 @@ void AppState::setHistoryBusy(bool value)
     assign(m_historyBusy, value, &AppState::historySaveFailedChanged);
 }
 
-void AppState::setCleanStoppedForSettings(const std::optional<QString>& value)
+void AppState::setCleanStoppedForSettings(const std::optional<QStringList>& value)
 {
     assign(m_cleanStoppedForSettings, value, &AppState::historySaveFailedChanged);
 }

@@ -54,10 +54,10 @@ public:
     // The last clean-up removed nothing because someone else kept the history's lock (told with
     // historySaveFailedChanged).
     bool historyBusy() const { return m_historyBusy; }
-    // The last clean-up removed nothing because a change the user made to the settings was not
-    // saved: what the finished sheet tells of it (the changes and the file). Told with
-    // historySaveFailedChanged.
-    const std::optional<QString>& cleanStoppedForSettings() const { return m_cleanStoppedForSettings; }
+    // The last clean-up removed nothing because changes the user made to the settings were not
+    // saved: those changes, as the user would name them, for the finished sheet to tell. Told
+    // with historySaveFailedChanged.
+    const std::optional<QStringList>& cleanStoppedForSettings() const { return m_cleanStoppedForSettings; }
     bool backgroundBusy() const { return m_backgroundBusy; }
     Phase phase() const { return m_phase; }
     const std::optional<ScanReport>& report() const;
@@ -149,7 +149,7 @@ protected:
     void setSearchFocusRequest(int value);
     void setHistorySaveFailed(bool value);
     void setHistoryBusy(bool value);
-    void setCleanStoppedForSettings(const std::optional<QString>& value);
+    void setCleanStoppedForSettings(const std::optional<QStringList>& value);
     void setBackgroundBusy(bool value);
     void setPhase(const Phase& value);
     void setReport(const std::optional<ScanReport>& value);
@@ -189,7 +189,7 @@ private:
     int m_searchFocusRequest = 0;
     bool m_historySaveFailed = false;
     bool m_historyBusy = false;
-    std::optional<QString> m_cleanStoppedForSettings;
+    std::optional<QStringList> m_cleanStoppedForSettings;
     bool m_backgroundBusy = false;
     Phase m_phase;
     // Behind a pointer, so a screen that only reads needs not know the report.

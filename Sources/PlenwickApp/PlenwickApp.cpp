@@ -364,14 +364,14 @@ QFuture<void> PlenwickApp::quit(QuitBy by)
 
 void PlenwickApp::tellNotSaved(std::function<void()> then)
 {
-    const SettingsNotSaved notSaved = m_model->settingsNotSaved();
+    const SettingsChanges& changes = m_model->settingsChanges();
+    const QStringList notSaved = SettingsChanges::names(changes.standing());
     if (notSaved.isEmpty()) {
         then();
         return;
     }
-    const QString title = text("A change to your settings was not saved");
-    const QString sentence = m_model->notSavedSentence(notSaved.changes);
-    m_model->settingsChangesTold(notSaved);
+    const QString title = SettingsChanges::title(notSaved.size());
+    const QString sentence = changes.quitSentence(notSaved);
     if (!m_quietQuit) {
         m_telling = true;
         m_model->showAlert(Alert{Alert::Style::warning, title, sentence, {}, QStringLiteral("settingsNotSavedAlert")});

@@ -312,7 +312,9 @@ ScanReport Scanner::scan(const ScanContext& context, bool includeProjects, const
     took.start();
     // The settings as the scan starts, read once for all it needs of them.
     const Preferences::Snapshot settings = preferences.read();
-    const QSet<ModuleID> disabled = settings.disabledModules();
+    QSet<ModuleID> disabled = settings.disabledModules();
+    if (alsoSwitchedOff)
+        disabled.unite(alsoSwitchedOff());
     const ModuleList active = presentModules(context, disabled);
 
     // The two child operations start first and are awaited last: the slow parts overlap.

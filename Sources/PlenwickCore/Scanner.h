@@ -69,6 +69,9 @@ public:
     // out what Plenwick's own removals did to its folder. None: not read. A history that
     // cannot be read leaves every time counted.
     std::function<QList<Receipt>()> history;
+    // Modules left out besides those the settings switch off, read as each scan starts (the
+    // user's switches the settings file has not taken yet). None: only the settings'.
+    std::function<QSet<ModuleID>()> alsoSwitchedOff;
 
 private:
     // The phases of a scan, in the order `scan` runs them.

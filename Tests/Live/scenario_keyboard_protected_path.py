@@ -4,12 +4,16 @@
 pixels, which shows that it holds the keyboard), Space to remove it, and the keyboard stays on the
 list, on the next chip's button; Return removes that one too and the keyboard goes on to "Add a
 protected path". No pointer is used. The preferences file shows each removal. Then, while another
-program keeps the settings' lock, a folder protected again and Ctrl+Q at once: the program says
-which change was not saved before it ends, rather than end in silence."""
+program keeps the settings' lock, a folder protected again: its card names the change not saved and
+tells a reader, and two clean-ups in a row each stop, saying so whole to a reader, the folder left
+as it was; Ctrl+Q then says which change was not saved before it ends, rather than end in
+silence."""
 
 import fcntl
 import os
 import sys
+
+import re
 
 import reader
 import session
@@ -69,12 +73,51 @@ def scenario():
         if add is None:
             s.check(s.quit(program) == 0, "quitting exits with 0")
             return s.failures
+        # Scanned again without the protections, the Cargo registry is offered with the safe findings.
+        s.click(program.wait("page tab", "Overview"))
+        program.wait_screen("Overview")
+        s.click(program.wait("push button", "Rescan", states=("enabled",)))
+        program.wait("push button", "Rescan", states=("enabled",))
+        program.wait_report()
+        s.click(program.wait("page tab", "Settings"))
+        program.wait_screen("Settings")
         # Another program keeps the settings' lock for longer than a write of the program waits.
         with open(os.path.join(s.home, ".config", "Plenwick", ".preferences.json.lock"), "a") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            s.key("Return")
+            s.click(s.reveal(program, "push button", "Add a protected path"))
             s.choose_folder(program, paths[0])
             program.wait("push button", first, what="the chip, shown at once")
+            s.activate(program)
+            note = program.wait(None, lambda n: n.startswith(f"Protect ~/{PROTECTED[0]} was not saved"),
+                                what="the card's line naming the change not saved", timeout=30)
+            s.check(note.role == "notification", f"the line is told to a reader as a notification: {note.role}")
+            s.check("Nothing is removed until it is saved or you drop it." in note.name, f"it says what holds: {note.name!r}")
+            program.wait("push button", f"Try again: Protect ~/{PROTECTED[0]}")
+            program.wait("push button", f"Drop change: Protect ~/{PROTECTED[0]}")
+            s.screenshot("not-saved-card")
+            files = sum(len(names) for _, _, names in os.walk(paths[0]))
+            s.check(files > 0, f"the folder holds files to keep: {files}")
+
+            s.step("Two clean-ups while the change is not saved")
+            s.click(program.wait("page tab", "Clean up"))
+            program.wait_screen("Clean up")
+            for attempt in (1, 2):
+                s.click(program.wait("push button", "Select safe only"))
+                s.click(program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
+                program.wait("label", lambda n: n.startswith("Remove ") and n.endswith("?"))
+                s.key("Return")
+                done = program.wait("push button", "Done", timeout=60)
+                sheet = program.wait("dialog")
+                told = sheet.description()
+                s.check(told.startswith("No items were removed: a change to your settings was not saved.")
+                        and f"Protect ~/{PROTECTED[0]}" in told and "preferences.json" in told,
+                        f"clean-up {attempt}: the sheet tells a reader why, whole: {told!r}")
+                s.screenshot(f"clean-up-{attempt}-stopped")
+                s.click(done)
+                program.wait_gone("dialog")
+                left = sum(len(names) for _, _, names in os.walk(paths[0]))
+                s.check(left == files, f"clean-up {attempt}: the folder keeps its {files} files: {left}")
+                s.check(not session.history(s.home), f"clean-up {attempt}: nothing was removed or recorded")
             s.activate(program)
             s.key("ctrl+q")
             told = session.wait_for(

@@ -208,7 +208,11 @@ TEST_F(CleanRoad, AFolderProtectedJustBeforeTheConfirmationIsLeftAlone)
     ASSERT_TRUE(held->ok());
     model.writeSettings(nullptr,
                         [folder](const Preferences& preferences) { return preferences.addProtectedPath(folder); });
-    QTimer::singleShot(300, [&] { held.reset(); });
+    // Ends with the test, whatever fails before it fires.
+    QTimer letGo;
+    letGo.setSingleShot(true);
+    QObject::connect(&letGo, &QTimer::timeout, [&] { held.reset(); });
+    letGo.start(300);
     scan.open(reportOf({}, diskWithFree(1000))); // the scan after the clean-up
     ASSERT_TRUE(await(model.performClean()));
     ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
@@ -221,21 +225,23 @@ TEST_F(CleanRoad, AFolderProtectedJustBeforeTheConfirmationIsLeftAlone)
 }
 
 // A change the user made that the file did not take (another program kept the settings' lock
-// for the whole wait) binds the clean-up as the user saw it: nothing is removed, the finished
-// sheet names the change and the file, and the user, told so, may then clean by what the file
-// holds. So whether the change failed while the clean-up waited for it or before, with nobody
-// left to tell it; a change the screen that asked for it told goes as the file holds it.
-TEST_F(CleanRoad, AChangeOfTheSettingsTheFileDidNotTakeStopsTheCleanUpAndSaysWhich)
+// for the whole wait) binds every clean-up after it as the user saw it, however the user was told
+// of it (by its screen, by nobody, or while the clean-up waited for it): nothing is removed, the
+// finished sheet names the change and the file, and a second clean-up moments later stops as the
+// first did. Once the other program lets the lock go, the next clean-up saves the change before it
+// reads what it leaves alone, and the folder stays, protected.
+TEST_F(CleanRoad, AChangeOfTheSettingsTheFileDidNotTakeStopsEveryCleanUpUntilItIsSaved)
 {
     enum class When { whileTheCleanUpWaits, earlierWithNobodyToTell, earlierToldByItsScreen };
     const struct {
         const char* name;
         When when;
-        bool stops;
+        bool screenOpen; // the screen that asked for the change is there to hear the answer
     } cases[] = {
-        {"while the clean-up waits", When::whileTheCleanUpWaits, true},
-        {"earlier, with nobody to tell it", When::earlierWithNobodyToTell, true},
-        {"earlier, told by its screen", When::earlierToldByItsScreen, false},
+        {"while the clean-up waits", When::whileTheCleanUpWaits, false},
+        {"while the clean-up waits, its screen still open", When::whileTheCleanUpWaits, true},
+        {"earlier, with nobody to tell it", When::earlierWithNobodyToTell, false},
+        {"earlier, told by its screen", When::earlierToldByItsScreen, true},
     };
     const QString path = FileDefaultsStore::standardPath();
     const Preferences settings(std::make_shared<FileDefaultsStore>(path), home());
@@ -243,6 +249,7 @@ TEST_F(CleanRoad, AChangeOfTheSettingsTheFileDidNotTakeStopsTheCleanUpAndSaysWhi
     const testkit::ShortLockWait wait(std::chrono::milliseconds(300));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(settings.setProtectedPaths({}));
         const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
         const QString folder = item.removal.affectedPaths().value(0);
         AppModel::Services s = services();
@@ -258,60 +265,113 @@ TEST_F(CleanRoad, AChangeOfTheSettingsTheFileDidNotTakeStopsTheCleanUpAndSaysWhi
         held.emplace(LockedFile(path).lockPath());
         ASSERT_TRUE(held->ok());
         const QString change = QStringLiteral("Protect ~/Library/Caches/alpha");
+        const SettingsChanges::Asked asked{change, Preferences::protectedPathsKey, folder, true};
         const auto protect = [folder](const Preferences& preferences) { return preferences.addProtectedPath(folder); };
         std::optional<bool> heard;
-        if (c.when == When::earlierToldByItsScreen)
+        if (c.screenOpen)
             model.writeSettings(
-                &model, protect, [&heard](bool stored) { heard = stored; }, change);
+                &model, protect, [&heard](bool stored) { heard = stored; }, asked);
         else
-            model.writeSettings(nullptr, protect, {}, change);
+            model.writeSettings(nullptr, protect, {}, asked);
         if (c.when != When::whileTheCleanUpWaits) {
             bool ended = false;
-            model.afterSettingsWrites(&model, [&ended](const SettingsNotSaved&) { ended = true; });
+            model.settingsChanges().settle(&model, SettingsChanges::removals,
+                                           [&ended](const QList<SettingsChanges::Standing>&) { ended = true; });
             ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
-            held.reset();
         }
-        scan.open(reportOf({}, diskWithFree(1000))); // the scan after a clean-up
-        const int stops = schedule->stops;
-        ASSERT_TRUE(await(model.performClean()));
-        held.reset();
-        ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
-        EXPECT_TRUE(settings.protectedPaths().isEmpty());
-        if (!c.stops) {
-            EXPECT_EQ(heard, std::optional<bool>(false));
-            ASSERT_EQ(model.cleanPhase().receipt.entries.size(), 1);
-            EXPECT_EQ(model.cleanPhase().receipt.entries[0].method, RemovalMethod::deleted);
-            EXPECT_EQ(model.cleanStoppedForSettings(), std::nullopt);
-            EXPECT_FALSE(QFile::exists(folder));
-            QFile::remove(model.historyDirectory() + QStringLiteral("/history.json"));
-            continue;
+        const QString why = QStringLiteral(
+            "Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Library/Caches/alpha. Nothing is removed "
+            "until the change is saved or you drop it in Settings; Plenwick tries to save it again before each "
+            "removal and as soon as the file is free.");
+        // The first clean-up, and a second one moments later with the lock still kept.
+        for (const int attempt : {1, 2}) {
+            SCOPED_TRACE(attempt);
+            const int stops = schedule->stops;
+            ASSERT_TRUE(await(model.performClean()));
+            ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
+            EXPECT_TRUE(model.cleanPhase().receipt.entries.isEmpty());
+            EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/blob")));
+            EXPECT_FALSE(QFile::exists(model.historyDirectory() + QStringLiteral("/history.json")));
+            EXPECT_EQ(schedule->stops, stops) << "the clean-up never began";
+            EXPECT_FALSE(model.historySaveFailed());
+            EXPECT_EQ(model.cleanStoppedForSettings(), std::optional<QStringList>(QStringList{change}));
+            EXPECT_EQ(model.settingsChanges().stopSentence(*model.cleanStoppedForSettings()), why);
+            EXPECT_EQ(SettingsChanges::names(model.settingsChanges().standing()), QStringList{change})
+                << "told, it still stands";
+            EXPECT_TRUE(settings.protectedPaths().isEmpty());
+            if (c.screenOpen)
+                EXPECT_EQ(heard, std::optional<bool>(false));
+            model.dismissCleanSheet();
+            model.requestClean();
         }
-        EXPECT_TRUE(model.cleanPhase().receipt.entries.isEmpty());
-        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/blob")));
-        EXPECT_FALSE(QFile::exists(model.historyDirectory() + QStringLiteral("/history.json")));
-        EXPECT_EQ(schedule->stops, stops) << "the clean-up never began";
-        EXPECT_FALSE(model.historySaveFailed());
-        EXPECT_EQ(model.cleanStoppedForSettings(),
-                  QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Library/Caches/alpha. "
-                                 "Open Settings to see what the file holds, and try again once no other program "
-                                 "keeps it busy."));
-        EXPECT_TRUE(model.settingsNotSaved().isEmpty()) << "told by the sheet";
 
-        // Told, the user cleans by what the file holds.
-        model.dismissCleanSheet();
-        model.requestClean();
+        // The lock let go, the change is saved first, and the folder stays as the user protected it.
+        held.reset();
+        scan.open(reportOf({}, diskWithFree(1000))); // the scan after the clean-up
         ASSERT_TRUE(await(model.performClean()));
-        ASSERT_EQ(model.cleanPhase().receipt.entries.size(), 1);
-        EXPECT_EQ(model.cleanPhase().receipt.entries[0].method, RemovalMethod::deleted);
+        ASSERT_EQ(model.cleanPhase().kind, CleanKind::finished);
         EXPECT_EQ(model.cleanStoppedForSettings(), std::nullopt);
+        EXPECT_EQ(settings.protectedPaths(), QSet<QString>{folder});
+        EXPECT_TRUE(model.settingsChanges().standing().isEmpty());
+        ASSERT_EQ(model.cleanPhase().receipt.entries.size(), 1);
+        EXPECT_EQ(model.cleanPhase().receipt.entries[0].method, RemovalMethod::refused);
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/blob")));
         QFile::remove(model.historyDirectory() + QStringLiteral("/history.json"));
     }
+}
+
+// Changes that would let more go, not saved, bind nothing: the file's stricter setting stands. A
+// protection taken away that the file did not take leaves the folder protected, and the clean-up
+// goes by the file; a change of the same path made since overtakes the one before it.
+TEST_F(CleanRoad, AChangeThatWouldLetMoreGoStopsNothingAndTheFileKeepsProtecting)
+{
+    const QString path = FileDefaultsStore::standardPath();
+    const Preferences settings(std::make_shared<FileDefaultsStore>(path), home());
+    ASSERT_TRUE(settings.setHasCompletedOnboarding(true));
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(300));
+    const CleanupItem item = cacheFinding(QStringLiteral("alpha"));
+    const QString folder = item.removal.affectedPaths().value(0);
+    ASSERT_TRUE(settings.setProtectedPaths({folder}));
+    AppModel::Services s = services();
+    s.preferences = settings;
+    testkit::StagedModel& model = makeModel(s);
+    std::optional<testkit::ForeignLock> held;
+    held.emplace(LockedFile(path).lockPath());
+    ASSERT_TRUE(held->ok());
+    const QString protect = QStringLiteral("Protect ~/Library/Caches/alpha");
+    const QString release = QStringLiteral("Stop protecting ~/Library/Caches/alpha");
+    model.writeSettings(nullptr,
+                        [folder](const Preferences& preferences) { return preferences.addProtectedPath(folder); }, {},
+                        {protect, Preferences::protectedPathsKey, folder, true});
+    model.writeSettings(nullptr,
+                        [folder](const Preferences& preferences) { return preferences.removeProtectedPath(folder); },
+                        {}, {release, Preferences::protectedPathsKey, folder, false});
+    bool ended = false;
+    model.settingsChanges().settle(&model, SettingsChanges::removals,
+                                   [&ended](const QList<SettingsChanges::Standing>&) { ended = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+    EXPECT_EQ(SettingsChanges::names(model.settingsChanges().standing()), QStringList{release})
+        << "the later change of the same path overtakes the earlier";
+    EXPECT_TRUE(model.settingsChanges().binding(SettingsChanges::removals).isEmpty());
+
+    model.setReport(reportOf({item}, diskWithFree(1000)));
+    model.setPhase(AppModel::Phase::done());
+    model.setSelection({item.id});
+    model.requestClean();
+    scan.open(reportOf({}, diskWithFree(1000)));
+    ASSERT_TRUE(await(model.performClean()));
+    held.reset();
+    EXPECT_EQ(model.cleanStoppedForSettings(), std::nullopt);
+    ASSERT_EQ(model.cleanPhase().receipt.entries.size(), 1);
+    EXPECT_EQ(model.cleanPhase().receipt.entries[0].method, RemovalMethod::refused);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/blob")));
+    EXPECT_EQ(settings.protectedPaths(), QSet<QString>{folder});
 }
 
 // A scheduled run reads the settings only once what the window asked for as its scan ended is in
 // the file: a folder protected then is left alone, and a protection the file did not take holds
 // the automatic clean back, saying which (the notification and Settings), rather than have it
-// remove what the user saw protected.
+// remove what the user saw protected; so does the next run, told or not, while the change stands.
 TEST_F(CleanRoad, AScheduledRunReadsTheSettingsOnceTheChangesTheWindowAskedForAreIn)
 {
     const struct {
@@ -349,13 +409,14 @@ TEST_F(CleanRoad, AScheduledRunReadsTheSettingsOnceTheChangesTheWindowAskedForAr
             QMetaObject::invokeMethod(
                 window.data(),
                 [&, folder] {
-                    window->writeSettings(
-                        nullptr,
-                        [folder, stored = c.stored](const Preferences& preferences) {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-                            return stored && preferences.addProtectedPath(folder);
-                        },
-                        {}, QStringLiteral("Protect ~/Library/Caches/pip"));
+                    window->writeSettings(nullptr,
+                                          [folder, stored = c.stored](const Preferences& preferences) {
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                                              return stored && preferences.addProtectedPath(folder);
+                                          },
+                                          {},
+                                          {QStringLiteral("Protect ~/Library/Caches/pip"),
+                                           Preferences::protectedPathsKey, folder, true});
                     asked = true;
                 },
                 Qt::QueuedConnection);
@@ -382,12 +443,28 @@ TEST_F(CleanRoad, AScheduledRunReadsTheSettingsOnceTheChangesTheWindowAskedForAr
             EXPECT_FALSE(QFile::exists(historyFile));
             const QString why = QStringLiteral(
                 "No items were removed: a change to your settings was not saved. Not saved to "
-                "~/.config/Plenwick/preferences.json: Protect ~/Library/Caches/pip. Open Settings to see what the "
-                "file holds, and try again once no other program keeps it busy.");
+                "~/.config/Plenwick/preferences.json: Protect ~/Library/Caches/pip. Nothing is removed until the "
+                "change is saved or you drop it in Settings; Plenwick tries to save it again before each removal and "
+                "as soon as the file is free.");
             EXPECT_EQ(model.automaticCleanHeldBack(), (Scheduler::HeldBack{Scheduler::HeldBack::Cause::settings, why}));
             ASSERT_FALSE(desktop->posts.isEmpty());
             EXPECT_EQ(desktop->posts.last().body, why);
-            EXPECT_TRUE(model.settingsNotSaved().isEmpty()) << "told by the notification";
+            EXPECT_EQ(SettingsChanges::names(model.settingsChanges().standing()),
+                      QStringList{QStringLiteral("Protect ~/Library/Caches/pip")})
+                << "told by the notification, it still stands";
+
+            // The next run, overdue again, holds its clean back the same way.
+            ASSERT_TRUE(settings.setLastScheduledRun(std::nullopt));
+            scans = 0;
+            asked = true;
+            scheduler->scan = [&](const ScanContext&) { return reportOf({item}); };
+            model.refreshSchedule();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return busyChanges >= 4; }, 30000)) << "the second run ended";
+            EXPECT_TRUE(scheduler->waitForThreads(std::chrono::seconds(20)));
+            InstanceLock::release();
+            EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/blob")));
+            EXPECT_FALSE(QFile::exists(historyFile));
+            EXPECT_EQ(model.automaticCleanHeldBack(), (Scheduler::HeldBack{Scheduler::HeldBack::Cause::settings, why}));
         }
         QFile::remove(historyFile);
     }

@@ -449,19 +449,24 @@ TEST_F(Shell, QuitHidesTheWindowsAndEndsTheLoopWhenTheModelIsDone)
 }
 
 // A change the user made that is not yet in the settings file when the program is asked to quit
-// (another program keeps its lock) is stored, as long as a write waits for the lock; one the file
-// still did not take is told before the program ends: in a dialog after a quit asked for in the
-// program, as a notification after a quit signal, where nobody may be there to close a dialog.
+// (another program keeps its lock) is stored, as long as a write waits for the lock, and so is one
+// that stood since an earlier write; one the file still did not take is told before the program
+// ends: in a dialog after a quit asked for in the program, as a notification after a quit signal,
+// where nobody may be there to close a dialog. Several are counted in the title and named in turn.
 TEST_F(Shell, AQuitStoresAChangeTheUserMadeOrSaysWhichWasNotSaved)
 {
     const struct {
         const char* name;
         bool letGo; // the other program lets the lock go while the quit waits
         PlenwickApp::QuitBy by;
+        bool standing; // a second change stood, not saved, since before the quit
     } cases[] = {
-        {"stored once the lock is let go", true, PlenwickApp::QuitBy::user},
-        {"not saved, quit in the program", false, PlenwickApp::QuitBy::user},
-        {"not saved, quit by a signal", false, PlenwickApp::QuitBy::signal},
+        {"stored once the lock is let go", true, PlenwickApp::QuitBy::user, false},
+        {"both stored once the lock is let go", true, PlenwickApp::QuitBy::user, true},
+        {"not saved, quit in the program", false, PlenwickApp::QuitBy::user, false},
+        {"not saved, quit by a signal", false, PlenwickApp::QuitBy::signal, false},
+        {"two not saved, quit in the program", false, PlenwickApp::QuitBy::user, true},
+        {"two not saved, quit by a signal", false, PlenwickApp::QuitBy::signal, true},
     };
     const QString path = FileDefaultsStore::standardPath();
     const QString folder = environment->home.dir(QStringLiteral("Library/Caches/registry"));
@@ -485,30 +490,54 @@ TEST_F(Shell, AQuitStoresAChangeTheUserMadeOrSaysWhichWasNotSaved)
         std::optional<testkit::ForeignLock> held;
         held.emplace(LockedFile(path).lockPath());
         ASSERT_TRUE(held->ok());
-        app->model().writeSettings(
-            nullptr, [folder](const Preferences& preferences) { return preferences.addProtectedPath(folder); }, {},
-            QStringLiteral("Protect ~/Library/Caches/registry"));
+        const QString python = QStringLiteral("Scan Python: Off");
+        if (c.standing) {
+            app->model().writeSettings(nullptr,
+                                       [](const Preferences& preferences) {
+                                           return preferences.setModuleDisabled(ModuleID::python, true);
+                                       },
+                                       {}, {python, Preferences::disabledModulesKey, QStringLiteral("python"), true});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !app->model().settingsChanges().standing().isEmpty(); }, 10000));
+        }
+        app->model().writeSettings(nullptr,
+                                   [folder](const Preferences& preferences) {
+                                       return preferences.addProtectedPath(folder);
+                                   },
+                                   {},
+                                   {QStringLiteral("Protect ~/Library/Caches/registry"), Preferences::protectedPathsKey,
+                                    folder, true});
+        // Ends with the test, whatever fails before it fires.
+        QTimer letGo;
+        letGo.setSingleShot(true);
+        QObject::connect(&letGo, &QTimer::timeout, [&] { held.reset(); });
         if (c.letGo)
-            QTimer::singleShot(300, [&] { held.reset(); });
+            letGo.start(300);
         app->quit(c.by);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }, 20000));
         held.reset();
         EXPECT_EQ(exits, QList<int>{0});
         EXPECT_EQ(settings.protectedPaths(), c.letGo ? QSet<QString>{folder} : QSet<QString>());
-        const QString why = QStringLiteral(
-            "Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Library/Caches/registry. Open Settings to "
-            "see what the file holds, and try again once no other program keeps it busy.");
+        EXPECT_EQ(settings.disabledModules().contains(ModuleID::python), c.letGo && c.standing);
+        const QString title = c.standing ? QStringLiteral("2 changes to your settings were not saved")
+                                         : QStringLiteral("A change to your settings was not saved");
+        const QString why = c.standing
+            ? QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Scan Python: Off; Protect "
+                             "~/Library/Caches/registry. The file keeps the settings it held before; make the changes "
+                             "again in Settings once no other program keeps the file busy.")
+            : QStringLiteral("Not saved to ~/.config/Plenwick/preferences.json: Protect ~/Library/Caches/registry. "
+                             "The file keeps the setting it held before; make the change again in Settings once no "
+                             "other program keeps the file busy.");
         const bool dialog = !c.letGo && c.by == PlenwickApp::QuitBy::user;
         ASSERT_EQ(alerts.size(), dialog ? 1 : 0);
         if (dialog) {
             EXPECT_EQ(alerts.first().name, QStringLiteral("settingsNotSavedAlert"));
-            EXPECT_EQ(alerts.first().message, QStringLiteral("A change to your settings was not saved"));
+            EXPECT_EQ(alerts.first().message, title);
             EXPECT_EQ(alerts.first().informativeText, why);
         }
         const bool notification = !c.letGo && c.by == PlenwickApp::QuitBy::signal;
         ASSERT_EQ(desktop->posts.size(), notification ? 1 : 0);
         if (notification) {
-            EXPECT_EQ(desktop->posts.first().title, QStringLiteral("A change to your settings was not saved"));
+            EXPECT_EQ(desktop->posts.first().title, title);
             EXPECT_EQ(desktop->posts.first().body, why);
         }
         app.reset();

@@ -147,6 +147,28 @@ TEST_F(ScannerTest, DisabledModulesAreNeverAskedAndBecomeEmptyUninstalledResults
     EXPECT_EQ(result(report, ModuleID::projects), nullptr);
 }
 
+// Modules switched off besides the settings' (a switch the settings file has not taken yet) are left
+// out as the settings' are, read as the scan starts.
+TEST_F(ScannerTest, ModulesSwitchedOffBesidesTheSettingsAreLeftOutAlike)
+{
+    auto docker = std::make_shared<FakeModule>(ModuleID::docker, true);
+    auto rust = std::make_shared<FakeModule>(ModuleID::rust, true);
+    preferences().setDisabledModules({ModuleID::docker});
+    Scanner scanner({docker, rust}, preferences());
+    int asked = 0;
+    scanner.alsoSwitchedOff = [&asked] {
+        ++asked;
+        return QSet<ModuleID>{ModuleID::rust};
+    };
+    const ScanReport report = scanner.scan(context(), false);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(docker->scans, 0);
+    EXPECT_EQ(rust->presenceAsked, 0);
+    EXPECT_EQ(rust->scans, 0);
+    ASSERT_NE(result(report, ModuleID::rust), nullptr);
+    EXPECT_FALSE(result(report, ModuleID::rust)->isToolchainInstalled);
+}
+
 // A scan reads the settings once as it starts, for both the switched-off modules and the project
 // folders, never key by key.
 TEST_F(ScannerTest, TheSettingsAreReadOnceAScan)

@@ -7,6 +7,7 @@
 #include "screens/ScreenStates.h"
 
 #include "Demo/DemoReport.h"
+#include "InterfaceText.h"
 #include "Screens/CleanFlow/CleaningSheet.h"
 #include "Screens/CleanFlow/ConfirmSheet.h"
 #include "Screens/CleanFlow/DoneSheet.h"
@@ -143,7 +144,7 @@ Receipt uncountedReceipt()
 }
 
 const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
-    return QList<ScreenState>{
+    QList<ScreenState> states{
         screenState(QStringLiteral("protectedInspected"), publish,
                     [](ScreenStage& s) { return RootView::makeScreen(Route::cleanup, s.model()); }),
         screenState(QStringLiteral("safeInspected"), publish,
@@ -225,14 +226,30 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
              s.model().setHistoryBusy(true);
          },
          [](ScreenStage& s) { return done(s, Receipt()); }},
-        {QStringLiteral("doneSettingsNotSaved"), 0, std::nullopt,
-         [](ScreenStage& s) {
-             publish(s);
-             s.model().setCleanStoppedForSettings(
-                 s.model().notSavedSentence({QStringLiteral("Protect ~/.cargo/registry")}));
-         },
-         [](ScreenStage& s) { return done(s, Receipt()); }},
     };
+    // Stopped for one change to the settings the file did not take, and for two, in each language.
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
+                                    QStringLiteral("fr"), QStringLiteral("pt-PT")}) {
+        for (const int changes : {1, 2}) {
+            ScreenState state{(changes == 1 ? QStringLiteral("doneSettingsNotSaved-%1")
+                                            : QStringLiteral("doneSettingsNotSavedTwo-%1"))
+                                  .arg(language),
+                              0, std::nullopt,
+                              [changes](ScreenStage& s) {
+                                  publish(s);
+                                  QStringList named{text("Protect %@", {QStringLiteral("~/.cargo/registry")})};
+                                  if (changes > 1)
+                                      named.append(text("%@: %@",
+                                                        {text("Scan %@", {displayName(ModuleID::python)}),
+                                                         engineText(QStringLiteral("Off"))}));
+                                  s.model().setCleanStoppedForSettings(named);
+                              },
+                              [](ScreenStage& s) { return done(s, Receipt()); }};
+            state.language = language;
+            states.append(state);
+        }
+    }
+    return states;
 });
 
 } // namespace

@@ -1,11 +1,13 @@
 // The duplicates screen's states: empty, comparing, with groups, with copies whose paths outrun
-// their lines, after a move to the Trash, and its review dialog. Nothing is compared or moved:
+// their lines, after a move to the Trash, its review dialog, and the move refused for a change of
+// the settings not saved. Nothing is compared or moved:
 // the duplicates work is replaced by fixed reports.
 
 #include "screens/DuplicateSamples.h"
 #include "screens/ScreenStates.h"
 
 #include "Demo/DemoReport.h"
+#include "InterfaceText.h"
 #include "Screens/Duplicates/DuplicateFileRow.h"
 #include "Screens/Duplicates/DuplicateGroupList.h"
 #include "Operations/DuplicatesOperation.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <thread>
 
 namespace plenwick {
@@ -89,8 +92,22 @@ void tick(DuplicatesView* view, int card, int row)
     view->groupList()->rowFor(path)->findChild<QAbstractButton*>(QStringLiteral("tickBox"))->click();
 }
 
+// A change the user made to the settings that the file did not take: it stands, as one another
+// program's lock kept from the file.
+void notSaved(ScreenStage& stage, const SettingsChanges::Asked& asked)
+{
+    stage.model().writeSettings(
+        nullptr,
+        [](const Preferences&) {
+            errno = EWOULDBLOCK;
+            return false;
+        },
+        {}, asked);
+    stage.model().awaitScreenWork();
+}
+
 const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] {
-    return QList<ScreenState>{
+    QList<ScreenState> states{
         {QStringLiteral("empty"),
          kDetailWidth,
          std::nullopt,
@@ -156,6 +173,27 @@ const ScreenStates::Registrar duplicatesStates(QStringLiteral("duplicates"), [] 
                  {report.groups.at(0).files.at(1).path, report.groups.at(1).files.at(1).path});
          }},
     };
+    // The move refused while a folder the user protected is not saved, in each language.
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
+                                    QStringLiteral("fr"), QStringLiteral("pt-PT")}) {
+        ScreenState refused{QStringLiteral("notSaved-%1").arg(language),
+                            kDetailWidth,
+                            std::nullopt,
+                            {},
+                            [](ScreenStage& s) {
+                                notSaved(s,
+                                         {text("Protect %@", {QStringLiteral("~/Downloads/Exports")}),
+                                          Preferences::protectedPathsKey, exports(), true});
+                                DuplicatesView* view = compared(s);
+                                tick(view, 0, 1);
+                                view->clean();
+                                waitUntil([view] { return view->state().message.has_value(); });
+                                return view;
+                            }};
+        refused.language = language;
+        states.append(refused);
+    }
+    return states;
 });
 
 } // namespace

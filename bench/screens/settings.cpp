@@ -12,13 +12,18 @@
 #include "Desktop/LoginItem.h"
 #include "Screens/Onboarding/Onboarding.h"
 #include "Screens/Shell/RootView.h"
+#include "InterfaceText.h"
+#include "MainWindow.h"
+#include "Screens/Settings/SettingsLogic.h"
 #include "Screens/Settings/SettingsView.h"
 #include "Support/PresentModule.h"
+#include "Support/ShownScreenWidth.h"
 #include "Updater.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QJsonArray>
+#include <cerrno>
 
 namespace plenwick {
 namespace {
@@ -112,8 +117,31 @@ QWidget* onboarding(ScreenStage& stage, bool found)
     return new Onboarding(stage.model(), services);
 }
 
+// Changes the user made that the file did not take, as another program's lock kept them from it:
+// a folder protected, a module and the automatic clean switched off.
+void notSaved(ScreenStage& stage)
+{
+    const QString folder = stage.model().services().home + QStringLiteral("/Work/contracts");
+    const auto refused = [](const Preferences&) {
+        errno = EWOULDBLOCK;
+        return false;
+    };
+    stage.model().preferences().setScheduledScansEnabled(true);
+    stage.model().preferences().setAutoCleanEnabled(true);
+    stage.model().writeSettings(nullptr, refused, {},
+                                {text("Protect %@", {QStringLiteral("~/Work/contracts")}),
+                                 Preferences::protectedPathsKey, folder, true});
+    stage.model().writeSettings(nullptr, refused, {},
+                                {SettingsLogic::namedSwitch(text("Scan %@", {displayName(ModuleID::python)}), false),
+                                 Preferences::disabledModulesKey, rawValue(ModuleID::python), true});
+    stage.model().writeSettings(nullptr, refused, {},
+                                {SettingsLogic::namedSwitch(text("Clean safe items automatically"), false),
+                                 Preferences::autoCleanKey, QString(), false});
+    stage.model().awaitScreenWork();
+}
+
 const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
-    return QList<ScreenState>{
+    QList<ScreenState> states{
         {QStringLiteral("screen"), kDetailWidth, std::nullopt, [](ScreenStage& s) { s.publishSampleReport(); },
          [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }},
         {QStringLiteral("changed"), kDetailWidth, std::nullopt,
@@ -184,6 +212,24 @@ const ScreenStates::Registrar settings(QStringLiteral("settings"), [] {
          [](ScreenStage& s) { return onboarding(s, false); },
          onboardingDesktop(false)},
     };
+    // Changes not saved, marked where the user made them, in each language.
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"),
+                                    QStringLiteral("fr"), QStringLiteral("pt-PT")}) {
+        ScreenState state{QStringLiteral("notSaved-%1").arg(language), kDetailWidth, std::nullopt,
+                          [](ScreenStage& s) {
+                              s.publishSampleReport();
+                              notSaved(s);
+                          },
+                          [](ScreenStage& s) { return RootView::makeScreen(Route::settings, s.model()); }};
+        state.language = language;
+        states.append(state);
+        // As the smallest window shows it beside the sidebar.
+        ScreenState smallest = state;
+        smallest.name = QStringLiteral("notSaved-smallest-%1").arg(language);
+        smallest.widthIn = [](ScreenStage& s) { return testkit::shownScreenWidth(s.model(), MainWindow::minimumSize); };
+        states.append(smallest);
+    }
+    return states;
 });
 
 } // namespace

@@ -15,8 +15,27 @@ CleaningOperation::CleaningOperation(AppState& state, BackgroundThreads& threads
 
 QFuture<void> CleaningOperation::perform()
 {
-    using CleanPhase = AppState::CleanPhase;
     m_state.assertThread();
+    SettingsChanges* settings = m_services.settings;
+    if (!settings || (!settings->writesPending() && settings->binding(SettingsChanges::removals).isEmpty()))
+        return start();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    settings->settle(this, SettingsChanges::removals, [this, promise](const QList<SettingsChanges::Standing>& binding) {
+        // What the user saw protected is not what the file says: nothing goes.
+        if (!binding.isEmpty()) {
+            refuseForSettings(SettingsChanges::names(binding));
+            promise->finish();
+            return;
+        }
+        plenwick::afterward(start(), this, [promise] { promise->finish(); });
+    });
+    return promise->future();
+}
+
+QFuture<void> CleaningOperation::start()
+{
+    using CleanPhase = AppState::CleanPhase;
     if (m_state.cleanPhase().kind != CleanPhase::Kind::confirming || m_state.backgroundBusy()
         || m_state.phase().isScanning() || m_quitting)
         return finishedFuture();
@@ -95,14 +114,14 @@ QFuture<void> CleaningOperation::perform()
     return promise->future();
 }
 
-bool CleaningOperation::refuseForSettings(const QString& sentence)
+bool CleaningOperation::refuseForSettings(const QStringList& changes)
 {
     m_state.assertThread();
     if (m_state.cleanPhase().kind != AppState::CleanPhase::Kind::confirming || m_quitting)
         return false;
     m_state.setHistoryBusy(false);
     m_state.setHistorySaveFailed(false);
-    m_state.setCleanStoppedForSettings(sentence);
+    m_state.setCleanStoppedForSettings(changes);
     m_state.setCleanPhase(
         AppState::CleanPhase::finished(Receipt{QUuid::createUuid(), AppClock::nowInWholeSeconds(), {}, false}));
     return true;

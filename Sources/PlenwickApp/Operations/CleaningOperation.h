@@ -17,6 +17,7 @@
 #include "Support/CancellationFlag.h"
 #include "Cleaning/HistoryStore.h"
 #include "Operations/BackgroundThreads.h"
+#include "Operations/SettingsChanges.h"
 #include "ScheduledRuns.h"
 
 #include <QFuture>
@@ -46,6 +47,9 @@ public:
         std::function<QFuture<void>()> scanAgain;
         // Starts the schedule again once the finished sheet shows.
         std::function<void()> refreshSchedule;
+        // The user's changes to the settings, settled before anything is read (none: nothing to
+        // settle).
+        SettingsChanges* settings = nullptr;
     };
 
     // How long a wait for the history's lock lasts before the sheet says the clean-up waits:
@@ -54,13 +58,18 @@ public:
 
     CleaningOperation(AppState& state, BackgroundThreads& threads, Services services);
 
-    // The confirmed clean-up. Its first steps (up to the running phase) happen before it returns.
+    // The confirmed clean-up. It first settles the user's changes to the settings
+    // (SettingsChanges::settle): what it leaves alone is read once a path just protected is in
+    // the file, and a change the file did not take that binds removals stops it before anything
+    // goes, the finished sheet naming it, each time until the change is stored or dropped. Its
+    // first steps (up to the running phase) happen before it returns when nothing is left to
+    // write, else once the writes have ended.
     QFuture<void> perform();
-    // The confirmed clean-up removes nothing: a change the user made to the settings was not
-    // saved, and `sentence` says which (AppState::cleanStoppedForSettings). The finished sheet
-    // follows with an empty receipt. False, changing nothing, when no confirmed clean-up waits
-    // (the user cancelled it meanwhile) or the program quits.
-    bool refuseForSettings(const QString& sentence);
+    // The confirmed clean-up removes nothing: the changes `changes` the user made to the
+    // settings were not saved (AppState::cleanStoppedForSettings). The finished sheet follows with
+    // an empty receipt. False, changing nothing, when no confirmed clean-up waits (the user
+    // cancelled it meanwhile) or the program quits.
+    bool refuseForSettings(const QStringList& changes);
     bool isRunning() const { return m_out; }
     // The quit road: stops a clean-up under way between two entries; nothing more starts.
     void quit();
@@ -73,6 +82,8 @@ Q_SIGNALS:
 
 private:
     using Promise = std::shared_ptr<QPromise<void>>;
+    // The clean-up itself, once the settings are settled.
+    QFuture<void> start();
     // Another program has kept the history's lock for a while: the sheet says the clean-up waits.
     void waitingForHistory();
     void mayStart();

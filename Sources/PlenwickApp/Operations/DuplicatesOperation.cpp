@@ -1,5 +1,6 @@
 #include "Operations/DuplicatesOperation.h"
 
+#include "Discovery/DuplicateScanner.h"
 #include "InterfaceText.h"
 #include "Platform/LockedFile.h"
 #include "Settings/Preferences.h"
@@ -18,6 +19,30 @@ DuplicatesOperation::DuplicatesOperation(BackgroundThreads& threads, Services se
 DuplicatesOperation::~DuplicatesOperation()
 {
     m_link->clear();
+}
+
+DuplicatesOperation::Services DuplicatesOperation::withDefaults(Services services, const HistoryStore& history)
+{
+    if (!services.compare)
+        services.compare = [](const QString& root, const QString& home, const CancellationTest& isCancelled) {
+            return DuplicateScanner().scan(root, home, isCancelled);
+        };
+    if (!services.trash)
+        services.trash = [](const DuplicateReport& report, const QSet<QString>& selection, const SafetyGuard& safety,
+                            const CancellationTest& isCancelled) {
+            return DuplicateScanner().trash(report, selection, safety, isCancelled);
+        };
+    if (!services.holdHistory)
+        services.holdHistory = [history](HistoryStore::Refusal* refusal) { return history.hold(refusal); };
+    if (!services.appendHistory)
+        services.appendHistory = [history](const Receipt& receipt, HistoryStore::Reservation* held) {
+            return history.append(receipt, held);
+        };
+    if (!services.staying)
+        services.staying = [](const DuplicateReport& report, const SafetyGuard& safety) {
+            return DuplicateScanner().copiesThatStay(report, safety);
+        };
+    return services;
 }
 
 QString DuplicatesOperation::outcomeSentence(const Receipt& receipt, bool saved)

@@ -58,6 +58,10 @@ public:
     DuplicatesOperation(BackgroundThreads& threads, Services services);
     ~DuplicatesOperation() override;
 
+    // `services` with the finder's own in place of those left out (the comparison, the move, why
+    // copies stay), and the history of `history`. The home folder and the guard are the caller's.
+    static Services withDefaults(Services services, const HistoryStore& history);
+
     // "2 copies moved to Trash; 1 refused or failed. Recorded in History." (or "History could not
     // be saved." when `saved` is false).
     static QString outcomeSentence(const Receipt& receipt, bool saved);

@@ -27,15 +27,17 @@ ScanningOperation::ScanningOperation(AppState& state, BackgroundThreads& threads
 {
 }
 
-std::function<ScanReport(ScanReport)> ScanningOperation::userProtection(const Preferences& preferences,
-                                                                        const QString& home)
+std::function<ScanReport(ScanReport)> ScanningOperation::userProtection(
+    const Preferences& preferences, const QString& home, const std::shared_ptr<const SettingsChanges::InForce>& inForce)
 {
     // Read where the report is made, off the GUI thread: the protected paths as they are then.
-    return [preferences, home](ScanReport report) {
+    return [preferences, home, inForce](ScanReport report) {
         // The same reading and the same guard as a clean-up of this report: what it would leave
         // in place for the user's sake is shown as protected. Settings that cannot be trusted
         // stop the clean-up itself; what of them reads still marks its findings.
-        const SafetyGuard guard = Preferences::guard(home, preferences.soundness(), Preferences::Vouchers::of(report));
+        const Preferences::Soundness reading =
+            inForce ? inForce->withStanding(preferences.soundness()) : preferences.soundness();
+        const SafetyGuard guard = Preferences::guard(home, reading, Preferences::Vouchers::of(report));
         return ProtectedFindings::apply(std::move(report), guard);
     };
 }
@@ -70,7 +72,8 @@ QFuture<void> ScanningOperation::run()
     ++m_out;
     // Every hop goes through the model's link, so nothing reaches a model that went.
     m_threads.start([link = m_threads.link(), self = this, operation = m_services.scan, context, flag, finished,
-                     promise, keep = userProtection(m_services.preferences, m_services.reportHome)] {
+                     promise,
+                     keep = userProtection(m_services.preferences, m_services.reportHome, m_services.inForce)] {
         // Everything the scan starts from here (its modules' threads, their walks, the tools it
         // runs) leaves the processors to the interface first.
         ThreadPriority::lowerCurrentThreadForEngineWork();

@@ -18,6 +18,7 @@
 #include "Modules/ScanContext.h"
 #include "Notifier.h"
 #include "Operations/BackgroundThreads.h"
+#include "Operations/SettingsChanges.h"
 
 #include <QFuture>
 #include <QMutex>
@@ -51,6 +52,8 @@ public:
         // Where a change of the settings (the storage sample) is handed to be made off the GUI
         // thread (the model's AppModel::writeSettings).
         std::function<void(SettingsWrite)> writeSettings;
+        // What the user's changes the file did not take protect meanwhile (none: nothing).
+        std::shared_ptr<const SettingsChanges::InForce> inForce;
     };
 
     static constexpr int kPublicationWaitMs = 1000;
@@ -58,8 +61,11 @@ public:
     ScanningOperation(AppState& state, BackgroundThreads& threads, Services services);
 
     // What becomes of a report before it is published, on the thread that made it: the findings
-    // the user's protected paths keep in place classified protected.
-    static std::function<ScanReport(ScanReport)> userProtection(const Preferences& preferences, const QString& home);
+    // the user's protected paths keep in place classified protected, those of the changes the
+    // file did not take (`inForce`) included.
+    static std::function<ScanReport(ScanReport)> userProtection(
+        const Preferences& preferences, const QString& home,
+        const std::shared_ptr<const SettingsChanges::InForce>& inForce = {});
     // The change that records the report's free space among the stored samples; nothing for a
     // report without disk figures.
     static SettingsWrite storageSample(const ScanReport& report);

@@ -1,7 +1,6 @@
 #include "Operations/ScreenWorkOperation.h"
 
 #include "AppClock.h"
-#include "InterfaceText.h"
 #include "Platform/LockedFile.h"
 
 #include <QCoreApplication>
@@ -90,104 +89,6 @@ void ScreenWorkOperation::readStorageSamples(QObject* context, std::function<voi
     run(context, nullptr, [defaults = m_preferences.defaults, done = std::move(done)] {
         const QList<StorageSample> samples = StorageTrend(defaults, &AppClock::now).samples();
         return std::function<void()>([done, samples] { done(samples); });
-    });
-}
-
-void ScreenWorkOperation::clearStorageTrend()
-{
-    writeSettings(
-        nullptr,
-        [](const Preferences& preferences) {
-            StorageTrend(preferences.defaults).clear();
-            return true;
-        },
-        {}, text("Clear trend"));
-}
-
-void ScreenWorkOperation::writeSettings(QObject* context, SettingsWrite write, std::function<void(bool)> done,
-                                        const QString& change)
-{
-    m_writes.push_back({QPointer<QObject>(context), std::move(write), std::move(done), change, ++m_lastSerial, {}});
-    if (!m_writing)
-        nextWrite();
-}
-
-void ScreenWorkOperation::afterSettingsWrites(QObject* context, std::function<void(const SettingsNotSaved&)> then)
-{
-    if (!settingsWritesPending()) {
-        then(m_notSaved);
-        return;
-    }
-    // In line behind them, gathering what of them the file did not take.
-    const auto gathered = std::make_shared<SettingsNotSaved>();
-    if (m_writing)
-        m_writingWatchers.push_back(gathered);
-    for (PendingWrite& pending : m_writes)
-        pending.watchers.push_back(gathered);
-    writeSettings(
-        context, [](const Preferences&) { return true; },
-        [this, gathered, then = std::move(then)](bool) {
-            SettingsNotSaved notSaved = m_notSaved;
-            for (qsizetype i = 0; i < gathered->serials.size(); ++i)
-                notSaved.append(gathered->serials.at(i), gathered->changes.at(i));
-            then(notSaved);
-        });
-}
-
-void ScreenWorkOperation::told(const SettingsNotSaved& changes)
-{
-    SettingsNotSaved left;
-    for (qsizetype i = 0; i < m_notSaved.serials.size(); ++i) {
-        if (!changes.serials.contains(m_notSaved.serials.at(i)))
-            left.append(m_notSaved.serials.at(i), m_notSaved.changes.at(i));
-    }
-    m_notSaved = left;
-}
-
-void ScreenWorkOperation::writeEnded(const PendingWrite& write, bool stored)
-{
-    const bool told = write.context && write.done;
-    if (told)
-        write.done(stored);
-    if (stored || write.change.isEmpty())
-        return;
-    for (const auto& watcher : m_writingWatchers)
-        watcher->append(write.serial, write.change);
-    // No screen is left to say so, or the window is gone with the quit: whoever acts on the
-    // settings next tells it.
-    if (!told || m_quitting)
-        m_notSaved.append(write.serial, write.change);
-}
-
-void ScreenWorkOperation::nextWrite()
-{
-    m_writingWatchers.clear();
-    m_writing = !m_writes.empty();
-    if (!m_writing)
-        return;
-    auto next = std::make_shared<PendingWrite>(std::move(m_writes.front()));
-    m_writes.pop_front();
-    m_writingWatchers = std::move(next->watchers);
-    // One at a time, in the order asked: a later change of a list is made on what the earlier
-    // one left. The answer comes back through the operation itself, which then starts the next.
-    run(this, nullptr, [this, preferences = m_preferences, next, quit = m_quit, inVain = m_quitWaitedInVain] {
-        const bool usersChange = !next->change.isEmpty();
-        // A change the user made is stored at a quit too, as long as a write waits for the
-        // lock; a note of the program's own is not worth a wait then.
-        const LockedFile::EndWaitsWhen waits(
-            [quit, inVain, usersChange] { return quit->load() && (!usersChange || inVain->load()); });
-        bool stored = false;
-        try {
-            stored = next->write(preferences);
-        } catch (...) {
-            stored = false;
-        }
-        if (!stored && usersChange && quit->load())
-            inVain->store(true);
-        return std::function<void()>([this, next, stored] {
-            writeEnded(*next, stored);
-            nextWrite();
-        });
     });
 }
 

@@ -17,6 +17,24 @@ StyledLabel* wrapping(const QString& text, const TextStyle& style, const Dynamic
     return label;
 }
 
+ToldLine::ToldLine(const TextStyle& style, const DynamicColor& colour, const QString& name, Type::Wrap wrap)
+    : StyledLabel(QString(), style, colour)
+{
+    setWraps(true);
+    setWrapMode(wrap);
+    if (!name.isEmpty())
+        setObjectName(name);
+}
+
+void ToldLine::tell()
+{
+    if (isHidden() || text().isEmpty())
+        return;
+    // A reader is told of a notification as it shows: shown anew, the same words are told again.
+    hide();
+    show();
+}
+
 QWidget* column(int spacing, const QList<QWidget*>& parts, const QString& name)
 {
     auto* box = new QWidget;

@@ -1,5 +1,7 @@
 #include "Screens/CleanFlow/CleanFlowLogic.h"
 
+#include "Operations/SettingsChanges.h"
+
 #include "ProgramFacts.h"
 #include "InterfaceText.h"
 #include "Screens/Cleanup/CleanupLogic.h"
@@ -138,10 +140,10 @@ bool removedAnything(const Receipt& receipt)
                        [](const ReceiptEntry& entry) { return countsAsRemoved(entry.method); });
 }
 
-QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused, bool settingsNotSaved)
+QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused, qsizetype settingsNotSaved)
 {
-    if (settingsNotSaved && receipt.entries.isEmpty())
-        return text("No items were removed: a change to your settings was not saved.");
+    if (settingsNotSaved > 0 && receipt.entries.isEmpty())
+        return SettingsChanges::stopped(settingsNotSaved);
     // Scanning again would not help here: the history's warning says what does.
     if (historyRefused && receipt.entries.isEmpty())
         return text("No items were removed: Plenwick removes nothing it cannot record in the history.");

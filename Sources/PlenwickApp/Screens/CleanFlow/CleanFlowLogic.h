@@ -83,12 +83,12 @@ VolumeState volumeState(const AppState& model, const Receipt& receipt);
 
 // `historyRefused`: nothing was removed because the history could not be held for the receipt
 // (historyUnreadable): the sentence then says so, and the history's warning what helps.
-// `settingsNotSaved`: nothing was removed because a change the user made to the settings was not
-// saved (AppState::cleanStoppedForSettings, which the warning line shows).
+// `settingsNotSaved`: nothing was removed because that many changes the user made to the settings
+// were not saved (AppState::cleanStoppedForSettings, which the warning line names).
 // The volume's free space is compared with before only once something was counted as freed: a
 // rise with nothing counted is other programs' doing.
 QString outcome(const Receipt& receipt, const VolumeState& volume, bool historyRefused = false,
-                bool settingsNotSaved = false);
+                qsizetype settingsNotSaved = 0);
 // The entries the sheet lists as needing attention, in entry order: those refused, failed or
 // removed in part, and those removed whose note changes what is counted (a prune whose total was
 // not believed and could not be asked again counts nothing, and says so).

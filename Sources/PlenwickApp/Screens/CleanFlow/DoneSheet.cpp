@@ -178,21 +178,23 @@ DoneSheet::DoneSheet(AppModel& model, const Receipt& receipt, QWidget* parent)
 void DoneSheet::refresh()
 {
     const bool failed = m_model.historySaveFailed();
-    const std::optional<QString>& notSaved = m_model.cleanStoppedForSettings();
+    const std::optional<QStringList>& notSaved = m_model.cleanStoppedForSettings();
     const CleanFlowLogic::Badge badge = CleanFlowLogic::badge(m_receipt, failed);
     m_badge->setSymbol(badge.symbol, badge.colour);
     m_outcome->setText(CleanFlowLogic::outcome(m_receipt, CleanFlowLogic::volumeState(m_model, m_receipt),
                                                CleanFlowLogic::historyUnreadable(m_receipt, failed),
-                                               notSaved.has_value()));
-    SheetPresenter::describe(this, m_amount->accessibleDescription().text, m_outcome->text());
+                                               notSaved ? notSaved->size() : 0));
     // Nothing went because a change to the settings was not saved: which one, and what to do.
     const std::optional<QString> warning = notSaved
-        ? notSaved
+        ? m_model.settingsChanges().stopSentence(*notSaved)
         : CleanFlowLogic::historyWarning(m_receipt, failed,
                                          HomePath::display(m_model.historyDirectory(), m_model.services().home),
                                          m_model.historyBusy());
     m_warning->setText(warning.value_or(QString()));
     m_warning->setVisible(warning.has_value());
+    // A reader hears why nothing went, and what to do, as the sheet opens.
+    SheetPresenter::describe(this, m_amount->accessibleDescription().text,
+                             warning ? m_outcome->text() + u' ' + *warning : m_outcome->text());
     fitLists();
 }
 

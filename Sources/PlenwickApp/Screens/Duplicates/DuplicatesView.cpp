@@ -118,8 +118,8 @@ QWidget* DuplicatesView::makeContent()
     m_emptyPanel->setObjectName(QStringLiteral("chooseFolderPanel"));
     column->addWidget(m_emptyPanel);
 
-    m_message = wrapping(QString(), Type::body, Palette::warn, {}, Type::Wrap::anywhere);
-    m_message->setObjectName(QStringLiteral("messageLine"));
+    m_message =
+        new ScreenParts::ToldLine(Type::body, Palette::warn, QStringLiteral("messageLine"), Type::Wrap::anywhere);
     column->addWidget(m_message);
 
     m_reportBlock = new QWidget;
@@ -192,17 +192,22 @@ void DuplicatesView::review()
 void DuplicatesView::clean()
 {
     // A path just protected is in the settings file before the move reads what it must leave.
-    m_model.afterSettingsWrites(this, [this](const SettingsNotSaved& notSaved) { moveSelected(notSaved); });
+    m_model.settingsChanges().settle(this, SettingsChanges::removals,
+                                     [this](const QList<SettingsChanges::Standing>& binding) {
+                                         moveSelected(binding);
+                                     });
 }
 
-void DuplicatesView::moveSelected(const SettingsNotSaved& notSaved)
+void DuplicatesView::moveSelected(const QList<SettingsChanges::Standing>& binding)
 {
-    if (!notSaved.isEmpty()) {
-        // What the user saw protected is not what the file says: nothing moves on it.
-        m_state.message = text("The copies were not moved: a change to your settings was not saved.") + u' '
-            + m_model.notSavedSentence(notSaved.changes);
-        m_model.settingsChangesTold(notSaved);
+    if (!binding.isEmpty()) {
+        // What the user saw protected is not what the file says: nothing moves, each time, until
+        // the change is saved or dropped.
+        const QStringList changes = SettingsChanges::names(binding);
+        m_state.message =
+            SettingsChanges::stopped(changes.size(), true) + u' ' + m_model.settingsChanges().stopSentence(changes);
         refresh();
+        m_message->tell();
         return;
     }
     const auto refusal = DuplicatesScreenLogic::cleanRefusal(m_state, m_model.canScan(), [this] {
@@ -212,6 +217,7 @@ void DuplicatesView::moveSelected(const SettingsNotSaved& notSaved)
     if (refusal) {
         m_state.message = *refusal;
         refresh();
+        m_message->tell();
         return;
     }
     m_state.busy = true;
@@ -255,6 +261,7 @@ void DuplicatesView::trashRecorded(quint64 run, const QString& message)
     m_state.message = message;
     m_state.selection.clear();
     refresh();
+    m_message->tell();
 }
 
 void DuplicatesView::refreshRequested()

@@ -17,7 +17,8 @@
 // "fileRow" per file in view), "reviewDialog".
 
 #include "DesignSystem/Binding.h"
-#include "Operations/SettingsNotSaved.h"
+#include "Operations/SettingsChanges.h"
+#include "Screens/ScreenParts.h"
 #include "Screens/Duplicates/DuplicatesScreenLogic.h"
 #include "Support/CancellationFlag.h"
 
@@ -81,8 +82,9 @@ private:
     // not active, Qt leaves it there until the window is active again).
     void keepKeyboard();
     // Moves the selected copies to the Trash, when the screen's and the settings' guards allow and
-    // no change the user made to the settings was left unsaved (`notSaved`).
-    void moveSelected(const SettingsNotSaved& notSaved);
+    // no change the user made to the settings that the file did not take binds removals
+    // (`binding`).
+    void moveSelected(const QList<SettingsChanges::Standing>& binding);
     void started(quint64 run);
     void runFinished(quint64 run, const std::optional<DuplicateReport>& report, const QHash<QString, QString>& staying);
     void trashRecorded(quint64 run, const QString& message);
@@ -116,7 +118,7 @@ private:
     AccentButton* m_cancel = nullptr;
     AccentButton* m_review = nullptr;
     ContentUnavailableView* m_emptyPanel = nullptr;
-    StyledLabel* m_message = nullptr;
+    ScreenParts::ToldLine* m_message = nullptr;
     QWidget* m_reportBlock = nullptr;
     QVBoxLayout* m_reportLayout = nullptr;
     // The report's parts, made anew for each report.

@@ -465,7 +465,10 @@ void ScanningPanel::refresh()
 {
     const Look shown = currentLook();
     const bool working = shown.kind == Kind::working;
-    const QList<ModuleID> listed = FrameLogic::panelModules(m_model.preferences().disabledModules(), m_foundHere);
+    // What the scan leaves out: the settings' switches, and the user's the file has not taken.
+    const QList<ModuleID> listed = FrameLogic::panelModules(m_model.preferences().disabledModules()
+                                                                + m_model.settingsChanges().inForce()->switchedOff(),
+                                                            m_foundHere);
     const QSet<ModuleID> arrived = FrameLogic::finishedModules(m_model.phase());
     m_emblem->setVisible(!working);
     m_emblem->setSymbol(shown.symbol);

@@ -19,6 +19,12 @@ QWidget* SettingsView::automation()
             bind([this, field] { return m_state.*field; }, [this, set](bool on) { (this->*set)(on); }));
         toggle->setObjectName(QString::fromUtf8(name));
         RuledRow* row = settingRow(title, detail, first, toggle);
+        // A change the file did not take is marked beside the switch, which keeps the user's word.
+        auto* mark = new StyledLabel(text("not saved"), Type::numberS, Palette::warn);
+        mark->setObjectName(QString::fromUtf8(name) + QStringLiteral(".notSaved"));
+        mark->setVisible(false);
+        row->row()->insertWidget(row->row()->count() - 1, mark, 0, Qt::AlignVCenter);
+        m_parts->switchMarks.insert(toggle->objectName(), mark);
         rows->addWidget(row);
         return row;
     };
@@ -57,8 +63,6 @@ QWidget* SettingsView::automation()
 
     m_parts->loginError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
     m_parts->loginError->setObjectName(QStringLiteral("automation.loginError"));
-    m_parts->automationError = wrapping(QString(), Type::bodySmall, Palette::warn);
-    m_parts->automationError->setObjectName(QStringLiteral("automation.saveError"));
     m_parts->lastRun = wrapping(QString(), Type::bodySmall, Palette::tertiary);
     m_parts->lastRun->setObjectName(QStringLiteral("automation.lastRun"));
     m_parts->runFailed = wrapping(text("The last scheduled run stopped with an error. The next one tries again."),
@@ -69,24 +73,8 @@ QWidget* SettingsView::automation()
     m_parts->heldBack->setObjectName(QStringLiteral("automation.heldBack"));
     connect(&m_model, &AppModel::automaticCleanHeldBackChanged, this, &SettingsView::refresh);
     return section(new SectionLabel(PLENWICK_TEXT("Automation")), surface,
-                   {m_parts->loginError, m_parts->automationError, m_parts->lastRun, m_parts->runFailed,
-                    m_parts->heldBack});
-}
-
-bool SettingsView::stored(bool taken)
-{
-    if (taken) {
-        m_state.automationError.reset();
-        return true;
-    }
-    // The switches end on what the file holds, and the user reads that the change did not stay.
-    const Preferences::Snapshot preferences = m_model.preferences().read();
-    m_state.scheduledScans = preferences.scheduledScansEnabled();
-    m_state.autoClean = preferences.autoCleanEnabled();
-    m_state.cadence = preferences.cadence();
-    m_state.lowDiskAlerts = preferences.lowDiskAlertsEnabled();
-    m_state.automationError = text("Could not save this change to %@.", {preferencesFile()});
-    return false;
+                   {notSavedBlock(QStringLiteral("automation")), m_parts->loginError, m_parts->lastRun,
+                    m_parts->runFailed, m_parts->heldBack});
 }
 
 void SettingsView::setScheduledScans(bool on)
@@ -95,8 +83,11 @@ void SettingsView::setScheduledScans(bool on)
     if (!on)
         m_state.autoClean = false;
     changed();
+    // Switched off and not saved, no scheduled run starts and none cleans until it is saved or
+    // dropped; switched on and not saved, the schedule stays as the file has it.
     store(
-        Change::scheduledScans, SettingsLogic::namedSwitch(text("Scan on a schedule"), on),
+        Change::scheduledScans,
+        {SettingsLogic::namedSwitch(text("Scan on a schedule"), on), Preferences::scheduledScansKey, QString(), on},
         [on](const Preferences& preferences) {
             bool taken = preferences.setScheduledScansEnabled(on);
             if (!on && taken)
@@ -104,8 +95,6 @@ void SettingsView::setScheduledScans(bool on)
             return taken;
         },
         [this](bool taken) {
-            stored(taken);
-            changed();
             // The schedule changes only as far as the file took the switch.
             if (!taken)
                 return;
@@ -128,11 +117,11 @@ void SettingsView::setCadence(SchedulerCadence cadence)
     m_state.cadence = cadence;
     changed();
     store(
-        Change::cadence, SettingsLogic::namedChange(text("How often"), displayName(cadence)),
+        Change::cadence,
+        {SettingsLogic::namedChange(text("How often"), displayName(cadence)), Preferences::cadenceKey, QString(), true,
+         rawValue(cadence)},
         [cadence](const Preferences& preferences) { return preferences.setCadence(cadence); },
         [this](bool taken) {
-            stored(taken);
-            changed();
             if (taken)
                 m_model.refreshSchedule();
         });
@@ -142,13 +131,11 @@ void SettingsView::setAutoClean(bool on)
 {
     m_state.autoClean = on;
     changed();
-    store(
-        Change::autoClean, SettingsLogic::namedSwitch(text("Clean safe items automatically"), on),
-        [on](const Preferences& preferences) { return preferences.setAutoCleanEnabled(on); },
-        [this](bool taken) {
-            stored(taken);
-            changed();
-        });
+    // Switched off and not saved, the automatic clean waits until it is saved or dropped.
+    store(Change::autoClean,
+          {SettingsLogic::namedSwitch(text("Clean safe items automatically"), on), Preferences::autoCleanKey, QString(),
+           on},
+          [on](const Preferences& preferences) { return preferences.setAutoCleanEnabled(on); });
 }
 
 void SettingsView::setLowDiskAlerts(bool on)
@@ -156,11 +143,10 @@ void SettingsView::setLowDiskAlerts(bool on)
     m_state.lowDiskAlerts = on;
     changed();
     store(
-        Change::lowDiskAlerts, SettingsLogic::namedSwitch(text("Low disk alerts"), on),
+        Change::lowDiskAlerts,
+        {SettingsLogic::namedSwitch(text("Low disk alerts"), on), Preferences::lowDiskAlertsKey, QString(), on},
         [on](const Preferences& preferences) { return preferences.setLowDiskAlertsEnabled(on); },
         [this](bool taken) {
-            stored(taken);
-            changed();
             AppModel* model = &m_model;
             if (taken && m_state.lowDiskAlerts)
                 QTimer::singleShot(0, model, [model] {

@@ -2,6 +2,8 @@
 
 #include "AppModel.h"
 
+#include <cerrno>
+
 namespace plenwick {
 
 using namespace SettingsCards;
@@ -44,7 +46,8 @@ QWidget* SettingsView::languageSection()
     m_parts->restartNote->layout()->setContentsMargins(0, 7, 0, 0);
     m_parts->restartNote->setObjectName(QStringLiteral("language.restartNote"));
     column->addWidget(m_parts->restartNote);
-    return section(new SectionLabel(PLENWICK_TEXT("Language")), surface);
+    return section(new SectionLabel(PLENWICK_TEXT("Language")), surface,
+                   {notSavedBlock(QStringLiteral("languageSection"))});
 }
 
 void SettingsView::chooseLanguage(const std::optional<QString>& language)
@@ -55,14 +58,19 @@ void SettingsView::chooseLanguage(const std::optional<QString>& language)
     m_state.languageNeedsRestart = true;
     changed();
     // The engine's texts follow once the file has the choice (the text override is set there).
-    store(
-        Change::language,
-        SettingsLogic::namedChange(text("Interface language"), SettingsLogic::languageChoiceLabel(language)),
-        [language](const Preferences& preferences) {
-            preferences.setPreferredLanguage(language);
-            return true;
-        },
-        [this](bool) { changed(); });
+    store(Change::language,
+          {SettingsLogic::namedChange(text("Interface language"), SettingsLogic::languageChoiceLabel(language)),
+           Preferences::languageKey, QString(), true, language.value_or(QString())},
+          [language](const Preferences& preferences) {
+              // The setter says nothing of a file that did not take it: the file read back does, and
+              // why is kept for whoever asks (someone else kept its lock).
+              errno = 0;
+              preferences.setPreferredLanguage(language);
+              const int why = errno;
+              const bool taken = preferences.preferredLanguage() == language;
+              errno = why;
+              return taken;
+          });
 }
 
 } // namespace plenwick

@@ -40,17 +40,22 @@ QWidget* SettingsView::modules()
         m_parts->moduleRows.append({id, status});
     }
     refreshModuleStatuses();
-    m_parts->moduleError = wrapping(QString(), Type::bodySmall, Palette::warn, {}, Type::Wrap::anywhere);
-    m_parts->moduleError->setObjectName(QStringLiteral("modules.error"));
-    m_parts->moduleError->setVisible(false);
-    return section(boxOf(header), surface, {m_parts->moduleError});
+    return section(boxOf(header), surface, {notSavedBlock(QStringLiteral("modules"))});
 }
 
 void SettingsView::refreshModuleStatuses()
 {
+    const QList<SettingsChanges::Standing>& standing = m_model.settingsChanges().standing();
     for (const Parts::ModuleRow& row : m_parts->moduleRows) {
-        const auto status = SettingsLogic::moduleStatus(m_model.report(), row.id);
+        // A switch whose change the file did not take says so where its size stands.
+        const bool notSaved = std::any_of(standing.cbegin(), standing.cend(), [&row](const auto& change) {
+            return change.asked.key == Preferences::disabledModulesKey && change.asked.entry == rawValue(row.id);
+        });
+        const auto status = notSaved
+            ? std::optional<QString>(text("not saved"))
+            : SettingsLogic::moduleStatus(m_model.report(), row.id, m_state.disabled.contains(row.id));
         row.status->setText(status.value_or(QString()));
+        row.status->setColor(notSaved ? Palette::warn : Palette::tertiary);
         row.status->setVisible(status.has_value());
     }
 }
@@ -66,20 +71,13 @@ void SettingsView::setModuleEnabled(ModuleID id, bool enabled)
     change(m_state.disabled);
     changed();
     // Made on the list as the file holds it under its lock, after the changes before it and
-    // whatever another writer stored meanwhile.
-    store(
-        Change::modules, SettingsLogic::namedSwitch(text("Scan %@", {displayName(id)}), enabled),
-        [id, enabled](const Preferences& preferences) { return preferences.setModuleDisabled(id, !enabled); },
-        [this](bool stored) {
-            // A change the file did not take (its list cannot be read as intended, or someone else
-            // kept its lock) leaves the switches as the file has them, and says so.
-            m_state.disabled = m_model.preferences().disabledModules();
-            if (stored)
-                m_state.moduleError.reset();
-            else
-                m_state.moduleError = text("Could not save this change to %@.", {preferencesFile()});
-            changed();
-        });
+    // whatever another writer stored meanwhile. One the file did not take (its list cannot be
+    // read as intended, or someone else kept its lock) keeps the switch where the user put it,
+    // marked, and the module out of every scan and removal until it is saved or dropped.
+    store(Change::modules,
+          {SettingsLogic::namedSwitch(text("Scan %@", {displayName(id)}), enabled), Preferences::disabledModulesKey,
+           rawValue(id), !enabled},
+          [id, enabled](const Preferences& preferences) { return preferences.setModuleDisabled(id, !enabled); });
 }
 
 } // namespace plenwick

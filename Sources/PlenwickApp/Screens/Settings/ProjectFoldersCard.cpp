@@ -25,19 +25,30 @@ QWidget* SettingsView::projectFolders()
     add->setObjectName(QStringLiteral("projectFolders.add"));
     connect(add, &QAbstractButton::clicked, this, &SettingsView::addProjectFolder);
     column->addWidget(add, 0, Qt::AlignLeft);
-    return section(new SectionLabel(PLENWICK_TEXT("Project folders")), surface);
+    return section(new SectionLabel(PLENWICK_TEXT("Project folders")), surface,
+                   {notSavedBlock(QStringLiteral("projectFolders"))});
 }
 
 void SettingsView::rebuildProjectChips()
 {
-    if (m_parts->projectChipsShown == m_state.projectRoots)
+    QStringList shown = m_state.projectRoots;
+    QSet<QString> notSaved;
+    for (const SettingsChanges::Standing& change : m_model.settingsChanges().standing()) {
+        if (change.asked.key == Preferences::projectRootsKey) {
+            notSaved.insert(change.asked.entry);
+            shown.append(QStringLiteral("\n") + change.asked.entry);
+        }
+    }
+    if (m_parts->projectChipsShown == shown)
         return;
-    m_parts->projectChipsShown = m_state.projectRoots;
+    m_parts->projectChipsShown = shown;
     QList<PathChip*> chips;
     for (const QString& root : m_state.projectRoots) {
         auto* chip = new PathChip(SettingsLogic::shownRoot(root), QString(), Palette::tertiary,
                                   text("Stop scanning %@", {root}), [this, root] { removeProjectRoot(root); });
         chip->setObjectName(QStringLiteral("projectFolders.chip.") + root);
+        if (notSaved.contains(root))
+            chip->setNotSaved(text("not saved"));
         chips.append(chip);
     }
     replaceChips(m_parts->projectChips, chips);
@@ -63,33 +74,26 @@ void SettingsView::addProjectFolder()
     }
     m_state.rootError.reset();
     storeProjectRoots([root = *root](const QStringList& roots) { return SettingsLogic::addingRoot(roots, root); },
-                      text("Scan %@", {SettingsLogic::shownRoot(*root)}));
+                      {text("Scan %@", {SettingsLogic::shownRoot(*root)}), Preferences::projectRootsKey, *root, true});
 }
 
 void SettingsView::removeProjectRoot(const QString& root)
 {
     storeProjectRoots([root](const QStringList& roots) { return SettingsLogic::removingRoot(roots, root); },
-                      text("Stop scanning %@", {SettingsLogic::shownRoot(root)}));
+                      {text("Stop scanning %@", {SettingsLogic::shownRoot(root)}), Preferences::projectRootsKey, root,
+                       false});
 }
 
-void SettingsView::storeProjectRoots(const std::function<QStringList(const QStringList&)>& change, const QString& named)
+void SettingsView::storeProjectRoots(const std::function<QStringList(const QStringList&)>& change,
+                                     const SettingsChanges::Asked& asked)
 {
     m_state.projectRoots = change(m_state.projectRoots);
     changed();
     // Made on the list as the file holds it under its lock, after the changes before it and
-    // whatever another writer stored meanwhile.
-    store(
-        Change::projectRoots, named,
-        [change](const Preferences& preferences) { return preferences.changeProjectRoots(change); },
-        [this](bool stored) {
-            // The chips keep their order while the file takes the changes; a change it did not
-            // take shows as what it holds, and says so.
-            if (stored)
-                return;
-            m_state.projectRoots = m_model.preferences().projectRoots();
-            m_state.rootError = text("Could not save this change to %@.", {preferencesFile()});
-            changed();
-        });
+    // whatever another writer stored meanwhile. The chips keep their order while the file takes
+    // the changes; one it did not take stays where the user left it, marked.
+    store(Change::projectRoots, asked,
+          [change](const Preferences& preferences) { return preferences.changeProjectRoots(change); });
 }
 
 } // namespace plenwick

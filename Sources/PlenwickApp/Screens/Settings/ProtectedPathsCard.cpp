@@ -46,7 +46,8 @@ QWidget* SettingsView::protectedSection()
     add->setSymbol(QStringLiteral("plus"));
     connect(add, &QAbstractButton::clicked, this, &SettingsView::addProtectedPath);
     column->addWidget(add, 0, Qt::AlignLeft);
-    return section(new SectionLabel(PLENWICK_TEXT("Protected paths")), surface);
+    return section(new SectionLabel(PLENWICK_TEXT("Protected paths")), surface,
+                   {notSavedBlock(QStringLiteral("protectedSection"))});
 }
 
 // Why nothing can be removed while the settings cannot be trusted, the way back after a damaged
@@ -61,16 +62,9 @@ QWidget* SettingsView::settingsHealth()
     m_parts->resume = new AccentButton(text("Resume clean-ups"), AccentButtonStyle{false});
     m_parts->resume->setObjectName(QStringLiteral("protected.resume"));
     connect(m_parts->resume, &QAbstractButton::clicked, this, [this] {
-        m_model.resumeCleanups(this, [this](bool resumed) {
-            // The lists now read as they were written back.
-            const Preferences::Snapshot preferences = m_model.preferences().read();
-            m_state.disabled = preferences.disabledModules();
-            m_state.protectedPaths = SettingsLogic::sortedPaths(preferences.protectedPaths().values());
-            m_state.moduleError.reset();
-            if (resumed)
-                m_state.protectedError.reset();
-            else
-                m_state.protectedError = text("Could not save this change to %@.", {preferencesFile()});
+        m_model.resumeCleanups(this, [this](bool) {
+            // The lists now read as they were written back; one not saved says so under the card.
+            readBackAll();
             changed();
         });
     });
@@ -99,15 +93,26 @@ void SettingsView::refreshSettingsHealth()
 
 void SettingsView::rebuildProtectedChips()
 {
-    if (m_parts->protectedChipsShown == m_state.protectedPaths)
+    // A chip whose change the file did not take is marked, and rebuilt as it is marked or not.
+    QStringList shown = m_state.protectedPaths;
+    QSet<QString> notSaved;
+    for (const SettingsChanges::Standing& change : m_model.settingsChanges().standing()) {
+        if (change.asked.key == Preferences::protectedPathsKey) {
+            notSaved.insert(change.asked.entry);
+            shown.append(QStringLiteral("\n") + change.asked.entry);
+        }
+    }
+    if (m_parts->protectedChipsShown == shown)
         return;
-    m_parts->protectedChipsShown = m_state.protectedPaths;
+    m_parts->protectedChipsShown = shown;
     QList<PathChip*> chips;
     for (const QString& path : m_state.protectedPaths) {
-        const QString shown = HomePath::display(path, home());
-        auto* chip = new PathChip(shown, QStringLiteral("lock"), Palette::tertiary, text("Stop protecting %@", {shown}),
-                                  [this, path] { removeProtectedPath(path); });
+        const QString display = HomePath::display(path, home());
+        auto* chip = new PathChip(display, QStringLiteral("lock"), Palette::tertiary,
+                                  text("Stop protecting %@", {display}), [this, path] { removeProtectedPath(path); });
         chip->setObjectName(QStringLiteral("protected.chip.") + path);
+        if (notSaved.contains(path))
+            chip->setNotSaved(text("not saved"));
         chips.append(chip);
     }
     replaceChips(m_parts->protectedChips, chips);
@@ -132,32 +137,23 @@ void SettingsView::addProtectedPath()
     const QString path = Preferences::standardizedPath(*chosen, home());
     if (!m_state.protectedPaths.contains(path))
         m_state.protectedPaths = SettingsLogic::sortedPaths(m_state.protectedPaths + QStringList{path});
+    m_state.protectedError.reset();
     changed();
-    store(
-        Change::protectedPaths, text("Protect %@", {HomePath::display(path, home())}),
-        [chosen = *chosen](const Preferences& preferences) { return preferences.addProtectedPath(chosen); },
-        [this](bool stored) { readProtectedPathsBack(stored); });
+    // One the file did not take keeps its chip, marked, and protects all the same: nothing is
+    // removed until it is saved or dropped.
+    store(Change::protectedPaths,
+          {text("Protect %@", {HomePath::display(path, home())}), Preferences::protectedPathsKey, path, true},
+          [chosen = *chosen](const Preferences& preferences) { return preferences.addProtectedPath(chosen); });
 }
 
 void SettingsView::removeProtectedPath(const QString& path)
 {
     m_state.protectedPaths.removeAll(path);
     changed();
-    store(
-        Change::protectedPaths, text("Stop protecting %@", {HomePath::display(path, home())}),
-        [path](const Preferences& preferences) { return preferences.removeProtectedPath(path); },
-        [this](bool stored) { readProtectedPathsBack(stored); });
-}
-
-void SettingsView::readProtectedPathsBack(bool stored)
-{
-    // The chips end on what the file holds, and a change it did not take says so.
-    m_state.protectedPaths = SettingsLogic::sortedPaths(m_model.preferences().protectedPaths().values());
-    if (stored)
-        m_state.protectedError.reset();
-    else
-        m_state.protectedError = text("Could not save this change to %@.", {preferencesFile()});
-    changed();
+    // One the file did not take brings the chip back, marked: the file still protects it.
+    store(Change::protectedPaths,
+          {text("Stop protecting %@", {HomePath::display(path, home())}), Preferences::protectedPathsKey, path, false},
+          [path](const Preferences& preferences) { return preferences.removeProtectedPath(path); });
 }
 
 } // namespace plenwick

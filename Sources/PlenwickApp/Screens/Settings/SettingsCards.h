@@ -137,7 +137,6 @@ struct SettingsView::Parts {
     QWidget* protectedChips = nullptr;
     std::optional<QStringList> protectedChipsShown;
     StyledLabel* protectedError = nullptr;
-    StyledLabel* moduleError = nullptr;
     StyledLabel* settingsProblem = nullptr;
     AccentButton* resume = nullptr;
     StyledLabel* ignoredEntries = nullptr;
@@ -153,7 +152,6 @@ struct SettingsView::Parts {
     QWidget* autoCleanRow = nullptr;
     PickerSlot* cadence = nullptr;
     StyledLabel* loginError = nullptr;
-    StyledLabel* automationError = nullptr;
     StyledLabel* lastRun = nullptr;
     StyledLabel* runFailed = nullptr;
     StyledLabel* heldBack = nullptr;
@@ -166,6 +164,15 @@ struct SettingsView::Parts {
 
     WhyDisclosure* privacyMore = nullptr;
     QList<SwitchToggle*> switches;
+
+    // Each card's changes not saved, by the card's objectName: where they are named, and what of
+    // them is named there now (each change's serial and why).
+    QHash<QString, QWidget*> notSaved;
+    QHash<QString, QList<std::pair<quint64, bool>>> notSavedShown;
+    // The changes the user asked to save again: told again once that ended, if they still stand.
+    QSet<quint64> retried;
+    // The automation switches' marks of a change not saved, by the switch's objectName.
+    QHash<QString, StyledLabel*> switchMarks;
 
     // Per kind of change (SettingsView::Change): how many were asked for and have not landed,
     // and whether one of them was not taken since the last one landed.

@@ -14,13 +14,16 @@
 
 namespace plenwick::SettingsLogic {
 
-std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, ModuleID id)
+std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, ModuleID id, bool switchedOff)
 {
     if (!report)
         return std::nullopt;
     for (const ModuleResult& result : report->modules) {
         if (result.moduleID != id)
             continue;
+        // The scan lists a module it left out as one with nothing found and no tool.
+        if (!result.isToolchainInstalled && switchedOff && result.items.isEmpty() && result.unreachable.isEmpty())
+            return std::nullopt;
         if (!result.isToolchainInstalled)
             return engineText(QStringLiteral("not installed"));
         // Nothing found because nothing could be asked (a tool not running, a place not read) is

@@ -24,8 +24,9 @@ namespace plenwick::SettingsLogic {
 // The size of the module's first result in the report ("0 B" without findings), the engine's
 // "not installed" when its tool is not installed, why it was not measured ("tool not running")
 // when it found nothing because a place of its could not be covered, none without a report or
-// a result.
-std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, ModuleID id);
+// a result. A module switched off (`switchedOff`) that the report holds nothing of was left out
+// of the scan rather than not found: none.
+std::optional<QString> moduleStatus(const std::optional<ScanReport>& report, ModuleID id, bool switchedOff = false);
 // The modules with a switch, in order: those that have a place on this system, and those that
 // have none but whose folders this home holds (`foundHere`, Scanner::foundWithoutPlace), which a
 // scan reports and offers; the ones the scanning panel lists (on Linux, Xcode and the other

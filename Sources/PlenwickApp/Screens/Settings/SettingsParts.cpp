@@ -89,9 +89,17 @@ PathChip::PathChip(const QString& text, const QString& symbol, const DynamicColo
     }
 }
 
+void PathChip::setNotSaved(const QString& mark)
+{
+    m_notSaved = mark;
+    setToolTip(mark.isEmpty() ? m_text : m_text + QStringLiteral(" — ") + mark);
+    updateGeometry();
+    invalidate();
+}
+
 qreal PathChip::textLeft() const
 {
-    return kChipLeading + (m_symbol.isEmpty() ? 0 : kChipSymbol + kChipSpacing);
+    return kChipLeading + (m_symbol.isEmpty() && m_notSaved.isEmpty() ? 0 : kChipSymbol + kChipSpacing);
 }
 
 qreal PathChip::textRight() const
@@ -129,9 +137,14 @@ void PathChip::draw(QPainter& painter, Appearance appearance)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(continuousRoundedRect(bounds, 7), Palette::sunken.resolved(appearance));
     strokeInside(painter, bounds, 7, Palette::hairline.resolved(appearance));
-    if (!m_symbol.isEmpty())
-        Symbols::paint(painter, m_symbol, QRectF(kChipLeading, (height() - kChipSymbol) / 2, kChipSymbol, kChipSymbol),
-                       m_tint.resolved(appearance));
+    const QRectF symbol(kChipLeading, (height() - kChipSymbol) / 2, kChipSymbol, kChipSymbol);
+    if (!m_notSaved.isEmpty()) {
+        // What the file did not take is edged and signed in the warning colour.
+        strokeInside(painter, bounds, 7, Palette::warn.resolved(appearance));
+        Symbols::paint(painter, QStringLiteral("exclamationmark.triangle"), symbol, Palette::warn.resolved(appearance));
+    } else if (!m_symbol.isEmpty()) {
+        Symbols::paint(painter, m_symbol, symbol, m_tint.resolved(appearance));
+    }
     painter.setFont(Type::path.font());
     painter.setPen(Palette::primary.resolved(appearance));
     painter.drawText(QPointF(textLeft(), Type::centredBaseline(Type::path, 0, height())), shownText());

@@ -53,12 +53,19 @@ public:
 
     QString text() const { return m_text; }
     SymbolButton* removeButton() const { return m_remove; }
+    // Marks the chip as a change the settings file did not take: a warning sign in place of its
+    // symbol, and `mark` ("not saved") told with its text to a reader and in its tooltip.
+    void setNotSaved(const QString& mark);
+    const QString& notSaved() const { return m_notSaved; }
     // The text as drawn at the chip's present width.
     QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    AccessibleDescription accessibleDescription() const override { return {false, m_text}; }
+    AccessibleDescription accessibleDescription() const override
+    {
+        return {false, m_notSaved.isEmpty() ? m_text : m_text + QStringLiteral(", ") + m_notSaved};
+    }
 
 protected:
     void draw(QPainter& painter, Appearance appearance) override;
@@ -72,6 +79,7 @@ private:
     QString m_symbol;
     DynamicColor m_tint;
     SymbolButton* m_remove = nullptr;
+    QString m_notSaved;
 };
 
 // A row of a card: a horizontal layout with the caller's insets and spacing, and a one-pixel

@@ -17,18 +17,13 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
     setObjectName(routeName(Route::settings));
 
     // The state, once per showing of the screen, from one reading of the settings.
+    // The changes the user made that the file did not take show as the user left them.
     const Preferences::Snapshot preferences = m_model.preferences().read();
-    m_state.projectRoots = preferences.projectRoots();
-    m_state.lowDiskAlerts = preferences.lowDiskAlertsEnabled();
-    m_state.disabled = preferences.disabledModules();
-    m_state.protectedPaths = SettingsLogic::sortedPaths(preferences.protectedPaths().values());
+    for (int kind = 0; kind < changeKinds; ++kind)
+        readBack(Change(kind), preferences);
     m_state.fullDiskAccess = m_model.probeFullDiskAccess();
-    m_state.scheduledScans = preferences.scheduledScansEnabled();
-    m_state.autoClean = preferences.autoCleanEnabled();
-    m_state.cadence = preferences.cadence();
     m_state.launchesAtLogin = m_model.loginItem()->status() == LoginItem::Status::enabled;
     m_state.automaticUpdateChecks = m_updater.hasController() && m_updater.automaticChecks();
-    m_state.language = preferences.preferredLanguage();
     m_model.checkPreferences(preferences.soundness());
 
     auto* layout = new QVBoxLayout(this);
@@ -36,6 +31,11 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
     layout->addWidget(new ScreenScaffold(m_model, false, true, buildContent()));
 
     connect(&m_changed, &ChangeNotifier::changed, this, &SettingsView::refresh);
+    // A change written again, dropped, or stored once the file came free.
+    connect(&m_model.settingsChanges(), &SettingsChanges::standingChanged, this, [this] {
+        readBackAll();
+        changed();
+    });
     connect(&m_model, &AppModel::reportChanged, this, &SettingsView::refreshModuleStatuses);
     // The access card counts what the last scan could not read.
     connect(&m_model, &AppModel::reportChanged, this, &SettingsView::refresh);
@@ -71,20 +71,24 @@ Binding<bool> SettingsView::bind(std::function<bool()> get, std::function<void(b
                          });
 }
 
-void SettingsView::store(Change kind, const QString& change, std::function<bool(const Preferences&)> write,
-                         std::function<void(bool)> landed)
+void SettingsView::store(Change kind, const SettingsChanges::Asked& asked,
+                         std::function<bool(const Preferences&)> write, std::function<void(bool)> landed)
 {
     const auto index = size_t(kind);
     ++m_parts->pending.at(index);
     m_model.writeSettings(
         this, std::move(write),
-        [this, index, landed = std::move(landed)](bool stored) {
+        [this, kind, index, landed = std::move(landed)](bool stored) {
             m_parts->refused.at(index) = m_parts->refused.at(index) || !stored;
             if (--m_parts->pending.at(index) > 0)
                 return;
-            landed(!std::exchange(m_parts->refused.at(index), false));
+            const bool taken = !std::exchange(m_parts->refused.at(index), false);
+            readBack(kind, m_model.preferences().read());
+            changed();
+            if (landed)
+                landed(taken);
         },
-        change);
+        asked);
 }
 
 void SettingsView::changed()
@@ -133,8 +137,8 @@ void SettingsView::refresh()
 {
     Parts& parts = *m_parts;
     parts.moduleCount->setLiteral(SettingsLogic::moduleCount(m_state.disabled, parts.modulesFoundHere));
-    parts.moduleError->setText(m_state.moduleError.value_or(QString()));
-    parts.moduleError->setVisible(m_state.moduleError.has_value());
+    refreshModuleStatuses();
+    refreshNotSaved();
 
     rebuildProjectChips();
     parts.noProjectFolders->setVisible(m_state.projectRoots.isEmpty());
@@ -169,8 +173,6 @@ void SettingsView::refresh()
     parts.loginError->setText(m_state.loginError ? text("Could not change Open at login: %@", {*m_state.loginError})
                                                  : QString());
     parts.loginError->setVisible(m_state.loginError.has_value());
-    parts.automationError->setText(m_state.automationError.value_or(QString()));
-    parts.automationError->setVisible(m_state.automationError.has_value());
     const auto lastRun = m_model.preferences().lastScheduledRun();
     const bool showsLastRun = m_state.scheduledScans && lastRun.has_value();
     parts.lastRun->setText(showsLastRun ? text("Last scheduled run %@", {DateText::abbreviatedDateShortTime(*lastRun)})

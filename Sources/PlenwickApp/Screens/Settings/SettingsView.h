@@ -5,7 +5,10 @@
 // changes; there is no Save or Cancel. The write is made off the window's thread
 // (AppModel::writeSettings), so that another program keeping the settings' lock holds up no
 // window: the control shows the change at once, and when the file did not take it, what the file
-// holds and that it was not saved. The screen's state is read once, when RootView makes it
+// holds it stands (SettingsChanges): the control keeps the position the user gave it, marked as
+// not saved, and its card names the change, says why and what holds meanwhile, tells a reader,
+// and offers "Try again" and "Drop change" until the file takes it or the user drops it. The
+// screen's state is read once, when RootView makes it
 // (each time the settings route shows), from the preferences, the Full Disk Access probe, the
 // login item and the updater; afterwards only the sections change it, except Full Disk Access,
 // probed again whenever the application becomes active. While the settings cannot be trusted
@@ -18,15 +21,19 @@
 //
 // Children by objectName: "settings" (the screen); the cards "modules", "projectFolders",
 // "protectedSection", "permissions", "automation", "updates", "languageSection", "privacy";
-// controls "modules.switch.<moduleID>", "modules.count|error", "projectFolders.add|error|chip.<root>",
-// "protected.add|error|chip.<path>|problem|resume|ignored", "automation.scheduledScans|cadence|
-// autoClean|lowDiskAlerts|clearTrend|openAtLogin|loginError|saveError|lastRun|runFailed|heldBack",
+// controls "modules.switch.<moduleID>", "modules.status.<moduleID>", "modules.count",
+// "projectFolders.add|error|chip.<root>", "protected.add|error|chip.<path>|problem|resume|ignored",
+// "automation.scheduledScans|cadence|autoClean|lowDiskAlerts|clearTrend|openAtLogin|loginError|
+// lastRun|runFailed|heldBack", a switch's mark "<switch>.notSaved";
+// each card's changes not saved "<card>.notSaved", holding one "notSaved.<serial>" per change with
+// its "sentence", "retry" and "drop";
 // "permissions.openSettings|quitAndReopen",
 // "updates.automaticChecks|checkNow|lastCheck", "language.picker|restartNote", "privacy.more".
 // A chip's remove button is its child "remove".
 
 #include "DesignSystem/Binding.h"
 #include "Model/ModuleID.h"
+#include "Operations/SettingsChanges.h"
 #include "Settings/SchedulerCadence.h"
 
 #include <QSet>
@@ -54,8 +61,6 @@ public:
         std::optional<QString> rootError;
         bool lowDiskAlerts = false;
         QSet<ModuleID> disabled;
-        // A change of the switched-off modules the preferences file did not take.
-        std::optional<QString> moduleError;
         QStringList protectedPaths;
         bool fullDiskAccess = true;
         bool sentToSettings = false;
@@ -63,15 +68,12 @@ public:
         bool autoClean = false;
         SchedulerCadence cadence = SchedulerCadence::weekly;
         std::optional<QString> loginError;
-        // A change of the schedule, the automatic clean or the alerts the preferences file did not
-        // take (someone else kept its lock, say): the switches show what it holds.
-        std::optional<QString> automationError;
         bool launchesAtLogin = false;
         bool automaticUpdateChecks = false;
         std::optional<QString> language;
         bool languageNeedsRestart = false;
         bool showsPrivacyDetail = false;
-        // A change of the protected paths the preferences file did not take.
+        // Why a folder chosen to protect was refused.
         std::optional<QString> protectedError;
     };
 
@@ -100,12 +102,26 @@ private:
 
     QString home() const;
     // Makes `write` off the window's thread (AppModel::writeSettings), after every change asked
-    // for before it; `change` names it as the user would (SettingsLogic::namedChange), for
-    // whoever must say it was not saved once this screen is gone. Once the last change of `kind`
-    // asked for so far has landed, `landed` runs here, told whether the file took every change
+    // for before it; `asked` names it as the user would (SettingsLogic::namedChange) and says what
+    // it sets, so that it stands when the file does not take it. Once the last change of `kind`
+    // asked for so far has landed, the card's controls read the file and the changes that stand
+    // (readBack), and `landed` (may be empty) runs here, told whether the file took every change
     // of that kind since the one before landed; the answers of the earlier ones are overtaken.
-    void store(Change kind, const QString& change, std::function<bool(const Preferences&)> write,
-               std::function<void(bool)> landed);
+    void store(Change kind, const SettingsChanges::Asked& asked, std::function<bool(const Preferences&)> write,
+               std::function<void(bool)> landed = {});
+    // The controls of `kind` as the file has them, with the changes the user made that it did not
+    // take in place: what `preferences` holds, then each standing change in the order asked. A
+    // kind with a change still on its way keeps what the user gave it.
+    void readBack(Change kind, const Preferences::Snapshot& preferences);
+    // Every kind, from one reading, once the changes that stand changed.
+    void readBackAll();
+    // The card a change of `key` belongs to (its objectName).
+    static QString cardOf(const QString& key);
+    // The place under `card` where its changes not saved are named.
+    QWidget* notSavedBlock(const QString& card);
+    // Names each change not saved under its card, telling a reader of those that are new, and marks
+    // the controls they concern.
+    void refreshNotSaved();
     QString preferencesFile() const;
     Binding<bool> bind(std::function<bool()> get, std::function<void(bool)> set);
     void changed();
@@ -133,15 +149,11 @@ private:
     void addProjectFolder();
     void removeProjectRoot(const QString& root);
     // Applies `change` to the roots shown, and to the stored ones off the window's thread;
-    // `named` is the change as the user would name it.
-    void storeProjectRoots(const std::function<QStringList(const QStringList&)>& change, const QString& named);
+    // `asked` is the change as the user would name it.
+    void storeProjectRoots(const std::function<QStringList(const QStringList&)>& change,
+                           const SettingsChanges::Asked& asked);
     void addProtectedPath();
     void removeProtectedPath(const QString& path);
-    // Once the file has answered the changes of the protected paths (`stored`: it took them all).
-    void readProtectedPathsBack(bool stored);
-    // `taken`: whether the preferences file took a change of the automation card; when it did
-    // not, the card shows what the file holds and says so. Answers `taken`.
-    bool stored(bool taken);
     void setScheduledScans(bool on);
     void setCadence(SchedulerCadence cadence);
     void setAutoClean(bool on);

@@ -957,8 +957,9 @@ TEST_F(DuplicatesScreen, TheMoveReadsTheHistoryOnceOffTheWindowsThread)
 // The move waits for the changes of the settings asked for before it, and goes by them: a folder
 // protected a moment before keeps its copies; a protection the file did not take (another
 // program kept its lock) moves nothing and says which change, rather than move what the user
-// saw protected.
-TEST_F(DuplicatesScreen, TheMoveWaitsForAChangeOfTheSettingsAndMovesNothingWhenItWasNotSaved)
+// saw protected, and so does a second move after it, told or not, until the change is saved; the
+// refusal is told to a reader each time.
+TEST_F(DuplicatesScreen, TheMoveWaitsForAChangeOfTheSettingsAndMovesNothingWhileItIsNotSaved)
 {
     const QString path = FileDefaultsStore::standardPath();
     const testkit::ShortLockWait wait(std::chrono::milliseconds(1500));
@@ -978,27 +979,59 @@ TEST_F(DuplicatesScreen, TheMoveWaitsForAChangeOfTheSettingsAndMovesNothingWhenI
         ASSERT_TRUE(LockedFile(path).makeFolder());
         held.emplace(LockedFile(path).lockPath());
         ASSERT_TRUE(held->ok());
-        model->writeSettings(
-            nullptr, [this](const Preferences& preferences) { return preferences.addProtectedPath(exports); }, {},
-            QStringLiteral("Protect ~/Exports"));
+        model->writeSettings(nullptr,
+                             [this](const Preferences& preferences) { return preferences.addProtectedPath(exports); },
+                             {}, {QStringLiteral("Protect ~/Exports"), Preferences::protectedPathsKey, exports, true});
+        // Ends with the test, whatever fails before it fires.
+        QTimer letGo;
+        letGo.setSingleShot(true);
+        QObject::connect(&letGo, &QTimer::timeout, [&] { held.reset(); });
         if (stored)
-            QTimer::singleShot(300, [&] { held.reset(); });
-        view->clean();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !messageText().isEmpty(); }, 10000));
-        ASSERT_TRUE(waitIdle());
-        held.reset();
-        EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+            letGo.start(300);
+        auto* line = find<StyledLabel>("messageLine");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(line)->role(), QAccessible::Notification);
         if (stored) {
+            view->clean();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !messageText().isEmpty(); }, 10000));
+            ASSERT_TRUE(waitIdle());
+            EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
             EXPECT_EQ(messageText(),
                       QStringLiteral("0 copies moved to Trash; 1 refused or failed. Recorded in History."));
             continue;
         }
-        EXPECT_EQ(messageText(),
-                  QStringLiteral("The copies were not moved: a change to your settings was not saved. Not saved to "
-                                 "~/.config/Plenwick/preferences.json: Protect ~/Exports. Open Settings to see what "
-                                 "the file holds, and try again once no other program keeps it busy."));
-        EXPECT_FALSE(QFileInfo::exists(historyDirectory() + QStringLiteral("/history.json")));
-        EXPECT_TRUE(model->settingsNotSaved().isEmpty()) << "told on the screen";
+        const QString refusal = QStringLiteral(
+            "The copies were not moved: a change to your settings was not saved. Not saved to "
+            "~/.config/Plenwick/preferences.json: Protect ~/Exports. Nothing is removed until the change is saved or "
+            "you drop it in Settings; Plenwick tries to save it again before each removal and as soon as the file is "
+            "free.");
+        // The first move, and a second one after it with the lock still kept.
+        for (const int attempt : {1, 2}) {
+            SCOPED_TRACE(attempt);
+            int shown = 0;
+            struct Shows : QObject {
+                int* count;
+                bool eventFilter(QObject*, QEvent* event) override
+                {
+                    if (event->type() == QEvent::Show)
+                        ++*count;
+                    return false;
+                }
+            } shows;
+            shows.count = &shown;
+            line->installEventFilter(&shows);
+            view->clean();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown > 0; }, 10000)) << "the refusal is told";
+            ASSERT_TRUE(waitIdle());
+            line->removeEventFilter(&shows);
+            EXPECT_TRUE(QFileInfo::exists(exports + QStringLiteral("/App-2.ipa")));
+            EXPECT_EQ(messageText(), refusal);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), refusal);
+            EXPECT_FALSE(QFileInfo::exists(historyDirectory() + QStringLiteral("/history.json")));
+            EXPECT_EQ(SettingsChanges::names(model->settingsChanges().standing()),
+                      QStringList{QStringLiteral("Protect ~/Exports")})
+                << "told on the screen, it still stands";
+        }
     }
 }
 

@@ -75,6 +75,16 @@ TEST_F(SettingsLogicTest, AModuleShowsItsSizeNotInstalledOrNothing)
         EXPECT_EQ(SettingsLogic::moduleStatus(c.report, c.id), c.status) << rawValue(c.id).toStdString();
     for (const Case& c : cases)
         EXPECT_EQ(SettingsLogic::moduleStatus(c.report, c.id), c.status) << rawValue(c.id).toStdString();
+
+    // A module switched off that the scan left out reads as nothing, not as "not installed"; one
+    // switched off since the scan keeps what the scan found of it.
+    const QList<Case> switchedOff{
+        {report, ModuleID::rust, std::nullopt},
+        {report, ModuleID::docker, QStringLiteral("3.2 GB")},
+        {report, ModuleID::go, QStringLiteral("0 B")},
+    };
+    for (const Case& c : switchedOff)
+        EXPECT_EQ(SettingsLogic::moduleStatus(c.report, c.id, true), c.status) << rawValue(c.id).toStdString();
 }
 
 TEST_F(SettingsLogicTest, TheSwitchesAndTheirCountListWhatTheScanningPanelLists)

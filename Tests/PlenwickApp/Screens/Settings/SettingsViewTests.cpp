@@ -18,6 +18,7 @@
 #include "Support/AppFixture.h"
 #include "Support/CoreStrings.h"
 #include "Support/CountingDefaultsStore.h"
+#include "Support/Findings.h"
 #include "Support/LanguageOverride.h"
 #include "Support/ScreenTestKit.h"
 #include "Platform/FullDiskAccess.h"
@@ -160,6 +161,24 @@ protected:
         return label && label->isVisibleTo(view.get()) ? label->text() : QString();
     }
     bool shows(const QString& name) const { return testkit::shows(view.get(), name); }
+    // The lines of the changes not saved that `card` names under it, in order; none while hidden.
+    QStringList notSaved(const QString& card) const
+    {
+        QStringList lines;
+        QWidget* block = find(card + QStringLiteral(".notSaved"));
+        if (!block || !block->isVisibleTo(view.get()))
+            return lines;
+        for (QWidget* row : block->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (auto* line = row->findChild<StyledLabel*>(QStringLiteral("sentence")))
+                lines.append(line->text());
+        return lines;
+    }
+    // The button `which` ("retry", "drop") of the first change not saved `card` names.
+    QAbstractButton* notSavedButton(const QString& card, const QString& which) const
+    {
+        QWidget* block = find(card + QStringLiteral(".notSaved"));
+        return block ? block->findChild<QAbstractButton*>(which) : nullptr;
+    }
     void click(const QString& name) const
     {
         auto* button = find<QAbstractButton>(name);
@@ -510,30 +529,41 @@ TEST_F(SettingsScreen, ListsThatCannotBeReadAsIntendedAreNamedUntilTheUserResume
     EXPECT_TRUE(shows(QStringLiteral("protected.resume")));
     EXPECT_FALSE(isOn(QStringLiteral("modules.switch.go")));
 
-    // Changes of the damaged lists are not taken, and say so.
-    const QString failure = QStringLiteral("Could not save this change to ") + preferencesPath() + QStringLiteral(".");
+    // Changes of the damaged lists are not taken: they stand where the user made them, and say
+    // so, until the user resumes, which the file then takes them after.
     click(QStringLiteral("modules.switch.go"));
     settle();
-    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.go")));
-    EXPECT_EQ(labelText(QStringLiteral("modules.error")), failure);
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.go"))) << "the user's word";
+    EXPECT_EQ(labelText(QStringLiteral("modules.status.go")), QStringLiteral("not saved"));
+    EXPECT_EQ(notSaved(QStringLiteral("modules")),
+              QStringList{QStringLiteral("Scan Go: On was not saved: %1 did not take it. Until it is saved, the "
+                                         "setting the file holds stays in force.")
+                              .arg(preferencesPath())});
     environment->home.dir(QStringLiteral("Other"));
     chooser->answer = home() + QStringLiteral("/Other");
     click(QStringLiteral("protected.add"));
     settle();
-    EXPECT_EQ(labelText(QStringLiteral("protected.error")), failure);
-    EXPECT_EQ(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Other")), nullptr);
+    EXPECT_EQ(notSaved(QStringLiteral("protectedSection")),
+              QStringList{QStringLiteral("Protect ~/Other was not saved: %1 did not take it. Nothing is removed until "
+                                         "it is saved or you drop it.")
+                              .arg(preferencesPath())});
+    EXPECT_NE(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Other")), nullptr);
 
     click(QStringLiteral("protected.resume"));
     settle();
     EXPECT_TRUE(model->preferencesSoundness().isSound());
     EXPECT_FALSE(shows(QStringLiteral("protected.problem")));
     EXPECT_FALSE(shows(QStringLiteral("protected.resume")));
-    EXPECT_FALSE(shows(QStringLiteral("modules.error")));
-    EXPECT_EQ(stored(Preferences::protectedPathsKey), list({home() + QStringLiteral("/Inner"), work}));
-    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("go")}));
-    click(QStringLiteral("modules.switch.go"));
+    EXPECT_TRUE(notSaved(QStringLiteral("modules")).isEmpty());
+    EXPECT_TRUE(notSaved(QStringLiteral("protectedSection")).isEmpty());
+    EXPECT_TRUE(model->settingsChanges().standing().isEmpty());
+    EXPECT_EQ(stored(Preferences::protectedPathsKey),
+              list({home() + QStringLiteral("/Inner"), home() + QStringLiteral("/Other"), work}));
     EXPECT_EQ(stored(Preferences::disabledModulesKey), list({}));
     EXPECT_TRUE(isOn(QStringLiteral("modules.switch.go")));
+    click(QStringLiteral("modules.switch.go"));
+    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("go")}));
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.go")));
 }
 
 // A switched-off module written otherwise than the program names it turns nothing off by itself:
@@ -594,7 +624,7 @@ TEST_F(SettingsScreen, AFolderTheChooserCannotTellIsRefusedAndSaysWhy)
 
 // Another program keeps the settings' lock: no change of a setting keeps the window waiting for it.
 // Each shows at once, is written off the window's thread (which waits for the lock no longer than
-// the bound), and then ends on what the file holds, saying it was not saved.
+// the bound), and then, not saved, stays where the user put it, marked, its card naming it.
 TEST_F(SettingsScreen, NoChangeOfASettingKeepsTheWindowWaitingForAnotherProgramsLock)
 {
     environment->home.dir(QStringLiteral("Work"));
@@ -604,17 +634,19 @@ TEST_F(SettingsScreen, NoChangeOfASettingKeepsTheWindowWaitingForAnotherPrograms
     ASSERT_TRUE(held.ok());
     // Long enough that a window that waited for the lock fails the test.
     const testkit::ShortLockWait wait(std::chrono::seconds(1));
-    const QString failure = QStringLiteral("Could not save this change to ") + preferencesPath() + QStringLiteral(".");
     chooser->answer = home() + QStringLiteral("/Work");
 
     struct Case {
         const char* control;
-        const char* error;
+        const char* card;
+        const char* change;
     };
     const Case cases[] = {
-        {"modules.switch.docker", "modules.error"},           {"automation.autoClean", "automation.saveError"},
-        {"automation.lowDiskAlerts", "automation.saveError"}, {"protected.add", "protected.error"},
-        {"projectFolders.add", "projectFolders.error"},
+        {"modules.switch.docker", "modules", "Scan Docker: Off"},
+        {"automation.autoClean", "automation", "Clean safe items automatically: On"},
+        {"automation.lowDiskAlerts", "automation", "Low disk alerts: On"},
+        {"protected.add", "protectedSection", "Protect ~/Work"},
+        {"projectFolders.add", "projectFolders", "Scan ~/Work"},
     };
     double longest = 0;
     for (const Case& c : cases) {
@@ -635,16 +667,38 @@ TEST_F(SettingsScreen, NoChangeOfASettingKeepsTheWindowWaitingForAnotherPrograms
     EXPECT_TRUE(isOn(QStringLiteral("automation.autoClean")));
     EXPECT_NE(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Work")), nullptr);
 
-    // Then as the file has them, each saying it was not saved.
+    // Then as the user left them, each marked and named where it was made.
     settle();
-    for (const Case& c : cases)
-        EXPECT_EQ(labelText(QString::fromLatin1(c.error)), failure) << c.error;
-    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.docker")));
-    EXPECT_FALSE(isOn(QStringLiteral("automation.autoClean")));
-    EXPECT_FALSE(isOn(QStringLiteral("automation.lowDiskAlerts")));
-    EXPECT_EQ(find(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Work")), nullptr);
-    EXPECT_EQ(view->state().projectRoots, preferences->projectRoots());
+    const QString busy =
+        QStringLiteral("%1 was not saved: another program keeps ") + preferencesPath() + QStringLiteral(" busy.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const QStringList lines = notSaved(QString::fromLatin1(c.card));
+        EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+            return line.startsWith(busy.arg(QString::fromLatin1(c.change)));
+        })) << lines.join(u'|').toStdString();
+    }
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.docker")));
+    EXPECT_EQ(labelText(QStringLiteral("modules.status.docker")), QStringLiteral("not saved"));
+    EXPECT_TRUE(isOn(QStringLiteral("automation.autoClean")));
+    EXPECT_TRUE(shows(QStringLiteral("automation.autoClean.notSaved")));
+    EXPECT_TRUE(isOn(QStringLiteral("automation.lowDiskAlerts")));
+    EXPECT_TRUE(shows(QStringLiteral("automation.lowDiskAlerts.notSaved")));
+    EXPECT_FALSE(shows(QStringLiteral("automation.scheduledScans.notSaved")));
+    auto* chip = find<PathChip>(QStringLiteral("protected.chip.") + home() + QStringLiteral("/Work"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->notSaved(), QStringLiteral("not saved"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(chip)->text(QAccessible::Name),
+              QStringLiteral("~/Work, not saved"));
+    EXPECT_TRUE(view->state().projectRoots.contains(QStringLiteral("Work")));
+    EXPECT_EQ(stored(Preferences::protectedPathsKey), QJsonValue(QJsonValue::Undefined));
     EXPECT_EQ(CoreStrings::overrideLanguage(), std::nullopt);
+    // The language too, whose setter answers nothing: the file read back says it did not take it.
+    ASSERT_EQ(notSaved(QStringLiteral("languageSection")).size(), 1);
+    EXPECT_TRUE(notSaved(QStringLiteral("languageSection"))
+                    .first()
+                    .startsWith(busy.arg(QStringLiteral("Interface language: Français"))));
+    EXPECT_EQ(view->state().language, std::optional<QString>(QStringLiteral("fr")));
 }
 
 // How many of this process's descriptors are open on `path`: a holder's own, and one more for
@@ -720,33 +774,104 @@ TEST_F(SettingsScreen, AChangeOfAListKeepsWhatAnotherWriterStoredWhileItWaited)
     EXPECT_NE(find(QStringLiteral("protected.chip.") + QStringLiteral("/c")), nullptr);
 }
 
-// A change the file did not take is the card's to tell while the screen is there. Once the user
-// has left it, the change is kept by its name for whoever acts on the settings next (a removal,
-// a scheduled run, the quit) to tell.
-TEST_F(SettingsScreen, AChangeTheFileDidNotTakeIsNamedForTheNextRemovalOnceTheScreenIsGone)
+// A change the file did not take stands whoever heard of it: the card that told it, a screen the
+// user left before the file answered, the window hidden meanwhile. Each stands for every removal
+// after it (a clean-up stops, each time) and shows again, marked, on the next screen, until it is
+// stored (Try again, once the lock is let go) or dropped, which leaves the file's setting in force.
+TEST_F(SettingsScreen, AChangeTheFileDidNotTakeStandsUntilItIsStoredOrDropped)
 {
     environment->home.dir(QStringLiteral("Work"));
     environment->home.dir(QStringLiteral(".config/Plenwick"));
-    const testkit::ForeignLock held(configHome() + QStringLiteral("/Plenwick/.preferences.json.lock"));
-    ASSERT_TRUE(held.ok());
+    const QString work = home() + QStringLiteral("/Work");
+    std::optional<testkit::ForeignLock> held;
+    held.emplace(configHome() + QStringLiteral("/Plenwick/.preferences.json.lock"));
+    ASSERT_TRUE(held->ok());
     const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
-    chooser->answer = home() + QStringLiteral("/Work");
+    chooser->answer = work;
 
+    // While the screen shows, with the keyboard elsewhere on the page: told to a reader.
     show();
     click(QStringLiteral("protected.add"));
     settle();
-    EXPECT_FALSE(labelText(QStringLiteral("protected.error")).isEmpty());
-    EXPECT_TRUE(model->settingsNotSaved().isEmpty()) << "the card told it";
+    QWidget* row = find(QStringLiteral("protectedSection.notSaved"));
+    ASSERT_NE(row, nullptr);
+    auto* line = row->findChild<StyledLabel*>(QStringLiteral("sentence"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(line)->role(), QAccessible::Notification);
+    EXPECT_EQ(notSaved(QStringLiteral("protectedSection")),
+              QStringList{QStringLiteral("Protect ~/Work was not saved: another program keeps %1 busy. Nothing is "
+                                         "removed until it is saved or you drop it.")
+                              .arg(preferencesPath())});
+    EXPECT_NE(find(QStringLiteral("protected.chip.") + work), nullptr);
+    EXPECT_EQ(SettingsChanges::names(model->settingsChanges().standing()),
+              QStringList{QStringLiteral("Protect ~/Work")})
+        << "the card told it, and it stands";
 
+    // A new screen shows it again; the user makes two more and leaves before the file answers.
     show();
-    click(QStringLiteral("protected.add"));
+    EXPECT_NE(find(QStringLiteral("protected.chip.") + work), nullptr);
+    EXPECT_EQ(notSaved(QStringLiteral("protectedSection")).size(), 1);
     click(QStringLiteral("modules.switch.docker"));
     click(QStringLiteral("automation.lowDiskAlerts"));
-    view.reset(); // the user went elsewhere before the file answered
+    view.reset();
     settle();
-    EXPECT_EQ(model->settingsNotSaved().changes,
+    EXPECT_EQ(SettingsChanges::names(model->settingsChanges().standing()),
               (QStringList{QStringLiteral("Protect ~/Work"), QStringLiteral("Scan Docker: Off"),
                            QStringLiteral("Low disk alerts: On")}));
+
+    // The window hidden as the file refuses: the change stands all the same.
+    show();
+    view->window()->hide();
+    click(QStringLiteral("modules.switch.python"));
+    settle();
+    EXPECT_EQ(SettingsChanges::names(model->settingsChanges().binding(SettingsChanges::removals)),
+              (QStringList{QStringLiteral("Protect ~/Work"), QStringLiteral("Scan Docker: Off"),
+                           QStringLiteral("Scan Python: Off")}));
+    // The next scan leaves those modules out, as it would once stored.
+    EXPECT_EQ(model->settingsChanges().inForce()->switchedOff(), (QSet<ModuleID>{ModuleID::docker, ModuleID::python}));
+
+    // Every clean-up stops while they stand, the second as the first.
+    const CleanupItem item = testkit::finding(QStringLiteral("node.npm"), ModuleID::node, Classification::safe, 1000);
+    model->setReport(testkit::reportOf({item}));
+    model->setPhase(AppModel::Phase::done());
+    for (const int attempt : {1, 2}) {
+        SCOPED_TRACE(attempt);
+        model->setSelection({item.id});
+        model->requestClean();
+        ASSERT_EQ(model->cleanPhase(), AppModel::CleanPhase::confirming());
+        model->performClean();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return model->cleanPhase().kind == AppModel::CleanPhase::Kind::finished; }, 10000));
+        EXPECT_TRUE(model->cleanPhase().receipt.entries.isEmpty());
+        EXPECT_EQ(model->cleanStoppedForSettings()->size(), 3);
+        model->dismissCleanSheet();
+    }
+
+    // Dropped, the file's setting stands; saved once the lock is let go, it is an ordinary setting.
+    view->window()->show();
+    QCoreApplication::processEvents();
+    QAbstractButton* drop = nullptr;
+    for (QAbstractButton* button :
+         find(QStringLiteral("modules.notSaved"))->findChildren<QAbstractButton*>(QStringLiteral("drop")))
+        if (button->accessibleName() == QStringLiteral("Drop change: Scan Python: Off"))
+            drop = button;
+    ASSERT_NE(drop, nullptr);
+    QTest::mouseClick(drop, Qt::LeftButton, {}, drop->rect().center());
+    EXPECT_TRUE(isOn(QStringLiteral("modules.switch.python")));
+    EXPECT_FALSE(isOn(QStringLiteral("modules.switch.docker")));
+    held.reset();
+    QAbstractButton* retry = notSavedButton(QStringLiteral("protectedSection"), QStringLiteral("retry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->accessibleName(), QStringLiteral("Try again: Protect ~/Work"));
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->settingsChanges().standing().isEmpty(); }, 20000))
+        << "the lock let go, every change is stored";
+    settle();
+    EXPECT_EQ(stored(Preferences::protectedPathsKey), list({work}));
+    EXPECT_EQ(stored(Preferences::disabledModulesKey), list({QStringLiteral("docker")}));
+    EXPECT_EQ(stored(Preferences::lowDiskAlertsKey), QJsonValue(true));
+    EXPECT_TRUE(notSaved(QStringLiteral("protectedSection")).isEmpty());
+    EXPECT_EQ(find<PathChip>(QStringLiteral("protected.chip.") + work)->notSaved(), QString());
 }
 
 // The screen's state comes from one reading of the settings, not from one reading per key.
@@ -767,59 +892,81 @@ TEST_F(SettingsScreen, TheScreenReadsTheSettingsOnceNotKeyByKey)
     EXPECT_LE(counting->readings.load(), 2);
 }
 
-TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeShowWhatIsStoredAndSaySo)
+// A file that cannot be written at all (a file in the way of its folder) takes no change: each
+// stays where the user made it, marked, and its card says the file did not take it.
+TEST_F(SettingsScreen, ListChangesTheFileDidNotTakeStayMarkedAndSaySo)
 {
     // The preferences folder is a file: nothing can be written.
     environment->home.write(QStringLiteral(".config/Plenwick"), "in the way");
     environment->home.dir(QStringLiteral("Work"));
     show();
-    const QString failure = QStringLiteral("Could not save this change to ") + preferencesPath() + QStringLiteral(".");
+    const QString refused =
+        QStringLiteral("%1 was not saved: ") + preferencesPath() + QStringLiteral(" did not take it. ");
 
     chooser->answer = home() + QStringLiteral("/Work");
     click(QStringLiteral("projectFolders.add"));
     settle();
-    EXPECT_EQ(labelText(QStringLiteral("projectFolders.error")), failure);
-    EXPECT_EQ(find<StyledLabel>(QStringLiteral("projectFolders.error"))->color(), Palette::warn);
-    EXPECT_EQ(view->state().projectRoots, preferences->projectRoots());
-    EXPECT_TRUE(find(QStringLiteral("projectFolders.chip.Work")) == nullptr);
+    EXPECT_EQ(notSaved(QStringLiteral("projectFolders")),
+              QStringList{refused.arg(QStringLiteral("Scan ~/Work"))
+                          + QStringLiteral("Until it is saved, the setting the file holds stays in force.")});
+    EXPECT_TRUE(view->state().projectRoots.contains(QStringLiteral("Work")));
+    auto* root = find<PathChip>(QStringLiteral("projectFolders.chip.Work"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->notSaved(), QStringLiteral("not saved"));
 
     click(QStringLiteral("protected.add"));
     settle();
-    EXPECT_EQ(labelText(QStringLiteral("protected.error")), failure);
-    EXPECT_EQ(find<StyledLabel>(QStringLiteral("protected.error"))->color(), Palette::warn);
-    EXPECT_TRUE(view->state().protectedPaths.isEmpty());
+    EXPECT_EQ(notSaved(QStringLiteral("protectedSection")),
+              QStringList{refused.arg(QStringLiteral("Protect ~/Work"))
+                          + QStringLiteral("Nothing is removed until it is saved or you drop it.")});
+    EXPECT_EQ(view->state().protectedPaths, QStringList{home() + QStringLiteral("/Work")});
+    EXPECT_FALSE(shows(QStringLiteral("protected.error")));
 }
 
-// Another process keeps the settings' lock: the change of a switch of the automation card waits
-// for it, off the window's thread, no longer than the bound; the card then shows what the file
-// holds and says the change was not saved.
-TEST_F(SettingsScreen, AnAutomationChangeTheFileDidNotTakeShowsWhatIsStoredAndSaysSo)
+// Another process keeps the settings' lock: a change of the automation card waits for it, off the
+// window's thread, no longer than the bound; not saved, the switch keeps the user's word, marked,
+// and the schedule stays as the file has it. Dropped, the switch goes back to the file's word;
+// saved once the lock is let go, the schedule follows.
+TEST_F(SettingsScreen, AnAutomationChangeTheFileDidNotTakeKeepsTheUsersWordMarked)
 {
     store->setBoolean(Preferences::scheduledScansKey, true);
     show();
-    const QString failure = QStringLiteral("Could not save this change to ") + preferencesPath() + QStringLiteral(".");
-    EXPECT_FALSE(shows(QStringLiteral("automation.saveError")));
-    {
-        const testkit::ForeignLock held(configHome() + QStringLiteral("/Plenwick/.preferences.json.lock"));
-        ASSERT_TRUE(held.ok());
-        const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
-        const int starts = schedule->starts;
-        click(QStringLiteral("automation.autoClean"));
-        settle();
-        EXPECT_FALSE(isOn(QStringLiteral("automation.autoClean")));
-        EXPECT_EQ(labelText(QStringLiteral("automation.saveError")), failure);
-        EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.saveError"))->color(), Palette::warn);
-        click(QStringLiteral("automation.scheduledScans"));
-        settle();
-        EXPECT_TRUE(isOn(QStringLiteral("automation.scheduledScans")));
-        EXPECT_TRUE(shows(QStringLiteral("automation.cadence")));
-        QTest::qWait(50);
-        EXPECT_EQ(schedule->starts, starts) << "the schedule is as the file has it";
-    }
+    std::optional<testkit::ForeignLock> held;
+    held.emplace(configHome() + QStringLiteral("/Plenwick/.preferences.json.lock"));
+    ASSERT_TRUE(held->ok());
+    const testkit::ShortLockWait wait(std::chrono::milliseconds(200));
+    const int starts = schedule->starts;
     click(QStringLiteral("automation.autoClean"));
-    EXPECT_EQ(stored(Preferences::autoCleanKey), QJsonValue(true));
+    settle();
     EXPECT_TRUE(isOn(QStringLiteral("automation.autoClean")));
-    EXPECT_FALSE(shows(QStringLiteral("automation.saveError")));
+    EXPECT_TRUE(shows(QStringLiteral("automation.autoClean.notSaved")));
+    EXPECT_EQ(find<StyledLabel>(QStringLiteral("automation.autoClean.notSaved"))->color(), Palette::warn);
+    ASSERT_EQ(notSaved(QStringLiteral("automation")).size(), 1);
+    QAbstractButton* drop = notSavedButton(QStringLiteral("automation"), QStringLiteral("drop"));
+    ASSERT_NE(drop, nullptr);
+    QTest::mouseClick(drop, Qt::LeftButton, {}, drop->rect().center());
+    EXPECT_FALSE(isOn(QStringLiteral("automation.autoClean"))) << "the file's word";
+    EXPECT_FALSE(shows(QStringLiteral("automation.autoClean.notSaved")));
+    EXPECT_TRUE(notSaved(QStringLiteral("automation")).isEmpty());
+
+    click(QStringLiteral("automation.scheduledScans"));
+    settle();
+    EXPECT_FALSE(isOn(QStringLiteral("automation.scheduledScans")));
+    EXPECT_FALSE(shows(QStringLiteral("automation.cadence")));
+    EXPECT_EQ(notSaved(QStringLiteral("automation")),
+              QStringList{QStringLiteral("Scan on a schedule: Off was not saved: another program keeps %1 busy. The "
+                                         "automatic clean waits until it is saved or you drop it.")
+                              .arg(preferencesPath())});
+    QTest::qWait(50);
+    EXPECT_EQ(schedule->starts, starts) << "the schedule is as the file has it";
+    EXPECT_FALSE(model->settingsChanges().binding(SettingsChanges::scheduledRuns).isEmpty());
+
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->settingsChanges().standing().isEmpty(); }, 20000))
+        << "saved as soon as the lock is let go";
+    EXPECT_EQ(stored(Preferences::scheduledScansKey), QJsonValue(false));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return schedule->starts > starts; }, 5000)) << "the schedule follows the file";
+    EXPECT_FALSE(shows(QStringLiteral("automation.scheduledScans.notSaved")));
 }
 
 TEST_F(SettingsScreen, TheScheduleItsCadenceAndAutomaticClean)
