@@ -1,6 +1,7 @@
 #include "DesignSystem/PaintedList.h"
 
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -253,7 +254,7 @@ void PaintedList::keyPressEvent(QKeyEvent* event)
     const int row = focusRow();
     if (row >= 0 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         // A key held down activates once.
-        if (!event->isAutoRepeat())
+        if (HeldKeys::isFresh(*event))
             activateRow(row, key == Qt::Key_Space && m_shape.checkBoxes ? 0 : -1, Activation::keyboard);
         event->accept();
         return;
