@@ -1,5 +1,6 @@
 #include "DesignSystem/HeldKeys.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -78,7 +79,7 @@ protected:
             return false;
         // A window hands its key events on to its widgets; seen here, each is recorded once.
         auto* key = static_cast<QKeyEvent*>(event);
-        const Record::Seen seen = m_record.see(sightingOf(*key));
+        const Record::Seen seen = sighted(*key);
         m_delivering = Delivering{key,
                                   key->key(),
                                   key->nativeScanCode(),
@@ -89,12 +90,81 @@ protected:
             return false;
         const auto since = m_keyboardSince.constFind(static_cast<QWindow*>(watched));
         // Held since before this window took the keyboard: none of it is the window's.
-        return since != m_keyboardSince.cend() && seen.hold <= *since;
+        if (since != m_keyboardSince.cend() && seen.hold <= *since) {
+            // Dropped: no copy of it will come (below).
+            if (!m_copied.isEmpty() && m_copied.last().event == key)
+                m_copied.removeLast();
+            return true;
+        }
+        return false;
     }
 
 private:
+    // Qt's bridge to screen readers, while a reader listens to the keys, takes each key event a
+    // window gets, and once the reader has seen it posts the window a copy, without the window
+    // system's time, which alone tells X11's repeat pairs. So the record is kept from the
+    // originals: this filter goes before the bridge's (the last one installed goes first), and a
+    // copy takes what its original was found to be.
+    struct Copied {
+        const QKeyEvent* event = nullptr;
+        QEvent::Type type = QEvent::None;
+        int key = 0;
+        quint32 scanCode = 0;
+        bool flagged = false;
+        qint64 seenAt = 0;
+        Record::Seen seen;
+    };
+    static constexpr qsizetype kCopiesKept = 64;
+    // The bridge answers within the reader's time to reply; older originals were not copied.
+    static constexpr qint64 kCopyWaitMilliseconds = 30000;
+
+    static bool isCopy(const QKeyEvent& event)
+    {
+        return !event.spontaneous() && event.timestamp() == 0 && event.nativeScanCode() != 0;
+    }
+
+    Record::Seen sighted(const QKeyEvent& key)
+    {
+        const qint64 now = m_clock.elapsed();
+        if (isCopy(key)) {
+            while (!m_copied.isEmpty()) {
+                const Copied first = m_copied.takeFirst();
+                if (first.type == key.type() && first.key == key.key() && first.scanCode == key.nativeScanCode()
+                    && first.flagged == key.isAutoRepeat() && now - first.seenAt <= kCopyWaitMilliseconds)
+                    return first.seen;
+            }
+            // An original this filter never saw: another filter took it first. From now on this
+            // one goes first.
+            goFirst();
+            return m_record.see(sightingOf(key));
+        }
+        const Record::Seen seen = m_record.see(sightingOf(key));
+        if (key.spontaneous()) {
+            if (m_copied.size() >= kCopiesKept)
+                m_copied.removeFirst();
+            m_copied.append(Copied{&key, key.type(), key.key(), key.nativeScanCode(), key.isAutoRepeat(), now, seen});
+        }
+        return seen;
+    }
+
+    void goFirst()
+    {
+        if (m_goingFirst)
+            return;
+        m_goingFirst = true;
+        // Not while the application hands this event through its filters.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_goingFirst = false;
+                QCoreApplication::instance()->installEventFilter(this);
+            },
+            Qt::QueuedConnection);
+    }
+
     Watcher() : QObject(QCoreApplication::instance())
     {
+        m_clock.start();
         QCoreApplication::instance()->installEventFilter(this);
         if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             connect(gui, &QGuiApplication::focusWindowChanged, this, &Watcher::tookKeyboard);
@@ -122,6 +192,9 @@ private:
 
     Record m_record;
     Delivering m_delivering;
+    QList<Copied> m_copied;
+    QElapsedTimer m_clock;
+    bool m_goingFirst = false;
     // The last hold begun before each window last took the keyboard.
     QHash<const QWindow*, quint64> m_keyboardSince;
 };
