@@ -19,6 +19,10 @@ Record::Seen Record::see(const Sighting& sighting)
         m_keys.insert(sighting.key, Key{false, hold, sighting.time});
         return Seen{false, hold};
     }
+    // The same press seen again: first as the shortcuts are searched for it, then as the key.
+    if (before && before->down && sighting.fromWindowSystem && sighting.time != 0 && before->time == sighting.time
+        && before->flagged == sighting.flaggedRepeat)
+        return Seen{before->fresh, before->hold};
     // A repeat: flagged by Qt, or X11's pair of a release and a press at one time, which Qt flags
     // only when it finds the press already queued behind the release.
     const bool repeatPair =
@@ -30,7 +34,7 @@ Record::Seen Record::see(const Sighting& sighting)
         // A press of a key recorded as down is fresh too: its release went to another program.
         seen = Seen{true, ++m_lastHold};
     }
-    m_keys.insert(sighting.key, Key{true, seen.hold, sighting.time});
+    m_keys.insert(sighting.key, Key{true, seen.hold, sighting.time, seen.fresh, sighting.flaggedRepeat});
     return seen;
 }
 
@@ -44,7 +48,7 @@ bool isActivationKey(int key)
 Record::Sighting sightingOf(const QKeyEvent& event)
 {
     const quint32 scanCode = event.nativeScanCode();
-    return Record::Sighting{event.type() == QEvent::KeyPress,
+    return Record::Sighting{event.type() != QEvent::KeyRelease,
                             scanCode != 0 ? (quint64(1) << 32) | scanCode : quint64(quint32(event.key())),
                             quint64(event.timestamp()), event.isAutoRepeat(), scanCode != 0};
 }
@@ -75,8 +79,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Shortcut) {
+            // A shortcut acts once per press too: not for a repeat of the press it answers.
+            const bool repeat = m_shortcutPress && !*m_shortcutPress;
+            m_shortcutPress.reset();
+            return repeat;
+        }
+        if (type == QEvent::ShortcutOverride && watched->isWindowType()) {
+            // Before a window gets a key press, Qt looks for a shortcut it stands for: the press is
+            // recorded here first, and the key press, if it comes, is the same press.
+            m_shortcutPress = m_record.see(sightingOf(*static_cast<QKeyEvent*>(event))).fresh;
+            return false;
+        }
         if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWindowType())
             return false;
+        m_shortcutPress.reset();
         // A window hands its key events on to its widgets; seen here, each is recorded once.
         auto* key = static_cast<QKeyEvent*>(event);
         const Record::Seen seen = sighted(*key);
@@ -192,6 +209,8 @@ private:
 
     Record m_record;
     Delivering m_delivering;
+    // Whether the press Qt is looking for a shortcut for is fresh; none outside that search.
+    std::optional<bool> m_shortcutPress;
     QList<Copied> m_copied;
     QElapsedTimer m_clock;
     bool m_goingFirst = false;

@@ -11,7 +11,8 @@
 // Once follow() was called, every key press and release that reaches one of the application's
 // windows is recorded before the window hands it to its widgets. A press that carries a hold on
 // (flagged a repeat, or X11's repeat pair whose flag Qt missed) is not fresh; what presses,
-// ticks, chooses or confirms acts only on a fresh press (isFresh()). And a window that takes the
+// ticks, chooses or confirms acts only on a fresh press (isFresh()), and so does a shortcut (a
+// held Ctrl+R scanned again as each scan ended). And a window that takes the
 // keyboard while Return, Enter or Space is held takes nothing of that hold: its presses and its
 // release are dropped before any widget sees them, so no question, dialog or sheet of the program
 // is answered by a key pressed before it held the keyboard. A press that reached no window (sent
@@ -63,6 +64,9 @@ private:
         bool down = false;
         quint64 hold = 0;
         quint64 time = 0;
+        // Of its last press.
+        bool fresh = false;
+        bool flagged = false;
     };
     QHash<quint64, Key> m_keys;
     quint64 m_lastHold = 0;

@@ -9,6 +9,7 @@
 #include "SheetPresenter.h"
 #include "Support/WidgetTestKit.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -73,6 +74,12 @@ TEST(HeldKeysRecord, TellsAFreshPressFromARepeatHoweverItIsFlagged)
           {false, 16777220, 0, false, false, false, 1},
           {true, 16777220, 0, false, false, true, 2},
           {true, 16777220, 0, true, false, false, 2}}},
+        {"a press seen again at its own time (as its shortcut is looked for, then as the key) is one press",
+         {{true, ret, 1000, false, true, true, 1},
+          {true, ret, 1000, false, true, true, 1},
+          {false, ret, 1660, false, true, false, 1},
+          {true, ret, 1660, false, true, false, 1},
+          {true, ret, 1660, false, true, false, 1}}},
         {"a release and a press at one time that the window system did not send are two presses",
          {{true, 16777220, 70, false, false, true, 1},
           {false, 16777220, 80, false, false, false, 1},
@@ -211,6 +218,31 @@ TEST_F(HeldKeysWindows, AKeyHeldSinceBeforeAQuestionShowedNeverAnswersIt)
         send(question, QEvent::KeyRelease, Qt::Key_Return, kReturnCode, next + 90);
         EXPECT_EQ(removed, 1) << "a press made while the question shows answers it";
     }
+}
+
+// Ctrl+R held (Scan again) answers its shortcut once, where every repeat Qt flagged ran it again
+// (the action is on for repeats by default) and a scan started as each one ended.
+TEST_F(HeldKeysWindows, AHeldShortcutActsOnce)
+{
+    QWidget window;
+    QAction scanAgain(QStringLiteral("Scan again"));
+    scanAgain.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    window.addAction(&scanAgain);
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy runs(&scanAgain, &QAction::triggered);
+    QWindow* handle = window.windowHandle();
+    QTest::simulateEvent(handle, true, Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"), false, 0);
+    for (int i = 0; i < 8; ++i) {
+        QTest::simulateEvent(handle, false, Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"), true, 0);
+        QTest::simulateEvent(handle, true, Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"), true, 0);
+    }
+    QTest::simulateEvent(handle, false, Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"), false, 0);
+    EXPECT_EQ(runs.count(), 1);
+    QTest::keyClick(handle, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(runs.count(), 2);
 }
 
 } // namespace
