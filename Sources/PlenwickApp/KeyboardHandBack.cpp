@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 namespace plenwick::KeyboardHandBack {
 
@@ -69,9 +70,16 @@ void dropPending(QWidget* window)
 // What is told to readers goes through here first (installed once, while readers listen).
 QAccessible::UpdateHandler g_readers = nullptr;
 bool g_filtering = false;
+QPointer<const QWidget> g_quiet;
 
 void toReaders(QAccessibleEvent* event)
 {
+    if (event->type() == QAccessible::Focus && g_quiet) {
+        const QWidget* quiet = std::exchange(g_quiet, nullptr);
+        if (event->object() == quiet
+            && event->accessibleInterface() == QAccessible::queryAccessibleInterface(const_cast<QWidget*>(quiet)))
+            return;
+    }
     if (!tellsReaders(*event, QApplication::focusWidget(), QApplication::activePopupWidget() != nullptr))
         return;
     // On to what was there before: the platform's bridge, or another handler.
@@ -107,6 +115,12 @@ Qt::FocusReason reason()
 void pointerInput()
 {
     FocusRing::notePointerInput();
+}
+
+void quietFocusOf(const QWidget* widget)
+{
+    follow();
+    g_quiet = widget;
 }
 
 bool canTake(const QWidget* target)

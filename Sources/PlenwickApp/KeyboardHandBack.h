@@ -37,6 +37,11 @@ Qt::FocusReason reason();
 // Tells reason() that the input being handled now came from the pointer (a window manager's
 // close button, whose click Qt never sees).
 void pointerInput();
+// Keeps from readers the next telling that `widget` itself took the keyboard, as Qt tells it right
+// after the widget's FocusIn: the widget tells them itself what took it (a row of a list clicked,
+// told as the click ends, so that a reader hears the row alone, not the list and then the row).
+// nullptr forgets an earlier wish that Qt did not meet.
+void quietFocusOf(const QWidget* widget);
 
 // Gives the keyboard in `window` to the widget `choose` names, with `reason`: chosen and given
 // once the program is back in its event loop (so that what the closing changed, a button enabled

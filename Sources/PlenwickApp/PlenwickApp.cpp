@@ -3,6 +3,7 @@
 #include "AppClock.h"
 #include "AppCommands.h"
 #include "DesignSystem/BrandMark.h"
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/Symbols.h"
 #include "Awaiting.h"
 #include "Demo/DemoReport.h"
@@ -422,6 +423,9 @@ int PlenwickApp::exec(int& argc, char** argv, const LaunchOptions& options)
     QGuiApplication::setDesktopFileName(ProgramFacts::desktopId());
     // The program ends through its quit road only, never because a window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Which keys are held, from the first key on: no question the program asks takes a key held
+    // since before it showed.
+    HeldKeys::follow();
     applyLanguages(options, Preferences::shared());
     AppClock::set(clockFor(options));
 

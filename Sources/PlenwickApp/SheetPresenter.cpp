@@ -1,5 +1,6 @@
 #include "SheetPresenter.h"
 
+#include "DesignSystem/HeldKeys.h"
 #include "KeyboardHandBack.h"
 
 #include <QAccessible>
@@ -86,6 +87,8 @@ SheetPresenter::SheetPresenter(QWidget* window) : QObject(window), m_window(wind
     m_window->installEventFilter(this);
     // How each sheet is closed, by a key or a click, decides how the keyboard comes back.
     KeyboardHandBack::follow();
+    // A sheet takes nothing of a key held since before it showed.
+    HeldKeys::follow();
 }
 
 bool SheetPresenter::eventFilter(QObject* watched, QEvent* event)

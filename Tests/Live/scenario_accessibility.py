@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """What a screen reader finds: every control on every screen carries a name; the sidebar's rows
 are tabs that name their screens and tell which one is chosen; each finding of the clean-up list
-is a check box "Select <title>" that tells its selection; the overview's rows are in the tree
+is a check box "Select <title>" that tells its selection; the inspector's "Why?" tells whether it
+is expanded; the overview's rows are in the tree
 once each, with no hidden layout beside them."""
 
 import re
@@ -72,6 +73,14 @@ def scenario():
             words = box.parent().description()
             s.check(words.startswith(("Selected, " if selected else "Not selected, ")),
                     f"{title}'s row describes its selection as {words!r}")
+        # The inspector's disclosure tells whether it is open, as it opens.
+        why = program.wait("push button", "Why?")
+        s.check({"expandable", "collapsed"} <= set(why.states) and "expanded" not in why.states,
+                f"\"Why?\" reads as expandable and collapsed: {sorted(why.states)}")
+        s.click(why)
+        opened = session.within(10, lambda: program.find("push button", "Why?", states=("expanded",)) is not None)
+        why = program.find("push button", "Why?")
+        s.check(opened and "collapsed" not in why.states, f"\"Why?\" reads as expanded once opened: {sorted(why.states)}")
         s.click(program.wait("push button", lambda n: re.fullmatch(r"Clean [\d.]+ [KMGTP]?B", n) is not None))
         program.wait("label", lambda n: n.startswith("Remove ") and n.endswith("?"))
         s.check(program.find("push button", "Cancel") is not None, "the confirmation's Cancel is named")

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Duplicates: a folder picked through the chooser is compared; the extra copies of developer
 archives go to the Trash, through a question a screen reader announces, whose copies the keyboard
-walks as one list, and which gives the keyboard back to Review when left and to the page when
-answered; trash-list lists them, and one copy of each always stays. Other matches are only
+walks as one list, which a held Return opens once without answering it, and which gives the
+keyboard back to Review when left and to the page when answered; trash-list lists them, and one copy of each always stays. Other matches are only
 shown."""
 
 import os
@@ -71,7 +71,18 @@ def scenario():
         program.wait_gone("dialog", sheet.name)
         here = reader.focus_lands(program, lambda n: n.name.startswith("Review selected copies"))
         s.check(here is not None, f"Escape gives the keyboard back to Review, not to {reader.focused(program)}")
-        s.key("space")
+        # Return held on Review, on a busy machine: the question opens once and stays, the held key
+        # answering nothing, where its repeats pressed Cancel and Review by turns.
+        since = focus.heard()
+        s.hold_key("Return")
+        sheet = session.within(10, lambda: program.find("dialog", "Move these duplicate archives to Trash?"))
+        back = [p for _, p in focus.since(since) if here is not None and p == here.path]
+        kept = all(os.path.exists(f"{folder}/{name}") for name in FILES)
+        s.check(sheet is not None and not back and kept,
+                f"Return held on Review opens the question once and answers nothing (open: {sheet is not None}, "
+                f"the keyboard back on Review {len(back)} times, every copy kept: {kept})")
+        if sheet is None:
+            s.key("space")
         sheet = program.wait("dialog", "Move these duplicate archives to Trash?")
         s.click(program.wait("push button", "Move to Trash", within=sheet))
         program.wait_gone("dialog", sheet.name)

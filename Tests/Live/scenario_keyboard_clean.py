@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """A whole clean-up by keyboard alone, as a screen reader's user makes it: the window opens with
-the keyboard on the screen, not the toolbar; the sidebar's tabs to Clean up, "Select safe only",
+the keyboard on the screen, not the toolbar; Return held on Rescan starts one scan, and held on
+"Clean the safe …" opens the confirmation without answering it, on a busy machine too; the
+sidebar's tabs to Clean up, "Select safe only",
 one finding to review added from the list with Space, Clean, the confirmation (first left with
 Return on Cancel, which removes nothing and gives the keyboard back to Clean), whose complete
 list is one stop that the arrow keys walk from its first row to its last, each row scrolled into
@@ -80,11 +82,46 @@ def walk_the_list(s, program, sheet, subtitle, focus):
     s.check(here is not None and here.path == rows[0].path if rows else False, f"Home goes back to the first row: {here}")
 
 
+def held_keys(s, program, git):
+    """A key held down acts once, and only on what held the keyboard as it was pressed, on a busy
+    machine too: Return held on Rescan starts one scan (the button reads "Cancel scan" while a
+    scan runs, so each press it took as new cancelled or started one), and held on "Clean the
+    safe …" opens the confirmation, which the held key does not answer: nothing is removed."""
+    # Every scan reads each project's Git configuration once.
+    scans = lambda: git.runs(["--show-scope", f"{s.home}/Projects/app0"])
+    rescan = reader.press_until(s, program, "Tab", lambda n: n.role == "push button" and n.name == "Rescan", limit=40)
+    if s.check(rescan is not None, "Tab reaches Rescan"):
+        before = scans()
+        s.hold_key("Return")
+        program.wait("push button", "Rescan")
+        started = scans() - before
+        s.check(started == 1, f"Return held on Rescan starts one scan, not {started}")
+    safe = reader.press_until(s, program, "Tab", lambda n: n.role == "push button" and
+                              n.name.startswith("Clean the safe "), limit=40)
+    if not s.check(safe is not None, "Tab reaches \"Clean the safe …\""):
+        return
+    s.hold_key("Return")
+    confirming = lambda n: n.startswith("Remove ") and n.endswith(" from this computer?")
+    # The confirmation, or, where the held key answered it, the clean-up it started.
+    sheet = session.wait_for("the confirmation", lambda: program.find("dialog", confirming) or
+                             program.find("label", lambda n: n.startswith("Removing ") or n.endswith(" removed")))
+    kept = all(os.path.exists(f"{s.home}/{folder}") for folder in DELETED.values())
+    if not s.check(kept and sheet.role == "dialog" and confirming(sheet.name),
+                   f"Return held on \"Clean the safe …\" opens the confirmation and removes nothing (all kept: "
+                   f"{kept}; shown: {sheet.name!r})"):
+        return
+    s.key("Escape")
+    program.wait_gone("dialog", sheet.name)
+    here = reader.focus_lands(program, lambda n: n.path == safe.path)
+    s.check(here is not None, f"Escape gives the keyboard back to {safe.name}, not to {reader.focused(program)}")
+
+
 def scenario():
     with Session("keyboard_clean") as s:
         s.prepare_home()
         # uv's cache is cleared by uv itself: a stand-in that waits keeps the cleaning sheet up.
         uv = s.hold("uv", then='rm -rf "$HOME/.cache/uv/"*')
+        git = s.tally("git", "/usr/bin/git")
         names = reader.NameChanges(s)
         focus = reader.FocusEvents(s)
         program = s.launch()
@@ -95,6 +132,9 @@ def scenario():
         here = reader.focus_lands(program, lambda n: n.name == "Overview" and n.role in reader.SCROLLING_ROLES)
         s.check(here is not None, f"the window opens with the keyboard on the overview's page, not on "
                                   f"{reader.focused(program)}")
+
+        s.step("held keys")
+        held_keys(s, program, git)
 
         s.step("select")
         if not sidebar_to(s, program, "Clean up"):

@@ -2,7 +2,8 @@
 """Getting around: sidebar clicks, the keyboard (Tab and the arrow keys reach every sidebar row)
 and the shortcuts each show their screen, and the sidebar row drawn highlighted on the screen is
 always the shown route's; a screen change tells a reader the window's new name; the toolbar
-button looks pressed while it is held."""
+button looks pressed while it is held; the inspector stays in view beside a finding clicked far
+down the list, the page staying where it is."""
 
 import sys
 
@@ -28,6 +29,32 @@ def highlighted(s, program):
         if max(band, key=band.get) != ground:
             out.append(route)
     return out
+
+
+def inspector_beside(s, program):
+    """At the window's default size the inspector stands beside the list: a click on a finding far
+    down the list, the page scrolled to it, explains it there, the page and the row staying where
+    they are, the inspector in view beside the row."""
+    s.click(program.wait("page tab", "Clean up"))
+    program.wait_screen("Clean up")
+    frame = program.window().box
+    s.check((frame[2], frame[3]) == (1280, 820), f"the window opens at its default size: {frame}")
+    rows = [n for n in program.find_all("list item") if n.name]
+    if not s.check(len(rows) > 8, f"a long list of findings: {[r.name for r in rows]}"):
+        return
+    last = s.reveal(program, "list item", rows[-1].name)
+    heading = program.wait("label", "What this actually is")
+    s.click(last)
+    title = session.within(15, lambda: program.find("label", last.name) is not None and
+                           program.find("label", last.name).box[0] > last.box[0] + last.box[2])
+    row = program.wait("list item", last.name)
+    heading = program.wait("label", "What this actually is")
+    fx, fy, fw, fh = frame
+    s.check(title, f"the inspector shows {last.name} beside the list")
+    s.check(abs(row.box[1] - last.box[1]) <= 2, f"the row stays where it was clicked: at {last.box[1]}, now {row.box[1]}")
+    s.check(fy < heading.box[1] < fy + fh // 3 and heading.box[0] > row.box[0] + row.box[2],
+            f"the inspector's heading stands near the window's top, beside the row: {heading.box} in {frame}")
+    s.screenshot("inspector-beside")
 
 
 def scenario():
@@ -118,6 +145,9 @@ def scenario():
         s.point(x + w // 2, y + h + 60)
         s.release()
         s.check(pressed, "the Rescan button looks pressed while it is held")
+
+        s.step("the inspector beside a row far down")
+        inspector_beside(s, program)
 
         s.step("quit")
         s.check(s.quit(program) == 0, "quitting exits with 0")

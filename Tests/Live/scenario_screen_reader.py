@@ -6,7 +6,8 @@ default buttons; the first-run sheet gives the keyboard to the overview's page, 
 scan's end leaves it; the scanning panel's dial is a progress bar whose name counts the tools as a
 person would, and each module's chip is named and says whether it is done; the sidebar's rows are page tabs and the storage views radio buttons, the
 current one chosen; the classification filter is a list of tabs whose chosen tab moves with the
-arrow keys; a checklist row with the keyboard says whether it is selected; the partial-scan
+arrow keys; a checklist row clicked is told once, without the list before it, and with the
+keyboard says whether it is selected; the partial-scan
 details open where a reader finds them, fit one entry without a scroll bar in English and German,
 and give the keyboard back on Escape; the duplicate
 groups are named lists whose kept copy says so; Settings' "Clear trend" and language picker read
@@ -156,13 +157,19 @@ def classification_filter(s, program):
     s.check(here is not None, "Left twice comes back to All")
 
 
-def checklist_row(s, program):
+def checklist_row(s, program, focus):
     s.step("a checklist row with the keyboard")
     row = s.reveal(program, "list item", "Poetry cache")
+    since = focus.heard()
     s.click(row)
     here = reader.focus_lands(program, lambda n: n.role == "list item" and n.name == "Poetry cache")
     if not s.check(here is not None, f"a click puts the keyboard on the Poetry cache row: {reader.focused(program)}"):
         return
+    # The keyboard came from the filter: a reader is told of the row it lands on, once, not of the
+    # list first.
+    owner = program.application()
+    told = [path for sender, path in focus.since(since) if sender == owner]
+    s.check(told == [here.path], f"a reader is told of the row clicked alone, once: {told}, the row {here.path}")
     s.check("checked" not in here.states and here.description().startswith("Not selected, "),
             f"the focused row says it is not selected: {sorted(here.states)}, {here.description()!r}")
     s.key("space")
@@ -286,6 +293,7 @@ def scenario():
         git = s.hold("git", then='exec /usr/bin/git "$@"')
         # Docker's command without its daemon: the report leaves Docker's data out, and is partial.
         s.hold("docker", then="exit 1").release()
+        focus = reader.FocusEvents(s)
         program = s.launch()
         first_run(s, program)
         scanning_panel(s, program, git)
@@ -293,7 +301,7 @@ def scenario():
         storage_views(s, program)
         reader.open_screen(s, program, "Clean up")
         classification_filter(s, program)
-        checklist_row(s, program)
+        checklist_row(s, program, focus)
         partial_scan(s, program)
         reader.open_screen(s, program, "Projects")
         projects(s, program)

@@ -903,6 +903,10 @@ class Session:
         nothing under the system's temporary folder is."""
         return Hold(self, folder or self.path("tools"), name, then)
 
+    def tally(self, name, real):
+        """A stand-in for the tool `name` that counts its runs and runs `real` (see Tally)."""
+        return Tally(self, name, real)
+
     def environment(self, extra=None):
         environment = {
             "PATH": SYSTEM_PATH,
@@ -994,6 +998,21 @@ class Session:
 
     def type(self, text):
         self.x(["xdotool", "type", "--clearmodifiers", "--delay", "20", text])
+
+    def hold_key(self, key, seconds=3.0, load=4):
+        """Holds `key` down for `seconds`, as a user leaning on it does: the X server repeats it
+        meanwhile to whatever window holds the keyboard. With `load` busy processes running
+        beside it, as on a busy machine, where Qt leaves some of the repeats unflagged."""
+        busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"], preexec_fn=_ends_with_the_test)
+                for _ in range(load)]
+        try:
+            self.x(["xdotool", "keydown", key])
+            time.sleep(seconds)
+        finally:
+            self.x(["xdotool", "keyup", key], check=False)
+            for process in busy:
+                process.kill()
+                process.wait()
 
     def choose_folder(self, program, folder):
         """Answers the program's folder chooser: the folder's path typed where the chooser takes
@@ -1141,6 +1160,29 @@ class Hold:
             except OSError:
                 continue  # ended while it was read
         return False
+
+
+class Tally:
+    """A stand-in for the tool `name` that notes each run's arguments, one line a run, and runs
+    the system's own tool with them."""
+
+    def __init__(self, session, name, real):
+        folder = session.path("tools")
+        os.makedirs(folder, exist_ok=True)
+        # Only root and the user may change where the program finds its tools.
+        os.chmod(folder, 0o755)
+        self.log = session.path(f"{name}.runs")
+        path = os.path.join(folder, name)
+        with open(path, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '{self.log}'\nexec '{real}' \"$@\"\n")
+        os.chmod(path, 0o755)
+
+    def runs(self, words):
+        """How many runs so far held all of `words` in their arguments."""
+        if not os.path.exists(self.log):
+            return 0
+        with open(self.log, errors="replace") as f:
+            return sum(1 for line in f if all(word in line.split() for word in words))
 
 
 class HistoryWriter:

@@ -1,6 +1,7 @@
 // The clean-up screen's states: a finding of each class and a command finding inspected (one
 // whose tool cannot run here among them), the
-// note on hidden selections, no match, the evidence open; and the clean sheets: confirm with
+// note on hidden selections, no match, the evidence open, the window scrolled down the list with
+// the inspector pinned beside a row clicked far down; and the clean sheets: confirm with
 // commands, confirm stopped by settings that cannot be trusted, cleaning, done, done with issues,
 // done with a prune whose total was not counted, and done after an unreadable history.
 
@@ -13,8 +14,16 @@
 #include "Screens/CleanFlow/DoneSheet.h"
 #include "Screens/Cleanup/CleanupChecklist.h"
 #include "Screens/Cleanup/CleanupView.h"
+#include "Screens/Frame/ScreenScaffold.h"
 #include "Screens/Shell/RootView.h"
+#include "MainWindow.h"
 #include "Support/CoreStrings.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace plenwick {
 namespace {
@@ -119,6 +128,40 @@ Receipt sampleReceipt(bool withIssues)
     return receipt;
 }
 
+// The window at its default size on the clean-up screen, scrolled to the list's end, after a click
+// on the lowest row in view: the row stays where it was, the inspector beside it.
+QWidget* pinnedInspector(ScreenStage& stage)
+{
+    stage.model().setRoute(Route::cleanup);
+    auto* root = new RootView(stage.model());
+    root->resize(MainWindow::defaultSize);
+    root->show();
+    QCoreApplication::processEvents();
+    auto* view = root->findChild<CleanupView*>();
+    auto* list = root->findChild<CleanupChecklist*>(QStringLiteral("checklist"));
+    auto* area = view ? qobject_cast<QScrollArea*>(view->scaffold()->page()) : nullptr;
+    if (!list || !area)
+        return root;
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const QRect shown(list->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+    QString lowest;
+    for (const QString& id : list->rowIDs())
+        if (shown.contains(list->rowRect(id)))
+            lowest = id;
+    if (lowest.isEmpty())
+        return root;
+    const QRect row = list->rowRect(lowest);
+    const QPointF at(row.left() + 80, row.center().y());
+    const QPointF global = list->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &release);
+    QCoreApplication::processEvents();
+    return root;
+}
+
 // The done sheet over the sample report (the free space before is unknown here).
 QWidget* done(ScreenStage& stage, const Receipt& receipt)
 {
@@ -157,6 +200,12 @@ const ScreenStates::Registrar cleanup(QStringLiteral("cleanup"), [] {
                     [](ScreenStage& s) { return inspecting(s, QStringLiteral("npm-cache")); }),
         screenState(QStringLiteral("evidenceOpen"), publish,
                     [](ScreenStage& s) { return inspecting(s, QStringLiteral("lantern-node-modules"), true); }),
+        [] {
+            ScreenState pinned{QStringLiteral("pinnedInspector-window"), MainWindow::defaultSize.width(),
+                               MainWindow::defaultSize.height(), publish, pinnedInspector};
+            pinned.snapshotting = false;
+            return pinned;
+        }(),
         screenState(
             QStringLiteral("hiddenSelection"),
             [](ScreenStage& s) {

@@ -1,6 +1,7 @@
 #include "DesignSystem/AccentButton.h"
 
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
@@ -60,7 +61,7 @@ void AccentButton::keyPressEvent(QKeyEvent* event)
     // Return presses the button the keyboard is on, not a default of the window around it; only
     // a fresh press: a key held down since before the button took the keyboard presses nothing.
     event->accept();
-    if (!event->isAutoRepeat())
+    if (HeldKeys::isFresh(*event))
         click();
 }
 

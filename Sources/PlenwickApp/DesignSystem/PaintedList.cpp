@@ -1,11 +1,16 @@
 #include "DesignSystem/PaintedList.h"
 
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/ViewEnvironment.h"
+#include "KeyboardHandBack.h"
 #include "DesignSystem/RowGeometry.h"
 
+#include <QFocusEvent>
+#include <QTimer>
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -103,6 +108,7 @@ bool PaintedList::announceKeyboardRow(int row)
 {
     if (row < 0 || row >= rowCount() || !hasFocus())
         return false;
+    ++m_rowsTold;
     accessibleRowEvent(row, -1, QAccessible::Focus);
     return true;
 }
@@ -174,6 +180,16 @@ void PaintedList::mousePressEvent(QMouseEvent* event)
         return QWidget::mousePressEvent(event);
     m_pressedRow = rowAt(event->position());
     m_pressedPart = m_pressedRow >= 0 ? partAt(m_pressedRow, event->position()) : -1;
+    if (m_clickTell == ClickTell::atPress) {
+        KeyboardHandBack::quietFocusOf(nullptr);
+        if (m_pressedRow >= 0 && rowTakesFocus(m_pressedRow)) {
+            m_clickTell = ClickTell::atRelease;
+            m_rowsToldAtPress = m_rowsTold;
+        } else {
+            m_clickTell = ClickTell::none;
+            tellListTookKeyboard();
+        }
+    }
     event->accept();
 }
 
@@ -185,7 +201,21 @@ void PaintedList::mouseReleaseEvent(QMouseEvent* event)
     // As a button's click: the release on what the press stood on.
     if (row >= 0 && rowAt(event->position()) == row && partAt(row, event->position()) == m_pressedPart)
         activateRow(row, m_pressedPart, Activation::mouse);
+    if (std::exchange(m_clickTell, ClickTell::none) == ClickTell::atRelease && m_rowsTold == m_rowsToldAtPress
+        && hasFocus()) {
+        // The click told no row (it landed on the keyboard's row already, or slid off its row).
+        if (!announceKeyboardRow(focusRow()))
+            tellListTookKeyboard();
+    }
     event->accept();
+}
+
+void PaintedList::tellListTookKeyboard()
+{
+    if (!hasFocus())
+        return;
+    QAccessibleEvent told(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&told);
 }
 
 int PaintedList::focusableFrom(int from, int step) const
@@ -253,7 +283,7 @@ void PaintedList::keyPressEvent(QKeyEvent* event)
     const int row = focusRow();
     if (row >= 0 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         // A key held down activates once.
-        if (!event->isAutoRepeat())
+        if (HeldKeys::isFresh(*event))
             activateRow(row, key == Qt::Key_Space && m_shape.checkBoxes ? 0 : -1, Activation::keyboard);
         event->accept();
         return;
@@ -277,6 +307,20 @@ bool PaintedList::event(QEvent* event)
         return true;
     }
     case QEvent::FocusIn:
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason && m_shape.rowsActivate) {
+            // Qt tells readers of the list now; the press that follows says what to tell.
+            m_clickTell = ClickTell::atPress;
+            KeyboardHandBack::quietFocusOf(this);
+            // A press that went to no row of the list (one of its child widgets took it).
+            QTimer::singleShot(0, this, [this] {
+                if (m_clickTell != ClickTell::atPress)
+                    return;
+                m_clickTell = ClickTell::none;
+                KeyboardHandBack::quietFocusOf(nullptr);
+                tellListTookKeyboard();
+            });
+        }
+        [[fallthrough]];
     case QEvent::FocusOut:
         // Only the keyboard's row wears the ring, or the list while it has none.
         if (focusRow() >= 0)

@@ -16,11 +16,12 @@
 // boxes, which Space toggles; a key held down activates once. The keyboard's row wears the focus
 // ring (FocusRing) while the list has the focus, and the list itself, along the part of it in
 // view, while it has the focus and no keyboard row. A click is a press and a release on the same
-// part of the same row, as a button's. A tooltip stays while the pointer stays on its row. Keys
-// the list cannot use (all of them while no row takes the keyboard) go on to the parent, the
-// screen's scroll area. What a list's shape changes is its Shape: a card under the rows, check
-// boxes, or rows that are not controls themselves but hold child widgets taking their own clicks
-// and keys (the list then takes no focus and leaves presses and keys to its parent).
+// part of the same row, as a button's; a click that brings the keyboard into the list tells a
+// reader the row it lands on, once, not the list and then the row. A tooltip stays while the pointer stays on its row.
+// Keys the list cannot use (all of them while no row takes the keyboard) go on to the parent, the screen's scroll area.
+// What a list's shape changes is its Shape: a card under the rows, check boxes, or rows that are not controls
+// themselves but hold child widgets taking their own clicks and keys (the list then takes no focus and leaves presses
+// and keys to its parent).
 //
 // The subclass keeps its rows' geometry (it may lay them out lazily) and answers rowFrame(), top
 // to bottom without gaps. Rows that cannot take the keyboard (a group's heading) are skipped by
@@ -147,6 +148,16 @@ private:
     // Follows the scroll area the list stands in, which moves its content, not this widget.
     void watchScrollArea();
 
+    // Tells readers the list itself took the keyboard (a click that took it on no row).
+    void tellListTookKeyboard();
+
+    // A click took the keyboard into the list: readers are told what it took it to once, the row
+    // as the click ends (or the list, for a click on no row), not the list first.
+    enum class ClickTell { none, atPress, atRelease };
+    ClickTell m_clickTell = ClickTell::none;
+    // How many times the keyboard's row was told; a click that told none tells its row itself.
+    int m_rowsTold = 0;
+    int m_rowsToldAtPress = 0;
     // The row and part a press stands on, until its release.
     int m_pressedRow = -1;
     int m_pressedPart = -1;

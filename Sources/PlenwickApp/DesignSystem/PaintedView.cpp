@@ -1,5 +1,6 @@
 #include "DesignSystem/PaintedView.h"
 
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/AccessibleList.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -221,6 +222,7 @@ bool PaintedView::event(QEvent* event)
 PaintedButton::PaintedButton(QWidget* parent) : QAbstractButton(parent)
 {
     installDesignSystemAccessibility();
+    HeldKeys::follow();
 }
 
 void PaintedButton::setAccessibleRole(QAccessible::Role role)
@@ -279,14 +281,22 @@ bool PaintedButton::pressesOnReturn() const
 
 void PaintedButton::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || !pressesOnReturn()) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Select) && !HeldKeys::isFresh(*event)) {
+        // A held Space presses once: a repeat Qt did not flag would press the button down again,
+        // and the next release would click it again.
+        event->accept();
+        return;
+    }
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !pressesOnReturn()) {
         QAbstractButton::keyPressEvent(event);
         return;
     }
     // The button the keyboard is on, not a default of the window around it; a fresh press only:
-    // a key held down since before the button took the keyboard presses nothing.
+    // a key held down presses once, and one held since before the button took the keyboard
+    // presses nothing.
     event->accept();
-    if (!event->isAutoRepeat())
+    if (HeldKeys::isFresh(*event))
         click();
 }
 

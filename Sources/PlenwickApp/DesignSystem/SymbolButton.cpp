@@ -1,6 +1,7 @@
 #include "DesignSystem/SymbolButton.h"
 
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/Symbols.h"
 
 #include <QKeyEvent>
@@ -39,7 +40,7 @@ void SymbolButton::keyPressEvent(QKeyEvent* event)
     // Return as well as Space, as every push button of the program; a fresh press only.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusPolicy() != Qt::NoFocus) {
         event->accept();
-        if (!event->isAutoRepeat())
+        if (HeldKeys::isFresh(*event))
             click();
         return;
     }

@@ -8,6 +8,8 @@
 #include "DesignSystem/ViewEnvironment.h"
 #include "InterfaceText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -33,7 +35,14 @@ public:
             return;
         m_open = open;
         invalidate();
+        // A reader hears the section open or close, as it hears a check box ticked.
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
+    bool isOpen() const { return m_open; }
 
     QSize sizeHint() const override
     {
@@ -66,9 +75,58 @@ private:
     bool m_open = false;
 };
 
+namespace {
+
+// The title reads as a button that opens or closes what it titles: expandable, and expanded or
+// collapsed, where Qt's own reading of a button says neither.
+class DisclosureAccessible : public QAccessibleWidget {
+public:
+    explicit DisclosureAccessible(DisclosureTitle* title) : QAccessibleWidget(title, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = title()->isOpen();
+        s.collapsed = !title()->isOpen();
+        s.pressed = title()->isDown();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        return t == QAccessible::Name && own.isEmpty() ? title()->text() : own;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && title()->isEnabled())
+            title()->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    DisclosureTitle* title() const { return static_cast<DisclosureTitle*>(widget()); }
+};
+
+void readDisclosuresAsExpandable()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+            auto* title = dynamic_cast<DisclosureTitle*>(object);
+            return title ? new DisclosureAccessible(title) : nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
 WhyDisclosure::WhyDisclosure(const QString& titleKey, const Binding<bool>& isExpanded, QWidget* parent)
     : QWidget(parent)
 {
+    readDisclosuresAsExpandable();
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

@@ -4,8 +4,9 @@
 // button; clicking it writes the negation of the caller's Boolean and opens or closes the
 // section with a 150 ms ease-out. The caller owns the open state (a Binding) and the content:
 // widgets added with addContent() stand in a leading column 12 pixels apart, 8 pixels below
-// the title, at the full width. A change the owner makes shows at once, without animation.
-// GUI thread only.
+// the title, at the full width. A change the owner makes shows at once, without animation. A
+// reader hears the title as a button that is expanded or collapsed, and is told as it opens or
+// closes. GUI thread only.
 //
 // Children by objectName: "disclosureTitle" (the button), "disclosureContent".
 

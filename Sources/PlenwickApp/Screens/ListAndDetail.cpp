@@ -16,7 +16,11 @@ namespace {
 // Places the list and the detail pane (its two items, in that order) as ListAndDetail says.
 class ListAndDetailLayout : public QLayout {
 public:
-    explicit ListAndDetailLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    // `pinned`: where the owner wants the pane beside the list, from the top (ListAndDetail::pinnedTop()).
+    ListAndDetailLayout(QWidget* parent, const int* pinned) : QLayout(parent), m_pinned(pinned)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
     ~ListAndDetailLayout() override { qDeleteAll(m_items); }
 
     void addItem(QLayoutItem* item) override { m_items.append(item); }
@@ -51,10 +55,12 @@ public:
         const int w = rect.width();
         if (ListAndDetail::isSideBySide(w)) {
             const int list = listWidth(w);
-            m_items[0]->setGeometry(QRect(rect.x(), rect.y(), list, height(m_items[0], list)));
-            m_items[1]->setGeometry(QRect(rect.x() + list + ListAndDetail::kSpacing, rect.y(),
-                                          ListAndDetail::kDetailWidth,
-                                          height(m_items[1], ListAndDetail::kDetailWidth)));
+            const int listHeight = height(m_items[0], list);
+            const int paneHeight = height(m_items[1], ListAndDetail::kDetailWidth);
+            const int pinned = std::clamp(*m_pinned, 0, std::max(0, std::max(listHeight, paneHeight) - paneHeight));
+            m_items[0]->setGeometry(QRect(rect.x(), rect.y(), list, listHeight));
+            m_items[1]->setGeometry(QRect(rect.x() + list + ListAndDetail::kSpacing, rect.y() + pinned,
+                                          ListAndDetail::kDetailWidth, paneHeight));
         } else {
             const int listHeight = height(m_items[0], w);
             m_items[0]->setGeometry(QRect(rect.x(), rect.y(), w, listHeight));
@@ -71,6 +77,7 @@ private:
     }
 
     QList<QLayoutItem*> m_items;
+    const int* m_pinned;
 };
 
 } // namespace
@@ -78,13 +85,84 @@ private:
 ListAndDetail::ListAndDetail(QWidget* list, QWidget* detail, QWidget* parent) : QWidget(parent), m_detail(detail)
 {
     setObjectName(QStringLiteral("listAndDetail"));
-    auto* layout = new ListAndDetailLayout(this);
+    auto* layout = new ListAndDetailLayout(this, &m_pinned);
     layout->addWidget(list);
     layout->addWidget(detail);
+    // A pane that grows or shrinks (another entry, a disclosure opened) stands anew.
+    detail->installEventFilter(this);
+}
+
+bool ListAndDetail::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::Move:
+        repin();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool ListAndDetail::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_detail && event->type() == QEvent::Resize)
+        repin();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListAndDetail::watchScrollArea()
+{
+    // Looked for each time: a page may be put into its scroll area after its parts were shown
+    // (as a screen's scaffold does), and a parent above may change.
+    QScrollArea* area = RowGeometry::enclosingScrollArea(this);
+    if (area == m_area)
+        return;
+    if (m_area)
+        m_area->verticalScrollBar()->disconnect(this);
+    m_area = area;
+    if (!m_area)
+        return;
+    connect(m_area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { repin(); });
+    connect(m_area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { repin(); });
+}
+
+void ListAndDetail::repin(bool showTop)
+{
+    watchScrollArea();
+    int pinned = 0;
+    if (sideBySide() && m_area && m_area->widget() && m_area->widget()->isAncestorOf(this)) {
+        const int viewTop = mapFrom(m_area->viewport(), QPoint(0, 0)).y();
+        pinned = pinnedTop(showTop ? height() : m_pinned, viewTop, m_area->viewport()->height(), m_detail->height(),
+                           height(), kPinMargin);
+    }
+    if (pinned == m_pinned && m_detail->y() == pinned)
+        return;
+    m_pinned = pinned;
+    if (sideBySide())
+        m_detail->move(m_detail->x(), pinned);
+}
+
+int ListAndDetail::pinnedTop(int previous, int viewTop, int viewHeight, int paneHeight, int height, int margin)
+{
+    // Its top kept in view, or, for a pane taller than the view, its bottom: whichever edge the
+    // page's scroll would carry out of view stays at the view's edge.
+    const int topAtTop = viewTop + margin;
+    const int bottomAtBottom = viewTop + viewHeight - margin - paneHeight;
+    const int top = std::min(std::max(previous, bottomAtBottom), topAtTop);
+    return std::max(0, std::min(top, height - paneHeight));
 }
 
 void ListAndDetail::revealDetail()
 {
+    if (sideBySide()) {
+        // Laid out for what it now shows first, so that its height is its new one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        repin(true);
+        return;
+    }
     scrollToDetail();
     // Once more after the layouts the new content set off have run: the pane's height, which
     // decides how far to go, may only then be its new one.

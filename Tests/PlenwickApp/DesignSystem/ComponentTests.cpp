@@ -340,6 +340,38 @@ TEST_F(Components, TheDisclosureTitleFlipsItsBindingAndOpensWithAShortAnimation)
     EXPECT_TRUE(detail->isVisible());
 }
 
+// A reader hears a disclosure's title as a button that is expanded or collapsed, where it heard
+// a plain button, neither expanded nor collapsed; whoever opens it, a click or its owner.
+TEST_F(Components, TheDisclosureTitleTellsAReaderWhetherItIsExpanded)
+{
+    Observable<bool> open(false);
+    WhyDisclosure disclosure(QStringLiteral("Why?"), open.binding());
+    disclosure.addContent(new StyledLabel(QStringLiteral("Rebuilt by its tool"), Type::bodySmall));
+    disclosure.show();
+    auto* title = disclosure.findChild<QAbstractButton*>(QStringLiteral("disclosureTitle"));
+    ASSERT_NE(title, nullptr);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(title);
+    ASSERT_NE(read, nullptr);
+    const auto expanded = [&] {
+        const QAccessible::State state = read->state();
+        EXPECT_TRUE(state.expandable);
+        EXPECT_NE(state.expanded, state.collapsed);
+        return state.expanded;
+    };
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Why?"));
+    EXPECT_FALSE(expanded());
+
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_TRUE(expanded());
+    QTRY_VERIFY_WITH_TIMEOUT(!disclosure.isAnimating(), 2000);
+    open.setValue(false);
+    EXPECT_FALSE(expanded());
+    read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(open.value());
+    EXPECT_TRUE(expanded());
+}
+
 TEST_F(Components, AClickJustOutsideAButtonsRoundedCornerTriggersIt)
 {
     AccentButton button(QStringLiteral("Clean"), AccentButtonStyle{true});

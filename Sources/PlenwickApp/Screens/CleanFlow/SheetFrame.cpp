@@ -1,5 +1,6 @@
 #include "Screens/CleanFlow/SheetFrame.h"
 
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/Palette.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@ SheetFrame::SheetFrame(QWidget* parent) : PaintedView(parent)
     m_layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     m_layout->setSpacing(kSpacing);
     m_layout->setSizeConstraint(QLayout::SetMinimumSize);
+    HeldKeys::follow();
 }
 
 void SheetFrame::addBlock(QWidget* block)
@@ -50,7 +52,9 @@ void SheetFrame::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    if (event->isAutoRepeat())
+    // A fresh press only: a key held down presses nothing more, and one held since before the
+    // sheet took the keyboard never reaches it (HeldKeys).
+    if (!HeldKeys::isFresh(*event))
         return;
     // The button the user moved the keyboard to is the one Return means (Cancel, say); the
     // default only when the keyboard is on none.

@@ -6,6 +6,7 @@
 #include "DesignSystem/BrandMark.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/KeyboardColumn.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Rule.h"
@@ -287,7 +288,7 @@ bool MenuBarPopover::eventFilter(QObject* watched, QEvent* event)
     if (here < 0)
         return false;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        if (!key->isAutoRepeat())
+        if (HeldKeys::isFresh(*key))
             current->click();
         return true;
     }

@@ -4,6 +4,7 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/BrandMark.h"
 #include "DesignSystem/FlowLayout.h"
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/SectionLabel.h"
 #include "DesignSystem/Shapes.h"
@@ -243,7 +244,9 @@ void Onboarding::keyPressEvent(QKeyEvent* event)
 {
     // "Scan My Mac" is the page's default action; Escape does nothing here.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        m_scan->click();
+        // One scan a press: a held key starts no more.
+        if (HeldKeys::isFresh(*event))
+            m_scan->click();
         return;
     }
     if (event->key() == Qt::Key_Escape) {

@@ -3,6 +3,7 @@
 #include "DesignSystem/ClassificationBadge.h"
 #include "DesignSystem/FindingStanding.h"
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -45,7 +46,7 @@ void OverviewButton::keyPressEvent(QKeyEvent* event)
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
         // A fresh press only, as every push button of the program: a key held down presses once.
         event->accept();
-        if (!event->isAutoRepeat())
+        if (HeldKeys::isFresh(*event))
             click();
         return;
     }

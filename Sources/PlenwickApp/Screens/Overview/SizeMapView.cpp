@@ -2,6 +2,7 @@
 
 #include "DesignSystem/FindingStanding.h"
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/Symbols.h"
@@ -549,7 +550,7 @@ void SizeMapView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (m_focus >= 0 && m_focus < order.size())
+        if (m_focus >= 0 && m_focus < order.size() && HeldKeys::isFresh(*event))
             choose(order.at(m_focus));
         return;
     default:

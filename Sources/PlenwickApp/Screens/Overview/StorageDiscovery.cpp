@@ -4,6 +4,7 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/CardSurface.h"
 #include "DesignSystem/FlowLayout.h"
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/Shapes.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/ViewEnvironment.h"
@@ -67,7 +68,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
+            if (HeldKeys::isFresh(*event))
+                click();
             return;
         }
         AccentButton::keyPressEvent(event);

@@ -4,6 +4,7 @@
 #include "DesignSystem/Binding.h"
 #include "DesignSystem/Dot.h"
 #include "DesignSystem/FocusRing.h"
+#include "DesignSystem/HeldKeys.h"
 #include "DesignSystem/KeyboardColumn.h"
 #include "DesignSystem/RowGeometry.h"
 #include "DesignSystem/ScrollIfNeeded.h"
@@ -508,7 +509,7 @@ bool Sidebar::eventFilter(QObject* watched, QEvent* event)
     if (key->modifiers() & ~Qt::KeypadModifier)
         return false;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        if (!key->isAutoRepeat())
+        if (HeldKeys::isFresh(*key))
             row->click();
         return true;
     }

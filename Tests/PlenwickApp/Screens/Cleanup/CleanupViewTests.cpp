@@ -436,11 +436,13 @@ TEST_F(CleanupViews, TheInspectorGivesWayBelowTheListRatherThanCutTitles)
     }
 }
 
-// A row chosen by the pointer brings the inspector into view wherever it stands: below a long
-// list where the page is too narrow for both, or scrolled away above a row chosen far down the
-// list beside it. The keyboard stays on the list, and a row chosen from the keyboard leaves the
-// page where the keyboard is.
-TEST_F(CleanupViews, ARowClickedBringsTheInspectorIntoViewAndTheKeyboardStaysOnTheList)
+// Beside the list, the inspector stays in view as the page scrolls down the list, pinned near
+// the view's top, so a row clicked far down is explained beside it and the page stays where it
+// is, where it used to jump back up to the inspector (some 1,250 pixels at 1280 × 820) and take
+// the row, with the keyboard on it, out of view. Below the list, where the page is too narrow for
+// both, a row chosen by the pointer brings the inspector into view. Either way the keyboard stays
+// on the list, and a row chosen from the keyboard leaves the page where the keyboard is.
+TEST_F(CleanupViews, TheInspectorStaysBesideARowClickedFarDownOrComesIntoViewBelowTheList)
 {
     ScanReport report = cleanupReport();
     for (int i = 0; i < 30; ++i)
@@ -471,35 +473,86 @@ TEST_F(CleanupViews, ARowClickedBringsTheInspectorIntoViewAndTheKeyboardStaysOnT
             return inspectorTop() >= 0
                 && inspectorTop() + std::min(inspector->height(), 100) <= area->viewport()->height();
         };
-        // Beside the list, the inspector goes out of view as the page scrolls down to a row far
-        // below; below the list, it stands out of view from the start.
-        const QString far = QStringLiteral("node.extra25");
+        const auto rowShows = [&](const QString& id) {
+            const QRect row = list->rowRect(id);
+            return area->viewport()->rect().contains(QRect(list->mapTo(area->viewport(), row.topLeft()), row.size()));
+        };
+        // Beside the list, the page scrolled down to a row far below, the inspector with it;
+        // below the list, it stands out of view from the start.
+        const QString far = c.sideBySide ? QStringLiteral("node.extra25") : QStringLiteral("node.extra1");
+        bar->setValue(c.sideBySide ? bar->maximum() : 0);
+        ASSERT_TRUE(rowShows(far));
+        ASSERT_GT(bar->value(), c.sideBySide ? 400 : -1);
         if (c.sideBySide) {
-            bar->setValue(bar->maximum());
+            EXPECT_TRUE(inspectorShows()) << inspectorTop();
+            EXPECT_EQ(inspectorTop(), ListAndDetail::kPinMargin);
+            // Still beside the list, never over it.
+            EXPECT_GE(inspector->mapTo(view.get(), QPoint(0, 0)).x(),
+                      list->mapTo(view.get(), QPoint(list->width(), 0)).x() + ListAndDetail::kSpacing);
         } else {
-            bar->setValue(0);
+            ASSERT_FALSE(inspectorShows());
         }
-        const QRect farRow = list->rowRect(c.sideBySide ? far : QStringLiteral("node.extra1"));
-        ASSERT_FALSE(inspectorShows());
-        ASSERT_TRUE(area->viewport()->rect().contains(list->mapTo(area->viewport(), farRow.center())));
 
-        clickAt(list, farRow.adjusted(60, 0, -200, 0));
-        EXPECT_EQ(inspectedID(*view), c.sideBySide ? far : QStringLiteral("node.extra1"));
+        const int before = bar->value();
+        clickAt(list, list->rowRect(far).adjusted(60, 0, -200, 0));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(inspectedID(*view), far);
         EXPECT_TRUE(inspectorShows()) << inspectorTop() << " in a view " << area->viewport()->height() << " tall";
+        if (c.sideBySide) {
+            EXPECT_EQ(bar->value(), before) << "the page moved away from the row clicked";
+            EXPECT_TRUE(rowShows(far));
+            EXPECT_EQ(inspectorTop(), ListAndDetail::kPinMargin);
+        }
         EXPECT_EQ(QApplication::focusWidget(), list);
         EXPECT_EQ(list->focusedID(), inspectedID(*view));
 
-        // From the keyboard the page stays with the keyboard's row, the inspector out of view.
+        // From the keyboard the page stays with the keyboard's row: below the list, the inspector
+        // out of view; beside it, in view as the page is.
         bar->setValue(c.sideBySide ? bar->maximum() : 0);
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
-        EXPECT_NE(inspectedID(*view), c.sideBySide ? far : QStringLiteral("node.extra1"));
+        EXPECT_NE(inspectedID(*view), far);
         EXPECT_EQ(list->focusedID(), inspectedID(*view));
         EXPECT_EQ(QApplication::focusWidget(), list);
-        const QRect keyboardRow = list->rowRect(list->focusedID());
-        EXPECT_TRUE(area->viewport()->rect().contains(
-            QRect(list->mapTo(area->viewport(), keyboardRow.topLeft()), keyboardRow.size())));
-        EXPECT_FALSE(inspectorShows());
+        EXPECT_TRUE(rowShows(list->focusedID()));
+        EXPECT_EQ(inspectorShows(), c.sideBySide);
+
+        // Back at the page's top, the inspector stands level with the list again.
+        if (c.sideBySide) {
+            bar->setValue(0);
+            EXPECT_EQ(inspector->y(), list->y());
+        }
+    }
+}
+
+// Where the pane beside the list stands as the page scrolls: pinned near the view's top when it
+// fits the view; a taller one moves with the page until its far edge shows; never above the
+// arrangement's top nor past its end.
+TEST(ListAndDetailPin, ThePaneBesideTheListStaysInViewAsThePageScrolls)
+{
+    constexpr int margin = ListAndDetail::kPinMargin;
+    struct Case {
+        const char* what;
+        int previous, viewTop, viewHeight, paneHeight, height;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the page at its top: level with the list", 0, -200, 700, 400, 3000, 0},
+        {"scrolled down the list: pinned below the view's top", 0, 1250, 700, 400, 3000, 1250 + margin},
+        {"scrolled back up: follows", 1250 + margin, 600, 700, 400, 3000, 600 + margin},
+        {"at the list's end: stops at the arrangement's end", 0, 2800, 700, 400, 3000, 2600},
+        {"a list shorter than the pane: never moves", 0, 300, 700, 900, 900, 0},
+        {"taller than the view, scrolled down a little: moves with the page", 0, 100, 700, 1000, 3000, 0},
+        {"taller than the view, scrolled until its end shows: its end stays in view", 0, 600, 700, 1000, 3000,
+         600 + 700 - margin - 1000},
+        {"taller than the view, scrolled back up a little: stays where it stood", 278, 500, 700, 1000, 3000, 278},
+        {"taller than the view, scrolled back up past its top: its top stays in view", 278, 200, 700, 1000, 3000,
+         200 + margin},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ListAndDetail::pinnedTop(c.previous, c.viewTop, c.viewHeight, c.paneHeight, c.height, margin),
+                  c.expected)
+            << c.what;
     }
 }
 

@@ -407,6 +407,49 @@ TEST_F(ProjectsViewTest, ARowClickedBringsTheStackedDetailIntoView)
     EXPECT_EQ(QApplication::focusWidget(), rows);
 }
 
+// Beside the list, the detail stays in view as the page scrolls down a long list: a row clicked
+// far down is shown beside it, the page staying where it is, where it jumped back up to the
+// detail and took the row out of view.
+TEST_F(ProjectsViewTest, TheDetailBesideTheListStaysInViewBesideARowClickedFarDown)
+{
+    // Names with nothing in common, so that no project lists the others as related.
+    QList<Project> projects;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = s("svc") + QChar(u'a' + i / 26) + QChar(u'a' + i % 26);
+        projects.append(makeProject(s("/home/dana/p/") + name, name, quint64(1000 - i), daysBefore(3)));
+    }
+    makeModel();
+    model->setReport(projectsReport(projects));
+    const auto view = makeView(1100);
+    view->resize(1100, 700);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QApplication::processEvents();
+    ASSERT_TRUE(view->arrangement()->sideBySide());
+    auto* area = qobject_cast<QScrollArea*>(view->findChild<ScreenScaffold*>()->page());
+    ASSERT_NE(area, nullptr);
+    ProjectRows* rows = view->list()->rows();
+    QWidget* detail = view->detailPane();
+    QScrollBar* bar = area->verticalScrollBar();
+    const auto shows = [&](QWidget* widget, const QRect& rect) {
+        return area->viewport()->rect().contains(QRect(widget->mapTo(area->viewport(), rect.topLeft()), rect.size()));
+    };
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 1000);
+    const QRect far = rows->rowRect(58);
+    ASSERT_TRUE(shows(rows, far));
+    EXPECT_EQ(detail->mapTo(area->viewport(), QPoint(0, 0)).y(), ListAndDetail::kPinMargin);
+
+    const int before = bar->value();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(far.center().x(), far.top() + 8));
+    QApplication::processEvents();
+    EXPECT_EQ(selectedPath(*view), projects.at(58).path);
+    EXPECT_EQ(bar->value(), before);
+    EXPECT_TRUE(shows(rows, far));
+    EXPECT_EQ(detail->mapTo(area->viewport(), QPoint(0, 0)).y(), ListAndDetail::kPinMargin);
+    EXPECT_EQ(QApplication::focusWidget(), rows);
+}
+
 // Where a page goes to bring the detail into view: nowhere while its top shows with enough of it
 // below; else just far enough to show all of a detail that fits the view, else to its top.
 TEST(ListAndDetailReveal, TheDetailsTopComesIntoViewWithAsMuchOfItAsFits)
