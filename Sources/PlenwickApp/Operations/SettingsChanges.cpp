@@ -498,7 +498,7 @@ QString SettingsChanges::cardSentence(const Standing& change) const
     if (change.binds & removals)
         holds = text("Nothing is removed until it is saved or you drop it.");
     else if (change.binds & automaticClean)
-        holds = text("The automatic clean waits until it is saved or you drop it.");
+        holds = text("The automatic clean-up waits until it is saved or you drop it.");
     else
         holds = text("Until it is saved, the setting the file holds stays in force.");
     return why + u' ' + holds;

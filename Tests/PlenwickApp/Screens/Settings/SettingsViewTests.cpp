@@ -955,7 +955,7 @@ TEST_F(SettingsScreen, AnAutomationChangeTheFileDidNotTakeKeepsTheUsersWordMarke
     EXPECT_FALSE(shows(QStringLiteral("automation.cadence")));
     EXPECT_EQ(notSaved(QStringLiteral("automation")),
               QStringList{QStringLiteral("Scan on a schedule: Off was not saved: another program keeps %1 busy. The "
-                                         "automatic clean waits until it is saved or you drop it.")
+                                         "automatic clean-up waits until it is saved or you drop it.")
                               .arg(preferencesPath())});
     QTest::qWait(50);
     EXPECT_EQ(schedule->starts, starts) << "the schedule is as the file has it";
