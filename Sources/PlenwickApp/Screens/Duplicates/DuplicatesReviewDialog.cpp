@@ -3,11 +3,11 @@
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/KeyboardList.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/PathText.h"
 #include "DesignSystem/ScrollIfNeeded.h"
 #include "DesignSystem/StyledLabel.h"
 #include "InterfaceText.h"
 #include "Screens/ScreenParts.h"
-#include "Screens/SelectableText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -45,8 +45,10 @@ DuplicatesReviewDialog::DuplicatesReviewDialog(const QStringList& paths, QWidget
     // Room for the ring inside each row, clear of the text.
     m_paths->setRowMargins(QMargins(kRowInset, kRowInset, kRowInset, kRowInset));
     for (const QString& path : paths) {
-        auto* line = new SelectableText(path, Type::path, Palette::primary);
+        auto* line = new PathText(path, Palette::primary);
         line->setObjectName(QStringLiteral("reviewPath"));
+        // The row is the stop of the keyboard; the path takes it from a click, to be selected.
+        line->setFocusPolicy(Qt::ClickFocus);
         m_paths->addRow(line, path, {}, path);
     }
     m_list = new ScrollIfNeeded(m_paths, kListHeight, this);

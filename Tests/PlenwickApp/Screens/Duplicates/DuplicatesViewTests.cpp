@@ -11,6 +11,7 @@
 #include "DesignSystem/Type.h"
 #include "Support/WidgetTestKit.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/PathText.h"
 #include "DesignSystem/ViewEnvironment.h"
 #include "Desktop/FileRevealer.h"
 #include "Desktop/FolderChooser.h"
@@ -48,6 +49,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <new>
@@ -650,9 +652,9 @@ TEST_F(DuplicatesScreen, TheReviewShowsEveryCopyWhosePathJustFitsItsLineOrNot)
         ASSERT_TRUE(area);
         EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(area->height(), dialog.paths()->height());
-        const QList<QLabel*> lines = dialog.paths()->findChildren<QLabel*>(QStringLiteral("reviewPath"));
+        const QList<PathText*> lines = dialog.paths()->findChildren<PathText*>(QStringLiteral("reviewPath"));
         ASSERT_EQ(lines.size(), 2);
-        for (QLabel* line : lines) {
+        for (PathText* line : lines) {
             EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
         }
     }
@@ -893,6 +895,99 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
     bar->setValue(0);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_GT(bar->value(), 0);
+}
+
+// A list of `groups` in a scroll area `width` wide and `height` high in a window, each copy
+// presented tickable and not kept.
+struct ListInArea {
+    ListInArea(const QList<DuplicateGroup>& groups, int width, int height) : area(*new QScrollArea(&window))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(&area);
+        area.setFrameShape(QFrame::NoFrame);
+        area.setWidgetResizable(true);
+        list = new DuplicateGroupList(
+            [](const DuplicateGroup&, DuplicateFileRow* row) { row->present(false, false, true, false); });
+        area.setWidget(list);
+        list->setGroups(&groups);
+        resize(width, height);
+        window.show();
+    }
+    void resize(int width, int height) { window.resize(width, height); }
+    QScrollBar* bar() const { return area.verticalScrollBar(); }
+    // The card at the view's top, and how far its top stands from the view's top.
+    std::pair<qsizetype, int> cardAtTop() const
+    {
+        const int top = bar()->value();
+        for (qsizetype g = 0; g < list->groupCount(); ++g) {
+            const QRect card = list->cardRect(g);
+            if (card.bottom() >= top)
+                return {g, card.top() - top};
+        }
+        return {-1, 0};
+    }
+    // Every row placed stands whole in its card, as tall as its path's lines at the room it has.
+    void expectRowsWhole() const
+    {
+        for (DuplicateFileRow* row : list->placedRows()) {
+            auto* text = row->findChild<QWidget*>(QStringLiteral("filePath"));
+            ASSERT_TRUE(text);
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << row->file().path.toStdString();
+            EXPECT_TRUE(list->cardRect(list->groupOf(row)).contains(row->geometry())) << row->file().path.toStdString();
+        }
+    }
+
+    QWidget window;
+    QScrollArea& area;
+    DuplicateGroupList* list = nullptr;
+};
+
+// A copy's path breaks after a folder where the next name no longer fits its line, never inside
+// a name that fits a line of its own: "app-release.apk" stays whole where the line would hold
+// "app-" too.
+TEST_F(DuplicatesScreen, ACopysPathBreaksAfterAFolderNeverAtAHyphen)
+{
+    const qreal advance = QFontMetricsF(Type::path.font()).horizontalAdvance(QLatin1Char('a'));
+    const int besidePath = [] {
+        DuplicateFileRow row(DuplicateFile{});
+        row.layout()->setGeometry(QRect(0, 0, 2000, 50));
+        return 2000 - row.findChild<QWidget*>(QStringLiteral("filePath"))->width();
+    }();
+    const int width = 1000;
+    const int room = int((width - 2 * DuplicateGroupCard::kInset - besidePath) / advance);
+    // Folders that fill the line but for the four characters "app-".
+    QString folders = QStringLiteral("/home/user/Projects");
+    while (folders.size() < room - 4 - 10)
+        folders += QStringLiteral("/orbit");
+    folders += u'/' + QString(room - 4 - folders.size() - 2, u'r') + u'/';
+    ASSERT_EQ(folders.size(), room - 4);
+    QList<DuplicateGroup> groups{DuplicateGroup{QStringLiteral("a"), {}}};
+    for (const QString& name : {QStringLiteral("app-release.apk"), QStringLiteral("app-debug.apk")}) {
+        DuplicateFile file;
+        file.path = folders + name;
+        groups.first().files.append(file);
+    }
+    ListInArea shown(groups, width, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    QTest::qWait(20);
+    const QList<DuplicateFileRow*> rows = shown.list->placedRows();
+    ASSERT_EQ(rows.size(), 2);
+    for (DuplicateFileRow* row : rows) {
+        SCOPED_TRACE(row->file().path.toStdString());
+        auto* text = row->findChild<QWidget*>(QStringLiteral("filePath"));
+        QAccessibleTextInterface* reading = QAccessible::queryAccessibleInterface(text)->textInterface();
+        ASSERT_TRUE(reading);
+        const int name = int(folders.size());
+        const QRect app = reading->characterRect(name);
+        const QRect hyphen = reading->characterRect(name + 3);
+        const QRect after = reading->characterRect(name + 4);
+        const QRect folder = reading->characterRect(name - 1);
+        EXPECT_EQ(after.top(), app.top()) << "the name reads on one line";
+        EXPECT_EQ(hyphen.top(), app.top());
+        EXPECT_GT(app.top(), folder.top()) << "it starts a line of its own after the folder's \"/\"";
+        EXPECT_EQ(app.left(), text->mapToGlobal(QPoint(0, 0)).x());
+    }
 }
 
 TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
