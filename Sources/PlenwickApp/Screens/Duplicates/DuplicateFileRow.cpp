@@ -2,6 +2,7 @@
 
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/AccessibleFactory.h"
+#include "DesignSystem/FocusReveal.h"
 #include "DesignSystem/FocusRing.h"
 #include "DesignSystem/PathText.h"
 #include "DesignSystem/Shapes.h"
@@ -92,6 +93,9 @@ DuplicateFileRow::DuplicateFileRow(const DuplicateFile& file, QWidget* parent) :
 {
     installAccessibleFactory<DuplicateFileRow, FileRowAccessible>();
     setObjectName(QStringLiteral("fileRow"));
+    // A check box or button that takes the keyboard shows with the path it acts on, however many
+    // lines that path runs onto.
+    FocusReveal::revealWhole(this);
     m_tick = new TickBox(this);
     m_tick->setObjectName(QStringLiteral("tickBox"));
     m_path = new PathText(QString(), Palette::primary, this);

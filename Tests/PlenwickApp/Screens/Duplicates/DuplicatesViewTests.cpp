@@ -7,6 +7,7 @@
 #include "Discovery/DuplicateScanner.h"
 #include "DesignSystem/AccentButton.h"
 #include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/StyledLabel.h"
 #include "DesignSystem/Type.h"
 #include "Support/WidgetTestKit.h"
@@ -897,6 +898,31 @@ TEST_F(DuplicatesScreen, TheCardsLeaveKeysClicksAndReadingToTheirFileLines)
     EXPECT_GT(bar->value(), 0);
 }
 
+// Groups of copies whose paths run onto several lines at the default window's width, deep in a
+// developer's projects, for a long report.
+QList<DuplicateGroup> longGroups(int count)
+{
+    QList<DuplicateGroup> groups;
+    for (int g = 0; g < count; ++g) {
+        DuplicateGroup group;
+        group.hash = QString::number(g);
+        for (int f = 0; f < 2 + g % 3; ++f) {
+            DuplicateFile file;
+            // Folders of varied lengths, so that breaking after them takes more lines than the
+            // characters alone fill.
+            file.path = QStringLiteral("/home/user/Projects/orbit-android-%1/app/build/outputs/apk/%2/"
+                                       "release-candidate-%3/orbit-android-production-release-%4.apk")
+                            .arg(QString(g % 40 + 1, u'x'))
+                            .arg(QString(g % 23 + 1, u'y'))
+                            .arg(g)
+                            .arg(f);
+            group.files.append(file);
+        }
+        groups.append(group);
+    }
+    return groups;
+}
+
 // A list of `groups` in a scroll area `width` wide and `height` high in a window, each copy
 // presented tickable and not kept.
 struct ListInArea {
@@ -988,6 +1014,42 @@ TEST_F(DuplicatesScreen, ACopysPathBreaksAfterAFolderNeverAtAHyphen)
         EXPECT_GT(app.top(), folder.top()) << "it starts a line of its own after the folder's \"/\"";
         EXPECT_EQ(app.left(), text->mapToGlobal(QPoint(0, 0)).x());
     }
+}
+
+// A check box that takes the keyboard shows with the whole of the path it ticks, however many
+// lines that path runs onto (a window as small as it goes, in German): not just the box, with the
+// path running on below the window's edge.
+TEST_F(DuplicatesScreen, ACheckBoxThatTakesTheKeyboardShowsWithItsWholePath)
+{
+    const QList<DuplicateGroup> groups = longGroups(40);
+    ListInArea shown(groups, 560, 300);
+    shown.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window));
+    QTest::qWait(20);
+    FocusRing::setKeyboardShown(true);
+    // A row whose box stands in view just above the view's foot while its path runs on below it.
+    DuplicateFileRow* row = nullptr;
+    const int view = shown.area.viewport()->height();
+    const int threeLines = 3 * int(std::ceil(Type::lineHeight(Type::path)));
+    for (DuplicateFileRow* placed : shown.list->placedRows()) {
+        QWidget* box = placed->findChild<QWidget*>(QStringLiteral("tickBox"));
+        const int boxFoot = box->mapTo(shown.list, QPoint(0, box->height())).y();
+        if (boxFoot > view + 20 && placed->geometry().height() >= threeLines) {
+            row = placed;
+            shown.bar()->setValue(boxFoot + 8 - view);
+            QCoreApplication::processEvents();
+            break;
+        }
+    }
+    ASSERT_TRUE(row);
+    ASSERT_GE(row->geometry().height(), threeLines);
+    ASSERT_GT(QRect(row->mapTo(shown.area.viewport(), QPoint()), row->size()).bottom(),
+              shown.area.viewport()->height());
+    row->findChild<QWidget*>(QStringLiteral("tickBox"))->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    const QRect whole(row->mapTo(shown.area.viewport(), QPoint()), row->size());
+    EXPECT_TRUE(shown.area.viewport()->rect().contains(whole)) << whole.top() << " to " << whole.bottom();
+    FocusRing::setKeyboardShown(false);
 }
 
 TEST_F(DuplicatesScreen, AnUnreadableHistoryBlocksTheTrash)
