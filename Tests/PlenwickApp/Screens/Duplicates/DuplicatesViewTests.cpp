@@ -969,6 +969,56 @@ struct ListInArea {
     DuplicateGroupList* list = nullptr;
 };
 
+// A second comparison, and every one after it, makes rows only for the files in view, as the first
+// does: the new report's list, laid out while the last one still shows, places nothing before it
+// stands in view.
+TEST_F(DuplicatesScreen, EveryComparisonMakesRowsOnlyForTheFilesInView)
+{
+    DuplicateReport report;
+    report.root = exports;
+    report.groups = longGroups(1000);
+    DuplicatesOperation::Services services;
+    services.compare = [report](const QString&, const QString&, const CancellationTest&) { return report; };
+    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
+    model->installDuplicates(services);
+    makeView();
+    for (int comparison = 1; comparison <= 3; ++comparison) {
+        SCOPED_TRACE(comparison);
+        compare();
+        ASSERT_TRUE(view->groupList());
+        EXPECT_EQ(view->groupList()->groupCount(), 1000);
+        EXPECT_LT(view->findChildren<DuplicateFileRow*>().size(), 120);
+        EXPECT_FALSE(view->groupList()->placedRows().isEmpty());
+    }
+}
+
+// A report of fewer groups, as a move to the Trash leaves, replaces the one shown while that one
+// is still laid out beside it: each list reads only its own report.
+TEST_F(DuplicatesScreen, AReportOfFewerGroupsReplacesTheOneShown)
+{
+    auto answer = std::make_shared<DuplicateReport>();
+    answer->root = exports;
+    answer->groups = longGroups(60);
+    DuplicatesOperation::Services services;
+    services.compare = [answer](const QString&, const QString&, const CancellationTest&) { return *answer; };
+    services.staying = [](const DuplicateReport&, const SafetyGuard&) { return QHash<QString, QString>(); };
+    model->installDuplicates(services);
+    makeView();
+    compare();
+    ASSERT_EQ(view->groupList()->groupCount(), 60);
+    answer->groups = longGroups(2);
+    compare();
+    ASSERT_EQ(view->groupList()->groupCount(), 2);
+    QStringList shown;
+    for (DuplicateFileRow* row : view->groupList()->placedRows())
+        shown.append(row->file().path);
+    EXPECT_EQ(shown.size(), 5);
+    for (const QString& path : shown)
+        EXPECT_TRUE(path.contains(QStringLiteral("release-candidate-0/"))
+                    || path.contains(QStringLiteral("release-candidate-1/")))
+            << path.toStdString();
+}
+
 // A copy's path breaks after a folder where the next name no longer fits its line, never inside
 // a name that fits a line of its own: "app-release.apk" stays whole where the line would hold
 // "app-" too.
@@ -1014,6 +1064,76 @@ TEST_F(DuplicatesScreen, ACopysPathBreaksAfterAFolderNeverAtAHyphen)
         EXPECT_GT(app.top(), folder.top()) << "it starts a line of its own after the folder's \"/\"";
         EXPECT_EQ(app.left(), text->mapToGlobal(QPoint(0, 0)).x());
     }
+}
+
+// A window's width changes with the view on a card: that card stays where it stood in the view,
+// however the cards above it wrap anew, and each row placed stands whole at the new width.
+TEST_F(DuplicatesScreen, AWidthChangeKeepsTheViewOnTheCardItStoodOn)
+{
+    const QList<DuplicateGroup> groups = longGroups(300);
+    ListInArea shown(groups, 1000, 500);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    QTest::qWait(20);
+    shown.bar()->setValue(shown.bar()->maximum() / 2);
+    QTest::qWait(20);
+    const auto [card, offset] = shown.cardAtTop();
+    ASSERT_GT(card, 10);
+    for (const int width : {760, 1200, 1000}) {
+        SCOPED_TRACE(width);
+        shown.resize(width, 500);
+        QTest::qWait(30);
+        ASSERT_EQ(shown.list->width(), width - (shown.bar()->isVisible() ? shown.bar()->width() : 0));
+        EXPECT_EQ(shown.cardAtTop(), (std::pair{card, offset}));
+        shown.expectRowsWhole();
+    }
+}
+
+// Only the cards near the view are measured, the others estimated from their paths' lengths; a
+// card is measured as it comes near, and the cards above the view growing as they are measured
+// move nothing of what the view shows while the user scrolls up.
+TEST_F(DuplicatesScreen, ALongReportMeasuresOnlyTheCardsNearTheViewAndScrollsSteadily)
+{
+    const QList<DuplicateGroup> groups = longGroups(5000);
+    ListInArea shown(groups, 1000, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    QTest::qWait(20);
+    DuplicateGroupList* list = shown.list;
+    const auto measured = [&] {
+        int count = 0;
+        for (qsizetype g = 0; g < list->groupCount(); ++g)
+            count += list->isMeasured(g);
+        return count;
+    };
+    EXPECT_TRUE(list->isMeasured(0));
+    EXPECT_LT(measured(), 40);
+    EXPECT_FALSE(list->isMeasured(4999));
+    EXPECT_EQ(list->height(), list->heightForWidth(list->width()));
+    shown.expectRowsWhole();
+
+    // To the end, then up a wheel's step at a time over cards never measured.
+    shown.bar()->setValue(shown.bar()->maximum());
+    QTest::qWait(20);
+    EXPECT_TRUE(list->isMeasured(4999));
+    EXPECT_FALSE(list->isMeasured(2500));
+    EXPECT_LT(measured(), 80);
+    for (int step = 0; step < 12; ++step) {
+        SCOPED_TRACE(step);
+        const auto [card, offset] = shown.cardAtTop();
+        const int before = shown.bar()->value();
+        shown.bar()->setValue(before - 120);
+        QCoreApplication::processEvents();
+        // What stood at the view's top moved down by the step, whatever was measured above it.
+        EXPECT_EQ(list->cardRect(card).top() - shown.bar()->value(), offset + 120);
+        shown.expectRowsWhole();
+    }
+    EXPECT_FALSE(list->isMeasured(2500));
+    // A far copy asked for is measured and shown whole.
+    DuplicateFileRow* far = list->rowFor(groups.at(2500).files.at(1).path);
+    ASSERT_TRUE(far);
+    EXPECT_TRUE(list->isMeasured(2500));
+    const QRect inView(far->mapTo(shown.area.viewport(), QPoint(0, 0)), far->size());
+    EXPECT_TRUE(shown.area.viewport()->rect().contains(inView));
+    shown.expectRowsWhole();
 }
 
 // A check box that takes the keyboard shows with the whole of the path it ticks, however many
