@@ -661,6 +661,49 @@ TEST_F(DuplicatesScreen, TheReviewShowsEveryCopyWhosePathJustFitsItsLineOrNot)
     }
 }
 
+// A review of a thousand copies makes rows only for the paths near its view: the keys still walk
+// every copy, each scrolled into view, read as its path and copied.
+TEST_F(DuplicatesScreen, AThousandCopiesReviewedMakeRowsOnlyNearTheView)
+{
+    QStringList paths;
+    for (int i = 0; i < 1000; ++i)
+        paths.append(QStringLiteral("/home/user/Projects/orbit-android-%1/app/build/outputs/apk/release/"
+                                    "app-release-%2.apk")
+                         .arg(QString(i % 60 + 1, u'x'))
+                         .arg(i));
+    DuplicatesReviewDialog dialog(paths);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 2000));
+    KeyboardList* list = dialog.paths();
+    auto* area = dialog.findChild<QScrollArea*>();
+    EXPECT_EQ(list->rowCount(), 1000);
+    EXPECT_LT(dialog.findChildren<QWidget*>(QStringLiteral("listRow")).size(), 40);
+    EXPECT_EQ(area->height(), DuplicatesReviewDialog::kListHeight);
+
+    list->setCurrentRow(0, true);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    for (const int key : {Qt::Key_End, Qt::Key_PageUp, Qt::Key_Up, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_Down}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(focused(), Qt::Key(key));
+        const int at = list->indexOf(focused());
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(at, list->currentRow());
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(focused());
+        EXPECT_EQ(reader->text(QAccessible::Name), paths.at(at));
+        const QRect shown(focused()->mapTo(area->viewport(), QPoint(0, 0)), focused()->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown));
+        auto* text = focused()->findChild<QWidget*>(QStringLiteral("reviewPath"));
+        ASSERT_TRUE(text);
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        EXPECT_LT(dialog.findChildren<QWidget*>(QStringLiteral("listRow")).size(), 40);
+    }
+    QTest::keyClick(focused(), Qt::Key_End);
+    EXPECT_EQ(list->currentRow(), 999);
+    QTest::keyClick(focused(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), paths.last());
+}
+
 // Every copy of a group reads whole, however long its path and however narrow the list: a path
 // that fits its line stands on one line, one character more wraps onto a second, and the card
 // grows with it, the buttons beside it and the next line below it, never over it. Two copies
