@@ -491,9 +491,6 @@ bool PathText::event(QEvent* event)
         // The caret comes and goes with the keyboard.
         update();
         break;
-    case QEvent::Resize:
-        m_linesWidth = -1;
-        break;
     default:
         break;
     }
